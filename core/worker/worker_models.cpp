@@ -161,6 +161,9 @@ QJsonArray prediction_columns(const std::shared_ptr<WorksheetManager>& wsm) {
       QString name = p.value(StepParam::NEW_COLUMN_NAME).toString();
       if (name.isEmpty()) name = QStringLiteral("prediction");
       if (!names.contains(name)) names << name;
+      // An anomaly detector's prediction adds its score beside the flag.
+      if (s.step_type == StepType::NODE_PREDICT && !names.contains(name + QStringLiteral(" score")))
+        names << name + QStringLiteral(" score");
     } else if (s.step_type == StepType::RENAME_COLUMN) {
       rename(p.value(StepParam::FROM_COLUMN_NAME).toString(), p.value(StepParam::TO_COLUMN_NAME).toString());
     } else if (s.step_type == StepType::RENAME_COLUMNS) {

@@ -27,6 +27,7 @@ void ModelFilesUploader::start_upload() {
                                             region_to_upload, model_meta, model_meta_version, model_conf_path, node,
                                             QStringLiteral("Uploading model files finished successfully"),
                                             QStringLiteral("An error occurred while uploading model files."));
+  job->model_created = model_created;
   // A job the coordinator drops (its owner gone) never hands back: the uploader then goes with its parent.
   thread_manager.start_thread(job, [this](TVXThread* t) {
     _upload_finished(t);
@@ -67,6 +68,7 @@ ModelFilesUploader* ModelFilesUploadWithDialog::start() {
   notifier_glbl().show_status_bar(QStringLiteral("Uploading model files..."));
   auto* uploader = new ModelFilesUploader(parent, dialog.region(), *dialog.model_meta, *dialog.model_meta_version,
                                           dialog.model_conf_path.value_or(QString()), dialog.node);
+  uploader->model_created = dialog.model_created;
   uploader->start_upload();
   return uploader;
 }

@@ -37,6 +37,7 @@ class ModelFilesUploader : public QObject {
   std::shared_ptr<tavrixcore::K8sRegion> region_to_upload;
   tavrixcore::ModelMeta model_meta;
   tavrixcore::ModelMetaVersion model_meta_version;
+  bool model_created = false;  // the deploy registered the model itself: a failed upload removes it
   QString model_conf_path;
   std::shared_ptr<tavrixcore::CloudNode> node;
   ThreadManager thread_manager;

@@ -1,5 +1,7 @@
 #include "model_upload/model_registry_jobs.h"
 
+#include <algorithm>
+
 #include "tavrixcore/core_def/errors.h"
 
 using namespace tavrixcore;
@@ -61,12 +63,30 @@ std::pair<ModelMetaVersion, OPResult> CreateModelAndVersionThread::_create_model
   return client->create_model_meta_version(model_id, key);
 }
 
+std::optional<qint64> CreateModelAndVersionThread::_unpublished_model(const QString& name, const QString& key) {
+  auto [models, listed] = client->get_models(key);
+  if (!listed.success) return std::nullopt;
+  for (const ModelMeta& m : models) {
+    if (m.name != name) continue;
+    const bool published = std::any_of(m.model_versions.begin(), m.model_versions.end(),
+                                       [](const ModelMetaVersion& v) { return v.published; });
+    if (!published) return m.model_id;
+  }
+  return std::nullopt;
+}
+
 void CreateModelAndVersionThread::_run() {
   qint64 model_id = 0;
   if (!existing_model_id) {
-    auto [created_id, result] = _create_model(new_model_name.value_or(QString()), prefix_key);
+    const QString name = new_model_name.value_or(QString());
+    auto [created_id, result] = _create_model(name, prefix_key);
     op_result = std::move(result);
-    if (!op_result.success) return;
+    if (!op_result.success) {
+      const auto left = _unpublished_model(name, prefix_key);
+      if (!left) return;
+      created_id = *left;
+      op_result = OPResult::ok();
+    }
     model_id = created_id;
   } else {
     model_id = *existing_model_id;

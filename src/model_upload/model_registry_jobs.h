@@ -32,7 +32,8 @@ class GetModelDeploymentsThread : public TVXThread {
 };
 
 // Creates a model under a prefix (unless an existing model id is given), reads it back and creates a new version
-// on a deployment. Each call is made only when the one before succeeded; nothing is rolled back.
+// on a deployment. Each call is made only when the one before succeeded; nothing is rolled back. A refused new
+// model whose name is taken by a model without a published version (a deploy that failed) takes that model.
 class CreateModelAndVersionThread : public TVXThread {
   Q_OBJECT
 
@@ -60,4 +61,6 @@ class CreateModelAndVersionThread : public TVXThread {
   virtual std::pair<tavrixcore::ModelMeta, tavrixcore::OPResult> _get_model_by_id(qint64 model_id);
   virtual std::pair<tavrixcore::ModelMetaVersion, tavrixcore::OPResult> _create_model_meta_version(
       qint64 model_id, const QString& deployment_key);
+  // The id of the prefix's model of that name none of whose versions is published; none when there is none.
+  virtual std::optional<qint64> _unpublished_model(const QString& name, const QString& prefix_key);
 };

@@ -214,6 +214,7 @@ void UploadModelDialog::_start_create_model_thread_finished(TVXThread* thread) {
   if (job && job->success()) {
     model_meta = job->model_meta;
     model_meta_version = job->model_meta_version;
+    model_created = !job->existing_model_id.has_value();
     QDialog::accept();
   }
 }

@@ -54,6 +54,7 @@ class UploadModelDialog : public TVXDialog {
   std::unique_ptr<ModelSelectionState> state;
   std::optional<tavrixcore::ModelMeta> model_meta;
   std::optional<tavrixcore::ModelMetaVersion> model_meta_version;
+  bool model_created = false;  // the model itself was registered for this deploy
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "model_upload/upload_model_files_thread.h"
 
 #include <QFileInfo>
+#include <exception>
 
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -53,7 +54,28 @@ std::shared_ptr<Response> UploadModelFilesThread::_get_response(const UploadMode
 }
 void UploadModelFilesThread::_kill_worker(int worker_id) { api_manager_glbl().kill_worker(node, worker_id); }
 
+OPResult UploadModelFilesThread::_remove_unpublished() {
+  return model_created ? console_client->delete_model(model_meta.model_id)
+                       : console_client->delete_model_meta_version(model_meta_version.id);
+}
+
 void UploadModelFilesThread::_run() {
+  // Whatever fails, the version registered for this deploy does not stay unpublished to block a retry.
+  struct RollBack {
+    UploadModelFilesThread* job;
+    int unwinding = std::uncaught_exceptions();
+    ~RollBack() {
+      if (job->op_result.success && std::uncaught_exceptions() == unwinding) return;
+      try {
+        const OPResult removed = job->_remove_unpublished();
+        if (removed.success) return;
+        job->op_result.details += (job->op_result.details.isEmpty() ? QString() : QStringLiteral("\n")) +
+                                  QStringLiteral("The unpublished model version could not be removed: ") + removed.msg;
+      } catch (...) {
+        job->logger().error(QStringLiteral("Could not remove the unpublished model version of the failed deploy"));
+      }
+    }
+  } roll_back{this};
   auto [token, token_result] = _get_model_token(model_meta.model_id);
   op_result = std::move(token_result);
   if (!op_result.success) return;

@@ -21,6 +21,7 @@ class WebsClient;
 
 // Uploads a registered model version's files to the region's model hosting, from this computer or through a worker
 // process on the Cloud Worker that holds them, then publishes the version. The upload token lives only in the run.
+// A deploy that fails leaves the registry as it was: the unpublished version (or the model it registered) goes.
 class UploadModelFilesThread : public TVXThread {
   Q_OBJECT
 
@@ -42,6 +43,8 @@ class UploadModelFilesThread : public TVXThread {
   std::unique_ptr<tavrixcore::K8sConsoleClient> console_client;
   std::unique_ptr<tavrixcore::ModelHostClient> model_host_client;
   std::optional<QString> model_url;
+  // The deploy registered the model itself (not only its version): a failure removes the model, else the version.
+  bool model_created = false;
 
  protected:
   void _run() override;
@@ -58,4 +61,5 @@ class UploadModelFilesThread : public TVXThread {
   virtual std::shared_ptr<tavrixcore::Response> _get_response(const tavrixcore::UploadModelFilesRequest& request,
                                                               const std::shared_ptr<tavrixcore::WebsClient>& client);
   virtual void _kill_worker(int worker_id);
+  virtual tavrixcore::OPResult _remove_unpublished();
 };

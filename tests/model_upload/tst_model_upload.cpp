@@ -61,6 +61,13 @@ class FakeCreate : public CreateModelAndVersionThread {
     v.version = 2;
     return {v, outcome("version " + QString::number(id) + " " + key)};
   }
+  std::optional<qint64> _unpublished_model(const QString& name, const QString& key) override {
+    calls << "find " + name + " " + key;
+    return leftover;
+  }
+
+ public:
+  std::optional<qint64> leftover;  // a model of the name without a published version
 };
 
 class OtherResponse : public Response {};
@@ -124,6 +131,10 @@ class FakeUpload : public UploadModelFilesThread {
     return answer;
   }
   void _kill_worker(int id) override { calls << "kill " + QString::number(id); }
+  OPResult _remove_unpublished() override {
+    calls << (model_created ? "remove model 7" : "remove version 70");
+    return OPResult::ok();
+  }
 };
 
 std::shared_ptr<CloudNode> node() {
@@ -166,7 +177,8 @@ class TestModelUpload : public QObject {
     QTest::newRow("new model") << Id() << "" << QStringList{"create", "get 41", "version 41 sim-test"} << true << true
                                << true;
     QTest::newRow("existing id 0") << Id(0) << "" << QStringList{"get 0", "version 0 sim-test"} << true << true << true;
-    QTest::newRow("create fails") << Id() << "create" << QStringList{"create"} << false << false << false;
+    QTest::newRow("create fails") << Id() << "create" << QStringList{"create", "find new model pk"} << false << false
+                                  << false;
     QTest::newRow("read back fails") << Id() << "get 41" << QStringList{"create", "get 41"} << false << false << false;
     QTest::newRow("version fails") << Id(3) << "version 3 sim-test" << QStringList{"get 3", "version 3 sim-test"}
                                    << false << true << false;
@@ -188,6 +200,17 @@ class TestModelUpload : public QObject {
     if (!success) QVERIFY(job.op_result.msg.startsWith(fail_at));
   }
 
+  // A name taken by a model a failed deploy left without a published version: the deploy takes that model.
+  void a_name_left_by_a_failed_deploy_is_taken_again() {
+    FakeCreate job(std::nullopt, "create");
+    job.leftover = 41;
+    job.run_now();
+    QCOMPARE(job.calls, (QStringList{"create", "find new model pk", "get 41", "version 41 sim-test"}));
+    QVERIFY(job.success());
+    QCOMPARE(job.model_meta->model_id, 41);
+    QVERIFY(job.model_meta_version.has_value());
+  }
+
   void registry_jobs_need_a_kubernetes_k8s() {
     QVERIFY_THROWS_EXCEPTION(InvalidInputError, GetModelDeploymentsThread(owner(), nullptr));
   }
@@ -201,20 +224,25 @@ class TestModelUpload : public QObject {
     const QString local_url = "http://models.test/shared/churn/3?get_meta=true";
     const QString node_url = "http://models.test/shared/churn/3";
     QTest::newRow("local") << false << "" << QStringList{"token", "local sim-test", "publish 70"} << true << local_url;
-    QTest::newRow("token fails") << false << "token" << QStringList{"token"} << false << "";
-    QTest::newRow("local upload fails") << false << "local sim-test" << QStringList{"token", "local sim-test"} << false
+    QTest::newRow("token fails") << false << "token" << QStringList{"token", "remove version 70"} << false << "";
+    QTest::newRow("local upload fails") << false << "local sim-test"
+                                        << QStringList{"token", "local sim-test", "remove version 70"} << false
                                         << local_url;
     QTest::newRow("publish fails keeps url")
-        << false << "publish 70" << QStringList{"token", "local sim-test", "publish 70"} << false << local_url;
+        << false << "publish 70" << QStringList{"token", "local sim-test", "publish 70", "remove version 70"} << false
+        << local_url;
     QTest::newRow("node") << true << "" << QStringList{"token", "start", "request", "kill 5", "publish 70"} << true
                           << node_url;
-    QTest::newRow("worker does not start") << true << "start" << QStringList{"token", "start"} << false << "";
-    QTest::newRow("request fails") << true << "request" << QStringList{"token", "start", "request", "kill 5"} << false
+    QTest::newRow("worker does not start")
+        << true << "start" << QStringList{"token", "start", "remove version 70"} << false << "";
+    QTest::newRow("request fails") << true << "request"
+                                   << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false
                                    << node_url;
-    QTest::newRow("request throws") << true << "throw" << QStringList{"token", "start", "request", "kill 5"} << false
+    QTest::newRow("request throws") << true << "throw"
+                                    << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false
                                     << "";
     QTest::newRow("answer of another type")
-        << true << "other" << QStringList{"token", "start", "request", "kill 5"} << false << "";
+        << true << "other" << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false << "";
   }
   void upload() {
     QFETCH(bool, on_node);
@@ -230,6 +258,15 @@ class TestModelUpload : public QObject {
     if (job.calls.contains("request") || job.calls.contains("local sim-test"))
       QCOMPARE(job.seen_dir, QString("/models/churn"));
     if (fail_at == "throw") QVERIFY(job.op_result.msg.contains("An error occurred while uploading model files."));
+  }
+
+  // A failed deploy of a model it registered itself removes the model, so the name stays free.
+  void a_failed_deploy_of_a_new_model_removes_it() {
+    FakeUpload job(node(), "request");
+    job.model_created = true;
+    job.run_now();
+    QCOMPARE(job.calls, (QStringList{"token", "start", "request", "kill 5", "remove model 7"}));
+    QVERIFY(!job.success());
   }
 
   void bare_file_name_has_no_folder() {

@@ -117,6 +117,8 @@ class HostedService : public QAbstractHttpServer {
                            qsizetype at);
   ServiceReply model_token(const ServiceReq& r, const QString& user, const QString& prefix, qint64 id);
   ServiceReply publish_version(const ServiceReq& r, const QString& user, QJsonObject& reg);
+  // DELETE of an unpublished version, or of a model none of whose versions is published: a failed deploy's.
+  ServiceReply remove_unpublished(const ServiceReq& r, const QString& user, QJsonObject& reg);
   ServiceReply models_request(const ServiceReq& r, const QString& user, QJsonObject& reg);
   ServiceReply hosting(const ServiceReq& r, Slow* slow);
   QJsonObject model_grant(const QByteArray& bearer) const;

@@ -234,6 +234,9 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
       if (models[i].toObject().value("model_id").toInteger() == id) return i;
     return -1;
   };
+  if (r.method == "DELETE" && r.seg.size() == 3 &&
+      (area == QLatin1String("models") || area == QLatin1String("model_versions")))
+    return remove_unpublished(r, user, reg);
   if (area == QLatin1String("model_versions")) return publish_version(r, user, reg);
   // /api/models...
   if (r.seg.size() == 2) return models_request(r, user, reg);
@@ -250,6 +253,48 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
   if (op == QLatin1String("versions") && r.method == "POST") return add_version(r, user, prefix, reg, at);
   if (op == QLatin1String("token") && r.method == "POST") return model_token(r, user, prefix, id);
   return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+}
+
+// DELETE /api/model_versions/<id> (unpublished) or /api/models/<id> (without a published version), with the
+// files stored for them.
+ServiceReply HostedService::remove_unpublished(const ServiceReq& r, const QString& user, QJsonObject& reg) {
+  const bool version = r.seg.value(1) == QLatin1String("model_versions");
+  bool ok = false;
+  const qint64 id = r.seg.value(2).toLongLong(&ok);
+  QJsonArray models = reg.value("models").toArray();
+  for (qsizetype i = 0; ok && i < models.size(); ++i) {
+    QJsonObject m = models[i].toObject();
+    QJsonArray vs = m.value("versions").toArray();
+    const qint64 model_id = m.value("model_id").toInteger();
+    qsizetype at = -1;
+    bool published = false;
+    for (qsizetype j = 0; j < vs.size(); ++j) {
+      published = published || vs[j].toObject().value("published").toBool();
+      if (version && vs[j].toObject().value("id").toInteger() == id) at = j;
+    }
+    if (version ? at < 0 : model_id != id) continue;
+    if (!can_write_prefix(m.value("prefix").toString(), user))
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot remove models of this prefix"));
+    const QString files = dir_ + QStringLiteral("/models/files/%1").arg(model_id);
+    if (version) {
+      if (vs[at].toObject().value("published").toBool())
+        return error(409, QStringLiteral("INVALID_INPUT"), QStringLiteral("A published version stays"));
+      QDir(files + QStringLiteral("/v%1").arg(vs[at].toObject().value("version").toInt())).removeRecursively();
+      vs.removeAt(at);
+      m.insert("versions", vs);
+      models[i] = m;
+    } else {
+      if (published)
+        return error(409, QStringLiteral("INVALID_INPUT"), QStringLiteral("A model with a published version stays"));
+      QDir(files).removeRecursively();
+      models.removeAt(i);
+    }
+    reg.insert("models", models);
+    save_registry(reg);
+    return message(version ? QStringLiteral("Removed the version") : QStringLiteral("Removed the model"));
+  }
+  return error(404, QStringLiteral("NOT_FOUND"),
+               version ? QStringLiteral("No such model version") : QStringLiteral("No such model"));
 }
 
 // A new unpublished version of the model at `at` in the registry, for the deployment the request names.
@@ -321,9 +366,12 @@ ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Sl
     return error(400, QStringLiteral("INVALID_INPUT"), QString::fromUtf8(e.what()));
   }
   const qint64 n = frame->row_count();
+  if (n == 0) return json_reply(QJsonObject{{"predictions", QJsonArray()}});
   *slow = [this, frame, pkl, sha, n]() -> ServiceReply {
     try {
-      const QJsonObject args{{"model_path", pkl}, {"sha256", sha}, {"columns", QJsonArray()}, {"horizon", 12}};
+      // The model's number inputs are checked record by record: text that is no number is refused.
+      const QJsonObject args{
+          {"model_path", pkl}, {"sha256", sha}, {"columns", QJsonArray()}, {"horizon", 12}, {"checked_numbers", true}};
       const BridgeResult br = PythonBridge::run(QStringLiteral("model_predict"), args, {frame});
       if (br.frames.empty() || br.frames.front()->row_count() != n || br.frames.front()->column_count() < 1)
         return error(500, QStringLiteral("INTERNAL"), QStringLiteral("The model gave no prediction per record"));

@@ -273,6 +273,16 @@ OPResult K8sConsoleClient::publish_model_meta_version(qint64 version_id) {
                    QStringLiteral("Publishing model version %1").arg(version_id));
 }
 
+OPResult K8sConsoleClient::delete_model_meta_version(qint64 version_id) {
+  return result_of(call("DELETE", QStringLiteral("/api/model_versions/%1").arg(version_id)),
+                   QStringLiteral("Removing model version %1").arg(version_id));
+}
+
+OPResult K8sConsoleClient::delete_model(qint64 model_id) {
+  return result_of(call("DELETE", QStringLiteral("/api/models/%1").arg(model_id)),
+                   QStringLiteral("Removing model %1").arg(model_id));
+}
+
 std::pair<QList<ModelDeployment>, OPResult> K8sConsoleClient::get_model_deployments() {
   const ServiceAnswer a = call("GET", QStringLiteral("/api/model_deployments"));
   if (!a.ok()) return {{}, a.to_op_result(QStringLiteral("Listing the model deployments"))};

@@ -55,6 +55,9 @@ class K8sConsoleClient {
   std::pair<qint64, OPResult> create_model(const QString& name, const QString& prefix_key);
   std::pair<ModelMetaVersion, OPResult> create_model_meta_version(qint64 model_id, const QString& deployment_key);
   OPResult publish_model_meta_version(qint64 version_id);
+  // Removes a version that is not published, or a model without a published version (a failed deploy's).
+  OPResult delete_model_meta_version(qint64 version_id);
+  OPResult delete_model(qint64 model_id);
   std::pair<QList<ModelDeployment>, OPResult> get_model_deployments();
   // (access token of the model, result); the token stays in memory only.
   std::pair<QString, OPResult> get_model_token(qint64 model_id, bool upload = false);

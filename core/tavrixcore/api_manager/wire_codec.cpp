@@ -132,6 +132,14 @@ OPResult connection_failure(const QString& reason, bool not_found) {
   if (not_found)
     return OPResult::fail(QStringLiteral("The Cloud Worker does not know this worker process (404)"),
                           details + QStringLiteral(" (404)"), OPResultErrorCode::NOT_FOUND);
+  if (reason.contains(QLatin1String("401"))) {
+    OPResult r = OPResult::fail(
+        QStringLiteral("The Cloud Worker refused the application's worker token (401 Unauthorized): sign in to its "
+                       "service again"),
+        details, OPResultErrorCode::WEBS_ERROR);
+    r.is_unauthorized = true;
+    return r;
+  }
   return OPResult::fail(QStringLiteral("Could not connect to the Cloud Worker"), details,
                         OPResultErrorCode::WEBS_ERROR);
 }

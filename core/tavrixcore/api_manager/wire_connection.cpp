@@ -212,6 +212,13 @@ OPResult WireConnection::open(int timeout_ms) {
   auto p = std::make_shared<Pending>();
   auto s = sock_;
   const QByteArray token = (token_source_ ? token_source_() : token_).toUtf8();
+  if (token.isEmpty() && token_source_) {
+    OPResult r = OPResult::fail(
+        QStringLiteral("The application has no worker token for the Cloud Worker: sign in to its service again"),
+        QStringLiteral("WebSocketBadStatusException: no worker token"), OPResultErrorCode::WEBS_ERROR);
+    r.is_unauthorized = true;
+    return r;
+  }
   QMetaObject::invokeMethod(s.get(), [s, p, token] { s->do_open(p, token); });
   WireEnvelope unused;
   switch (wait_pending(*p, timeout_ms, &unused)) {

@@ -12,6 +12,7 @@
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
 #include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_def/local_store_connection_provider.h"
@@ -226,6 +227,19 @@ std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> CloudManager::list_instan
   return {out, OPResult::ok()};
 }
 
+namespace {
+
+// The region of the stored sign-in with the region's service address and e-mail; null when there is none.
+std::shared_ptr<CloudRegion> current_sign_in_region(const std::shared_ptr<CloudRegion>& region) {
+  if (!region) return nullptr;
+  const QString key = region->hash_key();
+  for (const auto& r : CloudRegions::get_k8s_regions())
+    if (r->hash_key() == key) return r;
+  return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<CloudNode> CloudManager::k8s_node_from(const std::shared_ptr<CloudRegion>& region,
                                                        const K8sNodeRecord& rec) {
   CloudNodeData d;
@@ -241,12 +255,14 @@ std::shared_ptr<CloudNode> CloudManager::k8s_node_from(const std::shared_ptr<Clo
   d.instance_config = listed_config(rec.name, rec.template_id, rec.version, rec.disk_size_gb);
   if (auto node = update_held(region, d)) return node;
   auto made = std::make_shared<K8sCloudNode>(d);
-  // The region object is held weakly: a node outliving its sign-in gets no token.
-  std::weak_ptr<CloudRegion> weak_region = region;
+  // The token comes through the current sign-in of the node's service and e-mail: a sign-in deleted and made
+  // again keeps the worker usable, and a node outliving its sign-in gets no token.
+  std::weak_ptr<CloudNode> weak_node = made;
   const QString instance_id = rec.instance_id;
   K8sServiceBackend* backend = k8s_.get();
-  made->set_token_provider([backend, weak_region, instance_id](bool wait) {
-    const auto r = weak_region.lock();
+  made->set_token_provider([backend, weak_node, instance_id](bool wait) {
+    const auto n = weak_node.lock();
+    const auto r = n ? current_sign_in_region(n->region()) : nullptr;
     if (!r) return QString();
     return wait ? backend->worker_token(r, instance_id).first : backend->cached_worker_token(r, instance_id);
   });
@@ -297,7 +313,15 @@ std::pair<CloudManager::Endpoint, OPResult> CloudManager::endpoint(const std::sh
       return {Endpoint(), OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2").arg(rec->name, value(rec->state)),
                                          QStringLiteral("WebSocketBadStatusException: the Cloud Worker is not running"),
                                          OPResultErrorCode::WEBS_ERROR)};
-    auto [token, tr] = k8s_->worker_token(node->region(), node->instance_id());
+    const auto signed_in = current_sign_in_region(node->region());
+    if (!signed_in)
+      return {Endpoint(),
+              OPResult::fail(
+                  QStringLiteral("Sign in to %1 to use the Cloud Worker %2")
+                      .arg(node->region() ? node->region()->long_name : QString(), rec->name),
+                  QStringLiteral("WebSocketBadStatusException: no sign-in for the worker token of %1").arg(rec->name),
+                  OPResultErrorCode::UNAUTHORIZED)};
+    auto [token, tr] = k8s_->worker_token(signed_in, node->instance_id());
     if (!tr.success) {
       OPResult r = tr;
       if (r.details.isEmpty())

@@ -99,6 +99,9 @@ class TestWireCodec : public QObject {
     const OPResult refused = wire::connection_failure(QStringLiteral("401 Unauthorized"));
     QCOMPARE(refused.error_code, OPResultErrorCode::WEBS_ERROR);
     QVERIFY(refused.details.contains(QLatin1String("WebSocketBadStatusException")));
+    // The refusal names the credential and asks for a new sign-in.
+    QVERIFY(refused.is_unauthorized);
+    QVERIFY2(refused.msg.contains(QLatin1String("refused the application's worker token")), qPrintable(refused.msg));
     const OPResult gone = wire::connection_failure(QStringLiteral("404 Not Found"), true);
     QCOMPARE(gone.error_code, OPResultErrorCode::NOT_FOUND);
     QVERIFY(gone.details.contains(QLatin1String("404")));

@@ -1,12 +1,48 @@
 """The build stages of anomaly detection and clustering: every algorithm fit on all rows (nothing is held
 out), clusterings compared by silhouette, anomaly detection taking the first algorithm."""
 
-from .model_setup import MODEL_ALGO_NAMES, BuildFailed, feature_transformer, new_estimator, prepare_features
-from .training import BuildRun
+import json
+
+from .model_setup import (MODEL_ALGO_NAMES, BuildFailed, feature_transformer, new_estimator, prepare_features,
+                          signature_type)
+from .training import BuildRun, counted
+
+
+def identifier_like(s):
+    """A column that names rows rather than describes them: every value present and distinct, and either text
+    or whole numbers running in row order or without gaps (1..n, a database key)."""
+    import pandas as pd
+
+    n = len(s)
+    if n < 2 or s.isna().any() or pd.api.types.is_bool_dtype(s) or s.nunique() != n:
+        return False
+    if pd.api.types.is_numeric_dtype(s):
+        v = s.astype("float64")
+        if not (v % 1 == 0).all():
+            return False
+        return bool(v.is_monotonic_increasing or v.is_monotonic_decreasing or v.max() - v.min() == n - 1)
+    return not pd.api.types.is_datetime64_any_dtype(s)
+
+
+def leave_out_identifiers(tr, job):
+    """Identifier columns mark each row as unusual and separate rows by their position: they are left out of
+    the inputs, named in the log and the result."""
+    ids = [c for c in job.inputs_cols if identifier_like(job.df[c])]
+    if not ids:
+        return
+    job.inputs_cols = [c for c in job.inputs_cols if c not in ids]
+    job.spec = [(c, kind) for c, kind in job.spec if c not in ids]
+    job.model["spec"] = job.spec
+    job.left_out.append("Left out of the inputs (identifiers, a distinct value in every row): %s" % ", ".join(ids))
+    tr.log(job.left_out[-1])
+    tr.state["input_columns"] = list(job.inputs_cols)
+    tr.state["model_signature_json"] = json.dumps({"inputs": json.dumps(
+        [{"name": c, "type": signature_type(job.df[c])} for c in job.inputs_cols])})
 
 
 def inputs(tr, job):
-    """The features of the input columns. Raises BuildFailed when there are none."""
+    """The features of the input columns, identifiers left out. Raises BuildFailed when there are none."""
+    leave_out_identifiers(tr, job)
     job.features = prepare_features(job.df, job.spec)
     if not len(job.features.columns):
         raise BuildFailed("No input columns to build the model on")
@@ -60,12 +96,21 @@ def choose(tr, job, run, parts):
 
 
 def score(tr, job, run, parts, results):
-    """The chosen entry: the clustering of the best silhouette (the build's score), or the first detector."""
+    """The chosen entry: the clustering of the best silhouette (the build's score), or the first detector,
+    with the count of rows it flags and the share it was set to flag."""
     if job.ptype == "clustering":
         silhouette, entry = max(results, key=lambda r: r[0])
         tr.state["score"] = silhouette
         return entry
-    return results[0][1]
+    entry = results[0][1]
+    est = entry["estimator"]
+    flagged = int((est.predict(entry["prep"].transform(job.features)) == -1).sum())
+    share = est.get_params().get("contamination")
+    share_text = "%g %%" % (float(share) * 100) if isinstance(share, (int, float)) else str(share)
+    job.notes.append("%s of %s rows flagged (flagged share %s; the setup parameter contamination changes it)" % (
+        counted(flagged), counted(len(job.features)), share_text))
+    tr.log(job.notes[-1])
+    return entry
 
 
 def refit(tr, job, run, parts, entry):
@@ -76,5 +121,5 @@ def refit(tr, job, run, parts, entry):
 
 
 def final_note(job):
-    """What was left out of the inputs (nothing is scored on held-out rows)."""
-    return ". ".join(job.left_out)
+    """The rows flagged and what was left out of the inputs (nothing is scored on held-out rows)."""
+    return ". ".join(job.notes + job.left_out)

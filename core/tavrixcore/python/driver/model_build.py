@@ -5,8 +5,8 @@ build_unsupervised)."""
 import json
 import os
 
-from . import build_series, build_supervised, build_unsupervised
-from .model_outputs import sha256_of, write_notebook
+from . import build_series, build_supervised, build_unsupervised, forecast, model_setup, prediction
+from .model_outputs import notebook_rows, sha256_of, write_notebook
 from .model_setup import (MODEL_FORMAT, BuildFailed, chosen_algos, column_kind, estimator_params, need_sklearn,
                           problem_type_of, signature_type)
 from .training import MIN_MODEL_ROWS, BuildJob, Trainer, agreement_with, counted, derived_from_objective
@@ -127,6 +127,18 @@ def input_columns(df, ptype, target, time_col, prediction_columns):
     return inputs_cols, left_out
 
 
+def driver_source(ptype):
+    """The worker's feature preparation and prediction, as source for the notebook."""
+    import inspect
+
+    parts = [inspect.getsource(model_setup.prepare_features)]
+    if ptype == "time_series":
+        text = inspect.getsource(forecast).replace("from .model_setup import BuildFailed\n", "")
+        parts.insert(0, "class BuildFailed(Exception):\n    pass\n\n\n" + text)
+    parts += [inspect.getsource(prediction.predict_frame), inspect.getsource(prediction.anomaly_scores)]
+    return "\n\n".join(p.strip() + "\n" for p in parts)
+
+
 def write_model(tr, job, score_note):
     """The write stage: model.pkl (written whole, then renamed), its notebook, the spreadsheet model's
     definition, and the build state's final score note and the pickle's SHA-256."""
@@ -140,7 +152,9 @@ def write_model(tr, job, score_note):
     with open(pkl + ".tmp", "wb") as f:
         pickle.dump(job.model, f, protocol=4)
     os.replace(pkl + ".tmp", pkl)
-    write_notebook(os.path.join(tr.out_dir, "model.ipynb"), cfg, job.model)
+    series = job.ptype == "time_series"
+    write_notebook(os.path.join(tr.out_dir, "model.ipynb"), cfg, job.model, tr.state,
+                   notebook_rows(job.df, job.inputs_cols, last=series), driver_source(job.ptype))
     if job.excel is not None:
         with open(os.path.join(tr.out_dir, "excel_spec.json"), "w", encoding="utf-8") as f:
             json.dump(job.excel, f)

@@ -13,20 +13,81 @@ def sha256_of(path):
     return h.hexdigest()
 
 
-def write_notebook(path, cfg, model_obj):
+NOTEBOOK_ROWS = 5
+METRICS = {"classification": "accuracy", "regression": "mean absolute error",
+           "time_series": "mean absolute error", "clustering": "silhouette"}
+
+
+def notebook_rows(df, columns, last=False):
+    """The first (for a series the last) rows of the columns as JSON records: dates as ISO text, missing as null."""
+    import pandas as pd
+
+    part = df[columns].tail(NOTEBOOK_ROWS) if last else df[columns].head(NOTEBOOK_ROWS)
+    records = []
+    for _, r in part.iterrows():
+        rec = {}
+        for c in columns:
+            v = r[c]
+            if v is None or (not isinstance(v, str) and pd.isna(v)):
+                rec[c] = None
+            elif isinstance(v, pd.Timestamp):
+                rec[c] = v.isoformat()
+            elif hasattr(v, "item"):
+                rec[c] = v.item()
+            elif isinstance(v, (bool, int, float)):
+                rec[c] = v
+            else:
+                rec[c] = str(v)
+        records.append(rec)
+    return records
+
+
+def score_lines(ptype, state):
+    """The build's scores as the notebook states them."""
+    lines = []
+    metric = METRICS.get(ptype)
+    if metric and state.get("score") is not None:
+        lines.append("Score (%s): %r" % (metric, state["score"]))
+    if state.get("excel_score") is not None:
+        lines.append("Spreadsheet model's score (%s): %r" % (metric, state["excel_score"]))
+    if state.get("score_note"):
+        lines.append(state["score_note"])
+    return lines or ["No score: this kind of model is not scored"]
+
+
+def write_notebook(path, cfg, model_obj, state=None, rows=None, source=""):
+    """The model's notebook: it checks and loads the model, states the build's score, and predicts rows of the
+    worksheet the model was built on as the worker does (source: the worker's preparation and prediction)."""
+    state = state or {}
+    ptype = model_obj["problem_type"]
     target = model_obj.get("target") or ""
+    lines = score_lines(ptype, state)
+    column = {"anomaly": "anomaly", "clustering": "segment"}.get(ptype, "predicted " + target if target else
+                                                                "prediction")
+    predict = ("rows = pd.DataFrame(json.loads(%r))\n" % json.dumps(rows or [])) + (
+        "values, forecast = predict_frame(model, rows, 12)\n"
+        "rows[%r] = values\n" % column)
+    if ptype == "anomaly":
+        predict += "rows['anomaly score'] = anomaly_scores(model, rows)\n"
+    predict += "print(rows.to_string())\n"
+    if ptype == "time_series":
+        predict += ("print(pd.DataFrame({'time': forecast[0], 'forecast': forecast[1]}).to_string())\n")
     cells = [
-        ("markdown", "# %s\n\nA %s model built by Tavrix (%s)." % (
-            cfg.get("model_name", ""), model_obj["problem_type"], model_obj["algo"])),
+        ("markdown", "# %s\n\nA %s model built by Tavrix (%s).\n\n%s" % (
+            cfg.get("model_name", ""), ptype, model_obj["algo"], "\n\n".join(lines))),
         ("code", "import hashlib, json, pickle\nimport pandas as pd\n\n"
                  "conf = json.load(open('model.json'))\n"
                  "data = open('model.pkl', 'rb').read()\n"
                  "assert hashlib.sha256(data).hexdigest() == conf['model_pkl_sha256'], "
                  "'The model file does not match its definition'\n"
-                 "model = pickle.loads(data)\nprint(conf['final_model'], conf.get('score'))"),
-        ("code", "# The input columns the model expects\nprint(conf['input_columns'])\n"
-                 "# model['pipeline'] predicts from the prepared columns%s" % (
-                     "; the target is '%s'" % target if target else "")),
+                 "model = pickle.loads(data)\n"
+                 "print('Model:', %r)\n%s" % (model_obj["algo"], "".join("print(%r)\n" % l for l in lines))),
+        ("code", "# How the worker prepares the input columns and predicts: predict_frame(model, rows, horizon)\n"
+                 "# gives the predictions (and, for a time series, the forecast); the pipeline alone does not\n"
+                 "# take the columns as they are.\n" + source),
+        ("code", "# The input columns the model expects%s\nprint(conf['input_columns'])\n"
+                 "# Rows the model was built on, predicted\n%s" % (
+                     "; the target is '%s'" % target if target else "", predict)),
     ]
     nb = {"nbformat": 4, "nbformat_minor": 5, "metadata": {"kernelspec": {
         "name": "python3", "display_name": "Python 3", "language": "python"}}, "cells": []}

@@ -22,6 +22,8 @@ MODEL_ALGO_NAMES = {
     ("anomaly", "lof"): "Local Outlier Factor", ("clustering", "kmeans"): "K-Means Clustering",
     ("clustering", "agglo"): "Agglomerative Clustering",
 }
+# The share of rows an anomaly detector flags unless the setup parameters give another "contamination".
+ANOMALY_SHARE = 0.01
 SEASONS = {"H": 24, "D": 7, "B": 5, "W": 52, "M": 12, "MS": 12, "Q": 4, "QS": 4, "Y": 1, "YS": 1}
 TOP_CATEGORIES = 50
 MODEL_FORMAT = 1
@@ -81,8 +83,8 @@ def new_estimator(ptype, code, seed=42, n_clusters=4):
                 "dt": lambda: tree.DecisionTreeRegressor(random_state=seed),
                 "knn": lambda: neighbors.KNeighborsRegressor()}[code]()
     if ptype == "anomaly":
-        return {"iforest": lambda: ensemble.IsolationForest(random_state=seed),
-                "lof": lambda: neighbors.LocalOutlierFactor(novelty=True)}[code]()
+        return {"iforest": lambda: ensemble.IsolationForest(random_state=seed, contamination=ANOMALY_SHARE),
+                "lof": lambda: neighbors.LocalOutlierFactor(novelty=True, contamination=ANOMALY_SHARE)}[code]()
     if ptype == "clustering":
         return {"kmeans": lambda: cluster.KMeans(n_clusters=n_clusters, n_init=10, random_state=seed),
                 "agglo": lambda: cluster.AgglomerativeClustering(n_clusters=n_clusters)}[code]()

@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 
 from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times
 from .model_setup import need_sklearn, prepare_features
@@ -59,6 +60,37 @@ def predict_frame(model, df, horizon):
     d = ((x[:, None, :] - model["centres"][None, :, :]) ** 2).sum(axis=2)
     segs = np.array(model["segments"], dtype="int64")
     return segs[d.argmin(axis=1)], None
+
+
+def anomaly_scores(model, df):
+    """How unusual each row is to an anomaly detector: above 0 for the rows it flags, higher the more unusual."""
+    x = model["prep"].transform(prepare_features(df, model["spec"]))
+    return -model["estimator"].decision_function(x)
+
+
+NUMBER_TEXT = r"^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$"
+
+
+def checked_numbers(model, sub):
+    """The posted records with the model's number inputs as numbers. One rule: a number, a missing value or a
+    text that reads wholly as a number ("12", "-0.5", "1e3") is taken; anything else (other text, true/false)
+    is refused naming the record (from 1) and the column."""
+    import pandas as pd
+
+    out = sub
+    for name, kind in model.get("spec") or []:
+        if kind != "num" or name not in sub.columns:
+            continue
+        s = sub[name]
+        if pd.api.types.is_bool_dtype(s) or not pd.api.types.is_numeric_dtype(s):
+            obj = s.astype(object)
+            bad = obj.notna() & ~obj.map(lambda v: not isinstance(v, bool) and (
+                isinstance(v, (int, float)) or bool(re.match(NUMBER_TEXT, str(v)))))
+            if bad.any():
+                raise bad_input("%s of record %d is not a number" % (name, list(bad.values).index(True) + 1))
+            out = out.assign(**{name: pd.to_numeric(obj.map(lambda v: None if v is None else str(v).strip()),
+                                                    errors="coerce").astype("float64")})
+    return out
 
 
 def bad_input(msg):
@@ -123,14 +155,21 @@ def model_predict(args, df):
     target = model.get("target")
     if model["problem_type"] == "time_series" and target and target not in sub.columns and target in df.columns:
         sub = sub.assign(**{target: df[target]})
+    if args.get("checked_numbers"):
+        sub = checked_numbers(model, sub)
     values, forecast = predict_frame(model, sub, horizon)
+    scores = anomaly_scores(model, sub) if model["problem_type"] == "anomaly" else None
     if args.get("mode") == "step":
         back = {v: k for k, v in renames.items()}
         if model["problem_type"] == "time_series":
             args = dict(args, time_column_in_data=back.get(model["time_col"], model["time_col"]))
         out = step_result(model, df, values, forecast, args)
+        if scores is not None:
+            out[(args.get("new_column") or "prediction") + " score"] = scores
     else:
         out = pd.DataFrame({"prediction": values})
+        if scores is not None:
+            out["score"] = scores
     return model, out, forecast
 
 

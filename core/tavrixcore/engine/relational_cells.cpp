@@ -124,8 +124,8 @@ std::optional<qint64> timestamp_micros(std::string_view s) {
   const QDate date{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)};
   if (y < 1 || !date.isValid()) return std::nullopt;
   if (at < s.size()) {
-    if (!(take(s, at, ' ') || take(s, at, 'T')) || !digits(s, at, 2, h) || !take(s, at, ':') ||
-        !digits(s, at, 2, mi) || !take(s, at, ':') || !digits(s, at, 2, sec) || h > 24 || mi > 59 || sec > 60)
+    if (!(take(s, at, ' ') || take(s, at, 'T')) || !digits(s, at, 2, h) || !take(s, at, ':') || !digits(s, at, 2, mi) ||
+        !take(s, at, ':') || !digits(s, at, 2, sec) || h > 24 || mi > 59 || sec > 60)
       return std::nullopt;
   }
   qint64 micros = 0;

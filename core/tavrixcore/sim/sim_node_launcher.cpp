@@ -246,6 +246,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
+  env.insert(QString::fromLatin1(SimEnv::PYTHON_MEMORY_LIMIT_ENV), core_conf_glbl().python__memory_limit.get());
   const ExecVectors exec_vectors(args, env.toStringList());
   const pid_t pid =
       spawn_detached(exe.toStdString(), exec_vectors, (node_dir + QStringLiteral("/logs/daemon.out")).toStdString());

@@ -14,13 +14,14 @@ namespace tavrixcore {
 
 namespace {
 
+// Never destroyed: the exit handlers that stop daemons run after the static objects made after them are gone.
 std::mutex& added_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 QSet<QString>& added_files() {
-  static QSet<QString> s;
-  return s;
+  static auto* s = new QSet<QString>;
+  return *s;
 }
 
 bool alive(const QJsonObject& user) {

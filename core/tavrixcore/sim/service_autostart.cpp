@@ -34,13 +34,15 @@ QList<qint64>& started() {
   static QList<qint64> l;
   return l;
 }
-// Ports whose service this process used (called with start_mutex held).
-QList<int>& used_ports() {
-  static QList<int> l;
-  return l;
+// The services this process used: port and state folder, kept from the time of use, since the exit handler
+// runs when the settings that name the folder may be gone (called with start_mutex held; never destroyed).
+QList<std::pair<int, QString>>& used_services() {
+  static auto* l = new QList<std::pair<int, QString>>;
+  return *l;
 }
 
 QString users_path(int port) { return ServiceAutostart::state_dir(port) + QStringLiteral("/app_users.json"); }
+QString users_in(const QString& state_dir) { return state_dir + QStringLiteral("/app_users.json"); }
 
 // At exit (also when the program ends without its event loop's aboutToQuit); called with start_mutex held.
 void hook_exit() {
@@ -57,8 +59,9 @@ void hook_exit() {
 void note_user(int port) {
   {
     std::lock_guard<std::mutex> g(start_mutex());
-    if (used_ports().contains(port)) return;
-    used_ports().append(port);
+    for (const auto& [p, dir] : used_services())
+      if (p == port) return;
+    used_services().append({port, ServiceAutostart::state_dir(port)});
     hook_exit();
   }
   AppUsers::add_self(users_path(port));
@@ -239,22 +242,24 @@ QString ServiceAutostart::state_dir(int port) {
 
 void ServiceAutostart::stop_started() {
   QList<qint64> pids;
-  QList<int> ports;
+  QList<std::pair<int, QString>> used;
   {
     std::lock_guard<std::mutex> g(start_mutex());
     pids = started();
     started().clear();
-    ports = used_ports();
-    used_ports().clear();
+    used = used_services();
+    used_services().clear();
   }
   // A service another living application on this home uses stays: that one stops it at its own quit.
   QList<int> kept;
-  for (int port : ports)
-    if (AppUsers::leave(users_path(port))) {
+  for (const auto& [port, dir] : used)
+    if (AppUsers::leave(users_in(dir))) {
       kept << port;
-      log_manager_glbl().get_logger().info(
-          QStringLiteral("Left the simulated service on port %1 running: another application on this home uses it")
-              .arg(port));
+      // The log is gone by the time the exit handler runs.
+      if (QCoreApplication::instance())
+        log_manager_glbl().get_logger().info(
+            QStringLiteral("Left the simulated service on port %1 running: another application on this home uses it")
+                .arg(port));
     }
   for (qint64 pid : pids) {
     QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -265,10 +270,9 @@ void ServiceAutostart::stop_started() {
     if (port > 0 && !kept.contains(port)) end_process(pid, port);
   }
   // A service this application used but did not start, and no other application uses any more.
-  for (int port : ports) {
+  for (const auto& [port, dir] : used) {
     if (kept.contains(port)) continue;
-    end_process(static_cast<qint64>(
-                    SimEnv::read_json(state_dir(port) + QStringLiteral("/service.json")).value("pid").toDouble()),
+    end_process(static_cast<qint64>(SimEnv::read_json(dir + QStringLiteral("/service.json")).value("pid").toDouble()),
                 port);
   }
 }

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-webengine-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-websockets-dev qt6-httpserver-dev qt6-l10n-tools libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6svg6
-  libquazip1-qt6-dev libssl-dev zlib1g-dev libuchardet-dev
+  libquazip1-qt6-dev libssl-dev zlib1g-dev libuchardet-dev libpq-dev libmariadb-dev
   libbenchmark-dev
   python3 python3-pandas python3-scipy python3-sklearn python3-dask jupyter-notebook jupyter-nbconvert python3-ipykernel
   postgresql mariadb-server sqlite3

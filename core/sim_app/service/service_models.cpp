@@ -379,7 +379,8 @@ ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Sl
       const int pc = std::max(0, out.column_index(QStringLiteral("prediction")));
       QJsonArray preds;
       for (qint64 i = 0; i < n; ++i) preds.append(cell_value(out, i, pc));
-      QJsonObject answer{{"predictions", preds}};
+      // The predictions' type (the objective's), so a client keeps "1" and "yes" labels as text.
+      QJsonObject answer{{"predictions", preds}, {"prediction_dtype", out.dtype_name(pc)}};
       if (br.frames.size() > 1) {
         const DataFrame& fc = *br.frames[1];
         const int tc = fc.column_index(QStringLiteral("time"));

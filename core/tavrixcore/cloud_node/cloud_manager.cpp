@@ -349,6 +349,8 @@ std::pair<CloudManager::Endpoint, OPResult> CloudManager::endpoint(const std::sh
     return {Endpoint(), OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2").arg(st.name, value(st.state)),
                                        QStringLiteral("WebSocketBadStatusException: the Cloud Worker is not running"),
                                        OPResultErrorCode::WEBS_ERROR)};
+  // A connection makes this application one of the daemon's users: another's quit leaves it running.
+  SimNodeLauncher::note_user(dir);
   return {Endpoint{st.ws_url(QStringLiteral("/node")), st.token()}, OPResult::ok()};
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -19,6 +20,7 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_http.h"
 
@@ -61,14 +63,78 @@ QJsonValue cell_json(const DataFrame& df, qint64 r, int c) {
   return df.value_text(r, c);
 }
 
-QString csv_field(const QJsonValue& v) {
-  if (v.isNull() || v.isUndefined()) return {};
+// The type of the predicted column: the one the service names for its predictions (the objective's), else the
+// one the answer's values share: texts stay text ("yes", "1"), whole numbers are integers, other numbers floats,
+// booleans booleans; a mix is text.
+DType prediction_dtype(const QJsonArray& values, const QString& named) {
+  if (!named.isEmpty()) {
+    try {
+      const DType t = dtype_from_name(named);
+      if (dtype_is_integer(t)) return DType::INT64;
+      if (dtype_is_float(t)) return DType::FLOAT64;
+      if (t == DType::BOOL || dtype_is_text(t)) return t == DType::BOOL ? DType::BOOL : DType::OBJECT;
+    } catch (const InvalidInputError&) {
+    }
+  }
+  bool texts = false, numbers = false, bools = false, whole = true;
+  for (const QJsonValue& v : values) {
+    if (v.isNull() || v.isUndefined()) continue;
+    if (v.isBool()) {
+      bools = true;
+    } else if (v.isDouble()) {
+      numbers = true;
+      const double d = v.toDouble();
+      whole = whole && d == std::trunc(d) && std::abs(d) < 9.2e18;
+    } else {
+      texts = true;
+    }
+  }
+  if (texts + numbers + bools != 1 || texts) return DType::OBJECT;
+  if (bools) return DType::BOOL;
+  return whole ? DType::INT64 : DType::FLOAT64;
+}
+
+QString prediction_text(const QJsonValue& v) {
   if (v.isBool()) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
-  QString s =
-      v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
-  s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + s + QLatin1Char('"');
+  if (v.isDouble()) return value_text(QVariant(v.toDouble()));
+  if (v.isString()) return v.toString();
+  return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// The predictions as the column "pred_value" of type `t`; false when a value does not fit it.
+bool fill_predictions(Column& col, const QJsonArray& values, DType t) {
+  for (const QJsonValue& v : values) {
+    if (v.isNull() || v.isUndefined()) {
+      col.append_null();
+    } else if (t == DType::OBJECT) {
+      col.append_text(prediction_text(v));
+    } else if (t == DType::BOOL) {
+      if (!v.isBool()) return false;
+      col.append_bool(v.toBool());
+    } else {
+      bool ok = v.isDouble();
+      double d = v.toDouble();
+      if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
+      if (!ok || (t == DType::INT64 && (d != std::trunc(d) || std::abs(d) >= 9.2e18))) return false;
+      if (t == DType::INT64)
+        col.append_int(static_cast<qint64>(d));
+      else
+        col.append_double(d);
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<const DataFrame> predictions_frame(const QJsonArray& values, const QString& named) {
+  DType t = prediction_dtype(values, named);
+  Column col(QStringLiteral("pred_value"), t);
+  if (!fill_predictions(col, values, t)) {
+    col = Column(QStringLiteral("pred_value"), DType::OBJECT);
+    fill_predictions(col, values, DType::OBJECT);
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(col));
+  return DataFrame::from_columns(std::move(cols));
 }
 
 // A fresh read token of the model from the signed-in service of host; fails "Sign in to <host> ..." when no
@@ -130,13 +196,13 @@ PredictInput predict_input(engine::StepInput& in, const QStringList& cols, const
   return out;
 }
 
-// The predictions of every row, batch by batch, as CSV fields. An expired or refused read token is renewed once
-// (`token` then holds the new one, and `renewed` is set).
-QStringList predictions(const PredictInput& input, const QUrl& url, const QString& host, const StepParams& p, int batch,
-                        QString& token, bool& renewed) {
+// The predictions of every row, batch by batch, as the answers' values (`named`: the type the service names for
+// them, "" when none). An expired or refused read token is renewed once (`token` then holds the new one, and
+// `renewed` is set).
+QJsonArray predictions(const PredictInput& input, const QUrl& url, const QString& host, const StepParams& p, int batch,
+                       QString& token, bool& renewed, QString* named) {
   const DataFrame& df = *input.df;
-  QStringList values;
-  values.reserve(df.row_count());
+  QJsonArray values;
   for (qint64 start = 0; start < df.row_count(); start += batch) {
     if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
     const qint64 end = std::min<qint64>(df.row_count(), start + batch);
@@ -167,22 +233,24 @@ QStringList predictions(const PredictInput& input, const QUrl& url, const QStrin
                                               .arg(start + 1)
                                               .arg(end)
                                               .arg(answer_message(a))));
-    const QJsonArray preds = QJsonDocument::fromJson(a.body).object().value(QStringLiteral("predictions")).toArray();
+    const QJsonObject answer = QJsonDocument::fromJson(a.body).object();
+    const QJsonArray preds = answer.value(QStringLiteral("predictions")).toArray();
+    if (start == 0) *named = answer.value(QStringLiteral("prediction_dtype")).toString();
     if (preds.size() != end - start)
       throw Error(QStringLiteral("The model service %1 answered %2 predictions for %3 rows")
                       .arg(host)
                       .arg(preds.size())
                       .arg(end - start));
-    for (const QJsonValue& v : preds) values << csv_field(v);
+    for (const QJsonValue& v : preds) values.append(v);
   }
   return values;
 }
 
 // The previous rows with the predictions in new_col (replacing a column of that name), in row order.
-engine::CompiledStep with_predictions(engine::StepInput& in, const QStringList& values, const QString& new_col) {
+engine::CompiledStep with_predictions(engine::StepInput& in, const QJsonArray& values, const QString& named,
+                                      const QString& new_col) {
   auto& eng = engine::Engine::instance();
-  auto pred_df = DataFrame::read_csv_text(QStringLiteral("pred_value\n") + values.join(QLatin1Char('\n')) +
-                                          (values.isEmpty() ? QString() : QStringLiteral("\n")));
+  auto pred_df = predictions_frame(values, named);
   auto t = eng.table_of(in.con, *pred_df);
   QStringList select{QStringLiteral("p.") + engine::quote_identifier(engine::LABEL_COL),
                      QStringLiteral("p.") + engine::quote_identifier(engine::POS_COL)};
@@ -231,8 +299,9 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
   const PredictInput input = predict_input(in, cols, model_cols);
   const QUrl url(base.endsWith(QLatin1Char('/')) ? base + QStringLiteral("predict")
                                                  : base + QStringLiteral("/predict"));
-  const QStringList values = predictions(input, url, host, p, batch, token, renewed);
-  engine::CompiledStep out = with_predictions(in, values, new_col);
+  QString named;
+  const QJsonArray values = predictions(input, url, host, p, batch, token, renewed, &named);
+  engine::CompiledStep out = with_predictions(in, values, named, new_col);
   if (renewed) {
     out.step_params = p;
     out.step_params->insert(StepParam::PREDICT_API_TOKEN, token);

@@ -236,6 +236,17 @@ QString whole_number_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
+// A boolean column's value: read as text, so that only "true" and "false" (any case, blanks around) are
+// booleans; another spelling the engine would take ("yes", "n", "t", "0") stops the read and the column is read
+// again as the file's text, which an export then writes back as it stood.
+QString true_false_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN lower(trim(%1)) = 'true' THEN true "
+             "WHEN lower(trim(%1)) = 'false' THEN false ELSE error('boolean column %2: ' || %1) END")
+      .arg(quoted)
+      .arg(index);
+}
+
 // The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
 // indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
 QString whole_numbers_check(const QString& values, const QString& indexes) {
@@ -557,6 +568,10 @@ QString DelimitedRead::query() const {
     if (plan_.decimal_comma[c]) {
       items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
       converted = true;
+    } else if (plan_.types[c] == QLatin1String("BOOLEAN")) {
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << QStringLiteral("%1 AS %2").arg(true_false_expr(q, c), q);
+      converted = true;
     } else if (plan_.types[c] == QLatin1String("BIGINT")) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
@@ -591,6 +606,7 @@ bool DelimitedRead::loosened_after(const Error& e) {
   static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
   static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
                                                       QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression true_false_failed(QStringLiteral("^[A-Za-z ]*Error: boolean column (\\d+): "));
   const QString m = e.message();
   // A part of the small buffer can begin inside a quoted value whose lines look like records, where the engine
   // loses the records' starts: the file is read again through the engine's own buffer before its rows are
@@ -606,6 +622,12 @@ bool DelimitedRead::loosened_after(const Error& e) {
   // is read in one part before its rows are taken for ragged.
   if (!serial_ && !ragged_ && (parts_lost || (!dialect_->sniff.quote.isEmpty() && structural.match(m).hasMatch()))) {
     serial_ = true;
+    return true;
+  }
+  if (const auto bm = true_false_failed.match(m); bm.hasMatch()) {
+    const int c = bm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || plan_.types[c] != QLatin1String("BOOLEAN")) return false;
+    plan_.types[c] = QStringLiteral("VARCHAR");
     return true;
   }
   // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.

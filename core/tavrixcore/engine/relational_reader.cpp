@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,8 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <cmath>
 #include <deque>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/tvx_conn.h"
@@ -21,6 +20,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/relational_cells.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
@@ -107,50 +107,36 @@ class QtSession {
 
 // How a driver column travels into the engine (the engine's canonical types).
 // DECIMAL: an exact decimal of the server (or a SQLite number column's text), staged as its text and typed once
-// every value is seen (see DecimalCheck).
-enum class ColKind { BOOL, INT, DOUBLE, DECIMAL, TIMESTAMP, DATE, TIME, BLOB, TEXT };
+// every value is seen (see DecimalDigitsCheck).
+// UINT: an unsigned 64-bit integer of the server (UBIGINT), every value exact.
+enum class ColKind { BOOL, INT, UINT, DOUBLE, DECIMAL, TIMESTAMP, DATE, TIME, BLOB, TEXT };
 
 // The servers' exact decimal types, by the type id the Qt driver reports.
 constexpr int PSQL_NUMERIC_OID = 1700;
 constexpr int MYSQL_TYPE_DECIMAL_ID = 0;
 constexpr int MYSQL_TYPE_NEWDECIMAL_ID = 246;
 
+bool read_as_server_text(Driver d, const QSqlField& f) {
+  return (d == Driver::PSQL || d == Driver::MYSQL) && server_text_type(d == Driver::PSQL, f.typeID());
+}
+
+// One cell of the current row: the server's text (a QByteArray) for the columns read so, else Qt's value.
+QVariant cell_value(const QSqlQuery& q, int c, ColKind k, bool server_text) {
+  if (q.isNull(c)) return {};
+  if (server_text) {
+    if (const char* t = server_cell_text(q, c)) {
+      // A timestamp text the engine's timestamps cannot take (a BC or zero date) goes through Qt's value.
+      if (k != ColKind::TIMESTAMP || timestamp_micros(t)) return QByteArray(t);
+    }
+  }
+  return q.value(c);
+}
+
 bool is_exact_decimal(Driver d, const QSqlField& f) {
   if (d == Driver::PSQL) return f.typeID() == PSQL_NUMERIC_OID;
   if (d == Driver::MYSQL) return f.typeID() == MYSQL_TYPE_NEWDECIMAL_ID || f.typeID() == MYSQL_TYPE_DECIMAL_ID;
   return false;
 }
-
-// Whether a decimal column's values all read back as the same digits from a double (at most 15 significant
-// digits, NaN and infinities too): the column is then a float column; otherwise it stays text, every digit kept.
-class DecimalCheck {
- public:
-  void see(const QString& text) {
-    if (!fits_) return;
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?(?:[eE][+-]?[0-9]+)?$"));
-    static const QRegularExpression special(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QString t = text.trimmed();
-    if (special.match(t).hasMatch()) return;
-    const QRegularExpressionMatch m = number.match(t);
-    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) {
-      fits_ = false;
-      return;
-    }
-    QString digits = m.captured(1) + m.captured(2);
-    qsizetype first = 0;
-    while (first < digits.size() && digits[first] == QLatin1Char('0')) ++first;
-    qsizetype last = digits.size();
-    while (last > first && digits[last - 1] == QLatin1Char('0')) --last;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    fits_ = last - first <= 15 && ok && std::isfinite(v);
-  }
-  bool fits() const { return fits_; }
-
- private:
-  bool fits_ = true;
-};
 
 ColKind col_kind(const QSqlField& f) {
   switch (f.metaType().id()) {
@@ -168,6 +154,7 @@ ColKind col_kind(const QSqlField& f) {
       return ColKind::INT;
     case QMetaType::ULong:
     case QMetaType::ULongLong:
+      return ColKind::UINT;
     case QMetaType::Double:
     case QMetaType::Float:
       return ColKind::DOUBLE;
@@ -190,6 +177,8 @@ QString engine_type(ColKind k) {
       return QStringLiteral("BOOLEAN");
     case ColKind::INT:
       return QStringLiteral("BIGINT");
+    case ColKind::UINT:
+      return QStringLiteral("UBIGINT");
     case ColKind::DOUBLE:
       return QStringLiteral("DOUBLE");
     case ColKind::DECIMAL:
@@ -241,7 +230,11 @@ class RowAppender {
           duckdb_append_bool(app_, v.toBool());
           break;
         case ColKind::INT:
-          duckdb_append_int64(app_, v.toLongLong());
+          duckdb_append_int64(
+              app_, v.metaType().id() == QMetaType::QByteArray ? v.toByteArray().toLongLong() : v.toLongLong());
+          break;
+        case ColKind::UINT:
+          duckdb_append_uint64(app_, v.toULongLong());
           break;
         case ColKind::DOUBLE:
           duckdb_append_double(app_, v.toDouble());
@@ -256,6 +249,14 @@ class RowAppender {
           break;
         }
         case ColKind::TIMESTAMP: {
+          // The server's text keeps its microseconds (and its zone offset: the instant is kept in UTC).
+          if (v.metaType().id() == QMetaType::QByteArray) {
+            const QByteArray text = v.toByteArray();
+            if (const auto us = timestamp_micros(std::string_view(text.constData(), size_t(text.size())))) {
+              duckdb_append_timestamp(app_, duckdb_timestamp{*us});
+              break;
+            }
+          }
           QDateTime dt = v.toDateTime();
           if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::OffsetFromUTC) dt = dt.toUTC();
           duckdb_append_timestamp(app_, duckdb_timestamp{micros_of(dt.date(), dt.time())});
@@ -265,6 +266,10 @@ class RowAppender {
           duckdb_append_date(app_, duckdb_date{static_cast<int32_t>(QDate(1970, 1, 1).daysTo(v.toDate()))});
           break;
         case ColKind::TIME:
+          if (v.metaType().id() == QMetaType::QByteArray) {
+            append_text(QString::fromUtf8(v.toByteArray()));
+            break;
+          }
           append_text(
               v.toTime().toString(v.toTime().msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
           break;
@@ -312,7 +317,7 @@ class RowAppender {
   QString table_;
   QStringList names_;
   std::vector<ColKind> kinds_;
-  std::vector<DecimalCheck> checks_;
+  std::vector<DecimalDigitsCheck> checks_;
   duckdb_appender app_ = nullptr;
   bool closed_ = false;
 };
@@ -514,6 +519,8 @@ void begin_read_only(QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
         run(db, QStringLiteral("SET search_path TO %1").arg(ident(d, conf.schema)), conf, who);
       break;
     case Driver::MYSQL:
+      // TIMESTAMP values in UTC, as PostgreSQL's timestamptz (Qt's session zone there).
+      run(db, QStringLiteral("SET time_zone = '+00:00'"), conf, who);
       run(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"), conf, who);
       run(db, QStringLiteral("START TRANSACTION READ ONLY"), conf, who);
       break;
@@ -531,7 +538,10 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   // Exact decimals arrive as the server's text, never through a double that rounds them. (SQLite's drivers would
   // print its REAL values with 15 digits instead: its numbers come as they are stored.)
   if (d == Driver::PSQL || d == Driver::MYSQL) q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  if (!q.prepare(query_text) || !q.exec()) {
+  // MySQL runs the query unprepared: its text-protocol rows hold the server's text of every value (a prepared
+  // statement's binary rows reach Qt only as its milliseconds).
+  const bool ran = d == Driver::MYSQL ? q.exec(query_text) : q.prepare(query_text) && q.exec();
+  if (!ran) {
     const QString text = driver_text(q.lastError(), conf);
     // The failed transaction ends before the statement is freed.
     if (d == Driver::PSQL || d == Driver::MYSQL) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -541,11 +551,15 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   const QSqlRecord rec = q.record();
   QStringList names;
   std::vector<ColKind> kinds;
+  std::vector<bool> server_text;
   for (int i = 0; i < rec.count(); ++i) {
     names << rec.fieldName(i);
     ColKind k = col_kind(rec.field(i));
     if (is_exact_decimal(d, rec.field(i))) k = ColKind::DECIMAL;
+    // PostgreSQL's oid, xid and cid: unsigned 32-bit integers, read from their text.
+    if (d == Driver::PSQL && read_as_server_text(d, rec.field(i)) && rec.field(i).typeID() < 1000) k = ColKind::INT;
     kinds.push_back(k);
+    server_text.push_back(read_as_server_text(d, rec.field(i)));
   }
   // A SQLite number column may hold texts (digits it could not store as a REAL exactly): checked as decimals.
   if (d == Driver::SQLITE)
@@ -564,7 +578,7 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
     }
     QVariantList row;
     row.reserve(ncols);
-    for (int c = 0; c < ncols; ++c) row << (q.isNull(c) ? QVariant() : q.value(c));
+    for (int c = 0; c < ncols; ++c) row << cell_value(q, c, kinds[size_t(c)], server_text[size_t(c)]);
     sampler.take(app, seen, std::move(row));
     ++seen;
   }
@@ -638,23 +652,31 @@ namespace {
 QString column_type(Driver d, DType t, bool date_only) {
   if (t == DType::DATETIME && date_only) return QStringLiteral("DATE");
   if (t == DType::BOOL) return QStringLiteral("BOOLEAN");
+  // Unsigned 64-bit values up to 2^64-1 (SQLite keeps those beyond 2^63 as floats).
+  if (t == DType::UINT64 && d == Driver::MYSQL) return QStringLiteral("BIGINT UNSIGNED");
+  if (t == DType::UINT64 && d == Driver::PSQL) return QStringLiteral("NUMERIC(20)");
   if (dtype_is_integer(t)) return QStringLiteral("BIGINT");
   if (dtype_is_float(t)) return d == Driver::PSQL ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
   if (t == DType::DATETIME) return d == Driver::MYSQL ? QStringLiteral("DATETIME(6)") : QStringLiteral("TIMESTAMP");
   return d == Driver::MYSQL ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
 }
 
-QVariant bound_value(const Column& col, qint64 i) {
+QVariant bound_value(const Column& col, qint64 i, Driver d) {
   if (col.is_null(i)) return QVariant(QMetaType(QMetaType::QString));
   const QVariant v = col.value(i);
   if (v.userType() == qMetaTypeId<Timestamp>()) return Timestamp{v.value<Timestamp>().ns_since_epoch, {}}.to_string();
-  if (v.userType() == QMetaType::ULongLong) return v.toDouble();
+  if (v.userType() == QMetaType::ULongLong) {
+    // The servers take the digits into their numbers exactly.
+    if (d != Driver::SQLITE) return QString::number(v.toULongLong());
+    return v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()) ? QVariant(v.toLongLong())
+                                                                          : QVariant(v.toDouble());
+  }
   if (col.dtype() == DType::TIMEDELTA) return col.text(i);
   return v;
 }
 
 // The frame's rows into `ref` (columns `cols`, quoted), in multi-row INSERTs of up to 500 rows.
-void insert_rows(QSqlDatabase& db, const QString& ref, const QStringList& cols, const DataFrame& frame,
+void insert_rows(QSqlDatabase& db, Driver d, const QString& ref, const QStringList& cols, const DataFrame& frame,
                  const RelationalConnConf& conf, const QString& who) {
   const int ncols = frame.column_count();
   const qint64 rows = frame.row_count();
@@ -676,7 +698,7 @@ void insert_rows(QSqlDatabase& db, const QString& ref, const QStringList& cols, 
     }
     int pos = 0;
     for (qint64 r = start; r < start + m; ++r)
-      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r));
+      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d));
     if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
   }
 }
@@ -724,7 +746,7 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
       run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
       created = true;
     }
-    insert_rows(db, ref, cols, frame, conf_, who);
+    insert_rows(db, d, ref, cols, frame, conf_, who);
     if (!db.commit())
       throw Error(QStringLiteral("%1: could not commit: %2").arg(who, driver_text(db.lastError(), conf_)));
   } catch (...) {

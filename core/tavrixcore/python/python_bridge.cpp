@@ -29,6 +29,7 @@
 #include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/sim/sim_env.h"
 
 namespace tavrixcore {
 
@@ -375,7 +376,13 @@ qint64 PythonBridge::memory_limit_bytes(const QString& setting) {
   return static_cast<qint64>(value * factor);
 }
 
-qint64 PythonBridge::memory_limit_bytes() { return memory_limit_bytes(core_conf_glbl().python__memory_limit.get()); }
+QString PythonBridge::memory_limit_setting() {
+  // A Cloud Worker daemon keeps to the setting of the application that started it.
+  const QString passed = qEnvironmentVariable(SimEnv::PYTHON_MEMORY_LIMIT_ENV);
+  return passed.isEmpty() ? core_conf_glbl().python__memory_limit.get() : passed;
+}
+
+qint64 PythonBridge::memory_limit_bytes() { return memory_limit_bytes(memory_limit_setting()); }
 
 QString PythonBridge::memory_size_text(qint64 bytes) {
   const double gb = double(bytes) / (1024.0 * 1024 * 1024);
@@ -395,8 +402,11 @@ void PythonBridge::throw_error(const QJsonObject& e) {
     if (const qint64 limit = memory_limit_bytes(); limit > 0)
       text += QStringLiteral(
                   " Python code may use at most %1 of memory (memory_limit in the [python] section of "
-                  "core.conf).")
-                  .arg(memory_size_text(limit));
+                  "core.conf%2).")
+                  .arg(memory_size_text(limit),
+                       qEnvironmentVariableIsEmpty(SimEnv::PYTHON_MEMORY_LIMIT_ENV)
+                           ? QString()
+                           : QStringLiteral("; a Cloud Worker keeps the value it was started with"));
     msg = line.isEmpty() ? text : text + QLatin1Char(' ') + line;
   }
   if (type == QLatin1String("NOT_CONFIGURED")) not_configured(msg);

@@ -81,6 +81,9 @@ class PythonBridge {
   // The address-space limit of the Python processes from the [python] memory_limit setting (0: none). A
   // setting that cannot be read takes the default, three quarters of the machine's memory.
   static qint64 memory_limit_bytes();
+  // The setting in force: the one a Cloud Worker daemon was started with (SimEnv::PYTHON_MEMORY_LIMIT_ENV), else
+  // the [python] memory_limit of this process's core.conf.
+  static QString memory_limit_setting();
   static qint64 memory_limit_bytes(const QString& setting);
   // "12.5 GB" (or "512 MB") for a limit in bytes.
   static QString memory_size_text(qint64 bytes);

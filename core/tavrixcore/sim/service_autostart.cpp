@@ -16,6 +16,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/sim_env.h"
 
@@ -32,6 +33,38 @@ std::mutex& start_mutex() {
 QList<qint64>& started() {
   static QList<qint64> l;
   return l;
+}
+// The services this process used: port and state folder, kept from the time of use, since the exit handler
+// runs when the settings that name the folder may be gone (called with start_mutex held; never destroyed).
+QList<std::pair<int, QString>>& used_services() {
+  static auto* l = new QList<std::pair<int, QString>>;
+  return *l;
+}
+
+QString users_path(int port) { return ServiceAutostart::state_dir(port) + QStringLiteral("/app_users.json"); }
+QString users_in(const QString& state_dir) { return state_dir + QStringLiteral("/app_users.json"); }
+
+// At exit (also when the program ends without its event loop's aboutToQuit); called with start_mutex held.
+void hook_exit() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  if (QCoreApplication::instance())
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { ServiceAutostart::stop_started(); });
+  std::atexit([] { ServiceAutostart::stop_started(); });
+}
+
+// This home's service on the port answers this application: it is one of the service's users.
+void note_user(int port) {
+  {
+    std::lock_guard<std::mutex> g(start_mutex());
+    for (const auto& [p, dir] : used_services())
+      if (p == port) return;
+    used_services().append({port, ServiceAutostart::state_dir(port)});
+    hook_exit();
+  }
+  AppUsers::add_self(users_path(port));
 }
 
 // OURS: the service this home started (its instance id is the one in this home's service state); OTHER_HOME: a
@@ -114,15 +147,7 @@ OPResult start_once(int port) {
   {
     std::lock_guard<std::mutex> g(start_mutex());
     started().append(pid);
-    // At exit (also when the program ends without its event loop's aboutToQuit).
-    static bool hooked = false;
-    if (!hooked) {
-      hooked = true;
-      if (QCoreApplication::instance())
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                         [] { ServiceAutostart::stop_started(); });
-      std::atexit([] { ServiceAutostart::stop_started(); });
-    }
+    hook_exit();
   }
   QElapsedTimer t;
   t.start();
@@ -131,6 +156,7 @@ OPResult start_once(int port) {
     if (h == Health::OURS) {
       log_manager_glbl().get_logger().info(
           QStringLiteral("Started the simulated service on port %1 (pid %2)").arg(port).arg(pid));
+      note_user(port);
       return OPResult::ok();
     }
     if (h == Health::OTHER_HOME && !is_service_process(pid, port)) return other_home(port);
@@ -169,6 +195,7 @@ OPResult ServiceAutostart::ensure_started(const QUrl& host_url) {
                           OPResultErrorCode::BUSY);
   switch (health(port, 2000)) {
     case Health::OURS:
+      note_user(port);
       return OPResult::ok();
     case Health::OTHER_HOME:
       return other_home(port);
@@ -198,8 +225,11 @@ OPResult ServiceAutostart::check_owner(const QUrl& host_url) {
   const Health h = health(port, 2000);
   if (h == Health::OTHER_HOME) return other_home(port);
   if (h == Health::OURS) {
-    std::lock_guard<std::mutex> g(m);
-    verified.insert(port, recorded);
+    {
+      std::lock_guard<std::mutex> g(m);
+      verified.insert(port, recorded);
+    }
+    note_user(port);
   }
   // Nothing listening (or another program): the request itself goes ahead and auto-start deals with it.
   return OPResult::ok();
@@ -212,17 +242,38 @@ QString ServiceAutostart::state_dir(int port) {
 
 void ServiceAutostart::stop_started() {
   QList<qint64> pids;
+  QList<std::pair<int, QString>> used;
   {
     std::lock_guard<std::mutex> g(start_mutex());
     pids = started();
     started().clear();
+    used = used_services();
+    used_services().clear();
   }
+  // A service another living application on this home uses stays: that one stops it at its own quit.
+  QList<int> kept;
+  for (const auto& [port, dir] : used)
+    if (AppUsers::leave(users_in(dir))) {
+      kept << port;
+      // The log is gone by the time the exit handler runs.
+      if (QCoreApplication::instance())
+        log_manager_glbl().get_logger().info(
+            QStringLiteral("Left the simulated service on port %1 running: another application on this home uses it")
+                .arg(port));
+    }
   for (qint64 pid : pids) {
     QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmd.open(QIODevice::ReadOnly)) continue;
     const QList<QByteArray> argv = cmd.readAll().split('\0');
     const qsizetype at = argv.indexOf("--port");
-    if (at > 0 && at + 1 < argv.size()) end_process(pid, argv[at + 1].toInt());
+    const int port = at > 0 && at + 1 < argv.size() ? argv[at + 1].toInt() : 0;
+    if (port > 0 && !kept.contains(port)) end_process(pid, port);
+  }
+  // A service this application used but did not start, and no other application uses any more.
+  for (const auto& [port, dir] : used) {
+    if (kept.contains(port)) continue;
+    end_process(static_cast<qint64>(SimEnv::read_json(dir + QStringLiteral("/service.json")).value("pid").toDouble()),
+                port);
   }
 }
 

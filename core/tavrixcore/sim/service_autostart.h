@@ -8,7 +8,8 @@
 namespace tavrixcore {
 
 // Starts the simulated hosted service on its first refused connection (sim__service_autostart, loopback
-// URLs only) and stops at exit only a service this process started.
+// URLs only). At exit a service this process started or used stops, unless another living application on this
+// home uses it (each application that reaches this home's service is listed as its user).
 class ServiceAutostart {
  public:
   // One start however many threads ask (a lock file under sim/): waits for /api/health at most 10 s and
@@ -22,7 +23,7 @@ class ServiceAutostart {
   static OPResult check_owner(const QUrl& host_url);
   // sim/service for the port of SAAS_SERVICE_URL, else sim/service-<port>.
   static QString state_dir(int port);
-  // Stops the services this process started (application exit).
+  // Stops the services this process started or used that no other living application uses (application exit).
   static void stop_started();
 };
 

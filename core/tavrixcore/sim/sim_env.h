@@ -26,6 +26,9 @@ class SimEnv {
   static bool same_token(const QByteArray& a, const QByteArray& b);
   // A random 256-bit token as 64 hex digits.
   static QString new_token();
+  // Carries the application's [python] memory_limit setting to the Cloud Worker daemons it starts: their Python
+  // processes keep to it in place of the worker's own core.conf.
+  static constexpr const char* PYTHON_MEMORY_LIMIT_ENV = "TAVRIX_PYTHON_MEMORY_LIMIT";
 };
 
 }  // namespace tavrixcore

@@ -22,6 +22,7 @@
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/sim_env.h"
 
 namespace tavrixcore {
@@ -74,19 +75,10 @@ bool health(int port, const QString& token, bool* ready) {
   return true;
 }
 
-// Start time of a process in clock ticks since boot (0 when it is gone or a zombie): with the pid it names one
-// process, whatever later takes the pid.
-qint64 start_ticks(qint64 pid) {
-  if (pid <= 0) return 0;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray s = stat.readAll();
-  const qsizetype close_paren = s.lastIndexOf(')');
-  if (close_paren < 0) return 0;
-  const QList<QByteArray> fields = s.mid(close_paren + 2).split(' ');
-  if (fields.size() < 20 || fields[0] == "Z") return 0;
-  return fields[19].toLongLong();
-}
+qint64 start_ticks(qint64 pid) { return AppUsers::start_ticks(pid); }
+
+// The applications using the node's daemon.
+QString users_path(const QString& node_dir) { return node_dir + QStringLiteral("/app_users.json"); }
 
 QJsonObject this_owner() {
   return QJsonObject{{"owner_pid", qint64(getpid())}, {"owner_start", start_ticks(getpid())}};
@@ -109,9 +101,9 @@ struct ExecVectors {
   std::vector<char*> argv, envp;
 };
 
-// Lists a started daemon, to be stopped when the application quits unless nodes are kept running.
-void remember_started(qint64 pid) {
-  std::lock_guard<std::mutex> g(started_mutex());
+// Stops the daemons this application started or used when it quits, unless nodes are kept running (called with
+// started_mutex held).
+void hook_quit() {
   static bool hooked = false;
   if (!hooked && QCoreApplication::instance()) {
     hooked = true;
@@ -119,6 +111,12 @@ void remember_started(qint64 pid) {
       if (!core_conf_glbl().sim__keep_nodes_running.get()) SimNodeLauncher::stop_started();
     });
   }
+}
+
+// Lists a started daemon, to be stopped when the application quits unless nodes are kept running.
+void remember_started(qint64 pid) {
+  std::lock_guard<std::mutex> g(started_mutex());
+  hook_quit();
   started_list().append(pid);
 }
 
@@ -246,6 +244,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
+  env.insert(QString::fromLatin1(SimEnv::PYTHON_MEMORY_LIMIT_ENV), core_conf_glbl().python__memory_limit.get());
   const ExecVectors exec_vectors(args, env.toStringList());
   const pid_t pid =
       spawn_detached(exe.toStdString(), exec_vectors, (node_dir + QStringLiteral("/logs/daemon.out")).toStdString());
@@ -259,6 +258,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   t.start();
   while (!is_daemon(pid, node_dir) && ::kill(pid, 0) == 0 && t.elapsed() < 5000) QThread::msleep(2);
   remember_started(pid);
+  AppUsers::add_self(users_path(node_dir));
   log_manager_glbl().get_logger().info(
       QStringLiteral("Started Cloud Worker daemon %1 (pid %2)").arg(node_dir).arg(pid));
   return OPResult::ok();
@@ -363,7 +363,8 @@ QStringList SimNodeLauncher::handle_left_running(const QString& nodes_root, bool
   for (const QString& d : dirs) {
     const QString dir = nodes_root + QLatin1Char('/') + d;
     const QJsonObject rec = SimEnv::read_json(record_path(dir));
-    if (rec.isEmpty() || owner_alive(rec)) continue;
+    // Its owner ended, but another living application uses it: it stops the daemon at its own quit.
+    if (rec.isEmpty() || owner_alive(rec) || AppUsers::others_use(users_path(dir))) continue;
     const qint64 pid = static_cast<qint64>(rec.value("pid").toDouble());
     const NodeState recorded = NodeState_from_string(rec.value("state").toString());
     if (recorded == NodeState::TERMINATED || recorded == NodeState::CAPACITY_NOT_AVAILABLE || !is_daemon(pid, dir))
@@ -485,8 +486,18 @@ QList<qint64> SimNodeLauncher::started_pids() {
   return started_list();
 }
 
+void SimNodeLauncher::note_user(const QString& node_dir) {
+  if (node_dir.isEmpty() || AppUsers::is_user(users_path(node_dir))) return;
+  {
+    std::lock_guard<std::mutex> g(started_mutex());
+    hook_quit();
+  }
+  AppUsers::add_self(users_path(node_dir));
+}
+
 void SimNodeLauncher::stop_started() {
-  // Only daemons this process started or took over: another living application on the same home keeps its own.
+  // Only daemons this process started, took over or used, and of those only the ones no other living
+  // application on the same home uses: that one stops them at its own quit.
   const QList<qint64> mine = started_pids();
   const qint64 self = getpid();
   const qint64 self_start = start_ticks(self);
@@ -498,7 +509,14 @@ void SimNodeLauncher::stop_started() {
     const qint64 pid = static_cast<qint64>(rec.value("pid").toDouble());
     const bool owned_here = static_cast<qint64>(rec.value("owner_pid").toDouble()) == self &&
                             static_cast<qint64>(rec.value("owner_start").toDouble()) == self_start;
-    if (mine.contains(pid) || owned_here) kill_daemon(dir, pid);
+    const bool used_here = AppUsers::is_user(users_path(dir));
+    if (!mine.contains(pid) && !owned_here && !used_here) continue;
+    if (AppUsers::leave(users_path(dir))) {
+      log_manager_glbl().get_logger().info(
+          QStringLiteral("Left Cloud Worker %1 running: another application on this home uses it").arg(dir));
+      continue;
+    }
+    kill_daemon(dir, pid);
   }
 }
 

@@ -87,8 +87,11 @@ class SimNodeLauncher {
   static void stop_all_under(const QString& root);
   // Daemons started by this process (most recent last).
   static QList<qint64> started_pids();
-  // Stops the daemons this process started or took over, none of another application's; connected to
-  // application exit unless sim__keep_nodes_running.
+  // Records this application as a user of the node's daemon (a connection to it): the daemon outlives the quit of
+  // the application that started it while this one lives.
+  static void note_user(const QString& node_dir);
+  // Stops the daemons this process started, took over or used, unless another living application on this home
+  // uses them; connected to application exit unless sim__keep_nodes_running.
   static void stop_started();
 
  private:

@@ -35,6 +35,10 @@ class FakeHosting : public QThread {
   std::atomic<int> fail_request{0};  // 1-based request that fails
   std::atomic<int> fail_status{500};
   std::atomic<bool> short_answer{false};
+  // Non-empty: the predictions answered for records 0, 1, 2, ... in turn, and the type named for them.
+  std::mutex answer_m;
+  QJsonArray labels;
+  QString labels_dtype;
   std::atomic<quint16> port{0};
   std::mutex m;
   QStringList auth_headers;
@@ -68,9 +72,18 @@ class FakeHosting : public QThread {
             body = R"({"error": {"code": "INTERNAL", "message": "model crashed"}})";
           } else {
             QJsonArray preds;
-            for (const QJsonValue& r : recs) preds.append(r.toObject().value("x").toDouble() * 2);
+            QJsonObject answer;
+            {
+              std::lock_guard g(answer_m);
+              for (const QJsonValue& r : recs) {
+                const double x = r.toObject().value("x").toDouble();
+                preds.append(labels.isEmpty() ? QJsonValue(x * 2) : labels[int(x) % labels.size()]);
+              }
+              if (!labels_dtype.isEmpty()) answer.insert("prediction_dtype", labels_dtype);
+            }
             if (short_answer) preds.removeLast();
-            body = QJsonDocument(QJsonObject{{"predictions", preds}}).toJson(QJsonDocument::Compact);
+            answer.insert("predictions", preds);
+            body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
           }
           s->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Type: application/json\r\nContent-Length: %2\r\n"
                                   "Connection: close\r\n\r\n")
@@ -138,6 +151,60 @@ class TestPredictApiStep : public QObject {
     hosting_.requests = 0;
     hosting_.fail_request = 0;
     hosting_.short_answer = false;
+    std::lock_guard g(hosting_.answer_m);
+    hosting_.labels = {};
+    hosting_.labels_dtype.clear();
+  }
+
+  // Predictions keep their type: text labels stay text ("yes", "1"), never booleans or floats; a type the
+  // service names for them (the objective's) holds; booleans stay booleans.
+  void predictions_keep_their_type_data() {
+    QTest::addColumn<QJsonArray>("labels");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("yes/no") << QJsonArray{"yes", "no"} << ""
+                            << "object" << QStringList{"yes", "no", "yes"};
+    QTest::newRow("\"1\"/\"2\"") << QJsonArray{"1", "2"} << ""
+                                 << "object" << QStringList{"1", "2", "1"};
+    QTest::newRow("\"1\"/\"2\" named object") << QJsonArray{"1", "2"} << "object"
+                                              << "object" << QStringList{"1", "2", "1"};
+    QTest::newRow("1/2") << QJsonArray{1, 2} << ""
+                         << "int64" << QStringList{"1", "2", "1"};
+    QTest::newRow("1/2 named int64") << QJsonArray{1, 2} << "int64"
+                                     << "int64" << QStringList{"1", "2", "1"};
+    QTest::newRow("1/2 named float64") << QJsonArray{1, 2} << "float64"
+                                       << "float64" << QStringList{"1.0", "2.0", "1.0"};
+    QTest::newRow("0.5/1.5") << QJsonArray{0.5, 1.5} << ""
+                             << "float64" << QStringList{"0.5", "1.5", "0.5"};
+    QTest::newRow("true/false") << QJsonArray{true, false} << ""
+                                << "bool" << QStringList{"True", "False", "True"};
+    QTest::newRow("yes/null") << QJsonArray{"yes", QJsonValue()} << ""
+                              << "object" << QStringList{"yes", "", "yes"};
+    QTest::newRow("text and number") << QJsonArray{"a", 2} << ""
+                                     << "object" << QStringList{"a", "2.0", "a"};
+    QTest::newRow("named int64, text answered") << QJsonArray{"a", "b"} << "int64"
+                                                << "object" << QStringList{"a", "b", "a"};
+  }
+  void predictions_keep_their_type() {
+    QFETCH(QJsonArray, labels);
+    QFETCH(QString, named);
+    QFETCH(QString, dtype);
+    QFETCH(QStringList, texts);
+    {
+      std::lock_guard g(hosting_.answer_m);
+      hosting_.labels = labels;
+      hosting_.labels_dtype = named;
+    }
+    auto wsm = worksheet(3);
+    const QList<OPResult> res = wsm->run_step_list({predict_step(url_)}, false);
+    QVERIFY2(res.value(0).success, qPrintable(res.value(0).msg + res.value(0).details));
+    auto df = wsm->ws()->df();
+    const int c = df->column_index("twice");
+    QCOMPARE(df->dtype_name(c), dtype);
+    QStringList got;
+    for (qint64 r = 0; r < df->row_count(); ++r) got << df->value_text(r, c);
+    QCOMPARE(got, texts);
   }
 
   void batches_data() {

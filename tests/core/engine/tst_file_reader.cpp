@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -70,6 +71,50 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(f, 2), (QStringList{QString::fromUtf8("ä"), "q,\"r"}));
     QCOMPARE(labels(f), (QStringList{"0", "1"}));
     QCOMPARE(total, std::optional<qint64>(2));
+  }
+
+  // A load followed by a CSV export writes back the text it read: only true/false columns are booleans (written
+  // "True"/"False"); yes/no, y/n, on/off and t/f stay the file's text, 1/0 integers.
+  void boolean_spellings_round_trip_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QByteArray>("exported");
+    QTest::newRow("true/false") << QByteArray("id,flag\n1,true\n2,false\n") << "bool"
+                                << QByteArray("id,flag\n1,True\n2,False\n");
+    QTest::newRow("TRUE/False") << QByteArray("id,flag\n1,TRUE\n2,False\n") << "bool"
+                                << QByteArray("id,flag\n1,True\n2,False\n");
+    QTest::newRow("yes/no") << QByteArray("id,flag\n1,yes\n2,no\n") << "object" << QByteArray("id,flag\n1,yes\n2,no\n");
+    QTest::newRow("Yes/NO") << QByteArray("id,flag\n1,Yes\n2,NO\n") << "object" << QByteArray("id,flag\n1,Yes\n2,NO\n");
+    QTest::newRow("y/n") << QByteArray("id,flag\n1,y\n2,n\n") << "object" << QByteArray("id,flag\n1,y\n2,n\n");
+    QTest::newRow("on/off") << QByteArray("id,flag\n1,on\n2,off\n") << "object" << QByteArray("id,flag\n1,on\n2,off\n");
+    QTest::newRow("t/f") << QByteArray("id,flag\n1,t\n2,f\n") << "object" << QByteArray("id,flag\n1,t\n2,f\n");
+    QTest::newRow("1/0") << QByteArray("id,flag\n1,1\n2,0\n") << "int64" << QByteArray("id,flag\n1,1\n2,0\n");
+    QTest::newRow("true/false with a null")
+        << QByteArray("id,flag\n1,true\n2,\n3,false\n") << "bool" << QByteArray("id,flag\n1,True\n2,\n3,False\n");
+    // Beyond the rows the types are sniffed from: the whole column is read again as its text.
+    QByteArray late = "id,flag\n", late_out = "id,flag\n";
+    for (int i = 0; i < 30000; ++i) {
+      late += QByteArray::number(i) + (i % 2 ? ",true\n" : ",false\n");
+      late_out += QByteArray::number(i) + (i % 2 ? ",true\n" : ",false\n");
+    }
+    late += "30000,yes\n";
+    late_out += "30000,yes\n";
+    QTest::newRow("yes after 30,000 true/false rows") << late << "object" << late_out;
+  }
+  void boolean_spellings_round_trip() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, dtype);
+    QFETCH(QByteArray, exported);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
+    QString warning;
+    auto f = read(write_file(dir_, tag + ".csv", file), {}, nullptr, &warning);
+    QCOMPARE(f->dtype_names().value(1), dtype);
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    const QString out = dir_ + QLatin1Char('/') + tag + ".out.csv";
+    Exporter::write_csv(*f, out);
+    QFile back(out);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), exported);
   }
 
   void tsv_and_latin1() {

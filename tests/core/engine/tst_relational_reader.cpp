@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "core/common/db_exact_values.h"
 #include "core/common/db_servers.h"
 #include "core/common/duckdb_file.h"
 #include "support/test_support.h"
@@ -208,6 +209,8 @@ class TestRelationalReader : public QObject {
                              "big numeric(38,8), small numeric(10,2)); INSERT INTO decimals " +
                                  decimal_rows(true)),
                qPrintable(pg_->problem));
+      for (const QString& s : tavrix_test::exact_table_sql(true, QStringLiteral("exact_values")))
+        QVERIFY2(pg_->exec_sql(pg_->database, s), qPrintable(pg_->problem));
     } else {
       qWarning("%s", qPrintable(pg_->problem));
     }
@@ -230,6 +233,8 @@ class TestRelationalReader : public QObject {
                              "small DECIMAL(10,2))"),
                qPrintable(my_->problem));
       QVERIFY2(my_->root_sql("INSERT INTO shop.decimals " + decimal_rows(false)), qPrintable(my_->problem));
+      for (const QString& s : tavrix_test::exact_table_sql(false, QStringLiteral("shop.exact_values")))
+        QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
     } else {
       qWarning("%s", qPrintable(my_->problem));
     }
@@ -298,6 +303,46 @@ class TestRelationalReader : public QObject {
     for (int c = 0; c < df->column_count(); ++c) row << df->value_text(0, c);
     QCOMPARE(row, first_row);
     for (int c = 0; c < df->column_count(); ++c) QVERIFY2(df->column(c).is_null(1), qPrintable(df->column_name(c)));
+  }
+
+  // Every column of the table of limits holds the server's own text of each value: microseconds of timestamps
+  // and times, unsigned and signed 64-bit limits, oids beyond 2^31, long decimals, NULLs.
+  void values_keep_the_servers_text_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("dtype");
+    for (const tavrix_test::ExactColumn& c : tavrix_test::exact_columns()) {
+      if (c.pg_type) QTest::addRow("postgresql %s %s", c.name, c.pg_type) << "postgresql" << c.name << c.dtype;
+      if (c.my_type) QTest::addRow("mysql %s %s", c.name, c.my_type) << "mysql" << c.name << c.dtype;
+    }
+  }
+  void values_keep_the_servers_text() {
+    QFETCH(QString, server);
+    QFETCH(QString, column);
+    QFETCH(QString, dtype);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    auto c = conf(server, QStringLiteral("SELECT %1 FROM exact_values ORDER BY id").arg(column));
+    auto df = read(*c);
+    QCOMPARE(dtypes(*df), QStringList{dtype});
+    QList<QStringList> want = server_texts(
+        pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+        [&](QSqlDatabase& db) {
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+        },
+        tavrix_test::server_text_sql(pg, QStringLiteral("exact_values"), column));
+    QCOMPARE(df->row_count(), qint64(want.size()));
+    QStringList got, expected;
+    for (qint64 r = 0; r < df->row_count(); ++r) {
+      got << tavrix_test::as_cell_text(df->value_text(r, 0));
+      expected << tavrix_test::as_cell_text(want[int(r)][0]);
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(df->column(0).is_null(df->row_count() - 1));
   }
 
   // A server's dates beyond what a datetime column holds come as text, with a word naming the columns.
@@ -662,6 +707,27 @@ class TestRelationalReader : public QObject {
     for (qint64 r = 0; r < back->row_count(); ++r)
       for (int c = 0; c < src->column_count(); ++c)
         QCOMPARE(back->value_text(r, c), src->value_text(r % src->row_count(), c));
+  }
+
+  // Unsigned 64-bit values and microsecond timestamps read from MariaDB, written into a new table of each server
+  // and read back: the same texts.
+  void exact_values_written_back_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void exact_values_written_back() {
+    QFETCH(QString, server);
+    if (!have(server) || !have("mysql")) QSKIP("both servers are needed");
+    auto src = read(*conf("mysql", QStringLiteral("SELECT ubig, ts_6, big FROM exact_values ORDER BY id")));
+    auto dest = conf(server);
+    const QString target = QStringLiteral("exact_copy");
+    RelationalReader(*dest).write(*src, target);
+    dest->sql_query = QStringLiteral("SELECT * FROM exact_copy");
+    auto back = read(*dest);
+    QCOMPARE(dtypes(*back),
+             (QStringList{server == QLatin1String("mysql") ? "uint64" : "object", "datetime64[ns]", "int64"}));
+    for (int c = 0; c < 3; ++c) QCOMPARE(texts(*back, c), texts(*src, c));
   }
 
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new

@@ -29,6 +29,7 @@
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -462,31 +463,46 @@ void TestPythonBridge::errors_carry_class_message_and_line() {
 // Python processes run within the limit, so a runaway allocation fails in the code instead of taking the machine.
 void TestPythonBridge::memory_errors_name_the_limit_data() {
   QTest::addColumn<QString>("setting");
+  QTest::addColumn<QString>("passed");  // the setting a Cloud Worker daemon was started with
   QTest::addColumn<QString>("code");
   QTest::addColumn<QString>("expected");
   const QString limit_note =
       " Python code may use at most %1 of memory (memory_limit in the [python] section of core.conf).";
   QTest::newRow("raised by the code, default limit")
       << "75%"
+      << ""
       << "def f(df):\n    x = 1\n    y = 2\n    raise MemoryError\n"
       << "There is not enough memory." +
              limit_note.arg(PythonBridge::memory_size_text(PythonBridge::memory_limit_bytes("75%"))) + " (line 4)";
   QTest::newRow("no limit set") << "none"
+                                << ""
                                 << "def f(df):\n    raise MemoryError()\n"
                                 << "There is not enough memory. (line 2)";
   // Untouched memory: without a limit this allocation succeeds.
   QTest::newRow("a runaway allocation hits the limit")
       << "1GB"
+      << ""
       << "def f(df):\n    big = np.empty(3 * 1024 ** 3, dtype=np.uint8)\n    return df\n"
       << "There is not enough memory." + limit_note.arg("1.0 GB") + " (line 2)";
+  // In a worker the application started: the application's setting, whatever the worker's own core.conf says.
+  QTest::newRow("a worker keeps the application's limit")
+      << "75%"
+      << "1GB"
+      << "def f(df):\n    big = np.empty(3 * 1024 ** 3, dtype=np.uint8)\n    return df\n"
+      << "There is not enough memory. Python code may use at most 1.0 GB of memory (memory_limit in the [python] "
+         "section of core.conf; a Cloud Worker keeps the value it was started with). (line 2)";
 }
 
 void TestPythonBridge::memory_errors_name_the_limit() {
   QFETCH(QString, setting);
+  QFETCH(QString, passed);
   QFETCH(QString, code);
   QFETCH(QString, expected);
   core_conf_glbl().python__memory_limit.set(setting);
-  QCOMPARE(failure_of(code), expected);
+  if (!passed.isEmpty()) qputenv(SimEnv::PYTHON_MEMORY_LIMIT_ENV, passed.toUtf8());
+  const QString failure = failure_of(code);
+  qunsetenv(SimEnv::PYTHON_MEMORY_LIMIT_ENV);
+  QCOMPARE(failure, expected);
   // The process after it runs as before.
   const PythonStepResult after = PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df\n"));
   QVERIFY(after.df);

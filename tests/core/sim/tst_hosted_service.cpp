@@ -30,6 +30,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/service_rules.h"
@@ -147,6 +148,35 @@ class TestHostedService : public QObject {
     core_conf_glbl().sim__service_autostart.reset();
     ServiceAutostart::stop_started();
     SimNodeLauncher::stop_all_under(SimEnv::root());
+  }
+
+  // The service another living application on this home uses outlives the quit of the application that started
+  // it; once none does, the quit of an application that used it stops it.
+  void a_shared_service_outlives_its_starters_quit() {
+    fresh_service();
+    QVERIFY(raw("GET", QStringLiteral("/api/health")).ok());
+    const QString dir = ServiceAutostart::state_dir(port_);
+    const qint64 pid =
+        static_cast<qint64>(SimEnv::read_json(dir + QStringLiteral("/service.json")).value("pid").toDouble());
+    // Alive: neither gone nor a zombie.
+    const auto alive = [pid] { return AppUsers::start_ticks(pid) != 0; };
+    QVERIFY(pid > 0 && alive());
+    // Another application (a stand-in process) uses it too.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    QVERIFY(other.waitForStarted(5000));
+    AppUsers::add(dir + QStringLiteral("/app_users.json"), other.processId());
+
+    ServiceAutostart::stop_started();
+    QTest::qWait(300);
+    QVERIFY2(alive(), "the service another application uses was stopped");
+    QVERIFY(raw("GET", QStringLiteral("/api/health")).ok());
+
+    // The other application has ended: this one's quit stops the service it used (it did not start this one).
+    other.kill();
+    QVERIFY(other.waitForFinished(5000));
+    ServiceAutostart::stop_started();
+    QVERIFY(QTest::qWaitFor([&] { return !alive(); }, 10000));
   }
 
   // ---- pure rules ----

@@ -63,13 +63,20 @@ QByteArray health_body(const SimNodeStatus& st, int limit_ms) {
   return got.startsWith("HTTP/1.1 200") ? got.mid(got.indexOf("\r\n\r\n") + 4) : QByteArray();
 }
 
-// A second application on the same home: launches one node, prints its folder, and quits (stopping what it
-// started) when its standard input closes.
+// A second application on the same home: launches one node (or, with TVX_TEST_USE_NODE, uses that node's daemon
+// as a connection does), prints its folder, and quits (stopping what it started or used) when its standard input
+// closes.
 int second_application(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  auto [st, r] = SimNodeLauncher::launch(spec());
-  if (!r.success || !SimNodeLauncher::wait_until_ready(st.dir, 20000)) return 2;
-  QTextStream(stdout) << st.dir << Qt::endl;
+  QString dir = qEnvironmentVariable("TVX_TEST_USE_NODE");
+  if (dir.isEmpty()) {
+    auto [st, r] = SimNodeLauncher::launch(spec());
+    if (!r.success || !SimNodeLauncher::wait_until_ready(st.dir, 20000)) return 2;
+    dir = st.dir;
+  } else {
+    SimNodeLauncher::note_user(dir);
+  }
+  QTextStream(stdout) << dir << Qt::endl;
   QSocketNotifier input(0, QSocketNotifier::Read);
   QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
     char c = 0;
@@ -216,6 +223,36 @@ class TestSimNode : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(theirs.pid); }, 10000));
     QVERIFY(SimNodeLauncher::is_daemon(again.pid, again.dir));
     QCOMPARE(SimNodeLauncher::status(again.dir).state, NodeState::RUNNING);
+  }
+
+  // Two applications on one home share a worker: the quit of the one that started it leaves it to the other,
+  // whose own quit then stops it.
+  void a_shared_worker_outlives_its_starters_quit() {
+    const SimNodeStatus mine = ready_node(spec());
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_TEST_SECOND_APPLICATION", "1");
+    env.insert("TVX_TEST_USE_NODE", mine.dir);
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return second.canReadLine() || second.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(QString::fromLocal8Bit(second.readLine()).trimmed(), mine.dir);
+
+    // The starter quits: the worker the other application uses lives on, and is neither stopped nor taken over
+    // at a listing.
+    SimNodeLauncher::stop_started();
+    QVERIFY(SimNodeLauncher::is_daemon(mine.pid, mine.dir));
+    QCOMPARE(SimNodeLauncher::status(mine.dir).state, NodeState::RUNNING);
+    QCOMPARE(SimNodeLauncher::handle_left_running(nodes_root(), false), QStringList());
+    QVERIFY(SimNodeLauncher::is_daemon(mine.pid, mine.dir));
+
+    // The other application quits: no application uses the worker any more, and it stops.
+    second.closeWriteChannel();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(mine.pid); }, 10000));
   }
 
   void capacity_fault_ends_without_a_daemon() {

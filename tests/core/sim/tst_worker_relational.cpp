@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "core/common/db_exact_values.h"
 #include "core/common/db_servers.h"
 #include "core/common/duckdb_file.h"
 #include "core/common/no_secret_in_home.h"
@@ -54,6 +55,7 @@ class TestWorkerRelational : public QObject {
   QString home_;
   QString local_db_;
   std::unique_ptr<tavrix_test::PostgresServer> pg_;
+  std::unique_ptr<tavrix_test::MariaDbServer> my_;
   QList<qint64> server_pids_;
 
   std::shared_ptr<GetWSStateResponse> wait_idle() {
@@ -91,6 +93,37 @@ class TestWorkerRelational : public QObject {
     c->database = pg_->database;
     return c;
   }
+  std::shared_ptr<RelationalConnConf> server_conf(bool pg) {
+    if (pg) return pg_conf();
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::MYSQL);
+    c->host = my_->host;
+    c->port = QString::number(my_->port);
+    c->user = my_->user;
+    c->password = my_->password;
+    c->database = my_->database;
+    return c;
+  }
+  // The server's own text of one column of the table of limits, row by row (NULL as "").
+  QStringList server_column(bool pg, const QString& column) {
+    auto c = server_conf(pg);
+    QStringList out;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+                                                  QStringLiteral("server_column"));
+      db.setHostName(c->host);
+      db.setPort(c->port.toInt());
+      db.setDatabaseName(c->database);
+      db.setUserName(c->user);
+      db.setPassword(c->password);
+      if (db.open()) {
+        QSqlQuery q(db);
+        if (q.exec(tavrix_test::server_text_sql(pg, QStringLiteral("exact_values"), column)))
+          while (q.next()) out << (q.isNull(0) ? QString() : q.value(0).toString());
+      }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("server_column"));
+    return out;
+  }
 
  private slots:
   void initTestCase() {
@@ -117,12 +150,23 @@ class TestWorkerRelational : public QObject {
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 
     pg_ = std::make_unique<tavrix_test::PostgresServer>();
-    if (pg_->running()) server_pids_ << pg_->pid();
+    if (pg_->running()) {
+      server_pids_ << pg_->pid();
+      for (const QString& s : tavrix_test::exact_table_sql(true, QStringLiteral("exact_values")))
+        QVERIFY2(pg_->exec_sql(pg_->database, s), qPrintable(pg_->problem));
+    }
+    my_ = std::make_unique<tavrix_test::MariaDbServer>();
+    if (my_->running()) {
+      server_pids_ << my_->pid();
+      for (const QString& s : tavrix_test::exact_table_sql(false, QStringLiteral("shop.exact_values")))
+        QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
+    }
   }
   void cleanupTestCase() {
     client_.reset();
     QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
     pg_.reset();
+    my_.reset();
     for (qint64 pid : server_pids_) QVERIFY2(::kill(pid_t(pid), 0) != 0, "a database server is still running");
   }
 
@@ -215,6 +259,43 @@ class TestWorkerRelational : public QObject {
     auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
     QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
     QCOMPARE(df->value_text(0, 1), QStringLiteral("1066-10-14"));
+  }
+
+  // The table of limits loaded on the worker: every column's cells reach the application as the server's own
+  // text (microseconds, 64-bit limits, long decimals, NULLs), in the column's type.
+  void values_keep_the_servers_text_data() {
+    QTest::addColumn<bool>("pg");
+    QTest::newRow("postgresql") << true;
+    QTest::newRow("mysql") << false;
+  }
+  void values_keep_the_servers_text() {
+    QFETCH(bool, pg);
+    tavrix_test::DbServer& server = pg ? static_cast<tavrix_test::DbServer&>(*pg_) : *my_;
+    if (!server.running()) QSKIP(qPrintable(server.problem));
+    auto conf = server_conf(pg);
+    conf->sql_query = QStringLiteral("SELECT * FROM exact_values ORDER BY id");
+    auto loaded = load(conf);
+    QVERIFY(loaded);
+    QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
+    QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
+    int compared = 0;
+    for (const tavrix_test::ExactColumn& c : tavrix_test::exact_columns()) {
+      if (!(pg ? c.pg_type : c.my_type)) continue;
+      const int col = df->column_index(QLatin1String(c.name));
+      QVERIFY2(col >= 0, c.name);
+      QCOMPARE(dtype_name(df->dtype(col)), QLatin1String(c.dtype));
+      const QStringList want = server_column(pg, QLatin1String(c.name));
+      QCOMPARE(df->row_count(), qint64(want.size()));
+      QStringList got, expected;
+      for (qint64 r = 0; r < df->row_count(); ++r) {
+        got << tavrix_test::as_cell_text(df->value_text(r, col));
+        expected << tavrix_test::as_cell_text(want[int(r)]);
+      }
+      QCOMPARE(got, expected);
+      compared += int(want.size());
+    }
+    QVERIFY(compared >= 40);
   }
 
   // Extension kinds: no driver until the install script ran, then no server to reach.

@@ -84,6 +84,8 @@ class TestWorkerSession : public QObject {
 
  private slots:
   void initTestCase() {
+    // The application's Python memory limit, which the worker it starts keeps to (see python_keeps_the_limit).
+    core_conf_glbl().python__memory_limit.set(QStringLiteral("3GB"));
     const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
     QVERIFY2(w.ok(), qPrintable(w.error));
     node_ = w.node;
@@ -236,6 +238,19 @@ class TestWorkerSession : public QObject {
     QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
     // Code without a function is SQL; it needs the table name it queries.
     QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+  }
+
+  // The worker's Python keeps to the application's [python] memory_limit, not to the worker's own core.conf.
+  void python_keeps_the_limit() {
+    const QString code =
+        "def f(df):\n    import resource\n    print('limit', resource.getrlimit(resource.RLIMIT_AS)[0])\n"
+        "    return df\n";
+    auto ok = std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
+        TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), false, std::nullopt), client_));
+    QVERIFY(ok);
+    QVERIFY2(ok->op_result.success, qPrintable(ok->op_result.msgs_text() + ok->op_result.details));
+    QVERIFY2(ok->op_result.msg.contains(QStringLiteral("limit %1").arg(3LL * 1024 * 1024 * 1024)),
+             qPrintable(ok->op_result.msg));
   }
 
   // A stop ends the Python of a running code test at once; the test answers that it was stopped, and the worker

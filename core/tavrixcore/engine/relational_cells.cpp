@@ -1,0 +1,152 @@
+#include "tavrixcore/engine/relational_cells.h"
+
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
+#include <cmath>
+#include <limits>
+
+namespace tavrixcore::engine {
+
+const char* server_cell_text(const QSqlQuery& q, int col) {
+  const QSqlResult* result = q.result();
+  if (!result || col < 0) return nullptr;
+  // Qt names the handles by their structs' tags.
+  const QVariant h = result->handle();
+  const char* kind = h.typeName();
+  if (qstrcmp(kind, "pg_result*") == 0 || qstrcmp(kind, "PGresult*") == 0) {
+    const PGresult* r = *static_cast<PGresult* const*>(h.constData());
+    // A forward-only query holds one row at a time (single-row mode), any other the whole result.
+    const int row = q.isForwardOnly() ? 0 : q.at();
+    if (!r || row < 0 || row >= PQntuples(r) || col >= PQnfields(r) || PQgetisnull(r, row, col)) return nullptr;
+    return PQgetvalue(r, row, col);
+  }
+  if (qstrcmp(kind, "st_mysql_res*") == 0 || qstrcmp(kind, "MYSQL_RES*") == 0) {
+    // A text-protocol row: each value ends with a NUL; a NULL value is a null pointer.
+    const MYSQL_RES* r = *static_cast<MYSQL_RES* const*>(h.constData());
+    if (!r || r->is_ps || !r->current_row || col >= int(r->field_count)) return nullptr;
+    return r->current_row[col];
+  }
+  return nullptr;
+}
+
+bool server_text_type(bool postgres, int type_id) {
+  if (postgres) {
+    switch (type_id) {
+      case 26:    // oid
+      case 28:    // xid
+      case 29:    // cid
+      case 1083:  // time
+      case 1114:  // timestamp
+      case 1184:  // timestamptz
+      case 1266:  // timetz
+        return true;
+      default:
+        return false;
+    }
+  }
+  return type_id == 7 || type_id == 11 || type_id == 12;  // TIMESTAMP, TIME, DATETIME
+}
+
+void DecimalDigitsCheck::see(const QString& text) {
+  if (!fits_) return;
+  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?(?:[eE][+-]?[0-9]+)?$"));
+  static const QRegularExpression special(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QString t = text.trimmed();
+  if (special.match(t).hasMatch()) return;
+  const QRegularExpressionMatch m = number.match(t);
+  if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) {
+    fits_ = false;
+    return;
+  }
+  const QString digits = m.captured(1) + m.captured(2);
+  qsizetype first = 0;
+  while (first < digits.size() && digits[first] == QLatin1Char('0')) ++first;
+  qsizetype last = digits.size();
+  while (last > first && digits[last - 1] == QLatin1Char('0')) --last;
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  fits_ = last - first <= 15 && ok && std::isfinite(v);
+}
+
+namespace {
+
+// Reads `width` digits (width 0: one or more) at `at`; false when there are none.
+bool digits(std::string_view s, size_t& at, size_t width, qint64& out) {
+  const size_t start = at;
+  out = 0;
+  while (at < s.size() && s[at] >= '0' && s[at] <= '9' && (width == 0 || at - start < width)) {
+    if (at - start >= 9) return false;
+    out = out * 10 + (s[at] - '0');
+    ++at;
+  }
+  return at > start && (width == 0 || at - start == width);
+}
+
+bool take(std::string_view s, size_t& at, char c) {
+  if (at >= s.size() || s[at] != c) return false;
+  ++at;
+  return true;
+}
+
+// "+HH", "+HH:MM", "+HH:MM:SS", "+HHMM" or "Z" at `at` as seconds east of UTC.
+std::optional<qint64> zone_offset(std::string_view s, size_t& at) {
+  if (take(s, at, 'Z')) return 0;
+  if (at >= s.size() || (s[at] != '+' && s[at] != '-')) return std::nullopt;
+  const qint64 sign = s[at++] == '-' ? -1 : 1;
+  qint64 h = 0, m = 0, sec = 0;
+  if (!digits(s, at, 2, h)) return std::nullopt;
+  if (take(s, at, ':')) {
+    if (!digits(s, at, 2, m)) return std::nullopt;
+    if (take(s, at, ':') && !digits(s, at, 2, sec)) return std::nullopt;
+  } else if (at < s.size() && !digits(s, at, 2, m)) {
+    return std::nullopt;
+  }
+  return sign * (h * 3600 + m * 60 + sec);
+}
+
+}  // namespace
+
+std::optional<qint64> timestamp_micros(std::string_view s) {
+  if (s == "infinity") return std::numeric_limits<qint64>::max();
+  if (s == "-infinity") return -std::numeric_limits<qint64>::max();
+  size_t at = 0;
+  qint64 y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!digits(s, at, 0, y) || at < 4 || !take(s, at, '-') || !digits(s, at, 2, mo) || !take(s, at, '-') ||
+      !digits(s, at, 2, d))
+    return std::nullopt;
+  const QDate date{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)};
+  if (y < 1 || !date.isValid()) return std::nullopt;
+  if (at < s.size()) {
+    if (!(take(s, at, ' ') || take(s, at, 'T')) || !digits(s, at, 2, h) || !take(s, at, ':') || !digits(s, at, 2, mi) ||
+        !take(s, at, ':') || !digits(s, at, 2, sec) || h > 24 || mi > 59 || sec > 60)
+      return std::nullopt;
+  }
+  qint64 micros = 0;
+  if (take(s, at, '.')) {
+    const size_t start = at;
+    qint64 scale = 100000;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+      if (at - start < 6) micros += (s[at] - '0') * scale;
+      scale /= 10;
+      ++at;
+    }
+    if (at == start) return std::nullopt;
+  }
+  qint64 offset = 0;
+  if (at < s.size()) {
+    const auto z = zone_offset(s, at);
+    if (!z || at != s.size()) return std::nullopt;
+    offset = *z;
+  }
+  const qint64 days = date.toJulianDay() - 2440588;
+  return (days * 86400 + h * 3600 + mi * 60 + sec - offset) * 1000000 + micros;
+}
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,100 @@
+#include "tavrixcore/sim/app_users.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QLockFile>
+#include <QSet>
+#include <mutex>
+
+#include "tavrixcore/sim/sim_env.h"
+
+namespace tavrixcore {
+
+namespace {
+
+// Never destroyed: the exit handlers that stop daemons run after the static objects made after them are gone.
+std::mutex& added_mutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+QSet<QString>& added_files() {
+  static auto* s = new QSet<QString>;
+  return *s;
+}
+
+bool alive(const QJsonObject& user) {
+  const qint64 pid = static_cast<qint64>(user.value("pid").toDouble());
+  const qint64 start = AppUsers::start_ticks(pid);
+  return start != 0 && start == static_cast<qint64>(user.value("start").toDouble());
+}
+
+// Rewrites the users of `path` under its lock: the living ones, without `drop` (a pid), with `add` when set.
+// Returns the users kept.
+QJsonArray update(const QString& path, qint64 drop, const QJsonObject& add) {
+  QLockFile lock(path + QStringLiteral(".lock"));
+  lock.setStaleLockTime(10000);
+  const bool locked = lock.tryLock(5000);
+  QJsonArray kept;
+  for (const QJsonValue& v : SimEnv::read_json(path).value("users").toArray()) {
+    const QJsonObject u = v.toObject();
+    const qint64 pid = static_cast<qint64>(u.value("pid").toDouble());
+    if (pid == drop || !alive(u) || (!add.isEmpty() && pid == static_cast<qint64>(add.value("pid").toDouble())))
+      continue;
+    kept.append(u);
+  }
+  if (!add.isEmpty()) kept.append(add);
+  SimEnv::write_json_private(path, QJsonObject{{"users", kept}});
+  if (locked) lock.unlock();
+  return kept;
+}
+
+}  // namespace
+
+qint64 AppUsers::start_ticks(qint64 pid) {
+  if (pid <= 0) return 0;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray s = stat.readAll();
+  const qsizetype close_paren = s.lastIndexOf(')');
+  if (close_paren < 0) return 0;
+  const QList<QByteArray> fields = s.mid(close_paren + 2).split(' ');
+  if (fields.size() < 20 || fields[0] == "Z") return 0;
+  return fields[19].toLongLong();
+}
+
+void AppUsers::add_self(const QString& path) {
+  {
+    std::lock_guard<std::mutex> g(added_mutex());
+    if (added_files().contains(path)) return;
+    added_files().insert(path);
+  }
+  add(path, getpid());
+}
+
+void AppUsers::add(const QString& path, qint64 pid) {
+  update(path, 0, QJsonObject{{"pid", pid}, {"start", start_ticks(pid)}});
+}
+
+bool AppUsers::leave(const QString& path) {
+  {
+    std::lock_guard<std::mutex> g(added_mutex());
+    added_files().remove(path);
+  }
+  return !update(path, getpid(), {}).isEmpty();
+}
+
+bool AppUsers::others_use(const QString& path) {
+  const qint64 self = getpid();
+  for (const QJsonValue& v : SimEnv::read_json(path).value("users").toArray())
+    if (static_cast<qint64>(v.toObject().value("pid").toDouble()) != self && alive(v.toObject())) return true;
+  return false;
+}
+
+bool AppUsers::is_user(const QString& path) {
+  std::lock_guard<std::mutex> g(added_mutex());
+  return added_files().contains(path);
+}
+
+}  // namespace tavrixcore

@@ -96,6 +96,24 @@ QString kind_dict(const ColumnMetaList& cols) {
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+// The date and time formats the engine's sniffer found in a delimited file, as the strptime formats pandas
+// parses with: {column: format} of its DATE and TIMESTAMP columns; {} where it found none or the file is not
+// delimited. A format with a code strptime lacks is left out (pandas then reads the ISO forms).
+QString time_formats_literal(const QString& path, const ColumnMetaList& cols) {
+  const engine::TimeFormats sniff = engine::sniffed_time_formats(path);
+  static const QRegularExpression python_codes(QStringLiteral("^([^%]|%[YmdHMSfybBpIjaA%])*$"));
+  QStringList parts;
+  for (const auto& c : cols) {
+    const QString t = c.sql_type.trimmed().toUpper();
+    const QString f = t == QLatin1String("DATE")                 ? sniff.date
+                      : t.startsWith(QLatin1String("TIMESTAMP")) ? sniff.timestamp
+                                                                 : QString();
+    if (!f.isEmpty() && python_codes.match(f).hasMatch())
+      parts << QStringLiteral("%1: %2").arg(pystr(c.name), pystr(f));
+  }
+  return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
 const ColumnMeta* column(const ColumnMetaList& cols, const QString& name) {
   const int i = engine::lang::find_column(cols, name);
   return i < 0 ? nullptr : &cols[i];
@@ -165,7 +183,8 @@ struct Program {
   Dialect dialect = Dialect::Pandas;
   QString source_path, target_path;
   ColumnMetaList source_columns, result_columns;
-  QStringList rights;  // RIGHT_N = path assignments
+  QString source_formats = QStringLiteral("{}");  // {column: strptime format} of the source's times
+  QStringList rights;                             // RIGHT_N = path assignments
   QList<Block> blocks;
   QStringList helpers;
   bool expressions = false;     // a filter or formula needs the expression helpers
@@ -362,10 +381,11 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
         if (r && kind_of(l) != kind_of(*r)) key_kind = QStringLiteral("number");
       }
       const QString var = QStringLiteral("RIGHT_%1").arg(prog.rights.size() + 1);
-      prog.rights
-          << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n").arg(var, pystr(shape.right_path), kinds_literal(shape.right));
+      prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n")
+                         .arg(var, pystr(shape.right_path), kinds_literal(shape.right),
+                              time_formats_literal(shape.right_path, shape.right));
       return QStringLiteral(
-                 "    right = read_data(%1, %1_COLUMNS)\n"
+                 "    right = read_data(%1, %1_COLUMNS, %1_FORMATS)\n"
                  "    df = join(df, right, %2, %3, %4, %5, %6, %7)\n")
                  .arg(var, pystr(lk), pystr(rk), pystr(tech),
                       pystr(p.value_or(StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_right")).toString()),
@@ -481,6 +501,7 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;
+      if (!prog.source_path.isEmpty()) prog.source_formats = time_formats_literal(prog.source_path, shape.out);
       if (prog.source_path.isEmpty())
         throw NotSupportedError(QStringLiteral("Step %1, %2, has no %3 form\nThe data does not come from a file")
                                     .arg(i + 1)
@@ -522,9 +543,13 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
 }
 
 QString runtime_source() {
-  QFile f(QStringLiteral(":/tavrixcore/python/code_export_runtime.py"));
-  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The code export runtime is missing from this build"));
-  return QString::fromUtf8(f.readAll());
+  QString out;
+  for (const char* name : {"code_export_io.py", "code_export_runtime.py"}) {
+    QFile f(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The code export runtime is missing from this build"));
+    out += QString::fromUtf8(f.readAll()) + QStringLiteral("\n\n");
+  }
+  return out;
 }
 
 QString header(const GenerateCodeRequest& r, const Program& prog) {
@@ -548,18 +573,20 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
         "\n\n# Credentials are read from the environment when the code runs; they are never stored here.\n"
         "TAVRIX_EMAIL = os.environ.get(\"TAVRIX_EMAIL\")\n"
         "TAVRIX_REFRESH_TOKEN = os.environ.get(\"TAVRIX_REFRESH_TOKEN\")\n");
-  s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nTARGET_PATH = %3\nRESULT_COLUMNS = %4\n")
+  s += QStringLiteral(
+           "\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %5\nTARGET_PATH = %3\nRESULT_COLUMNS = %4\n")
            .arg(pystr(prog.source_path), kinds_literal(prog.source_columns),
                 prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(prog.target_path),
-                kinds_literal(prog.result_columns));
+                kinds_literal(prog.result_columns), prog.source_formats);
   for (const QString& right : prog.rights) s += right;
   return s;
 }
 
 QString load_code(const Program& prog, const QString& path_expr) {
   if (prog.dialect == Dialect::Dask)
-    return QStringLiteral("dd.from_pandas(read_data(%1, SOURCE_COLUMNS), chunksize=250000, sort=False)").arg(path_expr);
-  return QStringLiteral("read_data(%1, SOURCE_COLUMNS)").arg(path_expr);
+    return QStringLiteral("dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS), chunksize=250000, sort=False)")
+        .arg(path_expr);
+  return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS)").arg(path_expr);
 }
 
 QString finish_code(const Program& prog) {

@@ -1,140 +1,4 @@
-# Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
-# nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
-import math
-import os
-import re
-import sys
-
-import numpy as np
-import pandas as pd
-
-_TRUE = ("true", "yes", "t", "y", "1")
-_FALSE = ("false", "no", "f", "n", "0")
-_DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
-          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8"}
-
-
-class StepError(ValueError):
-    pass
-
-
-def _missing(v):
-    return v is None or v is pd.NA or v is pd.NaT or (isinstance(v, float) and math.isnan(v))
-
-
-def _parse_bool(text):
-    t = text.strip().lower()
-    if t in _TRUE:
-        return True
-    if t in _FALSE:
-        return False
-    return None
-
-
-def _to_kind(values, kind, column):
-    """A column of Python values (None for missing) in a column kind."""
-    if kind in ("int", "uint8"):
-        return pd.array([None if _missing(v) else int(v) for v in values], dtype=_DTYPE[kind])
-    if kind == "float":
-        return pd.array([None if _missing(v) else float(v) for v in values], dtype="Float64")
-    if kind == "bool":
-        return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
-    if kind in ("datetime", "date"):
-        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object))
-    return pd.array([None if _missing(v) else str(v) for v in values], dtype="string")
-
-
-def cast(df, columns):
-    """The frame with the column kinds the worksheet gave [(name, kind)]; other columns are left alone."""
-    out = df.copy()
-    for name, kind in columns:
-        if name not in out.columns:
-            continue
-        s = out[name]
-        want = _DTYPE.get(kind, "string")
-        if str(s.dtype) == want:
-            continue
-        if kind in ("datetime", "date"):
-            out[name] = pd.to_datetime(s)
-        elif kind == "text":
-            out[name] = pd.array([None if _missing(v) else (v if isinstance(v, str) else text_of(v)) for v in s],
-                                 dtype="string")
-        else:
-            out[name] = pd.Series(_to_kind(list(s.astype(object)), kind, name), index=out.index)
-    return out
-
-
-def read_csv(path, columns, sep=",", encoding="utf-8-sig"):
-    """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
-    the type the worksheet found."""
-    raw = pd.read_csv(path, sep=sep, dtype=str, keep_default_na=False, na_filter=False, encoding=encoding)
-    if raw.shape[1] != len(columns):
-        raise StepError("%s has %d columns; the worksheet read %d" % (path, raw.shape[1], len(columns)))
-    raw.columns = [n for n, _ in columns]
-    out = {}
-    for (name, kind), j in zip(columns, range(raw.shape[1])):
-        texts = raw.iloc[:, j].tolist()
-        vals = []
-        for i, t in enumerate(texts):
-            if t == "":
-                vals.append(None)
-                continue
-            try:
-                if kind in ("int", "uint8"):
-                    vals.append(int(t.strip()))
-                elif kind == "float":
-                    vals.append(float(t.strip()))
-                elif kind == "bool":
-                    b = _parse_bool(t)
-                    if b is None:
-                        raise ValueError(t)
-                    vals.append(b)
-                else:
-                    vals.append(t)
-            except ValueError:
-                raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
-        if kind in ("datetime", "date"):
-            out[name] = pd.to_datetime(pd.Series(vals, dtype=object))
-        else:
-            out[name] = pd.Series(_to_kind(vals, kind, name))
-    return pd.DataFrame(out, columns=[n for n, _ in columns])
-
-
-def read_data(path, columns):
-    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        return cast(pd.read_json(path), columns)
-    if ext == "parquet":
-        return cast(pd.read_parquet(path), columns)
-    if ext in ("xlsx", "xls"):
-        return cast(pd.read_excel(path), columns)
-    return read_csv(path, columns, sep="\t" if ext == "tsv" else ",")
-
-
-def _float_text(v):
-    if math.isnan(v):
-        return "nan"
-    if math.isinf(v):
-        return "inf" if v > 0 else "-inf"
-    return repr(float(v))
-
-
-def text_of(v, kind=None):
-    """A value's text as the worksheet shows it."""
-    if _missing(v):
-        return None
-    if isinstance(v, (bool, np.bool_)):
-        return "True" if v else "False"
-    if isinstance(v, (int, np.integer)):
-        return str(int(v))
-    if isinstance(v, (float, np.floating)):
-        return _float_text(float(v))
-    if isinstance(v, (pd.Timestamp, np.datetime64)):
-        t = pd.Timestamp(v)
-        if kind == "date":
-            return t.strftime("%Y-%m-%d")
-        return t.strftime("%Y-%m-%d %H:%M:%S.%f" if t.microsecond else "%Y-%m-%d %H:%M:%S")
-    return str(v)
+# The steps of exported worksheet code, with the engine's rules (after the reading and writing helpers).
 
 
 def _texts(s, kind):
@@ -172,7 +36,7 @@ def keep(df, mask):
 
 
 def with_column(df, name, value):
-    out = df.copy()
+    out = df.copy(deep=False)
     out[name] = value
     return out
 
@@ -341,24 +205,72 @@ def _agg(values, code, kind):
     raise StepError("Unknown aggregation '%s'" % code)
 
 
+_GROUP_CODES = ("count", "sum", "mean", "min", "max", "std", "var", "median", "skew", "mad")
+
+
+def _group_agg(values, ordinal, code, kind):
+    """One aggregate of every group (numbered by ordinal) by pandas, as the engine computes it; None where pandas'
+    result would differ."""
+    dt = str(values.dtype)
+    numeric = dt in ("Int64", "Float64", "UInt8", "boolean", "int64", "float64", "bool")
+    g = values.groupby(ordinal, sort=True)
+    if code == "count":
+        return g.count()
+    if code in ("min", "max") and (numeric or dt.startswith("datetime")):
+        return g.min() if code == "min" else g.max()
+    if not numeric or code not in _GROUP_CODES:
+        return None
+    if code == "sum" and kind in ("int", "bool", "uint8"):
+        return values.astype("Int64").groupby(ordinal, sort=True).sum(min_count=1)
+    f = values.astype("Float64")
+    fg = f.groupby(ordinal, sort=True)
+    if code == "sum":
+        return fg.sum(min_count=1)
+    if code == "mean":
+        return fg.mean()
+    if code == "median":
+        return fg.median()
+    if code in ("std", "var"):
+        return fg.std(ddof=1) if code == "std" else fg.var(ddof=1)
+    if code == "mad":
+        dev = (f - fg.transform("mean")).abs()
+        return dev.groupby(ordinal, sort=True).mean()
+    if code == "skew":
+        flat = (fg.var(ddof=0) == 0).fillna(False).to_numpy()
+        return fg.skew().astype("Float64").mask(flat)
+    return None
+
+
 def group_by(df, keys, aggregations):
     """aggregations: [(column, kind, [codes])]. Groups of rows whose keys are all present, ordered by the keys."""
-    key_vals = [_values(df[k]) for k in keys]
-    groups = {}
-    for i, key in enumerate(zip(*key_vals)):
-        if any(v is None for v in key):
-            continue
-        groups.setdefault(key, []).append(i)
-    ordered = sorted(groups)
-    data = {}
-    for j, k in enumerate(keys):
-        data[k] = [g[j] for g in ordered]
+    keys = list(keys)
+    if keys:
+        present = ~np.logical_or.reduce([df[k].isna().to_numpy() for k in keys])
+        part = df if present.all() else df[present]
+        grouped = part.groupby(keys, sort=True, dropna=True)
+        labels = grouped.size().index.to_frame(index=False)
+        ordinal = grouped.ngroup().to_numpy()
+    else:
+        part, labels, ordinal = df.iloc[0:0], pd.DataFrame(), np.zeros(0, dtype="int64")
+    n = len(labels)
+    data = {k: [None if _missing(v) else v for v in labels[k].astype(object).tolist()] for k in keys}
     for column, kind, codes in aggregations:
-        vals = _values(df[column])
+        values = part[column]
         for code in codes:
-            data["%s_%s" % (column, code)] = [_agg([vals[i] for i in groups[g]], code, kind) for g in ordered]
-    out = pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
-    return out
+            try:
+                res = _group_agg(values, ordinal, code, kind)
+            except (TypeError, ValueError, NotImplementedError):
+                res = None
+            if res is not None:
+                res = res.reindex(range(n)).astype(object)
+                data["%s_%s" % (column, code)] = [None if _missing(v) else v for v in res.tolist()]
+                continue
+            vals = _values(values)
+            groups = [[] for _ in range(n)]
+            for i, o in enumerate(ordinal):
+                groups[o].append(vals[i])
+            data["%s_%s" % (column, code)] = [_agg(gv, code, kind) for gv in groups]
+    return pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
 
 
 _EMPTY = {"count": 0, "sum": 0, "prod": 1}
@@ -654,20 +566,6 @@ def run_code(df, code, entry, kwargs=None):
     if not isinstance(result, pd.DataFrame):
         raise StepError("The step's code did not return a DataFrame")
     return result
-
-
-def write_data(df, path, columns=()):
-    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        df.to_json(path, orient="records")
-    elif ext == "parquet":
-        df.to_parquet(path)
-    else:
-        out = df.copy()
-        kinds = dict(columns)
-        for c in out.columns:
-            out[c] = [text_of(v, kinds.get(c)) for v in out[c].astype(object)]
-        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",")
 
 
 def _record_value(v, kind):

@@ -63,6 +63,14 @@ const QByteArray WIDE_CSV =
     "2025-03-01 09:00:00,2025-03-01,128\n"
     "2026-11-14 10:30:00,2026-11-14,256\n";
 
+// Day-first dates and times, which pandas alone reads month first where it can.
+const QByteArray DAY_FIRST_CSV =
+    "d,t,v\n"
+    "13/01/2024,13/01/2024 10:00:00,1\n"
+    "02/03/2024,02/03/2024 23:15:00,2\n"
+    ",,3\n"
+    "11/12/2024,11/12/2024 00:00:01,4\n";
+
 // People to predict for: missing ages (an Int64 column), empty cities, a class that follows age and city.
 QByteArray people_csv() {
   QByteArray out = "age,city,member,grade\n";
@@ -142,6 +150,7 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
   return {
       {"load", {}, true, true},
+      {"load day-first dates", {}, true, false, "dayfirst.csv"},
       {"delete columns", {step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"tags", "ts"}}})}, true},
       {"rename column",
        {step(StepType::RENAME_COLUMN,
@@ -390,7 +399,8 @@ class TestCodeExport : public QObject {
                                                                        {"right.csv", RIGHT_CSV},
                                                                        {"wide.csv", WIDE_CSV},
                                                                        {"people.csv", people_csv()},
-                                                                       {"series.csv", series_csv()}}) {
+                                                                       {"series.csv", series_csv()},
+                                                                       {"dayfirst.csv", DAY_FIRST_CSV}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);

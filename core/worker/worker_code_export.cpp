@@ -189,6 +189,7 @@ struct Program {
   QStringList helpers;
   bool expressions = false;     // a filter or formula needs the expression helpers
   QStringList partition_steps;  // Dask: steps run through pandas partitions
+  QStringList whole_steps;      // Dask: steps run over one partition of every row
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
 };
 
@@ -197,8 +198,9 @@ struct Program {
 const QString BRIDGE_MODULE = QStringLiteral("_tavrix_bridge");
 const QString BRIDGE_FOLDER = QStringLiteral("_tavrix_driver");
 
-// The body of one step (indented four spaces), or NoForm.
-QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {
+// The body of one step (indented four spaces), or NoForm. A step that needs every row in order sets `whole`
+// and is written in pandas: on Dask it runs over the frame's rows gathered into one partition.
+QString step_text(const Step& s, const StepShape& shape, Program& prog, int number, bool& whole) {
   const auto& p = s.step_params;
   const bool dask = prog.dialect == Dialect::Dask;
   const ColumnMetaList& in = shape.in;
@@ -215,8 +217,9 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
     return QStringLiteral("    return df.map_partitions(lambda part: cast(%1, %2))\n")
         .arg(call.arg(QStringLiteral("part")), kinds_literal(shape.out));
   };
-  auto pandas_only = [&] {
-    if (dask) throw NoForm{};
+  auto pandas_only = [&] { whole = true; };
+  auto no_dask = [&](const QString& why) {
+    if (dask) throw NoForm{why};
   };
   switch (s.step_type) {
     case StepType::DELETE_COLUMNS:
@@ -273,28 +276,33 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
       throw NoForm{QStringLiteral("the expression languages have no Python form in this build")};
 #endif
     }
-    case StepType::ONE_HOT: {
-      pandas_only();
-      const QString col = text_param(s, StepParam::COLUMN_NAME);
-      return QStringLiteral("    df = one_hot(df, %1, %2, %3)\n")
-                 .arg(pystr(col), pystr(kind_of(need(col))), pystr(text_param(s, StepParam::COLUMN_PREFIX))) +
-             out_cast;
-    }
-    case StepType::CATEGORICAL_MAP: {
-      pandas_only();
-      const QString col = text_param(s, StepParam::COLUMN_NAME);
-      need(col);
-      return QStringLiteral("    df = categorical_map(df, %1, %2)\n")
-                 .arg(pystr(col), pystr(p.value_or(StepParam::COLUMN_SUFFIX, QStringLiteral("category")).toString())) +
-             out_cast;
-    }
+    case StepType::ONE_HOT:
+    case StepType::CATEGORICAL_MAP:
     case StepType::SPLIT_COLUMN: {
-      pandas_only();
+      // A step of rows alone once the whole frame's distinct values (or its most parts) are known: on Dask those
+      // are computed first, then each partition runs the step with them.
       const QString col = text_param(s, StepParam::COLUMN_NAME);
-      return QStringLiteral("    df = split_column(df, %1, %2, %3, %4)\n")
-                 .arg(pystr(col), pystr(kind_of(need(col))), pystr(text_param(s, StepParam::SPLIT_USING)))
-                 .arg(p.value_or(StepParam::NUMBER_OF_SPLITS, -1).toInt()) +
-             out_cast;
+      const QString kind = pystr(kind_of(need(col)));
+      QString fn, args, known;
+      if (s.step_type == StepType::SPLIT_COLUMN) {
+        fn = QStringLiteral("split_column");
+        args = QStringLiteral("%1, %2, %3, %4")
+                   .arg(pystr(col), kind, pystr(text_param(s, StepParam::SPLIT_USING)))
+                   .arg(p.value_or(StepParam::NUMBER_OF_SPLITS, -1).toInt());
+        known = QStringLiteral("dask_split_count(df, ") + args + QLatin1Char(')');
+      } else {
+        fn = s.step_type == StepType::ONE_HOT ? QStringLiteral("one_hot") : QStringLiteral("categorical_map");
+        args = pystr(col) + QStringLiteral(", ") +
+               (s.step_type == StepType::ONE_HOT
+                    ? kind + QStringLiteral(", ") + pystr(text_param(s, StepParam::COLUMN_PREFIX))
+                    : pystr(p.value_or(StepParam::COLUMN_SUFFIX, QStringLiteral("category")).toString()));
+        known = QStringLiteral("dask_distinct(df, ") + pystr(col) + QLatin1Char(')');
+      }
+      if (!dask)
+        return QStringLiteral("    df = ") + fn + QStringLiteral("(df, ") + args + QStringLiteral(")\n") + out_cast;
+      return QStringLiteral("    known = ") + known + QStringLiteral("\n    return partitions(df, lambda part: ") + fn +
+             QStringLiteral("(part, ") + args + QStringLiteral(", known), ") + kinds_literal(shape.out) +
+             QStringLiteral(")\n");
     }
     case StepType::GROUP_BY: {
       pandas_only();
@@ -414,7 +422,7 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
       return QStringLiteral("    df = run_code(df, %1, %2, %3)\n").arg(pystr(code), pystr(entry), kwargs) + out_cast;
     }
     case StepType::PREDICT_API: {
-      pandas_only();
+      no_dask(QStringLiteral("a prediction step posts or predicts the rows as pandas frames; choose Pandas"));
       const QString url = text_param(s, StepParam::PREDICT_API_URL).trimmed();
       if (url.isEmpty()) throw NoForm{QStringLiteral("the step has no model service address")};
       QString new_col = text_param(s, StepParam::NEW_COLUMN_NAME);
@@ -434,7 +442,7 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
              out_cast;
     }
     case StepType::NODE_PREDICT: {
-      pandas_only();
+      no_dask(QStringLiteral("the model's bridge module predicts pandas frames only; choose Pandas"));
       // The worker's own prediction: the same model file, checked against the same SHA-256, and the same
       // bridge functions with the arguments the worker gives them.
       const auto locate = ModelFiles::locator();
@@ -483,6 +491,22 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
       break;
   }
   throw NoForm{};
+}
+
+QString indented(const QString& body) {
+  QStringList lines = body.split(QLatin1Char('\n'));
+  for (QString& l : lines)
+    if (!l.isEmpty()) l.prepend(QStringLiteral("    "));
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {
+  bool whole = false;
+  const QString body = step_text(s, shape, prog, number, whole);
+  if (!whole || prog.dialect != Dialect::Dask) return body;
+  prog.whole_steps << QStringLiteral("Step %1, %2").arg(number).arg(s.get_friendly_name());
+  return QStringLiteral("    def rule(df):\n") + indented(body) +
+         QStringLiteral("    return whole(df, rule, %1)\n").arg(kinds_literal(shape.out));
 }
 
 Program build(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
@@ -542,9 +566,11 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
   return prog;
 }
 
-QString runtime_source() {
+QString runtime_source(bool dask) {
   QString out;
-  for (const char* name : {"code_export_io.py", "code_export_runtime.py"}) {
+  QList<const char*> names{"code_export_io.py", "code_export_runtime.py"};
+  if (dask) names << "code_export_dask.py";
+  for (const char* name : names) {
     QFile f(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The code export runtime is missing from this build"));
     out += QString::fromUtf8(f.readAll()) + QStringLiteral("\n\n");
@@ -556,13 +582,23 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
   QString s = QStringLiteral("\"\"\"Data preparation steps of the worksheet %1, exported by Tavrix (%2).\n")
                   .arg(clean_doc(r.worksheet_name), engine_name(prog.dialect));
   if (prog.dialect == Dialect::Dask) {
-    s += prog.partition_steps.isEmpty() ? QStringLiteral("\nEvery step runs as dask.dataframe code.\n")
-                                        : QStringLiteral("\nSteps run through pandas partitions (map_partitions):\n");
+    if (prog.partition_steps.isEmpty() && prog.whole_steps.isEmpty())
+      s += QStringLiteral("\nEvery step runs as dask.dataframe code.\n");
+    if (!prog.partition_steps.isEmpty())
+      s += QStringLiteral("\nSteps run through pandas partitions (map_partitions):\n");
     for (const QString& t : prog.partition_steps) s += QStringLiteral("- ") + clean_doc(t) + QLatin1Char('\n');
+    if (!prog.whole_steps.isEmpty())
+      s += QStringLiteral(
+          "\nSteps that need every row in their order (a stable sort on several columns, groups in key order, a join "
+          "in the left rows' order, the distinct values of a column, user code and SQL over the whole frame) run on "
+          "one partition of every row (repartition(npartitions=1), then map_partitions), which gives the "
+          "worksheet's result exactly:\n");
+    for (const QString& t : prog.whole_steps) s += QStringLiteral("- ") + clean_doc(t) + QLatin1Char('\n');
   }
   s += QStringLiteral("\"\"\"\nimport os\nimport sys\n\n");
   if (prog.dialect == Dialect::Dask) s += QStringLiteral("import dask.dataframe as dd\n");
-  s += QStringLiteral("\n# ---- the engine's rules for each kind of step\n\n") + runtime_source();
+  s += QStringLiteral("\n# ---- the engine's rules for each kind of step\n\n") +
+       runtime_source(prog.dialect == Dialect::Dask);
 #ifdef TAVRIX_PYTHON_EXPRESSIONS
   if (prog.expressions)
     s += QStringLiteral("\n\n# ---- the filter and formula functions\n\n") +

@@ -46,8 +46,8 @@ void generate(const QString& csv, qint64 rows) {
 
 QList<Step> steps(const QString& csv) {
   return {
-      Step(StepType::LOAD,
-           StepParams{{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(csv))}}),
+      Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
+                                       QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(csv))}}),
       Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat", "price"}},
                                       {StepParam::ASCENDING_LIST, QVariantList{true, false}}}),
       Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] < 500")}}),
@@ -123,8 +123,8 @@ Run timed(const QString& dir, const QString& script, const QString& in, const QS
   if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("No report of /usr/bin/time"));
   const QString text = QString::fromUtf8(f.readAll());
   Run r;
-  const auto wall = QRegularExpression(QStringLiteral("Elapsed \\(wall clock\\).*\\): (?:(\\d+):)?(\\d+):([\\d.]+)"))
-                        .match(text);
+  const auto wall =
+      QRegularExpression(QStringLiteral("Elapsed \\(wall clock\\).*\\): (?:(\\d+):)?(\\d+):([\\d.]+)")).match(text);
   if (wall.hasMatch())
     r.wall = wall.captured(1).toDouble() * 3600 + wall.captured(2).toDouble() * 60 + wall.captured(3).toDouble();
   const auto rss = QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)")).match(text);
@@ -173,9 +173,9 @@ int run(qint64 rows, int runs, bool keep) {
   std::printf("library/hand: wall %.2fx, memory %.2fx\n", w, m);
   QProcess cmp;
   cmp.setProcessChannelMode(QProcess::MergedChannels);
-  cmp.start(QStringLiteral("/usr/bin/python3"), {dir + QStringLiteral("/compare.py"),
-                                                 dir + QStringLiteral("/out_lib.csv"),
-                                                 dir + QStringLiteral("/out_hand.csv")});
+  cmp.start(QStringLiteral("/usr/bin/python3"),
+            {dir + QStringLiteral("/compare.py"), dir + QStringLiteral("/out_lib.csv"),
+             dir + QStringLiteral("/out_hand.csv")});
   cmp.waitForFinished(600000);
   std::printf("outputs: %s", cmp.readAll().constData());
   return cmp.exitCode() == 0 ? 0 : 1;

@@ -111,8 +111,7 @@ def update_values(df, column, kind, old, new, out_kind):
     return out
 
 
-def split_column(df, column, kind, sep, n):
-    texts = _texts(df[column], kind)
+def _split_parts(texts, sep, n):
     parts = []
     for t in texts:
         if t is None:
@@ -123,8 +122,20 @@ def split_column(df, column, kind, sep, n):
             parts.append(t.strip().split(None, n) if n > 0 else t.split())
         else:
             parts.append(t.split(sep, n) if n > 0 else t.split(sep))
-    count = max([len(p) for p in parts] + [0])
-    out = df.copy()
+    return parts
+
+
+def split_count(df, column, kind, sep, n):
+    """How many columns the split makes: the most parts of a row."""
+    return max([len(p) for p in _split_parts(_texts(df[column], kind), sep, n)] + [0])
+
+
+def split_column(df, column, kind, sep, n, count=None):
+    """count: the columns to make (the most parts of any row of the whole frame); by default this frame's."""
+    parts = _split_parts(_texts(df[column], kind), sep, n)
+    if count is None:
+        count = max([len(p) for p in parts] + [0])
+    out = df.copy(deep=False)
     taken = set(out.columns)
     for i in range(count):
         name = unique_name("%s_%d" % (column, i), taken)
@@ -132,11 +143,17 @@ def split_column(df, column, kind, sep, n):
     return out
 
 
-def one_hot(df, column, kind, prefix):
-    vals = _values(df[column])
-    distinct = sorted(set(v for v in vals if v is not None))
+def distinct_values(df, column):
+    """The column's distinct values present, in order."""
+    return sorted(set(v for v in _values(df[column]) if v is not None))
+
+
+def one_hot(df, column, kind, prefix, distinct=None):
+    """distinct: the values to make columns of (the whole frame's); by default this frame's."""
+    if distinct is None:
+        distinct = distinct_values(df, column)
     texts = _texts(df[column], kind)
-    out = df.copy()
+    out = df.copy(deep=False)
     taken = set(out.columns)
     for v in distinct:
         t = text_of(v, kind)
@@ -145,10 +162,12 @@ def one_hot(df, column, kind, prefix):
     return out
 
 
-def categorical_map(df, column, suffix):
+def categorical_map(df, column, suffix, distinct=None):
     vals = _values(df[column])
-    rank = {v: i for i, v in enumerate(sorted(set(v for v in vals if v is not None)))}
-    out = df.copy()
+    if distinct is None:
+        distinct = distinct_values(df, column)
+    rank = {v: i for i, v in enumerate(distinct)}
+    out = df.copy(deep=False)
     name = unique_name(column + "_" + suffix, set(out.columns))
     out[name] = pd.array([-1 if v is None else rank[v] for v in vals], dtype="Int64")
     return out

@@ -145,6 +145,44 @@ QJsonObject calendar_sample(const QString& date_col, const QString& agg, const Q
                                       {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
 
+// One step of each kind in a chain (the predictions aside, which have no Dask form).
+QList<QJsonObject> every_kind(const QString& code) {
+  return {
+      filter_step("col[id] < 5 or col[qty] == BLANK"),
+      formula_step("big", "col[id] * 100"),
+      sort_step({"qty", "name"}, {false, true}),
+      step(StepType::UPDATE_VALUES,
+           {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}}),
+      step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                      {StepParam::COLUMN_LIST, QStringList{"name"}},
+                                      {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      step(StepType::HANDLE_MISSING,
+           {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}, {StepParam::COLUMN_LIST, QStringList{"qty"}}}),
+      step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
+                                    {StepParam::SPLIT_USING, QString("")},
+                                    {StepParam::NUMBER_OF_SPLITS, 1}}),
+      step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
+      step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("name")}}),
+      join_step("left"),
+      step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}}),
+      step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT * FROM data ORDER BY id DESC LIMIT 20")},
+                               {StepParam::TABLE_NAME, QString("data")}}),
+      step(StepType::CHANGE_COLUMN_TYPE,
+           {{StepParam::COLUMN_NAME, QString("big")}, {StepParam::COLUMN_TYPE, QString("Decimal")}}),
+      step(StepType::RENAME_COLUMN,
+           {{StepParam::FROM_COLUMN_NAME, QString("label")}, {StepParam::TO_COLUMN_NAME, QString("right label")}}),
+      step(StepType::RENAME_COLUMNS, {{StepParam::COLUMNS_DICT, QVariant::fromValue(omap({{"twice", "double"}}))}}),
+      step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, QString("ts")},
+                                   {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("big")},
+                                   {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
+                                   {StepParam::TIME_SAMPLE_FREQUENCY, QString("D")}}),
+      step(StepType::GROUP_BY,
+           {{StepParam::COLUMN_LIST, QStringList{"ts"}},
+            {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(omap({{"big", QStringList{"sum", "mean", "count"}}}))}}),
+      step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"big_count"}}}),
+  };
+}
+
 // model_json: a classification model of people.csv on the worker; series_json: a daily model of series.csv.
 QList<Row> rows(const QString& model_json, const QString& series_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
@@ -173,27 +211,30 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
        {step(StepType::CHANGE_COLUMN_TYPE,
              {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Integer")}})},
        true},
-      {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, false, true},
+      {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, true, true},
       {"filter", {filter_step("col[qty] > 1")}, true},
       {"one hot",
-       {step(StepType::ONE_HOT,
-             {{StepParam::COLUMN_NAME, QString("name")}, {StepParam::COLUMN_PREFIX, QString("n")}})}},
-      {"categorical map", {step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("qty")}})}},
+       {step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("name")}, {StepParam::COLUMN_PREFIX, QString("n")}})},
+       true},
+      {"categorical map", {step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("qty")}})}, true},
       {"split column",
        {step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
                                       {StepParam::SPLIT_USING, QString("")},
-                                      {StepParam::NUMBER_OF_SPLITS, 1}})}},
+                                      {StepParam::NUMBER_OF_SPLITS, 1}})},
+       true},
       {"group by",
        {step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"day"}},
                                   {StepParam::GROUP_BY_AGG_DICT,
                                    QVariant::fromValue(omap({{"qty", QStringList{"mean", "sum", "count", "std"}},
-                                                             {"name", QStringList{"max"}}}))}})}},
+                                                             {"name", QStringList{"max"}}}))}})},
+       true},
       {"time sample",
        {step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, QString("ts")},
                                      {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("qty")},
                                      {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
-                                     {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})}},
-      {"time sample by week", {calendar_sample("ts", "sum", "W")}, false, false, "wide.csv"},
+                                     {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})},
+       true},
+      {"time sample by week", {calendar_sample("ts", "sum", "W")}, true, false, "wide.csv"},
       {"time sample by 2 months", {calendar_sample("ts", "count", "2M")}, false, false, "wide.csv"},
       {"time sample by quarter starts of a date", {calendar_sample("d", "sum", "QS")}, false, false, "wide.csv"},
       {"time sample by business quarter", {calendar_sample("ts", "max", "BQ")}, false, false, "wide.csv"},
@@ -215,17 +256,21 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
                                         {StepParam::COLUMN_LIST, QStringList{"name", "qty"}}})},
        true},
       {"missing values averaged",
-       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}})}},
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}})},
+       true},
       {"missing values by polynomial",
        {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("polynomial")},
-                                        {StepParam::COLUMN_LIST, QStringList{"qty"}}})}},
-      {"join", {join_step("left")}},
-      {"outer join", {join_step("outer")}},
+                                        {StepParam::COLUMN_LIST, QStringList{"qty"}}})},
+       true},
+      {"join", {join_step("left")}, true},
+      {"outer join", {join_step("outer")}, true},
       {"code",
-       {step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}})}},
+       {step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}})},
+       true},
       {"sql",
        {step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT id, name FROM data ORDER BY id DESC LIMIT 4")},
-                                 {StepParam::TABLE_NAME, QString("data")}})}},
+                                 {StepParam::TABLE_NAME, QString("data")}})},
+       true},
       {"six steps",
        {filter_step("col[id] < 5"), formula_step("big", "col[id] * 100"), sort_step({"big"}, {false}),
         step(StepType::RENAME_COLUMN,
@@ -234,8 +279,10 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
         step(StepType::UPDATE_VALUES, {{StepParam::COLUMN_NAME, QString("name")},
                                        {StepParam::OLD_VALUE, QString("amy")},
                                        {StepParam::NEW_VALUE, QString("Amy")}})},
-       false,
+       true,
        true},
+      // A chain of every step kind but the predictions, on Dask as on pandas.
+      {"every step kind in a chain", every_kind(code), true},
       {"predict with a model file",
        {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_json},
                                       {StepParam::NEW_COLUMN_NAME, QString("predicted grade")},
@@ -551,10 +598,11 @@ json.dump(res, open(sys.argv[3], "w"))
     QTest::addColumn<QList<QJsonObject>>("steps");
     QTest::addColumn<QString>("first_line");
     QTest::addColumn<QString>("source");
-    QTest::newRow("sort on Dask") << int(TVXEng::DASK)
-                                  << QList<QJsonObject>{filter_step("col[id] > 1"), sort_step({"id"}, {true})}
-                                  << "Step 3, "
-                                  << "main.csv";
+    QTest::newRow("median of a column on Dask")
+        << int(TVXEng::DASK)
+        << QList<QJsonObject>{filter_step("col[id] > 1"), formula_step("m", "col[id] + COL_MEDIAN(col[qty])")}
+        << "Step 3, "
+        << "main.csv";
     QTest::newRow("SQL that needs DuckDB")
         << int(TVXEng::PANDAS)
         << QList<QJsonObject>{step(StepType::RUN_SQL,

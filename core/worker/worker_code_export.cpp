@@ -191,7 +191,17 @@ struct Program {
   QStringList partition_steps;  // Dask: steps run through pandas partitions
   QStringList whole_steps;      // Dask: steps run over one partition of every row
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
+  QStringList needs_duckdb;     // steps whose SQL runs only with Python's duckdb module
 };
+
+// The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
+QString needs_note(const Program& prog) {
+  if (prog.needs_duckdb.isEmpty()) return {};
+  return QStringLiteral("Needs the Python module duckdb%1: %2 %3 its SQL with it (python3 -m pip install duckdb).")
+      .arg(worker_has_duckdb_module() ? QString() : QStringLiteral(", which this Cloud Worker lacks"),
+           prog.needs_duckdb.join(QStringLiteral("; ")),
+           prog.needs_duckdb.size() == 1 ? QStringLiteral("runs") : QStringLiteral("run"));
+}
 
 // The bridge module the exported prediction steps import from their own folder, and the folder beside it of
 // the driver modules it loads.
@@ -473,8 +483,8 @@ QString step_text(const Step& s, const StepShape& shape, Program& prog, int numb
       const QString sql = engine::lang::StepQueries::decode_sql_code(text_param(s, StepParam::CODE_BLOCK));
       const QString table = text_param(s, StepParam::TABLE_NAME);
       const auto simple = simple_sql(sql, table);
-      if (!simple && !worker_has_duckdb_module())
-        throw NoForm{QStringLiteral("the SQL does not map to pandas and the Python duckdb module is not installed")};
+      // SQL beyond a plain SELECT runs only with the duckdb module, which the export names first.
+      if (!simple) prog.needs_duckdb << QStringLiteral("Step %1, %2").arg(number).arg(s.get_friendly_name());
       QString body = QStringLiteral(
                          "    try:\n        import duckdb\n    except ImportError:\n        duckdb = None\n"
                          "    if duckdb is not None:\n"
@@ -579,8 +589,13 @@ QString runtime_source(bool dask) {
 }
 
 QString header(const GenerateCodeRequest& r, const Program& prog) {
-  QString s = QStringLiteral("\"\"\"Data preparation steps of the worksheet %1, exported by Tavrix (%2).\n")
-                  .arg(clean_doc(r.worksheet_name), engine_name(prog.dialect));
+  const QString needs = needs_note(prog);
+  QString s =
+      QStringLiteral("\"\"\"") +
+      (needs.isEmpty() ? QString()
+                       : QString(needs).remove(QLatin1Char('"')).remove(QLatin1Char('\\')) + QStringLiteral("\n\n")) +
+      QStringLiteral("Data preparation steps of the worksheet %1, exported by Tavrix (%2).\n")
+          .arg(clean_doc(r.worksheet_name), engine_name(prog.dialect));
   if (prog.dialect == Dialect::Dask) {
     if (prog.partition_steps.isEmpty() && prog.whole_steps.isEmpty())
       s += QStringLiteral("\nEvery step runs as dask.dataframe code.\n");
@@ -679,7 +694,9 @@ QJsonObject code_cell(const QString& text) {
 
 QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
   QJsonArray cells;
-  cells.append(md_cell(QStringLiteral("# %1\nData preparation steps exported by Tavrix (%2). The first code cell "
+  const QString needs = needs_note(prog);
+  cells.append(md_cell((needs.isEmpty() ? QString() : needs + QStringLiteral("\n\n")) +
+                       QStringLiteral("# %1\nData preparation steps exported by Tavrix (%2). The first code cell "
                                       "holds the engine's rules; each step follows in its own cell.")
                            .arg(r.worksheet_name, engine_name(prog.dialect))));
   cells.append(code_cell(header(r, prog)));
@@ -704,6 +721,9 @@ QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
   return QJsonDocument(nb).toJson();
 }
 
+// The result file of a workflow run when neither its parameters nor the worksheet's save step name one.
+QString default_result(const GenerateCodeRequest& r) { return r.export_name + QStringLiteral("_result.csv"); }
+
 QString dag_source(const GenerateCodeRequest& r) {
   const QString start = r.schedule_start_date_ts
                             ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*r.schedule_start_date_ts), Qt::UTC)
@@ -711,37 +731,66 @@ QString dag_source(const GenerateCodeRequest& r) {
                             : QStringLiteral("2024, 1, 1");
   return QStringLiteral(
              "\"\"\"Airflow DAG running the exported steps of %1.\n\n"
-             "Airflow is imported only when a scheduler loads this file; without it the file still compiles and\n"
-             "its steps run with `python3 %2.py`.\n\"\"\"\n"
+             "Its task reads the DAG's parameters input_path and output_path (set them when triggering a run, or\n"
+             "change their defaults below): the input defaults to the worksheet's file, the output to the\n"
+             "worksheet's save step's file, else %6 beside this file. Airflow is imported only when a\n"
+             "scheduler loads this file; without it the file still compiles and run_steps() runs the task.\n\"\"\"\n"
              "import datetime\nimport os\nimport sys\n\n"
-             "sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))\n\n\n"
+             "HERE = os.path.dirname(os.path.abspath(__file__))\n"
+             "sys.path.insert(0, HERE)\n\n"
+             "PARAMS = {\"input_path\": None, \"output_path\": None}\n\n\n"
+             "def run_steps(input_path=None, output_path=None, params=None, **context):\n"
+             "    \"\"\"The task: the steps run over the input, the result written to the output; the path "
+             "written.\"\"\"\n"
+             "    import %2\n\n"
+             "    given = dict(PARAMS, **(params or {}))\n"
+             "    source = input_path or given.get(\"input_path\") or %2.SOURCE_PATH\n"
+             "    target = output_path or given.get(\"output_path\") or %2.TARGET_PATH or os.path.join(HERE, %7)\n"
+             "    %2.run(source, target)\n"
+             "    return target\n\n\n"
              "def build_dag():\n"
              "    from airflow import DAG\n"
              "    from airflow.operators.python import PythonOperator\n\n"
-             "    import %2\n\n"
-             "    with DAG(%3, schedule_interval=%4, start_date=datetime.datetime(%5), catchup=False) as dag:\n"
-             "        PythonOperator(task_id=\"run_steps\", python_callable=%2.run)\n"
+             "    with DAG(%3, schedule_interval=%4, start_date=datetime.datetime(%5), catchup=False,\n"
+             "             params=dict(PARAMS)) as dag:\n"
+             "        PythonOperator(task_id=\"run_steps\", python_callable=run_steps)\n"
              "    return dag\n\n\n"
              "try:\n    import airflow  # noqa: F401\nexcept ImportError:\n    dag = None\nelse:\n"
              "    dag = build_dag()\n")
       .arg(clean_doc(r.worksheet_name), r.export_name, py(r.export_name),
-           r.schedule_interval ? py(*r.schedule_interval) : QStringLiteral("None"), start);
+           r.schedule_interval ? py(*r.schedule_interval) : QStringLiteral("None"), start, default_result(r),
+           pystr(default_result(r)));
 }
 
-QString readme(const GenerateCodeRequest& r, const Program& prog) {
-  return QStringLiteral(
-             "# %1\n\nCode exported by Tavrix from the worksheet %2 (%3).\n\n"
-             "- `%1.py`: `python3 %1.py [input file] [output file]`, or `import %1; %1.run(input_path, output_path)`.\n"
-             "- `%1.ipynb`: the same steps, one cell each (`jupyter nbconvert --to notebook --execute %1.ipynb`).\n"
-             "- `%1_dag.py`: an Airflow DAG. Airflow is imported only when the file is loaded where it is installed; "
-             "this Cloud Worker has no Airflow, so the file only compiles here.\n%4")
-      .arg(r.export_name, clean_doc(r.worksheet_name), engine_name(prog.dialect),
-           prog.bridge ? QStringLiteral("- `%1.py` and the folder `%2/`: the Cloud Worker's prediction module and "
-                                        "the driver modules it loads. The prediction steps import it from the "
-                                        "folder of the file that runs them, so keep both beside the files; they "
-                                        "read the model files of this Cloud Worker.\n")
-                             .arg(BRIDGE_MODULE, BRIDGE_FOLDER)
-                       : QString());
+// The README of the files written (`templates`: the templates written, the library first when the DAG needs it).
+QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringList& templates) {
+  QString s = QStringLiteral("# %1\n\nCode exported by Tavrix from the worksheet %2 (%3).\n\n")
+                  .arg(r.export_name, clean_doc(r.worksheet_name), engine_name(prog.dialect));
+  const QString needs = needs_note(prog);
+  if (!needs.isEmpty()) s += needs + QStringLiteral("\n\n");
+  if (templates.contains(QLatin1String("PYTHON_LIB")))
+    s += QStringLiteral(
+             "- `%1.py`: `python3 %1.py [input file] [output file]`, or `import %1; %1.run(input_path, "
+             "output_path)`.\n")
+             .arg(r.export_name);
+  if (templates.contains(QLatin1String("JUPYTER")))
+    s += QStringLiteral(
+             "- `%1.ipynb`: the steps, one cell each (`jupyter nbconvert --to notebook --execute %1.ipynb`).\n")
+             .arg(r.export_name);
+  if (templates.contains(QLatin1String("AIRFLOW")))
+    s += QStringLiteral(
+             "- `%1_dag.py`: an Airflow DAG whose task runs `%1.py` over its parameters `input_path` and "
+             "`output_path` (by default the worksheet's file, and the save step's file or `%2` beside the files). "
+             "Airflow is imported only when the file is loaded where it is installed; this Cloud Worker has no "
+             "Airflow, so here the file only compiles, and `run_steps()` in it runs the task.\n")
+             .arg(r.export_name, default_result(r));
+  if (prog.bridge)
+    s += QStringLiteral(
+             "- `%1.py` and the folder `%2/`: the Cloud Worker's prediction module and the driver modules it loads. "
+             "The prediction steps import it from the folder of the file that runs them, so keep both beside the "
+             "files; they read the model files of this Cloud Worker.\n")
+             .arg(BRIDGE_MODULE, BRIDGE_FOLDER);
+  return s;
 }
 
 void write_file(const QString& path, const QByteArray& bytes) {
@@ -763,7 +812,8 @@ QString WorkerCodeExport::python_lib(const QString& home, const GenerateCodeRequ
   return lib_source(r, build(home, r, steps, shapes));
 }
 
-QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps) {
+QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
+                                       QString* note) {
   static const QRegularExpression module_name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,99}$"));
   if (!module_name.match(r.export_name).hasMatch())
     throw InvalidInputError(QStringLiteral("The export name %1 is not a valid Python module name").arg(r.export_name));
@@ -773,6 +823,7 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
   if (r.engine == TVXEng::SPARK || r.engine == TVXEng::RAPIDS || r.engine == TVXEng::RAPIDS_DASK)
     build(home, r, {}, {});
   const Program prog = build(home, r, steps, replay(home, steps));
+  if (note) *note = needs_note(prog);
   const QString dir = home + QStringLiteral("/exports/") + r.export_name;
   // Every file is made before any is written: a failure leaves no half export.
   QList<QPair<QString, QByteArray>> files;
@@ -801,7 +852,7 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
     if (!path.startsWith(driver_dir + QLatin1Char('/'))) out << NodePaths::to_node_path(home, path);
   }
   if (prog.bridge) out << NodePaths::to_node_path(home, driver_dir);
-  write_file(dir + QStringLiteral("/README.md"), readme(r, prog).toUtf8());
+  write_file(dir + QStringLiteral("/README.md"), readme(r, prog, templates).toUtf8());
   return out;
 }
 

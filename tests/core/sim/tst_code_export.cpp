@@ -128,6 +128,10 @@ QJsonObject join_step(const QString& how) {
                {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
                {StepParam::JOIN_SUMMARY_COLUMN, true}});
 }
+// A Python string literal of a path.
+QString engine_literal(const QString& s) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
 QString b64(const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); }
 
 struct Row {
@@ -592,6 +596,92 @@ json.dump(res, open(sys.argv[3], "w"))
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
   }
 
+  // The workflow's task, called as Airflow calls it (with the DAG's parameters) and with none: the result is
+  // written to the output parameter, else beside the files, and holds the worksheet's rows.
+  void the_workflow_task_writes_the_result() {
+    const QList<QJsonObject> steps{filter_step("col[id] > 1"), sort_step({"id"}, {false})};
+    QJsonArray cols;
+    const QString err = load_and_run(steps, cols);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const OPResult gen = generate(TVXEng::PANDAS, {"AIRFLOW"}, "flow");
+    QVERIFY2(gen.success, qPrintable(gen.msg + "\n" + gen.details));
+    const QString dir = home_ + "/exports/flow";
+    const QString given = QDir::temp().filePath("tvx_flow_given.csv");
+    QFile::remove(given);
+    QFile::remove(dir + "/flow_result.csv");
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", QStringLiteral("import importlib.util, json, sys\n"
+                                   "spec = importlib.util.spec_from_file_location('flow_dag', %1)\n"
+                                   "m = importlib.util.module_from_spec(spec)\n"
+                                   "spec.loader.exec_module(m)\n"
+                                   "a = m.run_steps(params={'output_path': %2})\n"
+                                   "b = m.run_steps()\n"
+                                   "try:\n    import airflow\n    has = True\nexcept ImportError:\n    has = False\n"
+                                   "print(json.dumps([a, b, has]))\n")
+                        .arg(engine_literal(dir + "/flow_dag.py"), engine_literal(given))});
+    QVERIFY(py.waitForFinished(120000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    const QJsonArray out = QJsonDocument::fromJson(py.readAllStandardOutput().trimmed()).array();
+    QCOMPARE(out.at(0).toString(), given);
+    QCOMPARE(out.at(1).toString(), dir + "/flow_result.csv");
+    if (!out.at(2).toBool()) qInfo("Airflow is not installed: the DAG's task function was called directly");
+    for (const QString& path : {given, dir + "/flow_result.csv"}) {
+      QFile f(path);
+      QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+      const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+      const QJsonArray ids = cols.at(0).toArray().at(2).toArray();
+      QCOMPARE(lines.size(), ids.size() + 1);
+      for (int k = 0; k < ids.size(); ++k) QCOMPARE(QString(lines[k + 1].split(',').first()), ids[k].toString());
+    }
+  }
+
+  // The README lists the files written; a module the code needs leads the file and the README, and the answer.
+  void the_readme_and_first_line_name_what_was_written_data() {
+    QTest::addColumn<QStringList>("templates");
+    QTest::addColumn<QList<QJsonObject>>("steps");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("unlisted");
+    QTest::addColumn<bool>("duckdb");
+    const QList<QJsonObject> sort{sort_step({"id"}, {true})};
+    QTest::newRow("notebook only") << QStringList{"JUPYTER"} << sort << QStringList{"readme_nb.ipynb"}
+                                   << QStringList{"readme_nb.py`", "readme_nb_dag.py"} << false;
+    QTest::newRow("library only") << QStringList{"PYTHON_LIB"} << sort << QStringList{"readme_lib.py"}
+                                  << QStringList{".ipynb", "_dag.py"} << false;
+    QTest::newRow("SQL that needs duckdb")
+        << QStringList{"PYTHON_LIB", "JUPYTER"}
+        << QList<QJsonObject>{step(StepType::RUN_SQL,
+                                   {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
+                                    {StepParam::TABLE_NAME, QString("data")}})}
+        << QStringList{"readme_sql.py", "readme_sql.ipynb", "duckdb"} << QStringList{"_dag.py"} << true;
+  }
+  void the_readme_and_first_line_name_what_was_written() {
+    QFETCH(QStringList, templates);
+    QFETCH(QList<QJsonObject>, steps);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, unlisted);
+    QFETCH(bool, duckdb);
+    QJsonArray cols;
+    const QString err = load_and_run(steps, cols);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QString name = listed.first().section('.', 0, 0);
+    const OPResult gen = generate(TVXEng::PANDAS, templates, name);
+    QVERIFY2(gen.success, qPrintable(gen.msg + "\n" + gen.details));
+    const QString dir = home_ + "/exports/" + name;
+    QFile readme(dir + "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString& l : listed) QVERIFY2(text.contains(l), qPrintable(l + " missing from:\n" + text));
+    for (const QString& u : unlisted) QVERIFY2(!text.contains(u), qPrintable(u + " listed in:\n" + text));
+    QCOMPARE(gen.msg.contains("duckdb"), duckdb);
+    if (templates.contains("PYTHON_LIB")) {
+      QFile lib(dir + "/" + name + ".py");
+      QVERIFY(lib.open(QIODevice::ReadOnly));
+      const QString first = QString::fromUtf8(lib.readLine());
+      QCOMPARE(first.startsWith("\"\"\"Needs the Python module duckdb"), duckdb);
+    }
+  }
+
   // A step with no form in the chosen engine fails the export, naming it first; nothing is written.
   void a_step_without_a_form_fails_the_export_data() {
     QTest::addColumn<int>("engine");
@@ -602,13 +692,6 @@ json.dump(res, open(sys.argv[3], "w"))
         << int(TVXEng::DASK)
         << QList<QJsonObject>{filter_step("col[id] > 1"), formula_step("m", "col[id] + COL_MEDIAN(col[qty])")}
         << "Step 3, "
-        << "main.csv";
-    QTest::newRow("SQL that needs DuckDB")
-        << int(TVXEng::PANDAS)
-        << QList<QJsonObject>{step(StepType::RUN_SQL,
-                                   {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
-                                    {StepParam::TABLE_NAME, QString("data")}})}
-        << "Step 2, "
         << "main.csv";
     QTest::newRow("model prediction on Dask")
         << int(TVXEng::DASK)

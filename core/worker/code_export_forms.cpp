@@ -11,6 +11,7 @@
 #include "tavrixcore/engine/lang/python_literals.h"
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
+#include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -32,6 +33,9 @@ QString engine_name(Dialect d) { return d == Dialect::Dask ? QStringLiteral("Das
 
 QString py(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return QStringLiteral("None");
+  // A time as the engine holds it: nanoseconds since the epoch, UTC.
+  if (v.typeId() == qMetaTypeId<Timestamp>())
+    return QStringLiteral("pd.Timestamp(%1)").arg(v.value<Timestamp>().ns_since_epoch);
   switch (v.typeId()) {
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -316,6 +320,7 @@ QString old_value_literal(const QVariant& old_v, const QString& kind) {
     if (old_v.typeId() == QMetaType::Bool) return old_v.toBool() ? "1" : "0";
     return py(old_v);
   }
+  if (old_v.typeId() == qMetaTypeId<Timestamp>()) return py(old_v);
   return pystr(old_v.toString());
 }
 

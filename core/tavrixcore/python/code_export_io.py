@@ -52,7 +52,8 @@ def _to_kind(values, kind, column):
     if kind == "bool":
         return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
     if kind in ("datetime", "date"):
-        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object))
+        # The values alone, without an index of their own, which would realign them to the frame's.
+        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object)).array
     return pd.array([None if _missing(v) else str(v) for v in values], dtype="string")
 
 

@@ -41,9 +41,57 @@ def with_column(df, name, value):
     return out
 
 
+_ISO_TIME = re.compile(r"(\d{4})-(\d{1,2})-(\d{1,2})(?:[T ](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?"
+                       r"\s*(Z|[+-]\d{2}(?::?\d{2})?)?")
+_TIME_GROUPS = [[b + " %H:%M:%S", b + " %H:%M", b] for b in ("%d/%m/%Y", "%m/%d/%Y", "%Y/%m/%d", "%d-%m-%Y", "%d.%m.%Y")]
+
+
+def _iso_time(t):
+    m = _ISO_TIME.fullmatch(t)
+    if not m:
+        return None
+    y, mo, d, h, mi, sec, frac, z = m.groups()
+    try:
+        v = pd.Timestamp(int(y), int(mo), int(d), int(h or 0), int(mi or 0), int(sec or 0),
+                         int((frac or "0")[:6].ljust(6, "0")))
+    except (ValueError, OverflowError):
+        return None
+    if z and z != "Z":
+        digits = z[1:].replace(":", "")
+        off = int(digits[:2]) * 3600 + (int(digits[2:4]) * 60 if len(digits) > 2 else 0)
+        v -= pd.Timedelta(seconds=off if z[0] == "+" else -off)
+    return v
+
+
+def _group_time(t, group):
+    import datetime
+    for fmt in group:
+        try:
+            return pd.Timestamp(datetime.datetime.strptime(t, fmt))
+        except (ValueError, OverflowError):
+            continue
+    return None
+
+
+def _text_times(column, texts):
+    """Texts read as dates and times as the engine reads a column: the first of ISO 8601 and the day/month orders
+    that reads every non-empty text, for all of them."""
+    present = [t.strip(" ") for t in texts if t is not None and t.strip(" ")]
+    readers = [_iso_time] + [lambda t, g=g: _group_time(t, g) for g in _TIME_GROUPS]
+    for read in readers:
+        if all(read(t) is not None for t in present):
+            return [read(t.strip(" ")) if t is not None and t.strip(" ") else None for t in texts]
+    bad = next(t for t in present if all(read(t) is None for read in readers))
+    raise StepError("Value '%s' in column '%s' is not a Date Time" % (bad, column))
+
+
 def change_type(df, column, kind_from, kind_to):
     out = df.copy()
     vals = out[column].astype(object).tolist()
+    if kind_from == "text" and kind_to == "datetime":
+        texts = [None if _missing(v) else v for v in vals]
+        out[column] = pd.Series(_to_kind(_text_times(column, texts), "datetime", column), index=out.index)
+        return out
     conv = []
     for v in vals:
         if _missing(v) or (kind_from == "text" and v == ""):

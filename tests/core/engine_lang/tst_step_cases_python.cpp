@@ -1,7 +1,7 @@
 // The step-language cases (cases/*.test) run through the exported code's pandas and Dask forms, as they run
 // through SQL: every case that gives rows on the engine gives the same rows, cell for cell and in order, when its
-// steps are exported and run with /usr/bin/python3 (Dask over two partitions). A step the dialect refuses is
-// counted, not compared.
+// steps are exported and run with /usr/bin/python3 (Dask over two partitions; a join reads the case's right table
+// as its file). A step the dialect refuses is counted, not compared.
 #include <QtTest>
 
 #include <QJsonArray>
@@ -63,29 +63,43 @@ Step step_of(const CaseStep& s) {
   return Step::from_dict(QJsonDocument::fromJson(s.text.toUtf8()).object());
 }
 
-// One case on the engine: its input's cells and types, the shape around each step and the last step's rows;
-// false when the engine refuses it (an error case) or it reads a second table.
+// One case on the engine: its input's (and right table's) cells and types, the shape around each step and the
+// last step's rows; false when the engine refuses it (an error case).
 struct EngineRun {
   QStringList in_names, in_types;
   QList<QStringList> in_rows;
+  QStringList right_names, right_types;  // a join's right table
+  QList<QStringList> right_rows;
   QList<Step> steps;
   QList<cx::StepShape> shapes;
   StepResult out;
 };
 
+// A table's visible columns, their types and its cells in row order.
+void read_table(DuckTestDb& db, const QString& table, QStringList& names, QStringList& types,
+                QList<QStringList>& rows) {
+  for (const auto& [n, t] : db.table_columns(table))
+    if (!n.startsWith("__tvx_")) names << n, types << t;
+  QStringList cols;
+  for (const QString& n : names) cols << engine::quote_identifier(n);
+  rows = db.rows("SELECT " + cols.join(", ") + " FROM " + engine::quote_identifier(table) + " ORDER BY __tvx_pos");
+}
+
 bool run_on_engine(const StepCase& c, EngineRun& run) {
-  if (!c.parse_error.isEmpty() || c.expect_error || !c.right.isEmpty() || !c.tables.contains(c.input)) return false;
+  if (!c.parse_error.isEmpty() || c.expect_error || !c.tables.contains(c.input)) return false;
+  if (!c.right.isEmpty() && !c.tables.contains(c.right)) return false;
   DuckTestDb db;
   StepRunner runner(db);
   try {
     create_table(db, c.tables[c.input]);
     StepTable in = runner.table(c.input);
-    for (const auto& [n, t] : db.table_columns(c.input))
-      if (!n.startsWith("__tvx_")) run.in_names << n, run.in_types << t;
-    QStringList cols;
-    for (const QString& n : run.in_names) cols << engine::quote_identifier(n);
-    run.in_rows =
-        db.rows("SELECT " + cols.join(", ") + " FROM " + engine::quote_identifier(c.input) + " ORDER BY __tvx_pos");
+    read_table(db, c.input, run.in_names, run.in_types, run.in_rows);
+    StepSql::RightTableFn right;
+    if (!c.right.isEmpty()) {
+      create_table(db, c.tables[c.right]);
+      read_table(db, c.right, run.right_names, run.right_types, run.right_rows);
+      right = [&](const Step&) { return runner.table(c.right); };
+    }
     ColumnMetaList before = metas(run.in_names, run.in_types);
     for (int i = 0; i < c.steps.size(); ++i) {
       const Step step = step_of(c.steps[i]);
@@ -95,11 +109,12 @@ bool run_on_engine(const StepCase& c, EngineRun& run) {
       else if (c.steps[i].kind == CaseStep::Kind::Formula)
         q = StepQueries::run_formula(in, c.steps[i].new_column, c.steps[i].text);
       else
-        q = StepSql::compile(step, in, runner.probe(), {});
+        q = StepSql::compile(step, in, runner.probe(), right);
       run.out = runner.run(q);
       const ColumnMetaList after = metas(run.out.columns, run.out.types);
       run.steps << step;
-      run.shapes << cx::StepShape{before, after, {}, {}};
+      run.shapes << cx::StepShape{before, after, metas(run.right_names, run.right_types),
+                                  c.right.isEmpty() ? QString() : QStringLiteral("right")};
       before = after;
       const QString next = QStringLiteral("step_%1").arg(i + 1);
       if (!db.exec("CREATE TABLE " + next + " AS SELECT * FROM out").isEmpty()) return false;
@@ -109,6 +124,18 @@ bool run_on_engine(const StepCase& c, EngineRun& run) {
     return false;
   }
   return !run.steps.isEmpty();
+}
+
+// {"kinds": [[name, kind]], "rows": [[cell or null]]}
+QJsonObject table_json(const QStringList& names, const QStringList& types, const QList<QStringList>& rows) {
+  QJsonArray kinds, cells;
+  for (const ColumnMeta& m : metas(names, types)) kinds.append(QJsonArray{m.name, cx::kind_of(m)});
+  for (const QStringList& r : rows) {
+    QJsonArray row;
+    for (const QString& cell : r) row.append(cell == "NULL" ? QJsonValue() : QJsonValue(cell));
+    cells.append(row);
+  }
+  return {{"kinds", kinds}, {"rows", cells}};
 }
 
 // The cells compared: numbers by value to 12 digits (NaN is missing), booleans in lower case, times without a
@@ -148,13 +175,14 @@ def value(t, kind):
         return G["pd"].Timestamp(t)
     return t
 
-def frame(c):
+def frame(t):
     pd = G["pd"]
     data = {}
-    for j, (name, kind) in enumerate(c["kinds"]):
-        vals = [value(r[j], kind) for r in c["rows"]]
+    for j, (name, kind) in enumerate(t["kinds"]):
+        vals = [value(r[j], kind) for r in t["rows"]]
         data[name] = pd.Series(_to_kind(vals, kind, name))
-    return pd.DataFrame(data) if data else pd.DataFrame(index=range(len(c["rows"])))
+    df = pd.DataFrame(data) if data else pd.DataFrame(index=range(len(t["rows"])))
+    return cast(df, t["kinds"])
 
 out = {}
 for c in json.load(open(sys.argv[2], encoding="utf-8")):
@@ -165,8 +193,10 @@ for c in json.load(open(sys.argv[2], encoding="utf-8")):
         key = c["key"] + ":" + dialect
         try:
             ns = dict(G)
+            if "right" in c:  # the join's right file is the case's right table
+                ns["read_data"] = lambda path, columns, formats=None: frame(c["right"])
             exec(compile(code, key, "exec"), ns)
-            df = cast(frame(c), c["kinds"])
+            df = frame(c["input"])
             if dialect == "dask":
                 df = dd.from_pandas(df, npartitions=2, sort=False)
             for name in c["steps"]:
@@ -214,21 +244,15 @@ void TestStepCasesPython::cases_give_the_engine_rows() {
         continue;
       }
       helpers << prog.helpers;
-      job.insert(d == cx::Dialect::Dask ? "dask" : "pandas", code);
+      job.insert(d == cx::Dialect::Dask ? "dask" : "pandas", prog.rights.join(QString()) + code);
       job.insert("steps", names);
     }
     if (!job.contains("steps")) continue;
-    QJsonArray kinds, result, rows;
-    for (const ColumnMeta& m : metas(run.in_names, run.in_types)) kinds.append(QJsonArray{m.name, cx::kind_of(m)});
+    QJsonArray result;
     for (const ColumnMeta& m : run.shapes.last().out) result.append(QJsonArray{m.name, cx::kind_of(m)});
-    for (const QStringList& r : run.in_rows) {
-      QJsonArray cells;
-      for (const QString& cell : r) cells.append(cell == "NULL" ? QJsonValue() : QJsonValue(cell));
-      rows.append(cells);
-    }
-    job.insert("kinds", kinds);
     job.insert("result", result);
-    job.insert("rows", rows);
+    job.insert("input", table_json(run.in_names, run.in_types, run.in_rows));
+    if (!run.right_names.isEmpty()) job.insert("right", table_json(run.right_names, run.right_types, run.right_rows));
     jobs.append(job);
     runs.insert(key, run);
   }
@@ -286,7 +310,7 @@ void TestStepCasesPython::cases_give_the_engine_rows() {
       }
   }
   qInfo(
-      "%d cases read, %d give rows on the engine from one table: %d runs compared (pandas and Dask); refused: %d "
+      "%d cases read, %d give rows on the engine: %d runs compared (pandas and Dask); refused: %d "
       "pandas, %d Dask",
       int(all.size()), int(runs.size()), compared, refused_pandas, refused_dask);
   for (const QString& f : failures) qWarning().noquote() << f;

@@ -193,20 +193,36 @@ def split_column(df, column, kind, sep, n, count=None):
 
 def distinct_values(df, column):
     """The column's distinct values present, in order."""
-    return sorted(set(v for v in _values(df[column]) if v is not None))
+    return sorted(set(v for v in _values(pd.Series(pd.unique(df[column].dropna()))) if v is not None))
+
+
+def _text_series(s, kind):
+    """The column's values as the worksheet's texts (text_of), missing ones missing."""
+    dt = str(s.dtype)
+    if dt == "string":
+        return s
+    if dt in ("Int64", "UInt8", "int64", "uint8"):
+        return s.astype("string")
+    if dt in ("boolean", "bool"):
+        return s.map({True: "True", False: "False"}).astype("string")
+    if dt.startswith("datetime64"):
+        return _time_texts(s, kind).astype("string")
+    return pd.Series(pd.array(_texts(s, kind), dtype="string"), index=s.index)
 
 
 def one_hot(df, column, kind, prefix, distinct=None):
     """distinct: the values to make columns of (the whole frame's); by default this frame's."""
     if distinct is None:
         distinct = distinct_values(df, column)
-    texts = _texts(df[column], kind)
+    codes, uniques = pd.factorize(_text_series(df[column], kind))
+    code_of = {u: i for i, u in enumerate(uniques)}
     out = df.copy(deep=False)
     taken = set(out.columns)
+    full = np.zeros(len(codes), dtype=bool)
     for v in distinct:
         t = text_of(v, kind)
         name = unique_name(prefix + "_" + t if prefix else t, taken)
-        out[name] = pd.array([1 if x == t else 0 for x in texts], dtype="UInt8")
+        out[name] = pd.arrays.IntegerArray((codes == code_of.get(t, -2)).astype("uint8"), full.copy())
     return out
 
 
@@ -429,52 +445,81 @@ def _calendar_label(o, unit):
     return {"Y": last, "YS": first, "BY": _last_bday(last), "BYS": _first_bday(first)}[unit]
 
 
+def _calendar_ordinals(ts, unit):
+    """_calendar_ordinal of every timestamp of a Series without missing values, as numbers."""
+    days = (ts.dt.normalize() - _MONDAY).dt.days.to_numpy(dtype="int64")
+    week, dow = np.floor_divide(days, 7), np.mod(days, 7)
+    year, mon = ts.dt.year.to_numpy(dtype="int64"), ts.dt.month.to_numpy(dtype="int64")
+    month = year * 12 + mon - 1
+    if unit == "BH":
+        hour = ts.dt.hour.to_numpy(dtype="int64")
+        return np.select([dow >= 5, hour < 9, hour >= 17],
+                         [(week + 1) * 40, week * 40 + dow * 8, week * 40 + (dow + 1) * 8],
+                         week * 40 + dow * 8 + hour - 9)
+    if unit == "B":
+        return week * 5 + np.minimum(dow, 4)
+    if unit == "W":
+        return week
+    if unit in ("M", "MS", "BM", "BMS"):
+        return month
+    if unit in ("SM", "SMS"):
+        day = ts.dt.day.to_numpy(dtype="int64")
+        return month * 2 + ((day > 15) if unit == "SM" else (day >= 15)).astype("int64")
+    if "Q" in unit:
+        return year * 4 + (mon - 1) // 3
+    return year
+
+
+def _bucket_aggs(values, buckets, n, code, kind):
+    """The aggregate of each bucket 0..n-1 of values (buckets: each value's), an empty bucket's as the engine
+    gives it."""
+    try:
+        res = _group_agg(values, buckets, code, kind)
+    except (TypeError, ValueError, NotImplementedError):
+        res = None
+    if res is not None:
+        res = res.reindex(range(n)).astype(object).tolist()
+    else:
+        vals = _values(values)
+        groups = [[] for _ in range(n)]
+        for i, o in enumerate(buckets):
+            groups[o].append(vals[i])
+        res = [_agg(g, code, kind) for g in groups]
+    return [_EMPTY.get(code) if _missing(a) else a for a in res]
+
+
+def _sample_frame(date_column, summary_column, labels, aggs):
+    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+
+
 def time_sample(df, date_column, summary_column, kind, code, unit, multiple):
     """Fixed-size buckets of `multiple` units from midnight of the first day, every bucket up to the last one.
     Calendar units number their periods; `multiple` periods make a bucket, from the first period present."""
+    ts = pd.to_datetime(df[date_column])
+    present = ts.notna().to_numpy()
+    if not present.any():
+        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
+                             summary_column: pd.Series([], dtype=object)})
+    ts, values = ts[present], df[summary_column][present]
     if unit not in _FIXED:
-        return _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple)
-    ts = pd.to_datetime(df[date_column])
-    vals = _values(df[summary_column])
-    rows = [(t, v) for t, v in zip(ts, vals) if not pd.isna(t)]
-    if not rows:
-        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
-                             summary_column: pd.Series([], dtype=object)})
+        return _calendar_sample(ts, values, date_column, summary_column, kind, code, unit, multiple)
     step = pd.Timedelta(multiple, unit=_FIXED[unit])
-    origin = min(t for t, _ in rows).normalize()
-    buckets = {}
-    for t, v in rows:
-        b = (t - origin) // step
-        buckets.setdefault(b, []).append(v)
-    lo, hi = min(buckets), max(buckets)
-    labels, aggs = [], []
-    for b in range(lo, hi + 1):
-        labels.append(origin + b * step)
-        a = _agg(buckets.get(b, []), code, kind)
-        aggs.append(_EMPTY.get(code) if a is None else a)
-    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+    origin = ts.min().normalize()
+    b = np.floor_divide((ts - origin).to_numpy().astype("int64"), step.value)
+    lo, hi = int(b.min()), int(b.max())
+    labels = [origin + k * step for k in range(lo, hi + 1)]
+    return _sample_frame(date_column, summary_column, labels, _bucket_aggs(values, b - lo, hi - lo + 1, code, kind))
 
 
-def _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple):
-    ts = pd.to_datetime(df[date_column])
-    vals = _values(df[summary_column])
-    rows = [(_calendar_ordinal(t, unit), v) for t, v in zip(ts, vals) if not pd.isna(t)]
-    if not rows:
-        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
-                             summary_column: pd.Series([], dtype=object)})
-    origin = min(o for o, _ in rows)
-    hi = max(o for o, _ in rows)
+def _calendar_sample(ts, values, date_column, summary_column, kind, code, unit, multiple):
+    o = _calendar_ordinals(ts, unit)
+    origin, hi = int(o.min()), int(o.max())
     if (hi - origin) // multiple > 10000000:
         raise StepError("Time sample: more than 10,000,000 time buckets")
-    buckets = {}
-    for o, v in rows:
-        buckets.setdefault(origin + (o - origin) // multiple * multiple, []).append(v)
-    labels, aggs = [], []
-    for b in range(origin, hi + 1, multiple):
-        labels.append(_calendar_label(b, unit))
-        a = _agg(buckets.get(b, []), code, kind)
-        aggs.append(_EMPTY.get(code) if a is None else a)
-    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+    n = (hi - origin) // multiple + 1
+    labels = [_calendar_label(origin + k * multiple, unit) for k in range(n)]
+    aggs = _bucket_aggs(values, np.floor_divide(o - origin, multiple), n, code, kind)
+    return _sample_frame(date_column, summary_column, labels, aggs)
 
 
 def handle_missing(df, technique, columns, kinds, custom=None):

@@ -389,35 +389,6 @@ def _month_last(first):
     return first + pd.offsets.MonthEnd(0)
 
 
-def _calendar_ordinal(t, unit):
-    """The period number of a timestamp: periods since a fixed epoch."""
-    days = (t.normalize() - _MONDAY).days
-    week, dow = days // 7, days % 7
-    month = t.year * 12 + t.month - 1
-    if unit == "BH":
-        # business hours 09:00-17:00 Monday-Friday, 8 a day; other times belong to the next one
-        if dow >= 5:
-            return (week + 1) * 40
-        if t.hour < 9:
-            return week * 40 + dow * 8
-        if t.hour >= 17:
-            return week * 40 + (dow + 1) * 8
-        return week * 40 + dow * 8 + t.hour - 9
-    if unit == "B":
-        return week * 5 + min(dow, 4)
-    if unit == "W":
-        return week
-    if unit in ("M", "MS", "BM", "BMS"):
-        return month
-    if unit == "SM":
-        return month * 2 + (1 if t.day > 15 else 0)
-    if unit == "SMS":
-        return month * 2 + (1 if t.day >= 15 else 0)
-    if "Q" in unit:
-        return t.year * 4 + (t.month - 1) // 3
-    return t.year
-
-
 def _calendar_label(o, unit):
     """The timestamp that names period `o`."""
     if unit == "BH":
@@ -446,7 +417,7 @@ def _calendar_label(o, unit):
 
 
 def _calendar_ordinals(ts, unit):
-    """_calendar_ordinal of every timestamp of a Series without missing values, as numbers."""
+    """The period numbers of a Series of timestamps (none missing): periods since a fixed epoch."""
     days = (ts.dt.normalize() - _MONDAY).dt.days.to_numpy(dtype="int64")
     week, dow = np.floor_divide(days, 7), np.mod(days, 7)
     year, mon = ts.dt.year.to_numpy(dtype="int64"), ts.dt.month.to_numpy(dtype="int64")
@@ -589,47 +560,43 @@ def handle_missing(df, technique, columns, kinds, custom=None):
 
 
 def _take(s, positions):
-    base = s.reset_index(drop=True).astype(object)
-    return [None if p is None else base.iat[p] for p in positions]
+    """The column's values at positions (-1: none, missing there), in the column's own type where it has one."""
+    arr = s.reset_index(drop=True).array
+    if isinstance(s.dtype, np.dtype) and s.dtype.kind not in "fMm":
+        arr = pd.array(s.to_numpy(dtype=object), dtype=object)
+    return arr.take(positions, allow_fill=True)
+
+
+def _join_pairs(left, right, left_key, right_key, how, key_kind):
+    """The row pairs of a join (-1 where a side has no row): in the left rows' order, each left row's matches in
+    the right rows' order, then the right rows no left row met; a missing key meets nothing."""
+    nl, nr = len(left), len(right)
+    if how == "cross":
+        return np.repeat(np.arange(nl), nr), np.tile(np.arange(nr), nl)
+
+    def keys(s):
+        s = s.reset_index(drop=True)
+        return s.astype("Float64") if key_kind == "number" else s
+
+    lk, rk = keys(left[left_key]), keys(right[right_key])
+    lf = pd.DataFrame({"k": lk, "i": np.arange(nl)})[lk.notna().to_numpy()]
+    rf = pd.DataFrame({"k": rk, "j": np.arange(nr)})[rk.notna().to_numpy()]
+    m = lf.merge(rf, on="k", how="inner")
+    li, rj = m["i"].to_numpy(dtype="int64"), m["j"].to_numpy(dtype="int64")
+    if how in ("left", "outer"):
+        alone = np.setdiff1d(np.arange(nl), li)
+        li, rj = np.concatenate([li, alone]), np.concatenate([rj, np.full(len(alone), -1)])
+    order = np.lexsort((rj, li))
+    li, rj = li[order], rj[order]
+    if how in ("right", "outer"):
+        alone = np.setdiff1d(np.arange(nr), rj)
+        li, rj = np.concatenate([li, np.full(len(alone), -1)]), np.concatenate([rj, alone])
+    return li, rj
 
 
 def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
     """Rows in the left rows' order, then the right rows'; a missing key meets nothing."""
-    lpos, rpos = [], []
-    if how == "cross":
-        for i in range(len(left)):
-            for j in range(len(right)):
-                lpos.append(i)
-                rpos.append(j)
-    else:
-        def norm(v):
-            if v is None:
-                return None
-            return float(v) if key_kind == "number" else v
-        lk = [norm(v) for v in _values(left[left_key])]
-        rk = [norm(v) for v in _values(right[right_key])]
-        index = {}
-        for j, v in enumerate(rk):
-            if v is not None:
-                index.setdefault(v, []).append(j)
-        matched_right = set()
-        for i, v in enumerate(lk):
-            js = index.get(v, []) if v is not None else []
-            for j in js:
-                lpos.append(i)
-                rpos.append(j)
-                matched_right.add(j)
-            if not js and how in ("left", "outer"):
-                lpos.append(i)
-                rpos.append(None)
-        if how in ("right", "outer"):
-            for j in range(len(rk)):
-                if j not in matched_right:
-                    lpos.append(None)
-                    rpos.append(j)
-        order = sorted(range(len(lpos)), key=lambda k: (lpos[k] is None, lpos[k] or 0, rpos[k] is None, rpos[k] or 0))
-        lpos = [lpos[k] for k in order]
-        rpos = [rpos[k] for k in order]
+    lpos, rpos = _join_pairs(left, right, left_key, right_key, how, key_kind)
     same_key = how != "cross" and left_key == right_key
     data = {}
     taken = set(left.columns)
@@ -637,7 +604,7 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
         vals = _take(left[c], lpos)
         if same_key and c == left_key and how in ("right", "outer"):
             rv = _take(right[right_key], rpos)
-            vals = [a if a is not None else b for a, b in zip(vals, rv)]
+            vals = np.where(lpos >= 0, np.asarray(vals, dtype=object), np.asarray(rv, dtype=object))
         data[c] = vals
     for c in right.columns:
         if same_key and c == right_key:
@@ -648,9 +615,9 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
         taken.add(name)
         data[name] = _take(right[c], rpos)
     if summary:
-        data["_merge"] = ["right_only" if a is None else "left_only" if b is None else "both"
-                          for a, b in zip(lpos, rpos)]
-    return pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
+        data["_merge"] = pd.array(np.where(lpos < 0, "right_only", np.where(rpos < 0, "left_only", "both")),
+                                  dtype="string")
+    return pd.DataFrame({k: pd.Series(v) for k, v in data.items()})
 
 
 def plain(df):
@@ -678,102 +645,3 @@ def run_code(df, code, entry, kwargs=None):
     if not isinstance(result, pd.DataFrame):
         raise StepError("The step's code did not return a DataFrame")
     return result
-
-
-def _record_value(v, kind):
-    if _missing(v):
-        return None
-    if kind == "bool":
-        return bool(v)
-    if kind == "int":
-        return int(v)
-    if kind == "float":
-        return float(v)
-    return v if isinstance(v, str) else text_of(v)
-
-
-def predict_api(df, url, model_id, token_variable, columns, model_columns, kinds, batch, new_column):
-    """The rows posted batch by batch to the model service (POST <url>/predict, {"model_id", "records"}, the read
-    token as a bearer); the predictions in new_column, replacing a column of that name."""
-    import json
-    import os
-    import urllib.error
-    import urllib.request
-
-    token = os.environ.get(token_variable, "")
-    if not token:
-        raise StepError("Set the environment variable %s to the model's read token" % token_variable)
-    cols = list(columns) if columns else list(df.columns)
-    for c in cols:
-        if c not in df.columns:
-            raise StepError("Column '%s' does not exist" % c)
-    names = list(model_columns) if model_columns else cols
-    address = url + "predict" if url.endswith("/") else url + "/predict"
-    values = {c: [_record_value(v, kinds.get(c, "text")) for v in df[c].astype(object)] for c in cols}
-    out = []
-    n = len(df)
-    for start in range(0, n, batch):
-        end = min(n, start + batch)
-        records = [{names[k]: values[c][r] for k, c in enumerate(cols)} for r in range(start, end)]
-        body = json.dumps({"model_id": model_id, "records": records}, separators=(",", ":")).encode("utf-8")
-        req = urllib.request.Request(address, data=body, method="POST", headers={
-            "Content-Type": "application/json", "Authorization": "Bearer " + token})
-        try:
-            with urllib.request.urlopen(req, timeout=120) as answer:
-                reply = json.loads(answer.read().decode("utf-8"))
-        except urllib.error.HTTPError as e:
-            if e.code == 401:
-                raise StepError("The model service refused the read token in %s" % token_variable)
-            raise StepError("The model service failed rows %d to %d: HTTP %d" % (start + 1, end, e.code))
-        except urllib.error.URLError as e:
-            raise StepError("Could not reach the model service %s: %s" % (address, e.reason))
-        preds = reply.get("predictions") if isinstance(reply, dict) else None
-        if not isinstance(preds, list) or len(preds) != end - start:
-            raise StepError("The model service answered %s predictions for %d rows"
-                            % (len(preds) if isinstance(preds, list) else "no", end - start))
-        out.extend(preds)
-    res = df.copy()
-    res[new_column] = pd.Series(out, index=df.index, dtype=object)
-    return res
-
-
-def _bridge(name):
-    """The worker's bridge module, from the folder of this file (the notebook's folder when run as one)."""
-    import importlib.util
-
-    if name in sys.modules:
-        return sys.modules[name]
-    here = os.path.dirname(os.path.abspath(__file__)) if "__file__" in globals() else os.getcwd()
-    path = os.path.join(here, name + ".py")
-    if not os.path.isfile(path):
-        raise StepError("The prediction step needs %s beside this file" % path)
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    sys.modules[name] = module
-    return module
-
-
-def _bridge_frame(df):
-    """The frame as the worker's bridge reads it: numpy types where no value is missing, Int64 and boolean where
-    some are, text as objects with None, and a range index."""
-    out = df.reset_index(drop=True)
-    for c in out.columns:
-        s = out[c]
-        dt = str(s.dtype)
-        if dt in ("Int64", "UInt8", "boolean") and not s.isna().any():
-            out[c] = s.astype({"Int64": "int64", "UInt8": "uint8", "boolean": "bool"}[dt])
-        elif dt == "Float64":
-            out[c] = s.astype("float64")
-        elif dt == "string":
-            out[c] = s.astype(object).where(s.notna(), None)
-    return out
-
-
-def model_predict(df, module, args):
-    """The worker's prediction step: its bridge's model_predict with the step's arguments."""
-    bridge = _bridge(module)
-    try:
-        return bridge.model_predict(args, _bridge_frame(df))[1]
-    except bridge.UserError as e:
-        raise StepError(str(e))

@@ -21,9 +21,10 @@ using tavrixcore::engine::StepShape;
 // TAVRIX_REFRESH_TOKEN from its environment.
 class WorkerCodeExport {
  public:
-  // The worker paths of the files written; throws tavrixcore::Error on failure (nothing written then).
+  // The worker paths of the files written; throws tavrixcore::Error on failure (nothing written then). `note`
+  // gets the sentence naming a module the code needs beyond pandas and dask ("" when none).
   static QStringList generate(const QString& home, const tavrixcore::GenerateCodeRequest& request,
-                              const QList<tavrixcore::Step>& steps);
+                              const QList<tavrixcore::Step>& steps, QString* note = nullptr);
   // The module's source, from the shapes replay() gave.
   static QString python_lib(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                             const QList<tavrixcore::Step>& steps, const QList<StepShape>& shapes);

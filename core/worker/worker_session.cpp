@@ -755,10 +755,14 @@ void WorkerSession::stop_test_code(const Asked<StopTestCodeRequest>& req) {
 void WorkerSession::generate_code(const Asked<GenerateCodeRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<GenerateCodeResponse>(req.id, no_worksheet());
   const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
-  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list());
+  QString note;
+  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note);
   GenerateCodeResponse answer;
   answer.generated_file_paths = paths;
-  reply(req.id, OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size())), answer);
+  reply(req.id,
+        OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size()) +
+                     (note.isEmpty() ? QString() : QStringLiteral("\n") + note)),
+        answer);
 }
 
 }  // namespace tavrixworker

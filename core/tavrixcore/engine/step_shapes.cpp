@@ -1,9 +1,11 @@
 #include "tavrixcore/engine/step_shapes.h"
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
 
@@ -50,6 +52,17 @@ QList<StepShape> replay_step_shapes(const QList<Step>& steps,
     out << shape;
   }
   return out;
+}
+
+TimeFormats sniffed_time_formats(const QString& path) {
+  const auto kind = FileReader::kind_of(path);
+  if (kind != FileReader::Kind::CSV && kind != FileReader::Kind::TSV) return {};
+  try {
+    const CsvSniff s = sniff_csv(Engine::instance().thread_connection(), quote_literal(path), {});
+    return {s.date_format, s.timestamp_format};
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace tavrixcore::engine

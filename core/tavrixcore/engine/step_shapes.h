@@ -21,4 +21,11 @@ struct StepShape {
 QList<StepShape> replay_step_shapes(const QList<Step>& steps,
                                     const std::function<QString(const QVariant& conn_conf)>& real_path);
 
+// The date and time formats the engine's sniffer finds in a delimited file (DuckDB's strptime codes); empty
+// where it finds none, the file is not delimited or cannot be read.
+struct TimeFormats {
+  QString date, timestamp;
+};
+TimeFormats sniffed_time_formats(const QString& path);
+
 }  // namespace tavrixcore::engine

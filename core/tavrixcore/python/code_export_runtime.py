@@ -1,140 +1,4 @@
-# Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
-# nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
-import math
-import os
-import re
-import sys
-
-import numpy as np
-import pandas as pd
-
-_TRUE = ("true", "yes", "t", "y", "1")
-_FALSE = ("false", "no", "f", "n", "0")
-_DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
-          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8"}
-
-
-class StepError(ValueError):
-    pass
-
-
-def _missing(v):
-    return v is None or v is pd.NA or v is pd.NaT or (isinstance(v, float) and math.isnan(v))
-
-
-def _parse_bool(text):
-    t = text.strip().lower()
-    if t in _TRUE:
-        return True
-    if t in _FALSE:
-        return False
-    return None
-
-
-def _to_kind(values, kind, column):
-    """A column of Python values (None for missing) in a column kind."""
-    if kind in ("int", "uint8"):
-        return pd.array([None if _missing(v) else int(v) for v in values], dtype=_DTYPE[kind])
-    if kind == "float":
-        return pd.array([None if _missing(v) else float(v) for v in values], dtype="Float64")
-    if kind == "bool":
-        return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
-    if kind in ("datetime", "date"):
-        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object))
-    return pd.array([None if _missing(v) else str(v) for v in values], dtype="string")
-
-
-def cast(df, columns):
-    """The frame with the column kinds the worksheet gave [(name, kind)]; other columns are left alone."""
-    out = df.copy()
-    for name, kind in columns:
-        if name not in out.columns:
-            continue
-        s = out[name]
-        want = _DTYPE.get(kind, "string")
-        if str(s.dtype) == want:
-            continue
-        if kind in ("datetime", "date"):
-            out[name] = pd.to_datetime(s)
-        elif kind == "text":
-            out[name] = pd.array([None if _missing(v) else (v if isinstance(v, str) else text_of(v)) for v in s],
-                                 dtype="string")
-        else:
-            out[name] = pd.Series(_to_kind(list(s.astype(object)), kind, name), index=out.index)
-    return out
-
-
-def read_csv(path, columns, sep=",", encoding="utf-8-sig"):
-    """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
-    the type the worksheet found."""
-    raw = pd.read_csv(path, sep=sep, dtype=str, keep_default_na=False, na_filter=False, encoding=encoding)
-    if raw.shape[1] != len(columns):
-        raise StepError("%s has %d columns; the worksheet read %d" % (path, raw.shape[1], len(columns)))
-    raw.columns = [n for n, _ in columns]
-    out = {}
-    for (name, kind), j in zip(columns, range(raw.shape[1])):
-        texts = raw.iloc[:, j].tolist()
-        vals = []
-        for i, t in enumerate(texts):
-            if t == "":
-                vals.append(None)
-                continue
-            try:
-                if kind in ("int", "uint8"):
-                    vals.append(int(t.strip()))
-                elif kind == "float":
-                    vals.append(float(t.strip()))
-                elif kind == "bool":
-                    b = _parse_bool(t)
-                    if b is None:
-                        raise ValueError(t)
-                    vals.append(b)
-                else:
-                    vals.append(t)
-            except ValueError:
-                raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
-        if kind in ("datetime", "date"):
-            out[name] = pd.to_datetime(pd.Series(vals, dtype=object))
-        else:
-            out[name] = pd.Series(_to_kind(vals, kind, name))
-    return pd.DataFrame(out, columns=[n for n, _ in columns])
-
-
-def read_data(path, columns):
-    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        return cast(pd.read_json(path), columns)
-    if ext == "parquet":
-        return cast(pd.read_parquet(path), columns)
-    if ext in ("xlsx", "xls"):
-        return cast(pd.read_excel(path), columns)
-    return read_csv(path, columns, sep="\t" if ext == "tsv" else ",")
-
-
-def _float_text(v):
-    if math.isnan(v):
-        return "nan"
-    if math.isinf(v):
-        return "inf" if v > 0 else "-inf"
-    return repr(float(v))
-
-
-def text_of(v, kind=None):
-    """A value's text as the worksheet shows it."""
-    if _missing(v):
-        return None
-    if isinstance(v, (bool, np.bool_)):
-        return "True" if v else "False"
-    if isinstance(v, (int, np.integer)):
-        return str(int(v))
-    if isinstance(v, (float, np.floating)):
-        return _float_text(float(v))
-    if isinstance(v, (pd.Timestamp, np.datetime64)):
-        t = pd.Timestamp(v)
-        if kind == "date":
-            return t.strftime("%Y-%m-%d")
-        return t.strftime("%Y-%m-%d %H:%M:%S.%f" if t.microsecond else "%Y-%m-%d %H:%M:%S")
-    return str(v)
+# The steps of exported worksheet code, with the engine's rules (after the reading and writing helpers).
 
 
 def _texts(s, kind):
@@ -172,14 +36,62 @@ def keep(df, mask):
 
 
 def with_column(df, name, value):
-    out = df.copy()
+    out = df.copy(deep=False)
     out[name] = value
     return out
+
+
+_ISO_TIME = re.compile(r"(\d{4})-(\d{1,2})-(\d{1,2})(?:[T ](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?"
+                       r"\s*(Z|[+-]\d{2}(?::?\d{2})?)?")
+_TIME_GROUPS = [[b + " %H:%M:%S", b + " %H:%M", b] for b in ("%d/%m/%Y", "%m/%d/%Y", "%Y/%m/%d", "%d-%m-%Y", "%d.%m.%Y")]
+
+
+def _iso_time(t):
+    m = _ISO_TIME.fullmatch(t)
+    if not m:
+        return None
+    y, mo, d, h, mi, sec, frac, z = m.groups()
+    try:
+        v = pd.Timestamp(int(y), int(mo), int(d), int(h or 0), int(mi or 0), int(sec or 0),
+                         int((frac or "0")[:6].ljust(6, "0")))
+    except (ValueError, OverflowError):
+        return None
+    if z and z != "Z":
+        digits = z[1:].replace(":", "")
+        off = int(digits[:2]) * 3600 + (int(digits[2:4]) * 60 if len(digits) > 2 else 0)
+        v -= pd.Timedelta(seconds=off if z[0] == "+" else -off)
+    return v
+
+
+def _group_time(t, group):
+    import datetime
+    for fmt in group:
+        try:
+            return pd.Timestamp(datetime.datetime.strptime(t, fmt))
+        except (ValueError, OverflowError):
+            continue
+    return None
+
+
+def _text_times(column, texts):
+    """Texts read as dates and times as the engine reads a column: the first of ISO 8601 and the day/month orders
+    that reads every non-empty text, for all of them."""
+    present = [t.strip(" ") for t in texts if t is not None and t.strip(" ")]
+    readers = [_iso_time] + [lambda t, g=g: _group_time(t, g) for g in _TIME_GROUPS]
+    for read in readers:
+        if all(read(t) is not None for t in present):
+            return [read(t.strip(" ")) if t is not None and t.strip(" ") else None for t in texts]
+    bad = next(t for t in present if all(read(t) is None for read in readers))
+    raise StepError("Value '%s' in column '%s' is not a Date Time" % (bad, column))
 
 
 def change_type(df, column, kind_from, kind_to):
     out = df.copy()
     vals = out[column].astype(object).tolist()
+    if kind_from == "text" and kind_to == "datetime":
+        texts = [None if _missing(v) else v for v in vals]
+        out[column] = pd.Series(_to_kind(_text_times(column, texts), "datetime", column), index=out.index)
+        return out
     conv = []
     for v in vals:
         if _missing(v) or (kind_from == "text" and v == ""):
@@ -247,8 +159,7 @@ def update_values(df, column, kind, old, new, out_kind):
     return out
 
 
-def split_column(df, column, kind, sep, n):
-    texts = _texts(df[column], kind)
+def _split_parts(texts, sep, n):
     parts = []
     for t in texts:
         if t is None:
@@ -259,8 +170,20 @@ def split_column(df, column, kind, sep, n):
             parts.append(t.strip().split(None, n) if n > 0 else t.split())
         else:
             parts.append(t.split(sep, n) if n > 0 else t.split(sep))
-    count = max([len(p) for p in parts] + [0])
-    out = df.copy()
+    return parts
+
+
+def split_count(df, column, kind, sep, n):
+    """How many columns the split makes: the most parts of a row."""
+    return max([len(p) for p in _split_parts(_texts(df[column], kind), sep, n)] + [0])
+
+
+def split_column(df, column, kind, sep, n, count=None):
+    """count: the columns to make (the most parts of any row of the whole frame); by default this frame's."""
+    parts = _split_parts(_texts(df[column], kind), sep, n)
+    if count is None:
+        count = max([len(p) for p in parts] + [0])
+    out = df.copy(deep=False)
     taken = set(out.columns)
     for i in range(count):
         name = unique_name("%s_%d" % (column, i), taken)
@@ -268,23 +191,47 @@ def split_column(df, column, kind, sep, n):
     return out
 
 
-def one_hot(df, column, kind, prefix):
-    vals = _values(df[column])
-    distinct = sorted(set(v for v in vals if v is not None))
-    texts = _texts(df[column], kind)
-    out = df.copy()
+def distinct_values(df, column):
+    """The column's distinct values present, in order."""
+    return sorted(set(v for v in _values(pd.Series(pd.unique(df[column].dropna()))) if v is not None))
+
+
+def _text_series(s, kind):
+    """The column's values as the worksheet's texts (text_of), missing ones missing."""
+    dt = str(s.dtype)
+    if dt == "string":
+        return s
+    if dt in ("Int64", "UInt8", "int64", "uint8"):
+        return s.astype("string")
+    if dt in ("boolean", "bool"):
+        return s.map({True: "True", False: "False"}).astype("string")
+    if dt.startswith("datetime64"):
+        return _time_texts(s, kind).astype("string")
+    return pd.Series(pd.array(_texts(s, kind), dtype="string"), index=s.index)
+
+
+def one_hot(df, column, kind, prefix, distinct=None):
+    """distinct: the values to make columns of (the whole frame's); by default this frame's."""
+    if distinct is None:
+        distinct = distinct_values(df, column)
+    codes, uniques = pd.factorize(_text_series(df[column], kind))
+    code_of = {u: i for i, u in enumerate(uniques)}
+    out = df.copy(deep=False)
     taken = set(out.columns)
+    full = np.zeros(len(codes), dtype=bool)
     for v in distinct:
         t = text_of(v, kind)
         name = unique_name(prefix + "_" + t if prefix else t, taken)
-        out[name] = pd.array([1 if x == t else 0 for x in texts], dtype="UInt8")
+        out[name] = pd.arrays.IntegerArray((codes == code_of.get(t, -2)).astype("uint8"), full.copy())
     return out
 
 
-def categorical_map(df, column, suffix):
+def categorical_map(df, column, suffix, distinct=None):
     vals = _values(df[column])
-    rank = {v: i for i, v in enumerate(sorted(set(v for v in vals if v is not None)))}
-    out = df.copy()
+    if distinct is None:
+        distinct = distinct_values(df, column)
+    rank = {v: i for i, v in enumerate(distinct)}
+    out = df.copy(deep=False)
     name = unique_name(column + "_" + suffix, set(out.columns))
     out[name] = pd.array([-1 if v is None else rank[v] for v in vals], dtype="Int64")
     return out
@@ -341,24 +288,72 @@ def _agg(values, code, kind):
     raise StepError("Unknown aggregation '%s'" % code)
 
 
+_GROUP_CODES = ("count", "sum", "mean", "min", "max", "std", "var", "median", "skew", "mad")
+
+
+def _group_agg(values, ordinal, code, kind):
+    """One aggregate of every group (numbered by ordinal) by pandas, as the engine computes it; None where pandas'
+    result would differ."""
+    dt = str(values.dtype)
+    numeric = dt in ("Int64", "Float64", "UInt8", "boolean", "int64", "float64", "bool")
+    g = values.groupby(ordinal, sort=True)
+    if code == "count":
+        return g.count()
+    if code in ("min", "max") and (numeric or dt.startswith("datetime")):
+        return g.min() if code == "min" else g.max()
+    if not numeric or code not in _GROUP_CODES:
+        return None
+    if code == "sum" and kind in ("int", "bool", "uint8"):
+        return values.astype("Int64").groupby(ordinal, sort=True).sum(min_count=1)
+    f = values.astype("Float64")
+    fg = f.groupby(ordinal, sort=True)
+    if code == "sum":
+        return fg.sum(min_count=1)
+    if code == "mean":
+        return fg.mean()
+    if code == "median":
+        return fg.median()
+    if code in ("std", "var"):
+        return fg.std(ddof=1) if code == "std" else fg.var(ddof=1)
+    if code == "mad":
+        dev = (f - fg.transform("mean")).abs()
+        return dev.groupby(ordinal, sort=True).mean()
+    if code == "skew":
+        flat = (fg.var(ddof=0) == 0).fillna(False).to_numpy()
+        return fg.skew().astype("Float64").mask(flat)
+    return None
+
+
 def group_by(df, keys, aggregations):
     """aggregations: [(column, kind, [codes])]. Groups of rows whose keys are all present, ordered by the keys."""
-    key_vals = [_values(df[k]) for k in keys]
-    groups = {}
-    for i, key in enumerate(zip(*key_vals)):
-        if any(v is None for v in key):
-            continue
-        groups.setdefault(key, []).append(i)
-    ordered = sorted(groups)
-    data = {}
-    for j, k in enumerate(keys):
-        data[k] = [g[j] for g in ordered]
+    keys = list(keys)
+    if keys:
+        present = ~np.logical_or.reduce([df[k].isna().to_numpy() for k in keys])
+        part = df if present.all() else df[present]
+        grouped = part.groupby(keys, sort=True, dropna=True)
+        labels = grouped.size().index.to_frame(index=False)
+        ordinal = grouped.ngroup().to_numpy()
+    else:
+        part, labels, ordinal = df.iloc[0:0], pd.DataFrame(), np.zeros(0, dtype="int64")
+    n = len(labels)
+    data = {k: [None if _missing(v) else v for v in labels[k].astype(object).tolist()] for k in keys}
     for column, kind, codes in aggregations:
-        vals = _values(df[column])
+        values = part[column]
         for code in codes:
-            data["%s_%s" % (column, code)] = [_agg([vals[i] for i in groups[g]], code, kind) for g in ordered]
-    out = pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
-    return out
+            try:
+                res = _group_agg(values, ordinal, code, kind)
+            except (TypeError, ValueError, NotImplementedError):
+                res = None
+            if res is not None:
+                res = res.reindex(range(n)).astype(object)
+                data["%s_%s" % (column, code)] = [None if _missing(v) else v for v in res.tolist()]
+                continue
+            vals = _values(values)
+            groups = [[] for _ in range(n)]
+            for i, o in enumerate(ordinal):
+                groups[o].append(vals[i])
+            data["%s_%s" % (column, code)] = [_agg(gv, code, kind) for gv in groups]
+    return pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
 
 
 _EMPTY = {"count": 0, "sum": 0, "prod": 1}
@@ -394,35 +389,6 @@ def _month_last(first):
     return first + pd.offsets.MonthEnd(0)
 
 
-def _calendar_ordinal(t, unit):
-    """The period number of a timestamp: periods since a fixed epoch."""
-    days = (t.normalize() - _MONDAY).days
-    week, dow = days // 7, days % 7
-    month = t.year * 12 + t.month - 1
-    if unit == "BH":
-        # business hours 09:00-17:00 Monday-Friday, 8 a day; other times belong to the next one
-        if dow >= 5:
-            return (week + 1) * 40
-        if t.hour < 9:
-            return week * 40 + dow * 8
-        if t.hour >= 17:
-            return week * 40 + (dow + 1) * 8
-        return week * 40 + dow * 8 + t.hour - 9
-    if unit == "B":
-        return week * 5 + min(dow, 4)
-    if unit == "W":
-        return week
-    if unit in ("M", "MS", "BM", "BMS"):
-        return month
-    if unit == "SM":
-        return month * 2 + (1 if t.day > 15 else 0)
-    if unit == "SMS":
-        return month * 2 + (1 if t.day >= 15 else 0)
-    if "Q" in unit:
-        return t.year * 4 + (t.month - 1) // 3
-    return t.year
-
-
 def _calendar_label(o, unit):
     """The timestamp that names period `o`."""
     if unit == "BH":
@@ -450,52 +416,81 @@ def _calendar_label(o, unit):
     return {"Y": last, "YS": first, "BY": _last_bday(last), "BYS": _first_bday(first)}[unit]
 
 
+def _calendar_ordinals(ts, unit):
+    """The period numbers of a Series of timestamps (none missing): periods since a fixed epoch."""
+    days = (ts.dt.normalize() - _MONDAY).dt.days.to_numpy(dtype="int64")
+    week, dow = np.floor_divide(days, 7), np.mod(days, 7)
+    year, mon = ts.dt.year.to_numpy(dtype="int64"), ts.dt.month.to_numpy(dtype="int64")
+    month = year * 12 + mon - 1
+    if unit == "BH":
+        hour = ts.dt.hour.to_numpy(dtype="int64")
+        return np.select([dow >= 5, hour < 9, hour >= 17],
+                         [(week + 1) * 40, week * 40 + dow * 8, week * 40 + (dow + 1) * 8],
+                         week * 40 + dow * 8 + hour - 9)
+    if unit == "B":
+        return week * 5 + np.minimum(dow, 4)
+    if unit == "W":
+        return week
+    if unit in ("M", "MS", "BM", "BMS"):
+        return month
+    if unit in ("SM", "SMS"):
+        day = ts.dt.day.to_numpy(dtype="int64")
+        return month * 2 + ((day > 15) if unit == "SM" else (day >= 15)).astype("int64")
+    if "Q" in unit:
+        return year * 4 + (mon - 1) // 3
+    return year
+
+
+def _bucket_aggs(values, buckets, n, code, kind):
+    """The aggregate of each bucket 0..n-1 of values (buckets: each value's), an empty bucket's as the engine
+    gives it."""
+    try:
+        res = _group_agg(values, buckets, code, kind)
+    except (TypeError, ValueError, NotImplementedError):
+        res = None
+    if res is not None:
+        res = res.reindex(range(n)).astype(object).tolist()
+    else:
+        vals = _values(values)
+        groups = [[] for _ in range(n)]
+        for i, o in enumerate(buckets):
+            groups[o].append(vals[i])
+        res = [_agg(g, code, kind) for g in groups]
+    return [_EMPTY.get(code) if _missing(a) else a for a in res]
+
+
+def _sample_frame(date_column, summary_column, labels, aggs):
+    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+
+
 def time_sample(df, date_column, summary_column, kind, code, unit, multiple):
     """Fixed-size buckets of `multiple` units from midnight of the first day, every bucket up to the last one.
     Calendar units number their periods; `multiple` periods make a bucket, from the first period present."""
+    ts = pd.to_datetime(df[date_column])
+    present = ts.notna().to_numpy()
+    if not present.any():
+        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
+                             summary_column: pd.Series([], dtype=object)})
+    ts, values = ts[present], df[summary_column][present]
     if unit not in _FIXED:
-        return _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple)
-    ts = pd.to_datetime(df[date_column])
-    vals = _values(df[summary_column])
-    rows = [(t, v) for t, v in zip(ts, vals) if not pd.isna(t)]
-    if not rows:
-        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
-                             summary_column: pd.Series([], dtype=object)})
+        return _calendar_sample(ts, values, date_column, summary_column, kind, code, unit, multiple)
     step = pd.Timedelta(multiple, unit=_FIXED[unit])
-    origin = min(t for t, _ in rows).normalize()
-    buckets = {}
-    for t, v in rows:
-        b = (t - origin) // step
-        buckets.setdefault(b, []).append(v)
-    lo, hi = min(buckets), max(buckets)
-    labels, aggs = [], []
-    for b in range(lo, hi + 1):
-        labels.append(origin + b * step)
-        a = _agg(buckets.get(b, []), code, kind)
-        aggs.append(_EMPTY.get(code) if a is None else a)
-    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+    origin = ts.min().normalize()
+    b = np.floor_divide((ts - origin).to_numpy().astype("int64"), step.value)
+    lo, hi = int(b.min()), int(b.max())
+    labels = [origin + k * step for k in range(lo, hi + 1)]
+    return _sample_frame(date_column, summary_column, labels, _bucket_aggs(values, b - lo, hi - lo + 1, code, kind))
 
 
-def _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple):
-    ts = pd.to_datetime(df[date_column])
-    vals = _values(df[summary_column])
-    rows = [(_calendar_ordinal(t, unit), v) for t, v in zip(ts, vals) if not pd.isna(t)]
-    if not rows:
-        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
-                             summary_column: pd.Series([], dtype=object)})
-    origin = min(o for o, _ in rows)
-    hi = max(o for o, _ in rows)
+def _calendar_sample(ts, values, date_column, summary_column, kind, code, unit, multiple):
+    o = _calendar_ordinals(ts, unit)
+    origin, hi = int(o.min()), int(o.max())
     if (hi - origin) // multiple > 10000000:
         raise StepError("Time sample: more than 10,000,000 time buckets")
-    buckets = {}
-    for o, v in rows:
-        buckets.setdefault(origin + (o - origin) // multiple * multiple, []).append(v)
-    labels, aggs = [], []
-    for b in range(origin, hi + 1, multiple):
-        labels.append(_calendar_label(b, unit))
-        a = _agg(buckets.get(b, []), code, kind)
-        aggs.append(_EMPTY.get(code) if a is None else a)
-    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+    n = (hi - origin) // multiple + 1
+    labels = [_calendar_label(origin + k * multiple, unit) for k in range(n)]
+    aggs = _bucket_aggs(values, np.floor_divide(o - origin, multiple), n, code, kind)
+    return _sample_frame(date_column, summary_column, labels, aggs)
 
 
 def handle_missing(df, technique, columns, kinds, custom=None):
@@ -565,47 +560,43 @@ def handle_missing(df, technique, columns, kinds, custom=None):
 
 
 def _take(s, positions):
-    base = s.reset_index(drop=True).astype(object)
-    return [None if p is None else base.iat[p] for p in positions]
+    """The column's values at positions (-1: none, missing there), in the column's own type where it has one."""
+    arr = s.reset_index(drop=True).array
+    if isinstance(s.dtype, np.dtype) and s.dtype.kind not in "fMm":
+        arr = pd.array(s.to_numpy(dtype=object), dtype=object)
+    return arr.take(positions, allow_fill=True)
+
+
+def _join_pairs(left, right, left_key, right_key, how, key_kind):
+    """The row pairs of a join (-1 where a side has no row): in the left rows' order, each left row's matches in
+    the right rows' order, then the right rows no left row met; a missing key meets nothing."""
+    nl, nr = len(left), len(right)
+    if how == "cross":
+        return np.repeat(np.arange(nl), nr), np.tile(np.arange(nr), nl)
+
+    def keys(s):
+        s = s.reset_index(drop=True)
+        return s.astype("Float64") if key_kind == "number" else s
+
+    lk, rk = keys(left[left_key]), keys(right[right_key])
+    lf = pd.DataFrame({"k": lk, "i": np.arange(nl)})[lk.notna().to_numpy()]
+    rf = pd.DataFrame({"k": rk, "j": np.arange(nr)})[rk.notna().to_numpy()]
+    m = lf.merge(rf, on="k", how="inner")
+    li, rj = m["i"].to_numpy(dtype="int64"), m["j"].to_numpy(dtype="int64")
+    if how in ("left", "outer"):
+        alone = np.setdiff1d(np.arange(nl), li)
+        li, rj = np.concatenate([li, alone]), np.concatenate([rj, np.full(len(alone), -1)])
+    order = np.lexsort((rj, li))
+    li, rj = li[order], rj[order]
+    if how in ("right", "outer"):
+        alone = np.setdiff1d(np.arange(nr), rj)
+        li, rj = np.concatenate([li, np.full(len(alone), -1)]), np.concatenate([rj, alone])
+    return li, rj
 
 
 def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
     """Rows in the left rows' order, then the right rows'; a missing key meets nothing."""
-    lpos, rpos = [], []
-    if how == "cross":
-        for i in range(len(left)):
-            for j in range(len(right)):
-                lpos.append(i)
-                rpos.append(j)
-    else:
-        def norm(v):
-            if v is None:
-                return None
-            return float(v) if key_kind == "number" else v
-        lk = [norm(v) for v in _values(left[left_key])]
-        rk = [norm(v) for v in _values(right[right_key])]
-        index = {}
-        for j, v in enumerate(rk):
-            if v is not None:
-                index.setdefault(v, []).append(j)
-        matched_right = set()
-        for i, v in enumerate(lk):
-            js = index.get(v, []) if v is not None else []
-            for j in js:
-                lpos.append(i)
-                rpos.append(j)
-                matched_right.add(j)
-            if not js and how in ("left", "outer"):
-                lpos.append(i)
-                rpos.append(None)
-        if how in ("right", "outer"):
-            for j in range(len(rk)):
-                if j not in matched_right:
-                    lpos.append(None)
-                    rpos.append(j)
-        order = sorted(range(len(lpos)), key=lambda k: (lpos[k] is None, lpos[k] or 0, rpos[k] is None, rpos[k] or 0))
-        lpos = [lpos[k] for k in order]
-        rpos = [rpos[k] for k in order]
+    lpos, rpos = _join_pairs(left, right, left_key, right_key, how, key_kind)
     same_key = how != "cross" and left_key == right_key
     data = {}
     taken = set(left.columns)
@@ -613,7 +604,7 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
         vals = _take(left[c], lpos)
         if same_key and c == left_key and how in ("right", "outer"):
             rv = _take(right[right_key], rpos)
-            vals = [a if a is not None else b for a, b in zip(vals, rv)]
+            vals = np.where(lpos >= 0, np.asarray(vals, dtype=object), np.asarray(rv, dtype=object))
         data[c] = vals
     for c in right.columns:
         if same_key and c == right_key:
@@ -624,9 +615,9 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
         taken.add(name)
         data[name] = _take(right[c], rpos)
     if summary:
-        data["_merge"] = ["right_only" if a is None else "left_only" if b is None else "both"
-                          for a, b in zip(lpos, rpos)]
-    return pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
+        data["_merge"] = pd.array(np.where(lpos < 0, "right_only", np.where(rpos < 0, "left_only", "both")),
+                                  dtype="string")
+    return pd.DataFrame({k: pd.Series(v) for k, v in data.items()})
 
 
 def plain(df):
@@ -654,116 +645,3 @@ def run_code(df, code, entry, kwargs=None):
     if not isinstance(result, pd.DataFrame):
         raise StepError("The step's code did not return a DataFrame")
     return result
-
-
-def write_data(df, path, columns=()):
-    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        df.to_json(path, orient="records")
-    elif ext == "parquet":
-        df.to_parquet(path)
-    else:
-        out = df.copy()
-        kinds = dict(columns)
-        for c in out.columns:
-            out[c] = [text_of(v, kinds.get(c)) for v in out[c].astype(object)]
-        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",")
-
-
-def _record_value(v, kind):
-    if _missing(v):
-        return None
-    if kind == "bool":
-        return bool(v)
-    if kind == "int":
-        return int(v)
-    if kind == "float":
-        return float(v)
-    return v if isinstance(v, str) else text_of(v)
-
-
-def predict_api(df, url, model_id, token_variable, columns, model_columns, kinds, batch, new_column):
-    """The rows posted batch by batch to the model service (POST <url>/predict, {"model_id", "records"}, the read
-    token as a bearer); the predictions in new_column, replacing a column of that name."""
-    import json
-    import os
-    import urllib.error
-    import urllib.request
-
-    token = os.environ.get(token_variable, "")
-    if not token:
-        raise StepError("Set the environment variable %s to the model's read token" % token_variable)
-    cols = list(columns) if columns else list(df.columns)
-    for c in cols:
-        if c not in df.columns:
-            raise StepError("Column '%s' does not exist" % c)
-    names = list(model_columns) if model_columns else cols
-    address = url + "predict" if url.endswith("/") else url + "/predict"
-    values = {c: [_record_value(v, kinds.get(c, "text")) for v in df[c].astype(object)] for c in cols}
-    out = []
-    n = len(df)
-    for start in range(0, n, batch):
-        end = min(n, start + batch)
-        records = [{names[k]: values[c][r] for k, c in enumerate(cols)} for r in range(start, end)]
-        body = json.dumps({"model_id": model_id, "records": records}, separators=(",", ":")).encode("utf-8")
-        req = urllib.request.Request(address, data=body, method="POST", headers={
-            "Content-Type": "application/json", "Authorization": "Bearer " + token})
-        try:
-            with urllib.request.urlopen(req, timeout=120) as answer:
-                reply = json.loads(answer.read().decode("utf-8"))
-        except urllib.error.HTTPError as e:
-            if e.code == 401:
-                raise StepError("The model service refused the read token in %s" % token_variable)
-            raise StepError("The model service failed rows %d to %d: HTTP %d" % (start + 1, end, e.code))
-        except urllib.error.URLError as e:
-            raise StepError("Could not reach the model service %s: %s" % (address, e.reason))
-        preds = reply.get("predictions") if isinstance(reply, dict) else None
-        if not isinstance(preds, list) or len(preds) != end - start:
-            raise StepError("The model service answered %s predictions for %d rows"
-                            % (len(preds) if isinstance(preds, list) else "no", end - start))
-        out.extend(preds)
-    res = df.copy()
-    res[new_column] = pd.Series(out, index=df.index, dtype=object)
-    return res
-
-
-def _bridge(name):
-    """The worker's bridge module, from the folder of this file (the notebook's folder when run as one)."""
-    import importlib.util
-
-    if name in sys.modules:
-        return sys.modules[name]
-    here = os.path.dirname(os.path.abspath(__file__)) if "__file__" in globals() else os.getcwd()
-    path = os.path.join(here, name + ".py")
-    if not os.path.isfile(path):
-        raise StepError("The prediction step needs %s beside this file" % path)
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    sys.modules[name] = module
-    return module
-
-
-def _bridge_frame(df):
-    """The frame as the worker's bridge reads it: numpy types where no value is missing, Int64 and boolean where
-    some are, text as objects with None, and a range index."""
-    out = df.reset_index(drop=True)
-    for c in out.columns:
-        s = out[c]
-        dt = str(s.dtype)
-        if dt in ("Int64", "UInt8", "boolean") and not s.isna().any():
-            out[c] = s.astype({"Int64": "int64", "UInt8": "uint8", "boolean": "bool"}[dt])
-        elif dt == "Float64":
-            out[c] = s.astype("float64")
-        elif dt == "string":
-            out[c] = s.astype(object).where(s.notna(), None)
-    return out
-
-
-def model_predict(df, module, args):
-    """The worker's prediction step: its bridge's model_predict with the step's arguments."""
-    bridge = _bridge(module)
-    try:
-        return bridge.model_predict(args, _bridge_frame(df))[1]
-    except bridge.UserError as e:
-        raise StepError(str(e))

@@ -63,6 +63,14 @@ const QByteArray WIDE_CSV =
     "2025-03-01 09:00:00,2025-03-01,128\n"
     "2026-11-14 10:30:00,2026-11-14,256\n";
 
+// Day-first dates and times, which pandas alone reads month first where it can.
+const QByteArray DAY_FIRST_CSV =
+    "d,t,v\n"
+    "13/01/2024,13/01/2024 10:00:00,1\n"
+    "02/03/2024,02/03/2024 23:15:00,2\n"
+    ",,3\n"
+    "11/12/2024,11/12/2024 00:00:01,4\n";
+
 // People to predict for: missing ages (an Int64 column), empty cities, a class that follows age and city.
 QByteArray people_csv() {
   QByteArray out = "age,city,member,grade\n";
@@ -120,6 +128,10 @@ QJsonObject join_step(const QString& how) {
                {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
                {StepParam::JOIN_SUMMARY_COLUMN, true}});
 }
+// A Python string literal of a path.
+QString engine_literal(const QString& s) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
 QString b64(const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); }
 
 struct Row {
@@ -137,11 +149,50 @@ QJsonObject calendar_sample(const QString& date_col, const QString& agg, const Q
                                       {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
 
+// One step of each kind in a chain (the predictions aside, which have no Dask form).
+QList<QJsonObject> every_kind(const QString& code) {
+  return {
+      filter_step("col[id] < 5 or col[qty] == BLANK"),
+      formula_step("big", "col[id] * 100"),
+      sort_step({"qty", "name"}, {false, true}),
+      step(StepType::UPDATE_VALUES,
+           {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}}),
+      step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                      {StepParam::COLUMN_LIST, QStringList{"name"}},
+                                      {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      step(StepType::HANDLE_MISSING,
+           {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}, {StepParam::COLUMN_LIST, QStringList{"qty"}}}),
+      step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
+                                    {StepParam::SPLIT_USING, QString("")},
+                                    {StepParam::NUMBER_OF_SPLITS, 1}}),
+      step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
+      step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("name")}}),
+      join_step("left"),
+      step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}}),
+      step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT * FROM data ORDER BY id DESC LIMIT 20")},
+                               {StepParam::TABLE_NAME, QString("data")}}),
+      step(StepType::CHANGE_COLUMN_TYPE,
+           {{StepParam::COLUMN_NAME, QString("big")}, {StepParam::COLUMN_TYPE, QString("Decimal")}}),
+      step(StepType::RENAME_COLUMN,
+           {{StepParam::FROM_COLUMN_NAME, QString("label")}, {StepParam::TO_COLUMN_NAME, QString("right label")}}),
+      step(StepType::RENAME_COLUMNS, {{StepParam::COLUMNS_DICT, QVariant::fromValue(omap({{"twice", "double"}}))}}),
+      step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, QString("ts")},
+                                   {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("big")},
+                                   {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
+                                   {StepParam::TIME_SAMPLE_FREQUENCY, QString("D")}}),
+      step(StepType::GROUP_BY,
+           {{StepParam::COLUMN_LIST, QStringList{"ts"}},
+            {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(omap({{"big", QStringList{"sum", "mean", "count"}}}))}}),
+      step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"big_count"}}}),
+  };
+}
+
 // model_json: a classification model of people.csv on the worker; series_json: a daily model of series.csv.
 QList<Row> rows(const QString& model_json, const QString& series_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
   return {
       {"load", {}, true, true},
+      {"load day-first dates", {}, true, false, "dayfirst.csv"},
       {"delete columns", {step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"tags", "ts"}}})}, true},
       {"rename column",
        {step(StepType::RENAME_COLUMN,
@@ -164,27 +215,30 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
        {step(StepType::CHANGE_COLUMN_TYPE,
              {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Integer")}})},
        true},
-      {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, false, true},
+      {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, true, true},
       {"filter", {filter_step("col[qty] > 1")}, true},
       {"one hot",
-       {step(StepType::ONE_HOT,
-             {{StepParam::COLUMN_NAME, QString("name")}, {StepParam::COLUMN_PREFIX, QString("n")}})}},
-      {"categorical map", {step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("qty")}})}},
+       {step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("name")}, {StepParam::COLUMN_PREFIX, QString("n")}})},
+       true},
+      {"categorical map", {step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("qty")}})}, true},
       {"split column",
        {step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
                                       {StepParam::SPLIT_USING, QString("")},
-                                      {StepParam::NUMBER_OF_SPLITS, 1}})}},
+                                      {StepParam::NUMBER_OF_SPLITS, 1}})},
+       true},
       {"group by",
        {step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"day"}},
                                   {StepParam::GROUP_BY_AGG_DICT,
                                    QVariant::fromValue(omap({{"qty", QStringList{"mean", "sum", "count", "std"}},
-                                                             {"name", QStringList{"max"}}}))}})}},
+                                                             {"name", QStringList{"max"}}}))}})},
+       true},
       {"time sample",
        {step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, QString("ts")},
                                      {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("qty")},
                                      {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
-                                     {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})}},
-      {"time sample by week", {calendar_sample("ts", "sum", "W")}, false, false, "wide.csv"},
+                                     {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})},
+       true},
+      {"time sample by week", {calendar_sample("ts", "sum", "W")}, true, false, "wide.csv"},
       {"time sample by 2 months", {calendar_sample("ts", "count", "2M")}, false, false, "wide.csv"},
       {"time sample by quarter starts of a date", {calendar_sample("d", "sum", "QS")}, false, false, "wide.csv"},
       {"time sample by business quarter", {calendar_sample("ts", "max", "BQ")}, false, false, "wide.csv"},
@@ -206,17 +260,21 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
                                         {StepParam::COLUMN_LIST, QStringList{"name", "qty"}}})},
        true},
       {"missing values averaged",
-       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}})}},
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}})},
+       true},
       {"missing values by polynomial",
        {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("polynomial")},
-                                        {StepParam::COLUMN_LIST, QStringList{"qty"}}})}},
-      {"join", {join_step("left")}},
-      {"outer join", {join_step("outer")}},
+                                        {StepParam::COLUMN_LIST, QStringList{"qty"}}})},
+       true},
+      {"join", {join_step("left")}, true},
+      {"outer join", {join_step("outer")}, true},
       {"code",
-       {step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}})}},
+       {step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}})},
+       true},
       {"sql",
        {step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT id, name FROM data ORDER BY id DESC LIMIT 4")},
-                                 {StepParam::TABLE_NAME, QString("data")}})}},
+                                 {StepParam::TABLE_NAME, QString("data")}})},
+       true},
       {"six steps",
        {filter_step("col[id] < 5"), formula_step("big", "col[id] * 100"), sort_step({"big"}, {false}),
         step(StepType::RENAME_COLUMN,
@@ -225,8 +283,10 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
         step(StepType::UPDATE_VALUES, {{StepParam::COLUMN_NAME, QString("name")},
                                        {StepParam::OLD_VALUE, QString("amy")},
                                        {StepParam::NEW_VALUE, QString("Amy")}})},
-       false,
+       true,
        true},
+      // A chain of every step kind but the predictions, on Dask as on pandas.
+      {"every step kind in a chain", every_kind(code), true},
       {"predict with a model file",
        {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_json},
                                       {StepParam::NEW_COLUMN_NAME, QString("predicted grade")},
@@ -390,7 +450,8 @@ class TestCodeExport : public QObject {
                                                                        {"right.csv", RIGHT_CSV},
                                                                        {"wide.csv", WIDE_CSV},
                                                                        {"people.csv", people_csv()},
-                                                                       {"series.csv", series_csv()}}) {
+                                                                       {"series.csv", series_csv()},
+                                                                       {"dayfirst.csv", DAY_FIRST_CSV}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);
@@ -535,22 +596,102 @@ json.dump(res, open(sys.argv[3], "w"))
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
   }
 
+  // The workflow's task, called as Airflow calls it (with the DAG's parameters) and with none: the result is
+  // written to the output parameter, else beside the files, and holds the worksheet's rows.
+  void the_workflow_task_writes_the_result() {
+    const QList<QJsonObject> steps{filter_step("col[id] > 1"), sort_step({"id"}, {false})};
+    QJsonArray cols;
+    const QString err = load_and_run(steps, cols);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const OPResult gen = generate(TVXEng::PANDAS, {"AIRFLOW"}, "flow");
+    QVERIFY2(gen.success, qPrintable(gen.msg + "\n" + gen.details));
+    const QString dir = home_ + "/exports/flow";
+    const QString given = QDir::temp().filePath("tvx_flow_given.csv");
+    QFile::remove(given);
+    QFile::remove(dir + "/flow_result.csv");
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", QStringLiteral("import importlib.util, json, sys\n"
+                                   "spec = importlib.util.spec_from_file_location('flow_dag', %1)\n"
+                                   "m = importlib.util.module_from_spec(spec)\n"
+                                   "spec.loader.exec_module(m)\n"
+                                   "a = m.run_steps(params={'output_path': %2})\n"
+                                   "b = m.run_steps()\n"
+                                   "try:\n    import airflow\n    has = True\nexcept ImportError:\n    has = False\n"
+                                   "print(json.dumps([a, b, has]))\n")
+                        .arg(engine_literal(dir + "/flow_dag.py"), engine_literal(given))});
+    QVERIFY(py.waitForFinished(120000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    const QJsonArray out = QJsonDocument::fromJson(py.readAllStandardOutput().trimmed()).array();
+    QCOMPARE(out.at(0).toString(), given);
+    QCOMPARE(out.at(1).toString(), dir + "/flow_result.csv");
+    if (!out.at(2).toBool()) qInfo("Airflow is not installed: the DAG's task function was called directly");
+    for (const QString& path : {given, dir + "/flow_result.csv"}) {
+      QFile f(path);
+      QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+      const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+      const QJsonArray ids = cols.at(0).toArray().at(2).toArray();
+      QCOMPARE(lines.size(), ids.size() + 1);
+      for (int k = 0; k < ids.size(); ++k) QCOMPARE(QString(lines[k + 1].split(',').first()), ids[k].toString());
+    }
+  }
+
+  // The README lists the files written; a module the code needs leads the file and the README, and the answer.
+  void the_readme_and_first_line_name_what_was_written_data() {
+    QTest::addColumn<QStringList>("templates");
+    QTest::addColumn<QList<QJsonObject>>("steps");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("unlisted");
+    QTest::addColumn<bool>("duckdb");
+    const QList<QJsonObject> sort{sort_step({"id"}, {true})};
+    QTest::newRow("notebook only") << QStringList{"JUPYTER"} << sort << QStringList{"readme_nb.ipynb"}
+                                   << QStringList{"readme_nb.py`", "readme_nb_dag.py"} << false;
+    QTest::newRow("library only") << QStringList{"PYTHON_LIB"} << sort << QStringList{"readme_lib.py"}
+                                  << QStringList{".ipynb", "_dag.py"} << false;
+    QTest::newRow("SQL that needs duckdb")
+        << QStringList{"PYTHON_LIB", "JUPYTER"}
+        << QList<QJsonObject>{step(StepType::RUN_SQL,
+                                   {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
+                                    {StepParam::TABLE_NAME, QString("data")}})}
+        << QStringList{"readme_sql.py", "readme_sql.ipynb", "duckdb"} << QStringList{"_dag.py"} << true;
+  }
+  void the_readme_and_first_line_name_what_was_written() {
+    QFETCH(QStringList, templates);
+    QFETCH(QList<QJsonObject>, steps);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, unlisted);
+    QFETCH(bool, duckdb);
+    QJsonArray cols;
+    const QString err = load_and_run(steps, cols);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QString name = listed.first().section('.', 0, 0);
+    const OPResult gen = generate(TVXEng::PANDAS, templates, name);
+    QVERIFY2(gen.success, qPrintable(gen.msg + "\n" + gen.details));
+    const QString dir = home_ + "/exports/" + name;
+    QFile readme(dir + "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString& l : listed) QVERIFY2(text.contains(l), qPrintable(l + " missing from:\n" + text));
+    for (const QString& u : unlisted) QVERIFY2(!text.contains(u), qPrintable(u + " listed in:\n" + text));
+    QCOMPARE(gen.msg.contains("duckdb"), duckdb);
+    if (templates.contains("PYTHON_LIB")) {
+      QFile lib(dir + "/" + name + ".py");
+      QVERIFY(lib.open(QIODevice::ReadOnly));
+      const QString first = QString::fromUtf8(lib.readLine());
+      QCOMPARE(first.startsWith("\"\"\"Needs the Python module duckdb"), duckdb);
+    }
+  }
+
   // A step with no form in the chosen engine fails the export, naming it first; nothing is written.
   void a_step_without_a_form_fails_the_export_data() {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QList<QJsonObject>>("steps");
     QTest::addColumn<QString>("first_line");
     QTest::addColumn<QString>("source");
-    QTest::newRow("sort on Dask") << int(TVXEng::DASK)
-                                  << QList<QJsonObject>{filter_step("col[id] > 1"), sort_step({"id"}, {true})}
-                                  << "Step 3, "
-                                  << "main.csv";
-    QTest::newRow("SQL that needs DuckDB")
-        << int(TVXEng::PANDAS)
-        << QList<QJsonObject>{step(StepType::RUN_SQL,
-                                   {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
-                                    {StepParam::TABLE_NAME, QString("data")}})}
-        << "Step 2, "
+    QTest::newRow("median of a column on Dask")
+        << int(TVXEng::DASK)
+        << QList<QJsonObject>{filter_step("col[id] > 1"), formula_step("m", "col[id] + COL_MEDIAN(col[qty])")}
+        << "Step 3, "
         << "main.csv";
     QTest::newRow("model prediction on Dask")
         << int(TVXEng::DASK)

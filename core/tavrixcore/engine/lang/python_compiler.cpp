@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/lang/expr_compiler.h"
@@ -117,7 +118,15 @@ class PyGen {
   }
   PyVal unify(const PyVal& a, const PyVal& b, PyVal* ua, PyVal* ub) const;
   PyVal call(const ExprNodePtr& n);
+  // A catalogue function's form, from the section that holds it.
   PyVal function(const FuncDef& def, const QList<PyVal>& a, const std::vector<ExprNodePtr>& nodes);
+  std::optional<PyVal> math_function(const QString& f, const QList<PyVal>& a);
+  std::optional<PyVal> text_function(const QString& f, const QList<PyVal>& a);
+  std::optional<PyVal> stats_function(const QString& f, const QList<PyVal>& a);
+  std::optional<PyVal> date_function(const QString& f, const QList<PyVal>& a);
+  std::optional<PyVal> logic_function(const QString& f, const QList<PyVal>& a, const std::vector<ExprNodePtr>& nodes);
+  QString codes(const QList<PyVal>& a, LangType t) const;
+  PyVal ufunc(const QList<PyVal>& a, const QString& fn, const QString& guard = QStringLiteral("None"));
   [[noreturn]] void no_form(const QString& what, const QString& why = {}) const {
     QString msg = QStringLiteral("%1 has no %2 form")
                       .arg(what, dialect_ == PyDialect::Dask ? QStringLiteral("Dask") : QStringLiteral("pandas"));
@@ -378,48 +387,60 @@ PyVal PyGen::call(const ExprNodePtr& n) {
   return out;
 }
 
+// The catalogue functions' forms, section by section.
+PyVal py_val(const QString& code, LangType t) { return PyVal{code, t}; }
+
+bool all_int(const QList<PyVal>& a) {
+  for (const auto& x : a)
+    if (x.type == LangType::Decimal) return false;
+  return true;
+}
+
+PyVal rows_of(const QString& fn, LangType t, const QStringList& args) {
+  return py_val(QStringLiteral("_tvx_rows(%1, \"%2\", %3)").arg(fn, kind_of(t), args.join(", ")), t);
+}
+
+QStringList text_args(const QList<PyVal>& a) {
+  QStringList out;
+  for (const auto& x : a) out << x.code;
+  return out;
+}
+
+qint64 const_int(const QList<PyVal>& a, int i, qint64 fallback) {
+  return i < a.size() ? a[i].constant.toLongLong() : fallback;
+}
+
+QString unit(const QList<PyVal>& a, int i) {
+  QString u = a[i].constant.toString().trimmed().toLower();
+  if (u.endsWith('s')) u.chop(1);
+  return u;
+}
+
+const QString M = QStringLiteral("_tvx_math"), T = QStringLiteral("_tvx_text_fns"), S = QStringLiteral("_tvx_stats"),
+              D = QStringLiteral("_tvx_dates");
+
+QString PyGen::codes(const QList<PyVal>& a, LangType t) const {
+  QStringList out;
+  for (const auto& x : a) out << (t == LangType::Any ? x.code : as(x, t).code);
+  return out.join(", ");
+}
+
+PyVal PyGen::ufunc(const QList<PyVal>& a, const QString& fn, const QString& guard) {
+  QStringList xs;
+  for (const auto& x : a) xs << x.code;
+  return py_val(use("_tvx_math", QStringLiteral("_tvx_ufunc(%1, %2, %3)").arg(fn, guard, xs.join(", "))),
+                LangType::Decimal);
+}
+
 PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vector<ExprNodePtr>& nodes) {
   const QString& f = def.name;
-  auto val = [](const QString& code, LangType t) {
-    PyVal v;
-    v.code = code;
-    v.type = t;
-    return v;
-  };
-  auto all_int = [&] {
-    for (const auto& x : a)
-      if (x.type == LangType::Decimal) return false;
-    return true;
-  };
-  auto codes = [&](LangType t) {
-    QStringList out;
-    for (const auto& x : a) out << (t == LangType::Any ? x.code : as(x, t).code);
-    return out.join(", ");
-  };
-  auto rows = [&](const QString& fn, LangType t, const QStringList& args) {
-    return val(QStringLiteral("_tvx_rows(%1, \"%2\", %3)").arg(fn, kind_of(t), args.join(", ")), t);
-  };
-  auto text_args = [&](int from = 0) {
-    QStringList out;
-    for (int i = from; i < a.size(); ++i) out << a[i].code;
-    return out;
-  };
-  auto const_int = [&](int i, qint64 fallback) { return i < a.size() ? a[i].constant.toLongLong() : fallback; };
-  auto unit = [&](int i) {
-    QString u = a[i].constant.toString().trimmed().toLower();
-    if (u.endsWith('s')) u.chop(1);
-    return u;
-  };
-  auto ufunc = [&](const QString& fn, const QString& guard = QStringLiteral("None")) {
-    QStringList xs;
-    for (const auto& x : a) xs << x.code;
-    return val(use("_tvx_math", QStringLiteral("_tvx_ufunc(%1, %2, %3)").arg(fn, guard, xs.join(", "))),
-               LangType::Decimal);
-  };
-  const QString M = QStringLiteral("_tvx_math"), T = QStringLiteral("_tvx_text_fns"), S = QStringLiteral("_tvx_stats"),
-                D = QStringLiteral("_tvx_dates");
+  for (auto section : {&PyGen::math_function, &PyGen::text_function, &PyGen::stats_function, &PyGen::date_function})
+    if (auto v = (this->*section)(f, a)) return *v;
+  if (auto v = logic_function(f, a, nodes)) return *v;
+  no_form(QStringLiteral("the function %1").arg(f));
+}
 
-  // MATH
+std::optional<PyVal> PyGen::math_function(const QString& f, const QList<PyVal>& a) {
   if (f == "ADD" || f == "MULTIPLY") {
     PyVal acc = a[0];
     for (int i = 1; i < a.size(); ++i) acc = arith(f == "ADD" ? "+" : "*", acc, a[i]);
@@ -428,19 +449,20 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
   static const QHash<QString, QString> binary = {{"SUBTRACT", "-"}, {"DIVIDE", "/"}, {"MOD", "%"}, {"POWER", "**"}};
   if (binary.contains(f)) return arith(binary.value(f), a[0], a[1]);
   if (f == "ABS")
-    return val(QStringLiteral("%1.abs()").arg(a[0].code),
-               a[0].type == LangType::Integer ? LangType::Integer : LangType::Decimal);
+    return py_val(QStringLiteral("%1.abs()").arg(a[0].code),
+                  a[0].type == LangType::Integer ? LangType::Integer : LangType::Decimal);
   if (f == "ROUND") {
     const bool ints = a[0].type == LangType::Integer;
-    return val(use(M, QStringLiteral("_tvx_round(%1, %2, %3)")
-                          .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"), ints ? "True" : "False")),
-               ints ? LangType::Integer : LangType::Decimal);
+    return py_val(
+        use(M, QStringLiteral("_tvx_round(%1, %2, %3)")
+                   .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"), ints ? "True" : "False")),
+        ints ? LangType::Integer : LangType::Decimal);
   }
   if (f == "FLOOR" || f == "CEIL" || f == "TRUNC") {
     if (a[0].type == LangType::Integer) return a[0];
-    return ufunc(f == "FLOOR" ? "np.floor" : f == "CEIL" ? "np.ceil" : "np.trunc");
+    return ufunc(a, f == "FLOOR" ? "np.floor" : f == "CEIL" ? "np.ceil" : "np.trunc");
   }
-  if (f == "SIGN") return val(use(M, QStringLiteral("_tvx_sign(%1)").arg(a[0].code)), LangType::Integer);
+  if (f == "SIGN") return py_val(use(M, QStringLiteral("_tvx_sign(%1)").arg(a[0].code)), LangType::Integer);
   static const QHash<QString, QPair<QString, QString>> unary = {
       {"SQRT", {"np.sqrt", "lambda x: x >= 0"}},
       {"EXP", {"np.exp", "None"}},
@@ -452,66 +474,69 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
       {"ASIN", {"np.arcsin", "lambda x: (x >= -1) & (x <= 1)"}},
       {"ACOS", {"np.arccos", "lambda x: (x >= -1) & (x <= 1)"}},
       {"ATAN", {"np.arctan", "None"}}};
-  if (unary.contains(f)) return ufunc(unary.value(f).first, unary.value(f).second);
-  if (f == "LOG") return ufunc("lambda x, b: np.log(x) / np.log(b)", "lambda x, b: (x > 0) & (b > 0) & (b != 1)");
-  if (f == "ATAN2") return ufunc("np.arctan2");
-  if (f == "PI") return val(QStringLiteral("_tvx_k(df, np.pi, \"float\")"), LangType::Decimal);
+  if (unary.contains(f)) return ufunc(a, unary.value(f).first, unary.value(f).second);
+  if (f == "LOG") return ufunc(a, "lambda x, b: np.log(x) / np.log(b)", "lambda x, b: (x > 0) & (b > 0) & (b != 1)");
+  if (f == "ATAN2") return ufunc(a, "np.arctan2");
+  if (f == "PI") return py_val(QStringLiteral("_tvx_k(df, np.pi, \"float\")"), LangType::Decimal);
   if (f == "CLIP") {
-    const LangType t = all_int() ? LangType::Integer : LangType::Decimal;
-    return val(use(M, QStringLiteral("_tvx_clip(%1, %2, %3, \"%4\")")
-                          .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"),
-                               a.size() > 2 ? a[2].code : QStringLiteral("None"), kind_of(t))),
-               t);
+    const LangType t = all_int(a) ? LangType::Integer : LangType::Decimal;
+    return py_val(use(M, QStringLiteral("_tvx_clip(%1, %2, %3, \"%4\")")
+                             .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"),
+                                  a.size() > 2 ? a[2].code : QStringLiteral("None"), kind_of(t))),
+                  t);
   }
+  return std::nullopt;
+}
 
-  // TEXT
+std::optional<PyVal> PyGen::text_function(const QString& f, const QList<PyVal>& a) {
   if (f == "APPEND") {
     QStringList parts;
     for (const auto& x : a) parts << QStringLiteral("%1.fillna(\"\")").arg(text_form(x));
-    return val("(" + parts.join(" + ") + ")", LangType::Text);
+    return py_val("(" + parts.join(" + ") + ")", LangType::Text);
   }
   static const QHash<QString, QString> text_rows = {{"LEFT", "_tvx_left"},       {"RIGHT", "_tvx_right"},
                                                     {"MID", "_tvx_mid"},         {"PROPER", "_tvx_proper"},
                                                     {"REPLACE", "_tvx_replace"}, {"SPLIT_PART", "_tvx_split_part"},
                                                     {"REPEAT", "_tvx_repeat"}};
-  if (text_rows.contains(f)) return rows(use(T, text_rows.value(f)), LangType::Text, text_args());
-  if (f == "LEN") return rows("len", LangType::Integer, text_args());
+  if (text_rows.contains(f)) return rows_of(use(T, text_rows.value(f)), LangType::Text, text_args(a));
+  if (f == "LEN") return rows_of("len", LangType::Integer, text_args(a));
   if (f == "UPPER" || f == "LOWER")
-    return val(use(T, QStringLiteral("_tvx_case(%1, %2)").arg(a[0].code, f == "UPPER" ? "True" : "False")),
-               LangType::Text);
+    return py_val(use(T, QStringLiteral("_tvx_case(%1, %2)").arg(a[0].code, f == "UPPER" ? "True" : "False")),
+                  LangType::Text);
   if (f == "TRIM" || f == "LTRIM" || f == "RTRIM") {
     const QString m = f == "TRIM" ? "strip" : f == "LTRIM" ? "lstrip" : "rstrip";
-    return val(QStringLiteral("%1.str.%2(\" \")").arg(a[0].code, m), LangType::Text);
+    return py_val(QStringLiteral("%1.str.%2(\" \")").arg(a[0].code, m), LangType::Text);
   }
-  if (f == "FIND") return rows("lambda s, sub: s.find(sub) + 1", LangType::Integer, text_args());
-  if (f == "CONTAINS") return rows("lambda s, sub: sub in s", LangType::Boolean, text_args());
-  if (f == "STARTSWITH") return rows("lambda s, p: s.startswith(p)", LangType::Boolean, text_args());
-  if (f == "ENDSWITH") return rows("lambda s, p: s.endswith(p)", LangType::Boolean, text_args());
+  if (f == "FIND") return rows_of("lambda s, sub: s.find(sub) + 1", LangType::Integer, text_args(a));
+  if (f == "CONTAINS") return rows_of("lambda s, sub: sub in s", LangType::Boolean, text_args(a));
+  if (f == "STARTSWITH") return rows_of("lambda s, p: s.startswith(p)", LangType::Boolean, text_args(a));
+  if (f == "ENDSWITH") return rows_of("lambda s, p: s.endswith(p)", LangType::Boolean, text_args(a));
   if (f == "PAD_LEFT") {
-    QStringList args = text_args();
+    QStringList args = text_args(a);
     if (args.size() < 3) args << QStringLiteral("_tvx_k(df, \" \", \"text\")");
-    return val(use(T, QStringLiteral("_tvx_rows_na(_tvx_pad_left, \"text\", %1)").arg(args.join(", "))),
-               LangType::Text);
+    return py_val(use(T, QStringLiteral("_tvx_rows_na(_tvx_pad_left, \"text\", %1)").arg(args.join(", "))),
+                  LangType::Text);
   }
-  if (f == "TEXT") return val(text_form(a[0]), LangType::Text);
-  if (f == "NUMBER") return rows(use(T, "_tvx_number"), LangType::Decimal, text_args());
+  if (f == "TEXT") return py_val(text_form(a[0]), LangType::Text);
+  if (f == "NUMBER") return rows_of(use(T, "_tvx_number"), LangType::Decimal, text_args(a));
+  return std::nullopt;
+}
 
-  // STATISTICS
+std::optional<PyVal> PyGen::stats_function(const QString& f, const QList<PyVal>& a) {
   if (f == "ROW_SUM") {
-    const LangType t = all_int() ? LangType::Integer : LangType::Decimal;
-    return val(use(S, QStringLiteral("_tvx_row_sum(\"%1\", %2)").arg(kind_of(t), codes(LangType::Any))), t);
+    const LangType t = all_int(a) ? LangType::Integer : LangType::Decimal;
+    return py_val(use(S, QStringLiteral("_tvx_row_sum(\"%1\", %2)").arg(kind_of(t), codes(a, LangType::Any))), t);
   }
   static const QHash<QString, QString> row_stats = {
       {"ROW_MEAN", "np.nanmean"}, {"ROW_MIN", "np.nanmin"}, {"ROW_MAX", "np.nanmax"}, {"ROW_MEDIAN", "np.nanmedian"}};
   if (row_stats.contains(f)) {
-    const LangType t = (f == "ROW_MIN" || f == "ROW_MAX") && all_int() ? LangType::Integer : LangType::Decimal;
-    return val(
-        use(S,
-            QStringLiteral("_tvx_row_stat(%1, \"%2\", %3)").arg(row_stats.value(f), kind_of(t), codes(LangType::Any))),
-        t);
+    const LangType t = (f == "ROW_MIN" || f == "ROW_MAX") && all_int(a) ? LangType::Integer : LangType::Decimal;
+    return py_val(use(S, QStringLiteral("_tvx_row_stat(%1, \"%2\", %3)")
+                             .arg(row_stats.value(f), kind_of(t), codes(a, LangType::Any))),
+                  t);
   }
   if (f == "ROW_COUNT")
-    return val(use(S, QStringLiteral("_tvx_row_count(%1)").arg(codes(LangType::Any))), LangType::Integer);
+    return py_val(use(S, QStringLiteral("_tvx_row_count(%1)").arg(codes(a, LangType::Any))), LangType::Integer);
   static const QHash<QString, QString> col_stats = {
       {"COL_SUM", "sum"}, {"COL_MEAN", "mean"}, {"COL_MEDIAN", "median"}, {"COL_MIN", "min"},
       {"COL_MAX", "max"}, {"COL_STD", "std"},   {"COL_COUNT", "count"}};
@@ -521,56 +546,62 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
     const LangType t = stat == "count"                          ? LangType::Integer
                        : keep && a[0].type == LangType::Integer ? LangType::Integer
                                                                 : LangType::Decimal;
-    return val(use(S, QStringLiteral("_tvx_col_stat(%1, \"%2\", \"%3\")").arg(a[0].code, stat, kind_of(t))), t);
+    return py_val(use(S, QStringLiteral("_tvx_col_stat(%1, \"%2\", \"%3\")").arg(a[0].code, stat, kind_of(t))), t);
   }
-  if (f == "ZSCORE") return val(use(S, QStringLiteral("_tvx_zscore(%1)").arg(a[0].code)), LangType::Decimal);
+  if (f == "ZSCORE") return py_val(use(S, QStringLiteral("_tvx_zscore(%1)").arg(a[0].code)), LangType::Decimal);
   if (f == "RANK") {
     const bool asc = a.size() < 2 || a[1].constant.toBool();
-    return val(use(S, QStringLiteral("_tvx_rank(%1, %2)").arg(a[0].code, asc ? "True" : "False")), LangType::Integer);
+    return py_val(use(S, QStringLiteral("_tvx_rank(%1, %2)").arg(a[0].code, asc ? "True" : "False")),
+                  LangType::Integer);
   }
   if (f == "PERCENT_RANK")
-    return val(use(S, QStringLiteral("_tvx_percent_rank(%1)").arg(a[0].code)), LangType::Decimal);
+    return py_val(use(S, QStringLiteral("_tvx_percent_rank(%1)").arg(a[0].code)), LangType::Decimal);
   if (f == "CUMSUM") {
     const LangType t = a[0].type == LangType::Integer ? LangType::Integer : LangType::Decimal;
-    return val(use(S, QStringLiteral("_tvx_cumsum(%1, \"%2\")").arg(a[0].code, kind_of(t))), t);
+    return py_val(use(S, QStringLiteral("_tvx_cumsum(%1, \"%2\")").arg(a[0].code, kind_of(t))), t);
   }
-  if (f == "PCT_CHANGE") return val(use(S, QStringLiteral("_tvx_pct_change(%1)").arg(a[0].code)), LangType::Decimal);
+  if (f == "PCT_CHANGE") return py_val(use(S, QStringLiteral("_tvx_pct_change(%1)").arg(a[0].code)), LangType::Decimal);
   if (f == "LAG" || f == "LEAD") {
-    const qint64 k = const_int(1, 1);
-    return val(QStringLiteral("%1.shift(%2)").arg(a[0].code).arg(f == "LAG" ? k : -k), a[0].type);
+    const qint64 k = const_int(a, 1, 1);
+    return py_val(QStringLiteral("%1.shift(%2)").arg(a[0].code).arg(f == "LAG" ? k : -k), a[0].type);
   }
   if (f == "ROLLING_MEAN")
-    return val(use(S, QStringLiteral("_tvx_rolling_mean(%1, %2)").arg(a[0].code).arg(const_int(1, 1))),
-               LangType::Decimal);
+    return py_val(use(S, QStringLiteral("_tvx_rolling_mean(%1, %2)").arg(a[0].code).arg(const_int(a, 1, 1))),
+                  LangType::Decimal);
+  return std::nullopt;
+}
 
-  // DATETIME
+std::optional<PyVal> PyGen::date_function(const QString& f, const QList<PyVal>& a) {
   if (f == "NOW" || f == "TODAY") {  // one clock reading for the whole frame, every partition included
     QString now = f == "NOW" ? QStringLiteral("pd.Timestamp.now().floor(\"ms\")")
                              : QStringLiteral("pd.Timestamp.now().normalize()");
     if (dialect_ == PyDialect::Dask) now = window_input(now);
-    return val(QStringLiteral("_tvx_k(df, %1, \"datetime\")").arg(now), LangType::DateTime);
+    return py_val(QStringLiteral("_tvx_k(df, %1, \"datetime\")").arg(now), LangType::DateTime);
   }
   static const QHash<QString, QString> parts = {{"YEAR", "year"},       {"MONTH", "month"},   {"DAY", "day"},
                                                 {"HOUR", "hour"},       {"MINUTE", "minute"}, {"SECOND", "second"},
                                                 {"WEEKDAY", "weekday"}, {"WEEK", "week"},     {"QUARTER", "quarter"}};
   if (parts.contains(f))
-    return val(use(D, QStringLiteral("_tvx_part(%1, \"%2\")").arg(a[0].code, parts.value(f))), LangType::Integer);
-  if (f == "DATE") return rows(use(D, "_tvx_date"), LangType::DateTime, text_args());
+    return py_val(use(D, QStringLiteral("_tvx_part(%1, \"%2\")").arg(a[0].code, parts.value(f))), LangType::Integer);
+  if (f == "DATE") return rows_of(use(D, "_tvx_date"), LangType::DateTime, text_args(a));
   if (f == "TO_DATE") {
-    if (a.size() > 1) return rows(use(D, "_tvx_strptime"), LangType::DateTime, text_args());
-    return rows(use(D, "_tvx_to_date_any"), LangType::DateTime, text_args());
+    if (a.size() > 1) return rows_of(use(D, "_tvx_strptime"), LangType::DateTime, text_args(a));
+    return rows_of(use(D, "_tvx_to_date_any"), LangType::DateTime, text_args(a));
   }
-  if (f == "DATE_FORMAT") return rows("lambda d, fmt: pd.Timestamp(d).strftime(fmt)", LangType::Text, text_args());
+  if (f == "DATE_FORMAT") return rows_of("lambda d, fmt: pd.Timestamp(d).strftime(fmt)", LangType::Text, text_args(a));
   if (f == "DATE_ADD")
-    return val(use(D, QStringLiteral("_tvx_date_add(%1, %2, \"%3\")").arg(a[0].code, a[1].code, unit(2))),
-               LangType::DateTime);
+    return py_val(use(D, QStringLiteral("_tvx_date_add(%1, %2, \"%3\")").arg(a[0].code, a[1].code, unit(a, 2))),
+                  LangType::DateTime);
   if (f == "DATE_DIFF")
-    return val(use(D, QStringLiteral("_tvx_date_diff(\"%1\", %2, %3)").arg(unit(0), a[1].code, a[2].code)),
-               LangType::Integer);
+    return py_val(use(D, QStringLiteral("_tvx_date_diff(\"%1\", %2, %3)").arg(unit(a, 0), a[1].code, a[2].code)),
+                  LangType::Integer);
   if (f == "START_OF")
-    return val(use(D, QStringLiteral("_tvx_start_of(%1, \"%2\")").arg(a[0].code, unit(1))), LangType::DateTime);
+    return py_val(use(D, QStringLiteral("_tvx_start_of(%1, \"%2\")").arg(a[0].code, unit(a, 1))), LangType::DateTime);
+  return std::nullopt;
+}
 
-  // LOGIC
+std::optional<PyVal> PyGen::logic_function(const QString& f, const QList<PyVal>& a,
+                                           const std::vector<ExprNodePtr>& nodes) {
   if (f == "IF") {
     PyVal t, e;
     PyVal out = unify(a[1], a[2], &t, &e);
@@ -608,7 +639,7 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
     }
     return boolean("(" + p.join(" | ") + ")", window);
   }
-  no_form(QStringLiteral("the function %1").arg(f));
+  return std::nullopt;
 }
 
 // A column function for Dask: its argument (row-wise, per partition) becomes a dask Series over the whole

@@ -1,0 +1,308 @@
+# Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
+# nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
+#
+# Files are read by pandas' own parser with the column types the worksheet found. The engine's rules are kept
+# where pandas' differ:
+# - only an empty field is missing (pandas' default list of missing words is off); in a number column the
+#   texts nan, NaN and NAN are missing too, as the engine reads NaN;
+# - a boolean column takes true/false, yes/no, t/f, y/n and 1/0 in any letter case, around spaces;
+# - dates and times are parsed by pandas with the format the engine found in the file, when it found one;
+# - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
+#   naming the value, the column and the row;
+# - the result is written with the engine's texts: True/False, the shortest float text, times without
+#   ".000000" and dates without a time.
+import math
+import os
+import re
+import sys
+
+import numpy as np
+import pandas as pd
+
+_TRUE = ("true", "yes", "t", "y", "1")
+_FALSE = ("false", "no", "f", "n", "0")
+_DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
+          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8"}
+_NAN_TEXTS = ["nan", "NaN", "NAN", "+nan", "-nan", "+NaN", "-NaN"]
+
+
+class StepError(ValueError):
+    pass
+
+
+def _missing(v):
+    return v is None or v is pd.NA or v is pd.NaT or (isinstance(v, float) and math.isnan(v))
+
+
+def _parse_bool(text):
+    t = text.strip().lower()
+    if t in _TRUE:
+        return True
+    if t in _FALSE:
+        return False
+    return None
+
+
+def _to_kind(values, kind, column):
+    """A column of Python values (None for missing) in a column kind."""
+    if kind in ("int", "uint8"):
+        return pd.array([None if _missing(v) else int(v) for v in values], dtype=_DTYPE[kind])
+    if kind == "float":
+        return pd.array([None if _missing(v) else float(v) for v in values], dtype="Float64")
+    if kind == "bool":
+        return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
+    if kind in ("datetime", "date"):
+        # The values alone, without an index of their own, which would realign them to the frame's.
+        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object)).array
+    return pd.array([None if _missing(v) else str(v) for v in values], dtype="string")
+
+
+def _fast_kind(s, kind):
+    """s in a column kind by pandas' own conversions, or None where they would not give the engine's values."""
+    dt = str(s.dtype)
+    try:
+        if kind in ("int", "uint8"):
+            if dt in ("Int64", "UInt8", "int64", "int32", "uint8", "boolean", "bool"):
+                return s.astype(_DTYPE[kind])
+            if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("integer", "empty"):
+                return pd.Series(pd.array(s.to_numpy(dtype=object), dtype=_DTYPE[kind]), index=s.index)
+        elif kind == "float":
+            if dt in ("float64", "Float64", "Int64", "int64", "float32"):
+                return pd.Series(pd.array(s.to_numpy(dtype="float64", na_value=np.nan), dtype="Float64"),
+                                 index=s.index)
+            if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("floating", "integer",
+                                                                               "mixed-integer-float", "empty"):
+                return pd.Series(pd.array(s.to_numpy(dtype="float64", na_value=np.nan), dtype="Float64"),
+                                 index=s.index)
+        elif kind == "bool":
+            if dt in ("bool", "boolean") or (dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in (
+                    "boolean", "empty")):
+                return s.astype("boolean")
+        elif kind == "text":
+            if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("string", "empty"):
+                return s.astype("string")
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return None
+
+
+def cast(df, columns):
+    """The frame with the column kinds the worksheet gave [(name, kind)]; other columns are left alone."""
+    out = None
+    for name, kind in columns:
+        if name not in df.columns:
+            continue
+        s = df[name]
+        want = _DTYPE.get(kind, "string")
+        if str(s.dtype) == want:
+            continue
+        if kind in ("datetime", "date"):
+            conv = pd.to_datetime(s)
+        else:
+            conv = _fast_kind(s, kind)
+            if conv is None and kind == "text":
+                conv = pd.Series(pd.array([None if _missing(v) else (v if isinstance(v, str) else text_of(v))
+                                           for v in s], dtype="string"), index=s.index)
+            elif conv is None:
+                conv = pd.Series(_to_kind(list(s.astype(object)), kind, name), index=s.index)
+        if out is None:
+            out = df.copy(deep=False)
+        out[name] = conv
+    return df if out is None else out
+
+
+def _read_csv_cells(path, columns, sep, encoding):
+    """The read cell by cell with the engine's rules: the message names a value the engine does not read."""
+    raw = pd.read_csv(path, sep=sep, dtype=str, keep_default_na=False, na_filter=False, encoding=encoding)
+    out = {}
+    for (name, kind), j in zip(columns, range(raw.shape[1])):
+        texts = raw.iloc[:, j].tolist()
+        vals = []
+        for i, t in enumerate(texts):
+            if t == "":
+                vals.append(None)
+                continue
+            try:
+                if kind in ("int", "uint8"):
+                    vals.append(int(t.strip()))
+                elif kind == "float":
+                    vals.append(float(t.strip()))
+                elif kind == "bool":
+                    b = _parse_bool(t)
+                    if b is None:
+                        raise ValueError(t)
+                    vals.append(b)
+                else:
+                    vals.append(t)
+            except ValueError:
+                raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
+        if kind in ("datetime", "date"):
+            out[name] = pd.to_datetime(pd.Series(vals, dtype=object))
+        else:
+            out[name] = pd.Series(_to_kind(vals, kind, name))
+    return pd.DataFrame(out, columns=[n for n, _ in columns])
+
+
+def _bool_column(s):
+    """A column read as categories in the engine's booleans; None when a category is not one."""
+    cats = [_parse_bool(str(c)) for c in s.cat.categories]
+    if any(c is None for c in cats):
+        return None
+    codes = s.cat.codes.to_numpy()
+    lookup = np.array(cats + [False], dtype=bool)
+    return pd.Series(pd.arrays.BooleanArray(lookup[codes], codes < 0), index=s.index)
+
+
+def _int_column(s):
+    """An integer column pandas read as int64, or as float64 where a field is empty and every number is exact in a
+    float; None when it needs a read of its own."""
+    v = s.to_numpy()
+    if v.dtype == np.int64:
+        return pd.Series(pd.arrays.IntegerArray(v, np.zeros(len(v), dtype=bool)), index=s.index)
+    if v.dtype != np.float64:
+        return None
+    missing = np.isnan(v)
+    full = v[~missing]
+    if len(full) and (np.abs(full).max() > 2.0 ** 53 or not np.array_equal(full, np.floor(full))):
+        return None
+    return pd.Series(pd.arrays.IntegerArray(np.where(missing, 0, v).astype(np.int64), missing), index=s.index)
+
+
+def _times(s, fmt):
+    if fmt:
+        try:
+            return pd.to_datetime(s, format=fmt)
+        except (ValueError, TypeError):
+            pass
+    return pd.to_datetime(s)
+
+
+def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None):
+    """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
+    the type the worksheet found. formats: {column: strptime format} of the dates and times."""
+    names = [n for n, _ in columns]
+    head = pd.read_csv(path, sep=sep, nrows=0, encoding=encoding)
+    if head.shape[1] != len(columns):
+        raise StepError("%s has %d columns; the worksheet read %d" % (path, head.shape[1], len(columns)))
+    dtypes, na = {}, {}
+    for name, kind in columns:
+        na[name] = [""]
+        if kind in ("int", "uint8"):
+            pass  # pandas' own integer parse; see _int_column
+        elif kind == "float":
+            dtypes[name] = "float64"
+            na[name] = [""] + _NAN_TEXTS
+        elif kind == "bool":
+            dtypes[name] = "category"
+        elif kind in ("datetime", "date"):
+            dtypes[name] = object
+        else:
+            dtypes[name] = "string"
+    try:
+        raw = pd.read_csv(path, sep=sep, header=0, names=names, dtype=dtypes, keep_default_na=False, na_values=na,
+                          encoding=encoding, float_precision="round_trip")
+    except (ValueError, OverflowError, TypeError):
+        return _read_csv_cells(path, columns, sep, encoding)
+    out = {}
+    for name, kind in columns:
+        s = raw[name]
+        if kind == "float":
+            v = s.to_numpy(dtype="float64")
+            s = pd.Series(pd.arrays.FloatingArray(v, np.isnan(v)), index=s.index)
+        elif kind in ("int", "uint8"):
+            s = _int_column(s)
+            if s is None:
+                try:
+                    s = pd.read_csv(path, sep=sep, header=0, names=names, usecols=[name], dtype={name: "Int64"},
+                                    keep_default_na=False, na_values=[""], encoding=encoding)[name]
+                except (ValueError, OverflowError, TypeError):
+                    return _read_csv_cells(path, columns, sep, encoding)
+            if kind == "uint8":
+                s = s.astype("UInt8")
+        elif kind == "bool":
+            s = _bool_column(s)
+            if s is None:
+                return _read_csv_cells(path, columns, sep, encoding)
+        elif kind in ("datetime", "date"):
+            s = _times(s, (formats or {}).get(name))
+        out[name] = s
+    # A frame of the columns in order (a dict with columns= would pass every column through Python objects).
+    return pd.DataFrame(out) if names else pd.DataFrame(index=raw.index)
+
+
+def read_data(path, columns, formats=None):
+    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
+    if ext == "json":
+        return cast(pd.read_json(path), columns)
+    if ext == "parquet":
+        return cast(pd.read_parquet(path), columns)
+    if ext in ("xlsx", "xls"):
+        return cast(pd.read_excel(path), columns)
+    return read_csv(path, columns, sep="\t" if ext == "tsv" else ",", formats=formats)
+
+
+def _float_text(v):
+    if math.isnan(v):
+        return "nan"
+    if math.isinf(v):
+        return "inf" if v > 0 else "-inf"
+    return repr(float(v))
+
+
+def text_of(v, kind=None):
+    """A value's text as the worksheet shows it."""
+    if _missing(v):
+        return None
+    if isinstance(v, (bool, np.bool_)):
+        return "True" if v else "False"
+    if isinstance(v, (int, np.integer)):
+        return str(int(v))
+    if isinstance(v, (float, np.floating)):
+        return _float_text(float(v))
+    if isinstance(v, (pd.Timestamp, np.datetime64)):
+        t = pd.Timestamp(v)
+        if kind == "date":
+            return t.strftime("%Y-%m-%d")
+        return t.strftime("%Y-%m-%d %H:%M:%S.%f" if t.microsecond else "%Y-%m-%d %H:%M:%S")
+    return str(v)
+
+
+def _time_texts(s, kind):
+    """The engine's texts of a datetime column, None where missing."""
+    v = s.to_numpy(dtype="datetime64[ns]")
+    missing = np.isnat(v)
+    if kind == "date":
+        texts = np.datetime_as_string(v, unit="D").astype(object)
+    else:
+        texts = np.datetime_as_string(v, unit="s").astype(object)
+        frac = ~missing & (v != v.astype("datetime64[s]"))
+        if frac.any():
+            texts[frac] = np.datetime_as_string(v[frac], unit="us").astype(object)
+        texts = pd.Series(texts, dtype=object).str.replace("T", " ", n=1, regex=False).to_numpy(dtype=object)
+    texts[missing] = None
+    return pd.Series(texts, index=s.index, dtype=object)
+
+
+def _csv_column(s, kind):
+    """A column as the engine writes it: pandas' own text where it is the engine's."""
+    dt = str(s.dtype)
+    if dt.startswith("datetime64"):
+        return _time_texts(s, kind)
+    if dt in ("Int64", "UInt8", "int64", "uint8", "string", "boolean", "bool", "float64", "Float64"):
+        if dt == "Float64":
+            v = s.to_numpy(dtype="float64", na_value=np.nan)
+            return pd.Series(v, index=s.index)
+        return s
+    return pd.Series([text_of(v, kind) for v in s.astype(object)], index=s.index, dtype=object)
+
+
+def write_data(df, path, columns=()):
+    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
+    if ext == "json":
+        df.to_json(path, orient="records")
+    elif ext == "parquet":
+        df.to_parquet(path)
+    else:
+        kinds = dict(columns)
+        out = pd.DataFrame({c: _csv_column(df[c], kinds.get(c)) for c in df.columns}, columns=list(df.columns))
+        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",", na_rep="")

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/step_shapes.h"
+#include "tavrixcore/steps/step.h"
+
+// The Python text of each step kind of an exported worksheet, in pandas and in dask.dataframe.
+namespace tavrixworker::code_export {
+
+using tavrixcore::Step;
+using tavrixcore::engine::StepShape;
+using tavrixcore::engine::lang::ColumnMeta;
+using tavrixcore::engine::lang::ColumnMetaList;
+
+enum class Dialect { Pandas, Dask };
+
+QString engine_name(Dialect d);
+
+// A step's code could not be written: the export fails with this.
+struct NoForm {
+  QString why;
+};
+
+struct Block {
+  QString title;  // the step's text
+  QString def;    // "def step_N(df): ..."
+  QString name;   // step_N
+};
+
+struct Program {
+  Dialect dialect = Dialect::Pandas;
+  QString source_path, target_path;
+  ColumnMetaList source_columns, result_columns;
+  QString source_formats = QStringLiteral("{}");  // {column: strptime format} of the source's times
+  QStringList rights;                             // RIGHT_N = path assignments
+  QList<Block> blocks;
+  QStringList helpers;
+  bool expressions = false;     // a filter or formula needs the expression helpers
+  QStringList partition_steps;  // Dask: steps run through pandas partitions
+  QStringList whole_steps;      // Dask: steps run over one partition of every row
+  bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
+  QStringList needs_duckdb;     // steps whose SQL runs only with Python's duckdb module
+};
+
+// The bridge module the exported prediction steps import from their own folder, and the folder beside it of
+// the driver modules it loads.
+extern const QString BRIDGE_MODULE;
+extern const QString BRIDGE_FOLDER;
+
+// A Python literal of a step value (text, numbers, booleans, none, lists).
+QString py(const QVariant& v);
+QString pystr(const QString& s);
+// The export runtime's name of a column's type: int, float, bool, datetime, date or text.
+QString kind_of(const ColumnMeta& c);
+// [(name, kind), ...]
+QString kinds_literal(const ColumnMetaList& cols);
+// {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, as the engine's sniffer found them.
+QString time_formats_literal(const QString& path, const ColumnMetaList& cols);
+// The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
+QString needs_note(const Program& prog);
+
+// The body of one step (indented four spaces) in the program's dialect; throws NoForm.
+QString step_body(const Step& s, const StepShape& shape, Program& prog, int number);
+
+}  // namespace tavrixworker::code_export

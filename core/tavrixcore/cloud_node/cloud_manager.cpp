@@ -525,7 +525,8 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> CloudManager::launch_node(const 
     spec.name = QStringLiteral("Worker-%1").arg(core_conf_glbl().cloud__latest_node_number.get());
   }
   auto [st, lr] = SimNodeLauncher::launch(spec);
-  if (st.dir.isEmpty()) return {nullptr, lr};
+  // A launch that did not start removed its folder: there is no node to read.
+  if (st.dir.isEmpty() || !QFileInfo::exists(st.dir)) return {nullptr, lr};
   auto node = node_from(a.region, st.dir);
   {
     TimedLock lock(mutex_);

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -22,6 +21,7 @@
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/util/safe_write.h"
 
 #if __has_include("tavrixcore/engine/lang/python_compiler.cpp")
 #include "tavrixcore/engine/lang/python_compiler.h"
@@ -683,10 +683,7 @@ QString readme(const GenerateCodeRequest& r, const Program& prog) {
 
 void write_file(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
-  f.write(bytes);
-  if (!f.commit()) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
+  SafeWrite::write_file(path, bytes);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/safe_write.h"
 
 // The repairs of rows that break the file's quoting: each rewritten into a temporary copy the engine reads.
 
@@ -75,7 +76,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     ++line_no;
     while (k < bad.size() && bad[k].first < start - 1) ++k;
     if (k >= bad.size() || bad[k].first >= pos) {
-      out.write(line);
+      SafeWrite::put_temp(out, line);
       if (k >= bad.size()) break;
       continue;
     }
@@ -85,14 +86,14 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       line.chop(1);
     }
     if (line != bad[k].second) {
-      out.write(line + ending);
+      SafeWrite::put_temp(out, line + ending);
       continue;
     }
     ++k;
-    out.write(requoted(line, delim, q) + ending);
+    SafeWrite::put_temp(out, requoted(line, delim, q) + ending);
     lines << line_no;
   }
-  while (!in.atEnd()) out.write(in.read(1 << 20));
+  while (!in.atEnd()) SafeWrite::put_temp(out, in.read(1 << 20));
   return lines;
 }
 
@@ -118,7 +119,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
   auto rewrite_first_pending = [&]() {
     QByteArray ending;
     const QByteArray first = strip(pending.takeFirst(), &ending);
-    out.write(requoted(first, delim, q) + ending);
+    SafeWrite::put_temp(out, requoted(first, delim, q) + ending);
     lines << line_no - pending.size();
   };
   // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
@@ -145,7 +146,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
     while (!pending.isEmpty()) {
       bool open = false;
       if (follows(pending, &open)) {
-        for (const QByteArray& l : pending) out.write(l);
+        for (const QByteArray& l : pending) SafeWrite::put_temp(out, l);
         clean += pending.size();
         pending.clear();
         break;
@@ -163,7 +164,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
 std::unique_ptr<QTemporaryFile> repair_copy() {
   auto out =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
   return out;
 }
 
@@ -193,7 +194,7 @@ bool CsvDialect::repair_quoting() {
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1());
-  out->flush();
+  SafeWrite::finish_temp(*out);
   in.close();
   if (lines.isEmpty()) return false;
   use_repaired(std::move(out), lines);
@@ -214,7 +215,7 @@ bool CsvDialect::rewrite_broken_rows(char quote) {
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
   const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, clean);
-  out->flush();
+  SafeWrite::finish_temp(*out);
   // Most rows breaking the quoting: the file does not use it.
   if (lines.isEmpty() || lines.size() > clean) return false;
   use_repaired(std::move(out), lines);

@@ -198,8 +198,8 @@ class TestFullDiskWriters : public QObject {
   void a_writer_on_a_disk_without_room_keeps_the_earlier_file_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("leave_kib");  // room left on the disk when the write starts
-    for (const char* kind : {"file write", "file copy", "local to local", "local to worker", "worker to worker",
-                             "worker to local"}) {
+    for (const char* kind :
+         {"file write", "file copy", "local to local", "local to worker", "worker to worker", "worker to local"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1, room for part of it").arg(kind))) << QString(kind) << 8;
       QTest::newRow(qPrintable(QStringLiteral("%1, full").arg(kind))) << QString(kind) << 0;
     }

@@ -177,9 +177,9 @@ void mark_aborted(const QString& dir) {
   for (const QString& f : {QStringLiteral("model.pkl"), QStringLiteral("model.pkl.tmp"),
                            QStringLiteral("excel_spec.json"), CoreDef::MODEL_CONF_JSON_FILE_NAME})
     QFile::remove(dir + QLatin1Char('/') + f);
-  QFile m(dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER);
-  if (m.open(QIODevice::WriteOnly))
-    m.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " " + ABORTED_MSG.toUtf8() + "\n");
+  (void)SafeWrite::try_write_file(
+      dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER,
+      QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " " + ABORTED_MSG.toUtf8() + "\n");
   append_log(dir, ABORTED_MSG);
 }
 

@@ -206,8 +206,8 @@ QString SafeWrite::temp_failure(const QString& tmp, const QString& reason, const
   QString shown = why.isEmpty() ? QStringLiteral("the copy could not be written") : why;
   while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
   const QString dir = native(QFileInfo(tmp).absolutePath());
-  if (source.isEmpty()) return QStringLiteral("Cannot write a temporary copy to the folder %1: %2.").arg(dir, shown);
-  return QStringLiteral("Cannot read %1: a temporary copy cannot be written to the folder %2: %3.")
+  if (source.isEmpty()) return QStringLiteral("No temporary copy can be written to the folder %1: %2.").arg(dir, shown);
+  return QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: %3.")
       .arg(native(source), dir, shown);
 }
 

@@ -54,9 +54,9 @@ class SafeWrite {
   // no file.
   static QByteArray stamp(const QString& path);
 
-  // For a temporary copy that this process reads back: "Cannot write a temporary copy to the folder <dir>: <reason>.",
-  // or with the file it copies: "Cannot read <source>: a temporary copy cannot be written to the folder <dir>:
-  // <reason>.". A full disk is named as such whatever `reason` says.
+  // For a temporary copy that this process reads back: "No temporary copy can be written to the folder <dir>:
+  // <reason>.", or with the file it copies: "Cannot read <source>: no temporary copy can be written to the folder
+  // <dir>: <reason>.". A full disk is named as such whatever `reason` says.
   static QString temp_failure(const QString& tmp, const QString& reason, const QString& source = {});
   // Writes `data` whole to the temporary copy `tmp` (created or truncated), or removes it and throws Error with
   // temp_failure().

@@ -36,6 +36,9 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/util/safe_write.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "tavrixcore/wsm/ws_file.h"
 #include "worker_session.h"
 
 using namespace tavrixcore;
@@ -302,7 +305,7 @@ class TestFullDiskWriters : public QObject {
   void a_temporary_copy_without_room_fails_with_the_disks_reason_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("leave_kib");
-    for (const char* kind : {"quote repair", "paste"}) {
+    for (const char* kind : {"quote repair", "paste", "worksheet rows"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1, room for part of it").arg(kind))) << QString(kind) << 8;
       QTest::newRow(qPrintable(QStringLiteral("%1, full").arg(kind))) << QString(kind) << 0;
     }
@@ -316,11 +319,24 @@ class TestFullDiskWriters : public QObject {
     for (int i = 0; i < 100000; ++i)
       csv += QByteArray::number(i) + (stray && i == 50000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
     const QString path = put(local_.path(), QStringLiteral("stray.csv"), csv);
+    // A worksheet file holding its rows: they are unpacked to the temporary folder when it is opened.
+    const QString ws_path = local_.filePath(QStringLiteral("rows") + CoreDef::APP_FILE_TYPE);
+    if (kind == QLatin1String("worksheet rows")) {
+      SamplingSettings all_rows;
+      all_rows.change_with_sampling_technique(SamplingSettings::ALL);
+      auto wsm = WorksheetManager::create({}, all_rows);
+      QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+      const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(ws_path, QStringLiteral("ALL"), 0), true);
+      QVERIFY2(saved.success, qPrintable(saved.msgs_text()));
+      wsm->delete_();
+    }
     auto& eng = engine::Engine::instance();
     const auto read = [&]() -> std::pair<qint64, QString> {
       try {
         if (kind == QLatin1String("paste"))
           return {DataFrame::read_csv_text(QString::fromUtf8(csv), QLatin1Char(','), true)->row_count(), {}};
+        if (kind == QLatin1String("worksheet rows"))
+          return {WsFile::read(ws_path, eng.new_table_name(QStringLiteral("w"))).table->row_count(), {}};
         const engine::ReadOutcome out =
             engine::FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
         return {out.table->row_count(), out.warning};

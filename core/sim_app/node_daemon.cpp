@@ -39,9 +39,11 @@
 #include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/worker_token.h"
+#include "tavrixcore/util/safe_write.h"
 
 using namespace tavrixcore;
 
@@ -176,11 +178,7 @@ void NodeDaemon::begin_service() {
     const QString script = record_.value("startup_script").toString();
     if (!script.trimmed().isEmpty()) {
       const QString path = home_ + QStringLiteral("/.tavrix/startup.sh");
-      QFile f(path);
-      if (f.open(QIODevice::WriteOnly)) {
-        f.write(script.toUtf8());
-        f.close();
-      }
+      (void)SafeWrite::try_write_file(path, script.toUtf8());
       // A child watched by the loop: /health and the control channel keep answering while it runs.
       script_ = new QProcess(this);
       script_->setWorkingDirectory(home_);
@@ -539,15 +537,14 @@ WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
     return answer(req.id, OPResult::fail(QStringLiteral("The chunk does not fit the size of %1").arg(r.node_path), {},
                                          OPResultErrorCode::INVALID_INPUT));
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(part);
-  if (!f.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) || f.size() != offset ||
-      !f.seek(offset) || f.write(req.payload) != req.payload.size())
-    return answer(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
-  f.close();
+  try {
+    // The earlier file stays as it is until the last chunk is in the part file and that is renamed onto it.
+    SafeWrite::write_part(part, path, offset, req.payload);
+    if (r.last) SafeWrite::commit(part, path);
+  } catch (const Error& e) {
+    return answer(req.id, OPResult::fail(QString(e.message()).replace(path, r.node_path)));
+  }
   if (r.last) {
-    QFile::remove(path);
-    if (!QFile::rename(part, path))
-      return answer(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
     const double mtime = r.mtime;
     if (mtime > 0) {
       QFile done(path);

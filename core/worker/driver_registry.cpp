@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 namespace driver_registry {
@@ -58,10 +59,8 @@ void ensure_install_scripts(const QString& home_dir) {
     if (cur.open(QIODevice::ReadOnly) && cur.readAll() == text) continue;
     cur.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) continue;
-    f.write(text);
-    if (f.commit())
+    // A script cut short by a full disk is never left in place of a whole one.
+    if (SafeWrite::try_write_file(path, text).isEmpty())
       QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 }

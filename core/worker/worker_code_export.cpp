@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -15,6 +14,7 @@
 #include "tavrixcore/engine/step_shapes.h"
 #include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/util/safe_write.h"
 
 #if __has_include("tavrixcore/engine/lang/python_compiler.cpp")
 #include "tavrixcore/engine/lang/python_compiler.h"
@@ -321,10 +321,7 @@ QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringL
 
 void write_file(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
-  f.write(bytes);
-  if (!f.commit()) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
+  SafeWrite::write_file(path, bytes);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <thread>
 
@@ -38,6 +37,7 @@
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worker_session.h"
@@ -56,10 +56,7 @@ QJsonObject read_json(const QString& path) {
 }
 
 void write_json(const QString& path, const QJsonObject& o) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
-  f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-  if (!f.commit()) throw Error(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
+  SafeWrite::write_file(path, QJsonDocument(o).toJson(QJsonDocument::Indented));
 }
 
 void append_log(const QString& dir, const QString& msg) {
@@ -183,9 +180,9 @@ void mark_aborted(const QString& dir) {
   for (const QString& f : {QStringLiteral("model.pkl"), QStringLiteral("model.pkl.tmp"),
                            QStringLiteral("excel_spec.json"), CoreDef::MODEL_CONF_JSON_FILE_NAME})
     QFile::remove(dir + QLatin1Char('/') + f);
-  QFile m(dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER);
-  if (m.open(QIODevice::WriteOnly))
-    m.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " " + ABORTED_MSG.toUtf8() + "\n");
+  (void)SafeWrite::try_write_file(
+      dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER,
+      QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " " + ABORTED_MSG.toUtf8() + "\n");
   append_log(dir, ABORTED_MSG);
 }
 

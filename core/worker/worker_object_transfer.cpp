@@ -15,8 +15,10 @@
 #include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/stream_parts.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/object_store/object_store.h"
 #include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/util/safe_write.h"
 #include "worker_session.h"
 
 using namespace tavrixcore;
@@ -162,28 +164,23 @@ OPResult transfer_targets(const QList<TransferFile>& files, const QString& home,
 OPResult copy_file(const TransferFile& f, const QString& real, const QString& name,
                    const std::function<void(qint64)>& progress) {
   QFile in(f.real);
-  QFile out(real + QStringLiteral(".tvx-part"));
   if (!in.open(QIODevice::ReadOnly))
     return OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), in.errorString());
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return OPResult::fail(QStringLiteral("Could not write %1").arg(name), out.errorString());
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(wire::CHUNK_BYTES);
-    if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-      out.remove();
-      return OPResult::fail(QStringLiteral("Could not copy %1 to %2").arg(f.shown, name));
+  // An earlier file at the target stays as it is until the copy is whole.
+  SafeWrite::File out(real, real + QStringLiteral(".tvx-part"));
+  try {
+    out.open();
+    while (!in.atEnd()) {
+      const QByteArray chunk = in.read(wire::CHUNK_BYTES);
+      if (chunk.isEmpty()) return OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), in.errorString());
+      out.write(chunk);
+      progress(chunk.size());
     }
-    progress(chunk.size());
+    out.set_modified(QFileInfo(f.real).lastModified().toMSecsSinceEpoch());
+    out.commit();
+  } catch (const tavrixcore::Error& e) {
+    return OPResult::fail(QString(e.message()).replace(real, name));
   }
-  out.close();
-  QFile::remove(real);
-  if (!out.rename(real)) {
-    out.remove();
-    return OPResult::fail(QStringLiteral("Could not write %1").arg(name), out.errorString());
-  }
-  QFile done(real);
-  if (done.open(QIODevice::ReadWrite))
-    done.setFileTime(QFileInfo(f.real).lastModified(), QFileDevice::FileModificationTime);
   return OPResult::ok();
 }
 

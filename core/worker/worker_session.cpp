@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -420,6 +419,7 @@ void WorkerSession::export_data(const Asked<ExportDataRequest>& req) {
   auto wsm = wsm_;
   run_answered(req.id, [this, wsm, source, steps, real, node_path, rel, s3]() -> OPResult {
     const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
+    const QByteArray before = SafeWrite::stamp(real);
     auto target = wsm;
     QStringList step_failures;
     if (source) {
@@ -463,10 +463,14 @@ void WorkerSession::export_data(const Asked<ExportDataRequest>& req) {
       return OPResult::fail(names_file ? first : failed + QStringLiteral(": ") + first,
                             res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code);
     }
-    // Complete only when the file is there with its bytes.
-    if (!rel && !s3 && QFileInfo(real).size() <= 0)
-      return OPResult::fail(SafeWrite::failure(real, QStringLiteral("the file is missing or empty after the write")),
-                            failed, OPResultErrorCode::INTERNAL);
+    // Complete only when the file there is the one just written, with its bytes: an earlier file of that name
+    // left in place does not count.
+    if (!rel && !s3 && (QFileInfo(real).size() <= 0 || SafeWrite::stamp(real) == before))
+      return OPResult::fail(
+          SafeWrite::failure(real, QFileInfo(real).size() <= 0
+                                       ? QStringLiteral("the file is missing or empty after the write")
+                                       : QStringLiteral("the earlier file was not replaced")),
+          failed, OPResultErrorCode::INTERNAL);
     OPResult done = OPResult::ok(QStringLiteral("Exported data to %1").arg(node_path));
     if (!step_failures.isEmpty()) {
       done.warning = true;
@@ -488,11 +492,8 @@ void WorkerSession::create_profile(const Asked<CreateProfileRequest>& req) {
   const QString dir = home_ + QStringLiteral("/.tavrix/profiles");
   start_async(req.id, [this, df, original, r, dir] {
     QDir().mkpath(dir);
-    QSaveFile out(dir + QLatin1Char('/') + r.profile_uuid + QStringLiteral(".html"));
-    if (!out.open(QIODevice::WriteOnly))
-      throw Error(QStringLiteral("Could not write the profile %1").arg(r.profile_uuid));
-    out.write(WorkerProfile::html(r.profile_title, df, original).toUtf8());
-    if (!out.commit()) throw Error(QStringLiteral("Could not write the profile %1").arg(r.profile_uuid));
+    SafeWrite::write_file(dir + QLatin1Char('/') + r.profile_uuid + QStringLiteral(".html"),
+                          WorkerProfile::html(r.profile_title, df, original).toUtf8());
   });
 }
 
@@ -609,21 +610,18 @@ void WorkerSession::upload_file(const Asked<UploadFileRequest>& req) {
                                         OPResultErrorCode::INVALID_INPUT));
   const QString part = path + QStringLiteral(".tvx-part");
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(part);
-  if (!f.open(r.offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
-      f.size() != r.offset || !f.seek(r.offset) || f.write(req.payload) != req.payload.size())
-    return reply(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
-  f.close();
-  if (r.last) {
-    QFile::remove(path);
-    if (!QFile::rename(part, path))
-      return reply(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
-    if (r.mtime > 0) {
-      QFile done(path);
-      if (done.open(QIODevice::ReadWrite))
-        done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(r.mtime * 1000)),
-                         QFileDevice::FileModificationTime);
-    }
+  try {
+    // The earlier file stays as it is until the last chunk is in the part file and that is renamed onto it.
+    SafeWrite::write_part(part, path, r.offset, req.payload);
+    if (r.last) SafeWrite::commit(part, path);
+  } catch (const Error& e) {
+    return reply(req.id, OPResult::fail(QString(e.message()).replace(path, r.node_path)));
+  }
+  if (r.last && r.mtime > 0) {
+    QFile done(path);
+    if (done.open(QIODevice::ReadWrite))
+      done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(r.mtime * 1000)),
+                       QFileDevice::FileModificationTime);
   }
   reply(req.id, OPResult::ok());
 }

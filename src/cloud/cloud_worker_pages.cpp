@@ -16,6 +16,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/instance_files_mgr/instance_files_manager.h"
 #include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/util/safe_write.h"
 #include "worksheet/ext_svc_tab_request.h"
 
 using namespace tavrixcore;
@@ -111,14 +112,11 @@ void CloudWorkerPages::_on_node_log_finished(TVXThread* thread) {
   file_dialog.setNameFilter(QStringLiteral("Log File (*.log)"));
   if (file_dialog.exec() != QDialog::Accepted) return;
   for (const QString& path : file_dialog.selectedFiles()) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-      notifier_glbl().popup_error(QStringLiteral("Could not save the Cloud Worker log to ") + path, file.errorString(),
-                                  {}, {}, true);
+    const QString problem = tavrixcore::SafeWrite::try_write_file(path, job->node_logs.value_or(QString()).toUtf8());
+    if (!problem.isEmpty()) {
+      notifier_glbl().popup_error(problem, {}, {}, {}, true);
       continue;
     }
-    file.write(job->node_logs.value_or(QString()).toUtf8());
-    file.close();
     try {
       OSHelper::open_file(path);
     } catch (...) {

@@ -30,6 +30,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/tvx_conn.h"
+#include "tavrixcore/util/safe_write.h"
 #include "widgets/get_model_config_thread.h"
 
 using namespace tavrixcore;
@@ -492,13 +493,11 @@ void PredictDialog::_on_open_model_ws() {
   QDir().mkpath(folder);
   const QString path =
       QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + CoreDef::APP_FILE_TYPE);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(QByteArray::fromBase64(*last->prepare_ws_binary)) < 0) {
-    notifier().popup_error(QStringLiteral("Could not write the model's worksheet to ") + path, file.errorString());
+  const QString problem = tavrixcore::SafeWrite::try_write_file(path, QByteArray::fromBase64(*last->prepare_ws_binary));
+  if (!problem.isEmpty()) {
+    notifier().popup_error(problem, {});
     return;
   }
-  file.close();
   const QString model = last->model_conf ? last->model_conf->model_name : QString();
   session_state().signal_hub->on_open_tab(local_file_tab_opening(path, model + QStringLiteral(" data prep")));
 }

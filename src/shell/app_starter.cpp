@@ -30,6 +30,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 #include "widgets/dialog_title_fitter.h"
 
 using tavrixcore::CoreDef;
@@ -515,18 +516,15 @@ bool extract_supporting_files(const QString& zip_path, const QString& conf_dir) 
       if (!zip.setCurrentFile(name)) throw Error(QStringLiteral("entry not found"));
       QuaZipFile entry(&zip);
       if (!entry.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("cannot read the entry"));
-      QFile out(target_file);
-      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("cannot write %1: %2").arg(target_file, out.errorString()));
+      tavrixcore::SafeWrite::File out(target_file);
+      out.open();
       char buffer[64 * 1024];
       qint64 n = 0;
-      while ((n = entry.read(buffer, sizeof(buffer))) > 0) {
-        if (out.write(buffer, n) != n) throw Error(QStringLiteral("cannot write %1").arg(target_file));
-      }
+      while ((n = entry.read(buffer, sizeof(buffer))) > 0) out.write(buffer, n);
       if (n < 0 || entry.getZipError() != 0) throw Error(QStringLiteral("damaged entry"));
       entry.close();
       if (entry.getZipError() != 0) throw Error(QStringLiteral("damaged entry (checksum)"));
-      out.close();
+      out.commit();
     } catch (const std::exception& e) {
       all_written = false;
       err_line(QStringLiteral("Could not extract ") + name + QStringLiteral(" from supporting_files.zip. ") +
@@ -593,9 +591,6 @@ void AppStarter::unpack_supporting_files_if_required() {
 
   // Only a complete unpacking settles this version; otherwise the next start tries again.
   if (all_written) {
-    QFile marker(marker_path);
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        marker.write(AppDef::APP_VERSION.toUtf8()) != AppDef::APP_VERSION.toUtf8().size())
-      throw Error(QStringLiteral("Cannot write %1").arg(marker_path));
+    tavrixcore::SafeWrite::write_file(marker_path, AppDef::APP_VERSION.toUtf8());
   }
 }

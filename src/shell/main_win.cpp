@@ -44,6 +44,7 @@
 #include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
 #include "tavrixcore/util/local_file.h"
 #include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/util/safe_write.h"
 #include "widgets/get_available_container_image_versions_thread.h"
 #include "widgets/tvx_status_bar.h"
 
@@ -353,12 +354,7 @@ void MainWin::_on_app_log() {
     file_dialog.selectNameFilter(QStringLiteral("Log File (*.log)"));
     if (!file_dialog.exec()) return;
     for (const QString& path : file_dialog.selectedFiles()) {
-      QFile out(path);
-      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
-      const QByteArray bytes = text.toUtf8();
-      if (out.write(bytes) != bytes.size()) throw Error(QStringLiteral("Cannot write %1").arg(path));
-      out.close();
+      tavrixcore::SafeWrite::write_file(path, text.toUtf8());
       try {
         tavrixcore::OSHelper::open_file(path);
         MsgBox(this).information(QStringLiteral("App logs saved to : ") + path + QStringLiteral("\n\nOpening file."));

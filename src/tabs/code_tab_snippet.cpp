@@ -1,13 +1,13 @@
 // Saving the tab's Python code as a snippet of the user's snippet library.
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "tabs/code_tab.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
+#include "tavrixcore/util/safe_write.h"
 
 using namespace tavrixcore;
 
@@ -52,13 +52,9 @@ void CodeTab::_on_save_as_snippet() {
     last_saved_snippet_location = target;
   }
   // Written beside the target and moved over it at the end: a failed write keeps the earlier file.
-  QSaveFile file(target);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-  if (written) written = file.write(current_code().toLocal8Bit()) >= 0;
-  if (written) written = file.commit();
-  if (!written) {
-    alert_box->error(QStringLiteral("Could not save the snippet to ") + target + QStringLiteral(": ") +
-                     file.errorString());
+  const QString problem = tavrixcore::SafeWrite::try_write_file(target, current_code().toLocal8Bit());
+  if (!problem.isEmpty()) {
+    alert_box->error(problem);
     return;
   }
   alert_box->success(QStringLiteral("Saved snippet to:\n\n") + target);

@@ -15,6 +15,7 @@
 #include "foundation/thread_manager.h"
 #include "tabs/download_profile_thread.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/util/safe_write.h"
 
 ProfileTab::ProfileTab(int tab_id, const QString& tab_name, SignalRegistry::CloudNodePtr cloud_node,
                        const QString& profile_uuid, TabState state, const QString& tool_tip)
@@ -106,9 +107,10 @@ void ProfileTab::save(SaveMode) {
   }
   const QString path = _ask_save_path();
   if (path.isEmpty()) return;
-  if (QFileInfo::exists(path)) QFile::remove(path);
-  if (!QFile::copy(*profile_to_display, path)) {
-    alert_box->error(QStringLiteral("Could not save the profile to %1").arg(path));
+  // An earlier file there is replaced only by a whole copy.
+  const QString problem = tavrixcore::SafeWrite::try_copy_file(*profile_to_display, path);
+  if (!problem.isEmpty()) {
+    alert_box->error(problem);
     return;
   }
   alert_box->information(QStringLiteral("Profile saved to: ") + path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,9 @@
 
 namespace tavrix_test {
 
-// A small disk of its own at a folder (a tmpfs, so root only), that a test fills to the last byte: writes
-// there fail with "No space left on device" as on a full disk. Unmounted when it goes.
+// A small disk of its own at a folder (a tmpfs, so root only), that a test fills to the last byte or to a few KiB
+// short of it: writes there fail with "No space left on device" as on a full disk, at once or part way through a
+// file larger than the room left. Unmounted when it goes.
 class FullDisk {
  public:
   explicit FullDisk(QString folder, int kib = 256) : _folder(std::move(folder)) {
@@ -33,16 +35,24 @@ class FullDisk {
   QString why() const { return _why; }
   QString folder() const { return _folder; }
 
-  // Takes every free byte; true when the disk is full.
-  bool fill() {
+  // Takes every free byte but `leave_kib` KiB; true when the disk then has exactly that much room.
+  bool fill(int leave_kib = 0) {
     QFile f(_folder + QStringLiteral("/.filler"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
     const QByteArray block(4096, 'f');
-    while (f.write(block) == block.size()) {
+    const qint64 leave = qint64(leave_kib) * 1024;
+    while (free_bytes() > leave && f.write(block) == block.size()) {
     }
-    while (f.write("f", 1) == 1) {
-    }
-    return true;
+    if (leave == 0)
+      while (f.write("f", 1) == 1) {
+      }
+    return free_bytes() == leave;
+  }
+  // The bytes the disk still has room for.
+  qint64 free_bytes() const {
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(_folder).constData(), &st) != 0) return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
   }
   void free_up() { QFile::remove(_folder + QStringLiteral("/.filler")); }
 

@@ -28,6 +28,7 @@
 #include "shell/tab_manager.h"
 #include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
+#include "support/full_disk.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tabs/code_tab.h"
@@ -1302,6 +1303,42 @@ class TestCodeTab : public QObject {
     tab->_on_save_as_snippet();
     QVERIFY(boxes.texts().last().contains(dir + "/missing/folder/s.py"));
     QVERIFY(!boxes.texts().last().startsWith("Saved"));
+    tab->delete_();
+  }
+
+  // A snippet saved over an earlier file on a disk without room for it: the box gives the disk's reason and never
+  // "Saved", and the earlier file stays byte for byte, with no temporary left beside it.
+  void save_snippet_to_a_disk_without_room_data() {
+    QTest::addColumn<int>("leave_kib");
+    QTest::newRow("room for part of it") << 8;
+    QTest::newRow("full") << 0;
+  }
+  void save_snippet_to_a_disk_without_room() {
+    QFETCH(int, leave_kib);
+    app_prefs_glbl()._save_value("preview", "view_preview_features", "true");
+    tavrix_test::FullDisk disk(dir + "/small_disk", 256);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    const QString target = disk.folder() + "/kept.py";
+    const QByteArray earlier = "# the earlier snippet\n";
+    {
+      QFile f(target);
+      QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size() && f.flush());
+    }
+    QVERIFY(disk.fill(leave_kib));
+    auto tab = Tab::create<ScriptedCodeTab>(9101, "orders code", orders, "python");
+    QVERIFY(tab->open());
+    set_code(tab.get(), tab->current_code() + "# " + QString(64 * 1024, 'x') + "\n");
+    tab->last_saved_snippet_location = target;
+    tab->_on_save_as_snippet();
+    // The box's own lead-in aside, its first line is the cause.
+    const QStringList lines = boxes.texts().last().split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 2 && lines.at(0) == "An error occurred:" &&
+                 lines.at(1) == "Cannot save to " + target + ": No space left on device.",
+             qPrintable(boxes.texts().last()));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), earlier);
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "kept.py"}));
     tab->delete_();
   }
 };

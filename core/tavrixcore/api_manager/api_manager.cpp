@@ -40,6 +40,7 @@
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -212,10 +213,11 @@ std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const s
     return {nullptr, OPResult::fail(QStringLiteral("The Cloud Worker sent no data"), {}, OPResultErrorCode::INTERNAL)};
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/df-XXXXXX"));
   const QString path = dir.filePath(QStringLiteral("sample.tvxf"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(payload) != payload.size())
-    return {nullptr, OPResult::fail(QStringLiteral("Could not write %1").arg(path))};
-  f.close();
+  try {
+    SafeWrite::write_temp(path, payload);
+  } catch (const Error& e) {
+    return {nullptr, OPResult::fail(e.message())};
+  }
   try {
     return {Tvxf::read(path), resp->op_result};
   } catch (const std::exception& e) {
@@ -361,47 +363,40 @@ class DownloadWriter {
       return;
     }
     const QString dest = target_.filePath(rel);
-    if (chunk->offset == 0 || dest != current_dest_) {
-      QDir().mkpath(QFileInfo(dest).absolutePath());
-      current_ = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
-      current_dest_ = dest;
-      if (!current_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
-        return;
+    try {
+      if (chunk->offset == 0 || dest != current_dest_) {
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        // The earlier file of that name stays as it is until the new one is whole.
+        current_ = std::make_unique<SafeWrite::File>(dest, dest + QStringLiteral(".tvx-part"));
+        current_dest_ = dest;
+        current_->open();
       }
-    }
-    if (current_->write(part.payload) != part.payload.size()) {
-      failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
+      current_->write(part.payload);
+    } catch (const Error& e) {
+      failure_ = OPResult::fail(e.message());
       return;
     }
     if (slow_write_ms_ > 0) QThread::msleep(static_cast<unsigned long>(slow_write_ms_));
     if (on_package) on_package(chunk->node_path, part.payload.size());
-    if (chunk->last) finish(dest, chunk->mtime);
+    if (chunk->last) finish(chunk->mtime);
   }
 
   // Removes the temporary file of a file not finished (after the download, whatever its outcome).
-  void discard() {
-    if (!current_) return;
-    current_->close();
-    current_->remove();
-    current_.reset();
-  }
+  void discard() { current_.reset(); }
 
   const OPResult& failure() const { return failure_; }
   int files() const { return files_; }
 
  private:
-  void finish(const QString& dest, double mtime_s) {
-    current_->close();
-    QFile::remove(dest);
-    if (!current_->rename(dest)) {
-      failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
+  void finish(double mtime_s) {
+    try {
+      current_->set_modified(static_cast<qint64>(mtime_s * 1000));
+      current_->commit();
+    } catch (const Error& e) {
+      failure_ = OPResult::fail(e.message());
+      current_.reset();
       return;
     }
-    QFile done(dest);
-    if (done.open(QIODevice::ReadWrite))
-      done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(mtime_s * 1000)),
-                       QFileDevice::FileModificationTime);
     current_.reset();
     current_dest_.clear();
     ++files_;
@@ -411,7 +406,7 @@ class DownloadWriter {
   const int slow_write_ms_;
   OPResult failure_ = OPResult::ok();
   int files_ = 0;
-  std::unique_ptr<QFile> current_;
+  std::unique_ptr<SafeWrite::File> current_;
   QString current_dest_;
 };
 

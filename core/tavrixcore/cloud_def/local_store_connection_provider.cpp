@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <chrono>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -117,16 +117,15 @@ OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(Q
     entry.insert(QStringLiteral("conn_conf"), protected_conf);
     entries.replace(i, entry);
   }
-  QSaveFile out(path);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly))
-    return OPResult::fail(QStringLiteral("Could not write the stored connections file %1").arg(path),
-                          out.errorString());
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  out.write(QJsonDocument(QJsonObject{{QStringLiteral("connections"), entries}}).toJson());
-  if (!out.commit())
-    return OPResult::fail(QStringLiteral("Could not write the stored connections file %1").arg(path),
-                          out.errorString());
+  try {
+    SafeWrite::File out(path);
+    out.open(0600);
+    out.write(QJsonDocument(QJsonObject{{QStringLiteral("connections"), entries}}).toJson());
+    out.commit(0600);
+  } catch (const Error& e) {
+    return OPResult::fail(e.message());
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return r;
 }
 

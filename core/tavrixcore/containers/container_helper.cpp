@@ -7,12 +7,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/version_util.h"
 
 namespace tavrixcore {
@@ -68,9 +68,7 @@ QJsonObject read_catalogue() {
   QFile f(path);
   if (!f.exists()) {
     QDir().mkpath(QFileInfo(path).path());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(default_catalogue()).toJson()) < 0 || !out.commit())
-      throw Error(QStringLiteral("Could not write the container image catalogue %1").arg(path), out.errorString());
+    SafeWrite::write_file(path, QJsonDocument(default_catalogue()).toJson());
   }
   if (!f.open(QIODevice::ReadOnly))
     throw Error(QStringLiteral("Could not read the container image catalogue %1").arg(path), f.errorString());

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/snippets_helper/python_source_scanner.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -85,10 +85,7 @@ OPResult UdfStore::save_udf(const QString& name, const QString& code) {
   const QString stem = file_stem(name);
   if (!QDir().mkpath(folder())) throw Error(QStringLiteral("Cannot create the UDF folder %1").arg(folder()));
   const QString path = folder() + u'/' + stem + QStringLiteral(".py");
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
-  f.write(code.toUtf8());
-  if (!f.commit()) throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+  SafeWrite::write_file(path, code.toUtf8());
   {
     TimedLock lock(deleted_mutex());
     deleted_names().remove(stem);

@@ -11,6 +11,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/safe_write.h"
 
 // The repairs of rows that break the file's quoting: each rewritten into a temporary copy the engine reads.
 
@@ -201,7 +202,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     ++line_no;
     while (k < bad.size() && bad[k].first < start - 1) ++k;
     if (k >= bad.size() || bad[k].first >= pos) {
-      out.write(line);
+      SafeWrite::put_temp(out, line);
       if (k >= bad.size()) break;
       continue;
     }
@@ -211,14 +212,14 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       line.chop(1);
     }
     if (line != bad[k].second) {
-      out.write(line + ending);
+      SafeWrite::put_temp(out, line + ending);
       continue;
     }
     ++k;
-    out.write(requoted(line, delim, q, record_fields) + ending);
+    SafeWrite::put_temp(out, requoted(line, delim, q, record_fields) + ending);
     lines << line_no;
   }
-  while (!in.atEnd()) out.write(in.read(1 << 20));
+  while (!in.atEnd()) SafeWrite::put_temp(out, in.read(1 << 20));
   return lines;
 }
 
@@ -245,7 +246,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
   auto rewrite_first_pending = [&]() {
     QByteArray ending;
     const QByteArray first = strip(pending.takeFirst(), &ending);
-    out.write(requoted(first, delim, q, record_fields) + ending);
+    SafeWrite::put_temp(out, requoted(first, delim, q, record_fields) + ending);
     lines << line_no - pending.size();
   };
   // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
@@ -272,7 +273,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
     while (!pending.isEmpty()) {
       bool open = false;
       if (follows(pending, &open)) {
-        for (const QByteArray& l : pending) out.write(l);
+        for (const QByteArray& l : pending) SafeWrite::put_temp(out, l);
         clean += pending.size();
         pending.clear();
         break;
@@ -290,7 +291,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
 std::unique_ptr<QTemporaryFile> repair_copy() {
   auto out =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
   return out;
 }
 
@@ -322,7 +323,7 @@ bool CsvDialect::repair_quoting() {
   const QList<qint64> lines =
       rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
                         record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
-  out->flush();
+  SafeWrite::finish_temp(*out);
   in.close();
   if (lines.isEmpty()) return false;
   use_repaired(std::move(out), lines);
@@ -350,7 +351,7 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
-  out->flush();
+  SafeWrite::finish_temp(*out);
   in.close();
   if (lines.isEmpty()) return false;
   use_repaired(std::move(out), lines);
@@ -363,7 +364,7 @@ bool CsvDialect::rewrite_broken_rows(char quote) {
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
   const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, clean);
-  out->flush();
+  SafeWrite::finish_temp(*out);
   // Most rows breaking the quoting: the file does not use it.
   if (lines.isEmpty() || lines.size() > clean) return false;
   use_repaired(std::move(out), lines);

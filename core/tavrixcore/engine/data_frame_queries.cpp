@@ -13,6 +13,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_frame_source.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -62,13 +63,10 @@ std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHand
 
 std::shared_ptr<const DataFrame> DataFrame::read_csv_text(const QString& text, QChar sep, bool header) {
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/csv_XXXXXX"));
-  if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the text"));
+  if (!dir.isValid())
+    throw Error(SafeWrite::temp_failure(CorePaths::temp_folder() + QStringLiteral("/csv"), dir.errorString()));
   const QString path = dir.filePath(QStringLiteral("text.csv"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write a temporary file for the text"));
-    f.write(text.toUtf8());
-  }
+  SafeWrite::write_temp(path, text.toUtf8());
   if (text.trimmed().isEmpty()) return empty_frame();
   auto& con = Engine::instance().thread_connection();
   const QString from = QStringLiteral("SELECT * FROM read_csv(%1, delim = %2, header = %3, sample_size = 20480)")

@@ -16,6 +16,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
 
@@ -41,13 +42,18 @@ std::optional<Bom> bom_of(const QByteArray& head) {
 std::unique_ptr<QTemporaryFile> temp_copy(const QString& source) {
   auto f =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!f->open()) throw Error(QStringLiteral("Cannot read %1: no temporary copy could be written").arg(source));
+  if (!f->open()) throw Error(SafeWrite::temp_failure(f->fileTemplate(), f->errorString(), source));
   return f;
 }
 
 void write_all(QTemporaryFile& out, const QByteArray& bytes, const QString& source) {
-  if (out.write(bytes) != bytes.size())
-    throw Error(QStringLiteral("Cannot read %1: no temporary copy could be written").arg(source));
+  if (out.write(bytes) != bytes.size()) throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
+}
+
+// Qt buffers the copy's writes: the disk's refusal of the last of them shows only here.
+void finish_copy(QTemporaryFile& out, const QString& source) {
+  if (!out.flush() || out.error() != QFileDevice::NoError)
+    throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
 }
 
 // Line ends outside double quotes, as a streaming scanner over chunks.
@@ -107,7 +113,7 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
           QStringLiteral("Cannot read %1: the %2 text is damaged").arg(path, QLatin1String(bom.name)));
     write_all(*copy, text.toUtf8(), path);
   }
-  copy->flush();
+  finish_copy(*copy, path);
   return copy;
 }
 
@@ -298,7 +304,7 @@ std::unique_ptr<QTemporaryFile> normalised_copy(QFile& text, const QString& path
     rewrite.feed(chunk.constData(), chunk.size(), &out);
     write_all(*copy, out, path);
   }
-  copy->flush();
+  finish_copy(*copy, path);
   return copy;
 }
 
@@ -331,7 +337,7 @@ std::unique_ptr<QTemporaryFile> copy_without_nul(QFile& text, const QString& pat
     }
     write_all(*copy, out, path);
   }
-  copy->flush();
+  finish_copy(*copy, path);
   return copy;
 }
 
@@ -388,7 +394,7 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
     if (last) break;
   }
   iconv_close(cd);
-  copy.flush();
+  finish_copy(copy, path);
   return ok && pending.isEmpty();
 }
 
@@ -485,7 +491,7 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
     pending = pending.mid(at - p);
     if (last) break;
   }
-  if (out) out->flush();
+  if (out) finish_copy(*out, path);
   return s;
 }
 

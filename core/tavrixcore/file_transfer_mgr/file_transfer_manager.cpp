@@ -22,6 +22,7 @@
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -208,28 +209,25 @@ OPResult FileTransferManager::copy_local_to_local() {
     if (!QDir().mkpath(dest_info.path()))
       return OPResult::fail(QStringLiteral("Could not create folder %1").arg(dest_info.path()));
     QFile in(src);
-    QFile out(dest);
     if (!in.open(QIODevice::ReadOnly))
       return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
-    while (!in.atEnd()) {
-      const QByteArray chunk = in.read(PACKAGE_SIZE);
-      if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-        return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
-      if (out.write(chunk) != chunk.size())
-        return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
-      if (progress_callback_) progress_callback_(fs.file_path, chunk.size(), {});
-      if (interrupted()) {
-        out.close();
-        out.remove();
-        return cancelled_result();
+    // The copy goes into a temporary beside the target: an earlier target stays whole until the copy is.
+    SafeWrite::File out(dest);
+    try {
+      out.open();
+      while (!in.atEnd()) {
+        const QByteArray chunk = in.read(PACKAGE_SIZE);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+          return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
+        out.write(chunk);
+        if (progress_callback_) progress_callback_(fs.file_path, chunk.size(), {});
+        if (interrupted()) return cancelled_result();
       }
+      out.set_modified(QFileInfo(src).lastModified().toMSecsSinceEpoch());
+      out.commit();
+    } catch (const Error& e) {
+      return OPResult::fail(e.message());
     }
-    out.close();
-    out.open(QIODevice::ReadWrite);
-    out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-    out.close();
     const QFileInfo written(dest);
     handler_.target_file_status_list << FileStatus{dest, written.size(),
                                                    written.lastModified().toMSecsSinceEpoch() / 1000.0};

@@ -1,13 +1,13 @@
 #include "tavrixcore/frame/data_frame.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -252,14 +252,12 @@ QString DataFrame::to_csv(const CsvOptions& options) const {
 }
 
 void DataFrame::write_csv(const QString& path, const CsvOptions& options) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  SafeWrite::File file(path);
+  file.open();
   QByteArray buf;
   auto flush = [&](bool force) {
     if (force || buf.size() > (1 << 20)) {
-      if (file.write(buf) != buf.size())
-        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+      file.write(buf);
       buf.clear();
     }
   };
@@ -281,7 +279,7 @@ void DataFrame::write_csv(const QString& path, const CsvOptions& options) const 
     }
   });
   flush(true);
-  if (!file.commit()) throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  file.commit();
 }
 
 const Column& DataFrame::column(int i) const {

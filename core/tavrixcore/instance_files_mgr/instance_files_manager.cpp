@@ -4,22 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
 namespace {
 
 void write_private(const QString& path, const QByteArray& bytes, QFileDevice::Permissions perms) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
-  f.setPermissions(perms);
+  // Created for the owner only, so that no one else reads it while it is written.
+  SafeWrite::File f(path);
+  f.open(0600);
   f.write(bytes);
-  if (!f.commit()) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
+  f.commit(0600);
+  QFile::setPermissions(path, perms);
 }
 
 // A shell word that stays one argument whatever the text holds.

@@ -4,10 +4,10 @@
 #include <openssl/pem.h>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -28,11 +28,11 @@ std::tuple<QString, QString, QString> KeyPairManager::get_latest_key_pair_name_a
       throw Error(QStringLiteral("Could not create the key pair %1").arg(name));
     char* data = nullptr;
     const long n = BIO_get_mem_data(bio.get(), &data);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SafeWrite::File f(path);
+    f.open(0600);
     f.write(data, n);
-    if (!f.commit()) throw Error(QStringLiteral("Could not write %1").arg(path), f.errorString());
+    f.commit(0600);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
   return {name, path, QString()};
 }

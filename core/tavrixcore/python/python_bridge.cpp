@@ -30,6 +30,7 @@
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -427,11 +428,9 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   std::unique_ptr<RunFolder> own;
   const RunFolder& folder = spare ? *spare->folder : *(own = std::make_unique<RunFolder>());
   {
-    QFile req(folder.file(QStringLiteral("request.json")));
-    if (!req.open(QIODevice::WriteOnly))
-      throw Error(QStringLiteral("Could not write %1: %2").arg(req.fileName(), req.errorString()));
-    req.write(QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}})
-                  .toJson(QJsonDocument::Compact));
+    SafeWrite::write_temp(folder.file(QStringLiteral("request.json")),
+                          QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}})
+                              .toJson(QJsonDocument::Compact));
   }
   for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
 

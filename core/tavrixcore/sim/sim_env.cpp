@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -47,11 +47,15 @@ QString SimEnv::sim_exe() {
 
 bool SimEnv::write_json_private(const QString& path, const QJsonObject& obj) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  f.write(QJsonDocument(obj).toJson());
-  return f.commit();
+  try {
+    SafeWrite::File f(path);
+    f.open(0600);
+    f.write(QJsonDocument(obj).toJson());
+    f.commit(0600);
+  } catch (const Error&) {
+    return false;
+  }
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QJsonObject SimEnv::read_json(const QString& path) {

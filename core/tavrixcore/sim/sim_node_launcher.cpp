@@ -24,6 +24,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -211,10 +212,14 @@ std::pair<SimNodeStatus, OPResult> SimNodeLauncher::launch(const SimLaunchSpec& 
     return {SimNodeStatus(), OPResult::fail(QStringLiteral("Could not write %1").arg(record_path(dir)))};
   for (auto it = spec.home_settings_files.begin(); it != spec.home_settings_files.end(); ++it) {
     if (it.key().contains(QLatin1Char('/')) || it.key().startsWith(QLatin1Char('.'))) continue;
-    QFile f(dir + QStringLiteral("/home/.tavrix/") + it.key());
-    if (f.open(QIODevice::WriteOnly)) {
-      f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString path = dir + QStringLiteral("/home/.tavrix/") + it.key();
+    try {
+      SafeWrite::File f(path);
+      f.open(0600);
       f.write(it.value());
+      f.commit(0600);
+    } catch (const Error& e) {
+      return {SimNodeStatus(), OPResult::fail(e.message())};
     }
   }
   const OPResult r = spawn(dir);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QUuid>
 #include <cerrno>
@@ -38,6 +39,19 @@ bool sync_file(const QString& p) {
   ::close(fd);
   errno = err;
   return ok;
+}
+
+// Writes every byte or gives the disk's reason (an errno). write() may take fewer bytes than given (a disk filling
+// up): the rest is offered again until the disk says why.
+int write_all(int fd, const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    data += n;
+    size -= n;
+  }
+  return 0;
 }
 
 void sync_folder(const QString& dir) {
@@ -116,6 +130,171 @@ void SafeWrite::commit(const QString& tmp, const QString& path, std::optional<un
   }
   // The folder's entry makes the rename itself durable; a file system that cannot sync folders is left as is.
   sync_folder(QFileInfo(path).absolutePath());
+}
+
+void SafeWrite::write_part(const QString& part, const QString& path, qint64 offset, const QByteArray& data) {
+  if (offset == 0) check_destination(path);
+  const QByteArray name = QFile::encodeName(part);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0), 0666);
+  int err = fd < 0 ? errno : 0;
+  struct stat st {};
+  if (err == 0 && (::fstat(fd, &st) != 0 || st.st_size != offset || ::lseek(fd, offset, SEEK_SET) != offset)) {
+    ::close(fd);
+    ::unlink(name.constData());
+    throw Error(failure(path, QStringLiteral("the earlier parts of the file are missing")));
+  }
+  if (err == 0) err = write_all(fd, data.constData(), data.size());
+  if (fd >= 0 && ::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err == 0) return;
+  ::unlink(name.constData());
+  throw Error(failure(path, QString::fromLocal8Bit(std::strerror(err)), part));
+}
+
+QByteArray SafeWrite::stamp(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+         QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' +
+         QByteArray::number(qint64(st.st_size));
+}
+
+void SafeWrite::write_file(const QString& path, const QByteArray& data, std::optional<unsigned> new_mode) {
+  File out(path);
+  out.open();
+  out.write(data);
+  out.commit(new_mode);
+}
+
+QString SafeWrite::try_write_file(const QString& path, const QByteArray& data, std::optional<unsigned> new_mode) {
+  try {
+    write_file(path, data, new_mode);
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return {};
+}
+
+void SafeWrite::copy_file(const QString& from, const QString& path, std::optional<unsigned> new_mode) {
+  QFile in(from);
+  const auto unreadable = [&] {
+    return Error(QStringLiteral("Cannot read %1: %2.").arg(native(from), in.errorString()));
+  };
+  if (!in.open(QIODevice::ReadOnly)) throw unreadable();
+  File out(path);
+  out.open();
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(block.data(), block.size());
+    if (n < 0) throw unreadable();
+    if (n == 0) break;
+    out.write(block.constData(), n);
+  }
+  out.commit(new_mode ? new_mode : file_mode(from));
+}
+
+QString SafeWrite::try_copy_file(const QString& from, const QString& path, std::optional<unsigned> new_mode) {
+  try {
+    copy_file(from, path, new_mode);
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return {};
+}
+
+QString SafeWrite::temp_failure(const QString& tmp, const QString& reason, const QString& source) {
+  const QString why = disk_is_full(tmp) ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : reason.trimmed();
+  QString shown = why.isEmpty() ? QStringLiteral("the copy could not be written") : why;
+  while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
+  const QString dir = native(QFileInfo(tmp).absolutePath());
+  if (source.isEmpty()) return QStringLiteral("No temporary copy can be written to the folder %1: %2.").arg(dir, shown);
+  return QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: %3.")
+      .arg(native(source), dir, shown);
+}
+
+void SafeWrite::write_temp(const QString& tmp, const QByteArray& data, const QString& source) {
+  const QByteArray name = QFile::encodeName(tmp);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int err = fd < 0 ? errno : 0;
+  if (err == 0) err = write_all(fd, data.constData(), data.size());
+  if (fd >= 0 && ::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err == 0) return;
+  ::unlink(name.constData());
+  throw Error(temp_failure(tmp, QString::fromLocal8Bit(std::strerror(err)), source));
+}
+
+namespace {
+QString device_name(const QIODevice& out) {
+  const auto* f = qobject_cast<const QFileDevice*>(&out);
+  return f ? f->fileName() : QString();
+}
+}  // namespace
+
+void SafeWrite::put_temp(QIODevice& out, const QByteArray& data) {
+  // A buffered file accepts the bytes and reports the disk's refusal at a later write or the flush: both are checked.
+  if (out.write(data) != data.size()) throw Error(temp_failure(device_name(out), out.errorString()));
+}
+
+void SafeWrite::finish_temp(QIODevice& out) {
+  auto* f = qobject_cast<QFileDevice*>(&out);
+  if ((f && !f->flush()) || (f && f->error() != QFileDevice::NoError))
+    throw Error(temp_failure(device_name(out), out.errorString()));
+}
+
+SafeWrite::File::File(QString path, QString tmp) : path_(std::move(path)), tmp_(std::move(tmp)) {
+  if (tmp_.isEmpty()) tmp_ = temp_path(path_);
+}
+
+SafeWrite::File::~File() { discard(); }
+
+void SafeWrite::File::open(unsigned create_mode) {
+  discard();
+  check_destination(path_);
+  fd_ = ::open(QFile::encodeName(tmp_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+               static_cast<mode_t>(create_mode));
+  if (fd_ < 0) fail(errno);
+  written_ = 0;
+}
+
+void SafeWrite::File::write(const char* data, qint64 size) {
+  if (fd_ < 0) throw Error(failure(path_, QStringLiteral("the file is not open")));
+  if (const int err = write_all(fd_, data, size)) fail(err);
+  written_ += size;
+}
+
+void SafeWrite::File::set_modified(qint64 msecs_since_epoch) {
+  if (fd_ < 0) return;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(msecs_since_epoch / 1000);
+  times[1].tv_nsec = static_cast<long>((msecs_since_epoch % 1000) * 1000000);
+  (void)::futimens(fd_, times);
+}
+
+void SafeWrite::File::commit(std::optional<unsigned> new_mode) {
+  if (fd_ < 0) throw Error(failure(path_, QStringLiteral("the file is not open")));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    QFile::remove(tmp_);
+    throw Error(failure(path_, QString::fromLocal8Bit(std::strerror(err)), tmp_));
+  }
+  SafeWrite::commit(tmp_, path_, new_mode);
+}
+
+void SafeWrite::File::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  QFile::remove(tmp_);
+}
+
+void SafeWrite::File::fail(int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  QFile::remove(tmp_);
+  throw Error(failure(path_, QString::fromLocal8Bit(std::strerror(err)), tmp_));
 }
 
 SafeWrite::EarlyWriteback::EarlyWriteback(const QString& tmp) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+class QIODevice;
 
 namespace tavrixcore {
 
@@ -30,6 +33,72 @@ class SafeWrite {
   static void commit(const QString& tmp, const QString& path, std::optional<unsigned> new_mode = std::nullopt);
   // The permission bits of an existing file (nullopt when it does not exist).
   static std::optional<unsigned> file_mode(const QString& path);
+
+  // Writes `data` whole to `path` through a File; throws Error with failure() when any step fails, leaving an earlier
+  // file as it was.
+  static void write_file(const QString& path, const QByteArray& data, std::optional<unsigned> new_mode = std::nullopt);
+  // As write_file(); "" when written, else the message.
+  static QString try_write_file(const QString& path, const QByteArray& data,
+                                std::optional<unsigned> new_mode = std::nullopt);
+  // Copies the file `from` whole onto `path` through a File. A source that cannot be read gives
+  // "Cannot read <from>: <reason>.". Throws Error.
+  static void copy_file(const QString& from, const QString& path, std::optional<unsigned> new_mode = std::nullopt);
+  static QString try_copy_file(const QString& from, const QString& path,
+                               std::optional<unsigned> new_mode = std::nullopt);
+
+  // Writes one chunk of a file that arrives in parts into its temporary `part` at `offset` (0 starts it anew); the
+  // part must hold exactly `offset` bytes already. On failure removes `part` and throws Error naming `path`. Once
+  // the last chunk is in, commit(part, path) puts the file in place.
+  static void write_part(const QString& part, const QString& path, qint64 offset, const QByteArray& data);
+  // What tells one version of a file from another (device, inode, modification time, size); empty when there is
+  // no file.
+  static QByteArray stamp(const QString& path);
+
+  // For a temporary copy that this process reads back: "No temporary copy can be written to the folder <dir>:
+  // <reason>.", or with the file it copies: "Cannot read <source>: no temporary copy can be written to the folder
+  // <dir>: <reason>.". A full disk is named as such whatever `reason` says.
+  static QString temp_failure(const QString& tmp, const QString& reason, const QString& source = {});
+  // Writes `data` whole to the temporary copy `tmp` (created or truncated), or removes it and throws Error with
+  // temp_failure().
+  static void write_temp(const QString& tmp, const QByteArray& data, const QString& source = {});
+  // Writes every byte of `data` to the temporary copy `out` (a QFileDevice) or throws Error with temp_failure().
+  static void put_temp(QIODevice& out, const QByteArray& data);
+  // Flushes the temporary copy `out` (the data reach the file, not only Qt's buffer) or throws Error.
+  static void finish_temp(QIODevice& out);
+
+  // A file written whole or not at all: its bytes go into a temporary file (`tmp`, by default temp_path()), each
+  // write's count checked, and commit() closes it and renames it onto `path`. An earlier file at `path` stays as it
+  // was until then. Destroyed before commit(), it removes the temporary. Every failure throws Error with failure().
+  class File {
+   public:
+    explicit File(QString path, QString tmp = {});
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Creates (truncates) the temporary file with `create_mode` (less the umask); checks the destination first.
+    void open(unsigned create_mode = 0666);
+    bool is_open() const { return fd_ >= 0; }
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& data) { write(data.constData(), data.size()); }
+    // Gives the temporary (and so the file once committed) this modification time.
+    void set_modified(qint64 msecs_since_epoch);
+    // The count of bytes written so far.
+    qint64 size() const { return written_; }
+    // Closes the temporary, flushes it to the disk and renames it onto `path`.
+    void commit(std::optional<unsigned> new_mode = std::nullopt);
+    // Closes and removes the temporary (nothing happens to `path`).
+    void discard();
+    const QString& path() const { return path_; }
+    const QString& tmp() const { return tmp_; }
+
+   private:
+    [[noreturn]] void fail(int err);
+    QString path_;
+    QString tmp_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+  };
 
   // For a temporary file that another writer (the engine) fills: creates it empty and, while alive, starts the
   // disk on what has been written so far every few milliseconds, so that commit() has little left to wait for.

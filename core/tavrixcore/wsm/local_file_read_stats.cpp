@@ -12,6 +12,7 @@
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/util/local_file.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/wsm/ws_file.h"
 
 namespace tavrixcore {
@@ -48,11 +49,7 @@ void text_preview(QFile& file, const QString& path, const QString& suffix, FileR
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/preview_XXXXXX"));
   if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the preview"));
   const QString tmp = dir.filePath(QStringLiteral("preview.") + suffix);
-  {
-    QFile out(tmp);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
-      throw Error(QStringLiteral("Could not write a temporary file for the preview"));
-  }
+  SafeWrite::write_temp(tmp, data, path);
   engine::ReadOutcome out;
   try {
     out = FileReader::read(con, tmp, eng.new_table_name(QStringLiteral("pv")), {});

@@ -131,12 +131,10 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
 
 engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QString& table_name, const QString& path) {
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-  if (!dir.isValid()) throw Error(QStringLiteral("Cannot read %1: no temporary folder").arg(path));
+  if (!dir.isValid())
+    throw Error(SafeWrite::temp_failure(CorePaths::temp_folder() + QStringLiteral("/wsfile"), dir.errorString(), path));
   const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
-  QFile f(pq);
-  if (!f.open(QIODevice::WriteOnly) || f.write(parquet) != parquet.size())
-    throw Error(QStringLiteral("Cannot read %1: the stored rows could not be unpacked").arg(path));
-  f.close();
+  SafeWrite::write_temp(pq, parquet, path);
   auto& con = engine::Engine::instance().thread_connection();
   try {
     return engine::FileReader::sample_query(

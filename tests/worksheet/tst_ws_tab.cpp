@@ -379,7 +379,7 @@ class TestWSTab : public QObject {
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
         << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1
-        << "An error occurred:\n\ninternal error: no chart tab kind was installed";
+        << "internal error: no chart tab kind was installed";
   }
   void deferred_actions_answer_in_their_least_form() {
     QFETCH(int, type);

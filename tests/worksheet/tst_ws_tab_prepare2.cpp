@@ -978,7 +978,7 @@ class TestWSTabPrepare2 : public QObject {
     if (rows < 0) {
       // The core's reason follows the job's failure text.
       QCOMPARE(boxes.texts(),
-               QStringList{"An error occurred:\n\nCould not export to Excel\n\nSample size must be at least 1"});
+               QStringList{"Sample size must be at least 1\n\nCould not export to Excel"});
       QVERIFY(!QFile::exists(book));
       return;
     }

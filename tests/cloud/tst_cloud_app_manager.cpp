@@ -713,8 +713,7 @@ class TestCloudAppManager : public QObject {
     QTest::addColumn<bool>("warm_up");
     QTest::newRow("aws worker ready") << "aws" << QStringList{"Your Cloud Worker is ready: Worker-7"} << true;
     QTest::newRow("local container ready") << "local" << QStringList{"Your Cloud Worker is ready."} << true;
-    QTest::newRow("launch without a worker")
-        << "no worker" << QStringList{"Could not launch Cloud Worker"} << false;
+    QTest::newRow("launch without a worker") << "no worker" << QStringList{"Could not launch Cloud Worker"} << false;
     // The refusal's cause leads, what failed follows.
     QTest::newRow("launch refused") << "refused" << QStringList{"The AWS access key is not valid"} << false;
   }

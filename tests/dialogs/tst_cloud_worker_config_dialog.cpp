@@ -332,8 +332,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("no worker source installed")
         << false << ""
-        << "eu" << QStringList{}
-        << QStringList{"internal error: no Cloud Worker source was installed"};
+        << "eu" << QStringList{} << QStringList{"internal error: no Cloud Worker source was installed"};
     QTest::newRow("current worker's region over the preferred one")
         << true << "c"
         << "eu" << QStringList{"us-east-1"} << QStringList{};

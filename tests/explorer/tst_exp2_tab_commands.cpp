@@ -497,8 +497,7 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
   QCOMPARE(f.recorder.boxes.size(), 1);
-  QCOMPARE(f.recorder.boxes[0].text,
-           QString("internal error: no workflow deployment dialog was installed"));
+  QCOMPARE(f.recorder.boxes[0].text, QString("internal error: no workflow deployment dialog was installed"));
 }
 
 QTEST_MAIN(TestExp2TabCommands)

@@ -96,25 +96,28 @@ void TestNotifier::routing_data() {
                                             << "Saved" << 0;
   QTest::newRow("failure: pop-up, logged twice") << false << "Broken"
                                                  << "trace" << false << false << false << ""
-                                                 << "error" << "Broken" << 2;
+                                                 << "error"
+                                                 << "Broken" << 2;
   QTest::newRow("failure forced to status bar: marked, logged once") << false << "Broken"
                                                                      << "trace" << false << false << true << ""
                                                                      << ""
                                                                      << "Error: Broken" << 1;
   QTest::newRow("both forced: pop-up wins") << false << "Broken"
                                             << "" << false << true << true << ""
-                                            << "error" << "Broken" << 2;
+                                            << "error"
+                                            << "Broken" << 2;
   QTest::newRow("user's own error: no heading, logged once") << false << "Bad value"
                                                              << "" << true << false << false << ""
                                                              << "error"
                                                              << "Bad value" << 1;
   QTest::newRow("failure with intro") << false << "Broken"
                                       << "" << false << false << false << "Saving failed"
-                                      << "error" << "Broken\n\nSaving failed" << 2;
-  QTest::newRow("failure without any text is still shown")
-      << false << ""
-      << "" << false << false << false << ""
-      << "error" << "The operation failed without an error message." << 2;
+                                      << "error"
+                                      << "Broken\n\nSaving failed" << 2;
+  QTest::newRow("failure without any text is still shown") << false << ""
+                                                           << "" << false << false << false << ""
+                                                           << "error"
+                                                           << "The operation failed without an error message." << 2;
 }
 
 void TestNotifier::routing() {
@@ -373,12 +376,14 @@ void TestNotifier::thread_result_data() {
   QTest::newRow("failure introduced by error message") << "fail:disk full"
                                                        << ""
                                                        << "Could not save"
-                                                       << "" << "disk full\n\nCould not save";
+                                                       << ""
+                                                       << "disk full\n\nCould not save";
   QTest::newRow("failure without any message is still reported")
       << "fail:"
       << ""
       << ""
-      << "" << "A background task failed without an error message.";
+      << ""
+      << "A background task failed without an error message.";
 }
 
 void TestNotifier::thread_result() {
@@ -426,12 +431,11 @@ void TestNotifier::error_box_first_line_names_the_cause_data() {
                                        << "Could not export code."
                                        << "Step 2, Sort by qty (ascending), has no Dask form"
                                        << "Could not export code.";
-  QTest::newRow("data export to a read-only folder")
-      << "thread"
-      << "Could not write /data/ro/out.csv: Permission denied"
-      << "Error occurred during Data Export"
-      << "Could not write /data/ro/out.csv: Permission denied"
-      << "Error occurred during Data Export";
+  QTest::newRow("data export to a read-only folder") << "thread"
+                                                     << "Could not write /data/ro/out.csv: Permission denied"
+                                                     << "Error occurred during Data Export"
+                                                     << "Could not write /data/ro/out.csv: Permission denied"
+                                                     << "Error occurred during Data Export";
   QTest::newRow("introduced operation failure") << "intro"
                                                 << "No space left on device: /home/u/s.tvx"
                                                 << "Could not save"
@@ -465,7 +469,8 @@ void TestNotifier::error_box_first_line_names_the_cause() {
   if (route == "thread") {
     QObject owner;
     FnJob job(
-        &owner, [msg](FnJob& self) { self.op_result = OPResult({.success = false, .msg = msg.isEmpty() ? QString() : msg}); },
+        &owner,
+        [msg](FnJob& self) { self.op_result = OPResult({.success = false, .msg = msg.isEmpty() ? QString() : msg}); },
         QString(), lead);
     job.start();
     QVERIFY(job.wait(5000));

@@ -121,12 +121,12 @@ void MsgBox::information(const QString& msg, const QString& details, const QStri
 }
 
 void MsgBox::error(const QString& msg_in, const QString& details_in, const QString& title,
-                   const std::optional<QString>& additional_question, bool exc_info, bool user_error,
+                   const std::optional<QString>& additional_question, bool exc_info, [[maybe_unused]] bool user_error,
                    const QString& custom_pixmap_resource) {
   QString msg = msg_in;
   QString details = details_in;
   try {
-    if (!user_error) msg = QStringLiteral("An error occurred:\n\n") + msg;
+    // The first line is the caller's, which names the cause: no generic heading goes above it.
     if (exc_info) details = _add_exc_info(details);
     _show(MsgBoxType::ERROR, msg, details, title, additional_question, custom_pixmap_resource);
   } catch (const std::exception& e) {

@@ -26,6 +26,7 @@ class MsgBox {
                const std::optional<QString>& additional_question = {}, const QString& custom_pixmap_resource = {});
   void information(const QString& msg, const QString& details = {}, const QString& title = {},
                    const std::optional<QString>& additional_question = {}, const QString& custom_pixmap_resource = {});
+  // msg's first line names the cause (it is shown as given, with no heading); user_error is kept for callers.
   void error(const QString& msg, const QString& details = {}, const QString& title = {},
              const std::optional<QString>& additional_question = {}, bool exc_info = false, bool user_error = false,
              const QString& custom_pixmap_resource = {});

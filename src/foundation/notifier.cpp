@@ -61,8 +61,11 @@ void Notifier::popup_result(bool success, const QString& msg, const QString& det
   QString final_msg;
   if (!intro_msg.isEmpty()) final_msg = intro_msg;
   if (!msg.isEmpty() && msg != intro_msg) {
-    if (!final_msg.isEmpty()) final_msg += QStringLiteral("\n\n");
-    final_msg += msg;
+    // A failure leads with its cause; what was being done follows. A success reads in the order it happened.
+    if (final_msg.isEmpty())
+      final_msg = msg;
+    else
+      final_msg = success ? final_msg + QStringLiteral("\n\n") + msg : msg + QStringLiteral("\n\n") + final_msg;
   }
   if (success) {
     _alert_box().success(final_msg, details, title);

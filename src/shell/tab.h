@@ -107,6 +107,9 @@ class Tab : public QObject {
   // after a Yes ends of that work.
   virtual QString running_work_question() const { return {}; }
   virtual void end_running_work_for_close() {}
+  // Whether the object of a closed tab may be destroyed now: no job of it is left to call it back. A tab
+  // that cannot tell stays until the window closes.
+  virtual bool releasable() const { return false; }
   virtual QStringList get_mainwnd_actions_to_hide();
 
   void update_tab_name(const QString& tab_name);

@@ -42,6 +42,9 @@ TabManager::TabManager(const TabKindRegistry& kinds) : tab_kinds(kinds) {
   _removal_timer = new QTimer(this);
   _removal_timer->setInterval(REMOVAL_CHECK_MSEC);
   connect(_removal_timer, &QTimer::timeout, this, &TabManager::_check_pending_removals);
+  _release_timer = new QTimer(this);
+  _release_timer->setInterval(REMOVAL_CHECK_MSEC);
+  connect(_release_timer, &QTimer::timeout, this, &TabManager::_release_closed_tabs);
   _connect_actions();
   _connect_to_events();
 }

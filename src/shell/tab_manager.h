@@ -191,6 +191,10 @@ class TabManager : public QObject, public WsmListProvider {
   // so that late job callbacks of a closed tab never meet a destroyed object.
   std::vector<std::unique_ptr<Tab>> _owned_tabs;
   std::vector<PendingRemoval> _pending_removals;
+  // Closed tabs whose objects go once they are releasable (their data and charts with them).
+  QList<QPointer<Tab>> _closed_tabs;
+  QTimer* _release_timer = nullptr;
+  void _release_closed_tabs();
   QTimer* _removal_timer = nullptr;
   QList<QMetaObject::Connection> _hub_connections;
 };

@@ -1,4 +1,6 @@
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
@@ -82,6 +84,26 @@ void TabManager::delete_tab(Tab* tab) {
   _replace_with_deleted_tab(tab);
   session_state().shift_pressed = false;
   session_state().ctl_pressed = false;
+  _closed_tabs << tab;
+  _release_closed_tabs();
+  if (!_closed_tabs.isEmpty()) _release_timer->start();
+}
+
+void TabManager::_release_closed_tabs() {
+  for (qsizetype i = _closed_tabs.size() - 1; i >= 0; --i) {
+    Tab* tab = _closed_tabs[i];
+    if (tab && !tab->releasable()) continue;
+    _closed_tabs.removeAt(i);
+    if (!tab) continue;
+    const auto owned =
+        std::find_if(_owned_tabs.begin(), _owned_tabs.end(), [tab](const auto& p) { return p.get() == tab; });
+    if (owned == _owned_tabs.end()) continue;
+    owned->release();
+    _owned_tabs.erase(owned);
+    // Later: the close may run inside a handler of the tab itself.
+    tab->deleteLater();
+  }
+  if (_closed_tabs.isEmpty()) _release_timer->stop();
 }
 
 void TabManager::_on_delete_tab(int tab_id) {

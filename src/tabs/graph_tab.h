@@ -37,6 +37,8 @@ class GraphTab : public Tab {
   // True once the chart is drawn and the images of its painted scatter points have arrived.
   bool chart_shown() const { return _shown; }
   void delete_() override;
+  // Its columns' job is detached when the tab closes (its result is dropped), so nothing calls the tab back.
+  bool releasable() const override { return true; }
   void lost_focus() override;
   void gained_focus() override;
   std::optional<QIcon> icon() const override;

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QThread>
 #include <QTimer>
 
 #include "foundation/app_def.h"
@@ -458,7 +459,11 @@ void WSTab::_update_grid_model() {
   QPointer<TVXTM> old = grid_model;
   grid_model = new TVXTM(core->wsm()->ws(), nullptr, true);
   grid_model->setParent(ui->table_view);
+  // setModel makes a new selection model and leaves the old one to its caller.
+  QPointer<QItemSelectionModel> old_selection = ui->table_view->selectionModel();
   ui->table_view->setModel(grid_model);
+  if (old_selection && old_selection != ui->table_view->selectionModel()) old_selection->deleteLater();
+  _connect_view_selection();
   if (old) {
     old->delete_();
     old->deleteLater();
@@ -467,7 +472,10 @@ void WSTab::_update_grid_model() {
   table_cell_click_row_index = -1;
   table_cell_click_column_index = -1;
   selection.gesture_ended();
-  ui->table_view->clearSelection();
+  {
+    const ViewSelectionWrite own(_view_selection_writes);
+    ui->table_view->clearSelection();
+  }
   clear_selection();
   refresh_model_view();
 }
@@ -584,6 +592,13 @@ void WSTab::_on_future_action_due(const FutureAction& action) {
 }
 
 // ---- closing
+
+bool WSTab::releasable() const {
+  if (!_base_deleted) return false;
+  for (const QThread* t : findChildren<QThread*>())
+    if (t->isRunning()) return false;
+  return true;
+}
 
 void WSTab::delete_() {
   if (grid_model) {

@@ -382,6 +382,21 @@ class WSTab : public Tab, public WSFeatureHost {
   void _on_table_cell_right_clicked(const QPoint& event);
   void _on_table_vertical_scrolled(int value);
   void _on_header_released();
+  // The view's own selection (Ctrl+Space, select-all, selectColumn) taken as the column selection.
+  void _connect_view_selection();
+  void _on_view_selection_changed();
+  void _select_current_column();
+  // While the tab writes the view's selection itself, the view's selection changes are not taken back.
+  struct ViewSelectionWrite {
+    explicit ViewSelectionWrite(int& n) : n_(n) { ++n_; }
+    ~ViewSelectionWrite() { --n_; }
+    ViewSelectionWrite(const ViewSelectionWrite&) = delete;
+    ViewSelectionWrite& operator=(const ViewSelectionWrite&) = delete;
+
+   private:
+    int& n_;
+  };
+  int _view_selection_writes = 0;
   void _popup_cell_popup();
   void _popup_action_menu(const QString& name, const std::optional<QString>& location = std::nullopt);
   QList<tavrixcore::ColViewStat>* _col_view_stat_list() const;
@@ -435,4 +450,10 @@ class WSTab : public Tab, public WSFeatureHost {
   QString _source_text() const;
   void _show_load_warnings(const tavrixcore::OPResult& result);
   bool _base_deleted = false;
+
+ public:
+  // Once the core has released the worksheet (its last job ended) and no job thread of the tab runs.
+  bool releasable() const override;
+
+ private:
 };

@@ -45,6 +45,12 @@ void WSTab::_create_widgets() {
   connect(ui->stop_steps_button, &QPushButton::clicked, this, &WSTab::on_stop_steps);
   QTableView* view = ui->table_view;
   QHeaderView* header = view->horizontalHeader();
+  // The headers' clicks select through the tab's own handlers alone: the view's selection of a pressed column
+  // or row would also scroll it into view under the pointer, and the click would land on another section.
+  for (QHeaderView* h : {header, view->verticalHeader()}) {
+    QObject::disconnect(h, SIGNAL(sectionPressed(int)), view, nullptr);
+    QObject::disconnect(h, SIGNAL(sectionEntered(int)), view, nullptr);
+  }
   connect(header, &QHeaderView::sectionPressed, this, &WSTab::_on_table_section_pressed);
   connect(header, &QHeaderView::sectionClicked, this, &WSTab::_on_table_section_clicked);
   connect(header, &QHeaderView::sectionEntered, this, &WSTab::_on_table_section_entered);
@@ -54,6 +60,13 @@ void WSTab::_create_widgets() {
   connect(view, &QTableView::clicked, this, &WSTab::_on_table_cell_clicked);
   connect(view, &QTableView::customContextMenuRequested, this, &WSTab::_on_table_cell_right_clicked);
   header->viewport()->installEventFilter(new HeaderReleaseFilter(this, [this] { _on_header_released(); }));
+  // Ctrl+Space in the grid selects the current cell's column, as a click on its header does.
+  auto* column_key = new QAction(view);
+  column_key->setObjectName(QStringLiteral("select_column_key"));
+  column_key->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+  column_key->setShortcutContext(Qt::WidgetShortcut);
+  view->addAction(column_key);
+  connect(column_key, &QAction::triggered, this, [this] { _select_current_column(); });
   // Delete and Backspace delete the selected columns while focus is in the tab; an edit box takes them first.
   auto* delete_key = new QAction(tab_widget);
   delete_key->setObjectName(QStringLiteral("delete_key"));

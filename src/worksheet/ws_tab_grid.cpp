@@ -60,7 +60,13 @@ void WSTab::_handle_column_selection() {
 
 void WSTab::_highlight_selected_columns() {
   auto* list = _col_view_stat_list();
-  if (!list || !ui || !ui->table_view || !grid_model || !WSColumnSelection::any_selected(*list)) return;
+  if (!list || !ui || !ui->table_view || !grid_model) return;
+  const ViewSelectionWrite own(_view_selection_writes);
+  // Nothing selected: the view shows no column either (its header handling may have selected one).
+  if (!WSColumnSelection::any_selected(*list)) {
+    ui->table_view->clearSelection();
+    return;
+  }
   const auto [first, last] = WSColumnSelection::highlight_rows(last_displayed_row, grid_model->rowCount());
   ui->table_view->clearSelection();
   QItemSelectionModel* model = ui->table_view->selectionModel();
@@ -78,10 +84,11 @@ void WSTab::_on_table_row_pressed(int item) {
   if (item < 0 || !ui || !ui->table_view) return;
   clear_selection();
   QTableView* view = ui->table_view;
+  const ViewSelectionWrite own(_view_selection_writes);
   view->setSelectionMode(QAbstractItemView::ContiguousSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->selectRow(item);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
@@ -109,6 +116,41 @@ void WSTab::_on_table_section_clicked(int item) {
 void WSTab::_on_header_released() {
   // Runs after the header's own click handling: a drag that ended without a click is over.
   selection.gesture_ended();
+}
+
+void WSTab::_connect_view_selection() {
+  QItemSelectionModel* model = ui && ui->table_view ? ui->table_view->selectionModel() : nullptr;
+  if (model)
+    connect(model, &QItemSelectionModel::selectionChanged, this, &WSTab::_on_view_selection_changed,
+            Qt::UniqueConnection);
+}
+
+void WSTab::_on_view_selection_changed() {
+  if (_view_selection_writes > 0 || !ui || !ui->table_view || !grid_model) return;
+  auto* list = _col_view_stat_list();
+  QItemSelectionModel* model = ui->table_view->selectionModel();
+  const int rows = grid_model->rowCount();
+  if (!list || !model || rows <= 0) return;
+  // A grid column is selected when one range covers all its rows (the ranges are few, the rows many).
+  QList<int> columns;
+  for (const QItemSelectionRange& r : model->selection())
+    if (r.top() == 0 && r.bottom() == rows - 1)
+      for (int c = r.left(); c <= r.right(); ++c)
+        if (!columns.contains(c)) columns << c;
+  if (columns.isEmpty()) return;
+  selection.select_view_columns(*list, columns);
+  _handle_col_stats_change();
+}
+
+void WSTab::_select_current_column() {
+  if (!ui || !ui->table_view || !grid_model) return;
+  const QModelIndex current = ui->table_view->currentIndex();
+  if (!current.isValid() || grid_model->rowCount() <= 0) return;
+  QItemSelectionModel* model = ui->table_view->selectionModel();
+  if (!model) return;
+  const int c = current.column();
+  model->select(QItemSelection(grid_model->index(0, c), grid_model->index(grid_model->rowCount() - 1, c)),
+                QItemSelectionModel::ClearAndSelect);
 }
 
 void WSTab::_on_table_section_right_clicked(const QPoint& event) {
@@ -247,6 +289,7 @@ void WSTab::on_toggle_visible_column() {
   WSColumnSelection::toggle_visible_selected(*list);
   restore_column_widths();
   refresh_model_view();
+  const ViewSelectionWrite own(_view_selection_writes);
   if (ui && ui->table_view) ui->table_view->clearSelection();
 }
 

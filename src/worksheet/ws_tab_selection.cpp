@@ -110,6 +110,25 @@ void WSColumnSelection::clear_selection(ColViewStatList& list) {
   for (auto& c : list) _unselect(c);
 }
 
+void WSColumnSelection::select_view_columns(ColViewStatList& list, const QList<int>& view_columns) {
+  QList<ColViewStat*> kept, added;
+  for (auto& c : list) {
+    if (!view_columns.contains(c.view_index))
+      _unselect(c);
+    else
+      (c.is_selected ? kept : added) << &c;
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const ColViewStat* a, const ColViewStat* b) { return a->select_order < b->select_order; });
+  std::stable_sort(added.begin(), added.end(),
+                   [](const ColViewStat* a, const ColViewStat* b) { return a->view_index < b->view_index; });
+  select_order_last_used = 0;
+  for (ColViewStat* c : kept + added) _select(*c);
+  if (!kept.isEmpty() || !added.isEmpty()) previous_column_clicked = (kept + added).last()->view_index;
+  column_pressed = column_entered = column_clicked = -1;
+  drag_selecting = false;
+}
+
 QStringList WSColumnSelection::selected_columns(const ColViewStatList& list, bool visible_only) {
   ColViewStatList sorted = list;
   std::stable_sort(sorted.begin(), sorted.end(),

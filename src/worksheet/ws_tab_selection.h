@@ -37,6 +37,9 @@ class WSColumnSelection {
   void handle(ColViewStatList& list, bool no_modifier_held, bool& ctl, bool& shift);
 
   void clear_selection(ColViewStatList& list);
+  // The whole grid columns the view's own selection holds (keyboard, select-all, a program) become the
+  // selection: those selected before keep their order, the others follow by position.
+  void select_view_columns(ColViewStatList& list, const QList<int>& view_columns);
   // Selected names in select order; hidden columns are left out when visible_only.
   static QStringList selected_columns(const ColViewStatList& list, bool visible_only);
   static bool any_selected(const ColViewStatList& list);

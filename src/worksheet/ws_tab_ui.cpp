@@ -120,7 +120,7 @@ void WSTabUI::_create_activity_section() {
   right_section_v_layout->addWidget(colab_widget);
 }
 
-// The grid: one cell selected at a time, a header with its own context menu, the fonts the grid rows use.
+// The grid: cells or whole columns selected, a header with its own context menu, the fonts the grid rows use.
 void WSTabUI::_create_table_view() {
   table_view = new QTableView(left_section_widget);
   table_view->hide();
@@ -130,7 +130,8 @@ void WSTabUI::_create_table_view() {
 
   table_view->setObjectName(QStringLiteral("tableView_%1").arg(tab_id));
   table_view->setContentsMargins(0, 0, 0, 0);
-  table_view->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Extended: whole columns can be selected in the view (Ctrl+Space, a program); the tab takes them over.
+  table_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_view->setSelectionBehavior(QAbstractItemView::SelectItems);
   table_view_font = QFont();
   table_view_font.setPointSize(table_view_font.pointSize() + AppDef::TBL_VIEW_FONT_SIZE_INCREMENT);

@@ -2,17 +2,20 @@
 // of N rows (default 1,000,000) of 8 mixed columns, driven through the tab's public commands. For each command
 // it reports the time from the command to the first repaint after the work ended (the grid, or the new tab
 // for Quick Stats and the chart) and the longest time the event loop was blocked meanwhile (the largest gap
-// between ticks of a 2 ms timer). Commands: sort (quick sort of a selected column), filter (quick filter),
-// undo, redo, quick_stats, scatter (a chart of two columns, as the Graph command asks for it), each `runs`
-// times (default 3; medians and the largest block).
+// between ticks of a 2 ms timer). Commands: sort (quick sort of a column selected in the view), undo_sort,
+// sort_header (the column selected by a click on its header), filter (quick filter), undo, redo, quick_stats,
+// scatter (a chart of two columns, as the Graph command asks for it), each `runs` times (default 3; medians and
+// the largest block). A Quick Stats or chart tab is closed after it opened: its object and jobs must be gone.
 //
 // Run: build/bench/bench_user_steps [rows] [runs]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -189,14 +192,28 @@ int main(int argc, char** argv) {
   const int tabs_before = static_cast<int>(win->tab_registry->tab_list.size());
   auto new_tab_ready = [&] {
     Tab* t = win->tab_registry->get_current_tab();
-    return t && t != tab && t->ready() && win->tab_registry->tab_list.size() > tabs_before;
+    return t && t != tab && t->ready() && t->state() != TabState::DELETED;
   };
   auto current = [&]() -> QWidget* { return win.get(); };
+  // A closed tab leaves nothing behind: its object goes (with its frame or chart) and no job of it runs.
+  bool left_behind = false;
   auto close_new_tabs = [&] {
-    const QList<Tab*> extra = win->tab_registry->tab_list.mid(tabs_before);
-    for (Tab* t : extra) win->tab_registry->close_tab(t, -1, -1, false);
-    tavrix_test::wait_until([&] { return win->tab_registry->tab_list.size() <= tabs_before && threads_idle(*win); },
-                            30000);
+    QList<QPointer<Tab>> closed;
+    for (Tab* t : win->tab_registry->tab_list.mid(tabs_before))
+      if (t->state() != TabState::DELETED) closed << t;
+    for (Tab* t : closed) win->tab_registry->close_tab(t, -1, -1, false);
+    const bool gone = tavrix_test::wait_until(
+        [&] {
+          // What the window's event loop would delete later, deleted here.
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return std::none_of(closed.begin(), closed.end(), [](const QPointer<Tab>& t) { return bool(t); }) &&
+                 threads_idle(*win);
+        },
+        30000);
+    if (!gone) {
+      std::fprintf(stderr, "a closed tab or its job stayed behind\n");
+      left_behind = true;
+    }
   };
 
   struct Command {
@@ -212,6 +229,16 @@ int main(int argc, char** argv) {
        [&] {
          tab->ui->table_view->selectColumn(qty);
          tab->on_sort_column(true, true);
+       },
+       back_on(base + 1), grid, [] {}},
+      {"undo_sort", [&] { tab->on_undo(); }, back_on(base), grid, [] {}},
+      {"sort_header",
+       [&] {
+         // A click on the column's header, as the user selects it.
+         QHeaderView* header = tab->ui->table_view->horizontalHeader();
+         const QPoint at(header->sectionViewportPosition(qty) + header->sectionSize(qty) / 2, header->height() / 2);
+         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+         tab->on_sort_column(true, false);
        },
        back_on(base + 1), grid, [] {}},
       {"filter", [&] { WSTabTestAccess::quick_filter(*tab, QStringLiteral("<"), QStringLiteral("qty"), 500); },
@@ -250,6 +277,7 @@ int main(int argc, char** argv) {
       secs[c].push_back(t.seconds);
       worst[c] = std::max(worst[c], t.blocked_ms);
       commands[c].after();
+      if (left_behind) return 1;
     }
   }
   for (qsizetype c = 0; c < commands.size(); ++c)

@@ -13,7 +13,8 @@
 // "completed", beside one python3 process that reads the same rows from CSV and does the same work with a plain
 // scikit-learn pipeline (imputing, one-hot): the 80/20 split, the five estimators fit on 80 % of the training part
 // and chosen on the rest, the chosen one scored on the test part and refit on all rows. The report gives both
-// times, their ratio and the build's time for data transfer, fitting and writing outputs.
+// times, their ratio and the build's time for data transfer, fitting and writing outputs; then the same build
+// again at once, with its start-up and its fixed part (everything but fitting).
 //
 // Run: build/bench/bench_worker_steps model [rows]
 //
@@ -281,6 +282,15 @@ int run_model_bench(qint64 rows) {
                                  ? QJsonDocument::fromJson(mj.readAll()).object().value("timing").toObject()
                                  : QJsonObject();
 
+  // The same build again at once: what each build after the first waits for before it fits.
+  clock.restart();
+  const auto again = build_model(wsm);
+  const double again_s = since(clock);
+  QFile mj2(home + again->model_dir.mid(CoreDef::NODE_HOME_PATH.size()) + QStringLiteral("/model.json"));
+  const QJsonObject timing2 = mj2.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(mj2.readAll()).object().value("timing").toObject()
+                                  : QJsonObject();
+
   QProcess py;
   clock.restart();
   py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(BASELINE), csv});
@@ -306,6 +316,9 @@ int run_model_bench(qint64 rows) {
   std::printf("%-44s %9.2f s\n", "  writing outputs", outputs);
   std::printf("best %s, accuracy %.4f; plain:\n%s", qPrintable(config->final_model), config->score.value_or(-1),
               py.readAllStandardOutput().constData());
+  std::printf("%-44s %9.2f s\n", "second build at once (start to completed)", again_s);
+  std::printf("%-44s %9.2f s\n", "    its rows handed over and read, imports", timing2.value("startup").toDouble());
+  std::printf("%-44s %9.2f s\n", "    its fixed part (all but fitting)", again_s - timing2.value("fit").toDouble());
   api_manager_glbl().kill_worker(node, wsm->webs_client()->worker_id(), wsm->worker_uuid());
   wsm->delete_();
   return build_s <= 1.2 * plain_s ? 0 : 1;

@@ -713,10 +713,9 @@ class TestCloudAppManager : public QObject {
     QTest::addColumn<bool>("warm_up");
     QTest::newRow("aws worker ready") << "aws" << QStringList{"Your Cloud Worker is ready: Worker-7"} << true;
     QTest::newRow("local container ready") << "local" << QStringList{"Your Cloud Worker is ready."} << true;
-    QTest::newRow("launch without a worker")
-        << "no worker" << QStringList{"An error occurred:\n\nCould not launch Cloud Worker"} << false;
-    QTest::newRow("launch refused") << "refused" << QStringList{"An error occurred:\n\nCould not launch Cloud Worker"}
-                                    << false;
+    QTest::newRow("launch without a worker") << "no worker" << QStringList{"Could not launch Cloud Worker"} << false;
+    // The refusal's cause leads, what failed follows.
+    QTest::newRow("launch refused") << "refused" << QStringList{"The AWS access key is not valid"} << false;
   }
   // Launch completion hands a launched worker to the wait; the wait tells the user it is ready. A launch that
   // reports success without a worker is a failure; every path re-checks the region.

@@ -551,7 +551,7 @@ class TestCloudTab : public QObject {
     QTest::addColumn<bool>("with_region");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
-    const QString error = QStringLiteral("An error occurred:\n\n");
+    const QString error;
     const QList<std::tuple<const char*, QString, const char*>> rows{
         {"start", error + "Please select a Cloud Worker", "Error"},
         {"reboot", error + "Please select a Cloud Worker", "Error"},
@@ -604,7 +604,7 @@ class TestCloudTab : public QObject {
                          << "Cloud Worker is not ready.\nPlease select a Cloud Worker which is in ready state to "
                             "view its logs.";
     QTest::newRow("log while loading") << "node_log" << true
-                                       << "An error occurred:\n\nView log is busy.\nAlready working on reading "
+                                       << "View log is busy.\nAlready working on reading "
                                           "Cloud Worker logs..";
   }
   void worker_not_ready() {

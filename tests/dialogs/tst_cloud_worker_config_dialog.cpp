@@ -332,8 +332,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("no worker source installed")
         << false << ""
-        << "eu" << QStringList{}
-        << QStringList{"An error occurred:\n\ninternal error: no Cloud Worker source was installed"};
+        << "eu" << QStringList{} << QStringList{"internal error: no Cloud Worker source was installed"};
     QTest::newRow("current worker's region over the preferred one")
         << true << "c"
         << "eu" << QStringList{"us-east-1"} << QStringList{};
@@ -591,7 +590,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     SourceChooser::install(nullptr);
     const auto d = open();
     d->ui.data_source_tool_button->click();
-    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.texts(), QStringList{"internal error: no data source chooser was installed"});
   }
 };
 

@@ -591,8 +591,7 @@ class TestSaveDialog : public QObject {
     chooser.reset();
     SourceChooser::install(nullptr);
     d.ui.output_conn_browse_button->click();
-    QCOMPARE(boxes.titled(": "),
-             QStringList{"Error: An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.titled(": "), QStringList{"Error: internal error: no data source chooser was installed"});
     QVERIFY(!d.output_conn_conf());
   }
 

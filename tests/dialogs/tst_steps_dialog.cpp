@@ -471,7 +471,7 @@ class TestStepsDialog : public QObject {
   void load_step_without_the_explorer_says_so() {
     StepsDialog d(nullptr, {load_step()});
     d.ui.viewEditStepPushButton->click();
-    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.texts(), QStringList{"internal error: no data source chooser was installed"});
     QVERIFY(!d.load_step_changed);
   }
 

@@ -16,7 +16,7 @@ using tavrixcore::CoreDef;
 namespace {
 
 constexpr qint64 CAP = CoreDef::MAX_EXCEL_ROWS;
-const QString CAP_ERR = QStringLiteral("An error occurred:\n\n") + XLPrepDialog::ERR_EXCEL_MAX_ROWS_ERR;
+const QString CAP_ERR = XLPrepDialog::ERR_EXCEL_MAX_ROWS_ERR;
 
 struct FileDialogCall {
   QString caption, dir, filter;

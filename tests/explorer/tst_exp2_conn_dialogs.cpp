@@ -335,7 +335,7 @@ void TestExp2ConnDialogs::s3_checks_in_order() {
     if (cleared.contains("storage")) QVERIFY(!d.get_selected_region());
     return;
   }
-  QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + message});
+  QCOMPARE(boxes.texts(), QStringList{message});
   QVERIFY(d.isVisible());
   QCOMPARE(d.result(), int(QDialog::Rejected));
 }

@@ -233,7 +233,7 @@ void TestExp2TabCommands::copy_and_paste_data() {
                                                    << "box: Please copy an item first before pasting";
   QTest::newRow("paste on a database") << "s3/aws1/a.csv"
                                        << "db/aws1/x"
-                                       << "box: An error occurred:\n\nPasting to target type : POSTGRESQL is not "
+                                       << "box: Pasting to target type : POSTGRESQL is not "
                                           "supported yet";
   QTest::newRow("paste with no page") << "s3/aws1/a.csv"
                                       << ""
@@ -364,12 +364,12 @@ void TestExp2TabCommands::upload_and_download_data() {
   QTest::newRow("upload onto local files") << "files"
                                            << "local//tmp"
                                            << "/home/user/a.csv"
-                                           << "box: An error occurred:\n\nTarget explore type: LOCAL_FILE to upload "
+                                           << "box: Target explore type: LOCAL_FILE to upload "
                                               "is not supported yet";
   QTest::newRow("upload onto a database") << "folder"
                                           << "db/x"
                                           << "/home/user"
-                                          << "box: An error occurred:\n\nTarget explore type: POSTGRESQL to upload "
+                                          << "box: Target explore type: POSTGRESQL to upload "
                                              "is not supported yet";
   QTest::newRow("file chooser closed") << "files"
                                        << "worker//home/ubuntu"
@@ -394,7 +394,7 @@ void TestExp2TabCommands::upload_and_download_data() {
   QTest::newRow("download from local files") << "download"
                                              << "local//tmp/a"
                                              << "/tmp/dl"
-                                             << "box: An error occurred:\n\nDownload from Explore type: LOCAL_FILE is "
+                                             << "box: Download from Explore type: LOCAL_FILE is "
                                                 "not supported yet";
 }
 
@@ -497,8 +497,7 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
   QCOMPARE(f.recorder.boxes.size(), 1);
-  QCOMPARE(f.recorder.boxes[0].text,
-           QString("An error occurred:\n\ninternal error: no workflow deployment dialog was installed"));
+  QCOMPARE(f.recorder.boxes[0].text, QString("internal error: no workflow deployment dialog was installed"));
 }
 
 QTEST_MAIN(TestExp2TabCommands)

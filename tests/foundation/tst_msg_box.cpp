@@ -57,12 +57,11 @@ void TestMsgBox::long_message_moves_to_details_data() {
   QTest::newRow("500 shown whole") << "info" << m500 << "" << m500 << "";
   QTest::newRow("501 cut, whole message heads details") << "info" << m501 << "" << cut << m501 + "\n\n";
   QTest::newRow("501 with details") << "success" << m501 << "D" << cut << m501 + "\n\nD";
-  const QString heading = QStringLiteral("An error occurred:\n\n");
+  // An error box adds no heading: its own text is what is counted.
   const QString m480(480, QLatin1Char('e'));
-  QTest::newRow("error heading counts: 500 whole") << "error" << m480 << "" << heading + m480 << "";
-  QTest::newRow("error heading counts: 501 cut")
-      << "error" << m480 + "x"
-      << "" << (heading + m480).left(500) + "...\n..." << heading + m480 + "x" + "\n\n";
+  QTest::newRow("error: 500 whole") << "error" << m500 << "" << m500 << "";
+  QTest::newRow("error: 501 cut") << "error" << m501 << "" << cut << m501 + "\n\n";
+  QTest::newRow("error: a short cause whole") << "error" << m480 << "" << m480 << "";
   // Characters outside the basic plane count once each and are never split.
   const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
   QString wide;

@@ -15,8 +15,6 @@ using tavrixcore::OPResult;
 
 namespace {
 
-const QString kHeading = QStringLiteral("An error occurred:\n\n");
-
 int error_records(const LogCapture& log) { return log.count(QStringLiteral(" ERROR [")); }
 
 OPResult result(bool success, const QString& msg, const QString& details = {}) {
@@ -54,6 +52,8 @@ class TestNotifier : public QObject {
   void result_list();
   void thread_result_data();
   void thread_result();
+  void error_box_first_line_names_the_cause_data();
+  void error_box_first_line_names_the_cause();
 };
 
 void TestNotifier::init() {
@@ -96,25 +96,28 @@ void TestNotifier::routing_data() {
                                             << "Saved" << 0;
   QTest::newRow("failure: pop-up, logged twice") << false << "Broken"
                                                  << "trace" << false << false << false << ""
-                                                 << "error" << kHeading + "Broken" << 2;
+                                                 << "error"
+                                                 << "Broken" << 2;
   QTest::newRow("failure forced to status bar: marked, logged once") << false << "Broken"
                                                                      << "trace" << false << false << true << ""
                                                                      << ""
                                                                      << "Error: Broken" << 1;
   QTest::newRow("both forced: pop-up wins") << false << "Broken"
                                             << "" << false << true << true << ""
-                                            << "error" << kHeading + "Broken" << 2;
+                                            << "error"
+                                            << "Broken" << 2;
   QTest::newRow("user's own error: no heading, logged once") << false << "Bad value"
                                                              << "" << true << false << false << ""
                                                              << "error"
                                                              << "Bad value" << 1;
   QTest::newRow("failure with intro") << false << "Broken"
                                       << "" << false << false << false << "Saving failed"
-                                      << "error" << kHeading + "Saving failed\n\nBroken" << 2;
-  QTest::newRow("failure without any text is still shown")
-      << false << ""
-      << "" << false << false << false << ""
-      << "error" << kHeading + "The operation failed without an error message." << 2;
+                                      << "error"
+                                      << "Broken\n\nSaving failed" << 2;
+  QTest::newRow("failure without any text is still shown") << false << ""
+                                                           << "" << false << false << false << ""
+                                                           << "error"
+                                                           << "The operation failed without an error message." << 2;
 }
 
 void TestNotifier::routing() {
@@ -301,10 +304,10 @@ void TestNotifier::result_list_data() {
   QTest::addColumn<QString>("expected_status");
   QTest::addColumn<QString>("must_log");
 
-  QTest::newRow("two failures: two boxes") << "fA;fB" << 2 << kHeading + "A"
+  QTest::newRow("two failures: two boxes") << "fA;fB" << 2 << "A"
                                            << ""
                                            << "A";
-  QTest::newRow("three with one failure: one combined box") << "sA;fB;sC" << 1 << kHeading + "- A\n- B\n- C\n"
+  QTest::newRow("three with one failure: one combined box") << "sA;fB;sC" << 1 << "- A\n- B\n- C\n"
                                                             << ""
                                                             << "- B";
   QTest::newRow("three successes: status bar") << "sA;sB;sC" << 0 << ""
@@ -313,14 +316,14 @@ void TestNotifier::result_list_data() {
   QString late_failure;
   for (int i = 0; i < 24; ++i) late_failure += QStringLiteral("sok%1;").arg(i);
   late_failure += QStringLiteral("flate failure");
-  QTest::newRow("failure 25th of 25 is shown and logged") << late_failure << 1 << kHeading + "- ok0\n- ok1\n- ok2\n"
+  QTest::newRow("failure 25th of 25 is shown and logged") << late_failure << 1 << "- ok0\n- ok1\n- ok2\n"
                                                           << ""
                                                           << "- late failure";
-  QTest::newRow("first three without message, later failure") << "s;s;s;s;fDisk full" << 1 << kHeading + "- Disk full\n"
+  QTest::newRow("first three without message, later failure") << "s;s;s;s;fDisk full" << 1 << "- Disk full\n"
                                                               << ""
                                                               << "Disk full";
   QTest::newRow("failure without message in a list")
-      << "s;f;s" << 1 << kHeading + "- The operation failed without an error message.\n"
+      << "s;f;s" << 1 << "- The operation failed without an error message.\n"
       << ""
       << "without";
   QTest::newRow("nothing to tell") << "s;s;s" << 0 << ""
@@ -373,12 +376,14 @@ void TestNotifier::thread_result_data() {
   QTest::newRow("failure introduced by error message") << "fail:disk full"
                                                        << ""
                                                        << "Could not save"
-                                                       << "" << kHeading + "Could not save\n\ndisk full";
+                                                       << ""
+                                                       << "disk full\n\nCould not save";
   QTest::newRow("failure without any message is still reported")
       << "fail:"
       << ""
       << ""
-      << "" << kHeading + "A background task failed without an error message.";
+      << ""
+      << "A background task failed without an error message.";
 }
 
 void TestNotifier::thread_result() {
@@ -411,6 +416,76 @@ void TestNotifier::thread_result() {
     QCOMPARE(rec.boxes[0].text, expected_box_text);
     QVERIFY(log.text().contains(QStringLiteral("Error in foundation_test::FnJob: ")));
   }
+}
+
+// Every error box leads with its cause: a job's failure, an operation's with the caller's introduction, a box
+// asked for directly; what was being done follows below, and no generic heading stands above.
+void TestNotifier::error_box_first_line_names_the_cause_data() {
+  QTest::addColumn<QString>("route");  // "thread": job error message; "intro": notify_op_result; "box": MsgBox
+  QTest::addColumn<QString>("msg");
+  QTest::addColumn<QString>("lead");  // the job's error message or the introduction
+  QTest::addColumn<QString>("first_line");
+  QTest::addColumn<QString>("below");
+  QTest::newRow("code export refused") << "thread"
+                                       << "Step 2, Sort by qty (ascending), has no Dask form"
+                                       << "Could not export code."
+                                       << "Step 2, Sort by qty (ascending), has no Dask form"
+                                       << "Could not export code.";
+  QTest::newRow("data export to a read-only folder") << "thread"
+                                                     << "Could not write /data/ro/out.csv: Permission denied"
+                                                     << "Error occurred during Data Export"
+                                                     << "Could not write /data/ro/out.csv: Permission denied"
+                                                     << "Error occurred during Data Export";
+  QTest::newRow("introduced operation failure") << "intro"
+                                                << "No space left on device: /home/u/s.tvx"
+                                                << "Could not save"
+                                                << "No space left on device: /home/u/s.tvx"
+                                                << "Could not save";
+  QTest::newRow("job without a message: its own words") << "thread"
+                                                        << ""
+                                                        << "Could not generate quick stat"
+                                                        << "Could not generate quick stat"
+                                                        << "";
+  QTest::newRow("a box asked for directly") << "box"
+                                            << "Please select a Cloud Worker"
+                                            << ""
+                                            << "Please select a Cloud Worker"
+                                            << "";
+  QTest::newRow("a multi-line box keeps its lines") << "box"
+                                                    << "Sample size must be at least 1\n\nCould not export to Excel"
+                                                    << ""
+                                                    << "Sample size must be at least 1"
+                                                    << "Could not export to Excel";
+}
+
+void TestNotifier::error_box_first_line_names_the_cause() {
+  QFETCH(QString, route);
+  QFETCH(QString, msg);
+  QFETCH(QString, lead);
+  QFETCH(QString, first_line);
+  QFETCH(QString, below);
+  BoxRecorder rec;
+  LogCapture log;
+  if (route == "thread") {
+    QObject owner;
+    FnJob job(
+        &owner,
+        [msg](FnJob& self) { self.op_result = OPResult({.success = false, .msg = msg.isEmpty() ? QString() : msg}); },
+        QString(), lead);
+    job.start();
+    QVERIFY(job.wait(5000));
+    notifier->notify_thread_result(&job);
+  } else if (route == "intro") {
+    OPResult r({.success = false, .msg = msg});
+    notifier->notify_op_result(&r, {.intro_msg = lead});
+  } else {
+    MsgBox box(nullptr);
+    box.error(msg);
+  }
+  QCOMPARE(rec.boxes.size(), 1);
+  const QStringList lines = rec.boxes[0].text.split('\n', Qt::SkipEmptyParts);
+  QCOMPARE(lines.value(0), first_line);
+  QCOMPARE(lines.mid(1).join('\n'), below);
 }
 
 QTEST_MAIN(TestNotifier)

@@ -162,11 +162,9 @@ class TestTabKindRegistry : public QObject {
     manager.on_explore2();
     session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(QStringLiteral("/tmp/none.csv")));
     manager.on_cloud();
-    QCOMPARE(
-        _boxes.texts(),
-        (QStringList{QStringLiteral("An error occurred:\n\ninternal error: no explore tab kind was installed"),
-                     QStringLiteral("An error occurred:\n\ninternal error: no worksheet tab kind was installed"),
-                     QStringLiteral("An error occurred:\n\ninternal error: no cloud_workers tab kind was installed")}));
+    QCOMPARE(_boxes.texts(), (QStringList{QStringLiteral("internal error: no explore tab kind was installed"),
+                                          QStringLiteral("internal error: no worksheet tab kind was installed"),
+                                          QStringLiteral("internal error: no cloud_workers tab kind was installed")}));
     QVERIFY(manager.tab_list.isEmpty());
 
     // A kind registered later reaches a manager built earlier.

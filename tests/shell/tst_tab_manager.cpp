@@ -759,8 +759,7 @@ class TestTabManager : public QObject {
     on_create_script_tab(hub, sheet, "sql", QString());
     QCOMPARE(recorder.boxes.size(), 3);
     for (const Box& box : recorder.boxes)
-      QVERIFY2(box.text.startsWith("An error occurred:\n\ninternal error: no ") &&
-                   box.text.endsWith(" tab kind was installed"),
+      QVERIFY2(box.text.startsWith("internal error: no ") && box.text.endsWith(" tab kind was installed"),
                qPrintable(box.text));
     QCOMPARE(_mgr->tab_list.size(), 1);
   }

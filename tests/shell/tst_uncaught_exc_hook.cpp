@@ -49,7 +49,9 @@ class TestUncaughtExcHook : public QObject {
     QVERIFY2(!recorder.boxes[0].text.contains(QStringLiteral("ValueError")), qPrintable(recorder.boxes[0].text));
     QVERIFY2(recorder.boxes[0].details.startsWith(QStringLiteral("ValueError: bad column name")),
              qPrintable(recorder.boxes[0].details));
-    QVERIFY(recorder.boxes[0].text.startsWith(QStringLiteral("An error occurred:")));
+    // The first line names the cause.
+    QVERIFY2(recorder.boxes[0].text.section('\n', 0, 0).contains(QStringLiteral("bad column name")),
+             qPrintable(recorder.boxes[0].text));
     QVERIFY2(recorder.boxes[0].details.contains(QStringLiteral("\nException occurred in thread: <Thread column-job")),
              qPrintable(recorder.boxes[0].details));
     QCOMPARE(win.welcome_off_calls, 1);

@@ -458,7 +458,7 @@ void TestSnippetDialog::customize_and_new() {
   {
     auto d = dialog();
     d->_on_customize_snippet();
-    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\nCould not generate snippet code"});
+    QCOMPARE(boxes.texts(), QStringList{"Could not generate snippet code"});
     QVERIFY(code_tabs.isEmpty());
     click(*d, "Trim text");
     d->snippet_param_container_list[0]->ui->param_combo->setCurrentIndex(1);

@@ -549,7 +549,7 @@ class TestCodeTab : public QObject {
       QVERIFY(boxes.texts().isEmpty());
       QVERIFY(console(tab).startsWith("Completed running code, displaying new data in table.."));
     } else {
-      QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + expected});
+      QCOMPARE(boxes.texts(), QStringList{expected});
       QVERIFY(!console(tab).contains("Started testing"));
     }
     QVERIFY(orders->ready());
@@ -986,7 +986,7 @@ class TestCodeTab : public QObject {
     const QList<Step> before = steps(orders);
     tab->_on_apply_code();
     orders->is_hidden_tab = false;
-    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + text});
+    QCOMPARE(boxes.texts(), QStringList{text});
     QCOMPARE(boxes.details(), QStringList{detail});
     QCOMPARE(tabs().get_tab(tab->tab_id), tab);
     QCOMPARE(tabs().get_current_tab(), tab);

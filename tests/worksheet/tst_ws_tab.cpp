@@ -25,10 +25,12 @@
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
+#include "tabs/tabs_registration.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/chart_tab_request.h"
 #include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_kind.h"
@@ -276,6 +278,55 @@ class TestWSTab : public QObject {
     QCOMPARE(manager.get_active_wsm_list().first(), tab->wsm());
   }
 
+  // A closed Quick Stats tab and a closed chart leave nothing behind: no job thread runs and the tab objects
+  // (their frames and charts with them) are gone; the worksheet they came from stays.
+  void closed_stats_and_chart_tabs_leave_nothing_behind() {
+    TabKindRegistry kinds;
+    register_ws_tab_kind(kinds);
+    register_chart_tab_kind(kinds);
+    TabManager manager(kinds);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(csv_));
+    QPointer<WSTab> sheet = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
+    QVERIFY(sheet);
+    QVERIFY(tavrix_test::wait_until([&] { return sheet->state() == TabState::READY; }, 30000));
+    auto new_tab = [&]() -> Tab* {
+      Tab* t = manager.get_current_tab();
+      return t && t != sheet && t->state() == TabState::READY ? t : nullptr;
+    };
+    auto nothing_runs = [&] {
+      for (QThread* t : win_->findChildren<QThread*>())
+        if (t->isRunning() && !t->inherits("BusyNotificationThread")) return false;
+      return true;
+    };
+    for (const QString& kind : {QStringLiteral("quick stats"), QStringLiteral("chart")}) {
+      if (kind == "chart")
+        on_create_chart_tab(*session_state_glbl().signal_hub, sheet,
+                            std::make_shared<QVariantList>(WSTabTestAccess::plot_struct("age", "age")), "ages");
+      else
+        sheet->on_quick_stats();
+      QVERIFY2(tavrix_test::wait_until([&] { return new_tab() != nullptr; }, 30000), qPrintable(kind));
+      QPointer<Tab> opened_tab = new_tab();
+      manager.close_tab(opened_tab, -1, -1, false);
+      // The window's own event loop deletes what was left for later; here the wait does.
+      const bool gone = tavrix_test::wait_until(
+          [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !opened_tab && nothing_runs();
+          },
+          5000);
+      QVERIFY2(gone, qPrintable(kind));
+      QVERIFY(sheet && sheet->state() == TabState::READY);
+    }
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join(" | ")));
+    manager.close_tab(sheet, -1, -1, false);
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return !sheet && nothing_runs();
+        },
+        10000));
+  }
+
   // A busy worksheet keeps only its worker and activity commands usable and takes a deferred action
   // once it is ready again, exactly once.
   void busy_tab_defers_its_actions_until_ready() {
@@ -328,7 +379,7 @@ class TestWSTab : public QObject {
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
         << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1
-        << "An error occurred:\n\ninternal error: no chart tab kind was installed";
+        << "internal error: no chart tab kind was installed";
   }
   void deferred_actions_answer_in_their_least_form() {
     QFETCH(int, type);

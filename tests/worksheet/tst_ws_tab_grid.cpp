@@ -241,6 +241,79 @@ class TestWSTabGrid : public QObject {
   }
 
   // The kept names follow a renaming step; the pairs apply at once, so a swap keeps both columns selected.
+  // A column selected without the header (Ctrl+Space on the current cell, the view's selectColumn) is the one
+  // the next command takes: the sort key sorts it, with no "Please select" box.
+  void a_column_selected_without_the_header_is_sorted_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("Ctrl+Space on a cell of age") << "key"
+                                                 << "age";
+    QTest::newRow("Ctrl+Space on a cell of city") << "key"
+                                                  << "city";
+    QTest::newRow("selectColumn(score)") << "program"
+                                         << "score";
+  }
+  void a_column_selected_without_the_header_is_sorted() {
+    QFETCH(QString, how);
+    QFETCH(QString, column);
+    auto tab = opened(30);
+    QVERIFY(ws_grid::show_tab(*tab));
+    QTableView* view = tab->ui->table_view;
+    const int col = ws_grid::column_of(*tab, column);
+    QVERIFY(col >= 0);
+    if (how == "key") {
+      view->setCurrentIndex(tab->grid_model->index(1, col));
+      QVERIFY(ws_grid::press(*tab, "Ctrl+Space"));
+    } else {
+      view->selectColumn(col);
+    }
+    QCOMPARE(tab->get_selected_columns(false), QStringList{column});
+    QVERIFY(ws_grid::press(*tab, "Ctrl+Down"));
+    QVERIFY(ws_grid::wait_for_last_step(*tab, [&](const Step& last) {
+      return last.step_type == StepType::SORT &&
+             last.step_params.value(StepParam::COLUMN_LIST).toStringList() == QStringList{column};
+    }));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join(" | ")));
+    tab->delete_();
+  }
+
+  // The header and the keyboard share one selection: a header click replaces a column taken with Ctrl+Space and
+  // Ctrl+Space replaces the header's, the view's select-all takes every column, a click on a cell ends it.
+  void header_clicks_and_keys_share_the_selection() {
+    auto tab = opened(31);
+    QVERIFY(ws_grid::show_tab(*tab));
+    QTableView* view = tab->ui->table_view;
+    view->setCurrentIndex(tab->grid_model->index(0, 1));
+    QVERIFY(ws_grid::press(*tab, "Ctrl+Space"));
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"age"}));
+    QVERIFY(click_header(*tab, QStringLiteral("city")));
+    QTest::qWait(20);
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"city"}));
+    view->setCurrentIndex(tab->grid_model->index(1, 2));
+    QVERIFY(ws_grid::press(*tab, "Ctrl+Space"));
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"score"}));
+    view->selectAll();
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"score", "name", "age", "ok", "city", "note"}));
+    click_cell(*tab, 0, 0);
+    QVERIFY(tab->get_selected_columns(false).isEmpty());
+    QVERIFY(boxes_.texts().isEmpty());
+    tab->delete_();
+  }
+
+  // Whole columns taken from the view: those selected before keep their order, the new ones follow by position.
+  void view_columns_keep_the_select_order() {
+    auto list = columns(6);
+    WSColumnSelection sel;
+    run_events(sel, list, "C c4 C c1");  // E, B
+    sel.select_view_columns(list, {5, 1, 0, 4});
+    QCOMPARE(WSColumnSelection::selected_columns(list, true).join(","), QString("E,B,A,F"));
+    sel.select_view_columns(list, {2});
+    QCOMPARE(WSColumnSelection::selected_columns(list, true).join(","), QString("C"));
+    // The column taken last anchors a Shift+click range.
+    run_events(sel, list, "S c4");
+    QCOMPARE(WSColumnSelection::selected_columns(list, true).join(","), QString("C,D,E"));
+  }
+
   void kept_selection_follows_renamed_columns() {
     auto list = columns(4);
     WSColumnSelection sel;

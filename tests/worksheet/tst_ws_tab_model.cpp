@@ -174,9 +174,10 @@ QByteArray long_build_csv() {
   return csv;
 }
 
-// A driver process started ahead still reads its pipe until it is handed a run; then it reads nothing.
+// A driver process started ahead (a spare, or the model process whose forks run the builds) reads its pipe; a
+// run reads nothing.
 bool waits_for_a_run(const QString& pid, const QByteArray& cmd) {
-  if (!cmd.contains(QByteArray("\0spare\0", 7))) return false;
+  if (!cmd.contains(QByteArray("\0spare\0", 7)) && !cmd.contains(QByteArray("\0zygote\0", 8))) return false;
   char target[64] = {};
   const QByteArray link = QStringLiteral("/proc/%1/fd/0").arg(pid).toUtf8();
   return ::readlink(link.constData(), target, sizeof target - 1) > 0 && QByteArray(target).startsWith("pipe:");

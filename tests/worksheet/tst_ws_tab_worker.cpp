@@ -343,13 +343,8 @@ class TestWSTabWorker : public QObject {
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(file), nullptr, true, true);
     QVERIFY(settle(tab));
     QCOMPARE(boxes.texts().size(), 1);
-    // The box's own lead-in aside, the first line names the cause and the file.
-    QString first;
-    for (const QString& line : boxes.texts().first().split('\n', Qt::SkipEmptyParts))
-      if (line != QLatin1String("An error occurred:")) {
-        first = line;
-        break;
-      }
+    // The first line names the cause and the file.
+    const QString first = boxes.texts().first().section('\n', 0, 0);
     QVERIFY2(first.contains("No space left on device") && first.contains(file), qPrintable(boxes.texts().first()));
     QVERIFY(tab->has_changes());
     QCOMPARE(title(), tab->tab_name() + " *");

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -189,6 +190,142 @@ class SparePool {
   SparePool() { ChildProcess::started_pids(); }
   TimedMutex mutex_{QStringLiteral("PythonBridge.spares")};
   std::map<QString, Spare> spares_;
+};
+
+// How a run's process ended, whichever process ran it.
+struct RunEnd {
+  bool cancelled = false;
+  bool timed_out = false;
+  bool lost = false;  // the process that was to run it ended first
+  int exit_status = 0;
+  QString console, stderr_text;
+};
+
+QString file_text(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QString text = QString::fromUtf8(f.read(1 << 20));
+  if (!f.atEnd()) text += QStringLiteral("\n[output cut at 1 MB]\n");
+  return text;
+}
+
+// The model runs' process of this worker ("zygote" mode): the packages a build needs are imported once, each run
+// is a fork of it in a process group of its own, so that no build imports scikit-learn again and two runs still
+// never share an interpreter's names. One run at a time; a run meanwhile takes the one-shot way.
+class Zygote {
+ public:
+  static Zygote& instance() {
+    static Zygote z;
+    return z;
+  }
+  ~Zygote() { stop(); }
+
+  // Starts it unless it runs for this interpreter, driver and memory limit (never throws).
+  void ensure(const QString& program, const QString& script) {
+    std::lock_guard lock(mutex_);
+    _ensure(program, script);
+  }
+
+  // The run of the folder in a fork; none when the zygote is busy or cannot be started.
+  std::optional<RunEnd> run(const QString& folder, const QString& program, const QString& script, int timeout_sec) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !_ensure(program, script)) return std::nullopt;
+    if (!proc_->write_stdin(folder.toUtf8() + '\n')) {
+      _drop();
+      return std::nullopt;
+    }
+    RunEnd end;
+    qint64 child = 0;
+    QElapsedTimer t, stopping;
+    t.start();
+    for (;;) {
+      proc_->pump(50);
+      if (const auto ended = _answers(child)) {
+        end.exit_status = *ended;
+        break;
+      }
+      if (proc_->finished() || (stopping.isValid() && stopping.elapsed() > 5000)) {
+        // Gone, or not answering: the fork ends on its own once its parent is gone.
+        if (child > 0) ::kill(-pid_t(child), SIGKILL);
+        end.stderr_text = QString::fromUtf8(proc_->stderr_data()).trimmed();
+        _drop();
+        end.lost = !end.cancelled && !end.timed_out;
+        break;
+      }
+      if (stopping.isValid()) continue;
+      end.cancelled = PythonCancelScope::cancelled();
+      end.timed_out = !end.cancelled && timeout_sec > 0 && t.elapsed() > qint64(timeout_sec) * 1000;
+      if (end.cancelled || end.timed_out) {
+        stopping.start();
+        if (child > 0) ::kill(-pid_t(child), SIGKILL);
+      }
+    }
+    end.console = file_text(QDir(folder).filePath(QStringLiteral("console.out")));
+    const QString err = file_text(QDir(folder).filePath(QStringLiteral("console.err")));
+    if (!end.console.isEmpty() && !err.isEmpty() && !end.console.endsWith(u'\n')) end.console += u'\n';
+    end.console += err;
+    if (end.stderr_text.isEmpty()) end.stderr_text = err.trimmed();
+    return end;
+  }
+
+  void stop() {
+    std::lock_guard lock(mutex_);
+    _drop();
+  }
+  std::optional<qint64> pid() {
+    std::lock_guard lock(mutex_);
+    return proc_ && !proc_->finished() ? std::optional<qint64>(proc_->pid()) : std::nullopt;
+  }
+
+ private:
+  // The process registry is made first, so that it is still there when the zygote goes at exit.
+  Zygote() { ChildProcess::started_pids(); }
+
+  bool _ensure(const QString& program, const QString& script) {
+    if (proc_) proc_->pump(0);
+    if (proc_ && !proc_->finished() && program_ == program && script_ == script &&
+        memory_limit_ == PythonBridge::memory_limit_bytes())
+      return true;
+    _drop();
+    cwd_ = std::make_unique<RunFolder>();
+    ChildProcess::Options o = options_for({QStringLiteral("zygote"), QStringLiteral("model")}, cwd_->path(), true);
+    o.program = program;
+    o.args[3] = script;
+    try {
+      proc_ = std::make_unique<ChildProcess>(o);
+    } catch (const Error&) {
+      cwd_.reset();
+      return false;  // the run takes the one-shot way and reports why it cannot start
+    }
+    program_ = program;
+    script_ = script;
+    memory_limit_ = o.memory_limit_bytes;
+    return true;
+  }
+
+  // Reads the zygote's answer lines: "started <pid>" sets child; "ended <pid> <status>" gives the status.
+  std::optional<int> _answers(qint64& child) {
+    QByteArray& out = proc_->stdout_data();
+    for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n')) {
+      const QList<QByteArray> words = out.left(nl).trimmed().split(' ');
+      out.remove(0, nl + 1);
+      if (words.size() >= 2 && words[0] == "started") child = words[1].toLongLong();
+      if (words.size() >= 3 && words[0] == "ended") return words[2].toInt();
+    }
+    return std::nullopt;
+  }
+
+  void _drop() {
+    if (proc_) proc_->kill_group();
+    proc_.reset();
+    cwd_.reset();
+  }
+
+  std::mutex mutex_;
+  std::unique_ptr<ChildProcess> proc_;
+  std::unique_ptr<RunFolder> cwd_;
+  QString program_, script_;
+  qint64 memory_limit_ = 0;
 };
 
 QString spare_kind(const QString& op) {
@@ -419,12 +556,44 @@ void PythonBridge::throw_error(const QJsonObject& e) {
 
 // ---- one-shot runs
 
+namespace {
+
+// Runs the written folder in a spare, or else in a process of its own.
+RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& spare, int timeout_sec) {
+  std::unique_ptr<ChildProcess> p;
+  if (spare && spare->proc->write_stdin(folder.path().toUtf8() + '\n')) p = std::move(spare->proc);
+  if (!p) p = start(options_for({QStringLiteral("run"), folder.path()}, folder.path(), false));
+  QElapsedTimer t;
+  t.start();
+  RunEnd end;
+  while (!p->finished()) {
+    p->pump(50);
+    if (PythonCancelScope::cancelled()) {
+      end.cancelled = true;
+      break;
+    }
+    if (timeout_sec > 0 && t.elapsed() > qint64(timeout_sec) * 1000) {
+      end.timed_out = true;
+      break;
+    }
+  }
+  p->kill_group();
+  end.exit_status = p->exit_status();
+  end.console = console_text(*p);
+  end.stderr_text = QString::fromUtf8(p->stderr_data()).trimmed();
+  return end;
+}
+
+}  // namespace
+
 BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
                                const std::vector<std::shared_ptr<const DataFrame>>& inputs, int timeout_sec) {
   if (timeout_sec < 0) timeout_sec = core_conf_glbl().python__step_timeout_sec.get();
   if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
   const QString program = interpreter(), script = script_path(), kind = spare_kind(op);
-  std::optional<SparePool::Spare> spare = SparePool::instance().take(kind, program, script);
+  // Model runs are forks of the worker's model process, which has imported the packages once.
+  const bool forked = kind == QLatin1String("model");
+  std::optional<SparePool::Spare> spare = forked ? std::nullopt : SparePool::instance().take(kind, program, script);
   std::unique_ptr<RunFolder> own;
   const RunFolder& folder = spare ? *spare->folder : *(own = std::make_unique<RunFolder>());
   {
@@ -434,38 +603,22 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   }
   for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
 
-  std::unique_ptr<ChildProcess> p;
-  if (spare && spare->proc->write_stdin(folder.path().toUtf8() + '\n')) p = std::move(spare->proc);
-  if (!p) p = start(options_for({QStringLiteral("run"), folder.path()}, folder.path(), false));
-  QElapsedTimer t;
-  t.start();
-  bool timed_out = false, cancelled = false;
-  while (!p->finished()) {
-    p->pump(50);
-    if (PythonCancelScope::cancelled()) {
-      cancelled = true;
-      break;
-    }
-    if (timeout_sec > 0 && t.elapsed() > qint64(timeout_sec) * 1000) {
-      timed_out = true;
-      break;
-    }
-  }
-  p->kill_group();
-  if (cancelled) throw CancelledError(QStringLiteral("Cancelled"));
-  if (timed_out)
+  std::optional<RunEnd> forked_end =
+      forked ? Zygote::instance().run(folder.path(), program, script, timeout_sec) : std::nullopt;
+  const RunEnd end = forked_end ? *forked_end : run_in_process(folder, spare, timeout_sec);
+  if (end.cancelled) throw CancelledError(QStringLiteral("Cancelled"));
+  if (end.timed_out)
     throw PythonError(QStringLiteral("TimeoutError"),
                       QStringLiteral("The code did not finish within %1 seconds").arg(timeout_sec));
-  SparePool::instance().refill(kind, program, script);
+  if (!forked) SparePool::instance().refill(kind, program, script);
 
   BridgeResult out;
-  out.console_output = console_text(*p);
+  out.console_output = end.console;
   QFile res(folder.file(QStringLiteral("result.json")));
-  if (!res.open(QIODevice::ReadOnly)) {
-    const QString err = QString::fromUtf8(p->stderr_data()).trimmed();
+  if (!res.open(QIODevice::ReadOnly))
     throw PythonError(QStringLiteral("SystemError"),
-                      QStringLiteral("Python ended without a result (exit status %1)").arg(p->exit_status()), err);
-  }
+                      QStringLiteral("Python ended without a result (exit status %1)").arg(end.exit_status),
+                      end.stderr_text);
   out.result = QJsonDocument::fromJson(res.readAll()).object();
   if (out.result.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
     throw_error(out.result.value(QStringLiteral("error")).toObject());
@@ -482,15 +635,25 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
 
 void PythonBridge::prepare(const QString& op) {
   try {
-    SparePool::instance().refill(spare_kind(op), interpreter(), script_path());
+    if (spare_kind(op) == QLatin1String("model"))
+      Zygote::instance().ensure(interpreter(), script_path());
+    else
+      SparePool::instance().refill(spare_kind(op), interpreter(), script_path());
   } catch (const Error& e) {
     log_manager_glbl().get_logger().debug(QStringLiteral("No Python process started ahead: ") + e.message());
   }
 }
 
-void PythonBridge::stop_spares() { SparePool::instance().stop(); }
+void PythonBridge::stop_spares() {
+  SparePool::instance().stop();
+  Zygote::instance().stop();
+}
 
-QList<qint64> PythonBridge::spare_pids() { return SparePool::instance().pids(); }
+QList<qint64> PythonBridge::spare_pids() {
+  QList<qint64> pids = SparePool::instance().pids();
+  if (const auto z = Zygote::instance().pid()) pids << *z;
+  return pids;
+}
 
 PythonParseResult PythonBridge::parse_python(const QString& code) {
   const QJsonObject r = PythonSession::instance().request(

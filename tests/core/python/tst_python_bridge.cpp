@@ -80,8 +80,10 @@ class TestPythonBridge : public QObject {
 
 namespace {
 
-// Runs a step so that a process waits for the next one; its pid (0 when none or more than one waits).
+// Runs a step so that a process waits for the next one; its pid (0 when none or more than one waits). The
+// processes waiting before (a model process an earlier test started among them) are ended first.
 qint64 waiting_process() {
+  PythonBridge::stop_spares();
   PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df\n"));
   const QList<qint64> waiting = PythonBridge::spare_pids();
   return waiting.size() == 1 ? waiting.first() : 0;

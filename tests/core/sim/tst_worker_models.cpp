@@ -227,9 +227,10 @@ ModelConfigPtr config(const QString& type, const QString& target, const QString&
   return std::make_shared<ModelConfig>(init);
 }
 
-// A driver process started ahead still reads its pipe until it is handed a run; then it reads nothing.
+// A driver process started ahead (a spare, or the model process whose forks run the builds) reads its pipe; a
+// run reads nothing.
 bool waits_for_a_run(const QString& pid, const QByteArray& cmd) {
-  if (!cmd.contains(QByteArray("\0spare\0", 7))) return false;
+  if (!cmd.contains(QByteArray("\0spare\0", 7)) && !cmd.contains(QByteArray("\0zygote\0", 8))) return false;
   char target[64] = {};
   const QByteArray link = QStringLiteral("/proc/%1/fd/0").arg(pid).toUtf8();
   return ::readlink(link.constData(), target, sizeof target - 1) > 0 && QByteArray(target).startsWith("pipe:");
@@ -418,22 +419,17 @@ class TestWorkerModels : public QObject {
     QCOMPARE(r->op_result.error_code, OPResultErrorCode::NOT_FOUND);
   }
 
-  // Loading a worksheet starts a Python process with scikit-learn imported; the build runs in it, and the next
-  // one is started once the build has ended.
-  void a_build_runs_in_the_process_started_at_load() {
+  // Loading a worksheet starts a Python process with scikit-learn imported; each build runs in a fork of it, so
+  // that it stays, its imports done, for the next build.
+  void builds_run_in_forks_of_the_process_started_at_load() {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);
     QStringList waiting;
     QVERIFY(QTest::qWaitFor([&] { return (waiting = waiting_model_pids(w_.home)).size() == 1; }, 20000));
-    auto done = build(config("classification", "grade", "lr"));
-    QVERIFY(done && done->state == QLatin1String("completed"));
-    const qint64 first = waiting.first().toLongLong();
-    QVERIFY(QTest::qWaitFor([&] { return tavrix_test::gone(first); }, 10000));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-          const QStringList now = waiting_model_pids(w_.home);
-          return now.size() == 1 && now.first() != waiting.first();
-        },
-        20000));
+    for (int i = 0; i < 2; ++i) {
+      auto done = build(config("classification", "grade", "lr"));
+      QVERIFY(done && done->state == QLatin1String("completed"));
+      QCOMPARE(waiting_model_pids(w_.home), waiting);
+    }
   }
 
   void builds_data() {

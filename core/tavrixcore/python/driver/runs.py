@@ -103,19 +103,67 @@ def run_folder(folder):
         os._exit(0)
 
 
-def spare(kind):
-    """Waits, packages imported, for the folder of one run; an empty read (the application closed the pipe) ends it."""
-    watch_parent()
+def import_for(kind):
+    """Imports the packages the runs of the kind use; a missing one is reported by the run that needs it."""
     modules = ["numpy", "pandas"]
     if kind == "model":
         modules += ["sklearn.compose", "sklearn.ensemble", "sklearn.feature_selection", "sklearn.impute",
                     "sklearn.linear_model", "sklearn.metrics", "sklearn.model_selection", "sklearn.naive_bayes",
-                    "sklearn.neighbors", "sklearn.pipeline", "sklearn.preprocessing", "sklearn.tree"]
+                    "sklearn.neighbors", "sklearn.pipeline", "sklearn.preprocessing", "sklearn.tree", "pickle",
+                    "hashlib"]
     for m in modules:
         try:
             __import__(m)
         except Exception:  # noqa: B902 - a missing package is reported by the run that needs it
             pass
+
+
+def zygote(kind):
+    """Imports the packages once, then runs each folder named on a line of standard input in a fork of itself, in
+    a process group of its own, one at a time: "started <pid>" answers when it started, "ended <pid> <status>"
+    once it ended. An empty read (the application closed the pipe) ends it."""
+    import signal
+
+    global _watching
+    watch_parent()
+    import_for(kind)
+    for line in sys.stdin:
+        folder = line.rstrip("\n")
+        if not folder:
+            break
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.setpgid(0, 0)
+                null = os.open(os.devnull, os.O_RDONLY)
+                os.dup2(null, 0)
+                for fd, name in ((1, "console.out"), (2, "console.err")):
+                    out = os.open(os.path.join(folder, name), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                    os.dup2(out, fd)
+                # The run watches this process, its parent, as a one-shot run watches the application.
+                _watching = False
+                run_folder(folder)
+            finally:
+                os._exit(0)
+        try:
+            os.setpgid(pid, pid)
+        except OSError:
+            pass  # the fork set it already, or has ended
+        sys.stdout.write("started %d\n" % pid)
+        sys.stdout.flush()
+        _, status = os.waitpid(pid, 0)
+        try:
+            os.killpg(pid, signal.SIGKILL)  # what the run left running in its group
+        except OSError:
+            pass
+        sys.stdout.write("ended %d %d\n" % (pid, status))
+        sys.stdout.flush()
+
+
+def spare(kind):
+    """Waits, packages imported, for the folder of one run; an empty read (the application closed the pipe) ends it."""
+    watch_parent()
+    import_for(kind)
     folder = sys.stdin.readline().rstrip("\n")
     if not folder:
         return

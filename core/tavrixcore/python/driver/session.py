@@ -6,7 +6,7 @@ import json
 import sys
 import warnings
 
-from .runs import run_folder, spare
+from .runs import run_folder, spare, zygote
 from .user_code import USER_FILE, UserError, call_user, error_record, exec_user, fresh_namespace, parse_python
 from .wire import OUTPUT_CAP, NotConfigured, need, probe, reply, tag, untag
 
@@ -94,8 +94,11 @@ def main(argv):
     if mode == "spare" and len(argv) > 2:
         spare(argv[2])
         return 0
+    if mode == "zygote" and len(argv) > 2:
+        zygote(argv[2])
+        return 0
     if mode == "session":
         Session().loop()
         return 0
-    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | spare <kind> | session\n")
+    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | spare <kind> | zygote <kind> | session\n")
     return 2

@@ -23,7 +23,8 @@ namespace ws_steps {
 tavrixcore::Step delete_columns_step(const QStringList& column_list);
 tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list);
 // What a new sort runs, from the loaded data: the recorded steps without the load and the earlier sorts,
-// then the new sort; so the grid always equals a replay of the step list.
+// then the new sort; so the grid always equals a replay of the step list. An earlier sort followed by a
+// formula whose values depend on the rows' order (CUMSUM, LAG, ...) stays, so that formula keeps its values.
 QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list, const tavrixcore::Step& sort_step);
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");

@@ -521,6 +521,56 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 
+  // Sort, formula, sort: a formula over the rows' order keeps, row by row, the values it had in the first
+  // order (the earlier sort stays before it); a row-wise one lets the new sort replace the earlier. Undo gives
+  // back the rows before the new sort, cell by cell.
+  void a_sort_after_an_order_formula_keeps_its_values_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("by_id");  // the formula's value for id 1..4 in the first order (4, 1, 3, 2)
+    QTest::addColumn<int>("sorts");
+    QTest::newRow("CUMSUM") << "CUMSUM(col[id])" << QStringList{"5", "10", "8", "4"} << 2;
+    QTest::newRow("LAG") << "LAG(col[id], 1)" << QStringList{"4", "3", "1", ""} << 2;
+    QTest::newRow("row-wise") << "col[id] * 2" << QStringList{"2", "4", "6", "8"} << 1;
+  }
+  void a_sort_after_an_order_formula_keeps_its_values() {
+    QFETCH(QString, formula);
+    QFETCH(QStringList, by_id);
+    QFETCH(int, sorts);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"it's"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    formula_answer = FormulaChoice{"f", formula, {}};
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    const QStringList ids_before = col(tab, "id"), f_before = col(tab, "f");
+    const QList<Step> steps_before = steps(tab);
+    QCOMPARE(ids_before, (QStringList{"4", "1", "3", "2"}));
+    const auto by_id_now = [tab] {
+      QStringList out(4);
+      const QStringList ids = col(tab, "id"), f = col(tab, "f");
+      for (qsizetype i = 0; i < ids.size(); ++i) out[ids.at(i).toInt() - 1] = f.at(i);
+      return out;
+    };
+    QCOMPARE(by_id_now(), by_id);
+    select(tab, {"k"});
+    tab->on_sort_column(true, true);
+    QVERIFY(settle(tab));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    QCOMPARE(types(steps(tab)).count(StepType::SORT), sorts);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    QCOMPARE(col(tab, "k"), (QStringList{"1", "1", "2", "2"}));
+    QCOMPARE(by_id_now(), by_id);
+    if (sorts == 1) return;  // undo of a replacing sort is the load order, as a replay of the list gives
+    tab->on_undo();
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), steps_before.size());
+    QCOMPARE(col(tab, "id"), ids_before);
+    QCOMPARE(col(tab, "f"), f_before);
+  }
+
   // A sort that fails leaves the grid as a replay of the recorded steps gives.
   void a_failed_sort_leaves_a_replayable_grid() {
     WSTab* tab = open_fixture();

@@ -5,6 +5,7 @@
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/filter_compiler.h"
 #include "tavrixcore/engine/lang/formula_compiler.h"
+#include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/dtype.h"
 
@@ -37,6 +38,32 @@ std::optional<QString> first_error(Compile compile) {
   }
 }
 
+// The end of the column reference that starts at i ("col[", "]]" inside stands for "]").
+qsizetype column_ref_end(const QString& text, qsizetype i) {
+  qsizetype j = i + 4;
+  while (j < text.size()) {
+    if (text[j] == u']') {
+      if (j + 1 < text.size() && text[j + 1] == u']') {
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    ++j;
+  }
+  return j;
+}
+
+// The end of the text literal that starts at i with its quote (a backslash escapes the next character).
+qsizetype literal_end(const QString& text, qsizetype i) {
+  const QChar quote = text[i];
+  qsizetype j = i + 1;
+  while (j < text.size() && text[j] != quote) j += text[j] == u'\\' ? 2 : 1;
+  return j + 1;
+}
+
+bool word_char(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
 }  // namespace
 
 bool LangText::is_date_time(const QString& text) { return engine::lang::DateTimeText::parse(text).has_value(); }
@@ -56,6 +83,33 @@ std::optional<QString> LangText::formula_error(const QString& formula, const QSt
         return engine::lang::CompiledExpr{.sql = QStringLiteral("NULL"), .type = engine::lang::LangType::Any};
       });
   return first_error([&] { engine::lang::FormulaCompiler::compile(formula, columns); });
+}
+
+bool LangText::depends_on_row_order(const QString& formula) {
+  qsizetype i = 0;
+  while (i < formula.size()) {
+    const QChar c = formula[i];
+    if (c == u'\'' || c == u'"') {
+      i = literal_end(formula, i);
+    } else if (formula.mid(i, 4).compare(QLatin1String("col["), Qt::CaseInsensitive) == 0 &&
+               (i == 0 || !word_char(formula[i - 1]))) {
+      i = column_ref_end(formula, i);
+    } else if (word_char(c) && (i == 0 || !word_char(formula[i - 1]))) {
+      qsizetype j = i;
+      while (j < formula.size() && word_char(formula[j])) ++j;
+      const QString word = formula.mid(i, j - i).toUpper();
+      qsizetype k = j;
+      while (k < formula.size() && formula[k].isSpace()) ++k;
+      if (k < formula.size() && formula[k] == u'(') {
+        const auto* def = engine::lang::FunctionCatalogue::find(word);
+        if (def && def->row_order) return true;
+      }
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return false;
 }
 
 }  // namespace tavrixcore

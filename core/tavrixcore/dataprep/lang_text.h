@@ -21,6 +21,9 @@ class LangText {
   // The same for a formula; calls of user-defined functions are taken as they are.
   static std::optional<QString> formula_error(const QString& formula, const QStringList& column_names,
                                               const QStringList& dtype_names);
+  // True when the formula calls a function whose values depend on the rows' order (a running total, a shift):
+  // it gives other values once the rows are sorted otherwise. Column references and texts are passed over.
+  static bool depends_on_row_order(const QString& formula);
 };
 
 }  // namespace tavrixcore

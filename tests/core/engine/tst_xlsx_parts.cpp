@@ -32,8 +32,8 @@ QByteArray number_cell(const QByteArray& ref, int n) {
 // style 1 is a plain number.
 QList<QPair<QString, QByteArray>> book_parts(const QString& strings, bool styles) {
   const bool header_inline = strings != u"shared", values_inline = strings == u"inline";
-  const QByteArray header = header_inline ? inline_cell("A1", "name") + inline_cell("B1", "n")
-                                          : shared_cell("A1", 2) + shared_cell("B1", 3);
+  const QByteArray header =
+      header_inline ? inline_cell("A1", "name") + inline_cell("B1", "n") : shared_cell("A1", 2) + shared_cell("B1", 3);
   const QByteArray a = values_inline ? inline_cell("A2", "a") : shared_cell("A2", 0);
   const QByteArray b = values_inline ? inline_cell("A3", "b") : shared_cell("A3", 1);
   const QByteArray sheet = "<worksheet xmlns=\"" + NS + "\"><sheetData><row r=\"1\">" + header + "</row><row r=\"2\">" +
@@ -132,9 +132,12 @@ class TestXlsxParts : public QObject {
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("reader_says");
     QTest::addColumn<QString>("cells_say");  // empty: the cell grid does not read this part
-    QTest::newRow("shared strings") << "xl/sharedStrings.xml" << "malformed sharedStrings.xml"
+    QTest::newRow("shared strings") << "xl/sharedStrings.xml"
+                                    << "malformed sharedStrings.xml"
                                     << "damaged sharedStrings.xml";
-    QTest::newRow("styles") << "xl/styles.xml" << "malformed styles.xml" << "";
+    QTest::newRow("styles") << "xl/styles.xml"
+                            << "malformed styles.xml"
+                            << "";
   }
   void a_broken_part_is_refused() {
     QFETCH(QString, part);

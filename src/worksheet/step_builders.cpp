@@ -87,6 +87,15 @@ QVariant change_value_new_value(const QString& typed, const QString& dtype_name)
   return d;
 }
 
+std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
+                                            const QString& dtype_name) {
+  if (!is_numeric_dtype(dtype_name) || change_value_new_value(typed, dtype_name).typeId() != QMetaType::QString)
+    return std::nullopt;
+  const bool whole = !dtype_name.startsWith(u"float");
+  return QStringLiteral("Value '%1' does not fit column '%2' (%3): nothing was changed")
+      .arg(typed, column_name, whole ? QStringLiteral("Integer") : QStringLiteral("Decimal"));
+}
+
 Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value) {
   return Step(StepType::UPDATE_VALUES, StepParams{{StepParam::COLUMN_NAME, column_name},
                                                   {StepParam::OLD_VALUE, old_value},

@@ -71,6 +71,10 @@ void rename_col_records(QList<tavrixcore::ColViewStat>& col_view_stat_list,
 // Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
 // otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
 QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
+// Why Change Values refuses the typed text: a number column takes numbers only, as Missing ▸ Custom does (the
+// column would silently become text). None when the text is taken.
+std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
+                                            const QString& dtype_name);
 tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value);
 // SQL-friendly column names: letters and numbers of any script and underscores, not starting with a digit.
 bool is_sql_friendly(const QString& col_name);

@@ -121,6 +121,10 @@ void WSTab::on_change_value() {
                      "enter new value:"),
       QLineEdit::Normal, current, &ok);
   if (!ok) return;
+  if (const auto refusal = ws_steps::change_value_refusal(*column_name, typed, df->dtype_name(c))) {
+    alert_box->error(*refusal, {}, {}, std::nullopt, false, true);
+    return;
+  }
   run_step(ws_steps::update_values_step(*column_name, cell_value,
                                         ws_steps::change_value_new_value(typed, df->dtype_name(c))));
 }

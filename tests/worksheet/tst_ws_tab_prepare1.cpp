@@ -822,6 +822,48 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, column), after);
   }
 
+  // Text typed for a number column is refused, as Missing ▸ Custom refuses it: no step, the column unchanged.
+  void change_values_refuses_text_in_a_number_column_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("word in an integer column") << "n"
+                                               << "abc"
+                                               << "Integer";
+    QTest::newRow("number and letters") << "n"
+                                        << "80ab"
+                                        << "Integer";
+    QTest::newRow("comma decimal") << "x"
+                                   << "1,5"
+                                   << "Decimal";
+    QTest::newRow("inf") << "x"
+                         << "inf"
+                         << "Decimal";
+  }
+  void change_values_refuses_text_in_a_number_column() {
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, kind);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "values.csv", "id,n,x\n1,5,2.5\n2,7,1.5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    const QStringList cells = col(tab, column);
+    click(tab, 0, column);
+    on_next_dialog<QInputDialog>([&](QInputDialog* d) {
+      d->setTextValue(typed);
+      d->accept();
+    });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QCOMPARE(
+        recorder.texts(),
+        QStringList{QString("Value '%1' does not fit column '%2' (%3): nothing was changed").arg(typed, column, kind)});
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(col(tab, column), cells);
+    QCOMPARE(tab->wsm()->ws()->df()->dtype_name(tab->wsm()->ws()->df()->column_index(column)),
+             column == "n" ? QString("int64") : QString("float64"));
+  }
+
   void change_values_cancelled_records_nothing() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);

@@ -927,22 +927,32 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QStringList>("old_names");  // empty: nothing recorded
     QTest::addColumn<QStringList>("new_names");
+    QTest::addColumn<QStringList>("presets_shown");  // what each box showed; a refused name is asked again
     using A = QList<std::optional<QString>>;
     QTest::newRow("one column") << QStringList{"my col"} << QStringList{} << A{QString("their col")} << QStringList{}
-                                << QStringList{"my col"} << QStringList{"their col"};
+                                << QStringList{"my col"} << QStringList{"their col"} << QStringList{"my col"};
     QTest::newRow("two in selection order")
         << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), QString("a]]b ü")} << QStringList{}
-        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"};
+        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"} << QStringList{"k", "a]b"};
     QTest::newRow("second cancelled") << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), std::nullopt}
-                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"};
-    QTest::newRow("case change refused") << QStringList{"k"} << QStringList{} << A{QString("K")}
-                                         << QStringList{"Column name K already exists."} << QStringList{}
-                                         << QStringList{};
+                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"}
+                                      << QStringList{"k", "a]b"};
+    QTest::newRow("case change refused, asked again, cancelled")
+        << QStringList{"k"} << QStringList{} << A{QString("K"), std::nullopt}
+        << QStringList{"Column name K already exists."} << QStringList{} << QStringList{} << QStringList{"k", "K"};
+    QTest::newRow("refused, corrected") << QStringList{"k"} << QStringList{} << A{QString("id"), QString("id2")}
+                                        << QStringList{"Column name id already exists."} << QStringList{"k"}
+                                        << QStringList{"id2"} << QStringList{"k", "id"};
+    QTest::newRow("empty name refused") << QStringList{"k"} << QStringList{} << A{QString(" "), std::nullopt}
+                                        << QStringList{"Please enter a name for the column."} << QStringList{}
+                                        << QStringList{} << QStringList{"k", " "};
     QTest::newRow("hidden column's name refused, the next goes on")
-        << QStringList{"k", "it's", "café"} << QStringList{"id"} << A{QString("ID"), QString("its"), QString("cafe")}
-        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"};
-    QTest::newRow("unchanged name skipped")
-        << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{} << QStringList{} << QStringList{};
+        << QStringList{"k", "it's", "café"} << QStringList{"id"}
+        << A{QString("ID"), std::nullopt, QString("its"), QString("cafe")}
+        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"}
+        << QStringList{"k", "ID", "it's", "café"};
+    QTest::newRow("unchanged name skipped") << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{}
+                                            << QStringList{} << QStringList{} << QStringList{"k"};
   }
   void rename_records_one_step() {
     QFETCH(QStringList, selected);
@@ -951,6 +961,7 @@ class TestWSTabPrepare1 : public QObject {
     QFETCH(QStringList, errors);
     QFETCH(QStringList, old_names);
     QFETCH(QStringList, new_names);
+    QFETCH(QStringList, presets_shown);
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
@@ -960,9 +971,7 @@ class TestWSTabPrepare1 : public QObject {
     answer_boxes(answers, &presets);
     trigger(tab, "rename_column");
     QVERIFY(settle(tab));
-    QStringList visible = selected;
-    for (const QString& h : hidden) visible.removeAll(h);
-    QCOMPARE(presets, visible);
+    QCOMPARE(presets, presets_shown);
     QCOMPARE(recorder.texts(), errors);
     if (old_names.isEmpty()) {
       QCOMPARE(steps(tab).size(), before);

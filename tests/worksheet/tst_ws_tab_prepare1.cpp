@@ -1022,7 +1022,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QList<std::optional<QString>>>("answers");
     using A = QList<std::optional<QString>>;
-    QTest::newRow("empty name") << QStringList{"k"} << A{QString("")};
+    // refused before the step: asked again, then cancelled
+    QTest::newRow("empty name") << QStringList{"k"} << A{QString(""), std::nullopt};
     QTest::newRow("one name for two") << QStringList{"k", "café"} << A{QString("same"), QString("same")};
   }
   void a_refused_rename_keeps_the_old_names() {
@@ -1038,7 +1039,7 @@ class TestWSTabPrepare1 : public QObject {
     answer_boxes(answers, &presets);
     tab->on_rename_column();
     QVERIFY(settle(tab));
-    QVERIFY(!recorder.texts().isEmpty());  // the pipeline's report
+    QVERIFY(!recorder.texts().isEmpty());  // the command's or the pipeline's report
     QCOMPARE(columns(tab), before_cols);
     QStringList view_names;
     for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;

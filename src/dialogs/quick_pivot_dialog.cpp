@@ -1,6 +1,7 @@
 #include "dialogs/quick_pivot_dialog.h"
 
 #include "foundation/icon_manager.h"
+#include "worksheet/step_builders.h"
 
 QuickPivotDialog::QuickPivotDialog(QWidget* parent, const QStringList& arr_all_columns,
                                    const QStringList& arr_numeric_columns, const QStringList& arr_selected_columns)
@@ -21,4 +22,15 @@ QuickPivotDialog::QuickPivotDialog(QWidget* parent, const QStringList& arr_all_c
   ui.summaryColumnComboBox->addItems(arr_numeric_columns);
   if (n >= 2 && arr_numeric_columns.contains(arr_selected_columns.last()))
     ui.summaryColumnComboBox->setCurrentText(arr_selected_columns.last());
+}
+
+void QuickPivotDialog::accept() {
+  const QString missing = ws_steps::shows_placeholder(ui.summaryColumnComboBox->currentText()) ? NO_SUMMARY_COLUMN
+                          : ws_steps::shows_placeholder(ui.groupByL1ComboBox->currentText())   ? NO_GROUP_BY
+                                                                                               : QString();
+  if (!missing.isEmpty()) {
+    alert_box.error(missing, {}, {}, std::nullopt, false, true);
+    return;
+  }
+  TVXDialog::accept();
 }

@@ -14,5 +14,12 @@ class QuickPivotDialog : public TVXDialog {
   QuickPivotDialog(QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns,
                    const QStringList& arr_selected_columns);
 
+  inline static const QString NO_SUMMARY_COLUMN =
+      QStringLiteral("Please select summary column to calculate the summary for");
+  inline static const QString NO_GROUP_BY = QStringLiteral("Please select at least one column to group by");
+
   Ui_QuickPivotForm ui;
+
+  // OK with a choice still missing says which and keeps the dialog open with the choices made.
+  void accept() override;
 };

@@ -16,6 +16,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -114,12 +115,24 @@ void StepsDialog::_display_steps() {
     auto* item = new QListWidgetItem();
     item->setText(_get_step_text(updated_step_list, int(i)));
     item->setIcon(_get_icon(updated_step_list[i]));
+    _mark_failed(item, updated_step_list[i]);
     ui.stepsListWidget->addItem(item);
   }
 }
 
 QString StepsDialog::_get_step_text(const QList<Step>& step_list, int step_id) {
-  return QString::number(step_id + 1) + QStringLiteral(") ") + step_list.at(step_id).get_friendly_name();
+  const Step& step = step_list.at(step_id);
+  return QString::number(step_id + 1) + QStringLiteral(") ") + (step.failed() ? FAILED_MARK : QString()) +
+         step.get_friendly_name();
+}
+
+void StepsDialog::_mark_failed(QListWidgetItem* item, const Step& step) {
+  if (!step.failed()) {
+    item->setToolTip({});
+    return;
+  }
+  item->setForeground(QColor(QStringLiteral("red")));
+  item->setToolTip(QStringLiteral("This step failed when the steps last ran: ") + step.failure);
 }
 
 QIcon StepsDialog::_get_icon(const Step& step) {
@@ -376,19 +389,40 @@ void StepsDialog::_edit_text_step(const Step& step) {
   }
   QListWidgetItem* row = ui.stepsListWidget->item(step_id);
   row->setText(_get_step_text(updated_step_list, step_id));
+  row->setToolTip({});
   row->setForeground(QColor(QStringLiteral("green")));
   row->setSelected(false);
   change_made = true;
 }
 
-void StepsDialog::_store_edited_text(Step& step, const QString& text) {
+std::optional<QString> StepsDialog::_expression_error(const Step& step, bool formula, const QString& text) const {
+  // The columns now are the step's own when no later step removes, renames or retypes one: then the check is the
+  // Filter or Formula dialog's own.
+  static const QList<StepType> keep_columns{StepType::RUN_FILTER, StepType::SORT, StepType::RUN_FORMULA,
+                                            StepType::UPDATE_VALUES, StepType::SAVE};
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < updated_step_list.size(); ++i)
+    if (&updated_step_list[i] == &step) at = i;
+  bool columns_known = at >= 0 && !column_names.isEmpty();  // none given: the dialog was opened without them
+  for (qsizetype i = at + 1; columns_known && i < updated_step_list.size(); ++i)
+    if (!removed_step_id_list.contains(int(i)) && !keep_columns.contains(updated_step_list[i].step_type))
+      columns_known = false;
+  if (!columns_known || text.trimmed().isEmpty())
+    return LangText::step_expression_error(formula, text, column_names, dtype_names);
+  return formula ? LangText::formula_error(text, column_names, dtype_names)
+                 : LangText::filter_error(text, column_names, dtype_names);
+}
+
+void StepsDialog::_store_edited_text(Step& step, const QString& text) const {
   switch (step.step_type) {
     case StepType::RUN_FILTER:
-      step.step_params.insert(StepParam::FILTER_EXPRESSION, text);
+    case StepType::RUN_FORMULA: {
+      const bool formula = step.step_type == StepType::RUN_FORMULA;
+      if (const auto error = _expression_error(step, formula, text)) throw InvalidInputError(*error);
+      step.step_params.insert(formula ? StepParam::FORMULA_EXPRESSION : StepParam::FILTER_EXPRESSION, text);
+      step.failure.clear();  // to be seen on the next run
       break;
-    case StepType::RUN_FORMULA:
-      step.step_params.insert(StepParam::FORMULA_EXPRESSION, text);
-      break;
+    }
     case StepType::RUN_CODE:
       step.step_params.insert(StepParam::CODE_BLOCK, encode_code_block(text));
       break;

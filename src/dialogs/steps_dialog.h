@@ -32,6 +32,7 @@ class StepsDialog : public TVXDialog {
 
  public:
   using OnOk = std::function<void(StepsDialog& dialog)>;
+  inline static const QString FAILED_MARK = QStringLiteral("FAILED: ");
 
   StepsDialog(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, OnOk on_ok = {},
               const QString& tab_name = {}, std::optional<int> tab_id = std::nullopt, const QString& dp_content = {},
@@ -51,6 +52,9 @@ class StepsDialog : public TVXDialog {
   std::shared_ptr<tavrixcore::CloudNode> load_step_new_node;
   QString udf_codes;
   std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings;
+  // The worksheet's columns now: an edited filter or formula is checked against them as the Filter and Formula
+  // dialogs check theirs (only its syntax when it names a column that is not among them).
+  QStringList column_names, dtype_names;
 
  private:
   friend struct StepsDialogTestAccess;
@@ -71,10 +75,15 @@ class StepsDialog : public TVXDialog {
   // is reported and shown again for correction.
   void _edit_text_step(const tavrixcore::Step& step);
   // Stores an edited text in the step; throws InvalidInputError when the step refuses it.
-  static void _store_edited_text(tavrixcore::Step& step, const QString& text);
+  void _store_edited_text(tavrixcore::Step& step, const QString& text) const;
+  // Why the edited filter or formula of this step (one of updated_step_list) cannot be kept; none when it can.
+  std::optional<QString> _expression_error(const tavrixcore::Step& step, bool formula, const QString& text) const;
   void _prepare_editor(FlexEditDialog& editor, const tavrixcore::Step& step, QString& initial_text);
   void _on_display_udf_code();
+  // "N) " then "FAILED: " for a step whose last run failed, then the step's one line.
   static QString _get_step_text(const QList<tavrixcore::Step>& step_list, int step_id);
+  // A failed step's row in red, its reason in the tooltip.
+  static void _mark_failed(QListWidgetItem* item, const tavrixcore::Step& step);
   QIcon _get_icon(const tavrixcore::Step& step);
   void _display_steps();
   void _on_remove_step();

@@ -163,9 +163,11 @@ StepsReview WSReviewDialogForms::steps(QWidget* parent, const QList<tavrixcore::
 }
 
 void WSReviewDialogForms::step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                                    const std::function<void(const StepsReview&)>& on_ok) {
+                                    const StepColumns& columns, const std::function<void(const StepsReview&)>& on_ok) {
   StepsDialog dialog(
       parent, original_step_list, [on_ok](StepsDialog& d) { on_ok(steps_review_of(d)); }, {}, tab_id);
+  dialog.column_names = columns.names;
+  dialog.dtype_names = columns.dtype_names;
   dialog.exec();
 }
 

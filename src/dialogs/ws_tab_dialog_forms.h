@@ -41,7 +41,7 @@ class WSReviewDialogForms : public WSReviewDialogs {
   StepsReview steps(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
                     const QString& dp_content, const QString& dp_error_and_warning) override;
   void step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                 const std::function<void(const StepsReview&)>& on_ok) override;
+                 const StepColumns& columns, const std::function<void(const StepsReview&)>& on_ok) override;
   bool activity_log(QWidget* parent, const QString& activity_text) override;
 };
 

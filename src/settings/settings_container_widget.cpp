@@ -49,8 +49,6 @@ QString SettingsContainerWidget::_pull_command(const QString& engine, const QStr
 }
 
 void SettingsContainerWidget::refresh_ui() {
-  _on_refresh_container_status();
-  _on_refresh_tvx_container_image_status();
   const std::optional<QString> engine = core_conf.container__engine.get();
   if (engine == QStringLiteral("docker")) {
     ui.container_eng_combo->setCurrentText(QStringLiteral("Docker"));
@@ -60,6 +58,9 @@ void SettingsContainerWidget::refresh_ui() {
     logger.error(QStringLiteral("Unknown engine ") + engine.value_or(QStringLiteral("None")) +
                  QStringLiteral(" in core.conf"));
   }
+  // The checks ask the engine the combo shows.
+  _on_refresh_container_status();
+  _on_refresh_tvx_container_image_status();
 }
 
 void SettingsContainerWidget::save() {
@@ -69,9 +70,12 @@ void SettingsContainerWidget::save() {
 }
 
 void SettingsContainerWidget::_on_container_eng_combo_changed() {
-  save();
-  refresh_ui();
+  // Checked at once, written only when the dialog's OK saves every page.
+  _on_refresh_container_status();
+  _on_refresh_tvx_container_image_status();
 }
+
+QString SettingsContainerWidget::_chosen_engine() const { return ui.container_eng_combo->currentText().toLower(); }
 
 void SettingsContainerWidget::_on_enable_containers_check() {
   const bool enabled = ui.enable_containers_check->isChecked();
@@ -89,13 +93,15 @@ void SettingsContainerWidget::_on_refresh_tvx_container_image_status() {
 }
 
 void SettingsContainerWidget::_start_check_container_status_thread() {
-  thread_manager.start_thread(new CheckContainerStatusThread(this),
-                              [this](TVXThread* job) { _check_container_status_thread_finished(job); });
+  auto* job = new CheckContainerStatusThread(this);
+  job->container_helper = tavrixcore::ContainerHelper(_chosen_engine());
+  thread_manager.start_thread(job, [this](TVXThread* done) { _check_container_status_thread_finished(done); });
 }
 
 void SettingsContainerWidget::_start_check_tvx_container_image_thread() {
-  thread_manager.start_thread(new CheckTvxContainerImagesThread(this),
-                              [this](TVXThread* job) { _check_tvx_container_image_thread_finished(job); });
+  auto* job = new CheckTvxContainerImagesThread(this);
+  job->container_helper = tavrixcore::ContainerHelper(_chosen_engine());
+  thread_manager.start_thread(job, [this](TVXThread* done) { _check_tvx_container_image_thread_finished(done); });
 }
 
 void SettingsContainerWidget::_start_check_tvx_available_container_image_thread() {

@@ -10,7 +10,7 @@
 
 // The Container page's panel: local container support, the engine (Docker or Podman) and whether it runs, the
 // Cloud Worker images pulled into it, and the pull of the image that suits this application version. A change of the
-// engine saves the panel at once; everything else waits for save().
+// engine checks the chosen engine at once; nothing is written before save().
 class SettingsContainerWidget : public SettingsWidget {
   Q_OBJECT
 
@@ -24,12 +24,13 @@ class SettingsContainerWidget : public SettingsWidget {
 
   // Writes the engine and the container switch, then has the Cloud Worker manager rebuild its regions.
   void save();
-  // Starts the three checks and shows the configured engine.
+  // Shows the configured engine and starts the three checks.
   void refresh_ui();
 
   void _on_enable_containers_check();
   void _on_run_pull_command();
   void _on_container_eng_combo_changed();
+  QString _chosen_engine() const;  // "docker" or "podman", as the combo shows it
   void _on_refresh_container_status();
   void _on_refresh_tvx_container_image_status();
 

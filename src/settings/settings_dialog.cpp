@@ -157,21 +157,17 @@ void SettingsDialog::view_tab(SettingsTab* tab_widget, const QString& tab_name) 
 }
 
 void SettingsDialog::accept() {
-  bool all_verified = true;
+  // Every page is checked before any is written: a refused value leaves every store as it was.
   try {
-    for (SettingsTab* tab : tab_list) {
-      if (tab->verify()) {
-        tab->on_save();
-      } else {
-        all_verified = false;
-      }
-    }
+    for (SettingsTab* tab : tab_list)
+      if (!tab->verify()) return;
+    for (SettingsTab* tab : tab_list) tab->on_save();
   } catch (...) {
-    // The pass stops at the failing page; the dialog stays open.
+    // The dialog stays open with what was typed.
     qt_exception_hook().report_current_exception();
     return;
   }
-  if (all_verified) TVXDialog::accept();
+  TVXDialog::accept();
 }
 
 void SettingsDialog::_on_ui_changed() {

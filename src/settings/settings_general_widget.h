@@ -11,8 +11,13 @@ class SettingsGeneralWidget : public SettingsWidget {
  public:
   explicit SettingsGeneralWidget(QWidget* parent);
 
+  inline static const QString NOT_KILOBYTES =
+      QStringLiteral("The websocket traffic to log must be a whole number of kilobytes, not '%1'");
+
   void refresh_ui();
-  // Any verbose option forces debug logging on.
+  // The kilobytes of websocket traffic to log (0 when empty); throws InvalidInputError NOT_KILOBYTES otherwise.
+  int check() const;
+  // check(), then writes; any verbose option forces debug logging on.
   void save();
 
   Ui_SettingsGeneralWidget ui;

@@ -6,7 +6,6 @@
 SettingsNetworkWidget::SettingsNetworkWidget(QWidget* parent) : SettingsWidget(parent) {
   ui.setupUi(this);
   refresh_ui();
-  connect(ui.bypass_ssl_verification, &QCheckBox::stateChanged, this, [this] { _bypass_ssl_verification_changed(); });
 }
 
 void SettingsNetworkWidget::refresh_ui() {
@@ -25,9 +24,14 @@ void SettingsNetworkWidget::refresh_ui() {
   fill(ui.proxy_custom_ssh_edit, core_conf.network__proxy_custom_ssh);
 }
 
-void SettingsNetworkWidget::save() {
+void SettingsNetworkWidget::check() const {
   if (ui.proxy_password_edit->text() != ui.proxy_password_repeat_edit->text())
     throw tavrixcore::InvalidInputError(PASSWORDS_DIFFER);
+  tavrixcore::CoreConf::check_proxy(ui.proxy_host_edit->text(), ui.proxy_port_edit->text());
+}
+
+void SettingsNetworkWidget::save() {
+  check();
   core_conf.network__bypass_ssl_verification.set(ui.bypass_ssl_verification->isChecked());
   core_conf.network__aws_custom_vpc.set(ui.aws_vpc_edit->text());
   core_conf.network__aws_custom_subnet.set(ui.aws_subnet_edit->text());
@@ -38,8 +42,4 @@ void SettingsNetworkWidget::save() {
   // The store reads "%%" as "%".
   core_conf.network__proxy_custom_ssh.set(ui.proxy_custom_ssh_edit->text().replace(u'%', QStringLiteral("%%")));
   core_conf.apply_proxy_settings(true);
-}
-
-void SettingsNetworkWidget::_bypass_ssl_verification_changed() {
-  core_conf.network__bypass_ssl_verification.set(ui.bypass_ssl_verification->isChecked());
 }

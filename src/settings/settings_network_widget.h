@@ -3,8 +3,8 @@
 #include "settings/settings_widget.h"
 #include "ui_form_pref_network.h"
 
-// The Network page's panel: SSL verification, the proxy and the custom AWS VPC and subnet. Only the user's change of
-// the SSL-verification box is written at once, and it writes that setting alone; the rest waits for save().
+// The Network page's panel: SSL verification, the proxy and the custom AWS VPC and subnet. Nothing is written
+// before save().
 class SettingsNetworkWidget : public SettingsWidget {
   Q_OBJECT
 
@@ -15,12 +15,11 @@ class SettingsNetworkWidget : public SettingsWidget {
   explicit SettingsNetworkWidget(QWidget* parent);
 
   void refresh_ui();
-  // Throws InvalidInputError PASSWORDS_DIFFER before writing anything when the two passwords differ; then applies the
-  // proxy settings to the process.
+  // Throws InvalidInputError when the two passwords differ (PASSWORDS_DIFFER), or for a proxy host or port that
+  // cannot be used; writes nothing.
+  void check() const;
+  // check(), then writes the page and applies the proxy settings to the process.
   void save();
 
   Ui_SettingsNetworkWidget ui;
-
- private:
-  void _bypass_ssl_verification_changed();
 };

@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <initializer_list>
 
@@ -21,6 +22,7 @@
 #endif
 
 #include "foundation/app_def.h"
+#include "foundation/msg_box.h"
 #include "shell/main_win.h"
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
@@ -119,7 +121,7 @@ int AppStarter::start() {
   app->installEventFilter(new DialogTitleFitter(app));
   _detect_os();
   _set_cert_location();
-  _setup_proxy();
+  const std::optional<QString> proxy_problem = _setup_proxy();
   const bool is_dark_mode = _set_theme();
 
   std::shared_ptr<QStringList> open_requests;
@@ -132,6 +134,12 @@ int AppStarter::start() {
   QApplication::setWindowIcon(
       QIcon(is_windows ? QStringLiteral(":/rc/img/tavrix_app_win.png") : QStringLiteral(":/rc/img/tavrix_app.png")));
   main_window->show();
+  if (proxy_problem) {
+    // Said once, over the window, once it is up.
+    QTimer::singleShot(0, main_window.get(), [window = main_window.get(), msg = *proxy_problem] {
+      MsgBox(window).warning(msg, {}, QStringLiteral("Network proxy"));
+    });
+  }
   if (AppDef::TRACE_MEMORY) print_line(QStringLiteral("Starting memory trace"));
   return QApplication::exec();
 }
@@ -208,9 +216,18 @@ void AppStarter::_set_cert_location() {
   }
 }
 
-void AppStarter::_setup_proxy() {
+std::optional<QString> AppStarter::_setup_proxy() {
   try {
     tavrixcore::core_conf_glbl().apply_proxy_settings();
+  } catch (const tavrixcore::InvalidInputError& e) {
+    const QString msg =
+        e.message() + QStringLiteral(": the network proxy is not used. Correct it under Settings ▸ Network.");
+    try {
+      tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("Proxy could not be configured: ") + msg);
+    } catch (...) {
+      err_line(QStringLiteral("Cannot log error about proxy settings.."));
+    }
+    return msg;
   } catch (...) {
     try {
       tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("Proxy could not be configured"), true);
@@ -218,6 +235,7 @@ void AppStarter::_setup_proxy() {
       err_line(QStringLiteral("Cannot log error about proxy settings.."));
     }
   }
+  return std::nullopt;
 }
 
 // ---- Dark mode ----

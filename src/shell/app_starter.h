@@ -64,7 +64,8 @@ class AppStarter {
 
   void _detect_os();
   static void _set_cert_location();
-  static void _setup_proxy();
+  // Applies the stored proxy; the reason, naming the setting, when the stored values cannot be used.
+  static std::optional<QString> _setup_proxy();
   void _handle_left_running_workers();
   bool _set_theme();
   // Developer aid, called by nothing: prints the application's palette, one palette assignment per line (one per

@@ -76,6 +76,25 @@ QString unquoted_gpt(const QString& code) {
   return text;
 }
 
+// The function an answer that is only definitions (imports, decorators, comments and defs at the top level)
+// leaves to call: its last top-level def taking an argument; none when the answer has statements of its own.
+std::optional<QString> function_to_call(const QStringList& lines) {
+  static const QRegularExpression def(QStringLiteral(R"(^def\s+([A-Za-z_]\w*)\s*\(\s*[A-Za-z_*])"));
+  std::optional<QString> name;
+  for (const QString& line : lines) {
+    if (line.isEmpty() || is_gpt_space(line.front())) continue;
+    if (const auto m = def.match(line); m.hasMatch()) {
+      name = m.captured(1);
+    } else if (line.startsWith(u'#') || line.startsWith(u'@') || line.startsWith(QLatin1String("import ")) ||
+               line.startsWith(QLatin1String("from ")) || line.startsWith(u')')) {
+      continue;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 QString CodeTab::basic_gpt_clean(const QString& code) { return trimmed_gpt(unquoted_gpt(code)); }
@@ -84,7 +103,12 @@ QString CodeTab::prepare_gpt_python(const QString& gpt_query, const QString& cod
   QString question = QStringLiteral("    # GPT request:\n");
   for (const QString& line : gpt_lines(gpt_query)) question += QStringLiteral("    # ") + line + u'\n';
   QString body;
-  for (const QString& line : dedented_lines(unquoted_gpt(code))) body += QStringLiteral("    ") + line + u'\n';
+  const QStringList lines = dedented_lines(unquoted_gpt(code));
+  for (const QString& line : lines) body += QStringLiteral("    ") + line + u'\n';
+  // An answer that is a whole function is called on the data: defined alone it would change nothing.
+  if (const auto name = function_to_call(lines))
+    body += QStringLiteral("\n    _gpt_result = %1(df)\n    if _gpt_result is not None:\n        df = _gpt_result\n")
+                .arg(*name);
   return QStringLiteral("def gpt_code(df):\n") + question + u'\n' + body + QStringLiteral("\n    return df\n    ");
 }
 

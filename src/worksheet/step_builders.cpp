@@ -10,6 +10,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/filter_expr.h"
+#include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step_type.h"
@@ -36,10 +37,22 @@ Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list
   return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, column_list}, {StepParam::ASCENDING_LIST, asc}});
 }
 
+bool depends_on_row_order(const Step& step) {
+  return step.step_type == StepType::RUN_FORMULA &&
+         LangText::depends_on_row_order(step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString());
+}
+
 QList<Step> sort_replay_list(const QList<Step>& step_list, const Step& sort_step) {
+  // A sort that a later step's values rest on stays where it is; the others give way to the new one.
+  qsizetype last_dependent = -1;
+  for (qsizetype i = 0; i < step_list.size(); ++i)
+    if (depends_on_row_order(step_list.at(i))) last_dependent = i;
   QList<Step> out;
-  for (const Step& s : step_list)
-    if (!StepType_is_load_step(s.step_type) && s.step_type != StepType::SORT) out << s;
+  for (qsizetype i = 0; i < step_list.size(); ++i) {
+    const Step& s = step_list.at(i);
+    if (StepType_is_load_step(s.step_type) || (s.step_type == StepType::SORT && i > last_dependent)) continue;
+    out << s;
+  }
   out << sort_step;
   return out;
 }
@@ -72,6 +85,15 @@ QVariant change_value_new_value(const QString& typed, const QString& dtype_name)
   // whole values inside the integer range become integers
   if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return qint64(d);
   return d;
+}
+
+std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
+                                            const QString& dtype_name) {
+  if (!is_numeric_dtype(dtype_name) || change_value_new_value(typed, dtype_name).typeId() != QMetaType::QString)
+    return std::nullopt;
+  const bool whole = !dtype_name.startsWith(u"float");
+  return QStringLiteral("Value '%1' does not fit column '%2' (%3): nothing was changed")
+      .arg(typed, column_name, whole ? QStringLiteral("Integer") : QStringLiteral("Decimal"));
 }
 
 Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value) {

@@ -23,7 +23,8 @@ namespace ws_steps {
 tavrixcore::Step delete_columns_step(const QStringList& column_list);
 tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list);
 // What a new sort runs, from the loaded data: the recorded steps without the load and the earlier sorts,
-// then the new sort; so the grid always equals a replay of the step list.
+// then the new sort; so the grid always equals a replay of the step list. An earlier sort followed by a
+// formula whose values depend on the rows' order (CUMSUM, LAG, ...) stays, so that formula keeps its values.
 QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list, const tavrixcore::Step& sort_step);
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
@@ -70,6 +71,10 @@ void rename_col_records(QList<tavrixcore::ColViewStat>& col_view_stat_list,
 // Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
 // otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
 QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
+// Why Change Values refuses the typed text: a number column takes numbers only, as Missing ▸ Custom does (the
+// column would silently become text). None when the text is taken.
+std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
+                                            const QString& dtype_name);
 tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value);
 // SQL-friendly column names: letters and numbers of any script and underscores, not starting with a digit.
 bool is_sql_friendly(const QString& col_name);

@@ -88,6 +88,7 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
       built->step_params.insert(StepParam::COMPRESSION_ALGO, QStringLiteral("lz4"));
   }
   if (!built) return;
+  if (!_replace_column_confirmed(new_column_name, selected)) return;
   Step step = *built;
 
   if (dialog.features_list.size() == selected.size()) {
@@ -111,6 +112,18 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
                                         dialog.target_column, new_column_name))
     return;
   _run_predict_step(step, queued_before);
+}
+
+bool WSModelCommands::_replace_column_confirmed(const QString& new_column_name, const QStringList& inputs) {
+  const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr;
+  if (new_column_name.isEmpty() || !df || !df->columns().contains(new_column_name)) return true;
+  const QString what = inputs.contains(new_column_name) ? QStringLiteral("an input of the model")
+                                                        : QStringLiteral("a column of the worksheet");
+  const auto answer = _host.alerts()->question(
+      QStringLiteral("The prediction column '%1' is %2 already: replace its values with the predictions?")
+          .arg(new_column_name, what),
+      {}, QStringLiteral("Replace column?"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer && *answer == QMessageBox::Yes;
 }
 
 bool WSModelCommands::_run_predict_step(const Step& step, qsizetype queued_before) {

@@ -25,21 +25,29 @@ namespace {
 std::pair<QStringList, QStringList> old_and_new_rename_col_names(WSTab& tab, const QList<ColViewStat>* list) {
   QStringList old_col_name_list, new_col_name_list;
   for (const QString& current : tab.get_selected_columns()) {
-    bool ok = false;
-    const QString new_name = QInputDialog::getText(tab.mainwnd(), QStringLiteral("Rename Column"),
-                                                   QStringLiteral("New Column Name:"), QLineEdit::Normal, current, &ok);
-    if (!ok || new_name == current) continue;
-    bool exists = false;
-    if (list)
-      for (const ColViewStat& c : *list)
-        if (c.col_name.toLower() == new_name.toLower()) exists = true;
-    if (exists) {
-      tab.alert_box->error(QStringLiteral("Column name ") + new_name + QStringLiteral(" already exists."), {}, {},
-                           std::nullopt, false, true);
-      continue;
+    // A refused name is said and asked again, the typed name kept for correction; Cancel skips the column.
+    QString typed = current;
+    while (true) {
+      bool ok = false;
+      const QString new_name = QInputDialog::getText(tab.mainwnd(), QStringLiteral("Rename Column"),
+                                                     QStringLiteral("New Column Name:"), QLineEdit::Normal, typed, &ok);
+      if (!ok || new_name == current) break;
+      bool exists = false;
+      if (list)
+        for (const ColViewStat& c : *list)
+          if (c.col_name.toLower() == new_name.toLower()) exists = true;
+      const QString refusal =
+          new_name.trimmed().isEmpty()
+              ? QStringLiteral("Please enter a name for the column.")
+              : (exists ? QStringLiteral("Column name ") + new_name + QStringLiteral(" already exists.") : QString());
+      if (refusal.isEmpty()) {
+        old_col_name_list << current;
+        new_col_name_list << new_name;
+        break;
+      }
+      tab.alert_box->error(refusal, {}, {}, std::nullopt, false, true);
+      typed = new_name;
     }
-    old_col_name_list << current;
-    new_col_name_list << new_name;
   }
   // The view states and the statistics cache follow the new names once the step has succeeded.
   return {old_col_name_list, new_col_name_list};
@@ -121,6 +129,10 @@ void WSTab::on_change_value() {
                      "enter new value:"),
       QLineEdit::Normal, current, &ok);
   if (!ok) return;
+  if (const auto refusal = ws_steps::change_value_refusal(*column_name, typed, df->dtype_name(c))) {
+    alert_box->error(*refusal, {}, {}, std::nullopt, false, true);
+    return;
+  }
   run_step(ws_steps::update_values_step(*column_name, cell_value,
                                         ws_steps::change_value_new_value(typed, df->dtype_name(c))));
 }

@@ -85,7 +85,7 @@ StepsReview WSReviewDialogs::steps(QWidget*, const QList<tavrixcore::Step>&, con
   return {};
 }
 
-void WSReviewDialogs::step_list(QWidget*, const QList<tavrixcore::Step>&, int,
+void WSReviewDialogs::step_list(QWidget*, const QList<tavrixcore::Step>&, int, const StepColumns&,
                                 const std::function<void(const StepsReview&)>&) {}
 
 bool WSReviewDialogs::activity_log(QWidget*, const QString&) { return false; }

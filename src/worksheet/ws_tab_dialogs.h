@@ -190,6 +190,11 @@ class WSDataOpDialogs : public ServiceSlot<WSDataOpDialogs> {
                                          const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
 };
 
+// The worksheet's columns as they are now: the Steps dialog checks edited filters and formulas against them.
+struct StepColumns {
+  QStringList names, dtype_names;
+};
+
 // Reviewing what a worksheet did: its steps and its activity log.
 class WSReviewDialogs : public ServiceSlot<WSReviewDialogs> {
  public:
@@ -199,7 +204,7 @@ class WSReviewDialogs : public ServiceSlot<WSReviewDialogs> {
                             const QString& dp_content, const QString& dp_error_and_warning);
   // The Steps command: the worksheet's steps, reviewed; on OK on_ok runs before this returns, on Cancel never.
   virtual void step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                         const std::function<void(const StepsReview&)>& on_ok);
+                         const StepColumns& columns, const std::function<void(const StepsReview&)>& on_ok);
   // The activity log; true when the user accepted it asking to save it.
   virtual bool activity_log(QWidget* parent, const QString& activity_text);
 };

@@ -125,7 +125,9 @@ void WSTab::on_steps() {
   // A rebuilt worksheet whose replay was refused shows every recorded step, not only those the worker applied.
   if (core->pending_replay() && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type))
     steps = QList<Step>{steps.first()} + *core->pending_replay();
-  WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id,
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  const StepColumns columns{df ? df->columns() : QStringList(), df ? df->dtype_names() : QStringList()};
+  WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id, columns,
                                    [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
 }
 

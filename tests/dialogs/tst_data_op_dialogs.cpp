@@ -5,6 +5,7 @@
 #include "dialogs/quick_pivot_dialog.h"
 #include "dialogs/sort_dialog.h"
 #include "dialogs/time_sample_dialog.h"
+#include "support/box_recorder.h"
 
 namespace {
 
@@ -113,6 +114,38 @@ class TestDataOpDialogs : public QObject {
                                       << QStringList{"I", opt, opt, opt, opt, opt, "Select"};
     QTest::newRow("no numeric columns") << QStringList{"A", "B"} << QStringList{}
                                         << QStringList{"A", opt, opt, opt, opt, opt, "Select"};
+  }
+
+  // OK with a choice missing says which and keeps the dialog open with the choices made; once complete it closes.
+  void quick_pivot_keeps_open_on_a_refused_ok_data() {
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("level1");
+    QTest::addColumn<QString>("said");  // empty: accepted
+    QTest::newRow("no summary column") << "Select"
+                                       << "A" << QuickPivotDialog::NO_SUMMARY_COLUMN;
+    QTest::newRow("no group by") << "I"
+                                 << "Select" << QuickPivotDialog::NO_GROUP_BY;
+    QTest::newRow("neither") << "Select"
+                             << "Select" << QuickPivotDialog::NO_SUMMARY_COLUMN;
+    QTest::newRow("complete") << "I"
+                              << "A"
+                              << "";
+  }
+  void quick_pivot_keeps_open_on_a_refused_ok() {
+    QFETCH(QString, summary);
+    QFETCH(QString, level1);
+    QFETCH(QString, said);
+    tavrix_test::BoxRecorder boxes(QMessageBox::Ok);
+    QuickPivotDialog d(nullptr, all, {"I"}, {});
+    d.show();
+    d.ui.summaryColumnComboBox->setCurrentText(summary);
+    d.ui.groupByL1ComboBox->setCurrentText(level1);
+    d.ui.groupByL2ComboBox->setCurrentText("B");
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(boxes.texts(), said.isEmpty() ? QStringList{} : QStringList{said});
+    QCOMPARE(d.isVisible(), !said.isEmpty());
+    QCOMPARE(d.result(), said.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(d.ui.groupByL2ComboBox->currentText(), QString("B"));  // the choices stay
   }
 
   void quick_pivot_preselection() {

@@ -36,7 +36,7 @@ class TestFeatureServices : public QObject {
     QVERIFY(!WSReviewDialogs::get().steps(nullptr, {}, "t", "x = 1", {}).accepted);
     QVERIFY(!WSReviewDialogs::get().activity_log(nullptr, "log"));
     bool called = false;
-    WSReviewDialogs::get().step_list(nullptr, {}, 1, [&](const StepsReview&) { called = true; });
+    WSReviewDialogs::get().step_list(nullptr, {}, 1, {}, [&](const StepsReview&) { called = true; });
     WSWorkerConfig::get().cloud_worker_config(nullptr, 1, nullptr, nullptr, CloudWorkerConfigTask::DEFAULT, nullptr,
                                               std::nullopt, [&](const CloudWorkerConfigChoice&) { called = true; });
     QVERIFY(!called);

@@ -5,6 +5,7 @@
 #include <QtWidgets>
 #include <functional>
 
+#include "dialogs/filter_dialog.h"
 #include "dialogs/flex_edit_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "feature_services.h"
@@ -21,6 +22,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "widgets/expression_message_label.h"
 
 using namespace tavrixcore;
 
@@ -374,6 +376,109 @@ class TestStepsDialog : public QObject {
         QFAIL("unexpected step");
     }
     QCOMPARE(steps[1].to_dict(), before);  // the caller's step is untouched
+  }
+
+  // One table of bad filters, through the Filter dialog and through Edit Step over the same columns: both refuse
+  // with the same words, the editor opens again on the user's text and the step keeps its filter.
+  void bad_filter_refused_by_both_editors_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("says");  // the first line of the reason
+    QTest::newRow("comparison without a right side") << "col[qty] >"
+                                                     << "Unexpected end of expression at position 10";
+    QTest::newRow("unknown column") << "col[nope] > 1"
+                                    << "Unknown column 'nope'";
+    QTest::newRow("unclosed parenthesis") << "(col[qty] > 1"
+                                          << "Expected ')' at position 13";
+    QTest::newRow("text against a number") << "col[qty] > col[name]"
+                                           << "Cannot compare Integer column 'qty' with Text column 'name'";
+    QTest::newRow("no condition") << "col[qty] +"
+                                  << "Unexpected end of expression at position 10";
+    QTest::newRow("stray operator") << "col[qty] > > 1"
+                                    << "Unexpected '>' at position 11";
+  }
+  void bad_filter_refused_by_both_editors() {
+    QFETCH(QString, typed);
+    QFETCH(QString, says);
+    const QStringList columns{"qty", "name"}, types{"int64", "object"};
+    FilterDialog filter(nullptr, {}, {}, {}, columns, types);
+    filter.ui.filterTextEdit->setPlainText(typed);
+    filter.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(filter.result(), int(QDialog::Rejected));  // still open, not accepted
+    const QString filter_says = filter.message_label->message();
+    QVERIFY2(filter_says.contains(says), qPrintable(filter_says));
+
+    StepsDialog d(nullptr, {load_step(), filter_step("col[qty] > 100")});
+    d.column_names = columns;
+    d.dtype_names = types;
+    QString reopened_with;
+    ModalScript script({edit(typed), edit(QString(), &reopened_with, false)});
+    d.ui.viewEditStepPushButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(boxes.texts().size(), 1);  // the box sets the caret line in a fixed font
+    QCOMPARE(boxes.texts().first().section(QStringLiteral("<pre>"), 0, 0),
+             filter_says.section('\n', 0, 0).toHtmlEscaped());
+    QCOMPARE(reopened_with, typed);
+    QCOMPARE(d.updated_step_list[1].step_params.value(StepParam::FILTER_EXPRESSION).toString(),
+             QString("col[qty] > 100"));
+    QVERIFY(!d.change_made);
+  }
+
+  // A column the worksheet no longer has (renamed or deleted by a later step) is left to the run: only the
+  // syntax is checked then. A formula goes through the formula check.
+  void edit_step_checks_data() {
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("good filter") << filter_step("col[qty] > 100") << "col[qty] > 10" << true;
+    QTest::newRow("unknown column, only row steps after it")
+        << filter_step("col[qty] > 100") << "col[old] > 10" << false;
+    QTest::newRow("a column a later step removed")
+        << filter_step("col[qty] > 100") << "col[old] > 10" << true;  // the missing step comes after
+    QTest::newRow("a column a later step removed, bad syntax")
+        << filter_step("col[qty] > 100") << "col[old] >" << false;
+    QTest::newRow("empty filter") << filter_step("col[qty] > 100") << "  " << false;
+    QTest::newRow("good formula") << formula_step() << "col[qty] * 2" << true;
+    QTest::newRow("bad formula") << formula_step() << "col[qty] *" << false;
+    QTest::newRow("unknown function") << formula_step() << "NOPE(col[qty])" << false;
+  }
+  void edit_step_checks() {
+    QFETCH(Step, step);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    QList<Step> steps{load_step(), step};
+    if (QString(QTest::currentDataTag()).contains("later step removed")) steps << missing_step();
+    StepsDialog d(nullptr, steps);
+    select_row(d, 1);
+    d.column_names = {"qty", "name"};
+    d.dtype_names = {"int64", "object"};
+    QList<ModalScript::Action> actions{edit(typed)};
+    if (!kept) actions << edit(QString(), nullptr, false);
+    ModalScript script(actions);
+    d.ui.viewEditStepPushButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(boxes.texts().size(), kept ? 0 : 1);
+    QCOMPARE(d.change_made, kept);
+  }
+
+  // A step whose last run failed is marked in the list, its reason in the tooltip; a good edit clears the mark.
+  void a_failed_step_is_marked() {
+    Step failed = filter_step("col[qty] >");
+    failed.failure = "SyntaxError: Filter ends after '>'";
+    StepsDialog d(nullptr, {load_step(), failed, sort_step()});
+    d.column_names = {"qty"};
+    d.dtype_names = {"int64"};
+    QVERIFY2(row_texts(d).at(1).startsWith("2) " + StepsDialog::FAILED_MARK), qPrintable(row_texts(d).at(1)));
+    QCOMPARE(row_colour(d, 1), QColor("red").name());
+    QVERIFY(d.ui.stepsListWidget->item(1)->toolTip().contains(failed.failure));
+    QCOMPARE(row_colour(d, 2), QString());
+    QVERIFY(!row_texts(d).at(2).contains(StepsDialog::FAILED_MARK));
+    select_row(d, 1);
+    ModalScript script({edit("col[qty] > 1")});
+    d.ui.viewEditStepPushButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(row_texts(d).at(1), "2) " + d.updated_step_list[1].get_friendly_name());
+    QCOMPARE(row_colour(d, 1), QColor("green").name());
+    QVERIFY(d.ui.stepsListWidget->item(1)->toolTip().isEmpty());
   }
 
   void sql_edit_that_loses_the_table_name_is_refused_and_reopened_data() {

@@ -333,26 +333,32 @@ class TestSettingsContainer : public QObject {
     QVERIFY(log_count(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ")) > 0);
   }
 
-  // Choosing Podman writes both settings at once and rebuilds the regions; the command follows the engine.
-  void engine_change_saves_at_once() {
+  // Choosing Podman checks Podman at once and writes nothing; save() writes both settings and rebuilds the
+  // regions. The command follows the engine.
+  void engine_change_waits_for_save() {
     fake_program(QStringLiteral("docker"), 0);
     fake_program(QStringLiteral("podman"), 1);
     manager->refresh_regions();
     const bool region_before = has_local_container_region();
     SettingsContainerWidget panel(nullptr);
     settle();
+    QVERIFY(panel.container_is_running);        // docker's "info" answers
     panel.ui.enable_containers_check->click();  // off: shown only, not written
     QVERIFY(panel.ui.tvx_image_groupbox->isHidden());
     QCOMPARE(core_conf_glbl().cloud__local_container_enabled.get(), true);
     panel.ui.container_eng_combo->setCurrentText(QStringLiteral("Podman"));
-    QCOMPARE(core_conf_glbl().container__engine.get(), QStringLiteral("podman"));
-    QCOMPARE(core_conf_glbl().cloud__local_container_enabled.get(), false);
-    QVERIFY(region_before);
-    QVERIFY(!has_local_container_region());
+    QCOMPARE(core_conf_glbl().container__engine.get(), QStringLiteral("docker"));
+    QCOMPARE(core_conf_glbl().cloud__local_container_enabled.get(), true);
     settle();
     QCOMPARE(panel.ui.pull_command_label->text(), QStringLiteral("podman pull tavrix/tavrix:24.1.0"));
     QVERIFY(!panel.container_is_running);  // podman's "info" fails: not running
     QVERIFY(!panel.ui.container_not_ready_widget->isHidden());
+    QVERIFY(region_before);
+    QVERIFY(has_local_container_region());
+    panel.save();
+    QCOMPARE(core_conf_glbl().container__engine.get(), QStringLiteral("podman"));
+    QCOMPARE(core_conf_glbl().cloud__local_container_enabled.get(), false);
+    QVERIFY(!has_local_container_region());
   }
 
   // A stored engine in another letter case matches neither item: logged, the combo left, the next save writes it.

@@ -118,17 +118,16 @@ class TestSettingsDialog : public QObject {
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QStringList>("expected_boxes");
     QTest::newRow("no page") << "" << QStringList{} << true << QStringList{};
-    QTest::newRow("all pass") << "yy" << QStringList{"verify 1", "save 1", "verify 2", "save 2"} << true
+    QTest::newRow("all pass") << "yy" << QStringList{"verify 1", "verify 2", "save 1", "save 2"} << true
                               << QStringList{};
-    QTest::newRow("fourth fails, fifth still saved")
-        << "yyyny" << QStringList{"verify 1", "save 1",   "verify 2", "save 2", "verify 3",
-                                  "save 3",   "verify 4", "verify 5", "save 5"}
-        << false << QStringList{};
+    // every page is checked before any is written: all or nothing
+    QTest::newRow("fourth fails, nothing saved")
+        << "yyyny" << QStringList{"verify 1", "verify 2", "verify 3", "verify 4"} << false << QStringList{};
     QTest::newRow("a raising page stops the pass")
-        << "yxy" << QStringList{"verify 1", "save 1", "verify 2"} << false << QStringList{"Refused by 2"};
-    QTest::newRow("base verdict never passes") << "by" << QStringList{"verify 2", "save 2"} << false << QStringList{};
+        << "yxy" << QStringList{"verify 1", "verify 2"} << false << QStringList{"Refused by 2"};
+    QTest::newRow("base verdict never passes") << "by" << QStringList{} << false << QStringList{};
     QTest::newRow("a page that cannot be built is left out")
-        << "y!y" << QStringList{"verify 1", "save 1", "verify 3", "save 3"} << true
+        << "y!y" << QStringList{"verify 1", "verify 3", "save 1", "save 3"} << true
         << QStringList{"Could not build page 2"};
   }
   void save_pass() {
@@ -159,7 +158,7 @@ class TestSettingsDialog : public QObject {
     static_cast<ScriptedTab*>(dialog.tab_list[1])->verdict = u'y';
     calls.clear();
     dialog.accept();
-    QCOMPARE(calls, (QStringList{"verify 1", "save 1", "verify 2", "save 2"}));
+    QCOMPARE(calls, (QStringList{"verify 1", "verify 2", "save 1", "save 2"}));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
   }
@@ -297,8 +296,9 @@ class TestSettingsDialog : public QObject {
     QTest::newRow("blanks around the number") << false << false << " 12 " << false << 12 << true;
     QTest::newRow("negative kept, no force") << false << false << "-3" << false << -3 << false;
     QTest::newRow("empty text is 0") << false << false << "" << false << 0 << false;
-    QTest::newRow("letters are 0") << false << false << "abc" << true << 0 << true;
-    QTest::newRow("a fraction is 0") << false << false << "1.5" << false << 0 << false;
+    // refused, nothing written
+    QTest::newRow("letters") << false << false << "abc" << true << -1 << true;
+    QTest::newRow("a fraction") << false << false << "1.5" << false << -1 << false;
   }
   void general_panel_save() {
     QFETCH(bool, threading);
@@ -315,6 +315,14 @@ class TestSettingsDialog : public QObject {
     panel.ui.verbose_logging_log_websocket_traffic_kb_edit->setText(kb_text);
     panel.ui.debug_mode_check_box->setChecked(debug_box);
     QCOMPARE(conf.debug_mode.get(), !debug);  // nothing before save
+    if (kb < 0) {
+      conf.verbose_logging__threading.set(!threading);
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, panel.check());
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, panel.save());
+      QCOMPARE(conf.verbose_logging__threading.get(), !threading);
+      QCOMPARE(conf.debug_mode.get(), !debug);
+      return;
+    }
     panel.save();
     QCOMPARE(conf.verbose_logging__threading.get(), threading);
     QCOMPARE(conf.verbose_logging__networking.get(), networking);
@@ -324,6 +332,69 @@ class TestSettingsDialog : public QObject {
     SettingsGeneralWidget reopened(nullptr);
     QCOMPARE(reopened.ui.debug_mode_check_box->isChecked(), debug);
     QCOMPARE(reopened.ui.verbose_logging_log_websocket_traffic_kb_edit->text(), QString::number(kb));
+  }
+
+  // A value one page refuses writes nothing on any page: core.conf and the application's settings stay byte for
+  // byte, and the dialog stays open with what was typed. Nothing is written while the user changes the boxes.
+  void a_refused_save_writes_nothing_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("port 0") << "proxy.example.org"
+                            << "0"
+                            << "not '0'";
+    QTest::newRow("port 65536") << "proxy.example.org"
+                                << "65536"
+                                << "not '65536'";
+    QTest::newRow("port 99999") << "proxy.example.org"
+                                << "99999"
+                                << "not '99999'";
+    QTest::newRow("port 80ab") << "proxy.example.org"
+                               << "80ab"
+                               << "not '80ab'";
+    QTest::newRow("a host with a space") << "proxy example.org"
+                                         << "3128"
+                                         << "'proxy example.org' is not a host name";
+  }
+  void a_refused_save_writes_nothing() {
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, said);
+    auto& conf = tavrixcore::core_conf_glbl();
+    conf.network__proxy_host.set(QStringLiteral("old.example.org"));
+    conf.network__proxy_port.set(QStringLiteral("8080"));
+    conf.network__bypass_ssl_verification.set(false);
+    conf.container__engine.set(QStringLiteral("docker"));
+    const auto read = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const QString conf_path = conf.conf_file_path(), prefs_path = app_prefs_glbl().conf_file_path();
+    const QByteArray conf_before = read(conf_path), prefs_before = read(prefs_path);
+    QVERIFY(conf_before.contains("old.example.org"));
+    SettingsDialog dialog(nullptr);
+    dialog.show();
+    auto* network = qobject_cast<SettingsNetworkTab*>(dialog.network_tab.data());
+    auto* general = qobject_cast<SettingsGeneralTab*>(dialog.general_tab.data());
+    QVERIFY(network && general);
+    network->network_widget->ui.proxy_host_edit->setText(host);
+    network->network_widget->ui.proxy_port_edit->setText(port);
+    network->network_widget->ui.bypass_ssl_verification->click();
+    general->settings_general_widget->ui.verbose_logging_threading_check_box->click();
+    general->settings_general_widget->ui.warn_for_unsaved_checkbox->click();
+    if (auto* container = qobject_cast<SettingsContainerTab*>(dialog.container_tab.data()))
+      container->container_conf_widget->ui.container_eng_combo->setCurrentText(QStringLiteral("Podman"));
+    QCOMPARE(read(conf_path), conf_before);
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(said), qPrintable(boxes.texts().first()));
+    QCOMPARE(read(conf_path), conf_before);
+    QCOMPARE(read(prefs_path), prefs_before);
+    QCOMPARE(network->network_widget->ui.proxy_port_edit->text(), port);
+    dialog.reject();
+    QCOMPARE(read(conf_path), conf_before);
+    QCOMPARE(conf.network__proxy_port.get(), QStringLiteral("8080"));
   }
 
   void other_page_saves_the_unsaved_work_warning() {

@@ -62,16 +62,17 @@ class TestSettingsNetworkWidget : public QObject {
     QVERIFY(!core_conf_glbl().network__proxy_host.get().has_value());
   }
 
-  void the_box_is_written_alone_at_once() {
+  // The SSL box waits for save() like every other field.
+  void the_box_waits_for_save() {
     SettingsNetworkWidget w(nullptr);
     w.ui.proxy_host_edit->setText(QStringLiteral("half.typ"));
-    w.ui.proxy_password_edit->setText(QStringLiteral("a"));  // a mismatch does not hold the box back
-    w.ui.bypass_ssl_verification->click();
-    QCOMPARE(core_conf_glbl().network__bypass_ssl_verification.get(), true);
-    QVERIFY(!core_conf_glbl().network__proxy_host.get().has_value());
-    QVERIFY(!core_conf_glbl().network__proxy_pwd.get().has_value());
     w.ui.bypass_ssl_verification->click();
     QCOMPARE(core_conf_glbl().network__bypass_ssl_verification.get(), false);
+    QVERIFY(!core_conf_glbl().network__proxy_host.get().has_value());
+    w.ui.proxy_port_edit->setText(QStringLiteral("3128"));
+    w.save();
+    QCOMPARE(core_conf_glbl().network__bypass_ssl_verification.get(), true);
+    QCOMPARE(core_conf_glbl().network__proxy_host.get().value_or(QString()), QStringLiteral("half.typ"));
   }
 
   void mismatching_passwords_write_nothing() {

@@ -116,8 +116,9 @@ StepsReview FakeWSServices::steps(QWidget* parent, const QList<tavrixcore::Step>
   TAVRIX_FAKE_CALL(_review, steps, parent, original_step_list, tab_name, dp_content, dp_error_and_warning);
 }
 void FakeWSServices::step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                               const std::function<void(const StepsReview&)>& on_ok) {
-  TAVRIX_FAKE_CALL(_review, step_list, parent, original_step_list, tab_id, on_ok);
+                               const StepColumns& columns, const std::function<void(const StepsReview&)>& on_ok) {
+  if (on.step_list) return on.step_list(parent, original_step_list, tab_id, on_ok);
+  _review->step_list(parent, original_step_list, tab_id, columns, on_ok);
 }
 bool FakeWSServices::activity_log(QWidget* parent, const QString& activity_text) {
   TAVRIX_FAKE_CALL(_review, activity_log, parent, activity_text);

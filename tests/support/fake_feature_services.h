@@ -107,7 +107,7 @@ class FakeWSServices final : public WSDataOpDialogs,
   StepsReview steps(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
                     const QString& dp_content, const QString& dp_error_and_warning) override;
   void step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                 const std::function<void(const StepsReview&)>& on_ok) override;
+                 const StepColumns& columns, const std::function<void(const StepsReview&)>& on_ok) override;
   bool activity_log(QWidget* parent, const QString& activity_text) override;
   void cloud_worker_config(QWidget* parent, int parent_tab_id, tavrixcore::ConnConfPtr conn_conf,
                            std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings, CloudWorkerConfigTask task,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextCursor>
@@ -1066,6 +1067,38 @@ class TestCodeTab : public QObject {
     QFETCH(QString, answer);
     QFETCH(QString, shaped);
     QCOMPARE(CodeTab::prepare_gpt_python(question, answer), shaped);
+  }
+
+  // An answer that is a whole function is called on the data; one with statements of its own is not. The shaped
+  // code is run by Python with pandas: the column it adds is there.
+  void gpt_function_answer_is_called_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("called");
+    QTest::addColumn<QString>("b_after");  // the column b gpt_code(df) gives, empty: no column b
+    QTest::newRow("a function that returns the frame")
+        << "import pandas as pd\n\ndef add_b(df):\n    df['b'] = df['a'] * 2\n    return df" << true << "2,4";
+    QTest::newRow("a function that changes the frame in place")
+        << "def add_b(data):\n    data['b'] = data['a'] + 1" << true << "2,3";
+    QTest::newRow("helper and main: the last one is called")
+        << "def twice(x):\n    return x * 2\n\ndef add_b(df):\n    df['b'] = twice(df['a'])\n    return df" << true
+        << "2,4";
+    QTest::newRow("a function and its call")
+        << "def add_b(df):\n    df['b'] = df['a']\n    return df\ndf = add_b(df)" << false << "1,2";
+    QTest::newRow("plain statements") << "df['b'] = df['a'] - 1" << false << "0,1";
+    QTest::newRow("a function without arguments") << "def hello():\n    return 1" << false << "";
+  }
+  void gpt_function_answer_is_called() {
+    QFETCH(QString, answer);
+    QFETCH(bool, called);
+    QFETCH(QString, b_after);
+    const QString code = CodeTab::prepare_gpt_python("q", answer);
+    QCOMPARE(code.contains("_gpt_result"), called);
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", code + "\nimport pandas as pd\nout = gpt_code(pd.DataFrame({'a': [1, 2]}))\n"
+                                               "print(','.join(str(v) for v in out['b']) if 'b' in out else '')\n"});
+    QVERIFY(py.waitForFinished(60000));
+    QVERIFY2(py.exitCode() == 0, qPrintable(QString::fromUtf8(py.readAllStandardError())));
+    QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), b_after);
   }
 
   void gpt_clean_data() {

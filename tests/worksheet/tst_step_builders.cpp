@@ -38,6 +38,8 @@ class TestStepBuilders : public QObject {
   void builders_record_type_and_params();
   void sql_without_table_name_is_refused();
   void sort_replay_keeps_other_steps_in_order();
+  void sort_replay_keeps_the_sort_an_order_formula_rests_on_data();
+  void sort_replay_keeps_the_sort_an_order_formula_rests_on();
   void missing_and_join_choices_data();
   void missing_and_join_choices();
   void hist_filter_values_data();
@@ -251,6 +253,45 @@ void TestStepBuilders::sort_replay_keeps_other_steps_in_order() {
   QStringList got;
   for (const Step& s : ws_steps::sort_replay_list({load, filter, old_sort, rename}, new_sort)) got << stored(s);
   QCOMPARE(got, (QStringList{stored(filter), stored(rename), stored(new_sort)}));
+}
+
+// Steps by letter: s = earlier sort, f = formula, d = other step; the expected list names the kept steps by index.
+void TestStepBuilders::sort_replay_keeps_the_sort_an_order_formula_rests_on_data() {
+  QTest::addColumn<QStringList>("formulas");  // one per "f", in order
+  QTest::addColumn<QString>("steps");
+  QTest::addColumn<QList<int>>("kept");
+  QTest::newRow("CUMSUM after a sort") << QStringList{"CUMSUM(col[q])"} << "sdf" << QList<int>{0, 1, 2};
+  QTest::newRow("LAG after a sort") << QStringList{"LAG(col[id], 1)"} << "sf" << QList<int>{0, 1};
+  QTest::newRow("sort after the formula gives way") << QStringList{"lead(col[id])"} << "sfds" << QList<int>{0, 1, 2};
+  QTest::newRow("nested in arithmetic") << QStringList{"1 + ROLLING_MEAN (col[q], 3)"} << "sf" << QList<int>{0, 1};
+  QTest::newRow("PCT_CHANGE") << QStringList{"PCT_CHANGE(col[q])"} << "ssf" << QList<int>{0, 1, 2};
+  QTest::newRow("row-wise formula") << QStringList{"col[q] * 2"} << "sf" << QList<int>{1};
+  QTest::newRow("ranks order by value") << QStringList{"RANK(col[q])"} << "sf" << QList<int>{1};
+  QTest::newRow("whole-column mean") << QStringList{"COL_MEAN(col[q])"} << "sf" << QList<int>{1};
+  QTest::newRow("name inside a text") << QStringList{"'CUMSUM(' + col[t]"} << "sf" << QList<int>{1};
+  QTest::newRow("name inside a column reference") << QStringList{"col[LAG(x]] + 1"} << "sf" << QList<int>{1};
+  QTest::newRow("word without a call") << QStringList{"col[q] + LAG"} << "sf" << QList<int>{1};
+  QTest::newRow("earlier formula, later plain one")
+      << QStringList{"CUMSUM(col[q])", "col[q] + 1"} << "sfsf" << QList<int>{0, 1, 3};
+}
+
+void TestStepBuilders::sort_replay_keeps_the_sort_an_order_formula_rests_on() {
+  QFETCH(QStringList, formulas);
+  QFETCH(QString, steps);
+  QFETCH(QList<int>, kept);
+  QList<Step> list{Step(StepType::LOAD)};
+  for (const QChar c : steps) {
+    if (c == u's') list << ws_steps::sort_step({"q"}, {list.size() % 2 == 0});
+    if (c == u'd') list << ws_steps::filter_step("col[q] > 1");
+    if (c == u'f') list << ws_steps::formula_step(QStringLiteral("n%1").arg(list.size()), formulas.takeFirst(), {});
+  }
+  const Step new_sort = ws_steps::sort_step({"id"}, {true});
+  QStringList expected;
+  for (int i : kept) expected << stored(list.at(i + 1));
+  expected << stored(new_sort);
+  QStringList got;
+  for (const Step& s : ws_steps::sort_replay_list(list, new_sort)) got << stored(s);
+  QCOMPARE(got, expected);
 }
 
 void TestStepBuilders::missing_and_join_choices_data() {

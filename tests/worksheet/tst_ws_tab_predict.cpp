@@ -252,6 +252,37 @@ class TestWSTabPredict : public QObject {
       QCOMPARE(s.step_params.value(StepParam::MODEL_COLUMN_LIST).toStringList(), features_list);
   }
 
+  // A prediction named like a worksheet column (an input or not) replaces it only when the user agrees.
+  void prediction_named_like_a_column_asks_data() {
+    QTest::addColumn<QString>("new_col");
+    QTest::addColumn<int>("answer");  // -1: no question expected
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("an input, No") << "sales" << int(QMessageBox::No) << "'sales' is an input of the model" << false;
+    QTest::newRow("an input, Yes") << "sales" << int(QMessageBox::Yes) << "'sales' is an input of the model" << true;
+    QTest::newRow("another column, No") << "date" << int(QMessageBox::No) << "'date' is a column of the worksheet"
+                                        << false;
+    QTest::newRow("a new name") << "predicted x" << -1 << "" << true;
+    QTest::newRow("names differ in case") << "Sales" << -1 << "" << true;
+  }
+  void prediction_named_like_a_column_asks() {
+    QFETCH(QString, new_col);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, runs);
+    PredictChoice c = worker_choice();
+    c.new_column_name = new_col;
+    if (answer >= 0) boxes.answers << QMessageBox::StandardButton(answer);
+    WSTabModelTestAccess::predict_ok(*tab, c);
+    if (answer >= 0) {
+      QVERIFY(!boxes.texts().isEmpty());
+      QVERIFY2(boxes.texts().first().contains(asked), qPrintable(boxes.texts().first()));
+    } else {
+      QVERIFY(boxes.texts().isEmpty() || !boxes.texts().first().contains("replace"));
+    }
+    QCOMPARE(steps.size(), runs ? 1 : 0);
+  }
+
   void column_match_data() {
     QTest::addColumn<QStringList>("model");
     QTest::addColumn<QStringList>("selected");

@@ -521,6 +521,56 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 
+  // Sort, formula, sort: a formula over the rows' order keeps, row by row, the values it had in the first
+  // order (the earlier sort stays before it); a row-wise one lets the new sort replace the earlier. Undo gives
+  // back the rows before the new sort, cell by cell.
+  void a_sort_after_an_order_formula_keeps_its_values_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("by_id");  // the formula's value for id 1..4 in the first order (4, 1, 3, 2)
+    QTest::addColumn<int>("sorts");
+    QTest::newRow("CUMSUM") << "CUMSUM(col[id])" << QStringList{"5", "10", "8", "4"} << 2;
+    QTest::newRow("LAG") << "LAG(col[id], 1)" << QStringList{"4", "3", "1", ""} << 2;
+    QTest::newRow("row-wise") << "col[id] * 2" << QStringList{"2", "4", "6", "8"} << 1;
+  }
+  void a_sort_after_an_order_formula_keeps_its_values() {
+    QFETCH(QString, formula);
+    QFETCH(QStringList, by_id);
+    QFETCH(int, sorts);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"it's"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    formula_answer = FormulaChoice{"f", formula, {}};
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    const QStringList ids_before = col(tab, "id"), f_before = col(tab, "f");
+    const QList<Step> steps_before = steps(tab);
+    QCOMPARE(ids_before, (QStringList{"4", "1", "3", "2"}));
+    const auto by_id_now = [tab] {
+      QStringList out(4);
+      const QStringList ids = col(tab, "id"), f = col(tab, "f");
+      for (qsizetype i = 0; i < ids.size(); ++i) out[ids.at(i).toInt() - 1] = f.at(i);
+      return out;
+    };
+    QCOMPARE(by_id_now(), by_id);
+    select(tab, {"k"});
+    tab->on_sort_column(true, true);
+    QVERIFY(settle(tab));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    QCOMPARE(types(steps(tab)).count(StepType::SORT), sorts);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    QCOMPARE(col(tab, "k"), (QStringList{"1", "1", "2", "2"}));
+    QCOMPARE(by_id_now(), by_id);
+    if (sorts == 1) return;  // undo of a replacing sort is the load order, as a replay of the list gives
+    tab->on_undo();
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), steps_before.size());
+    QCOMPARE(col(tab, "id"), ids_before);
+    QCOMPARE(col(tab, "f"), f_before);
+  }
+
   // A sort that fails leaves the grid as a replay of the recorded steps gives.
   void a_failed_sort_leaves_a_replayable_grid() {
     WSTab* tab = open_fixture();
@@ -772,6 +822,48 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, column), after);
   }
 
+  // Text typed for a number column is refused, as Missing ▸ Custom refuses it: no step, the column unchanged.
+  void change_values_refuses_text_in_a_number_column_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("word in an integer column") << "n"
+                                               << "abc"
+                                               << "Integer";
+    QTest::newRow("number and letters") << "n"
+                                        << "80ab"
+                                        << "Integer";
+    QTest::newRow("comma decimal") << "x"
+                                   << "1,5"
+                                   << "Decimal";
+    QTest::newRow("inf") << "x"
+                         << "inf"
+                         << "Decimal";
+  }
+  void change_values_refuses_text_in_a_number_column() {
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, kind);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "values.csv", "id,n,x\n1,5,2.5\n2,7,1.5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    const QStringList cells = col(tab, column);
+    click(tab, 0, column);
+    on_next_dialog<QInputDialog>([&](QInputDialog* d) {
+      d->setTextValue(typed);
+      d->accept();
+    });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QCOMPARE(
+        recorder.texts(),
+        QStringList{QString("Value '%1' does not fit column '%2' (%3): nothing was changed").arg(typed, column, kind)});
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(col(tab, column), cells);
+    QCOMPARE(tab->wsm()->ws()->df()->dtype_name(tab->wsm()->ws()->df()->column_index(column)),
+             column == "n" ? QString("int64") : QString("float64"));
+  }
+
   void change_values_cancelled_records_nothing() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
@@ -835,22 +927,32 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QStringList>("old_names");  // empty: nothing recorded
     QTest::addColumn<QStringList>("new_names");
+    QTest::addColumn<QStringList>("presets_shown");  // what each box showed; a refused name is asked again
     using A = QList<std::optional<QString>>;
     QTest::newRow("one column") << QStringList{"my col"} << QStringList{} << A{QString("their col")} << QStringList{}
-                                << QStringList{"my col"} << QStringList{"their col"};
+                                << QStringList{"my col"} << QStringList{"their col"} << QStringList{"my col"};
     QTest::newRow("two in selection order")
         << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), QString("a]]b ü")} << QStringList{}
-        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"};
+        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"} << QStringList{"k", "a]b"};
     QTest::newRow("second cancelled") << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), std::nullopt}
-                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"};
-    QTest::newRow("case change refused") << QStringList{"k"} << QStringList{} << A{QString("K")}
-                                         << QStringList{"Column name K already exists."} << QStringList{}
-                                         << QStringList{};
+                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"}
+                                      << QStringList{"k", "a]b"};
+    QTest::newRow("case change refused, asked again, cancelled")
+        << QStringList{"k"} << QStringList{} << A{QString("K"), std::nullopt}
+        << QStringList{"Column name K already exists."} << QStringList{} << QStringList{} << QStringList{"k", "K"};
+    QTest::newRow("refused, corrected") << QStringList{"k"} << QStringList{} << A{QString("id"), QString("id2")}
+                                        << QStringList{"Column name id already exists."} << QStringList{"k"}
+                                        << QStringList{"id2"} << QStringList{"k", "id"};
+    QTest::newRow("empty name refused") << QStringList{"k"} << QStringList{} << A{QString(" "), std::nullopt}
+                                        << QStringList{"Please enter a name for the column."} << QStringList{}
+                                        << QStringList{} << QStringList{"k", " "};
     QTest::newRow("hidden column's name refused, the next goes on")
-        << QStringList{"k", "it's", "café"} << QStringList{"id"} << A{QString("ID"), QString("its"), QString("cafe")}
-        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"};
-    QTest::newRow("unchanged name skipped")
-        << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{} << QStringList{} << QStringList{};
+        << QStringList{"k", "it's", "café"} << QStringList{"id"}
+        << A{QString("ID"), std::nullopt, QString("its"), QString("cafe")}
+        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"}
+        << QStringList{"k", "ID", "it's", "café"};
+    QTest::newRow("unchanged name skipped") << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{}
+                                            << QStringList{} << QStringList{} << QStringList{"k"};
   }
   void rename_records_one_step() {
     QFETCH(QStringList, selected);
@@ -859,6 +961,7 @@ class TestWSTabPrepare1 : public QObject {
     QFETCH(QStringList, errors);
     QFETCH(QStringList, old_names);
     QFETCH(QStringList, new_names);
+    QFETCH(QStringList, presets_shown);
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
@@ -868,9 +971,7 @@ class TestWSTabPrepare1 : public QObject {
     answer_boxes(answers, &presets);
     trigger(tab, "rename_column");
     QVERIFY(settle(tab));
-    QStringList visible = selected;
-    for (const QString& h : hidden) visible.removeAll(h);
-    QCOMPARE(presets, visible);
+    QCOMPARE(presets, presets_shown);
     QCOMPARE(recorder.texts(), errors);
     if (old_names.isEmpty()) {
       QCOMPARE(steps(tab).size(), before);
@@ -921,7 +1022,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QList<std::optional<QString>>>("answers");
     using A = QList<std::optional<QString>>;
-    QTest::newRow("empty name") << QStringList{"k"} << A{QString("")};
+    // refused before the step: asked again, then cancelled
+    QTest::newRow("empty name") << QStringList{"k"} << A{QString(""), std::nullopt};
     QTest::newRow("one name for two") << QStringList{"k", "café"} << A{QString("same"), QString("same")};
   }
   void a_refused_rename_keeps_the_old_names() {
@@ -937,7 +1039,7 @@ class TestWSTabPrepare1 : public QObject {
     answer_boxes(answers, &presets);
     tab->on_rename_column();
     QVERIFY(settle(tab));
-    QVERIFY(!recorder.texts().isEmpty());  // the pipeline's report
+    QVERIFY(!recorder.texts().isEmpty());  // the command's or the pipeline's report
     QCOMPARE(columns(tab), before_cols);
     QStringList view_names;
     for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;

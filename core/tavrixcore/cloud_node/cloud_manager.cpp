@@ -345,8 +345,11 @@ std::pair<CloudManager::Endpoint, OPResult> CloudManager::endpoint(const std::sh
     return {Endpoint(), OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node ? node->name() : "none"), {},
                                        OPResultErrorCode::NOT_FOUND)};
   const SimNodeStatus st = SimNodeLauncher::status(dir);
+  const QString name = st.name.isEmpty() && node ? node->name() : st.name;
   if (st.state != NodeState::RUNNING || st.ws_port <= 0)
-    return {Endpoint(), OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2").arg(st.name, value(st.state)),
+    return {Endpoint(), OPResult::fail(st.state == NodeState::TERMINATED
+                                           ? QStringLiteral("The Cloud Worker %1 was terminated").arg(name)
+                                           : QStringLiteral("The Cloud Worker %1 is %2").arg(name, value(st.state)),
                                        QStringLiteral("WebSocketBadStatusException: the Cloud Worker is not running"),
                                        OPResultErrorCode::WEBS_ERROR)};
   // A connection makes this application one of the daemon's users: another's quit leaves it running.

@@ -57,6 +57,20 @@ void CoreConf::_on_value_saved(const QString& section, const QString& key) {
     log_manager_glbl().set_debug_mode(CoreDef::DEBUG || debug_mode.get());
 }
 
+int CoreConf::check_proxy(const QString& host_text, const QString& port_text) {
+  const QString host = host_text.trimmed();
+  if (host.isEmpty()) return 0;
+  if (host.contains(QRegularExpression(QStringLiteral("[\\s/@]"))))
+    throw InvalidInputError(QStringLiteral("The proxy host '%1' is not a host name").arg(host));
+  const QString port_trimmed = port_text.trimmed();
+  bool ok = false;
+  const int port = port_trimmed.toInt(&ok);
+  if (!ok || port < 1 || port > 65535)
+    throw InvalidInputError(
+        QStringLiteral("The proxy port must be a number from 1 to 65535, not '%1'").arg(port_trimmed));
+  return port;
+}
+
 void CoreConf::apply_proxy_settings(bool apply_to_environment) {
   const QString host = network__proxy_host.get().value_or(QString()).trimmed();
   if (host.isEmpty()) {
@@ -68,13 +82,21 @@ void CoreConf::apply_proxy_settings(bool apply_to_environment) {
     log_manager_glbl().get_logger().info(QStringLiteral("No network proxy"));
     return;
   }
-  if (host.contains(QRegularExpression(QStringLiteral("[\\s/@]"))))
-    throw InvalidInputError(QStringLiteral("The proxy host '%1' is not a host name").arg(host));
-  const QString port_text = network__proxy_port.get().value_or(QString()).trimmed();
-  bool ok = false;
-  const int port = port_text.toInt(&ok);
-  if (!ok || port < 1 || port > 65535)
-    throw InvalidInputError(QStringLiteral("The proxy port must be a number from 1 to 65535, not '%1'").arg(port_text));
+  // A stored value that cannot be used names its setting.
+  const auto stored = [](const InvalidInputError& e, const char* key) {
+    return InvalidInputError(QStringLiteral("%1 (%2 in section [network] of core.conf)").arg(e.message(), key));
+  };
+  try {
+    check_proxy(host, QStringLiteral("1"));
+  } catch (const InvalidInputError& e) {
+    throw stored(e, "proxy_host");
+  }
+  int port = 0;
+  try {
+    port = check_proxy(host, network__proxy_port.get().value_or(QString()));
+  } catch (const InvalidInputError& e) {
+    throw stored(e, "proxy_port");
+  }
   QString user = network__proxy_user.get().value_or(QString());
   QString pwd;
   const QString stored_pwd =

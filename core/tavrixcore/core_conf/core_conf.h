@@ -77,8 +77,12 @@ class CoreConf : public ConfBase {
 
   // Applies the stored proxy to this process (loopback traffic never goes through it) and, when
   // apply_to_environment, sets HTTP_PROXY/HTTPS_PROXY/NO_PROXY for child processes, without credentials.
-  // No proxy when the host is empty. Throws InvalidInputError for a port that is not a number 1-65535.
+  // No proxy when the host is empty. Throws InvalidInputError for a host or port that check_proxy refuses, the
+  // message naming the setting in core.conf.
   void apply_proxy_settings(bool apply_to_environment = true);
+  // The port of a proxy at this host and port, 0 for no proxy (an empty host); throws InvalidInputError naming
+  // the value for a host with blanks, "/" or "@", or a port that is not a number 1-65535.
+  static int check_proxy(const QString& host, const QString& port);
   QString get_key_pairs_dir();  // CONFIG_HOME/keys/aws_key_pairs (0700)
   void increment_cloud_latest_node_number();
   // Appends the account record, or replaces the one of the same account and region, and makes it the default.

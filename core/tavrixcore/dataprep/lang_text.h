@@ -21,6 +21,14 @@ class LangText {
   // The same for a formula; calls of user-defined functions are taken as they are.
   static std::optional<QString> formula_error(const QString& formula, const QStringList& column_names,
                                               const QStringList& dtype_names);
+  // The check of a filter (formula false) or formula kept in a recorded step, where the columns at the step's
+  // place may differ from these (the columns now): the check above when every column it names is among these,
+  // else the syntax alone. An empty text is refused.
+  static std::optional<QString> step_expression_error(bool formula, const QString& text,
+                                                      const QStringList& column_names, const QStringList& dtype_names);
+  // True when the formula calls a function whose values depend on the rows' order (a running total, a shift):
+  // it gives other values once the rows are sorted otherwise. Column references and texts are passed over.
+  static bool depends_on_row_order(const QString& formula);
 };
 
 }  // namespace tavrixcore

@@ -106,8 +106,10 @@ namespace {
 const QStringList kNumRows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
 
 // Every picked column's figures in one scan: the eight figures of column k are result columns 8k..8k+7.
-// Each value is read once, as a double (times as nanoseconds), NaN as missing.
-QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& picked, const QString& t) {
+// Each value is read once, as a double (times as nanoseconds), NaN as missing. Without with_std the standard
+// deviation is left empty (the engine refuses one that leaves the double range: infinite values, 1e308).
+QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& picked, const QString& t,
+                            bool with_std = true) {
   QStringList outer;
   for (size_t k = 0; k < picked.size(); ++k) {
     const auto a = [k](int i) { return QStringLiteral("a%1::DOUBLE").arg(static_cast<qint64>(k) * 6 + i); };
@@ -127,7 +129,7 @@ QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& pick
       vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
     const qint64 b = static_cast<qint64>(k) * 6;
     sel << QStringLiteral(
-               "count(v%1) AS a%2, avg(v%1) AS a%3, stddev_samp(v%1) AS a%4, min(v%1) AS a%5, "
+               "count(v%1) AS a%2, avg(v%1) AS a%3, %8 AS a%4, min(v%1) AS a%5, "
                "quantile_cont(v%1, [0.25, 0.5, 0.75]) AS a%6, max(v%1) AS a%7")
                .arg(k)
                .arg(b)
@@ -135,7 +137,8 @@ QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& pick
                .arg(b + 2)
                .arg(b + 3)
                .arg(b + 4)
-               .arg(b + 5);
+               .arg(b + 5)
+               .arg(with_std ? QStringLiteral("stddev_samp(v%1)").arg(k) : QStringLiteral("NULL::DOUBLE"));
   }
   return QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (SELECT %3 FROM %4))")
       .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t);
@@ -193,11 +196,30 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
     if (dtype_is_numeric(dtype(c)) || dtype(c) == DType::DATETIME) picked.push_back(c);
   std::vector<Column> out;
   if (!picked.empty()) {
-    engine::QueryResult r = con.query(numeric_figures_sql(*this, picked, t));
-    auto f = engine::result_to_frame(r);
+    const auto figures = [&](const std::vector<int>& cols, bool with_std) {
+      engine::QueryResult r = con.query(numeric_figures_sql(*this, cols, t, with_std));
+      return engine::result_to_frame(r);
+    };
+    std::shared_ptr<const DataFrame> all;
+    try {
+      all = figures(picked, true);
+    } catch (const Error&) {
+      // One column out of the double range fails the scan: each column alone, so only that one loses its std.
+    }
     for (size_t k = 0; k < picked.size(); ++k) {
       const int c = picked[k];
-      out.push_back(figures_column(*f, static_cast<int>(k) * 8, names_[c], dtype(c) == DType::DATETIME, tzs_[c]));
+      const bool is_time = dtype(c) == DType::DATETIME;
+      if (all) {
+        out.push_back(figures_column(*all, static_cast<int>(k) * 8, names_[c], is_time, tzs_[c]));
+        continue;
+      }
+      std::shared_ptr<const DataFrame> one;
+      try {
+        one = figures({c}, true);
+      } catch (const Error&) {
+        one = figures({c}, false);
+      }
+      out.push_back(figures_column(*one, 0, names_[c], is_time, tzs_[c]));
     }
     Column labels(QString(), DType::OBJECT);
     for (const auto& l : kNumRows) labels.append_text(l);

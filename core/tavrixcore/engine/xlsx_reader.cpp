@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <optional>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -35,6 +36,12 @@ QByteArray read_entry(QuaZip& zip, const QString& name, bool required, const QSt
   QByteArray data = f.readAll();
   if (f.getZipError() != 0) throw Error(QStringLiteral("Cannot read %1: damaged entry %2").arg(path, name));
   return data;
+}
+
+// A part the workbook may leave out (shared strings, styles): none when it has no such entry.
+std::optional<QByteArray> read_optional_entry(QuaZip& zip, const QString& name, const QString& path) {
+  if (!zip.setCurrentFile(name)) return std::nullopt;
+  return read_entry(zip, name, true, path);
 }
 
 void check_xml(const QXmlStreamReader& xml, const QString& path, const QString& entry) {
@@ -150,7 +157,10 @@ SheetPart locate_sheet(QuaZip& zip, const QString& path, const QString& sheet_na
 
 QStringList read_shared_strings(QuaZip& zip, const QString& path) {
   QStringList shared;
-  QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/sharedStrings.xml"), false, path));
+  // Workbooks written with inline strings only have no shared strings at all.
+  const auto data = read_optional_entry(zip, QStringLiteral("xl/sharedStrings.xml"), path);
+  if (!data) return shared;
+  QXmlStreamReader xml(*data);
   QString cur;
   int depth_rph = 0;
   while (!xml.atEnd()) {
@@ -180,7 +190,9 @@ struct DateStyles {
 
 DateStyles read_date_styles(QuaZip& zip, const QString& path) {
   DateStyles styles;
-  QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/styles.xml"), false, path));
+  const auto data = read_optional_entry(zip, QStringLiteral("xl/styles.xml"), path);
+  if (!data) return styles;  // no formats: every number is a number
+  QXmlStreamReader xml(*data);
   QHash<int, QString> custom;
   bool in_xfs = false;
   while (!xml.atEnd()) {

@@ -302,6 +302,11 @@ SimNodeStatus SimNodeLauncher::status(const QString& node_dir) {
   st.disk_size_gb = static_cast<qint64>(r.value("disk_size_gb").toDouble());
   st.auto_shut_down_minutes = r.value("auto_shut_down_minutes").toInt();
   st.pid = static_cast<qint64>(r.value("pid").toDouble());
+  // No record: the worker and its folder are gone (a terminated container removes both).
+  if (r.isEmpty()) {
+    st.state = NodeState::TERMINATED;
+    return st;
+  }
   const NodeState recorded = NodeState_from_string(r.value("state").toString());
   if (recorded == NodeState::TERMINATED || recorded == NodeState::SHUTTING_DOWN ||
       recorded == NodeState::CAPACITY_NOT_AVAILABLE) {

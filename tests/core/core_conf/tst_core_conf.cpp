@@ -325,12 +325,33 @@ void TestCoreConf::apply_proxy_rejects_bad_port_data() {
   QTest::newRow("decimal") << "80.5";
 }
 
+// A stored value that cannot be used is named with its setting (said once at start); the dialog's check of typed
+// values says the same without the store.
 void TestCoreConf::apply_proxy_rejects_bad_port() {
   QFETCH(QString, port);
   CoreConf& c = core_conf_glbl();
   c.network__proxy_host = QStringLiteral("proxy.example.org");
   c.network__proxy_port = port;
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, c.apply_proxy_settings(true));
+  try {
+    c.apply_proxy_settings(true);
+    QFAIL("applied");
+  } catch (const InvalidInputError& e) {
+    QCOMPARE(e.message(), QStringLiteral("The proxy port must be a number from 1 to 65535, not '%1' (proxy_port in "
+                                         "section [network] of core.conf)")
+                              .arg(port));
+  }
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, CoreConf::check_proxy(QStringLiteral("proxy.example.org"), port));
+  c.network__proxy_host = QStringLiteral("proxy example.org");
+  c.network__proxy_port = QStringLiteral("3128");
+  try {
+    c.apply_proxy_settings(true);
+    QFAIL("applied");
+  } catch (const InvalidInputError& e) {
+    QVERIFY2(e.message().endsWith(QStringLiteral("(proxy_host in section [network] of core.conf)")),
+             qPrintable(e.message()));
+  }
+  QCOMPARE(CoreConf::check_proxy(QString(), port), 0);  // no host, no proxy
+  QCOMPARE(CoreConf::check_proxy(QStringLiteral(" p.example.org "), QStringLiteral(" 3128 ")), 3128);
 }
 
 void TestCoreConf::increment_node_number_from_threads() {

@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <algorithm>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -267,6 +269,37 @@ class TestDataFrame : public QObject {
         else
           QCOMPARE(got, figures[r]);
       }
+  }
+
+  // A column out of the double range (infinite values, 1e308 that overflows the sums) keeps the figures it has
+  // and shows std as inf or empty; the other columns keep all of theirs.
+  void describe_survives_values_out_of_range_data() {
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("inf") << QList<double>{1, std::numeric_limits<double>::infinity(), 3};
+    QTest::newRow("-inf") << QList<double>{-std::numeric_limits<double>::infinity(), 1, 3};
+    QTest::newRow("1e308") << QList<double>{1e308, 1e308, -1e308, 1e308};
+  }
+  void describe_survives_values_out_of_range() {
+    QFETCH(QList<double>, values);
+    Column big("big", DType::FLOAT64), a("a", DType::INT64);
+    for (qsizetype r = 0; r < values.size(); ++r) {
+      big.append_double(values[r]);
+      a.append_int(r + 1);
+    }
+    std::vector<Column> cols;
+    cols.push_back(std::move(a));
+    cols.push_back(std::move(big));
+    auto d = DataFrame::from_columns(std::move(cols))->describe();
+    QCOMPARE(d->columns(), (QStringList{"a", "big"}));
+    const double n = static_cast<double>(values.size());
+    QCOMPARE(d->column(0).double_at(0), n);
+    QCOMPARE(d->column(0).double_at(1), (n + 1) / 2);
+    QVERIFY(std::isfinite(d->column(0).double_at(2)) && d->column(0).double_at(2) > 0);  // a's std
+    QCOMPARE(d->column(1).double_at(0), n);                                              // count
+    QCOMPARE(d->column(1).double_at(3), *std::min_element(values.begin(), values.end()));
+    QCOMPARE(d->column(1).double_at(7), *std::max_element(values.begin(), values.end()));
+    const double std_big = d->column(1).double_at(2);
+    QVERIFY2(std::isnan(std_big) || std::isinf(std_big), qPrintable(QString::number(std_big)));
   }
 
   void describe_numeric_and_text() {

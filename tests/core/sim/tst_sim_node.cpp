@@ -175,6 +175,10 @@ class TestSimNode : public QObject {
     QVERIFY(!QFileInfo::exists(st.dir + "/home"));
     QCOMPARE(SimNodeLauncher::start(st.dir, false).error_code, OPResultErrorCode::INVALID_INPUT);
     QCOMPARE(SimNodeLauncher::list(nodes_root()).size(), 1);
+    // A terminated container's folder goes with it: its state reads as terminated, not as a bad record.
+    QVERIFY(QDir(st.dir).removeRecursively());
+    QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::TERMINATED);
+    QCOMPARE(SimNodeLauncher::terminate(st.dir).error_code, OPResultErrorCode::NOT_FOUND);
   }
 
   void a_recorded_pid_that_is_not_the_daemon_means_stopped() {

@@ -29,6 +29,7 @@ struct FuncDef {
   QString return_type;
   QList<FuncParam> params;
   bool column_function = false;  // sees the whole column in row order (a window expression)
+  bool row_order = false;        // its values change when the rows come in another order (running values, shifts)
   // Builds the SQL from type-checked compiled arguments.
   std::function<CompiledExpr(ExprCompiler&, const QList<CompiledExpr>&, int pos)> build;
   // Or compiles from the argument nodes itself (comparisons, where quoted texts take the other side's type).

@@ -27,6 +27,11 @@ void Entries::add(const QString& name, const QString& cat, const QString& ret, c
   defs.append(d);
 }
 
+void Entries::mark_row_order(const QStringList& names) {
+  for (FuncDef& d : defs)
+    if (names.contains(d.name)) d.row_order = true;
+}
+
 void Entries::add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
                         QList<FuncParam> params, BuildNodes build) {
   FuncDef d = head(name, cat, ret, desc, std::move(params));

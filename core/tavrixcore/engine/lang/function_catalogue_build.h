@@ -23,6 +23,8 @@ struct Entries {
   QList<FuncDef> defs;
   void add(const QString& name, const QString& cat, const QString& ret, const QString& desc, QList<FuncParam> params,
            Build build, bool col = false);
+  // Marks the functions of these names, added before, as depending on the rows' order.
+  void mark_row_order(const QStringList& names);
   void add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
                  QList<FuncParam> params, BuildNodes build);
 };

@@ -170,6 +170,8 @@ void add_row_order_statistics(Entries& e) {
             LangType::Decimal);
       },
       true);
+  // RANK and PERCENT_RANK order by the values themselves.
+  e.mark_row_order({"CUMSUM", "PCT_CHANGE", "LAG", "LEAD", "ROLLING_MEAN"});
 }
 
 }  // namespace tavrixcore::engine::lang::catalogue

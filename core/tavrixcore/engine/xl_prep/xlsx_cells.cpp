@@ -121,7 +121,9 @@ QHash<QString, QString> read_targets(QuaZip& zip, const QString& path) {
 
 QStringList read_shared_strings(QuaZip& zip, const QString& path) {
   QStringList shared;
-  QXmlStreamReader x(read_part(zip, QStringLiteral("xl/sharedStrings.xml"), path, false));
+  // Workbooks written with inline strings only have no shared strings at all.
+  if (!zip.setCurrentFile(QStringLiteral("xl/sharedStrings.xml"))) return shared;
+  QXmlStreamReader x(read_part(zip, QStringLiteral("xl/sharedStrings.xml"), path, true));
   QString cur;
   bool in_si = false;
   while (!x.atEnd()) {
@@ -138,6 +140,7 @@ QStringList read_shared_strings(QuaZip& zip, const QString& path) {
       in_si = false;
     }
   }
+  if (x.hasError()) throw Error(QStringLiteral("%1: damaged sharedStrings.xml (%2)").arg(path, x.errorString()));
   return shared;
 }
 

@@ -1,0 +1,168 @@
+// Workbooks that leave out optional parts (shared strings, styles), through both spreadsheet readers: the
+// typed sheet reader and the raw cell grid of spreadsheet preparation.
+#include <QProcess>
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+#include "tavrixcore/engine/xlsx_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+const QByteArray NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+QByteArray inline_cell(const QByteArray& ref, const QByteArray& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+QByteArray shared_cell(const QByteArray& ref, int index) {
+  return "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+}
+QByteArray number_cell(const QByteArray& ref, int n) {
+  return "<c r=\"" + ref + "\" s=\"1\"><v>" + QByteArray::number(n) + "</v></c>";
+}
+
+// Sheet "s": header name, n; rows (a, 1), (b, 2). Texts come inline or from the shared strings as `strings`
+// says: "inline", "shared", or "both" (header inline, values shared). `styles` adds a styles part whose
+// style 1 is a plain number.
+QList<QPair<QString, QByteArray>> book_parts(const QString& strings, bool styles) {
+  const bool header_inline = strings != u"shared", values_inline = strings == u"inline";
+  const QByteArray header =
+      header_inline ? inline_cell("A1", "name") + inline_cell("B1", "n") : shared_cell("A1", 2) + shared_cell("B1", 3);
+  const QByteArray a = values_inline ? inline_cell("A2", "a") : shared_cell("A2", 0);
+  const QByteArray b = values_inline ? inline_cell("A3", "b") : shared_cell("A3", 1);
+  const QByteArray sheet = "<worksheet xmlns=\"" + NS + "\"><sheetData><row r=\"1\">" + header + "</row><row r=\"2\">" +
+                           a + number_cell("B2", 1) + "</row><row r=\"3\">" + b + number_cell("B3", 2) +
+                           "</row></sheetData></worksheet>";
+  QList<QPair<QString, QByteArray>> parts{
+      {"xl/workbook.xml", "<workbook xmlns=\"" + NS + "\" xmlns:r=\"" + REL +
+                              "\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"" +
+           REL + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", sheet}};
+  if (!values_inline || !header_inline)
+    parts << QPair<QString, QByteArray>{"xl/sharedStrings.xml", "<sst xmlns=\"" + NS +
+                                                                    "\"><si><t>a</t></si><si><t>b</t></si>"
+                                                                    "<si><t>name</t></si><si><t>n</t></si></sst>"};
+  if (styles)
+    parts << QPair<QString, QByteArray>{
+        "xl/styles.xml", "<styleSheet xmlns=\"" + NS +
+                             "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"1\"/></cellXfs></styleSheet>"};
+  return parts;
+}
+
+// What the openpyxl of the system writes for the same sheet; empty when it has none.
+QString write_with_openpyxl(const QString& path) {
+  QProcess p;
+  p.start("/usr/bin/python3", {"-c",
+                               "import sys, openpyxl\n"
+                               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 's'\n"
+                               "for r in (['name', 'n'], ['a', 1], ['b', 2]): ws.append(r)\n"
+                               "wb.save(sys.argv[1])\n",
+                               path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return path;
+}
+
+QStringList frame_rows(const DataFrame& f) {
+  QStringList out{f.columns().join(',')};
+  for (qint64 r = 0; r < f.row_count(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < f.columns().size(); ++c) cells << f.value_text(r, c);
+    out << cells.join(',');
+  }
+  return out;
+}
+
+QStringList grid_rows(const QList<QList<XlsxCell>>& grid) {
+  QStringList out;
+  for (const auto& row : grid) {
+    QStringList cells;
+    for (const XlsxCell& c : row) cells << c.value.toString();
+    out << cells.join(',');
+  }
+  return out;
+}
+
+}  // namespace
+
+class TestXlsxParts : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("xlsx_parts")); }
+
+  void both_readers_read_the_sheet_data() {
+    QTest::addColumn<QString>("strings");  // "openpyxl": written by the system's openpyxl
+    QTest::addColumn<bool>("styles");
+    QTest::newRow("inline strings only") << "inline" << true;
+    QTest::newRow("shared strings only") << "shared" << true;
+    QTest::newRow("both") << "both" << true;
+    QTest::newRow("no styles") << "shared" << false;
+    QTest::newRow("inline strings, no styles") << "inline" << false;
+    QTest::newRow("openpyxl") << "openpyxl" << true;
+  }
+  void both_readers_read_the_sheet() {
+    QFETCH(QString, strings);
+    QFETCH(bool, styles);
+    QString path = dir_ + "/" + QTest::currentDataTag() + ".xlsx";
+    if (strings == u"openpyxl") {
+      path = write_with_openpyxl(path);
+      if (path.isEmpty()) QSKIP("python3-openpyxl is not installed");
+    } else {
+      tavrix_test::write_zip(path, book_parts(strings, styles));
+    }
+    const auto frame = XlsxReader::read_frame(path);
+    QCOMPARE(frame_rows(*frame), (QStringList{"name,n", "a,1", "b,2"}));
+    const XlsxCells cells(path);
+    QCOMPARE(cells.sheet_names(), QStringList{"s"});
+    QCOMPARE(grid_rows(cells.sheet("s")), (QStringList{"name,n", "a,1", "b,2"}));
+  }
+
+  // A part that is there but broken is still refused by both, naming it.
+  void a_broken_part_is_refused_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("reader_says");
+    QTest::addColumn<QString>("cells_say");  // empty: the cell grid does not read this part
+    QTest::newRow("shared strings") << "xl/sharedStrings.xml"
+                                    << "malformed sharedStrings.xml"
+                                    << "damaged sharedStrings.xml";
+    QTest::newRow("styles") << "xl/styles.xml"
+                            << "malformed styles.xml"
+                            << "";
+  }
+  void a_broken_part_is_refused() {
+    QFETCH(QString, part);
+    QFETCH(QString, reader_says);
+    QFETCH(QString, cells_say);
+    auto parts = book_parts("shared", true);
+    for (auto& [name, data] : parts)
+      if (name == part) data.chop(3);
+    const QString path = dir_ + "/broken.xlsx";
+    tavrix_test::write_zip(path, parts);
+    try {
+      XlsxReader::read_frame(path);
+      QFAIL("read");
+    } catch (const Error& e) {
+      QVERIFY2(e.message().contains(reader_says) && e.message().contains(path), qPrintable(e.message()));
+    }
+    if (cells_say.isEmpty()) return;
+    try {
+      XlsxCells cells(path);
+      QFAIL("read");
+    } catch (const Error& e) {
+      QVERIFY2(e.message().contains(cells_say) && e.message().contains(path), qPrintable(e.message()));
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxParts)
+#include "tst_xlsx_parts.moc"

@@ -398,7 +398,8 @@ bool PredictDialog::_display_model(const std::shared_ptr<ModelConfig>& conf, boo
   QString name = default_prediction_name(*conf);
   // A forecast keeps the rows of an earlier one: its default name is one the sheet has not taken yet.
   if (conf->problem_type.toUpper().contains(QStringLiteral("TIME")))
-    for (int n = 2; arr_all_columns.contains(name); ++n) name = default_prediction_name(*conf) + u' ' + QString::number(n);
+    for (int n = 2; arr_all_columns.contains(name); ++n)
+      name = default_prediction_name(*conf) + u' ' + QString::number(n);
   ui.predicted_label_name_line_edit->setText(name);
   _clean_model_details_widgets();
   features_list.clear();

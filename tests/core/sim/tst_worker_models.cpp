@@ -1311,10 +1311,10 @@ class TestWorkerModels : public QObject {
     }
     // Every forecast row of the last forecast's column (the first forecast's rows too) as the one forecast.
     for (qint64 i = rows; i < rows + 12 * forecasts; ++i)
-      QVERIFY2(std::abs(df->iat(i, col).toDouble() - one->iat(i, ref).toDouble()) < 1e-6,
-               qPrintable(QStringLiteral("row %1: %2 against %3")
-                              .arg(i)
-                              .arg(df->value_text(i, col), one->value_text(i, ref))));
+      QVERIFY2(
+          std::abs(df->iat(i, col).toDouble() - one->iat(i, ref).toDouble()) < 1e-6,
+          qPrintable(
+              QStringLiteral("row %1: %2 against %3").arg(i).arg(df->value_text(i, col), one->value_text(i, ref))));
     if (forecasts == 1) return;
     // The first forecast stays in its own column; the second's rows are not a copy of it.
     const int first = df->column_index("predicted sales");
@@ -1326,6 +1326,32 @@ class TestWorkerModels : public QObject {
     for (qint64 i = rows; i < rows + 12; ++i)
       moved = std::max(moved, std::abs(df->iat(i + 12, col).toDouble() - df->iat(i, first).toDouble()));
     QVERIFY2(moved > 1.0, qPrintable(QString::number(moved)));
+  }
+
+  // The default selection of the top 95 % of the inputs by importance leaves scikit-learn's diabetes table
+  // without sex: the result and the build log name it.
+  void feature_selection_names_what_it_leaves_out() {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("from sklearn.datasets import load_diabetes\n"
+                                                   "print(load_diabetes(as_frame=True).frame.to_csv(index=False))")});
+    QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
+    QVERIFY(upload("/home/ubuntu/in/diabetes.csv", py.readAllStandardOutput()));
+    QVERIFY(load("/home/ubuntu/in/diabetes.csv").success);
+    QString log;
+    auto done = build(config("regression", "target", "lr"), &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    const QString line =
+        QStringLiteral("Left out of the inputs by the feature selection (top 95 % by importance): sex");
+    QVERIFY2(done->score_note.contains(line), qPrintable(done->score_note));
+    QVERIFY2(log.contains(line), qPrintable(log));
+    // Every input kept: nothing said.
+    auto all = config("regression", "target", "lr");
+    all->feature_selection_percent = 100;
+    auto kept = build(all, &log);
+    QVERIFY(kept && kept->state == QLatin1String("completed"));
+    QVERIFY2(!kept->score_note.contains("feature selection"), qPrintable(kept->score_note));
   }
 
   void small_tables_data() {

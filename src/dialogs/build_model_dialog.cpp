@@ -552,7 +552,8 @@ void BuildModelDialog::accept() {
   const auto df = wsm && wsm->ws() ? wsm->ws()->df() : nullptr;
   const bool needs_target =
       type && (*type == ModelType::CLASSIFICATION || *type == ModelType::REGRESSION || *type == ModelType::TIME_SERIES);
-  if (needs_target && df && target && !target->isEmpty()) {
+  // A sheet without the column (replaced while the dialog was open) leaves the checks to the sheet that builds.
+  if (needs_target && df && target && df->column_index(*target) >= 0) {
     if (const QString refusal = tavrixcore::ModelObjective::refusal(*df, *type, *target); !refusal.isEmpty()) {
       alert_box.error(refusal, {}, QStringLiteral("Could not build model"), std::nullopt, false, true);
       return;

@@ -777,6 +777,16 @@ class TestBuildModelDialog : public QObject {
     plain->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(plain->result(), int(QDialog::Accepted));
+    // The sheet replaced while the dialog is open (its frame no longer holds the column): OK is left to the
+    // sheet that builds.
+    auto replaced = open();
+    replaced->show();
+    replaced->pick(replaced->ui.target_combo, "kind");
+    replaced->pick(replaced->ui.modeling_type_combo, "Classification");
+    replaced->wsm = frame_wsm(QStringLiteral("x\n1\n2\n"));
+    replaced->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    QCOMPARE(replaced->result(), int(QDialog::Accepted));
   }
 
   void cancel_is_a_plain_rejection() {

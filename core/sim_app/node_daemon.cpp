@@ -44,6 +44,7 @@
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/worker_token.h"
 #include "tavrixcore/util/safe_write.h"
+#include "worker_models.h"
 
 using namespace tavrixcore;
 
@@ -428,7 +429,8 @@ WireEnvelope NodeDaemon::create_worker(qint64 id) {
     end_worker(wid, QStringLiteral("could not start"));
     return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
   }
-  log(QStringLiteral("Worker process %1 started (pid %2)").arg(wid).arg(w->proc->processId()));
+  w->pid = w->proc->processId();
+  log(QStringLiteral("Worker process %1 started (pid %2)").arg(wid).arg(w->pid));
   QFile wlog(node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid));
   if (wlog.open(QIODevice::WriteOnly | QIODevice::Append))
     wlog.write((QDateTime::currentDateTime().toString(Qt::ISODate) +
@@ -455,6 +457,9 @@ void NodeDaemon::end_worker(int worker_id, const QString& why) {
     }
     w->proc->deleteLater();
   }
+  // A build the process was running when it ended is aborted, as an abort would have left it.
+  if (w->pid > 0 && tavrixworker::mark_builds_of_ended_process(home_, w->pid) > 0)
+    log(QStringLiteral("Marked the model build of worker process %1 aborted").arg(worker_id));
   delete w;
 }
 

@@ -33,6 +33,7 @@ class NodeDaemon : public QObject {
     int id = 0;
     QString uuid;
     QProcess* proc = nullptr;
+    qint64 pid = 0;
     tavrixcore::wire::StreamDeframer deframer;
     QWebSocket* sock = nullptr;
     int requests = 0;

@@ -2,6 +2,7 @@
 // the registry, model metadata.
 #include "worker_models.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -186,6 +187,16 @@ void mark_aborted(const QString& dir) {
   append_log(dir, ABORTED_MSG);
 }
 
+// The mark of a running build: the pid of the worker process that runs it, so that the node marks the build
+// aborted when that process ends before the build does.
+const QString BUILDING_MARKER = QStringLiteral("BUILDING");
+
+void mark_building(const QString& dir) {
+  QFile m(dir + QLatin1Char('/') + BUILDING_MARKER);
+  if (m.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+}
+
 // Where a build is: its configuration with the trainer's progress, and the build log from `from_byte` on.
 CreateModelResponse build_status(ModelBuild& b, qint64 from_byte) {
   ModelConfig c;
@@ -258,6 +269,24 @@ void note_build_error(ModelBuild& b, ModelConfig& c) {
 }
 
 }  // namespace
+
+int mark_builds_of_ended_process(const QString& home, qint64 pid) {
+  int marked = 0;
+  const QDir models(home + QLatin1Char('/') + CoreDef::MODELS_DIR);
+  for (const QString& model : models.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QDir versions(models.filePath(model));
+    for (const QString& version : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QString dir = versions.filePath(version);
+      QFile m(dir + QLatin1Char('/') + BUILDING_MARKER);
+      if (!m.open(QIODevice::ReadOnly) || m.readAll().trimmed().toLongLong() != pid) continue;
+      m.close();
+      mark_aborted(dir);
+      QFile::remove(m.fileName());
+      ++marked;
+    }
+  }
+  return marked;
+}
 
 // ---- registry
 
@@ -394,6 +423,7 @@ void WorkerSession::create_model(const Asked<CreateModelRequest>& req) {
                                       OPResult::fail(QStringLiteral("Could not create %1").arg(config->model_dir)));
   b->config = config;
   b->running = true;
+  mark_building(b->real_dir);
   build_ = b;
   CreateModelResponse started;
   started.model_config = std::make_shared<ModelConfig>(*config);
@@ -450,6 +480,7 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
     std::lock_guard g(b->mutex);
     *b->config = c;
   }
+  QFile::remove(b->real_dir + QLatin1Char('/') + BUILDING_MARKER);
   b->running = false;
 }
 

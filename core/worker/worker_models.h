@@ -25,6 +25,10 @@ struct ModelBuild {
   tavrixcore::CancelTokenPtr cancel = std::make_shared<tavrixcore::CancelToken>();  // ends the trainer
 };
 
+// Marks aborted the model folders below home whose build the worker process of that pid was running when it
+// ended (killed or crashed); the count marked.
+int mark_builds_of_ended_process(const QString& home, qint64 pid);
+
 // The worker's model registry (home/.tavrix/mlruns/registry.json) and the model folder conventions.
 class ModelRegistry {
  public:

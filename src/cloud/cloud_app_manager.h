@@ -129,6 +129,8 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   using LaunchReady = std::function<void(const NodePtr& node)>;
   // launch_with_dialog, then on_ready with the new worker.
   void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready);
+  // Starts the stopped worker as Start does, then on_ready with it once it is ready.
+  void start_then(const NodePtr& node, LaunchReady on_ready);
   void launch_k8s(const std::shared_ptr<tavrixcore::K8sRegion>& region,
                   const tavrixcore::InstanceTemplate& instance_template,
                   const tavrixcore::CloudInstanceTypeDef& instance_type, const QString& name,

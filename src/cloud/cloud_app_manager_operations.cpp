@@ -82,7 +82,15 @@ void CloudAppManager::start_or_reboot(const NodePtr& node, bool reboot) {
   }
   auto* job = new StartNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, node->name(),
                                   wait_for_vendor, reboot, {}, QStringLiteral("Could not %1 Cloud Worker").arg(verb));
+  _carry_launch_continuation(job);
   _thread_manager.start_thread(job, [this](TVXThread* t) { _on_start_node_finished(t); });
+}
+
+void CloudAppManager::start_then(const NodePtr& node, LaunchReady on_ready) {
+  _next_launch_on_ready = std::move(on_ready);
+  start_or_reboot(node, false);
+  // A start that began no job drops it.
+  _next_launch_on_ready = {};
 }
 
 void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
@@ -95,9 +103,12 @@ void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
     if (region->cloud == QStringLiteral("local"))
       initial_wait = job->reboot ? CoreDef::RESTARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC
                                  : CoreDef::STARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC;
+    // What waits for the worker goes on to its wait until ready.
+    _next_launch_on_ready = _launch_continuations.take(thread);
     if (job->success())
       start_wait_node_until_ready_thread(region, job->instance_id, job->cloud_auth, job->username, job->node_name,
                                          initial_wait);
+    _next_launch_on_ready = {};
   } catch (...) {
     error = std::current_exception();
   }

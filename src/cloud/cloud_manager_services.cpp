@@ -28,6 +28,11 @@ void CloudManagerWorkerSource::launch_with_dialog_then(const RegionPtr& region, 
     manager->launch_with_dialog_then(region, std::move(on_ready));
 }
 
+void CloudManagerWorkerSource::start_then(const NodePtr& node, LaunchReady on_ready) {
+  if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton())
+    manager->start_then(node, std::move(on_ready));
+}
+
 WorkerSource::WorkerLauncher CloudManagerWorkerSource::worker_launcher() {
   QPointer<CloudAppManager> manager = CloudAppManagerFactory::get_singleton();
   return [manager](const RegionPtr& region) {

@@ -12,6 +12,7 @@ class CloudManagerWorkerSource : public WorkerSource {
   RegionPtr get_preferred_region() override;
   void launch_with_dialog(const RegionPtr& region) override;
   void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready) override;
+  void start_then(const NodePtr& node, LaunchReady on_ready) override;
   // Throws when the manager is not made yet.
   WorkerLauncher worker_launcher() override;
 };

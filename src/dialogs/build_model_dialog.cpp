@@ -8,6 +8,7 @@
 #include "dialogs/literal_map_reader.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -542,4 +543,26 @@ void BuildModelDialog::_on_advanced_button() {
 std::optional<int> BuildModelDialog::get_feature_selection_top_percent() const {
   if (!ui.feature_selection_check->isChecked()) return std::nullopt;
   return ui.feature_selection_spinbox->value();
+}
+
+void BuildModelDialog::accept() {
+  using tavrixcore::ModelType;
+  const std::optional<ModelType> type = get_model_type();
+  const std::optional<QString> target = get_selected_target_column();
+  const auto df = wsm && wsm->ws() ? wsm->ws()->df() : nullptr;
+  const bool needs_target =
+      type && (*type == ModelType::CLASSIFICATION || *type == ModelType::REGRESSION || *type == ModelType::TIME_SERIES);
+  // A sheet without the column (replaced while the dialog was open) leaves the checks to the sheet that builds.
+  if (needs_target && df && target && df->column_index(*target) >= 0) {
+    if (const QString refusal = tavrixcore::ModelObjective::refusal(*df, *type, *target); !refusal.isEmpty()) {
+      alert_box.error(refusal, {}, QStringLiteral("Could not build model"), std::nullopt, false, true);
+      return;
+    }
+    if (const QString note = tavrixcore::ModelObjective::sparse_classes_note(*df, *type, *target); !note.isEmpty()) {
+      const auto answer = alert_box.question(note, {}, QStringLiteral("Classes with one row"), std::nullopt,
+                                             alert_box.Yes | alert_box.No, alert_box.No);
+      if (answer != alert_box.Yes) return;
+    }
+  }
+  TVXDialog::accept();
 }

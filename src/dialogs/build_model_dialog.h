@@ -51,6 +51,9 @@ class BuildModelDialog : public TVXDialog {
   std::optional<QVariantMap> get_setup_params() const;
   std::optional<QVariantMap> get_tune_params() const;
   bool advanced_options_on() const;
+  // OK: an objective the model cannot learn from is refused here with the choices kept, and one most of whose
+  // classes have a single row is asked about; the dialog closes only past both.
+  void accept() override;
 
   // The technique an objective column suggests: texts and booleans classify, floats regress, other types
   // classify when their distinct count (asked only then) is below 0.8 times the row count.

@@ -236,11 +236,18 @@ void CloudWorkerConfigDialog::_populate_cloud_nodes_combo() {
   }
 
   std::optional<int> current_index;
+  _stopped_workers.clear();
+  QList<std::pair<QString, NodePtr>> stopped;
   for (const RegionPtr& region : regions) {
     if (!region) continue;
     const QList<NodePtr> workers = WorkerSource::get().get_node_list(region);
     int index = combo->count() - 1;
     for (const NodePtr& worker : workers) {
+      // A stopped worker is offered to resume (a new local container is refused while one is stopped).
+      if (worker && !node && worker->state() == tavrixcore::NodeState::STOPPED)
+        stopped.append({region->is_local_container() ? region->long_name
+                                                     : region->long_name + QStringLiteral(" - ") + worker->name(),
+                        worker});
       if (!worker || !worker->ready()) continue;
       ++index;
       QString text =
@@ -254,13 +261,32 @@ void CloudWorkerConfigDialog::_populate_cloud_nodes_combo() {
     }
   }
   if (current_index) combo->setCurrentIndex(*current_index);
+  for (const auto& [text, worker] : stopped) {
+    const QString key = RESUME_PREFIX + worker->instance_id();
+    _stopped_workers.insert(key, worker);
+    combo->addItem(icons().launch_icon(), QStringLiteral("Resume %1 (stopped)").arg(text), key);
+  }
   combo->addItem(icons().launch_icon(), QStringLiteral("Start New"), LAUNCH_NEW);
+}
+
+void CloudWorkerConfigDialog::_resume_stopped_worker(const NodePtr& worker) {
+  WorkerSource::LaunchReady on_ready = continue_with_new_worker ? continue_with_new_worker() : nullptr;
+  _on_cancel();
+  if (!WorkerSource::installed()) {
+    report_not_installed(this, QStringLiteral("Cloud Worker source"));
+    return;
+  }
+  WorkerSource::get().start_then(worker, std::move(on_ready));
 }
 
 void CloudWorkerConfigDialog::_on_selected_cloud_node_changed() {
   const QVariant data = ui.cloud_nodes_combo->currentData();
   if (data.metaType() == QMetaType::fromType<NodePtr>()) {
     _update_selected_node_info(data.value<NodePtr>());
+    return;
+  }
+  if (data.metaType() == QMetaType::fromType<QString>() && _stopped_workers.contains(data.toString())) {
+    _resume_stopped_worker(_stopped_workers.value(data.toString()));
     return;
   }
   if (data.metaType() != QMetaType::fromType<QString>() || data.toString() != LAUNCH_NEW) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -40,6 +41,8 @@ class CloudWorkerConfigDialog : public TVXDialog {
   // Item data of the worker combo's placeholder entries.
   inline static const QString PLEASE_SELECT = QStringLiteral("PLEASE_SELECT");
   inline static const QString LAUNCH_NEW = QStringLiteral("LAUNCH_NEW");
+  // The data of an entry that resumes a stopped worker: this prefix and the worker's instance id.
+  inline static const QString RESUME_PREFIX = QStringLiteral("RESUME:");
   inline static const QString DEFAULT_TITLE = QStringLiteral("Cloud Worker Configuration");
   inline static const QString DEFAULT_EXPLANATION = QStringLiteral(
       "View and edit the Cloud Worker configuration that powers your worksheet. Change sampling settings or load a "
@@ -61,8 +64,9 @@ class CloudWorkerConfigDialog : public TVXDialog {
 
   Ui_CloudWorkerConfigDialogBase ui;
   OkCallback on_cloud_worker_config_ok;
-  // Asked when "Start New" is chosen, while the dialog still holds the user's choices: what it answers is called
-  // with the new worker once that is ready, so the worksheet goes on as if the worker had been chosen here.
+  // Asked when "Start New" or the resume of a stopped worker is chosen, while the dialog still holds the user's
+  // choices: what it answers is called with the worker once that is ready, so the worksheet goes on as if the
+  // worker had been chosen here.
   std::function<std::function<void(const NodePtr& new_node)>()> continue_with_new_worker;
   int parent_tab_id = 0;
   tavrixcore::ConnConfPtr conn_conf;
@@ -74,6 +78,10 @@ class CloudWorkerConfigDialog : public TVXDialog {
   SamplingSettingsWidget* sampling_settings_widget = nullptr;
 
  private:
+  // The stopped workers the combo offers to resume, by their entry's data.
+  QHash<QString, NodePtr> _stopped_workers;
+  // Resumes the stopped worker of the entry chosen; the dialog closes.
+  void _resume_stopped_worker(const NodePtr& worker);
   // task-specific set-up and sections
   void _initialize_ui_with_reason();
   void _bind_data_source_info();

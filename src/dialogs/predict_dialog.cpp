@@ -396,7 +396,12 @@ bool PredictDialog::_display_model(const std::shared_ptr<ModelConfig>& conf, boo
   }
   ui.model_name_label->setText(conf->model_name);
   ui.model_description_label->setText(conf->model_desc.value_or(QString()));
-  ui.predicted_label_name_line_edit->setText(default_prediction_name(*conf));
+  QString name = default_prediction_name(*conf);
+  // A forecast keeps the rows of an earlier one: its default name is one the sheet has not taken yet.
+  if (conf->problem_type.toUpper().contains(QStringLiteral("TIME")))
+    for (int n = 2; arr_all_columns.contains(name); ++n)
+      name = default_prediction_name(*conf) + u' ' + QString::number(n);
+  ui.predicted_label_name_line_edit->setText(name);
   _clean_model_details_widgets();
   features_list.clear();
   if (!conf->model_signature_json.isEmpty()) {
@@ -426,12 +431,14 @@ bool PredictDialog::_display_model(const std::shared_ptr<ModelConfig>& conf, boo
   ui.open_model_ws_button->setVisible(model_ws_button_visible);
   _display_features();
   ui.model_details_header_frame->show();
+  // A series needs no input columns, only the name of its prediction column.
+  ui.model_details_frame->show();
+  ui.model_parameters_label->setVisible(!is_time_series());
+  ui.params_scroll_area->setVisible(!is_time_series());
+  ui.model_details_ts_frame->setVisible(is_time_series());
   if (is_time_series()) {
-    ui.model_details_ts_frame->show();
     if (conf->time_frequency && !conf->time_frequency->isEmpty())
       if (const auto word = frequency_word(*conf->time_frequency)) ui.frequency_label->setText(*word);
-  } else {
-    ui.model_details_frame->show();
   }
   _fuzzy_match_features();
   return true;

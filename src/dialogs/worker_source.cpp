@@ -10,4 +10,6 @@ void WorkerSource::launch_with_dialog(const RegionPtr&) {}
 
 void WorkerSource::launch_with_dialog_then(const RegionPtr& region, LaunchReady) { launch_with_dialog(region); }
 
+void WorkerSource::start_then(const NodePtr&, LaunchReady) {}
+
 WorkerSource::WorkerLauncher WorkerSource::worker_launcher() { return {}; }

@@ -32,6 +32,9 @@ class WorkerSource : public ServiceSlot<WorkerSource> {
   // The launch flow, then on_ready with the new worker once it is ready; never when no worker gets ready. By
   // default launch_with_dialog alone.
   virtual void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready);
+  // Resumes the stopped worker, then on_ready with it once it is ready; never when it does not get ready. By
+  // default nothing.
+  virtual void start_then(const NodePtr& node, LaunchReady on_ready);
   // The launch flow bound to the process's manager as it is now; throws when there is none yet. Empty by
   // default.
   virtual WorkerLauncher worker_launcher();

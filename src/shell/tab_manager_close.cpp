@@ -125,13 +125,34 @@ void TabManager::_replace_with_deleted_tab(Tab* tab) {
 }
 
 bool TabManager::can_safely_close_tabs() {
-  if (!app_prefs().confirmation_settings__warn_for_unsaved_while_closing()) return true;
+  const bool warn_unsaved = app_prefs().confirmation_settings__warn_for_unsaved_while_closing();
   bool any_changes = false;
-  for (Tab* tab : tab_list)
-    if (tab && tab->has_changes()) {
-      any_changes = true;
-      break;
+  QList<Tab*> running;
+  QStringList running_names;
+  for (Tab* tab : tab_list) {
+    if (!tab || tab->state() == TabState::DELETED) continue;
+    if (warn_unsaved && tab->has_changes()) any_changes = true;
+    if (!tab->running_work_question().isEmpty()) {
+      running << tab;
+      running_names << tab->tab_name();
     }
+  }
+  // A running build is named as closing its tab names it; quitting aborts it as closing the tab would.
+  if (!running.isEmpty()) {
+    const QString text =
+        (running.size() == 1 ? QStringLiteral("A model build is running on the worksheet %1.\n\nClosing the app "
+                                              "aborts the build.")
+                             : QStringLiteral("Model builds are running on the worksheets %1.\n\nClosing the app "
+                                              "aborts the builds."))
+            .arg(running_names.join(QStringLiteral(", "))) +
+        (any_changes ? QStringLiteral(" You also have unsaved work.") : QString()) +
+        QStringLiteral(" Do you still want to close the app?");
+    const auto answer = alert_box->question(text, {}, QStringLiteral("Model build running"), std::nullopt,
+                                            alert_box->Yes | alert_box->No, alert_box->No);
+    if (answer != alert_box->Yes) return false;
+    for (Tab* tab : running) tab->end_running_work_for_close();
+    return true;
+  }
   if (!any_changes) return true;
   const auto answer =
       alert_box->question(QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"), {},

@@ -54,7 +54,8 @@ void CreateAndCheckModelThread::_run() {
     if (answer->last_reported_log_byte > 0) last_reported_log_byte = answer->last_reported_log_byte;
     return;
   }
-  op_result = answer->op_result;
+  // A connection lost with the worksheet's process reads as that loss.
+  op_result = wsm->api_manager().explain_failure(answer->op_result, wsm->webs_client());
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

@@ -102,7 +102,11 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
                                       export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
                                       schedule_interval, save_cloud_credentials);
     const auto code = wsm->api_manager().ask(request, wsm->webs_client());
-    op_result = code->op_result;
+    op_result = wsm->api_manager().explain_failure(code->op_result, wsm->webs_client());
+    if (!lost_process_wsm && APIManager::is_worker_process_gone(op_result)) {
+      lost_process_wsm = wsm;
+      lost_process = op_result;
+    }
     if (op_result.success) {
       const QStringList paths = code->generated_file_paths;
       result_file_list << paths;

@@ -48,6 +48,9 @@ class ExportCodeThread : public TVXThread {
   bool has_success = false;
   QString errors;
   bool generated_code_on_multiple_nodes = false;
+  // The first worksheet whose worker process was found gone, with that finding.
+  tavrixcore::WorksheetManagerPtr lost_process_wsm;
+  tavrixcore::OPResult lost_process;
 
  protected:
   void _run() override;

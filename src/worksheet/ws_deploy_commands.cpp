@@ -60,15 +60,22 @@ void WSDeployCommands::on_ws_deploy() {
   if (!choice) return;
   // The tab may have been closed or moved while the dialog was open.
   if (_host.is_closed()) return;
-  const QString export_name = PythonModuleNameValidator::get_clean_module_name(choice->deployment_name);
+  _export_code(*choice);
+}
+
+void WSDeployCommands::_export_code(const DeployChoice& choice) {
+  const auto offer_upload = [this] {
+    _host.offer_move_to_worker([](WSFeatureHost& h) { h.deploy_commands().on_ws_deploy(); });
+  };
+  const QString export_name = PythonModuleNameValidator::get_clean_module_name(choice.deployment_name);
   if (!_host.node()) {
     offer_upload();
     return;
   }
   QList<WorksheetManagerPtr> wsm_list{_host.wsm()};
   std::optional<QString> dag_flow;
-  if (choice->template_list.contains(AIRFLOW)) {
-    if (!choice->workflow_service_key) {
+  if (choice.template_list.contains(AIRFLOW)) {
+    if (!choice.workflow_service_key) {
       if (_host.alerts())
         _host.alerts()->error(QStringLiteral("You have not selected a workflow service"), {},
                               QStringLiteral("No Workflow Service"), std::nullopt, false, true);
@@ -92,12 +99,12 @@ void WSDeployCommands::on_ws_deploy() {
     dag_flow = final_flow;
   }
   auto* job =
-      new ExportCodeThread(_host.dialog_parent(), wsm_list, {choice->data_engine}, choice->template_list, export_name,
-                           dag_flow, choice->schedule_start_date_ts, choice->schedule_interval, choice->region,
-                           choice->workflow_service_key, choice->view_exported_code, choice->save_cloud_credentials,
+      new ExportCodeThread(_host.dialog_parent(), wsm_list, {choice.data_engine}, choice.template_list, export_name,
+                           dag_flow, choice.schedule_start_date_ts, choice.schedule_interval, choice.region,
+                           choice.workflow_service_key, choice.view_exported_code, choice.save_cloud_credentials,
                            QStringLiteral("Code export completed."), QStringLiteral("Could not export code."));
-  _host.start_ws_job(job, [self = QPointer<WSDeployCommands>(this)](TVXThread* t) {
-    if (self) self->_on_export_code_finished(static_cast<ExportCodeThread*>(t));
+  _host.start_ws_job(job, [self = QPointer<WSDeployCommands>(this), choice](TVXThread* t) {
+    if (self) self->_on_export_code_finished(static_cast<ExportCodeThread*>(t), choice);
   });
 }
 
@@ -146,7 +153,13 @@ std::pair<QList<WorksheetManagerPtr>, QString> WSDeployCommands::_get_final_dag_
   return {list, flow};
 }
 
-void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_thread) {
+void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_thread, const DeployChoice& choice) {
+  if (!export_code_thread->success() && export_code_thread->lost_process_wsm == _host.wsm() &&
+      _host.rebuild_after_lost_process(
+          export_code_thread->lost_process,
+          [choice](WSFeatureHost& rebuilt) { rebuilt.deploy_commands()._export_code(choice); },
+          QStringLiteral("The code export starts there once the worksheet is back."), false))
+    return;
   if (export_code_thread->success()) {
     _display_exported_code(export_code_thread);
     const auto& region = export_code_thread->workflow_deployment_region;

@@ -11,6 +11,7 @@
 
 class WSFeatureHost;
 class ExportCodeThread;
+struct DeployChoice;
 namespace tavrixcore {
 class K8sRegion;
 }
@@ -44,7 +45,10 @@ class WSDeployCommands : public QObject {
   // The worksheets of the flow, each once in the order of first appearance, and the flow with their names.
   static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> _get_final_dag_flow_details(
       const QList<tavrixcore::WorksheetManagerPtr>& active_wsm_list, const QString& dag_flow_with_uuids);
-  void _on_export_code_finished(ExportCodeThread* export_code_thread);
+  // The export the dialog's answer asks for, on the worksheets it covers.
+  void _export_code(const DeployChoice& choice);
+  // An export that found the worksheet's process gone starts again on the rebuilt worksheet.
+  void _on_export_code_finished(ExportCodeThread* export_code_thread, const DeployChoice& choice);
   void _display_exported_code(ExportCodeThread* export_code_thread);
   // The suffix of a worker file's Jupyter page: "doc" or "lab", "/tree/", the path below the worker's home.
   static QString _notebook_url_suffix(QString path, bool use_simple_mode, bool local_container,

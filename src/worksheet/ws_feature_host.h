@@ -105,7 +105,12 @@ class WSFeatureHost {
   // True when result says the process is gone (the first such result reports it).
   virtual bool note_worker_process_gone(const tavrixcore::OPResult& result) = 0;
   virtual void clear_worker_process_gone() = 0;  // a new process runs the worksheet
-  virtual void mark_quiet_gone_clean_up() = 0;   // the worksheet goes unasked: a gone process is no news
+  // A command's request found the process gone: the rebuild starts at once, told in one message with note
+  // added (with ask, a question whether to carry then out), and the rebuilt tab carries out then once free.
+  // False when result is no such loss.
+  virtual bool rebuild_after_lost_process(const tavrixcore::OPResult& result, CommandAfterMove then,
+                                          const QString& note, bool ask) = 0;
+  virtual void mark_quiet_gone_clean_up() = 0;  // the worksheet goes unasked: a gone process is no news
   virtual void keep_steps_before_stopped_batch() = 0;
   // The steps the worker never took, with reset (they replace the recorded ones); taken, they are cleared.
   virtual std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps() = 0;

@@ -266,6 +266,8 @@ void WSModelCommands::_on_build_model_choice(const BuildModelChoice& choice) {
   if (!choice.setup_params_error.isEmpty()) throw InvalidInputError(choice.setup_params_error);
   if (!choice.tune_params_error.isEmpty()) throw InvalidInputError(choice.tune_params_error);
   const auto config = std::make_shared<ModelConfig>(init);
+  // Carried out again on a rebuilt worksheet when the worker process is found gone.
+  _last_build_choice = std::make_shared<const BuildModelChoice>(choice);
 
   _host.starting_long_running_node_task();
   _start_model_build(config);
@@ -393,6 +395,10 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
 }
 
 bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
+  if (APIManager::is_worker_process_gone(job->op_result)) {
+    _on_build_process_lost(*job);
+    return true;
+  }
   if (!APIManager::is_webs_error(job->op_result)) {
     // A start the worker refuses says why as the command's own checks do, the reason first.
     if (job->op_result.error_code == OPResultErrorCode::INVALID_INPUT)
@@ -407,14 +413,50 @@ bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
   const QString error_text = job->op_result.msg + QStringLiteral("\n") + job->op_result.details;
   if (build_watch.webs_errors > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
     Tab::logger().error(QStringLiteral("Web socket connection error: ") + error_text);
-    Tab::notifier().popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure Cloud "
-                                               "Worker is healthy, reset/reboot if necessary and try again."),
-                                error_text, QStringLiteral("Connection error"), {}, false, false);
-    _end_polling(false);
+    const QString name = build_watch.config ? build_watch.config->model_name : QString();
+    // The build is no longer followed: the tab stops showing it as running.
+    build_watch.start_time.reset();
+    _end_polling(true);
+    _host.wsm()->add_sys_log_err(QStringLiteral("Model build no longer followed: too many connection errors"));
+    Tab::notifier().popup_error(
+        QStringLiteral("Too many web socket connection errors occurred. The model build \"%1\" is no longer "
+                       "followed here; it may still run on the Cloud Worker, and its model then appears in the "
+                       "worker's models folder.\n\nPlease make sure Cloud Worker is healthy, reset/reboot if "
+                       "necessary and try again.")
+            .arg(name),
+        error_text, QStringLiteral("Connection error"), {}, false, false);
     return true;
   }
   Tab::logger().warning(QStringLiteral("Web socket connection error: ") + error_text);
   return false;
+}
+
+void WSModelCommands::_on_build_process_lost(const CreateAndCheckModelThread& job) {
+  const QString name = build_watch.config ? build_watch.config->model_name : QString();
+  const bool was_running = job.status_check;
+  const std::shared_ptr<const BuildModelChoice> choice = _last_build_choice;
+  build_watch.start_time.reset();
+  _end_polling(true);
+  _host.wsm()->add_sys_log_err(was_running ? QStringLiteral("Model build ended with its worker process")
+                                           : QStringLiteral("Model build not started: the worker process is gone"));
+  WSFeatureHost::CommandAfterMove again;
+  if (choice)
+    again = [choice](WSFeatureHost& rebuilt) {
+      if (rebuilt.model_commands().building_model) return;
+      try {
+        rebuilt.model_commands()._on_build_model_choice(*choice);
+      } catch (const Error& e) {
+        Tab::notifier().popup_error(e.message(), {}, QStringLiteral("Could not build model"), {}, true);
+      }
+    };
+  // A build that was running is offered again (it may have been long); one that never started starts there.
+  const QString note =
+      was_running ? QStringLiteral(
+                        "The model build \"%1\" ended with it; its folder is marked aborted. Build it "
+                        "again there once the worksheet is back?")
+                        .arg(name)
+                  : QStringLiteral("The model build \"%1\" starts there once the worksheet is back.").arg(name);
+  _host.rebuild_after_lost_process(job.op_result, again, choice ? note : QString(), was_running && choice);
 }
 
 void WSModelCommands::_end_polling(bool build_gone) {
@@ -546,10 +588,17 @@ void WSModelCommands::abort_for_close() {
   const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
   QApplication::restoreOverrideCursor();
   const OPResult& r = response->op_result;
-  if (r.success || r.error_code == OPResultErrorCode::NOT_FOUND)
+  if (r.success || r.error_code == OPResultErrorCode::NOT_FOUND) {
     wsm->add_sys_log_success(ABORTED_MSG);
-  else
-    Tab::logger().error(QStringLiteral("Could not abort the model build of a closed worksheet: ") + r.msg);
+    return;
+  }
+  Tab::logger().error(QStringLiteral("Could not abort the model build of a closed worksheet: ") + r.msg);
+  const QString name = build_watch.config->model_name;
+  MsgBox(_host.dialog_parent())
+      .warning(QStringLiteral("Could not abort the model build \"%1\" of %2: %3\n\nThe build may still run on the "
+                              "Cloud Worker; end it there from the Cloud Workers tab (reset or stop the worker).")
+                   .arg(name, _host.ws_tab_name(), r.msg.section(u'\n', 0, 0)),
+               r.details, QStringLiteral("Could not abort the model build"));
 }
 
 QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QString& target) const {

@@ -129,6 +129,9 @@ class WSModelCommands : public QObject {
   void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread);
   // A failed check: true when polling ended (after its report), false when a web-socket error is tolerated.
   bool _poll_failed(CreateAndCheckModelThread* job);
+  // The build's start or check found the worksheet's process gone: the build's state ends, the worksheet is
+  // rebuilt at once, and the build starts there again (a build that was running: when the user says so).
+  void _on_build_process_lost(const CreateAndCheckModelThread& job);
   // Polling ends without follow-ups: the tab is usable again and its heartbeat resumes; build_gone: no build
   // is left to follow.
   void _end_polling(bool build_gone);
@@ -192,4 +195,6 @@ class WSModelCommands : public QObject {
   void _xl_model_download_finished(DownloadFilesThread* download_xl_files_thread);
 
   WSFeatureHost& _host;
+  // The last build the dialog asked for, started again on a rebuilt worksheet.
+  std::shared_ptr<const BuildModelChoice> _last_build_choice;
 };

@@ -312,6 +312,8 @@ class WSTab : public Tab, public WSFeatureHost {
     return core->note_worker_process_gone(result);
   }
   void clear_worker_process_gone() override { core->clear_worker_process_gone(); }
+  bool rebuild_after_lost_process(const tavrixcore::OPResult& result, WSFeatureHost::CommandAfterMove then,
+                                  const QString& note, bool ask) override;
   void mark_quiet_gone_clean_up() override { core->mark_quiet_gone_clean_up(); }
   void keep_steps_before_stopped_batch() override { core->keep_steps_before_stopped_batch(); }
   std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps() override { return core->take_unsent_node_steps(); }

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "foundation/thread_manager.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -26,6 +27,14 @@ void WSTab::start_job(TVXThread* job, std::function<void(TVXThread*)> on_finishe
 bool WSTab::offer_move_to_worker(WSFeatureHost::CommandAfterMove then) {
   if (!ask_for_uploading_file_to_cloud_node()) return false;
   _worker_link->start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, std::move(then));
+  return true;
+}
+
+bool WSTab::rebuild_after_lost_process(const OPResult& result, WSFeatureHost::CommandAfterMove then,
+                                       const QString& note, bool ask) {
+  if (result.success || !APIManager::is_worker_process_gone(result)) return false;
+  _worker_link->set_after_rebuild({std::move(then), note, ask});
+  core->note_worker_process_gone(result);
   return true;
 }
 

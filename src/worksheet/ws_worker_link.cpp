@@ -435,6 +435,17 @@ void WSWorkerLink::_heart_beat_thread_finished(NodeHeartBeatThread* node_heart_b
     QTimer::singleShot(msec, this, [this] { _heart_beat_thread_finished(); });
 }
 
+void WSWorkerLink::set_after_rebuild(AfterRebuild after) {
+  if (is_rebuilding(_host.ws_tab_id())) {
+    // The rebuild is under way: its tab carries the command out unless one is waiting for it already.
+    if (after.then && !_commands_after_replace().contains(_host.ws_tab_id()))
+      _commands_after_replace().insert(_host.ws_tab_id(), std::move(after.then));
+    if (!after.note.isEmpty()) Tab::notifier().show_status_bar(after.note);
+    return;
+  }
+  _after_rebuild = std::move(after);
+}
+
 void WSWorkerLink::_on_worker_process_gone() {
   if (_host.is_closed() || !_host.node()) return;
   // The job that found it hands back first; the rebuild needs a free worksheet.
@@ -445,20 +456,36 @@ void WSWorkerLink::_on_worker_process_gone() {
       return;
     }
     const QString worker = _host.node()->name().isEmpty() ? _host.node()->instance_id() : _host.node()->name();
+    AfterRebuild after = std::exchange(_after_rebuild, {});
+    // Asked for, the command waits for the answer: the rebuilt tab carries it out only once no dialog is open.
+    const auto accepted = std::make_shared<bool>(!after.ask);
+    if (after.then)
+      _command_after_move = [then = std::move(after.then), accepted](WSFeatureHost& rebuilt) {
+        if (*accepted) then(rebuilt);
+      };
     rebuild_on_new_worker_process();
-    const QString text = _host.ws_tab_name() + QStringLiteral(" worksheet lost its worker process on Cloud Worker ") +
-                         worker +
-                         QStringLiteral(
-                             ".\n\nA new worker process is being started on the same Cloud Worker, and "
-                             "the worksheet's steps are applied again there.");
+    _command_after_move = {};
+    QString text = _host.ws_tab_name() + QStringLiteral(" worksheet lost its worker process on Cloud Worker ") +
+                   worker +
+                   QStringLiteral(
+                       ".\n\nA new worker process is being started on the same Cloud Worker, and "
+                       "the worksheet's steps are applied again there.");
+    if (!after.note.isEmpty()) text += QStringLiteral("\n\n") + after.note;
     QDateTime& last = gone_notices()[worker_key(_host.node())];
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const bool recent = last.isValid() && last.secsTo(now) < GONE_NOTICE_QUIET_SEC;
-    if (!recent && _host.alerts() && !dialog_open()) {
+    if (after.ask && _host.alerts()) {
+      last = now;
+      // The tab may be replaced while the question is open: nothing of it is used after the answer.
+      const auto answer = _host.alerts()->question(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt,
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+      *accepted = answer == QMessageBox::Yes;
+    } else if (!recent && _host.alerts() && !dialog_open()) {
       last = now;
       _host.alerts()->information(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt, CLOUD_PIXMAP);
     } else {
-      Tab::notifier().show_status_bar(text.section(u'\n', 0, 0));
+      Tab::notifier().show_status_bar(text.section(u'\n', 0, 0) +
+                                      (after.note.isEmpty() ? QString() : u' ' + after.note));
     }
   });
 }

@@ -112,6 +112,14 @@ class WSWorkerLink : public QObject {
   void _start_refresh_node_memory_stat_thread();
 
   // lost worker processes
+  // What a command that found the worksheet's process gone hands to the rebuild: carried out on the rebuilt tab
+  // once it is free; note is added to the one message of the loss, which with ask asks whether to carry it out.
+  struct AfterRebuild {
+    CommandAfterMove then;
+    QString note;
+    bool ask = false;
+  };
+  void set_after_rebuild(AfterRebuild after);
   // The worker no longer runs the worksheet's process: the tab is rebuilt on the same worker with its steps.
   void _on_worker_process_gone();
   // A stopped step ended the worksheet's process: the tab is rebuilt on a new one with the steps before it.
@@ -153,6 +161,7 @@ class WSWorkerLink : public QObject {
   CommandAfterMove _command_after_move;
   QMetaObject::Connection _rebuild_watch;
   int _failed_rebuilds = 0;
+  AfterRebuild _after_rebuild;
   // This worksheet's "Working offline" box speaks for its worker until it is back online.
   bool _offline_notice_shown = false;
 };

@@ -867,9 +867,12 @@ class TestCloudAppManager : public QObject {
     QVERIFY(!node->ready());
     QVERIFY(QTest::qWaitFor([&] { return node->state() == NodeState::STOPPED; }, 20000));
 
-    m.start_or_reboot(node, false);
+    // Resumed for a command that waits for it (Move to Cloud): the command goes on with it once it is ready.
+    std::shared_ptr<CloudNode> resumed;
+    m.start_then(node, [&](const std::shared_ptr<CloudNode>& ready) { resumed = ready; });
     QVERIFY(QTest::qWaitFor([&] { return !recorder.texts().isEmpty(); }, 20000));
     QCOMPARE(recorder.texts(), QStringList{"Your Cloud Worker is ready."});
+    QVERIFY(resumed && resumed->instance_id() == node->instance_id() && resumed->ready());
 
     recorder.clear();
     recorder.answers = {QMessageBox::No};

@@ -1,6 +1,7 @@
 // The build-model dialog over a small worksheet, with the worksheet's side played by the test: kinds and what
 // they show, automatic names and techniques, the lists and their preselection, the algorithm limit, the
 // time-sampling offer, the fairness picker, the parameter getters and the help buttons.
+#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -690,6 +691,102 @@ class TestBuildModelDialog : public QObject {
     c.time_frequency = "W";
     ModelResultDialog ts_result(nullptr, c, 3661);
     shoot(&ts_result);
+  }
+
+  void refused_objective_keeps_the_dialog_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("first_line");
+    QTest::addColumn<QString>("advice");  // a part of the box's text; "" for none checked
+    QTest::newRow("constant") << "same"
+                              << "Classification"
+                              << "The objective column 'same' holds one value only ('a')"
+                              << "";
+    QTest::newRow("all missing") << "blank"
+                                 << "Regression"
+                                 << "Too few rows to build a model: 0"
+                                 << "holds no values";
+    QTest::newRow("numeric identifier") << "num_id"
+                                        << "Classification"
+                                        << "The objective column 'num_id' looks like an identifier"
+                                        << "Choose Regression for a numeric objective";
+    QTest::newRow("text identifier") << "code"
+                                     << "Classification"
+                                     << "The objective column 'code' looks like an identifier"
+                                     << "Text that names each row is no objective: choose another column.";
+  }
+  // OK on an objective no model can learn from: the reason in one box whose first line names it, and the dialog
+  // stays open with every choice as it was; the advice fits the objective (no Regression for text).
+  void refused_objective_keeps_the_dialog() {
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(QString, first_line);
+    QFETCH(QString, advice);
+    QString csv = QStringLiteral("x,same,blank,num_id,code\n");
+    for (int i = 0; i < 40; ++i) csv += QStringLiteral("%1,a,,%2,C%2\n").arg(i % 7).arg(1000 + i);
+    wsm = frame_wsm(csv);
+    const auto restore = qScopeGuard([this] { initTestCase(); });
+    auto d = open();
+    d->show();
+    d->pick(d->ui.target_combo, target);
+    d->pick(d->ui.modeling_type_combo, type);
+    d->ui.model_name_edit->setText("kept name");
+    d->ui.limit_models_edit->setText("lr");
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(first_line), qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().contains(advice), qPrintable(boxes.texts().first()));
+    if (target == "code") QVERIFY(!boxes.texts().first().contains("Regression"));
+    QCOMPARE(boxes.titles().first(), QString("Could not build model"));
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(d->get_selected_target_column().value_or(QString()), target);
+    QCOMPARE(d->ui.modeling_type_combo->currentText(), type);
+    QCOMPARE(d->ui.model_name_edit->text(), QString("kept name"));
+    QCOMPARE(d->get_limit_to_models(), QString("lr"));
+  }
+
+  // A text objective of 150 classes in 200 rows: before the build the dialog says that most classes have one row;
+  // No keeps it open, Yes builds.
+  void most_classes_with_one_row_are_said_before_the_build() {
+    QString csv = QStringLiteral("x,kind\n");
+    for (int i = 0; i < 200; ++i) csv += QStringLiteral("%1,K%2\n").arg(i % 7).arg(i < 150 ? i : i % 25);
+    wsm = frame_wsm(csv);
+    const auto restore = qScopeGuard([this] { initTestCase(); });
+    auto d = open();
+    d->show();
+    d->pick(d->ui.target_combo, "kind");
+    d->pick(d->ui.modeling_type_combo, "Classification");
+    boxes.answers << QMessageBox::No << QMessageBox::Yes;
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("The objective column 'kind' has 150 classes in 200 rows, and 125 of "
+                                              "them have one row only."),
+             qPrintable(boxes.texts().first()));
+    QCOMPARE(boxes.titles().first(), QString("Classes with one row"));
+    QVERIFY(d->isVisible());
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(boxes.texts().size(), 2);
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    // A regression of the same rows, or classes with rows enough, asks nothing.
+    boxes.clear();
+    auto plain = open();
+    plain->show();
+    plain->pick(plain->ui.target_combo, "x");
+    plain->pick(plain->ui.modeling_type_combo, "Classification");
+    plain->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    QCOMPARE(plain->result(), int(QDialog::Accepted));
+    // The sheet replaced while the dialog is open (its frame no longer holds the column): OK is left to the
+    // sheet that builds.
+    auto replaced = open();
+    replaced->show();
+    replaced->pick(replaced->ui.target_combo, "kind");
+    replaced->pick(replaced->ui.modeling_type_combo, "Classification");
+    replaced->wsm = frame_wsm(QStringLiteral("x\n1\n2\n"));
+    replaced->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    QCOMPARE(replaced->result(), int(QDialog::Accepted));
   }
 
   void cancel_is_a_plain_rejection() {

@@ -391,6 +391,46 @@ class TestCloudWorkerConfigDialog : public QObject {
     QVERIFY(received == by_id.value(QStringLiteral("d")));
   }
 
+  // Move to Cloud while the only local container is stopped: the combo offers to resume it (a new one would be
+  // refused); choosing it resumes that worker and goes on with it once it is ready, as "Start New" does.
+  void stopped_local_container_is_offered_to_resume() {
+    region_order = {QStringLiteral("lc")};
+    const auto local = by_id.value(QStringLiteral("l"));
+    CloudNodeData data = local->data();
+    data.ready = false;
+    data.state = NodeState::STOPPED;
+    local->update(data);
+    local->set_ready(false);
+    Dialog::NodePtr resumed;
+    std::function<void(const Dialog::NodePtr&)> pending;
+    worker_source->on.start_then = [&](const Dialog::NodePtr& n, WorkerSource::LaunchReady on_ready) {
+      resumed = n;
+      pending = std::move(on_ready);
+    };
+    const auto d = open(Task::UPLOAD_TO_CLOUD, QString(), std::nullopt, [](Dialog*) {});
+    d->show();
+    Dialog::NodePtr received;
+    d->continue_with_new_worker = [&]() -> std::function<void(const Dialog::NodePtr&)> {
+      return [&received](const Dialog::NodePtr& n) { received = n; };
+    };
+    const QString entry = QStringLiteral("Resume %1 (stopped)").arg(regions.value("lc")->long_name);
+    QCOMPARE(entries(d->ui.cloud_nodes_combo), QStringLiteral("Please select|") + entry + QStringLiteral("|Start New"));
+    select(*d, entry);
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QVERIFY(resumed == local);
+    QVERIFY(launched.isEmpty());
+    QVERIFY(pending && !received);
+    pending(local);
+    QVERIFY(received == local);
+    // A worksheet on a worker is not offered another one's resume.
+    region_order = {QStringLiteral("us")};
+    CloudNodeData b = by_id.value(QStringLiteral("b"))->data();
+    b.state = NodeState::STOPPED;
+    by_id.value(QStringLiteral("b"))->update(b);
+    const auto on_worker = open(Task::CHANGE_NODE, QStringLiteral("a"));
+    QVERIFY(!entries(on_worker->ui.cloud_nodes_combo).contains("Resume"));
+  }
+
   // ---- details
 
   void details_figures_data() {

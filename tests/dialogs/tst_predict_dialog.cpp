@@ -253,12 +253,32 @@ class TestPredictDialog : public QObject {
     QVERIFY(d._display_model(ts));
     QVERIFY(d.is_time_series());
     QVERIFY(!d.ui.model_details_ts_frame->isHidden());
-    QVERIFY(d.ui.model_details_frame->isHidden());
+    // The name of the prediction column is asked for as for other models; there are no input rows.
+    QVERIFY(!d.ui.model_details_frame->isHidden());
+    QVERIFY(!d.ui.predicted_label_name_line_edit->isHidden());
+    QVERIFY(d.ui.params_scroll_area->isHidden());
+    QVERIFY(d.ui.model_parameters_label->isHidden());
+    QCOMPARE(d.new_column_name(), QString("predicted sales"));
+    d.ui.predicted_label_name_line_edit->setText("second forecast");
+    QCOMPARE(d.new_column_name(), QString("second forecast"));
     QCOMPARE(d.ui.frequency_label->text(), QString("weeks"));
     QCOMPARE(d.target_column(), std::optional<QString>("sales"));
     // The worksheet has no column "day".
     QVERIFY_THROWS_EXCEPTION(InvalidInputError, d.get_selected_features());
     QVERIFY(!PredictDialog(nullptr, wsm, 0, {}, {}).is_time_series());
+    // A model of another kind shows its input rows again.
+    QVERIFY(d._display_model(conf("iris", {"sales"})));
+    QVERIFY(!d.ui.params_scroll_area->isHidden());
+    QVERIFY(d.ui.model_details_ts_frame->isHidden());
+  }
+
+  // On a sheet that holds a forecast already, the next one is named so that it keeps the first.
+  void time_series_default_name_is_free() {
+    PredictDialog d(nullptr, wsm_with_node(false), 0, {"day", "sales", "predicted sales", "predicted sales 2"}, {});
+    auto ts = conf("fc", {"day"}, "TIME_SERIES", "sales");
+    ts->time_feature = "day";
+    QVERIFY(d._display_model(ts));
+    QCOMPARE(d.new_column_name(), QString("predicted sales 3"));
   }
 
   void ok_refused_while_an_input_has_no_column() {

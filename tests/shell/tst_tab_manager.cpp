@@ -51,6 +51,8 @@ class FakeTab : public Tab {
 
   bool open(const std::optional<QVariantMap>&) override { return true; }
   bool has_changes() override { return changed; }
+  QString running_work_question() const override { return running; }
+  void end_running_work_for_close() override { ++ended; }
   void save(SaveMode save_mode) override { saved << save_mode; }
   void remove_actions() override {
     if (fail_remove) throw std::runtime_error("remove failed");
@@ -75,6 +77,8 @@ class FakeTab : public Tab {
   }
 
   bool changed = false;
+  QString running;  // the question about its running work; none without
+  int ended = 0;    // times its running work was ended for a close
   bool fail_remove = false;
   QList<SaveMode> saved;
 
@@ -489,6 +493,35 @@ class TestTabManager : public QObject {
     recorder.answer = QMessageBox::No;
     QVERIFY(_mgr->can_safely_close_tabs());
     QCOMPARE(recorder.boxes.size(), 2);
+  }
+
+  // A build running at quit: the one question names its worksheet (and says there is unsaved work too); No keeps
+  // the app, Yes ends the build as closing its tab does.
+  void closing_the_app_names_the_running_build() {
+    FakeSheet* building = _add_sheet("Sales");
+    building->running = "A model build is running on the worksheet Sales.";
+    _add_sheet("S2")->changed = true;
+    recorder.answer = QMessageBox::No;
+    QVERIFY(!_mgr->can_safely_close_tabs());
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].title, QString("Model build running"));
+    QCOMPARE(recorder.boxes[0].text,
+             QString("A model build is running on the worksheet Sales.\n\nClosing the app aborts the build. You "
+                     "also have unsaved work. Do you still want to close the app?"));
+    QCOMPARE(recorder.boxes[0].default_button, QMessageBox::No);
+    QCOMPARE(building->ended, 0);
+    recorder.answer = QMessageBox::Yes;
+    QVERIFY(_mgr->can_safely_close_tabs());
+    QCOMPARE(recorder.boxes.size(), 2);
+    QCOMPARE(building->ended, 1);
+    // Asked even when unsaved work is not asked about.
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(false);
+    recorder.answer = QMessageBox::No;
+    QVERIFY(!_mgr->can_safely_close_tabs());
+    QCOMPARE(recorder.boxes.last().text,
+             QString("A model build is running on the worksheet Sales.\n\nClosing the app aborts the build. Do you "
+                     "still want to close the app?"));
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(true);
   }
 
   void tab_limit_counts_open_tabs_only() {

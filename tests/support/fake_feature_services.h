@@ -167,6 +167,7 @@ class FakeWorkerSource final : public WorkerSource {
     std::function<RegionPtr()> get_preferred_region;
     std::function<void(const RegionPtr&)> launch_with_dialog;
     std::function<void(const RegionPtr&, LaunchReady)> launch_with_dialog_then;
+    std::function<void(const NodePtr&, LaunchReady)> start_then;
     std::function<WorkerLauncher()> worker_launcher;
   };
   explicit FakeWorkerSource(Answers answers) : on(std::move(answers)) { WorkerSource::install(this); }
@@ -190,6 +191,9 @@ class FakeWorkerSource final : public WorkerSource {
       on.launch_with_dialog_then(region, std::move(on_ready));
     else
       WorkerSource::launch_with_dialog_then(region, std::move(on_ready));
+  }
+  void start_then(const NodePtr& node, LaunchReady on_ready) override {
+    if (on.start_then) on.start_then(node, std::move(on_ready));
   }
   WorkerLauncher worker_launcher() override { return on.worker_launcher ? on.worker_launcher() : WorkerLauncher{}; }
 };

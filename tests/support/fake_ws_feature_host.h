@@ -69,6 +69,9 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   // the worker process
   bool process_gone = false;
   bool quiet_clean_up = false;
+  CommandAfterMove after_rebuild;  // what the last command that found the process gone handed to the rebuild
+  QString rebuild_note;
+  bool rebuild_asks = false;
   int stopped_batches_kept = 0;
   QList<tavrixcore::Step> unsent;
   bool unsent_reset = false;
@@ -152,6 +155,14 @@ class FakeWSFeatureHost final : public WSFeatureHost {
     return true;
   }
   void clear_worker_process_gone() override { process_gone = false; }
+  bool rebuild_after_lost_process(const tavrixcore::OPResult& result, CommandAfterMove then, const QString& note,
+                                  bool ask) override {
+    if (!note_worker_process_gone(result)) return false;
+    after_rebuild = std::move(then);
+    rebuild_note = note;
+    rebuild_asks = ask;
+    return true;
+  }
   void mark_quiet_gone_clean_up() override { quiet_clean_up = true; }
   void keep_steps_before_stopped_batch() override { ++stopped_batches_kept; }
   std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps() override {

@@ -18,6 +18,7 @@
 #include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_worker_link.h"
 
 // Reaches the worksheet tab's step runs, deferred actions and save-dialog answers, which no public path shows
@@ -91,7 +92,7 @@ struct WSTabTestAccess {
     return WSDeployCommands::_notebook_url_suffix(path, simple, local_container, home, windows);
   }
   static void export_code_finished(WSTab& tab, ExportCodeThread* job) {
-    tab._deploy_commands->_on_export_code_finished(job);
+    tab._deploy_commands->_on_export_code_finished(job, DeployChoice());
   }
   static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) {
     tab.worker_link()._heart_beat_thread_finished(job);

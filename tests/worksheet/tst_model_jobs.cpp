@@ -186,7 +186,8 @@ class TestModelJobs : public QObject {
     QCOMPARE(watch.webs_errors, 0);
   }
 
-  // A connection error counts on in the watch, so the worksheet can pass its limit of 10.
+  // A connection error counts on in the watch, so the worksheet can pass its limit of 10; a connection lost with
+  // the worker process reads as that loss, which the worksheet rebuilds at once instead.
   void web_socket_errors_count_in_the_watch() {
     auto wsm = loaded();
     QVERIFY(wsm->webs_client());
@@ -204,8 +205,14 @@ class TestModelJobs : public QObject {
     QVERIFY(job->wait(30000));
     QVERIFY(faults.remove());
     QVERIFY(!job->success());
-    QVERIFY2(APIManager::is_webs_error(job->op_result), qPrintable(to_string(job->op_result.error_code)));
+    QVERIFY2(APIManager::is_worker_process_gone(job->op_result), qPrintable(job->op_result.msgs_text()));
     QVERIFY(watch.take_answer(*job));
+    QCOMPARE(watch.webs_errors, 0);
+    // A connection error that is no process loss.
+    watch.webs_errors = AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED;
+    auto webs = job_of(watch, wsm, true);
+    webs->op_result = OPResult::fail("socket closed", {}, OPResultErrorCode::WEBS_ERROR);
+    QVERIFY(watch.take_answer(*webs));
     QCOMPARE(watch.webs_errors, 11);
     QVERIFY(watch.webs_errors > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED);
   }

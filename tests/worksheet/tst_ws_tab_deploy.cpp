@@ -1,6 +1,10 @@
 // The Deploy command of a worksheet: the dependency flow over the worksheets it joins (circles included), the
 // Jupyter page addresses of exported files, one page per folder, the reporting of a finished export, and the
 // command's own checks against a simulated Cloud Worker.
+#include <unistd.h>
+
+#include <csignal>
+
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -26,6 +30,8 @@
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -35,6 +41,7 @@
 #include "worksheet/export_code_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_worker_link.h"
 
 using namespace tavrixcore;
 
@@ -387,6 +394,52 @@ class TestWSTabDeploy : public QObject {
     else
       QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().first().contains(box), qPrintable(boxes.texts().join('|')));
     QVERIFY(tab->ready());
+  }
+
+  // Export as code after the sheet's worker process was killed: the export finds the process gone, the sheet is
+  // rebuilt at once on a new process in the same place, told once, and the export runs there unasked.
+  void export_after_its_process_is_killed() {
+    QVERIFY(ws_fixture::start_window(starter, win));
+    real_dialogs = fakes.on;
+    const auto done = qScopeGuard([&] {
+      fakes.on = real_dialogs;
+      ws_fixture::close_window(starter, win);
+    });
+    tavrix_test::WSServiceAnswers& d = fakes.on;
+    d.verify_wn_is_active = [] { return true; };
+    d.cloud_worker_config = [](auto&&...) {};
+    d.deploy = [&](QWidget*, const WorksheetManagerPtr&, const QString& name, TVXEng) -> std::optional<DeployChoice> {
+      ++deploy_dialogs;
+      return DeployChoice{.deployment_name = name, .data_engine = "PANDAS", .template_list = {"JUPYTER"}};
+    };
+    WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "lost.csv", "k\n1\n2\n"));
+    QVERIFY(local);
+    const int local_id = local->tab_id;
+    local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(dir + "/lost.csv"),
+                                       std::make_shared<const SamplingSettings>(), node, true);
+    WSTab* tab = ws_fixture::replacement_tab(*win, local_id, node);
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    const int old_id = tab->tab_id;
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
+    const auto [pid, mem] = node->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
+    boxes.clear();
+    tab->on_ws_deploy();
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY2(rebuilt, qPrintable(boxes.texts().join('|')));
+    QTRY_VERIFY2_WITH_TIMEOUT(boxes.texts().join('|').contains("Code export completed."),
+                              qPrintable(boxes.texts().join('|')), 30000);
+    QCOMPARE(deploy_dialogs, 1);
+    QCOMPARE(rebuilt->tab_name(), name);
+    QCOMPARE(win->tab_registry->get_current_tab(), static_cast<Tab*>(rebuilt));
+    QCOMPARE(boxes.titles().count(WSWorkerLink::WORKER_PROCESS_GONE_TITLE), 1);
+    QVERIFY2(boxes.texts().first().contains(name + " worksheet lost its worker process") &&
+                 boxes.texts().first().contains("The code export starts there once the worksheet is back."),
+             qPrintable(boxes.texts().join('|')));
+    for (const QString& t : boxes.texts()) QVERIFY2(!t.contains("does not know this worker process"), qPrintable(t));
   }
 };
 

@@ -4,6 +4,8 @@
 // started by moving the core's clock on), then builds run for real on the worker.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -36,6 +38,7 @@
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_status_bar.h"
@@ -904,10 +907,11 @@ class TestWSTabModel : public QObject {
         << "webs" << 9 << true << running << 10.0 << ""
         << "classification" << -1.0 << -1.0 << noerr << noerr << true << 10 << 10 << "Starting to build AI model" << 0
         << QStringList{} << true << false << false << false;
-    QTest::newRow("eleventh web-socket failure stops")
+    QTest::newRow("eleventh web-socket failure ends the build's state")
         << "webs" << 10 << true << running << 10.0 << ""
-        << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << 5 << "Before" << 0
-        << QStringList{"Too many web socket connection errors occurred."} << true << true << true << false;
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << -1 << "" << 0
+        << QStringList{"Too many web socket connection errors occurred. The model build"} << false << true << true
+        << false;
     QTest::newRow("other failure is reported")
         << "fail" << 0 << true << running << 10.0 << ""
         << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << 5 << "Before" << 0
@@ -1020,7 +1024,7 @@ class TestWSTabModel : public QObject {
     }
     QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), notice_count);
     const QStringList shown = handed_over && !hand_overs.isEmpty() ? hand_overs.first().boxes_before : recorder.texts();
-    QCOMPARE(shown.size(), boxes.size());
+    QVERIFY2(shown.size() == boxes.size(), qPrintable(shown.join('|') + " // " + recorder.titles().join('|')));
     for (int i = 0; i < boxes.size(); ++i) QVERIFY2(shown[i].contains(boxes[i]), qPrintable(shown[i]));
     if (shown.size() == 1 && !errors.isEmpty()) QVERIFY(shown.first().contains("AI Model build failed.."));
     QCOMPARE(tab->model_commands().building_model, building);
@@ -1084,6 +1088,8 @@ class TestWSTabModel : public QObject {
     QCOMPARE(recorder.titles(), QStringList{"Connection error"});
     QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), 1);
     QVERIFY(container_tab->ready());
+    QVERIFY(!container_tab->model_commands().building_model);
+    QVERIFY(container_tab->ui->progress_bar->isHidden());
     QVERIFY(heart_beat_resumed(container_tab));
   }
 
@@ -1282,40 +1288,108 @@ class TestWSTabModel : public QObject {
     win->tab_registry->delete_tab(tab);
   }
 
-  // A worker process that disappears during a build ends the polling with its reason; Model then opens the build
-  // dialog, not the stale status of the lost build.
-  void a_build_whose_worker_process_is_killed() {
+  // The ready tab that replaced tab old_id under the same name; none after timeout_ms.
+  WSTab* rebuilt_tab(int old_id, const QString& name, int timeout_ms = 60000) {
+    WSTab* found = nullptr;
+    tavrix_test::wait_until(
+        [&] {
+          for (Tab* t : win->tab_registry->tab_list) {
+            auto* ws = qobject_cast<WSTab*>(t);
+            if (ws && ws->tab_id > old_id && ws->tab_name() == name && ws->state() != TabState::DELETED &&
+                ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
+              found = ws;
+          }
+          return found != nullptr;
+        },
+        timeout_ms);
+    if (found) ws_fixture::settle(*win, found);
+    return found;
+  }
+
+  void a_build_after_its_process_is_killed_data() {
+    QTest::addColumn<bool>("on_ami");
+    QTest::addColumn<bool>("build_again");
+    QTest::newRow("local container, Model pressed again") << false << false;
+    QTest::newRow("simulated AWS, Model pressed again") << true << false;
+    QTest::newRow("local container, built again from the question") << false << true;
+  }
+  // The sheet's worker process killed during a build: the first check that finds it gone ends the build's state,
+  // says so once (offering the build again) and rebuilds the sheet at once on a new process, in the same place;
+  // the killed build's folder is marked aborted, and a build then completes there without leaving the tab.
+  void a_build_after_its_process_is_killed() {
+    QFETCH(bool, on_ami);
+    QFETCH(bool, build_again);
     WSModelCommands::model_job_starter_for_tests = {};
     auto restore = qScopeGuard([this] {
       WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
     });
-    WSTab* tab = moved_to_worker(container, QStringLiteral("killed.csv"), long_build_csv());
+    const std::shared_ptr<CloudNode> worker = on_ami ? ami : container;
+    WSTab* tab =
+        moved_to_worker(worker, QStringLiteral("killed_%1_%2.csv").arg(on_ami).arg(build_again), long_build_csv());
     QVERIFY(tab);
+    const QString name = tab->tab_name();
+    const int old_id = tab->tab_id;
     BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
     c.target_column = QStringLiteral("kind");
     c.training_samples_text = QStringLiteral("60000");
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
     QVERIFY(press_model(*tab));
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
-    QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
-    QVERIFY(with_checks_until([&] { return !tab->model_commands().building_model; }, 20000));
-    QVERIFY(!recorder.texts().isEmpty());
-    QVERIFY2(recorder.texts().first().contains("Could not build model") ||
-                 recorder.titles().first().contains("Could not build model"),
-             qPrintable(recorder.texts().join('|')));
-    QVERIFY(tab->ui->progress_bar->isHidden());
-    restore.dismiss();
-    WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
-    dialogs.answer.accepted = false;
-    if (tab->state() != TabState::DELETED) {
-      QVERIFY(press_model(*tab));
-      QCOMPARE(dialogs.status_dialogs, 0);
-      QCOMPARE(dialogs.build_dialogs, 2);
+    const QString node_dir = api_manager_glbl().cloud_manager().node_dir(worker);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model && !python_under(node_dir).isEmpty(),
+                              qPrintable(recorder.texts().join('|')), 30000);
+    const QString model_dir = tab->model_commands().build_watch.config->model_dir;
+    const QString model_name = tab->model_commands().build_watch.config->model_name;
+    QVERIFY(!model_dir.isEmpty());
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
+    const auto [pid, mem] = worker->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    recorder.answers << (build_again ? QMessageBox::Yes : QMessageBox::No);
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    WSTab* rebuilt = nullptr;
+    QVERIFY(with_checks_until(
+        [&] {
+          rebuilt = rebuilt_tab(old_id, name, 0);
+          return rebuilt != nullptr;
+        },
+        60000));
+    QCOMPARE(win->tab_registry->get_current_tab(), static_cast<Tab*>(rebuilt));
+    QCOMPARE(recorder.titles(), QStringList{WSWorkerLink::WORKER_PROCESS_GONE_TITLE});
+    const QString box = recorder.texts().first();
+    QVERIFY2(box.contains(name + " worksheet lost its worker process") &&
+                 box.contains("\"" + model_name + "\" ended with it"),
+             qPrintable(box));
+    const QString real_dir = ws_fixture::node_home(worker) + model_dir.mid(CoreDef::NODE_HOME_PATH.size());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_ABORTED_MARKER), 10000);
+    QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME));
+    if (build_again) {
+      // The same build starts again on the rebuilt sheet; it is aborted here, as its trainer runs long.
+      QTRY_VERIFY_WITH_TIMEOUT(rebuilt->model_commands().building_model, 30000);
+      const auto again = rebuilt->model_commands().build_watch.config;
+      QCOMPARE(again->limit_to_models.value_or(QString()), QStringLiteral("rf"));
+      QVERIFY(again->model_dir != model_dir);
+      QTRY_VERIFY_WITH_TIMEOUT(!python_under(node_dir).isEmpty(), 30000);
+      dialogs.status_answer = {.accepted = true, .abort_requested = true};
+      QVERIFY(press_model(*rebuilt));
+      QTRY_VERIFY_WITH_TIMEOUT(!rebuilt->model_commands().building_model, 30000);
+      dialogs.status_answer = {};
     }
-    QVERIFY(python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty() ||
-            QTest::qWaitFor(
-                [&] { return python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty(); }, 10000));
+    QVERIFY(!rebuilt->model_commands().building_model);
+    recorder.clear();
+    c.limit_to_models = QStringLiteral("lr");
+    c.training_samples_text = QStringLiteral("2000");
+    dialogs.answer = c;
+    // The figures of this machine's memory, refreshed on the way, ask nothing of the next build.
+    set_free_memory(worker, std::nullopt);
+    QVERIFY(press_model(*rebuilt));
+    QVERIFY2(with_checks_until([&] { return !hand_overs.isEmpty(); }, 90000),
+             qPrintable(recorder.texts().join('|') + " building: " +
+                        QString::number(rebuilt->model_commands().building_model) + " " + notices.join('|')));
+    QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);
+    QVERIFY(hand_overs.first().config.model_dir != model_dir);
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    QCOMPARE(win->tab_registry->get_current_tab(), static_cast<Tab*>(rebuilt));
+    win->tab_registry->delete_tab(rebuilt);
   }
 
   // Closing a worksheet during its build asks first; No keeps it building, Yes aborts the build as Abort does:
@@ -1351,6 +1425,43 @@ class TestWSTabModel : public QObject {
                         config->model_dir.mid(CoreDef::NODE_HOME_PATH.size());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER), 10000);
     QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/model.pkl")));
+  }
+
+  // Closing a worksheet during its build when the abort cannot reach the worker (its service is gone): the user
+  // is told that the build may still run there, and the tab goes.
+  void closing_when_the_abort_fails() {
+    WSModelCommands::model_job_starter_for_tests = {};
+    auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker(false);
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker(worker, QStringLiteral("abort_fails.csv"), long_build_csv());
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("kind");
+    c.training_samples_text = QStringLiteral("60000");
+    c.limit_to_models = QStringLiteral("rf");
+    dialogs.answer = c;
+    QVERIFY(press_model(*tab));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->model_commands().building_model, 20000);
+    const QString name = tab->model_commands().build_watch.config->model_name;
+    const qint64 pid = SimNodeLauncher::status(api_manager_glbl().cloud_manager().node_dir(worker)).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));
+    recorder.clear();
+    recorder.answers << QMessageBox::Yes;
+    win->tab_registry->close_tab(tab, -1, -1, true);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.texts().size(), 2, 20000);
+    QVERIFY2(recorder.texts().first().startsWith("A model build is running"), qPrintable(recorder.texts().first()));
+    QCOMPARE(recorder.titles().last(), QStringLiteral("Could not abort the model build"));
+    QVERIFY2(recorder.texts().last().startsWith(QStringLiteral("Could not abort the model build \"%1\"").arg(name)),
+             qPrintable(recorder.texts().last()));
+    QVERIFY(recorder.texts().last().contains("may still run on the Cloud Worker"));
+    QCOMPARE(tab->state(), TabState::DELETED);
+    // The closed tab's clean-up meets the same gone service and says so, before the next case.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.texts().join('|').contains("Could not clean up node"), 30000);
   }
 
   // A worksheet reopened (its worker process re-created) while the build dialog is open: OK says why nothing

@@ -1,5 +1,6 @@
 #include "model_objective.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "tavrixcore/frame/data_frame.h"
@@ -15,6 +16,7 @@ QString refusal(const DataFrame& df, ModelType type, const QString& target) {
   const DType dtype = df.dtype(col);
   const bool numeric_needed = type == ModelType::REGRESSION || type == ModelType::TIME_SERIES;
   qint64 filled = 0;
+  bool all_numbers = true;
   QSet<QString> distinct;
   for (qint64 r = 0; r < df.row_count(); ++r) {
     if (df.is_null(r, col)) continue;
@@ -23,6 +25,7 @@ QString refusal(const DataFrame& df, ModelType type, const QString& target) {
     distinct.insert(text);
     bool number = dtype_is_numeric(dtype) || dtype == DType::BOOL;
     if (!number && dtype != DType::DATETIME && dtype != DType::TIMEDELTA) text.trimmed().toDouble(&number);
+    all_numbers = all_numbers && number;
     if (numeric_needed && !number)
       return QStringLiteral(
                  "The objective column '%1' is not numeric ('%2' in row %3): a %4 predicts numbers.\n\n"
@@ -48,12 +51,36 @@ QString refusal(const DataFrame& df, ModelType type, const QString& target) {
   if (type == ModelType::CLASSIFICATION && looks_like_identifier(distinct.size(), filled))
     return QStringLiteral(
                "The objective column '%1' looks like an identifier: %2 of its %3 values are distinct (90 % or "
-               "more), so a classification has no classes to learn.\n\nChoose Regression for a numeric "
-               "objective, or another column.")
+               "more), so a classification has no classes to learn.\n\n%4")
         .arg(target)
         .arg(distinct.size())
-        .arg(filled);
+        .arg(filled)
+        .arg(all_numbers ? QStringLiteral("Choose Regression for a numeric objective, or another column.")
+                         : QStringLiteral("Text that names each row is no objective: choose another column."));
   return {};
+}
+
+QString sparse_classes_note(const DataFrame& df, ModelType type, const QString& target) {
+  const int col = df.column_index(target);
+  if (type != ModelType::CLASSIFICATION || col < 0) return {};
+  QHash<QString, qint64> counts;
+  qint64 filled = 0;
+  for (qint64 r = 0; r < df.row_count(); ++r) {
+    if (df.is_null(r, col)) continue;
+    ++filled;
+    ++counts[df.value_text(r, col)];
+  }
+  qint64 single = 0;
+  for (const qint64 n : std::as_const(counts)) single += n == 1;
+  if (counts.size() < 2 || single * 2 <= counts.size()) return {};
+  return QStringLiteral(
+             "The objective column '%1' has %2 classes in %3 rows, and %4 of them have one row only. A class with "
+             "one row is either learnt or tested, never both: the model can hardly predict those classes, and "
+             "its accuracy may be near 0 %.\n\nBuild the model anyway?")
+      .arg(target)
+      .arg(counts.size())
+      .arg(filled)
+      .arg(single);
 }
 
 }  // namespace tavrixcore::ModelObjective

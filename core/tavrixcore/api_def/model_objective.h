@@ -21,6 +21,10 @@ bool looks_like_identifier(qint64 distinct, qint64 filled);
 // the cause); empty when it can.
 QString refusal(const DataFrame& df, ModelType type, const QString& target);
 
+// For a classification objective most of whose classes have one row only, what to say before the build: such a
+// class is either learnt or tested, never both. Empty otherwise.
+QString sparse_classes_note(const DataFrame& df, ModelType type, const QString& target);
+
 }  // namespace ModelObjective
 
 }  // namespace tavrixcore

@@ -1250,6 +1250,106 @@ class TestWorkerModels : public QObject {
     }
   }
 
+  void forecasts_in_a_row_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("forecasts");
+    QTest::newRow("daily, one forecast") << "daily" << 1;
+    QTest::newRow("daily, two forecasts") << "daily" << 2;
+    QTest::newRow("monthly, one forecast") << "monthly" << 1;
+    QTest::newRow("monthly, two forecasts") << "monthly" << 2;
+  }
+  // A forecast on a sheet that holds one already continues the series: its 12 rows are dated after the sheet's
+  // last date, one period apart, and hold what one forecast of 24 periods from the same fit holds for them (the
+  // trend moves on); the earlier forecast's rows keep their column and get the new one's values of their dates.
+  void forecasts_in_a_row() {
+    QFETCH(QString, kind);
+    QFETCH(int, forecasts);
+    const QByteArray csv = forecast_series_csv(kind);
+    const QString path = "/home/ubuntu/in/row_" + kind + ".csv";
+    QVERIFY(upload(path, csv));
+    QVERIFY(load(path).success);
+    auto c = config("time_series", "sales");
+    c->time_feature = QStringLiteral("day");
+    auto done = build(c);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    const auto predict = [&](const QString& name, int horizon) {
+      return Step(StepType::NODE_PREDICT, StepParams{{StepParam::MODEL_CONF_FILE, done->model_dir + "/model.json"},
+                                                     {StepParam::NEW_COLUMN_NAME, name},
+                                                     {StepParam::COLUMN_LIST, QStringList()},
+                                                     {StepParam::MODEL_PROBLEM_TYPE, QStringLiteral("time_series")},
+                                                     {StepParam::MODEL_FORECAST_HORIZON, horizon}});
+    };
+    QStringList issues;
+    // The reference: one forecast of 24 periods.
+    auto one = run_steps({predict("p", 24)}, &issues);
+    QVERIFY2(one && issues.isEmpty(), qPrintable(issues.join("\n")));
+    QVERIFY(load(path).success);
+    QList<Step> steps{predict("predicted sales", 12)};
+    if (forecasts == 2) steps << predict("predicted sales 2", 12);
+    auto df = run_steps(steps, &issues);
+    QVERIFY2(df && issues.isEmpty(), qPrintable(issues.join("\n")));
+    const qint64 rows = csv.count('\n') - 1;
+    QCOMPARE(df->row_count(), rows + 12 * forecasts);
+    const int day = df->column_index("day"), ref_day = one->column_index("day");
+    const int col = df->column_index(forecasts == 2 ? "predicted sales 2" : "predicted sales");
+    const int ref = one->column_index("p");
+    QVERIFY(col >= 0 && ref >= 0);
+    const auto date_of = [](const std::shared_ptr<const DataFrame>& f, qint64 r, int c) {
+      return QDate::fromString(f->value_text(r, c).left(10), Qt::ISODate);
+    };
+    QDate expected = date_of(df, rows - 1, day);
+    for (qint64 i = rows; i < rows + 12 * forecasts; ++i) {
+      expected = kind == QLatin1String("monthly") ? expected.addMonths(1) : expected.addDays(1);
+      QCOMPARE(date_of(df, i, day), expected);
+      QCOMPARE(date_of(one, i, ref_day), expected);
+      QVERIFY(df->is_null(i, df->column_index("sales")));
+    }
+    // Every forecast row of the last forecast's column (the first forecast's rows too) as the one forecast.
+    for (qint64 i = rows; i < rows + 12 * forecasts; ++i)
+      QVERIFY2(
+          std::abs(df->iat(i, col).toDouble() - one->iat(i, ref).toDouble()) < 1e-6,
+          qPrintable(
+              QStringLiteral("row %1: %2 against %3").arg(i).arg(df->value_text(i, col), one->value_text(i, ref))));
+    if (forecasts == 1) return;
+    // The first forecast stays in its own column; the second's rows are not a copy of it.
+    const int first = df->column_index("predicted sales");
+    QVERIFY(first >= 0);
+    for (qint64 i = rows; i < rows + 12; ++i)
+      QVERIFY(std::abs(df->iat(i, first).toDouble() - one->iat(i, ref).toDouble()) < 1e-6);
+    QVERIFY(df->is_null(rows + 12, first));
+    double moved = 0;
+    for (qint64 i = rows; i < rows + 12; ++i)
+      moved = std::max(moved, std::abs(df->iat(i + 12, col).toDouble() - df->iat(i, first).toDouble()));
+    QVERIFY2(moved > 1.0, qPrintable(QString::number(moved)));
+  }
+
+  // The default selection of the top 95 % of the inputs by importance leaves scikit-learn's diabetes table
+  // without sex: the result and the build log name it.
+  void feature_selection_names_what_it_leaves_out() {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("from sklearn.datasets import load_diabetes\n"
+                                                   "print(load_diabetes(as_frame=True).frame.to_csv(index=False))")});
+    QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
+    QVERIFY(upload("/home/ubuntu/in/diabetes.csv", py.readAllStandardOutput()));
+    QVERIFY(load("/home/ubuntu/in/diabetes.csv").success);
+    QString log;
+    auto done = build(config("regression", "target", "lr"), &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    const QString line =
+        QStringLiteral("Left out of the inputs by the feature selection (top 95 % by importance): sex");
+    QVERIFY2(done->score_note.contains(line), qPrintable(done->score_note));
+    QVERIFY2(log.contains(line), qPrintable(log));
+    // Every input kept: nothing said.
+    auto all = config("regression", "target", "lr");
+    all->feature_selection_percent = 100;
+    auto kept = build(all, &log);
+    QVERIFY(kept && kept->state == QLatin1String("completed"));
+    QVERIFY2(!kept->score_note.contains("feature selection"), qPrintable(kept->score_note));
+  }
+
   void small_tables_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("kind");

@@ -6,7 +6,8 @@ both."""
 from .model_outputs import linear_excel_spec, raw_excel_rows
 from .model_setup import MODEL_ALGO_NAMES, BuildFailed, prepare_features
 from .training import (CV_MAX_ROWS, BuildRun, cannot_fit, counted, explain_model, first_line, group_scores,
-                       new_pipeline, quiet_fit, quiet_predict, score_note, score_of, split_xy, write_protocol)
+                       new_pipeline, quiet_fit, quiet_predict, score_note, score_of, selection_left_out, split_xy,
+                       write_protocol)
 
 
 class SupervisedSplit:
@@ -173,6 +174,11 @@ def refit(tr, job, run, parts, scored):
             counted(len(features)), "; ".join(run.skipped)))
     tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
     tr.percent(85)
+    dropped = selection_left_out(chosen[2])
+    if dropped:
+        job.left_out.append("Left out of the inputs by the feature selection (top %s %% by importance): %s" % (
+            "%g" % float(pct), ", ".join(dropped)))
+        tr.log(job.left_out[-1])
     x_train, x_test = parts.x_train, parts.x_test
     protocol = {"selection": parts.selection, "metric": metric_of(ptype), "test_rows": int(len(x_test)),
                 "training_rows": int(len(x_train)), "scored_fit_rows": int(parts.fitted_rows),

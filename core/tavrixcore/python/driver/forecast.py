@@ -87,6 +87,22 @@ def ts_next_times(last, freq, h):
     return times[1:] if times and times[0] == last else times[:h]
 
 
+def ts_periods_until(last, end, freq):
+    """How many of the frequency's steps after last fall on or before end."""
+    import pandas as pd
+
+    last, end = pd.Timestamp(last), pd.Timestamp(end)
+    if pd.isna(last) or pd.isna(end) or end <= last:
+        return 0
+    n = 64
+    while True:
+        times = ts_next_times(last, freq, n)
+        k = sum(1 for x in times if x <= end)
+        if k < n:
+            return k
+        n *= 4
+
+
 def ts_term_values(t, term):
     """A term's value at each time and the cycle it belongs to (the day of an hour, the week of a weekday...)."""
     import numpy as np

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times
+from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times, ts_periods_until
 from .model_setup import need_sklearn, prepare_features
 from .tvxf import write_tvxf
 from .user_code import UserError
@@ -23,6 +23,46 @@ def load_model(path, sha):
     return pickle.loads(data)
 
 
+def series_predict(model, df, horizon):
+    """The fitted values of a series' rows and its forecast after the sheet's last date. The fit is redone on the
+    rows with a value, and its periods count from the last of them: rows after it (an earlier forecast's) take
+    the forecast of their dates, and the new periods continue from there."""
+    import numpy as np
+    import pandas as pd
+
+    tcol, target = model["time_col"], model["target"]
+    t = pd.to_datetime(df[tcol], errors="coerce")
+    m = dict(model["ts"])
+    anchor = pd.Timestamp(model["last_time"]) if model.get("last_time") else pd.NaT
+    ys = None
+    if target in df.columns:
+        y = pd.to_numeric(df[target], errors="coerce").astype("float64")
+        order = t.sort_values(kind="stable").index
+        ys = y.loc[order].reset_index(drop=True)
+        valid = ys.dropna().reset_index(drop=True)
+        ts_sorted = t.loc[order].reset_index(drop=True)
+        if len(valid):
+            valid_times = ts_sorted[ys.notna()].reset_index(drop=True)
+            m = ts_fit(m["code"], valid, m["season"], valid_times, model.get("freq"))
+            if valid_times.notna().any():
+                anchor = valid_times.max()
+    if pd.isna(anchor):
+        anchor = t.max()
+    end = max(t.max(), anchor) if t.notna().any() else anchor
+    gap = ts_periods_until(anchor, end, model["freq"])
+    times = ts_next_times(anchor, model["freq"], gap + horizon)
+    values = ts_forecast(m, gap + horizon, times)
+    if ys is not None and len(ys):
+        fitted_sorted = np.asarray(ts_fitted(m, ys.ffill().fillna(0.0), ts_sorted), dtype="float64")
+        ahead = dict(zip(pd.DatetimeIndex(times[:gap]).asi8.tolist(), values[:gap]))
+        for i in np.flatnonzero(ys.isna().values & (ts_sorted > anchor).values):
+            fitted_sorted[i] = ahead.get(ts_sorted.iloc[i].value, fitted_sorted[i])
+        fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
+    else:
+        fitted = np.full(len(df), np.nan)
+    return fitted, (times[gap:], values[gap:])
+
+
 def predict_frame(model, df, horizon):
     """Predictions for the rows of df; for time series also the forecast (times, values)."""
     import numpy as np
@@ -30,27 +70,7 @@ def predict_frame(model, df, horizon):
 
     ptype = model["problem_type"]
     if ptype == "time_series":
-        tcol, target = model["time_col"], model["target"]
-        t = pd.to_datetime(df[tcol], errors="coerce")
-        m = dict(model["ts"])
-        ys = None
-        if target in df.columns:
-            y = pd.to_numeric(df[target], errors="coerce").astype("float64")
-            order = t.sort_values(kind="stable").index
-            ys = y.loc[order].reset_index(drop=True)
-            valid = ys.dropna().reset_index(drop=True)
-            ts_sorted = t.loc[order].reset_index(drop=True)
-            if len(valid):
-                m = ts_fit(m["code"], valid, m["season"], ts_sorted[ys.notna()].reset_index(drop=True),
-                           model.get("freq"))
-        if ys is not None and len(ys):
-            fitted_sorted = ts_fitted(m, ys.ffill().fillna(0.0), ts_sorted)
-            fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
-        else:
-            fitted = np.full(len(df), np.nan)
-        last = t.max() if t.notna().any() else pd.Timestamp(model["last_time"])
-        times = ts_next_times(last, model["freq"], horizon)
-        return fitted, (times, ts_forecast(m, horizon, times))
+        return series_predict(model, df, horizon)
     feats = prepare_features(df, model["spec"])
     if ptype in ("classification", "regression"):
         return model["pipeline"].predict(feats), None

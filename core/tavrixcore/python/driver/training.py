@@ -128,6 +128,35 @@ def new_pipeline(ptype, code, params, features, pct):
     return Pipeline(steps)
 
 
+def selection_left_out(pipe):
+    """The input columns a fit pipeline's feature selection keeps nothing of, in input order."""
+    select = pipe.named_steps.get("select")
+    if select is None:
+        return []
+    kept = select.get_support()
+    prep = pipe.named_steps["prepare"]
+    out = []
+    for name, trans, cols in prep.transformers_:
+        if name == "remainder" or trans == "drop":
+            continue
+        at = prep.output_indices_[name].start
+        if name == "num":
+            widths = [1] * len(cols)
+        else:
+            enc = trans.named_steps["onehot"]
+            names = list(enc.get_feature_names_out(cols))
+            widths = [sum(1 for n in names if n.startswith(str(c) + "_")) for c in cols]
+            # A name that fits two columns' prefixes is counted by the order of the encoder's output instead.
+            if sum(widths) != len(names):
+                widths = [len(enc.categories_[i]) - (enc.drop_idx_ is not None and enc.drop_idx_[i] is not None)
+                          for i in range(len(cols))]
+        for c, w in zip(cols, widths):
+            if w and not kept[at:at + w].any():
+                out.append(str(c))
+            at += w
+    return out
+
+
 def score_of(ptype, y_true, pred):
     from sklearn.metrics import accuracy_score, mean_absolute_error
 

@@ -1363,10 +1363,9 @@ class TestCodeTab : public QObject {
     set_code(tab.get(), tab->current_code() + "# " + QString(64 * 1024, 'x') + "\n");
     tab->last_saved_snippet_location = target;
     tab->_on_save_as_snippet();
-    // The box's own lead-in aside, its first line is the cause.
+    // The box's first line is the cause.
     const QStringList lines = boxes.texts().last().split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.size() >= 2 && lines.at(0) == "An error occurred:" &&
-                 lines.at(1) == "Cannot save to " + target + ": No space left on device.",
+    QVERIFY2(!lines.isEmpty() && lines.at(0) == "Cannot save to " + target + ": No space left on device.",
              qPrintable(boxes.texts().last()));
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));

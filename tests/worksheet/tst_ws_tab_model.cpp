@@ -142,13 +142,14 @@ BuildModelChoice choice_of(ModelType type) {
   return c;
 }
 
+// `bought` is a boolean column (true/false), which a regression and a forecast take as 0 and 1.
 QByteArray shop_csv() {
   QByteArray csv = "price,kind,bought\n";
   for (int i = 0; i < 400; ++i)
     csv += QStringLiteral("%1,%2,%3\n")
                .arg(i % 50)
                .arg(i % 3 == 0 ? "book" : "toy")
-               .arg(i % 50 > 20 ? "yes" : "no")
+               .arg(i % 50 > 20 ? "true" : "false")
                .toUtf8();
   return csv;
 }

@@ -135,6 +135,8 @@ def driver_source(ptype):
     if ptype == "time_series":
         text = inspect.getsource(forecast).replace("from .model_setup import BuildFailed\n", "")
         parts.insert(0, "class BuildFailed(Exception):\n    pass\n\n\n" + text)
+    if ptype == "time_series":
+        parts.append(inspect.getsource(prediction.series_predict))
     parts += [inspect.getsource(prediction.predict_frame), inspect.getsource(prediction.anomaly_scores)]
     return "\n\n".join(p.strip() + "\n" for p in parts)
 

@@ -11,7 +11,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6svg6
   libquazip1-qt6-dev libssl-dev zlib1g-dev libuchardet-dev libpq-dev libmariadb-dev
   libbenchmark-dev
-  python3 python3-pandas python3-scipy python3-sklearn python3-dask jupyter-notebook jupyter-nbconvert python3-ipykernel
+  python3 python3-pandas python3-scipy python3-sklearn python3-dask python3-openpyxl jupyter-notebook jupyter-nbconvert python3-ipykernel
   postgresql mariadb-server sqlite3
   breeze-icon-theme librsvg2-bin xvfb xauth
 )

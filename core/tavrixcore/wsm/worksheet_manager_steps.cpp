@@ -9,8 +9,7 @@ namespace tavrixcore {
 
 void WorksheetManager::update_steps(const QList<Step>& new_step_list) { update_steps(new_step_list, {}); }
 
-void WorksheetManager::update_steps(const QList<Step>& new_step_list,
-                                    const QList<engine::lang::StepColumns>& columns) {
+void WorksheetManager::update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns) {
   auto w = ws();
   if (w) w->set_step_list(new_step_list, columns);
 }

@@ -45,9 +45,9 @@ QList<Step> chain(const QString& right) {
       step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QString("col[id] < 5 or col[qty] == BLANK")}}),
       step(StepType::RUN_FORMULA,
            {{StepParam::NEW_COLUMN_NAME, QString("big")}, {StepParam::FORMULA_EXPRESSION, QString("col[id] * 100")}}),
-      step(StepType::SPLIT_COLUMN,
-           {{StepParam::COLUMN_NAME, QString("tags")}, {StepParam::SPLIT_USING, QString("")},
-            {StepParam::NUMBER_OF_SPLITS, 1}}),
+      step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
+                                    {StepParam::SPLIT_USING, QString("")},
+                                    {StepParam::NUMBER_OF_SPLITS, 1}}),
       step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
       step(StepType::JOIN,
            {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(right))},
@@ -66,6 +66,28 @@ QList<Step> chain(const QString& right) {
             {StepParam::GROUP_BY_AGG_DICT,
              QVariant::fromValue(OrderedMap{{"big", QStringList{"sum", "mean"}}, {"qty", QStringList{"max"}}})}}),
       step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"big_mean"}}}),
+  };
+}
+
+QString b64(const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); }
+
+// Value updates, missing values, a categorical map, Python code, SQL and a rename of several columns.
+QList<Step> other_kinds() {
+  const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
+  return {
+      step(StepType::UPDATE_VALUES,
+           {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}}),
+      step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                      {StepParam::COLUMN_LIST, QStringList{"name"}},
+                                      {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      step(StepType::HANDLE_MISSING,
+           {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}, {StepParam::COLUMN_LIST, QStringList{"qty"}}}),
+      step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("name")}}),
+      step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}}),
+      step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT id, twice, city FROM data ORDER BY id DESC")},
+                               {StepParam::TABLE_NAME, QString("data")}}),
+      step(StepType::RENAME_COLUMNS,
+           {{StepParam::COLUMNS_DICT, QVariant::fromValue(OrderedMap{{"twice", "double"}, {"city", "town"}})}}),
   };
 }
 
@@ -112,12 +134,12 @@ class TestWorkerCodeExportShapes : public QObject {
     auto wsm = WorksheetManager::create();
     const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(main_));
     if (!loaded.success) qWarning() << loaded.msg << loaded.details;
-    const QList<Step> steps = chain(right_);
+    const QList<Step> steps = how == QLatin1String("other kinds") ? other_kinds() : chain(right_);
     auto run = [&](const QList<Step>& list, bool reset) {
       for (const OPResult& r : wsm->run_step_list(list, reset))
         if (!r.success) qWarning() << how << r.msg << r.details;
     };
-    if (how == QLatin1String("one run")) {
+    if (how == QLatin1String("one run") || how == QLatin1String("other kinds")) {
       run(steps, false);
     } else if (how == QLatin1String("step by step")) {
       for (const Step& s : steps) run({s}, false);
@@ -149,6 +171,7 @@ class TestWorkerCodeExportShapes : public QObject {
     QTest::newRow("step by step") << "step by step" << qsizetype(0);
     QTest::newRow("replayed from the load") << "replayed from the load" << qsizetype(0);
     QTest::newRow("undone and redone") << "undone and redone" << qsizetype(1);
+    QTest::newRow("other kinds") << "other kinds" << qsizetype(0);
   }
   void the_worksheet_columns_are_those_of_a_replay() {
     QFETCH(QString, how);
@@ -156,7 +179,7 @@ class TestWorkerCodeExportShapes : public QObject {
     const WorksheetManagerPtr wsm = worksheet(how);
     QCOMPARE(wsm->last_reused_steps(), reused);
     const QList<Step> steps = wsm->ws()->step_list();
-    QCOMPARE(steps.size(), chain(right_).size() + 1);
+    QCOMPARE(steps.size(), (how == QLatin1String("other kinds") ? other_kinds() : chain(right_)).size() + 1);
     const auto columns = wsm->ws()->step_columns();
     QCOMPARE(columns.size(), steps.size());
     for (int i = 0; i < columns.size(); ++i) QVERIFY2(columns[i], qPrintable(QString("step %1 unknown").arg(i + 1)));
@@ -198,7 +221,8 @@ class TestWorkerCodeExportShapes : public QObject {
     write(home.filePath("right.csv"), RIGHT_CSV);
     auto wsm = WorksheetManager::create();
     QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
-    for (const OPResult& r : wsm->run_step_list(chain(home.filePath("right.csv")), false)) QVERIFY2(r.success, qPrintable(r.msg));
+    for (const OPResult& r : wsm->run_step_list(chain(home.filePath("right.csv")), false))
+      QVERIFY2(r.success, qPrintable(r.msg));
     const QList<Step> steps = wsm->ws()->step_list();
     const QStringList names{"/exports/%1/%1.py", "/exports/%1/%1.ipynb", "/exports/%1/README.md"};
     WorkerCodeExport::generate(home.path(), request("replayed"), steps);

@@ -330,13 +330,27 @@ QList<StepShape> WorkerCodeExport::replay(const QString& home, const QList<Step>
   return engine::replay_step_shapes(steps, [&home](const QVariant& conn) { return real_path_of(home, conn); });
 }
 
+QList<StepShape> WorkerCodeExport::shapes(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
+                                          const QList<engine::lang::StepColumns>& stored) {
+  const auto path = [&home](const QVariant& conn) { return real_path_of(home, conn); };
+  if (r.step_columns) {
+    try {
+      if (auto s = engine::stored_step_shapes(steps, engine::step_columns_from_json(*r.step_columns), path)) return *s;
+    } catch (const InvalidInputError&) {
+      // A malformed list is not the peer's shapes: the steps run again.
+    }
+  }
+  if (auto s = engine::stored_step_shapes(steps, stored, path)) return *s;
+  return replay(home, steps);
+}
+
 QString WorkerCodeExport::python_lib(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
                                      const QList<StepShape>& shapes) {
   return lib_source(r, build(home, r, steps, shapes));
 }
 
 QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
-                                       QString* note) {
+                                       QString* note, const QList<engine::lang::StepColumns>& stored) {
   static const QRegularExpression module_name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,99}$"));
   if (!module_name.match(r.export_name).hasMatch())
     throw InvalidInputError(QStringLiteral("The export name %1 is not a valid Python module name").arg(r.export_name));
@@ -345,7 +359,7 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
       throw InvalidInputError(QStringLiteral("Unknown code template %1").arg(t));
   if (r.engine == TVXEng::SPARK || r.engine == TVXEng::RAPIDS || r.engine == TVXEng::RAPIDS_DASK)
     build(home, r, {}, {});
-  const Program prog = build(home, r, steps, replay(home, steps));
+  const Program prog = build(home, r, steps, shapes(home, r, steps, stored));
   if (note) *note = needs_note(prog);
   const QString dir = home + QStringLiteral("/exports/") + r.export_name;
   // Every file is made before any is written: a failure leaves no half export.

@@ -23,13 +23,20 @@ class WorkerCodeExport {
  public:
   // The worker paths of the files written; throws tavrixcore::Error on failure (nothing written then). `note`
   // gets the sentence naming a module the code needs beyond pandas and dask ("" when none).
+  // The steps' shapes are those of shapes().
   static QStringList generate(const QString& home, const tavrixcore::GenerateCodeRequest& request,
-                              const QList<tavrixcore::Step>& steps, QString* note = nullptr);
+                              const QList<tavrixcore::Step>& steps, QString* note = nullptr,
+                              const QList<tavrixcore::engine::lang::StepColumns>& stored = {});
   // The module's source, from the shapes replay() gave.
   static QString python_lib(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                             const QList<tavrixcore::Step>& steps, const QList<StepShape>& shapes);
   // Replays the steps on the engine (the load read again from its file) for the columns around each step.
   static QList<StepShape> replay(const QString& home, const QList<tavrixcore::Step>& steps);
+  // The columns around each step from the stored columns of the steps' results: those the request carries,
+  // else `stored` (the worker's worksheet's); replay() when neither knows every step's.
+  static QList<StepShape> shapes(const QString& home, const tavrixcore::GenerateCodeRequest& request,
+                                 const QList<tavrixcore::Step>& steps,
+                                 const QList<tavrixcore::engine::lang::StepColumns>& stored = {});
 };
 
 }  // namespace tavrixworker

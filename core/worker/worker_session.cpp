@@ -251,7 +251,7 @@ void WorkerSession::load_ws(const Asked<LoadWSRequest>& req) {
   QList<Step> steps = wsm->ws()->step_list();
   if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {
     steps.first().step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(r.conn_conf));
-    wsm->update_steps(steps);
+    wsm->update_steps(steps, wsm->ws()->step_columns());
   }
   wsm_ = wsm;
   // A model build on this worksheet finds scikit-learn imported already.
@@ -264,6 +264,7 @@ void WorkerSession::load_ws(const Asked<LoadWSRequest>& req) {
   LoadWSResponse answer;
   answer.ws_uuid = ws_uuid_;
   answer.step_dict_list = step_dicts(wsm_);
+  answer.step_columns = wsm_->step_columns_json();
   answer.row_count = wsm_->ws() ? wsm_->ws()->row_count() : 0;
   reply(req.id, loaded, answer);
 }
@@ -315,7 +316,10 @@ void WorkerSession::ws_state(const Asked<GetWSStateRequest>& req) {
   }
   GetWSStateResponse answer;
   answer.busy = busy;
-  if (!busy) answer.step_dict_list = step_dicts(wsm_);
+  if (!busy) {
+    answer.step_dict_list = step_dicts(wsm_);
+    answer.step_columns = wsm_->step_columns_json();
+  }
   answer.async_op_issues_json_list = issues;
   answer.row_count = wsm_->ws() ? wsm_->ws()->row_count() : 0;
   reply(req.id, OPResult::ok(), answer);
@@ -754,7 +758,10 @@ void WorkerSession::generate_code(const Asked<GenerateCodeRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<GenerateCodeResponse>(req.id, no_worksheet());
   const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
   QString note;
-  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note);
+  // The shapes come from the columns the request carries, else from those this worksheet stored; the steps
+  // run again only when neither knows every step's.
+  const QStringList paths =
+      WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note, wsm_->ws()->step_columns());
   GenerateCodeResponse answer;
   answer.generated_file_paths = paths;
   reply(req.id,

@@ -96,11 +96,14 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
   if (const auto step = ws->export_data_step()) export_data_step_dict = step->to_dict();
   std::optional<QJsonObject> build_model_step_dict;
   if (const auto step = ws->build_model_step()) build_model_step_dict = step->to_dict();
+  // The columns of each step's result, which spare the worker a run of every step again.
+  const std::optional<QList<QJsonObject>> step_columns = wsm->step_columns_json();
   for (const QString& engine : engine_list) {
-    const GenerateCodeRequest request(TVXEng_from_string(engine), template_list, wsm->get_code_friendly_ws_name(),
-                                      app_user_name, _get_instance_settings().value_or(OrderedMap()), export_name,
-                                      export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
-                                      schedule_interval, save_cloud_credentials);
+    GenerateCodeRequest request(TVXEng_from_string(engine), template_list, wsm->get_code_friendly_ws_name(),
+                                app_user_name, _get_instance_settings().value_or(OrderedMap()), export_name,
+                                export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
+                                schedule_interval, save_cloud_credentials);
+    request.step_columns = step_columns;
     const auto code = wsm->api_manager().ask(request, wsm->webs_client());
     op_result = wsm->api_manager().explain_failure(code->op_result, wsm->webs_client());
     if (!lost_process_wsm && APIManager::is_worker_process_gone(op_result)) {

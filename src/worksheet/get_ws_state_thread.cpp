@@ -24,7 +24,10 @@ void GetWSStateThread::_refresh_node_ws_state() {
   if (!op_result.success) return;
   node_ws_is_busy = state->busy;
   // A busy worker sends no steps: the worksheet keeps the ones it holds (a rebuild replays them).
-  if (!state->busy) wsm->update_steps(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list));
+  // The worker's columns of each step's result go with its steps: a code export sends them back.
+  if (!state->busy)
+    wsm->update_steps_with_columns(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list),
+                                   state->step_columns.value_or(QList<QJsonObject>()));
   if (state->async_op_issues_json_list) {
     for (const QString& issue : *state->async_op_issues_json_list)
       async_op_issue_list.append(tavrixcore::OPResult::from_json(issue));

@@ -392,6 +392,31 @@ class TestWorkerAppJobs : public QObject {
     wsm->delete_();
   }
 
+  // The worker's columns of each step's result reach the worksheet with the load and the state, and go back with
+  // the export: the code is written with the source gone.
+  void code_export_sends_the_columns_of_the_steps() {
+    const QString copy = node_home_ + "/people_gone.csv";
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(node_home_ + "/people.csv", copy));
+    auto wsm = WorksheetManager::create(node_);
+    wsm->set_tab_name("gone");
+    QVERIFY(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/people_gone.csv"))).success);
+    QCOMPARE(wsm->step_columns_json().value_or(QList<QJsonObject>()).size(), 1);
+    QVERIFY(wsm->run_step_list_on_node({sort_step("name")}, false).success);
+    GetWSStateThread settle(&owner_, wsm, true, false, false);
+    run_job(settle);
+    QCOMPARE(wsm->ws()->step_list().size(), 2);
+    QCOMPARE(wsm->step_columns_json().value_or(QList<QJsonObject>()).size(), 2);
+    QVERIFY(QFile::remove(copy));
+    ExportCodeThread job(&owner_, {wsm}, {"PANDAS"}, {"PYTHON_LIB"}, "gone_source", std::nullopt, std::nullopt,
+                         std::nullopt, nullptr, std::nullopt, true, false, "Code export completed.",
+                         "Could not export code.");
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.msg + "\n" + job.op_result.details));
+    QVERIFY(QFileInfo::exists(node_home_ + "/exports/gone_source/gone_source.py"));
+    wsm->delete_();
+  }
+
   // An export the worker refuses fails with the worker's first line, never "completed".
   void code_export_refused_names_the_cause() {
     auto wsm = loaded("sales");

@@ -40,6 +40,9 @@ class GenerateCodeRequest : public RequestRecord<GenerateCodeRequest, GenerateCo
   std::optional<double> schedule_start_date_ts;
   std::optional<QString> schedule_interval;
   bool save_cloud_credentials = false;
+  // The columns of each step's result as the worksheet stored them (WorksheetManager::step_columns_json()):
+  // the worker takes the steps' shapes from them instead of running the steps again. None from an older peer.
+  std::optional<QList<QJsonObject>> step_columns;
 };
 
 }  // namespace tavrixcore

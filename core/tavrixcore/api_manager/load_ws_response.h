@@ -12,6 +12,8 @@ class LoadWSResponse : public ResponseRecord<LoadWSResponse> {
   QString ws_uuid;
   QList<QJsonObject> step_dict_list;
   qint64 row_count = 0;
+  // The columns of each step's result (WorksheetManager::step_columns_json()); none when not all are known.
+  std::optional<QList<QJsonObject>> step_columns;
 };
 
 }  // namespace tavrixcore

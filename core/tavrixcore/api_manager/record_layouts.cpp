@@ -107,18 +107,20 @@ TVX_RECORD_LAYOUT(ExportDataRequest, {{"source_conn_conf", &ExportDataRequest::s
                                       {"eng_conf", &ExportDataRequest::eng_conf},
                                       {"step_dict_list", &ExportDataRequest::step_dict_list}})
 
-TVX_RECORD_LAYOUT(GenerateCodeRequest, {{"engine", &GenerateCodeRequest::engine},
-                                        {"template_list", &GenerateCodeRequest::template_list},
-                                        {"worksheet_name", &GenerateCodeRequest::worksheet_name},
-                                        {"app_user_name", &GenerateCodeRequest::app_user_name},
-                                        {"params", &GenerateCodeRequest::params},
-                                        {"export_name", &GenerateCodeRequest::export_name},
-                                        {"export_data_step_dict", &GenerateCodeRequest::export_data_step_dict},
-                                        {"build_model_step_dict", &GenerateCodeRequest::build_model_step_dict},
-                                        {"dag_flow", &GenerateCodeRequest::dag_flow},
-                                        {"schedule_start_date_ts", &GenerateCodeRequest::schedule_start_date_ts},
-                                        {"schedule_interval", &GenerateCodeRequest::schedule_interval},
-                                        {"save_cloud_credentials", &GenerateCodeRequest::save_cloud_credentials}})
+TVX_RECORD_LAYOUT(GenerateCodeRequest,
+                  {{"engine", &GenerateCodeRequest::engine},
+                   {"template_list", &GenerateCodeRequest::template_list},
+                   {"worksheet_name", &GenerateCodeRequest::worksheet_name},
+                   {"app_user_name", &GenerateCodeRequest::app_user_name},
+                   {"params", &GenerateCodeRequest::params},
+                   {"export_name", &GenerateCodeRequest::export_name},
+                   {"export_data_step_dict", &GenerateCodeRequest::export_data_step_dict},
+                   {"build_model_step_dict", &GenerateCodeRequest::build_model_step_dict},
+                   {"dag_flow", &GenerateCodeRequest::dag_flow},
+                   {"schedule_start_date_ts", &GenerateCodeRequest::schedule_start_date_ts},
+                   {"schedule_interval", &GenerateCodeRequest::schedule_interval},
+                   {"save_cloud_credentials", &GenerateCodeRequest::save_cloud_credentials},
+                   {"step_columns", &GenerateCodeRequest::step_columns, RecordFieldOption::OMIT_WHEN_NULL}})
 
 TVX_RECORD_LAYOUT(GenerateCodeResponse, {{"generated_file_paths", &GenerateCodeResponse::generated_file_paths}})
 
@@ -150,10 +152,12 @@ TVX_RECORD_LAYOUT(GetObjectStorageMetaResponse, {{"meta_list", &GetObjectStorage
 
 TVX_RECORD_LAYOUT(GetWSStateRequest, {})
 
-TVX_RECORD_LAYOUT(GetWSStateResponse, {{"busy", &GetWSStateResponse::busy},
-                                       {"step_dict_list", &GetWSStateResponse::step_dict_list},
-                                       {"async_op_issues_json_list", &GetWSStateResponse::async_op_issues_json_list},
-                                       {"row_count", &GetWSStateResponse::row_count}})
+TVX_RECORD_LAYOUT(GetWSStateResponse,
+                  {{"busy", &GetWSStateResponse::busy},
+                   {"step_dict_list", &GetWSStateResponse::step_dict_list},
+                   {"async_op_issues_json_list", &GetWSStateResponse::async_op_issues_json_list},
+                   {"row_count", &GetWSStateResponse::row_count},
+                   {"step_columns", &GetWSStateResponse::step_columns, RecordFieldOption::OMIT_WHEN_NULL}})
 
 TVX_RECORD_LAYOUT(HeartBeatRequest, {})
 
@@ -168,7 +172,8 @@ TVX_RECORD_LAYOUT(LoadWSRequest, {{"conn_conf", &LoadWSRequest::conn_conf},
 
 TVX_RECORD_LAYOUT(LoadWSResponse, {{"ws_uuid", &LoadWSResponse::ws_uuid},
                                    {"step_dict_list", &LoadWSResponse::step_dict_list},
-                                   {"row_count", &LoadWSResponse::row_count}})
+                                   {"row_count", &LoadWSResponse::row_count},
+                                   {"step_columns", &LoadWSResponse::step_columns, RecordFieldOption::OMIT_WHEN_NULL}})
 
 TVX_RECORD_LAYOUT(NodeStatRequest, {})
 

@@ -78,9 +78,18 @@ QList<Step> Worksheet::step_list() const {
   return step_list_;
 }
 
-void Worksheet::set_step_list(const QList<Step>& steps) {
+void Worksheet::set_step_list(const QList<Step>& steps) { set_step_list(steps, {}); }
+
+void Worksheet::set_step_list(const QList<Step>& steps, const QList<engine::lang::StepColumns>& columns) {
   TimedLock lock(state_mutex_);
   step_list_ = steps;
+  step_columns_ = columns.mid(0, steps.size());
+  while (step_columns_.size() < steps.size()) step_columns_ << std::nullopt;
+}
+
+QList<engine::lang::StepColumns> Worksheet::step_columns() const {
+  TimedLock lock(state_mutex_);
+  return step_columns_;
 }
 
 QList<Step> Worksheet::steps_without_load_step() const {

@@ -6,6 +6,7 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/sql_util.h"
@@ -49,6 +50,10 @@ QString step_error_cause(const QString& details) {
 
 bool interrupted() { return QThread::currentThread()->isInterruptionRequested(); }
 
+engine::lang::ColumnMetaList columns_of(const TableHandlePtr& t) {
+  return engine::lang::StepQueries::table_of(*t).columns;
+}
+
 QList<Step> without_load(QList<Step> steps) {
   if (!steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) steps.removeFirst();
   return steps;
@@ -75,6 +80,26 @@ StepStart find_step_start(const VersionCache& versions, const QList<Step>& curre
   return {current_table, 0};
 }
 
+QList<engine::lang::StepColumns> reused_columns(const QList<Step>& current,
+                                                const QList<engine::lang::StepColumns>& current_columns,
+                                                const QList<Step>& steps, const StepStart& start, bool reset) {
+  QList<engine::lang::StepColumns> out;
+  if (start.reused <= 0 || !start.table) return out;
+  // A replay's steps follow the load; new steps follow the current ones.
+  const qsizetype offset = reset ? 1 : current.size();
+  for (qsizetype i = 0; i < start.reused && i < steps.size(); ++i) {
+    const qsizetype at = offset + i;
+    engine::lang::StepColumns c;
+    const QByteArray key = VersionCache::step_key(steps[i]);
+    if (at < current.size() && at < current_columns.size() && !key.isEmpty() &&
+        VersionCache::step_key(current[at]) == key)
+      c = current_columns[at];
+    out << c;
+  }
+  if (!out.isEmpty()) out.last() = columns_of(start.table);
+  return out;
+}
+
 std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded) {
   const QList<Step> after_load = without_load(recorded);
   if (std::any_of(after_load.begin(), after_load.end(), [](const Step& s) { return s.failed(); })) return std::nullopt;
@@ -87,7 +112,10 @@ StepBatch::StepBatch(engine::DbConnection& con, StepStart start, QList<Step> ste
       reused_(start.reused),
       steps_(std::move(steps)),
       env_(std::move(env)),
-      outcomes_(steps_.size()) {}
+      outcomes_(steps_.size()) {
+  for (qsizetype i = 0; i < reused_ && i < start.reused_columns.size(); ++i)
+    outcomes_[i].columns = start.reused_columns[i];
+}
 
 QString StepBatch::fail_msg(qsizetype i) const {
   return QStringLiteral("Could not run step: %1").arg(steps_[i].get_friendly_name());
@@ -107,13 +135,14 @@ void StepBatch::step_failed(qsizetype i) {
   const QString cause = step_error_cause(details);
   OPResult r = OPResult::fail(cause.isEmpty() ? msg : cause + QStringLiteral("\n\n") + msg, details);
   r.user_error = !cause.isEmpty();
-  outcomes_[i] = {Outcome::FAILED, r, details, QStringLiteral("%1: %2").arg(msg, details)};
+  outcomes_[i] = {Outcome::FAILED, r, details, QStringLiteral("%1: %2").arg(msg, details), {}};
 }
 
 void StepBatch::cancelled(qsizetype i) {
   outcomes_[i] = {Outcome::FAILED,
                   OPResult::fail(fail_msg(i), QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
                   QStringLiteral("Cancelled"),
+                  {},
                   {}};
 }
 
@@ -126,6 +155,7 @@ void StepBatch::run_one(qsizetype i) {
     table_ = std::move(out.table);
     if (out.step_params) steps_[i].step_params = std::move(*out.step_params);
     outcomes_[i].kind = Outcome::OK;
+    outcomes_[i].columns = columns_of(table_);
   } catch (...) {
     if (interrupted()) return cancelled(i);
     step_failed(i);
@@ -166,12 +196,12 @@ bool StepBatch::refused(qsizetype i) {
     return true;
   }
   if (env_.closed) {
-    outcomes_[i] = {Outcome::CLOSED, env_.closed_result, {}, {}};
+    outcomes_[i] = {Outcome::CLOSED, env_.closed_result, {}, {}, {}};
     return true;
   }
   const OPResult r = env_.refusal(steps_[i]);
   if (!r.error) return false;
-  outcomes_[i] = {Outcome::FAILED, r, r.details.isEmpty() ? r.msg : r.details, fail_msg(i)};
+  outcomes_[i] = {Outcome::FAILED, r, r.details.isEmpty() ? r.msg : r.details, fail_msg(i), {}};
   return true;
 }
 
@@ -199,6 +229,7 @@ void StepBatch::run_piped(qsizetype i) {
     return run_one(i);
   }
   if (link.step_params) steps_[i].step_params = std::move(*link.step_params);
+  outcomes_[i].columns = columns_of(link.view);
   chain_copies_ = chain_copies_ || link.copies;
   const bool unnumbered = link.unnumbered || (!link.copies && !chain_.empty() && chain_.back().unnumbered);
   chain_.push_back({i, link.view, unnumbered, std::move(link.tables)});
@@ -217,7 +248,8 @@ void StepBatch::run() {
   store_chain();
 }
 
-QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded) const {
+QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded,
+                                  QList<engine::lang::StepColumns>* columns) const {
   QList<OPResult> results;
   for (qsizetype i = 0; i < steps_.size(); ++i) {
     const Step& step = steps_[i];
@@ -229,6 +261,7 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded) const
     if (o.kind == Outcome::OK) {
       recorded << step;
       recorded.last().failure.clear();
+      if (columns) *columns << o.columns;
       env_.log_success(step.get_friendly_name());
       results << OPResult::ok(step.get_friendly_name());
       continue;
@@ -240,6 +273,7 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded) const
       Step kept = step;
       kept.failure = o.failure;
       recorded << kept;
+      if (columns) *columns << std::nullopt;
     }
   }
   return results;

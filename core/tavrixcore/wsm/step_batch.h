@@ -12,6 +12,7 @@
 
 #include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/steps/step.h"
 
@@ -23,6 +24,8 @@ class VersionCache;
 struct StepStart {
   engine::TableHandlePtr table;
   qsizetype reused = 0;
+  // The columns of the reused steps' results, where the worksheet knows them.
+  QList<engine::lang::StepColumns> reused_columns;
 };
 
 // The start of a run. A replay (reset) takes the kept version of the longest unchanged start of `steps`, else
@@ -31,6 +34,13 @@ struct StepStart {
 StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
                           const engine::TableHandlePtr& load_table, const engine::TableHandlePtr& current_table,
                           bool reset);
+
+// The columns of the steps a run takes from its start's kept version (start.reused of them): the version's own
+// for the last, and for those before it the worksheet's (`current_columns`, one per current step), where it
+// recorded the same step there; none elsewhere.
+QList<engine::lang::StepColumns> reused_columns(const QList<Step>& current,
+                                                const QList<engine::lang::StepColumns>& current_columns,
+                                                const QList<Step>& steps, const StepStart& start, bool reset);
 
 // The keys under which the version a run made is kept: none when a recorded step failed (its failure may not
 // repeat). `recorded` may start with the load step.
@@ -46,8 +56,9 @@ class StepBatch {
   struct Outcome {
     enum Kind { NONE, OK, FAILED, CLOSED } kind = NONE;
     OPResult result;
-    QString failure;  // the reason kept with a replayed step
-    QString log;      // for the activity log (failures)
+    QString failure;                    // the reason kept with a replayed step
+    QString log;                        // for the activity log (failures)
+    engine::lang::StepColumns columns;  // of the step's result (its view or table)
   };
   // What the batch needs of its worksheet.
   struct Env {
@@ -64,8 +75,10 @@ class StepBatch {
 
   void run();
   // The outcomes as results, one per step; the steps to record are appended to `recorded`: those that ran,
-  // and with reset_steps those that failed, marked with their failure.
-  QList<OPResult> record(bool reset_steps, QList<Step>& recorded) const;
+  // and with reset_steps those that failed, marked with their failure. `columns` (when given) gets the columns
+  // of each recorded step's result alongside, none for a failed one.
+  QList<OPResult> record(bool reset_steps, QList<Step>& recorded,
+                         QList<engine::lang::StepColumns>* columns = nullptr) const;
 
   const engine::TableHandlePtr& table() const { return table_; }
   // The steps, with the parameters their compilers amended.

@@ -25,6 +25,7 @@
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
@@ -249,6 +250,12 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     if (lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) return load_ws_file(lf->file_path, conn_conf);
     spec.sheet_name = lf->sheet_name.value_or(QString());
     outcome = FileReader::read(con, lf->file_path, table_name, spec);
+    // Only a read of every row of the file's first sheet gives the columns a new plain read gives.
+    const qint64 rows = outcome.table->row_count();
+    const bool whole = spec.technique == SamplingTechnique::ALL || !spec.sample_size ||
+                       (outcome.total_rows ? *outcome.total_rows == rows
+                                           : spec.technique == SamplingTechnique::TOP && rows < *spec.sample_size);
+    return adopt_loaded(conn_conf, outcome, whole && spec.sheet_name.isEmpty());
   } else if (conn_conf->conn_type == TVXConn::IN_MEMORY) {
     auto im = std::dynamic_pointer_cast<InMemoryConnConf>(conn_conf);
     if (!im || !im->df()) return OPResult::fail(InMemoryConnConf::NOT_STORED_MSG, {}, OPResultErrorCode::NOT_FOUND);
@@ -260,10 +267,11 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     return OPResult::fail(QStringLiteral("This data source needs a Cloud Worker"), {},
                           OPResultErrorCode::NOT_SUPPORTED);
   }
-  return adopt_loaded(conn_conf, outcome);
+  return adopt_loaded(conn_conf, outcome, false);
 }
 
-OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome) {
+OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome,
+                                        bool every_row) {
   auto df = DataFrame::from_table(outcome.table);
   std::shared_ptr<Worksheet> w;
   {
@@ -289,7 +297,10 @@ OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engi
     w->set_original_df(df);
     w->set_original_row_count(df->row_count());
     w->set_row_count(df->row_count());
-    w->set_step_list({Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(conn_conf)}})});
+    engine::lang::StepColumns load_columns;
+    if (every_row) load_columns = engine::lang::StepQueries::table_of(*outcome.table).columns;
+    w->set_step_list({Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(conn_conf)}})},
+                     {load_columns});
   }
   reset_col_view_stat_list();
   add_sys_log_success(QStringLiteral("Loaded %1").arg(conn_conf->friendly_desc()));
@@ -410,6 +421,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
 
   StepStart start;
   QList<Step> recorded;
+  QList<engine::lang::StepColumns> recorded_columns;
   std::shared_ptr<Worksheet> w;
   {
     TimedLock lock(state_mutex_);
@@ -419,8 +431,11 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
           OPResult::fail(QStringLiteral("The worksheet has no data yet"), {}, OPResultErrorCode::INVALID_INPUT));
     w = ws_;
     const QList<Step> current = ws_->step_list();
+    const QList<engine::lang::StepColumns> current_columns = ws_->step_columns();
     recorded = reset_steps ? current.mid(0, 1) : current;
+    recorded_columns = reset_steps ? current_columns.mid(0, 1) : current_columns;
     start = find_step_start(*versions_, current, steps, load_table_, current_table_, reset_steps);
+    start.reused_columns = reused_columns(current, current_columns, steps, start, reset_steps);
   }
   last_reused_steps_ = start.reused;
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
@@ -430,15 +445,15 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
                                  [this](const QString& t) { add_sys_log_success(t); },
                                  [this](const QString& t) { add_sys_log_err(t); }});
   batch.run();
-  results << batch.record(reset_steps, recorded);
-  install_run(w, batch.table(), recorded);
+  results << batch.record(reset_steps, recorded, &recorded_columns);
+  install_run(w, batch.table(), recorded, recorded_columns);
   return results;
 }
 
 // The run's table and steps become the worksheet's (unless it was closed or reloaded meanwhile), kept as a
 // version unless a recorded step failed.
 void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
-                                   const QList<Step>& recorded) {
+                                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns) {
   const auto kept_keys = kept_version_keys(recorded);
   auto df = DataFrame::from_table(table);
   TimedLock lock(state_mutex_);
@@ -448,7 +463,7 @@ void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const Ta
   unique_count_cache_.clear();
   w->set_df(df);
   w->set_row_count(df->row_count());
-  w->set_step_list(recorded);
+  w->set_step_list(recorded, columns);
   if (kept_keys) versions_->put(*kept_keys, table, load_table_);
 }
 
@@ -467,11 +482,6 @@ void WorksheetManager::update_df(std::shared_ptr<const DataFrame> df) {
   unique_count_cache_.clear();
   ws_->set_df(eb);
   if (ws_->row_count() == 0) ws_->set_row_count(eb->row_count());
-}
-
-void WorksheetManager::update_steps(const QList<Step>& new_step_list) {
-  auto w = ws();
-  if (w) w->set_step_list(new_step_list);
 }
 
 void WorksheetManager::refresh_col_view_stat() {
@@ -753,28 +763,6 @@ void WorksheetManager::delete_() {
     ws_->set_df(DataFrame::empty_frame());
     ws_->set_original_df(nullptr);
   }
-}
-
-QList<Step> WorksheetManager::untrusted_code_steps() const {
-  QList<Step> out;
-  auto w = ws();
-  if (!w) return out;
-  for (const auto& s : w->step_list())
-    if (s.carries_code() && !s.trusted) out << s;
-  return out;
-}
-
-void WorksheetManager::trust_code_steps() {
-  auto w = ws();
-  if (!w) return;
-  if (core_conf_glbl().security__code_from_files.get() == QLatin1String("never")) return;
-  QList<Step> steps = w->step_list();
-  trust_code_steps(steps);
-  w->set_step_list(steps);
-}
-
-void WorksheetManager::trust_code_steps(QList<Step>& steps) {
-  for (auto& s : steps) s.trusted = true;
 }
 
 }  // namespace tavrixcore

@@ -78,7 +78,14 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   static bool runs_on_worker();
   static QList<Step> get_steps_from_dict(const QList<QJsonObject>& step_dict_list);
   void update_df(std::shared_ptr<const DataFrame> df);
+  // The columns of the steps' results become unknown unless given (one per step, the load first).
   void update_steps(const QList<Step>& new_step_list);
+  void update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns);
+  // With the columns as the worker sent them (step_columns_json()); a malformed list leaves them unknown.
+  void update_steps_with_columns(const QList<Step>& new_step_list, const QList<QJsonObject>& step_columns);
+  // The columns of each step's result as the worksheet stored them, one object per step as a request carries
+  // them; none unless every step's are known.
+  std::optional<QList<QJsonObject>> step_columns_json() const;
   // Column views follow the current columns; the new list is handed to the worksheet, which installs it whole
   // when the user-interface thread next reads it.
   void refresh_col_view_stat();  // [ui]
@@ -143,7 +150,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   OPResult load_locked(ConnConfPtr conn_conf);
   // A table just read from the data source becomes the worksheet's start: its rows, a one-step list, no versions
   // or caches of the table before.
-  OPResult adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome);
+  // `every_row`: the table holds the source's every row, so its columns are those a new read gives.
+  OPResult adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome, bool every_row);
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
   OPResult adopt_node_loaded(const ConnConfPtr& conn_conf, const LoadWSResponse& resp,
                              std::shared_ptr<const DataFrame> df);
@@ -162,7 +170,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // Why a step may not run here (a worker-only step, code not allowed); a result without error otherwise.
   static OPResult refusal_of(const Step& step, const QString& code_setting);
   void install_run(const std::shared_ptr<Worksheet>& w, const std::shared_ptr<engine::TableHandle>& table,
-                   const QList<Step>& recorded);
+                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns);
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();
 

@@ -102,7 +102,7 @@ OPResult WorksheetManager::adopt_node_loaded(const ConnConfPtr& conn_conf, const
   w->set_row_count(resp.row_count);
   w->set_original_row_count(resp.row_count);
   w->set_original_df(w->df());
-  w->set_step_list(get_steps_from_dict(resp.step_dict_list));
+  update_steps_with_columns(get_steps_from_dict(resp.step_dict_list), resp.step_columns.value_or(QList<QJsonObject>()));
   SamplingSettings s = w->sampling_settings_copy();
   s.total_rows = resp.row_count;
   w->set_sampling_settings(s);

@@ -406,6 +406,7 @@ class TestCodeExport : public QObject {
                                                       nullptr, SamplingSettings(), "ws-main", std::nullopt),
                                         client_));
     if (!load || !load->op_result.success) return "load failed";
+    if (!load->step_columns || load->step_columns->size() != 1) return "the load did not send the file's columns";
     if (!steps.isEmpty()) {
       auto r = api_manager_glbl().get_op_result(RunStepsRequest(steps, false), client_);
       if (!r.success) return "steps: " + r.msg;
@@ -414,6 +415,9 @@ class TestCodeExport : public QObject {
       if (!st->async_op_issues_json_list->isEmpty()) return "steps: " + st->async_op_issues_json_list->join("\n");
       if (st->step_dict_list.size() != steps.size() + 1)
         return QStringLiteral("%1 of %2 steps recorded").arg(st->step_dict_list.size() - 1).arg(steps.size());
+      // The export below takes the steps' columns from these, not from a run of the steps again.
+      if (!st->step_columns || st->step_columns->size() != st->step_dict_list.size())
+        return "the worker's state has not every step's columns";
     }
     auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), std::nullopt));
     if (!dr.success) return "get_df: " + dr.msg;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "tavrixcore/engine/lang/lang_type.h"
@@ -27,6 +28,8 @@ struct ColumnMeta {
 };
 
 using ColumnMetaList = QList<ColumnMeta>;
+// The columns of one step's result as its worksheet stored them; none where they are not known.
+using StepColumns = std::optional<ColumnMetaList>;
 
 // The language view of an engine table's columns (DType-based metadata of TableHandle).
 ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns);

@@ -1,0 +1,266 @@
+// The columns around each step that the code export takes from the worksheet: the same as running the steps
+// again, however the worksheet ran them, and with them the export needs no source file.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worker_code_export.h"
+
+using namespace tavrixcore;
+using tavrixcore::engine::lang::ColumnMetaList;
+using tavrixworker::StepShape;
+using tavrixworker::WorkerCodeExport;
+
+namespace {
+
+const QByteArray MAIN_CSV =
+    "id,name,qty,flag,tags,city\n"
+    "3,Zoe,2.5,true,a b c,Oslo\n"
+    "1,amy,,false,x,Lima\n"
+    "2,,4.0,true,,Oslo\n"
+    "1,bert,7.0,,p q,\n"
+    "5,bob,-1.25,false,d e,Lima\n"
+    "4,emil,2.5,true,f,Pune\n";
+
+const QByteArray RIGHT_CSV =
+    "id,label,qty\n"
+    "1,one,10\n"
+    "3,three,30\n"
+    "9,nine,90\n";
+
+Step step(StepType t, StepParams p) { return Step(t, std::move(p)); }
+
+// Sort, filter, formula, split, one-hot, join, rename, type change, group-by and delete, in a chain.
+QList<Step> chain(const QString& right) {
+  return {
+      step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"qty", "name"}},
+                            {StepParam::ASCENDING_LIST, QVariantList{false, true}}}),
+      step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QString("col[id] < 5 or col[qty] == BLANK")}}),
+      step(StepType::RUN_FORMULA,
+           {{StepParam::NEW_COLUMN_NAME, QString("big")}, {StepParam::FORMULA_EXPRESSION, QString("col[id] * 100")}}),
+      step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
+                                    {StepParam::SPLIT_USING, QString("")},
+                                    {StepParam::NUMBER_OF_SPLITS, 1}}),
+      step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
+      step(StepType::JOIN,
+           {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(right))},
+            {StepParam::RIGHT_WS_UUID, QString("right-ws")},
+            {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
+            {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
+            {StepParam::JOIN_TECHNIQUE, QString("left")},
+            {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+            {StepParam::JOIN_SUMMARY_COLUMN, true}}),
+      step(StepType::RENAME_COLUMN,
+           {{StepParam::FROM_COLUMN_NAME, QString("label")}, {StepParam::TO_COLUMN_NAME, QString("right label")}}),
+      step(StepType::CHANGE_COLUMN_TYPE,
+           {{StepParam::COLUMN_NAME, QString("big")}, {StepParam::COLUMN_TYPE, QString("Decimal")}}),
+      step(StepType::GROUP_BY,
+           {{StepParam::COLUMN_LIST, QStringList{"city"}},
+            {StepParam::GROUP_BY_AGG_DICT,
+             QVariant::fromValue(OrderedMap{{"big", QStringList{"sum", "mean"}}, {"qty", QStringList{"max"}}})}}),
+      step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"big_mean"}}}),
+  };
+}
+
+QString b64(const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); }
+
+// Value updates, missing values, a categorical map, Python code, SQL and a rename of several columns.
+QList<Step> other_kinds() {
+  const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
+  return {
+      step(StepType::UPDATE_VALUES,
+           {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}}),
+      step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                      {StepParam::COLUMN_LIST, QStringList{"name"}},
+                                      {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      step(StepType::HANDLE_MISSING,
+           {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}, {StepParam::COLUMN_LIST, QStringList{"qty"}}}),
+      step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("name")}}),
+      step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}}),
+      step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT id, twice, city FROM data ORDER BY id DESC")},
+                               {StepParam::TABLE_NAME, QString("data")}}),
+      step(StepType::RENAME_COLUMNS,
+           {{StepParam::COLUMNS_DICT, QVariant::fromValue(OrderedMap{{"twice", "double"}, {"city", "town"}})}}),
+  };
+}
+
+QString text(const ColumnMetaList& cols) {
+  QStringList out;
+  for (const auto& c : cols) out << c.name + ":" + c.sql_type;
+  return out.join(", ");
+}
+
+// Every part of every shape, one line per step.
+QStringList text(const QList<StepShape>& shapes) {
+  QStringList out;
+  for (const StepShape& s : shapes)
+    out << QStringLiteral("in [%1] out [%2] right [%3] %4").arg(text(s.in), text(s.out), text(s.right), s.right_path);
+  return out;
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+GenerateCodeRequest request(const QString& name) {
+  return GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB", "JUPYTER"}, "Main", "", OrderedMap(), name, std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+}
+
+}  // namespace
+
+class TestWorkerCodeExportShapes : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  QString main_, right_;
+
+  // A worksheet of main.csv with the chain run as `how` says.
+  WorksheetManagerPtr worksheet(const QString& how) {
+    auto wsm = WorksheetManager::create();
+    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(main_));
+    if (!loaded.success) qWarning() << loaded.msg << loaded.details;
+    const QList<Step> steps = how == QLatin1String("other kinds") ? other_kinds() : chain(right_);
+    auto run = [&](const QList<Step>& list, bool reset) {
+      for (const OPResult& r : wsm->run_step_list(list, reset))
+        if (!r.success) qWarning() << how << r.msg << r.details;
+    };
+    if (how == QLatin1String("one run") || how == QLatin1String("other kinds")) {
+      run(steps, false);
+    } else if (how == QLatin1String("step by step")) {
+      for (const Step& s : steps) run({s}, false);
+    } else if (how == QLatin1String("replayed from the load")) {
+      run(steps, false);
+      run(wsm->ws()->step_list(), true);
+    } else if (how == QLatin1String("undone and redone")) {
+      // The undo takes the kept version of all steps but the last, the redo the version the last one made.
+      for (const Step& s : steps) run({s}, false);
+      run(steps.mid(0, steps.size() - 1), true);
+      run({steps.last()}, false);
+    }
+    return wsm;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    main_ = home_.filePath("main.csv");
+    right_ = home_.filePath("right.csv");
+    write(main_, MAIN_CSV);
+    write(right_, RIGHT_CSV);
+  }
+
+  void the_worksheet_columns_are_those_of_a_replay_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qsizetype>("reused");
+    QTest::newRow("one run") << "one run" << qsizetype(0);
+    QTest::newRow("step by step") << "step by step" << qsizetype(0);
+    QTest::newRow("replayed from the load") << "replayed from the load" << qsizetype(0);
+    QTest::newRow("undone and redone") << "undone and redone" << qsizetype(1);
+    QTest::newRow("other kinds") << "other kinds" << qsizetype(0);
+  }
+  void the_worksheet_columns_are_those_of_a_replay() {
+    QFETCH(QString, how);
+    QFETCH(qsizetype, reused);
+    const WorksheetManagerPtr wsm = worksheet(how);
+    QCOMPARE(wsm->last_reused_steps(), reused);
+    const QList<Step> steps = wsm->ws()->step_list();
+    QCOMPARE(steps.size(), (how == QLatin1String("other kinds") ? other_kinds() : chain(right_)).size() + 1);
+    const auto columns = wsm->ws()->step_columns();
+    QCOMPARE(columns.size(), steps.size());
+    for (int i = 0; i < columns.size(); ++i) QVERIFY2(columns[i], qPrintable(QString("step %1 unknown").arg(i + 1)));
+    const QStringList replayed = text(WorkerCodeExport::replay(home_.path(), steps));
+    // As the worksheet holds them and as a request carries them.
+    QCOMPARE(text(WorkerCodeExport::shapes(home_.path(), request("x"), steps, columns)), replayed);
+    GenerateCodeRequest r = request("x");
+    r.step_columns = wsm->step_columns_json();
+    QVERIFY(r.step_columns);
+    QCOMPARE(text(WorkerCodeExport::shapes(home_.path(), GenerateCodeRequest::from_json(r.to_json()), steps)),
+             replayed);
+  }
+
+  // A sample of the rows is not the file: its one-hot and split columns may be fewer.
+  void a_sampled_load_leaves_the_columns_unknown() {
+    SamplingSettings sampling;
+    sampling.sampling_technique = QStringLiteral("Top");
+    sampling.sample_size_app = 2;
+    auto wsm = WorksheetManager::create({}, sampling);
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(main_)).success);
+    QCOMPARE(wsm->ws()->row_count(), 2);
+    QVERIFY(!wsm->ws()->step_columns().value(0));
+    QVERIFY(!wsm->step_columns_json());
+  }
+
+  // With the columns, from the request or from the worksheet, the source is not read: removed after the load,
+  // the export still gives the files a replay gives, byte for byte. Without them the export replays and fails.
+  void an_export_with_the_columns_needs_no_source_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the request") << "request";
+    QTest::newRow("the worksheet") << "worksheet";
+  }
+  void an_export_with_the_columns_needs_no_source() {
+    QFETCH(QString, from);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("main.csv");
+    write(src, MAIN_CSV);
+    write(home.filePath("right.csv"), RIGHT_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    for (const OPResult& r : wsm->run_step_list(chain(home.filePath("right.csv")), false))
+      QVERIFY2(r.success, qPrintable(r.msg));
+    const QList<Step> steps = wsm->ws()->step_list();
+    const QStringList names{"/exports/%1/%1.py", "/exports/%1/%1.ipynb", "/exports/%1/README.md"};
+    WorkerCodeExport::generate(home.path(), request("replayed"), steps);
+    QVERIFY(QFile::remove(src));
+    QVERIFY_THROWS_EXCEPTION(Error, WorkerCodeExport::generate(home.path(), request("again"), steps));
+    GenerateCodeRequest r = request("stored");
+    QList<engine::lang::StepColumns> stored;
+    if (from == QLatin1String("request"))
+      r.step_columns = wsm->step_columns_json();
+    else
+      stored = wsm->ws()->step_columns();
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), steps, nullptr, stored);
+    for (const QString& n : names) {
+      QByteArray want = read(home.path() + n.arg("replayed")), got = read(home.path() + n.arg("stored"));
+      QVERIFY2(!want.isEmpty(), qPrintable(n));
+      QCOMPARE(got.replace("stored", "replayed"), want);
+    }
+  }
+
+  // A list of another length or a step unknown: the steps run again.
+  void columns_that_do_not_fit_are_not_taken() {
+    const WorksheetManagerPtr wsm = worksheet("one run");
+    const QList<Step> steps = wsm->ws()->step_list();
+    const QStringList replayed = text(WorkerCodeExport::replay(home_.path(), steps));
+    auto columns = wsm->ws()->step_columns();
+    const auto wrong = [](QList<engine::lang::StepColumns> c) {
+      for (auto& x : c) x = ColumnMetaList{{"nothing", "VARCHAR"}};
+      return c;
+    };
+    auto unknown = wrong(columns);
+    unknown[3].reset();
+    QCOMPARE(text(WorkerCodeExport::shapes(home_.path(), request("x"), steps, unknown)), replayed);
+    QCOMPARE(text(WorkerCodeExport::shapes(home_.path(), request("x"), steps, wrong(columns).mid(1))), replayed);
+    GenerateCodeRequest r = request("x");
+    r.step_columns = QList<QJsonObject>{QJsonObject{{"columns", "not a list"}}};
+    QCOMPARE(text(WorkerCodeExport::shapes(home_.path(), r, steps)), replayed);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWorkerCodeExportShapes)
+#include "tst_worker_code_export_shapes.moc"

@@ -160,11 +160,11 @@ class TestReaderFaults : public QObject {
           << b << QStringList{"id", "n"} << rows
           << QStringLiteral("f.csv: 1 zero byte (NUL) was removed from the values: line %1.").arg(rows.size() + 1);
     }
-    QTest::newRow("PNG header") << QByteArray(
-                                       "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
-                                       "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0",
-                                       52)
-                                << QStringList{} << QStringList{} << "Cannot read %1: not a text file";
+    static const char png[] =
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+        "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0";
+    QTest::newRow("PNG header") << QByteArray(png, sizeof png - 1) << QStringList{} << QStringList{}
+                                << "Cannot read %1: not a text file";
     QTest::newRow("space-separated file with commas in quoted descriptions")
         << QByteArray(
                "date time qty product description\n2024-01-05 10:00 3 mug \"Blue mug, holds 300 ml\"\n"

@@ -501,7 +501,7 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
     c.width = direct_width(c.type);
     const bool direct = dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype);
     if (!direct) {
-      const DType read_as = engine::dtype_of(c.type);
+      const DType read_as = engine::column_dtype(rows, i + 2);
       if (dtype_is_text(read_as) != dtype_is_text(cp.dtype) || dtype_width(read_as) != dtype_width(cp.dtype))
         throw Error(QStringLiteral("Could not write %1: column '%2' has an unexpected type").arg(path, cp.name));
       c.reader_col = i;

@@ -98,6 +98,22 @@ std::optional<std::pair<int, int>> DecimalDigitsCheck::exact_type(int declared_p
   return std::make_pair(precision, scale);
 }
 
+std::pair<int, int> declared_decimal(bool mysql, int length, int scale) {
+  if (length <= 0 || scale < 0) return {-1, -1};
+  // MySQL's width: the digits, a point when there is a scale, a sign.
+  const int precision = mysql ? length - (scale > 0 ? 1 : 0) - 1 : length;
+  if (precision < scale || precision <= 0) return {-1, -1};
+  return {precision, scale};
+}
+
+QString decimal_column_type(const DecimalDigitsCheck& check, int declared_precision, int declared_scale) {
+  constexpr int DOUBLE_DIGITS = 15;
+  if (check.fits() && declared_precision <= DOUBLE_DIGITS) return QStringLiteral("DOUBLE");
+  if (const auto exact = check.exact_type(declared_precision, declared_scale))
+    return QStringLiteral("DECIMAL(%1,%2)").arg(exact->first).arg(exact->second);
+  return check.fits() ? QStringLiteral("DOUBLE") : QString();
+}
+
 namespace {
 
 // Reads `width` digits (width 0: one or more) at `at`; false when there are none.

@@ -44,4 +44,12 @@ class DecimalDigitsCheck {
   int scale_ = 0;
 };
 
+// The precision and scale a server declares for an exact decimal column from the driver's length and precision of
+// it (MySQL's length: the display width); -1, -1 for a numeric without them.
+std::pair<int, int> declared_decimal(bool mysql, int length, int scale);
+
+// The engine's type for a decimal column: an exact "DECIMAL(p,s)" where the server declares more digits than a
+// double holds or a value needs them, else "DOUBLE"; empty where only text keeps every digit.
+QString decimal_column_type(const DecimalDigitsCheck& check, int declared_precision, int declared_scale);
+
 }  // namespace tavrixcore::engine

@@ -115,8 +115,6 @@ enum class ColKind { BOOL, INT, UINT, DOUBLE, DECIMAL, TIMESTAMP, DATE, TIME, BL
 constexpr int PSQL_NUMERIC_OID = 1700;
 constexpr int MYSQL_TYPE_DECIMAL_ID = 0;
 constexpr int MYSQL_TYPE_NEWDECIMAL_ID = 246;
-// Significant digits every double holds.
-constexpr int DOUBLE_DIGITS = 15;
 
 bool read_as_server_text(Driver d, const QSqlField& f) {
   return (d == Driver::PSQL || d == Driver::MYSQL) && server_text_type(d == Driver::PSQL, f.typeID());
@@ -138,16 +136,6 @@ bool is_exact_decimal(Driver d, const QSqlField& f) {
   if (d == Driver::PSQL) return f.typeID() == PSQL_NUMERIC_OID;
   if (d == Driver::MYSQL) return f.typeID() == MYSQL_TYPE_NEWDECIMAL_ID || f.typeID() == MYSQL_TYPE_DECIMAL_ID;
   return false;
-}
-
-// The precision and scale the server declares for an exact decimal column; -1 for a numeric without them.
-std::pair<int, int> declared_decimal(Driver d, const QSqlField& f) {
-  const int length = f.length(), scale = f.precision();
-  if (length <= 0 || scale < 0) return {-1, -1};
-  // PostgreSQL gives the precision; MySQL the display width: the digits, a point when there is a scale, a sign.
-  const int precision = d == Driver::MYSQL ? length - (scale > 0 ? 1 : 0) - 1 : length;
-  if (precision < scale || precision <= 0) return {-1, -1};
-  return {precision, scale};
 }
 
 ColKind col_kind(const QSqlField& f) {
@@ -304,29 +292,19 @@ class RowAppender {
   void close() {
     if (duckdb_appender_close(app_) != DuckDBSuccess) fail();
   }
-  // Decimal columns become exact DECIMAL(p,s) where the server declares more digits than a double holds or a value
-  // needs them, else float columns; the names of those kept as text (more than 38 digits, or texts). `declared`:
-  // each column's precision and scale by the server, -1 when unknown.
+  // Types the decimal columns (see decimal_column_type; `declared`: the server's precision and scale of each
+  // column); the names of those kept as text.
   QStringList type_decimals(const std::vector<std::pair<int, int>>& declared) {
     QStringList kept;
     for (size_t c = 0; c < kinds_.size(); ++c) {
       if (kinds_[c] != ColKind::DECIMAL) continue;
-      const QString col = quote_identifier(names_[qsizetype(c)]);
-      const auto [precision, scale] = declared[c];
-      const bool wide = precision > DOUBLE_DIGITS;
-      QString type;
-      if (checks_[c].fits() && !wide) {
-        type = QStringLiteral("DOUBLE");
-      } else if (const auto exact = checks_[c].exact_type(precision, scale)) {
-        type = QStringLiteral("DECIMAL(%1,%2)").arg(exact->first).arg(exact->second);
-      } else if (checks_[c].fits()) {
-        type = QStringLiteral("DOUBLE");
-      } else {
+      const QString type = decimal_column_type(checks_[c], declared[c].first, declared[c].second);
+      if (type.isEmpty()) {
         kept << names_[qsizetype(c)];
         continue;
       }
       con_.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(%2 AS %3)")
-                       .arg(quote_identifier(table_), col, type));
+                       .arg(quote_identifier(table_), quote_identifier(names_[qsizetype(c)]), type));
     }
     return kept;
   }
@@ -593,7 +571,7 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
     declared.emplace_back(-1, -1);
     if (is_exact_decimal(d, rec.field(i))) {
       k = ColKind::DECIMAL;
-      declared.back() = declared_decimal(d, rec.field(i));
+      declared.back() = declared_decimal(d == Driver::MYSQL, rec.field(i).length(), rec.field(i).precision());
     }
     // PostgreSQL's oid, xid and cid: unsigned 32-bit integers, read from their text.
     if (d == Driver::PSQL && read_as_server_text(d, rec.field(i)) && rec.field(i).typeID() < 1000) k = ColKind::INT;
@@ -630,9 +608,7 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   if (!repeats.isEmpty()) notes << QStringLiteral("%1: %2.").arg(who, repeats);
   const QStringList kept = app.type_decimals(declared);
   if (!kept.isEmpty())
-    notes << QStringLiteral(
-                 "%1: %2 %3 decimals of more than 38 digits (or texts), read as text to keep every "
-                 "digit.")
+    notes << QStringLiteral("%1: %2 %3 decimals of more than 38 digits (or texts), read as text to keep every digit.")
                  .arg(who,
                       kept.size() == 1 ? QStringLiteral("Column '%1'").arg(kept.first())
                                        : QStringLiteral("Columns '%1'").arg(kept.join(QStringLiteral("', '"))),

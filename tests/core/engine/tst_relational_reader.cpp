@@ -454,7 +454,7 @@ class TestRelationalReader : public QObject {
     QCOMPARE(long_values, 100);
   }
 
-  // The type of a decimal column comes from all its values: short values for 1,500 rows, then one of 30 digits
+  // The type of a decimal column comes from all its values: short values for 1,699 rows, then one of 30 digits
   // (a numeric without precision on PostgreSQL): the column is exact and keeps that row's digits.
   void decimal_type_from_the_whole_column_data() {
     QTest::addColumn<QString>("server");
@@ -480,6 +480,14 @@ class TestRelationalReader : public QObject {
     QCOMPARE(df.value_text(1699, 1), QStringLiteral("123456789012345678901234567890.0"));
     QCOMPARE(df.value_text(0, 1), QStringLiteral("0.5"));
     QCOMPARE(df.value_text(1999, 1), QStringLiteral("1000.0"));
+    if (pg) {
+      // Beyond 38 digits the text keeps them, with a word.
+      const auto wide = RelationalReader(*conf(server, QStringLiteral("SELECT dec_free FROM exact_values")))
+                            .read(SamplingTechnique::ALL, std::nullopt);
+      QVERIFY2(wide.warning.contains("Column 'dec_free' holds decimals of more than 38 digits (or texts), read as "
+                                     "text to keep every digit."),
+               qPrintable(wide.warning));
+    }
   }
 
   // In a worksheet an exact decimal column sorts as numbers, a formula on it computes exactly, a CSV export holds

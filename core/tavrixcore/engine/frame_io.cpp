@@ -57,6 +57,19 @@ DType dtype_of(duckdb_type t) {
   }
 }
 
+DType dtype_of(duckdb_logical_type t) {
+  const duckdb_type id = duckdb_get_type_id(t);
+  if (id == DUCKDB_TYPE_DECIMAL && decimal_as_text(duckdb_decimal_width(t))) return DType::OBJECT;
+  return dtype_of(id);
+}
+
+DType column_dtype(QueryResult& r, int col) {
+  duckdb_logical_type lt = r.column_logical_type(col);
+  const DType t = dtype_of(lt);
+  duckdb_destroy_logical_type(&lt);
+  return t;
+}
+
 QString outside_frame_times(const QString& q, duckdb_type t) {
   switch (t) {
     case DUCKDB_TYPE_DATE:
@@ -174,6 +187,7 @@ ChunkReader::Src ChunkReader::make_src(QueryResult& r, int col) {
   s.result_col = col;
   duckdb_logical_type lt = r.column_logical_type(col);
   s.type = duckdb_get_type_id(lt);
+  s.dtype = dtype_of(lt);
   if (s.type == DUCKDB_TYPE_DECIMAL) {
     s.decimal_scale = duckdb_decimal_scale(lt);
     s.decimal_internal = duckdb_decimal_internal_type(lt);
@@ -205,7 +219,7 @@ ChunkReader::ChunkReader(QueryResult& result, const QStringList& names) {
       continue;
     }
     Src s = make_src(result, c);
-    cols_.emplace_back(name, dtype_of(s.type), s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
+    cols_.emplace_back(name, s.dtype, s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
     cols_.back().set_date_only(s.type == DUCKDB_TYPE_DATE);
     srcs_.push_back(std::move(s));
   }
@@ -321,8 +335,40 @@ bool append_whole_vector(Column& out, duckdb_type type, duckdb_vector vec, qint6
   }
 }
 
+// The engine's text of a decimal of `scale` digits after the point: "-0.0500", "12".
+std::string decimal_text(__int128 v, int scale) {
+  const bool negative = v < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  char buf[48];
+  int at = sizeof buf;
+  int written = 0;
+  do {
+    buf[--at] = static_cast<char>('0' + static_cast<int>(u % 10));
+    u /= 10;
+    if (++written == scale) buf[--at] = '.';
+  } while (u != 0 || written < scale);
+  if (buf[at] == '.') buf[--at] = '0';
+  if (negative) buf[--at] = '-';
+  return std::string(buf + at, sizeof buf - static_cast<size_t>(at));
+}
+
 void append_decimal(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows, int decimal_scale,
                     duckdb_type internal) {
+  if (dtype_is_text(out.dtype())) {
+    auto put = [&](__int128 v) { out.append_text(decimal_text(v, decimal_scale)); };
+    switch (internal) {
+      case DUCKDB_TYPE_SMALLINT:
+        return convert_each<int16_t>(out, vec, n, rows, put);
+      case DUCKDB_TYPE_INTEGER:
+        return convert_each<int32_t>(out, vec, n, rows, put);
+      case DUCKDB_TYPE_BIGINT:
+        return convert_each<int64_t>(out, vec, n, rows, put);
+      default:
+        return convert_each<duckdb_hugeint>(out, vec, n, rows, [&](duckdb_hugeint h) {
+          put(static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(h.upper)) << 64) | h.lower));
+        });
+    }
+  }
   const double scale = std::pow(10.0, decimal_scale);
   switch (internal) {
     case DUCKDB_TYPE_SMALLINT:

@@ -45,6 +45,7 @@ class ChunkReader {
   struct Src {
     int result_col;
     duckdb_type type;
+    DType dtype = DType::OBJECT;
     int decimal_scale = 0;
     duckdb_type decimal_internal = DUCKDB_TYPE_INVALID;
     duckdb_type enum_internal = DUCKDB_TYPE_INVALID;
@@ -67,6 +68,12 @@ std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 exp
 
 // The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
 DType dtype_of(duckdb_type t);
+// A DECIMAL of more digits than a double holds reads as its exact text (OBJECT), a narrower one as FLOAT64.
+inline bool decimal_as_text(int width) { return width > 15; }
+// As dtype_of, with the width of a DECIMAL.
+DType dtype_of(duckdb_logical_type t);
+// The DType column `col` of a result reads as.
+DType column_dtype(QueryResult& r, int col);
 // SQL expression that reads a source column in the engine's canonical column types: DATE kept, second or
 // millisecond timestamps widened to TIMESTAMP, HUGEINT and DECIMAL to DOUBLE, BLOB as Base64 text,
 // nested values as JSON text, other exotic types as their text.

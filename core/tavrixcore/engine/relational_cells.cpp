@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,18 +54,30 @@ bool server_text_type(bool postgres, int type_id) {
   return type_id == 7 || type_id == 11 || type_id == 12;  // TIMESTAMP, TIME, DATETIME
 }
 
-void DecimalDigitsCheck::see(const QString& text) {
-  if (!fits_) return;
-  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?(?:[eE][+-]?[0-9]+)?$"));
+void DecimalDigitsCheck::see(const QString& text, bool from_double) {
+  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?([eE][+-]?[0-9]+)?$"));
   static const QRegularExpression special(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
                                           QRegularExpression::CaseInsensitiveOption);
   const QString t = text.trimmed();
-  if (special.match(t).hasMatch()) return;
-  const QRegularExpressionMatch m = number.match(t);
-  if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) {
-    fits_ = false;
+  if (special.match(t).hasMatch()) {
+    plain_ = false;
     return;
   }
+  const QRegularExpressionMatch m = number.match(t);
+  if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) {
+    fits_ = plain_ = false;
+    return;
+  }
+  if (m.capturedLength(3) > 0) {
+    plain_ = false;
+  } else {
+    const QString whole = m.captured(1);
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole[lead] == QLatin1Char('0')) ++lead;
+    int_digits_ = std::max(int_digits_, int(whole.size() - lead));
+    scale_ = std::max(scale_, int(m.capturedLength(2)));
+  }
+  if (!fits_ || from_double) return;
   const QString digits = m.captured(1) + m.captured(2);
   qsizetype first = 0;
   while (first < digits.size() && digits[first] == QLatin1Char('0')) ++first;
@@ -73,6 +86,32 @@ void DecimalDigitsCheck::see(const QString& text) {
   bool ok = false;
   const double v = t.toDouble(&ok);
   fits_ = last - first <= 15 && ok && std::isfinite(v);
+}
+
+std::optional<std::pair<int, int>> DecimalDigitsCheck::exact_type(int declared_precision, int declared_scale) const {
+  if (!plain_) return std::nullopt;
+  const bool declared = declared_precision > 0 && declared_precision <= MAX_PRECISION && declared_scale >= 0 &&
+                        declared_scale <= declared_precision;
+  const int scale = declared ? std::max(declared_scale, scale_) : scale_;
+  const int precision = std::max({declared ? declared_precision : 0, int_digits_ + scale, 1});
+  if (precision > MAX_PRECISION) return std::nullopt;
+  return std::make_pair(precision, scale);
+}
+
+std::pair<int, int> declared_decimal(bool mysql, int length, int scale) {
+  if (length <= 0 || scale < 0) return {-1, -1};
+  // MySQL's width: the digits, a point when there is a scale, a sign.
+  const int precision = mysql ? length - (scale > 0 ? 1 : 0) - 1 : length;
+  if (precision < scale || precision <= 0) return {-1, -1};
+  return {precision, scale};
+}
+
+QString decimal_column_type(const DecimalDigitsCheck& check, int declared_precision, int declared_scale) {
+  constexpr int DOUBLE_DIGITS = 15;
+  if (check.fits() && declared_precision <= DOUBLE_DIGITS) return QStringLiteral("DOUBLE");
+  if (const auto exact = check.exact_type(declared_precision, declared_scale))
+    return QStringLiteral("DECIMAL(%1,%2)").arg(exact->first).arg(exact->second);
+  return check.fits() ? QStringLiteral("DOUBLE") : QString();
 }
 
 namespace {

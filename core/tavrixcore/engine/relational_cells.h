@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 class QSqlQuery;
 
@@ -23,15 +24,32 @@ std::optional<qint64> timestamp_micros(std::string_view text);
 // PostgreSQL's oid, xid and cid. `postgres`: a PostgreSQL type id, else a MySQL one.
 bool server_text_type(bool postgres, int type_id);
 
-// Whether a decimal column's values all read back as the same digits from a double (at most 15 significant
-// digits, NaN and infinities too): the column is then a float column; otherwise it stays text, every digit kept.
+// The values of a decimal column, seen one by one: whether they all read back as the same digits from a double (at
+// most 15 significant digits, NaN and infinities too), and the DECIMAL(p,s) that holds them all exactly.
 class DecimalDigitsCheck {
  public:
-  void see(const QString& text);
+  // `from_double`: the shortest text of a stored double, which reads back as itself.
+  void see(const QString& text, bool from_double = false);
   bool fits() const { return fits_; }
+  // Precision and scale of the exact decimal for these values and the server's declared ones (-1 when unknown,
+  // or larger than the engine holds); nullopt when some value is no plain decimal or more than 38 digits are needed.
+  std::optional<std::pair<int, int>> exact_type(int declared_precision = -1, int declared_scale = -1) const;
+
+  static constexpr int MAX_PRECISION = 38;
 
  private:
   bool fits_ = true;
+  bool plain_ = true;  // every value digits with an optional sign and point
+  int int_digits_ = 0;
+  int scale_ = 0;
 };
+
+// The precision and scale a server declares for an exact decimal column from the driver's length and precision of
+// it (MySQL's length: the display width); -1, -1 for a numeric without them.
+std::pair<int, int> declared_decimal(bool mysql, int length, int scale);
+
+// The engine's type for a decimal column: an exact "DECIMAL(p,s)" where the server declares more digits than a
+// double holds or a value needs them, else "DOUBLE"; empty where only text keeps every digit.
+QString decimal_column_type(const DecimalDigitsCheck& check, int declared_precision, int declared_scale);
 
 }  // namespace tavrixcore::engine

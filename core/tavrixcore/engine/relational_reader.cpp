@@ -240,11 +240,7 @@ class RowAppender {
           duckdb_append_double(app_, v.toDouble());
           break;
         case ColKind::DECIMAL: {
-          // The server's own digits; a number SQLite stored as REAL or INTEGER in its shortest exact form.
-          const int t = v.metaType().id();
-          const QString text = t == QMetaType::QString || t == QMetaType::QByteArray ? v.toString() : value_text(v);
-          // A stored double is one already: its shortest text reads back as itself.
-          if (t != QMetaType::Double && t != QMetaType::Float) checks_[c].see(text);
+          const QString text = decimal_text(v);
           append_text(text);
           break;
         }
@@ -283,21 +279,32 @@ class RowAppender {
     }
     if (duckdb_appender_end_row(app_) != DuckDBSuccess) fail();
   }
+  // Every row read, kept by the sample or not: the type of a decimal column is decided from all of them.
+  void see(const QVariantList& row) {
+    for (size_t c = 0; c < kinds_.size(); ++c) {
+      const QVariant& v = row[qsizetype(c)];
+      if (kinds_[c] != ColKind::DECIMAL || !v.isValid() || v.isNull()) continue;
+      // A stored double is one already: its shortest text reads back as itself.
+      const int t = v.metaType().id();
+      checks_[c].see(decimal_text(v), t == QMetaType::Double || t == QMetaType::Float);
+    }
+  }
   void close() {
     if (duckdb_appender_close(app_) != DuckDBSuccess) fail();
   }
-  // Decimal columns whose values all fit a double become float columns; the names of those kept as text.
-  QStringList type_decimals() {
+  // Types the decimal columns (see decimal_column_type; `declared`: the server's precision and scale of each
+  // column); the names of those kept as text.
+  QStringList type_decimals(const std::vector<std::pair<int, int>>& declared) {
     QStringList kept;
     for (size_t c = 0; c < kinds_.size(); ++c) {
       if (kinds_[c] != ColKind::DECIMAL) continue;
-      const QString col = quote_identifier(names_[qsizetype(c)]);
-      if (!checks_[c].fits()) {
+      const QString type = decimal_column_type(checks_[c], declared[c].first, declared[c].second);
+      if (type.isEmpty()) {
         kept << names_[qsizetype(c)];
         continue;
       }
-      con_.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE DOUBLE USING CAST(%2 AS DOUBLE)")
-                       .arg(quote_identifier(table_), col));
+      con_.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(%2 AS %3)")
+                       .arg(quote_identifier(table_), quote_identifier(names_[qsizetype(c)]), type));
     }
     return kept;
   }
@@ -308,6 +315,11 @@ class RowAppender {
   void append_text(const QString& s) {
     const QByteArray b = s.toUtf8();
     duckdb_append_varchar_length(app_, b.constData(), idx_t(b.size()));
+  }
+  // The server's own digits; a number SQLite stored as REAL or INTEGER in its shortest exact form.
+  static QString decimal_text(const QVariant& v) {
+    const int t = v.metaType().id();
+    return t == QMetaType::QString || t == QMetaType::QByteArray ? v.toString() : value_text(v);
   }
   [[noreturn]] void fail() {
     throw Error(QStringLiteral("Could not copy the rows into the data engine: %1")
@@ -552,10 +564,15 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   QStringList names;
   std::vector<ColKind> kinds;
   std::vector<bool> server_text;
+  std::vector<std::pair<int, int>> declared;
   for (int i = 0; i < rec.count(); ++i) {
     names << rec.fieldName(i);
     ColKind k = col_kind(rec.field(i));
-    if (is_exact_decimal(d, rec.field(i))) k = ColKind::DECIMAL;
+    declared.emplace_back(-1, -1);
+    if (is_exact_decimal(d, rec.field(i))) {
+      k = ColKind::DECIMAL;
+      declared.back() = declared_decimal(d == Driver::MYSQL, rec.field(i).length(), rec.field(i).precision());
+    }
     // PostgreSQL's oid, xid and cid: unsigned 32-bit integers, read from their text.
     if (d == Driver::PSQL && read_as_server_text(d, rec.field(i)) && rec.field(i).typeID() < 1000) k = ColKind::INT;
     kinds.push_back(k);
@@ -579,6 +596,7 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
     QVariantList row;
     row.reserve(ncols);
     for (int c = 0; c < ncols; ++c) row << cell_value(q, c, kinds[size_t(c)], server_text[size_t(c)]);
+    app.see(row);
     sampler.take(app, seen, std::move(row));
     ++seen;
   }
@@ -588,11 +606,9 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   QStringList notes;
   const QString repeats = FileReader::repeated_names_note(names, staged_names);
   if (!repeats.isEmpty()) notes << QStringLiteral("%1: %2.").arg(who, repeats);
-  const QStringList kept = app.type_decimals();
+  const QStringList kept = app.type_decimals(declared);
   if (!kept.isEmpty())
-    notes << QStringLiteral(
-                 "%1: %2 %3 decimals of more than 15 digits (or texts), read as text to keep every "
-                 "digit.")
+    notes << QStringLiteral("%1: %2 %3 decimals of more than 38 digits (or texts), read as text to keep every digit.")
                  .arg(who,
                       kept.size() == 1 ? QStringLiteral("Column '%1'").arg(kept.first())
                                        : QStringLiteral("Columns '%1'").arg(kept.join(QStringLiteral("', '"))),

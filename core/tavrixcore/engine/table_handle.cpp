@@ -79,8 +79,15 @@ std::vector<EngineColumn> read_shape(DbConnection& con, const QString& q, std::v
       continue;
     }
     if (cname == POS_COL) continue;
-    cols.push_back(ColumnMeta{cname, dtype_of(t), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString(),
-                              t == DUCKDB_TYPE_DATE, t == DUCKDB_TYPE_VARCHAR});
+    cols.push_back(ColumnMeta{cname, column_dtype(r, c),
+                              t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString(), t == DUCKDB_TYPE_DATE,
+                              t == DUCKDB_TYPE_VARCHAR});
+    if (t == DUCKDB_TYPE_DECIMAL && cols.back().dtype == DType::OBJECT) {
+      duckdb_logical_type lt = r.column_logical_type(c);
+      cols.back().decimal =
+          QStringLiteral("DECIMAL(%1,%2)").arg(duckdb_decimal_width(lt)).arg(duckdb_decimal_scale(lt));
+      duckdb_destroy_logical_type(&lt);
+    }
     if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
   }
   return all;

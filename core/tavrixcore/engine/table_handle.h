@@ -24,6 +24,7 @@ struct ColumnMeta {
   QString tz;
   bool date_only = false;  // a DATE column (dtype DATETIME)
   bool varchar = false;    // stored as VARCHAR (dtype OBJECT): read as text without a cast
+  QString decimal;         // "DECIMAL(38,10)": an exact decimal the frame reads as its text (dtype OBJECT)
 };
 
 // One engine table (worksheet version, registered frame or derived result) with its shape. Reference

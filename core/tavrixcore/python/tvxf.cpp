@@ -28,6 +28,7 @@ struct ColPlan {
   DType dtype;
   QString tz;
   bool date_only = false;
+  bool decimal = false;   // the texts of an exact decimal
   qint64 text_bytes = 0;  // text columns: the data buffer's size
   bool validity = false;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
@@ -78,6 +79,7 @@ void finish_plan(Plan& p) {
       if (c.offsets >= 0) o.insert(QStringLiteral("offsets"), c.offsets);
       if (c.dtype == DType::DATETIME) o.insert(QStringLiteral("tz"), c.tz);
       if (c.date_only) o.insert(QStringLiteral("date"), true);
+      if (c.decimal) o.insert(QStringLiteral("decimal"), true);
       cols.append(o);
     }
     p.header = QJsonDocument(QJsonObject{{QStringLiteral("nrows"), p.n},
@@ -462,6 +464,8 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i)};
+    for (const auto& m : table.columns())
+      if (m.name == cp.name) cp.decimal = !m.decimal.isEmpty();
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
     cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong();
     add_column_buffers(p, cp);
@@ -501,7 +505,7 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
     c.width = direct_width(c.type);
     const bool direct = dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype);
     if (!direct) {
-      const DType read_as = engine::dtype_of(c.type);
+      const DType read_as = engine::column_dtype(rows, i + 2);
       if (dtype_is_text(read_as) != dtype_is_text(cp.dtype) || dtype_width(read_as) != dtype_width(cp.dtype))
         throw Error(QStringLiteral("Could not write %1: column '%2' has an unexpected type").arg(path, cp.name));
       c.reader_col = i;

@@ -12,10 +12,11 @@ namespace tavrix_test {
 
 struct ExactColumn {
   const char* name;
-  const char* pg_type;  // nullptr: not in the PostgreSQL table
-  const char* my_type;  // nullptr: not in the MariaDB table
-  QStringList values;   // SQL literals for rows 1..n; row n+1 is NULL
-  const char* dtype;    // the column's type once read
+  const char* pg_type;                // nullptr: not in the PostgreSQL table
+  const char* my_type;                // nullptr: not in the MariaDB table
+  QStringList values;                 // SQL literals for rows 1..n; row n+1 is NULL
+  const char* dtype;                  // the column's type once read
+  const char* engine_type = nullptr;  // an exact decimal: the data engine's type of it once read
 };
 
 // The columns; "NULL" rows are the last row of every column.
@@ -61,18 +62,30 @@ inline const QList<ExactColumn>& exact_columns() {
        "numeric(18,4)",
        "DECIMAL(18,4)",
        {"12345678901234.5678", "-0.0001", "12.5", "-99999999999999.9999"},
-       "object"},
+       "object",
+       "DECIMAL(18,4)"},
+      // Short values of a declared wide decimal: exact as well, padded to the scale as the server prints them.
+      {"dec18_short", "numeric(18,4)", "DECIMAL(18,4)", {"1.5", "-2", "0", "3.25"}, "object", "DECIMAL(18,4)"},
       {"dec38_10",
        "numeric(38,10)",
        "DECIMAL(38,10)",
        {"1234567890123456789012345678.1234567890", "-1.5", "0", "0.0000000001"},
-       "object"},
+       "object",
+       "DECIMAL(38,10)"},
+      // A numeric without precision and scale: exact within 38 digits (the values' own scale), text beyond.
+      {"dec_wide",
+       "numeric",
+       nullptr,
+       {"12345678901234567890.1234567890", "-10000.9481000000", "-1001.9847000000", "0.0000000001"},
+       "object",
+       "DECIMAL(30,10)"},
       {"dec_free",
        "numeric",
        nullptr,
        {"123456789012345678901234567890", "0.000000000000000000001", "2.5", "-7"},
-       "object"},
-      {"dec20_2", nullptr, "DECIMAL(20,2)", {"123456789012345678.12", "-0.01", "0", "1.5"}, "object"},
+       "object",
+       "VARCHAR"},
+      {"dec20_2", nullptr, "DECIMAL(20,2)", {"123456789012345678.12", "-0.01", "0", "1.5"}, "object", "DECIMAL(20,2)"},
   };
   return cols;
 }

@@ -10,10 +10,18 @@
 #include "core/common/db_servers.h"
 #include "core/common/duckdb_file.h"
 #include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
@@ -102,6 +110,29 @@ QList<QStringList> server_texts(const QString& driver, const std::function<void(
 QStringList dtypes(const DataFrame& df) {
   QStringList out;
   for (int c = 0; c < df.column_count(); ++c) out << dtype_name(df.dtype(c));
+  return out;
+}
+
+// The data engine's type of each column of an engine-backed frame ("DECIMAL(38,10)", "VARCHAR").
+QStringList engine_types(const DataFrame& df) {
+  auto& con = Engine::instance().thread_connection();
+  const auto table = Engine::instance().table_of(con, df);
+  QStringList names;
+  for (const QString& c : df.columns()) names << quote_identifier(c);
+  QueryResult r = con.query(
+      QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(names.join(QStringLiteral(", ")), table->quoted_name()));
+  QStringList out;
+  for (int c = 0; c < r.column_count(); ++c) {
+    duckdb_logical_type lt = r.column_logical_type(c);
+    const duckdb_type id = duckdb_get_type_id(lt);
+    const QString type =
+        id == DUCKDB_TYPE_DECIMAL
+            ? QStringLiteral("DECIMAL(%1,%2)").arg(duckdb_decimal_width(lt)).arg(duckdb_decimal_scale(lt))
+        : id == DUCKDB_TYPE_VARCHAR ? QStringLiteral("VARCHAR")
+                                    : QStringLiteral("other");
+    duckdb_destroy_logical_type(&lt);
+    out << type;
+  }
   return out;
 }
 
@@ -311,20 +342,25 @@ class TestRelationalReader : public QObject {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QString>("engine_type");
     for (const tavrix_test::ExactColumn& c : tavrix_test::exact_columns()) {
-      if (c.pg_type) QTest::addRow("postgresql %s %s", c.name, c.pg_type) << "postgresql" << c.name << c.dtype;
-      if (c.my_type) QTest::addRow("mysql %s %s", c.name, c.my_type) << "mysql" << c.name << c.dtype;
+      const QString engine = c.engine_type ? QString::fromLatin1(c.engine_type) : QString();
+      if (c.pg_type)
+        QTest::addRow("postgresql %s %s", c.name, c.pg_type) << "postgresql" << c.name << c.dtype << engine;
+      if (c.my_type) QTest::addRow("mysql %s %s", c.name, c.my_type) << "mysql" << c.name << c.dtype << engine;
     }
   }
   void values_keep_the_servers_text() {
     QFETCH(QString, server);
     QFETCH(QString, column);
     QFETCH(QString, dtype);
+    QFETCH(QString, engine_type);
     if (!have(server)) QSKIP(qPrintable(problem(server)));
     const bool pg = server == QLatin1String("postgresql");
     auto c = conf(server, QStringLiteral("SELECT %1 FROM exact_values ORDER BY id").arg(column));
     auto df = read(*c);
     QCOMPARE(dtypes(*df), QStringList{dtype});
+    if (!engine_type.isEmpty()) QCOMPARE(engine_types(*df), QStringList{engine_type});
     QList<QStringList> want = server_texts(
         pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
         [&](QSqlDatabase& db) {
@@ -367,8 +403,8 @@ class TestRelationalReader : public QObject {
              qPrintable(result.warning));
   }
 
-  // Exact decimals keep every digit: columns with values beyond a double's 15 digits come as the server's text
-  // (with a warning naming them), the others as floats of the same digits; NULL stays NULL.
+  // Exact decimals keep every digit: columns declared with more digits than a double's 15 are exact decimals the
+  // frame shows as the server's text, the others floats of the same digits; NULL stays NULL.
   void decimals_keep_every_digit_data() {
     QTest::addColumn<QString>("server");
     QTest::newRow("postgresql") << "postgresql";
@@ -383,8 +419,8 @@ class TestRelationalReader : public QObject {
     const DataFrame& df = *result.frame;
     QCOMPARE(df.row_count(), 100000);
     QCOMPARE(dtypes(df), (QStringList{"int64", "object", "object", "float64"}));
-    QVERIFY2(result.warning.contains("Columns 'amount', 'big' hold decimals of more than 15 digits"),
-             qPrintable(result.warning));
+    QCOMPARE(engine_types(df), (QStringList{"other", "DECIMAL(18,4)", "DECIMAL(38,8)", "other"}));
+    QVERIFY2(!result.warning.contains("decimals of more than"), qPrintable(result.warning));
     const QString sql = pg ? QStringLiteral("SELECT id, amount::text, big::text, small::text FROM decimals ORDER BY id")
                            : QStringLiteral(
                                  "SELECT id, CAST(amount AS CHAR), CAST(big AS CHAR), CAST(small AS CHAR) "
@@ -416,6 +452,134 @@ class TestRelationalReader : public QObject {
       QCOMPARE(df.column(1).is_null(r), want[1].isEmpty());
     }
     QCOMPARE(long_values, 100);
+  }
+
+  // The type of a decimal column comes from all its values: short values for 1,699 rows, then one of 30 digits
+  // (a numeric without precision on PostgreSQL): the column is exact and keeps that row's digits.
+  void decimal_type_from_the_whole_column_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void decimal_type_from_the_whole_column() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    const QString sql = pg ? QStringLiteral(
+                                 "SELECT i, CASE WHEN i = 1700 THEN 123456789012345678901234567890 ELSE i * 0.5 END "
+                                 "AS amount FROM generate_series(1, 2000) AS g(i) ORDER BY i")
+                           : QStringLiteral(
+                                 "SELECT seq AS i, CASE WHEN seq = 1700 THEN 123456789012345678901234567890 "
+                                 "ELSE seq * 0.5 END AS amount FROM shop.seq_1_to_2000 ORDER BY seq");
+    const auto result = RelationalReader(*conf(server, sql)).read(SamplingTechnique::ALL, std::nullopt);
+    const DataFrame& df = *result.frame;
+    QCOMPARE(df.row_count(), 2000);
+    QCOMPARE(dtypes(df).value(1), QStringLiteral("object"));
+    QCOMPARE(engine_types(df).value(1), QStringLiteral("DECIMAL(31,1)"));
+    QVERIFY2(!result.warning.contains("decimals of more than"), qPrintable(result.warning));
+    QCOMPARE(df.value_text(1699, 1), QStringLiteral("123456789012345678901234567890.0"));
+    QCOMPARE(df.value_text(0, 1), QStringLiteral("0.5"));
+    QCOMPARE(df.value_text(1999, 1), QStringLiteral("1000.0"));
+    if (pg) {
+      // Beyond 38 digits the text keeps them, with a word.
+      const auto wide = RelationalReader(*conf(server, QStringLiteral("SELECT dec_free FROM exact_values")))
+                            .read(SamplingTechnique::ALL, std::nullopt);
+      QVERIFY2(wide.warning.contains("Column 'dec_free' holds decimals of more than 38 digits (or texts), read as "
+                                     "text to keep every digit."),
+               qPrintable(wide.warning));
+    }
+  }
+
+  // In a worksheet an exact decimal column sorts as numbers, a formula on it computes exactly, a CSV export holds
+  // the server's own text of every value, and the saved worksheet reopens with the column still exact.
+  void exact_decimals_in_a_worksheet_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void exact_decimals_in_a_worksheet() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    const QString create = QStringLiteral(
+                               "CREATE TABLE %1 (id integer, amount %2); INSERT INTO %1 VALUES (1, -1001.9847), "
+                               "(2, 12345678901234567890.1234567890), (3, -10000.9481), (4, NULL), (5, 0.5), "
+                               "(6, -99999999999999999999.9999999999), (7, 2)")
+                               .arg(pg ? QStringLiteral("ledger") : QStringLiteral("shop.ledger"),
+                                    pg ? QStringLiteral("numeric(38,10)") : QStringLiteral("DECIMAL(38,10)"));
+    if (pg) {
+      QVERIFY2(pg_->exec_sql(pg_->database, create), qPrintable(pg_->problem));
+    } else {
+      for (const QString& s : create.split(QStringLiteral("; "))) QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
+    }
+    auto c = conf(server, QStringLiteral("SELECT * FROM ledger"));
+    const QString text_sql =
+        pg ? QStringLiteral(
+                 "SELECT id::text, amount::text, (amount * 2)::text FROM ledger ORDER BY ledger.amount NULLS LAST")
+           : QStringLiteral(
+                 "SELECT CAST(id AS CHAR), CAST(amount AS CHAR), CAST(amount * 2 AS CHAR) FROM ledger "
+                 "ORDER BY ledger.amount IS NULL, ledger.amount");
+    const QList<QStringList> want = server_texts(
+        pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+        [&](QSqlDatabase& db) {
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+        },
+        text_sql);
+    QCOMPARE(want.size(), 7);
+    QCOMPARE(want[6][1], QString());
+    QCOMPARE(want[5][2], QStringLiteral("24691357802469135780.2469135780"));
+    QCOMPARE(want[1][1], QStringLiteral("-10000.9481000000"));
+    QCOMPARE(want[2][1], QStringLiteral("-1001.9847000000"));
+    QStringList expected;
+    for (const QStringList& row : want) expected << row.join(QLatin1Char(','));
+
+    auto rows_of = [](const DataFrame& df) {
+      QStringList out;
+      for (qint64 r = 0; r < df.row_count(); ++r) {
+        QStringList cells;
+        for (int col = 0; col < df.column_count(); ++col)
+          cells << (df.column(col).is_null(r) ? QString() : df.value_text(r, col));
+        out << cells.join(QLatin1Char(','));
+      }
+      return out;
+    };
+    // A worksheet of the rows read (a database source loads through a Cloud Worker).
+    const auto read_result = RelationalReader(*c).read(SamplingTechnique::ALL, std::nullopt);
+    QCOMPARE(engine_types(*read_result.frame), (QStringList{"other", "DECIMAL(38,10)"}));
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult loaded = wsm->load(std::make_shared<InMemoryConnConf>(QString(), read_result.frame));
+    QVERIFY2(loaded.success, qPrintable(loaded.msgs_text()));
+    const QList<OPResult> ran = wsm->run_step_list(
+        {Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"amount"}},
+                                         {StepParam::ASCENDING_LIST, QVariantList{true}}}),
+         Step(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                                                {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[amount] * 2")}})},
+        false);
+    for (const OPResult& r : ran) QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    QCOMPARE(rows_of(*wsm->ws()->df()), expected);
+    QCOMPARE(engine_types(*wsm->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(38,10)"}));
+
+    const QString csv = dir_ + QStringLiteral("/ledger_%1.csv").arg(server);
+    const OPResult exported = wsm->export_to_csv(csv);
+    QVERIFY2(exported.success, qPrintable(exported.msgs_text()));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("id,amount,twice")} + expected);
+
+    const QString saved = dir_ + QStringLiteral("/ledger_%1").arg(server) + CoreDef::APP_FILE_TYPE;
+    const OPResult stored = wsm->save_ws(std::make_shared<LocalFileConnConf>(saved), true);
+    QVERIFY2(stored.success, qPrintable(stored.msgs_text() + stored.details));
+    auto back = WorksheetManager::create({}, SamplingSettings());
+    const OPResult reopened = back->load(std::make_shared<LocalFileConnConf>(saved));
+    QVERIFY2(reopened.success, qPrintable(reopened.msgs_text()));
+    back->run_step_list(back->ws()->steps_without_load_step(), true);
+    QCOMPARE(rows_of(*back->ws()->df()), expected);
+    QCOMPARE(engine_types(*back->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(38,10)"}));
   }
 
   // A SQLite number column holding texts keeps them as they are (never 0.0 for a text, never a rounded long

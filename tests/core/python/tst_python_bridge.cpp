@@ -52,6 +52,7 @@ class TestPythonBridge : public QObject {
   void tvxf_names_a_time_beyond_a_frame();
   void code_step_keeps_awkward_values_data();
   void code_step_keeps_awkward_values();
+  void exact_decimals_reach_python_as_decimals();
   void tvxf_round_trip_through_python_data();
   void tvxf_round_trip_through_python();
   void errors_carry_class_message_and_line_data();
@@ -281,6 +282,14 @@ void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine_data() {
              "CASE WHEN i % 4 = 0 THEN NULL ELSE i % 3 = 0 END AS b FROM range(150000) t(i) "
              "ORDER BY CASE WHEN i < 100000 THEN i ELSE 250000 - i END")
       << QStringList();
+  // Exact decimals wider than a double: their texts, every digit; a narrow one as a float.
+  QTest::newRow("exact decimals")
+      << QString(
+             "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+             "(['12345678901234567890.1234567890', NULL, '-0.5', '0', '-99999999999999999999.9999999999']"
+             "::DECIMAL(38,10)[])[i + 1] AS d38, (i * 1.25)::DECIMAL(18,4) AS d18, (i * 0.5)::DECIMAL(6,2) AS d6 "
+             "FROM range(5) t(i)")
+      << QStringList();
   // Many blocks of the file, the only null of a column in the last row, texts of every length.
   QTest::newRow("many blocks, a null in the last row")
       << QString(
@@ -393,6 +402,32 @@ void TestPythonBridge::code_step_keeps_awkward_values() {
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64 IS NULL"),
            con.query_int("SELECT count(*) FROM " + in->quoted_name() + " WHERE f64 IS NULL OR isnan(f64)"));
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64::VARCHAR = '-0.0'"), n / 6);
+}
+
+// An exact decimal column reaches user code as decimal.Decimal values of every digit (as pandas holds such
+// numbers), so arithmetic on them stays exact; they come back as their digits.
+void TestPythonBridge::exact_decimals_reach_python_as_decimals() {
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto in =
+      eng.create_table_as(con, eng.new_table_name("exact"),
+                          "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+                          "(['12345678901234567890.1234567890', NULL, '-0.5']::DECIMAL(38,10)[])[i + 1] AS amount "
+                          "FROM range(3) t(i)");
+  auto out = engine::StepRunner::run(con, in,
+                                     code_step("def f(df):\n"
+                                               "    df['kind'] = [type(v).__name__ for v in df['amount']]\n"
+                                               "    df['twice'] = [None if v is None else str(v * 2) for v in "
+                                               "df['amount']]\n"
+                                               "    return df\n"),
+                                     eng.new_table_name("out"));
+  const auto df = DataFrame::from_table(out);
+  QCOMPARE(df->columns(), (QStringList{"amount", "kind", "twice"}));
+  QCOMPARE(df->value_text(0, 0), QStringLiteral("12345678901234567890.1234567890"));
+  QCOMPARE(df->value_text(0, 1), QStringLiteral("Decimal"));
+  QCOMPARE(df->value_text(0, 2), QStringLiteral("24691357802469135780.2469135780"));
+  QVERIFY(df->column(0).is_null(1));
+  QCOMPARE(df->value_text(2, 2), QStringLiteral("-1.0000000000"));
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python_data() {

@@ -298,6 +298,76 @@ class TestWorkerRelational : public QObject {
     QVERIFY(compared >= 40);
   }
 
+  // Exact decimals on the worker: sorted as numbers, doubled by a formula with every digit, as the server gives
+  // them.
+  void exact_decimals_sort_and_compute_data() {
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("postgresql numeric(18,4)") << true << "dec18_4";
+    QTest::newRow("postgresql numeric") << true << "dec_wide";
+    QTest::newRow("mysql DECIMAL(18,4)") << false << "dec18_4";
+    QTest::newRow("mysql DECIMAL(20,2)") << false << "dec20_2";
+  }
+  void exact_decimals_sort_and_compute() {
+    QFETCH(bool, pg);
+    QFETCH(QString, column);
+    tavrix_test::DbServer& server = pg ? static_cast<tavrix_test::DbServer&>(*pg_) : *my_;
+    if (!server.running()) QSKIP(qPrintable(server.problem));
+    auto conf = server_conf(pg);
+    conf->sql_query = QStringLiteral("SELECT id, %1 FROM exact_values").arg(column);
+    auto loaded = load(conf);
+    QVERIFY(loaded);
+    QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+    const QJsonObject sort = Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{column}},
+                                                             {StepParam::ASCENDING_LIST, QVariantList{true}}})
+                                 .to_dict(SecretForm::CLEAR);
+    const QJsonObject formula =
+        Step(StepType::RUN_FORMULA,
+             StepParams{{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                        {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[%1] * 2").arg(column)}})
+            .to_dict(SecretForm::CLEAR);
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({sort, formula}, false), client_).success);
+    auto st = wait_idle();
+    QVERIFY2(st && st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
+    QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
+    QCOMPARE(df->columns(), (QStringList{"id", column, "twice"}));
+    QStringList got;
+    for (qint64 r = 0; r < df->row_count(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < 3; ++c) cells << (df->column(c).is_null(r) ? QString() : df->value_text(r, c));
+      got << cells.join(QLatin1Char(','));
+    }
+    QStringList expected;
+    {
+      auto c = server_conf(pg);
+      QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+                                                  QStringLiteral("sorted_column"));
+      db.setHostName(c->host);
+      db.setPort(c->port.toInt());
+      db.setDatabaseName(c->database);
+      db.setUserName(c->user);
+      db.setPassword(c->password);
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      const QString sql = pg ? QStringLiteral(
+                                   "SELECT id::text, %1::text, (%1 * 2)::text FROM exact_values "
+                                   "ORDER BY exact_values.%1 NULLS LAST")
+                             : QStringLiteral(
+                                   "SELECT CAST(id AS CHAR), CAST(%1 AS CHAR), CAST(%1 * 2 AS CHAR) FROM "
+                                   "exact_values ORDER BY exact_values.%1 IS NULL, exact_values.%1");
+      QVERIFY(q.exec(sql.arg(column)));
+      while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 3; ++i) cells << (q.isNull(i) ? QString() : q.value(i).toString());
+        expected << cells.join(QLatin1Char(','));
+      }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sorted_column"));
+    QCOMPARE(expected.size(), 5);
+    QCOMPARE(got, expected);
+  }
+
   // Extension kinds: no driver until the install script ran, then no server to reach.
   void extension_driver_simulation() {
     auto conf = std::make_shared<RelationalConnConf>(TVXConn::SNOWFLAKE);

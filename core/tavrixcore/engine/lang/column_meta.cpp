@@ -62,7 +62,7 @@ ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {
         t = "ENUM";
         break;
       case DType::OBJECT:
-        t = c.varchar ? "VARCHAR" : "OBJECT";
+        t = !c.decimal.isEmpty() ? c.decimal : c.varchar ? "VARCHAR" : "OBJECT";
         break;  // else a nested type shown as text: read through a cast
     }
     out.append({c.name, t});

@@ -39,7 +39,10 @@ QString text_form_sql(const QString& sql, LangType type) {
 }
 
 QString column_text_sql(const ColumnMeta& c) {
-  if (c.sql_type.trimmed().toUpper() == "DATE") return QStringLiteral("strftime(%1, '%Y-%m-%d')").arg(qid(c.name));
+  const QString type = c.sql_type.trimmed().toUpper();
+  if (type == "DATE") return QStringLiteral("strftime(%1, '%Y-%m-%d')").arg(qid(c.name));
+  // An exact decimal's text holds every digit, as the frame shows it.
+  if (type.startsWith("DECIMAL")) return QStringLiteral("CAST(%1 AS VARCHAR)").arg(qid(c.name));
   return text_form_sql(value_sql(c), c.lang_type());
 }
 

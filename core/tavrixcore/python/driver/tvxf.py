@@ -1,5 +1,6 @@
 """TVXF frames: a pandas frame read from and written to the application's column file."""
 
+import decimal
 import json
 import math
 import os
@@ -68,6 +69,11 @@ def read_tvxf(path):
         valid = buf(vb, "u1", n).astype(bool) if vb is not None else None
         if dt in ("object", "category"):
             vals = texts(c, valid)
+            if c.get("decimal"):  # an exact decimal's digits, as pandas holds such numbers
+                vals[:] = [None if v is None else decimal.Decimal(v) for v in vals]
+                # Arithmetic keeps the engine's 38 digits (the default context rounds to 28).
+                ctx = decimal.getcontext()
+                ctx.prec = max(ctx.prec, 38)
             arrays.append(pd.Categorical(vals) if dt == "category" else vals)
         elif dt == "bool":
             vals = buf(c["data"], "u1", n).astype(bool)

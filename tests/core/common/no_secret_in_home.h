@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 namespace tavrix_test {
 
 // Every file under folder (hidden ones and sub-folders included, symbolic links not followed) whose bytes hold
-// needle, as paths relative to folder, sorted. Files that cannot be opened are listed with " (unreadable)".
+// needle, as paths relative to folder, sorted. Files that cannot be opened are listed with " (unreadable)", but
+// for those gone by then (a temporary file renamed by a process that was still ending).
 inline QStringList files_holding(const QString& folder, const QByteArray& needle) {
   QStringList out;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -19,6 +21,7 @@ inline QStringList files_holding(const QString& folder, const QByteArray& needle
     const QString rel = path.mid(folder.size() + 1);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
+      if (!QFileInfo::exists(path)) continue;
       out << rel + QStringLiteral(" (unreadable)");
       continue;
     }

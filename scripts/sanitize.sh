@@ -14,6 +14,12 @@ done
 "$root/scripts/setup.sh"
 supp="$root/scripts/sanitizers"
 jobs="$(nproc)"
+# Instrumented tests start instrumented workers and Pythons: about 2 GiB each at their peak, so the memory sets
+# how many run at once.
+mem_gib="$(awk '/^MemTotal:/ {print int($2 / 1048576)}' /proc/meminfo)"
+asan_jobs=$((mem_gib / 2))
+[ "$asan_jobs" -lt 1 ] && asan_jobs=1
+[ "$asan_jobs" -gt "$jobs" ] && asan_jobs="$jobs"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export TAVRIX_HOME="$home" QT_QPA_PLATFORM=offscreen
@@ -38,7 +44,7 @@ for kind in "${kinds[@]}"; do
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1"
         export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 -LE webengine "$@"
+        cd "$build" && ctest --output-on-failure -j"$asan_jobs" --timeout 1200 -LE webengine "$@"
       )
       ;;
     tsan)

@@ -8,6 +8,7 @@
 #include "dev_commands.h"
 #include "node_daemon.h"
 #include "service/hosted_service.h"
+#include "tavrixcore/sim/app_users.h"
 #include "worker_process.h"
 
 namespace {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   const QString mode = args.size() > 1 ? args.at(1) : QString();
+  if (mode == QLatin1String("node") || mode == QLatin1String("worker") || mode == QLatin1String("service"))
+    tavrixcore::AppUsers::not_an_application();
   if (mode == QLatin1String("node")) {
     const QString home = arg_value(args, QStringLiteral("--home"));
     const QString state = arg_value(args, QStringLiteral("--state"));

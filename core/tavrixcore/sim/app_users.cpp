@@ -19,6 +19,11 @@ std::mutex& added_mutex() {
   static auto* m = new std::mutex;
   return *m;
 }
+bool& counted() {
+  static bool c = true;
+  return c;
+}
+
 QSet<QString>& added_files() {
   static auto* s = new QSet<QString>;
   return *s;
@@ -64,10 +69,15 @@ qint64 AppUsers::start_ticks(qint64 pid) {
   return fields[19].toLongLong();
 }
 
+void AppUsers::not_an_application() {
+  std::lock_guard<std::mutex> g(added_mutex());
+  counted() = false;
+}
+
 void AppUsers::add_self(const QString& path) {
   {
     std::lock_guard<std::mutex> g(added_mutex());
-    if (added_files().contains(path)) return;
+    if (!counted() || added_files().contains(path)) return;
     added_files().insert(path);
   }
   add(path, getpid());

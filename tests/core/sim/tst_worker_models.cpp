@@ -53,6 +53,7 @@
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/sim_clock.h"
@@ -890,7 +891,15 @@ class TestWorkerModels : public QObject {
       df = run_steps({step}, &issues, expired ? QStringList{PredictApiStep::host_of(h.host)} : QStringList());
     }
     core_conf_glbl().k8s_config_list = {};
+    const qint64 service_pid = static_cast<qint64>(
+        SimEnv::read_json(ServiceAutostart::state_dir(QUrl(h.host).port()) + QStringLiteral("/service.json"))
+            .value("pid")
+            .toDouble());
     ServiceAutostart::stop_started();
+    // The worker that sent rows to the service is no application of its own: the service stops with this one.
+    QVERIFY(service_pid > 0);
+    QVERIFY2(QTest::qWaitFor([&] { return AppUsers::start_ticks(service_pid) == 0; }, 10000),
+             "the service outlived the application that started it");
     QVERIFY(df);
     QVERIFY(nowhere_below(w_.home, token.toUtf8()));
     QVERIFY(nowhere_below(w_.home, h.region->k8s_config()->refresh_token().value_or(QString()).toUtf8()));

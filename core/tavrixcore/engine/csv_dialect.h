@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -121,6 +123,9 @@ class CsvDialect {
   void clean_names();
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
+  // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
+  // (none: as the sniffer decides); none when the engine refuses it.
+  std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header) const;
 
   DbConnection& con_;
   QString path_, read_path_, options_;

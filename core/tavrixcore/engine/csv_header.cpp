@@ -36,6 +36,17 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
 
 }  // namespace
 
+std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header) const {
+  QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
+  if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
+  if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+  try {
+    return sniff_with(forced);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 void CsvDialect::insert_skipped_note(const QList<QByteArray>& lines) {
   notes_.insert(skipped_note_at_, skipped_lines_note(lines, skipped_, sniff.header || two_header_lines_));
 }
@@ -65,15 +76,9 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     if (sniff.skip > 0) skipped_note(static_cast<int>(sniff.skip));
     return;
   }
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(titles);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (!other.header || other.names.size() < typical) return;
-    sniff = std::move(other);
-  } catch (const Error&) {
-    return;
-  }
+  std::optional<CsvSniff> other = resniff(titles, std::nullopt);
+  if (!other || !other->header || other->names.size() < typical) return;
+  sniff = std::move(*other);
   skipped_note(titles);
 }
 
@@ -119,16 +124,10 @@ void CsvDialect::decide_digits_header(const QList<QByteArray>& lines) {
         return std::any_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
       }))
     return;
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (other.names.size() < sniff.names.size()) return;
-    sniff = std::move(other);
-    sniff.header = false;
-  } catch (const Error&) {
-    return;
-  }
+  std::optional<CsvSniff> other = resniff(h, false);
+  if (!other || other->names.size() < sniff.names.size()) return;
+  sniff = std::move(*other);
+  sniff.header = false;
   header_by_values_ = true;
   notes_ << QStringLiteral(
       "the first line was read as data, not as column names (its values hold digits and no letters, like the rows "
@@ -159,16 +158,10 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
     if (found) ++occurring;
   }
   if (occurring == first.size()) {
-    try {
-      QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
-      if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-      CsvSniff other = sniff_with(forced);
-      if (other.names.size() != sniff.names.size()) return;
-      sniff = std::move(other);
-      sniff.header = false;
-    } catch (const Error&) {
-      return;
-    }
+    std::optional<CsvSniff> other = resniff(h, false);
+    if (!other || other->names.size() != sniff.names.size()) return;
+    sniff = std::move(*other);
+    sniff.header = false;
     header_by_values_ = true;
     notes_ << QStringLiteral(
         "the first line was read as data, not as column names (each of its values also occurs in its column "
@@ -213,15 +206,9 @@ void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
 
 // The header is line `skip` + 1: the lines above it are skipped and said.
 void CsvDialect::skip_title_above_header(int skip) {
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2, header = true").arg(quote_literal(sniff.delim)).arg(skip);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (other.names.size() != sniff.names.size()) return;
-    sniff = std::move(other);
-  } catch (const Error&) {
-    return;
-  }
+  std::optional<CsvSniff> other = resniff(skip, true);
+  if (!other || other->names.size() != sniff.names.size()) return;
+  sniff = std::move(*other);
   notes_ << (skip == 1 ? QStringLiteral("skipped 1 line above the header")
                        : QStringLiteral("skipped %1 lines above the header").arg(skip));
 }
@@ -265,16 +252,9 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
     skip_title_above_header(h + 1);
     return;
   }
-  CsvSniff other;
-  try {
-    QString forced =
-        QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h + 2);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    other = sniff_with(forced);
-  } catch (const Error&) {
-    return;
-  }
-  if (other.names.size() != sniff.names.size()) return;
+  std::optional<CsvSniff> read = resniff(h + 2, false);
+  if (!read || read->names.size() != sniff.names.size()) return;
+  CsvSniff other = std::move(*read);
   QStringList names;
   for (int c = 0; c < sniff.names.size(); ++c) {
     const QString top = QString::fromUtf8(first[c]).trimmed();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/common/sim_worker.h"
+#include "core/common/sim_worker_models.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
@@ -57,35 +58,10 @@ class TestWorkerUnsupervised : public QObject {
   tavrix_test::SimWorker w_;
 
   bool upload(const QString& node_path, const QByteArray& bytes) {
-    auto resp = w_.client->send(UploadFileRequest(node_path, 0, bytes.size(), 1.7e9, true), 10000, bytes, "bytes");
-    return resp && resp->op_result.success;
+    return tavrix_test::upload_to_worker(w_, node_path, bytes);
   }
-  bool load(const QString& node_path) {
-    auto r = std::dynamic_pointer_cast<LoadWSResponse>(api_manager_glbl().get_response(
-        LoadWSRequest(std::make_shared<NodeFileConnConf>(node_path), nullptr, SamplingSettings(), "ws-u", std::nullopt),
-        w_.client));
-    return r && r->op_result.success;
-  }
-  std::shared_ptr<CreateModelResponse> ask(const ModelConfigPtr& c, bool check) {
-    return std::dynamic_pointer_cast<CreateModelResponse>(
-        api_manager_glbl().get_response(CreateModelRequest(c, check, 0), w_.client));
-  }
-  ModelConfigPtr build(const ModelConfigPtr& c) {
-    auto start = ask(c, false);
-    if (!start || !start->op_result.success) {
-      qWarning() << (start ? start->op_result.msg : QStringLiteral("no answer"));
-      return nullptr;
-    }
-    ModelConfigPtr cur = start->model_config;
-    (void)QTest::qWaitFor(
-        [&] {
-          auto r = ask(cur, true);
-          if (r && r->model_config) cur = r->model_config;
-          return cur->state == QLatin1String("completed") || cur->state == QLatin1String("failed");
-        },
-        120000);
-    return cur;
-  }
+  bool load(const QString& node_path) { return tavrix_test::load_on_worker(w_, node_path, "ws-u").success; }
+  ModelConfigPtr build(const ModelConfigPtr& c) { return tavrix_test::build_on_worker(w_, c); }
   // The worksheet's rows after a prediction step with the built model into the column col.
   std::shared_ptr<const DataFrame> predict(const ModelConfigPtr& done, const QString& col, const QString& type) {
     const Step p(StepType::NODE_PREDICT, StepParams{{StepParam::MODEL_CONF_FILE, done->model_dir + "/model.json"},

@@ -19,8 +19,8 @@
 namespace tavrix_test {
 
 inline bool upload_to_worker(const SimWorker& w, const QString& node_path, const QByteArray& bytes) {
-  auto resp = w.client->send(tavrixcore::UploadFileRequest(node_path, 0, bytes.size(), 1.7e9, true), 10000, bytes,
-                             "bytes");
+  auto resp =
+      w.client->send(tavrixcore::UploadFileRequest(node_path, 0, bytes.size(), 1.7e9, true), 10000, bytes, "bytes");
   return resp && resp->op_result.success;
 }
 

@@ -16,6 +16,7 @@
 #include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/lang/python_compiler.h"
+#include "tavrixcore/engine/lang/python_prelude.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine::lang;
@@ -441,6 +442,7 @@ class TestPythonCompiler : public QObject {
   void errors_are_the_engines();
   void no_python_form();
   void prelude_defines_helpers();
+  void generated_code_is_the_fixtures();
 
  private:
   void _cases_data();
@@ -670,6 +672,46 @@ void TestPythonCompiler::prelude_defines_helpers() {
   QVERIFY(p.contains("def _tvx_rank("));
   QVERIFY(!p.contains("def _tvx_date_add("));
   QVERIFY(PythonCompiler::prelude({}).contains("def _tvx_col("));
+}
+
+// The code of every case in both dialects, with its helpers, and the prelude, text for text against the file
+// written from an earlier build; TAVRIX_WRITE_FIXTURES=1 writes it anew.
+void TestPythonCompiler::generated_code_is_the_fixtures() {
+  QString out;
+  for (const Case& c : cases()) {
+    out += QStringLiteral("== %1: %2\n").arg(c.name, c.expression);
+    for (const PyDialect d : {PyDialect::Pandas, PyDialect::Dask}) {
+      out += d == PyDialect::Dask ? "dask: " : "pandas: ";
+      try {
+        const PyExpr e = c.filter ? PythonCompiler::filter(c.expression, columns_, d)
+                                  : PythonCompiler::formula(c.expression, columns_, d);
+        out += e.code + "\n  helpers: " + (e.helpers.isEmpty() ? "none" : e.helpers.join(", ")) + "\n";
+      } catch (const NoPythonForm& e) {
+        out += QStringLiteral("no form: %1\n").arg(e.what());
+      }
+    }
+  }
+  QStringList sections;
+  for (const auto& s : python_prelude_sections()) sections << s.first;
+  out += "== sections: " + sections.join(", ") + "\n";
+  out += "== prelude of none\n" + PythonCompiler::prelude({});
+  out += "== prelude of two, asked in reverse\n" + PythonCompiler::prelude({"_tvx_dask", "_tvx_arith"});
+  out += "== prelude of all\n" + PythonCompiler::prelude(sections);
+
+  const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath("fixtures/python_code.txt");
+  QFile f(path);
+  if (qEnvironmentVariableIntValue("TAVRIX_WRITE_FIXTURES")) {
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(out.toUtf8());
+    return;
+  }
+  QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+  const QStringList want = QString::fromUtf8(f.readAll()).split('\n');
+  const QStringList got = out.split('\n');
+  for (int i = 0; i < qMin(want.size(), got.size()); ++i)
+    QVERIFY2(got[i] == want[i],
+             qPrintable(QStringLiteral("line %1:\n  got:  %2\n  want: %3").arg(i + 1).arg(got[i], want[i])));
+  QCOMPARE(got.size(), want.size());
 }
 
 QTEST_GUILESS_MAIN(TestPythonCompiler)

@@ -12,6 +12,8 @@
 namespace tavrixcore::engine::lang {
 
 class ExprCompiler;
+class PyGen;
+struct PyVal;
 
 struct FuncParam {
   QString name;
@@ -34,6 +36,13 @@ struct FuncDef {
   std::function<CompiledExpr(ExprCompiler&, const QList<CompiledExpr>&, int pos)> build;
   // Or compiles from the argument nodes itself (comparisons, where quoted texts take the other side's type).
   std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int pos)> build_nodes;
+  // The pandas code, also Dask's per-partition code, from the Python-compiled arguments (python) or, beside
+  // build_nodes, from the argument nodes (python_nodes).
+  std::function<PyVal(PyGen&, const QList<PyVal>&)> python;
+  std::function<PyVal(PyGen&, const std::vector<ExprNodePtr>&)> python_nodes;
+  // A column function's Dask code: its argument reduced or shifted over the whole frame first; empty when the
+  // function needs the whole column sorted.
+  std::function<PyVal(PyGen&, const QList<PyVal>&)> dask_window;
 
   // Parameter in the catalogue's text notation: optional "*" then "!" before the name.
   QStringList param_entry(int i) const;

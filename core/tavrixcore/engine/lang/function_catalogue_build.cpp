@@ -20,11 +20,18 @@ FuncDef head(const QString& name, const QString& cat, const QString& ret, const 
 }  // namespace
 
 void Entries::add(const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                  QList<FuncParam> params, Build build, bool col) {
+                  QList<FuncParam> params, Build build, PyForm python) {
   FuncDef d = head(name, cat, ret, desc, std::move(params));
   d.build = std::move(build);
-  d.column_function = col;
+  d.python = std::move(python);
   defs.append(d);
+}
+
+void Entries::add_column(const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                         QList<FuncParam> params, Build build, PyForm python, PyForm dask) {
+  add(name, cat, ret, desc, std::move(params), std::move(build), std::move(python));
+  defs.last().column_function = true;
+  defs.last().dask_window = std::move(dask);
 }
 
 void Entries::mark_row_order(const QStringList& names) {
@@ -33,9 +40,10 @@ void Entries::mark_row_order(const QStringList& names) {
 }
 
 void Entries::add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                        QList<FuncParam> params, BuildNodes build) {
+                        QList<FuncParam> params, BuildNodes build, PyFormNodes python) {
   FuncDef d = head(name, cat, ret, desc, std::move(params));
   d.build_nodes = std::move(build);
+  d.python_nodes = std::move(python);
   defs.append(d);
 }
 

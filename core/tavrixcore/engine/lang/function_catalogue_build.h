@@ -15,6 +15,10 @@ namespace tavrixcore::engine::lang::catalogue {
 using Args = QList<CompiledExpr>;
 using Build = std::function<CompiledExpr(ExprCompiler&, const Args&, int)>;
 using BuildNodes = std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int)>;
+// The Python forms beside them (function_catalogue_python.h).
+using PyArgs = QList<PyVal>;
+using PyForm = std::function<PyVal(PyGen&, const PyArgs&)>;
+using PyFormNodes = std::function<PyVal(PyGen&, const std::vector<ExprNodePtr>&)>;
 
 inline const QString N = QStringLiteral("Integer, Decimal");
 
@@ -22,11 +26,14 @@ inline const QString N = QStringLiteral("Integer, Decimal");
 struct Entries {
   QList<FuncDef> defs;
   void add(const QString& name, const QString& cat, const QString& ret, const QString& desc, QList<FuncParam> params,
-           Build build, bool col = false);
+           Build build, PyForm python);
+  // A column function; dask empty when it has no Dask form.
+  void add_column(const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                  QList<FuncParam> params, Build build, PyForm python, PyForm dask);
   // Marks the functions of these names, added before, as depending on the rows' order.
   void mark_row_order(const QStringList& names);
   void add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                 QList<FuncParam> params, BuildNodes build);
+                 QList<FuncParam> params, BuildNodes build, PyFormNodes python);
 };
 
 FuncParam P(const QString& notation, const QString& types, const QString& description);

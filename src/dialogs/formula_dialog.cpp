@@ -197,7 +197,7 @@ void FormulaDialog::_on_ok() {
       return;
   }
   if (!t.contains(AppDef::FORMULA_MISSING_PARAM_PLACEHOLDER)) {
-    const QStringList dtypes = df ? df->dtype_names() : QStringList();
+    const QStringList dtypes = df ? df->value_type_names() : QStringList();
     if (const auto error = tavrixcore::LangText::formula_error(get_formula_text(), arr_column, dtypes)) {
       message_label->show_message(*error);
       ui.formulaTextEdit->setFocus();
@@ -420,6 +420,8 @@ QString FormulaDialog::_check_df_param_type(const QString& param_name, const QSt
         provided = QStringLiteral("Integer (%1)").arg(dtype);
     } else if (floats.contains(dtype)) {
       if (!expected_type.contains(QLatin1String("Decimal"))) provided = QStringLiteral("Decimal (%1)").arg(dtype);
+    } else if (dtype == tavrixcore::DECIMAL_TYPE_NAME) {
+      if (!expected_type.contains(QLatin1String("Decimal"))) provided = QStringLiteral("Decimal (exact)");
     } else if (dtype == QLatin1String("object")) {
       if (!expected_type.contains(QLatin1String("Text"))) provided = QStringLiteral("Text");
     } else if (dtype == QLatin1String("bool")) {

@@ -164,7 +164,7 @@ void FormulaDialog::_on_param_combo_changed(QComboBox* param_combo_box, const QS
       const int col = df ? df->column_index(text) : -1;
       if (row_no && col >= 0 && *row_no < df->row_count() && *row_no >= -df->row_count())
         val_to_use = _get_val_formatted(df->is_null(*row_no, col) ? QVariant() : df->iat(*row_no, col));
-      type_err = col >= 0 ? _check_df_param_type(param_name, df->dtype_name(col), param_type) : QString();
+      type_err = col >= 0 ? _check_df_param_type(param_name, df->value_type_name(col), param_type) : QString();
     } else {
       val_to_use = text;
       type_err = _check_typed_param_type(param_name, text, param_type);

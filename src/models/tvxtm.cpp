@@ -84,8 +84,8 @@ void TVXTM::_rebuild_view_state() {
   for (int c = 0; c < cols_; ++c) {
     const DType t = df->dtype(c);
     df_kind_.push_back(t == DType::FLOAT64 ? CellKind::FLOAT64 : t == DType::BOOL ? CellKind::BOOL : CellKind::TEXT);
-    df_right_aligned_.push_back(is_right_aligned(t));
-    type_names << df->dtype_name(c);
+    df_right_aligned_.push_back(is_right_aligned(t) || df->column_exact_decimal(c));
+    type_names << df->value_type_name(c);
   }
 
   _map_view_columns();
@@ -149,7 +149,8 @@ QHash<QString, QString> TVXTM::_sort_arrows() const {
 TVXTM::TypeIcon TVXTM::_type_icon(const QString& type_name) {
   if (type_name.startsWith(QLatin1String("object"))) return TypeIcon::TEXT;
   if (type_name.startsWith(QLatin1String("int")) || type_name.startsWith(QLatin1String("uint"))) return TypeIcon::INT;
-  if (type_name.startsWith(QLatin1String("float"))) return TypeIcon::FLOAT;
+  if (type_name.startsWith(QLatin1String("float")) || type_name == tavrixcore::DECIMAL_TYPE_NAME)
+    return TypeIcon::FLOAT;
   if (type_name.startsWith(QLatin1String("datetime"))) return TypeIcon::DATE;
   if (type_name.startsWith(QLatin1String("bool"))) return TypeIcon::BOOL;
   return TypeIcon::NONE;

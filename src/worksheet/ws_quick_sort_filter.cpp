@@ -32,7 +32,7 @@ void WSQuickSortFilter::quick_filter(const QString& op, const std::optional<QStr
     const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr;
     const int c = df ? df->columns().indexOf(*column_name) : -1;
     if (c < 0) return;
-    step = ws_steps::quick_filter_step(*column_name, op, FilterExpr::value_literal(cell_value, df->dtype_name(c)));
+    step = ws_steps::quick_filter_step(*column_name, op, FilterExpr::value_literal(cell_value, df->value_type_name(c)));
   }
   _host.forget_clicked_cell();
   _host.run_step(*step);

@@ -192,7 +192,7 @@ class WSDataOpDialogs : public ServiceSlot<WSDataOpDialogs> {
 
 // The worksheet's columns as they are now: the Steps dialog checks edited filters and formulas against them.
 struct StepColumns {
-  QStringList names, dtype_names;
+  QStringList names, dtype_names;  // dtype_names: DataFrame::value_type_names
 };
 
 // Reviewing what a worksheet did: its steps and its activity log.

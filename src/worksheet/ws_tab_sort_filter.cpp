@@ -63,7 +63,7 @@ void WSTab::on_filter() {
       [this](const QString& col_name, int rows_to_return, const std::function<void(const QVariantList&)>& receiver) {
         unique_value_provider(col_name, rows_to_return, receiver);
       },
-      selected_column, cell_value, df->columns(), df->dtype_names());
+      selected_column, cell_value, df->columns(), df->value_type_names());
   if (!filter_text || filter_text->isEmpty()) return;
   _run_filter_text(*filter_text);
 }

@@ -73,8 +73,9 @@ bool WSTab::_reopen_failed_dialog(const StepThread* job) {
       const auto ws = wsm()->ws();
       const auto df = ws ? ws->df() : nullptr;
       if (!df) return;
-      const auto text = WSDataOpDialogs::get().filter_again(
-          mainwnd(), std::bind_front(&WSTab::unique_value_provider, this), df->columns(), df->dtype_names(), again);
+      const auto text =
+          WSDataOpDialogs::get().filter_again(mainwnd(), std::bind_front(&WSTab::unique_value_provider, this),
+                                              df->columns(), df->value_type_names(), again);
       if (text && !text->isEmpty()) _run_filter_text(*text);
       return;
     }
@@ -126,7 +127,7 @@ void WSTab::on_steps() {
   if (core->pending_replay() && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type))
     steps = QList<Step>{steps.first()} + *core->pending_replay();
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
-  const StepColumns columns{df ? df->columns() : QStringList(), df ? df->dtype_names() : QStringList()};
+  const StepColumns columns{df ? df->columns() : QStringList(), df ? df->value_type_names() : QStringList()};
   WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id, columns,
                                    [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
 }

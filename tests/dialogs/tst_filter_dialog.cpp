@@ -10,7 +10,9 @@
 #include "foundation/msg_box.h"
 #include "support/box_recorder.h"
 #include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -403,6 +405,41 @@ class TestFilterDialog : public QObject {
     d->ui.filterTextEdit->setPlainText("col[Age] > 5");
     d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(d->result(), int(QDialog::Accepted));
+  }
+
+  // A column of exact decimals (the engine's DECIMAL(38,10), its digits as text in the frame) filters as numbers:
+  // comparisons offered, picked values unquoted, and OK takes the expression.
+  void exact_decimals_filter_as_numbers() {
+    auto& eng = engine::Engine::instance();
+    auto& con = eng.thread_connection();
+    const auto table = eng.create_table_as(
+        con, eng.new_table_name("ledger"),
+        "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, 'n' || i AS name, "
+        "(['12345678901234567.1234', '-0.5', '7'])[i + 1]::DECIMAL(38,10) AS amount FROM range(3) t(i)");
+    auto ledger = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(ledger->load(std::make_shared<InMemoryConnConf>(QString(), DataFrame::from_table(table))).success);
+    const auto df = ledger->ws()->df();
+    FilterDialog d(
+        nullptr,
+        [&](const QString& col, int n, const PickUniqueValueDialog::Receiver& receiver) {
+          receiver(ledger->get_unique_values(col, n));
+        },
+        {}, {}, df->columns(), df->value_type_names());
+    d.show();
+    d.ui.columnNameComboBox->setCurrentText("amount");
+    QCOMPARE(d.ui.filterConditionComboBox->findText("Starts With"), -1);
+    answer_picker({"-0.5000000000", "7.0000000000"});
+    d.ui.filterConditionComboBox->setCurrentText("Is in List");
+    d.ui.addPushButton->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString expr = "col[amount] == [-0.5000000000, 7.0000000000]";
+    QCOMPARE(d.ui.filterTextEdit->toPlainText(), expr);
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const auto results =
+        ledger->run_step_list({Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}})}, true);
+    QVERIFY2(results.first().success, qPrintable(results.first().details));
+    QCOMPARE(ledger->ws()->df()->row_count(), 2);
   }
 
   // Opened again after its step failed: the text back in the box and the reason shown.

@@ -12,6 +12,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/dataprep/udf_store.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/python/python_session.h"
 #include "widgets/expression_message_label.h"
 #include "widgets/tvx_code_text_edit.h"
@@ -211,6 +212,12 @@ class TestFormulaDialog : public QObject {
     QTest::newRow("Any") << "float64"
                          << "Any"
                          << "";
+    QTest::newRow("exact decimal for Decimal") << "decimal"
+                                               << "Decimal"
+                                               << "";
+    QTest::newRow("exact decimal for Text") << "decimal"
+                                            << "Text"
+                                            << "Decimal (exact)";
   }
   void df_param_type() {
     QFETCH(QString, dtype);
@@ -554,6 +561,28 @@ class TestFormulaDialog : public QObject {
     d.ui.okPushButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(!label->isVisible());
+  }
+
+  // A column of exact decimals (the engine's DECIMAL(38,10), its digits as text in the frame) takes arithmetic.
+  void ok_takes_arithmetic_on_exact_decimals() {
+    auto& eng = engine::Engine::instance();
+    auto& con = eng.thread_connection();
+    const auto table = eng.create_table_as(con, eng.new_table_name("ledger"),
+                                           "SELECT 0::BIGINT AS __tvx_label, 0::BIGINT AS __tvx_pos, "
+                                           "12345678901234567.1234::DECIMAL(38,10) AS amount, 'x' AS name");
+    Probe d(nullptr, DataFrame::from_table(table));
+    d.show();
+    d.ui.newColumnNameLineEdit->setText("twice");
+    d.ui.formulaTextEdit->setPlainText("col[name] * 2");
+    d.ui.okPushButton->click();
+    QVERIFY(d.isVisible());
+    auto* label = d.findChild<ExpressionMessageLabel*>();
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->message().section('\n', 0, 0), QString("Operator '*' at position 10 needs numbers, not Text"));
+    d.ui.formulaTextEdit->setPlainText("col[amount] * 2");
+    d.ui.okPushButton->click();
+    QVERIFY2(!label->isVisible(), qPrintable(label->message()));
+    QCOMPARE(d.result(), int(QDialog::Accepted));
   }
 
   // Opened again after its step failed: the name, the formula and the reason back.

@@ -23,11 +23,11 @@ namespace {
 const qint64 kWhenNs = 1709647629LL * 1000000000LL;  // 2024-03-05 14:07:09
 
 // Columns: name (object), qty (int64), price (float64), ratio (float32), flag (bool), when (datetime),
-// u8 (uint8), cat (category); row labels 10, 20, 30.
+// u8 (uint8), cat (category), amount (an exact decimal's digits); row labels 10, 20, 30.
 DataFramePtr typed_frame() {
   Column name("name", DType::OBJECT), qty("qty", DType::INT64), price("price", DType::FLOAT64),
       ratio("ratio", DType::FLOAT32), flag("flag", DType::BOOL), when("when", DType::DATETIME), u8("u8", DType::UINT8),
-      cat("cat", DType::CATEGORY), labels("", DType::INT64);
+      cat("cat", DType::CATEGORY), amount("amount", DType::OBJECT), labels("", DType::INT64);
   name.append_text(QStringLiteral("a"));
   name.append_null();
   name.append_text(QStringLiteral("c"));
@@ -46,8 +46,11 @@ DataFramePtr typed_frame() {
   when.append_int(kWhenNs);
   for (int v : {7, 8, 9}) u8.append_int(v);
   for (const char* t : {"x", "y", "z"}) cat.append_text(QString::fromLatin1(t));
+  amount.set_exact_decimal(true);
+  for (const char* t : {"12345678901234567.1234000000", "-0.0000000001", "0.0000000000"})
+    amount.append_text(std::string_view(t));
   for (int l : {10, 20, 30}) labels.append_int(l);
-  return DataFrame::from_columns({name, qty, price, ratio, flag, when, u8, cat}, RowIndex::stored(labels));
+  return DataFrame::from_columns({name, qty, price, ratio, flag, when, u8, cat, amount}, RowIndex::stored(labels));
 }
 
 std::shared_ptr<Worksheet> worksheet(DataFramePtr df) {
@@ -117,6 +120,8 @@ void TestTVXTM::cell_text_data() {
   QTest::newRow("missing datetime") << 1 << 5 << "";
   QTest::newRow("uint8") << 2 << 6 << "9";
   QTest::newRow("category") << 1 << 7 << "y";
+  QTest::newRow("exact decimal keeps every digit") << 0 << 8 << "12345678901234567.1234000000";
+  QTest::newRow("exact decimal zero with its scale") << 2 << 8 << "0.0000000000";
 }
 
 void TestTVXTM::cell_text() {
@@ -143,6 +148,7 @@ void TestTVXTM::alignment_data() {
   QTest::newRow("datetime") << 5 << false;
   QTest::newRow("uint8") << 6 << true;
   QTest::newRow("category") << 7 << false;
+  QTest::newRow("exact decimal") << 8 << true;
 }
 
 void TestTVXTM::alignment() {
@@ -166,6 +172,7 @@ void TestTVXTM::type_icons_data() {
   QTest::newRow("datetime") << 5 << "date";
   QTest::newRow("uint8") << 6 << "int";
   QTest::newRow("category has none") << 7 << "";
+  QTest::newRow("exact decimal") << 8 << "float";
 }
 
 void TestTVXTM::type_icons() {
@@ -232,11 +239,11 @@ void TestTVXTM::header_arrows() {
 void TestTVXTM::headers_and_out_of_range() {
   TVXTM m(nullptr, typed_frame());
   QCOMPARE(m.rowCount(), 3);
-  QCOMPARE(m.columnCount(), 8);
+  QCOMPARE(m.columnCount(), 9);
   QCOMPARE(m.headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("10"));
   QCOMPARE(m.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("30"));
   QCOMPARE(m.headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), QString());
-  QCOMPARE(m.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+  QCOMPARE(m.headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
   QVERIFY(!m.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
   QVERIFY(!m.data(QModelIndex(), Qt::DisplayRole).isValid());
   QCOMPARE(m.get_column_index("price"), 2);
@@ -276,7 +283,7 @@ void TestTVXTM::column_view_mapping_and_hidden() {
 void TestTVXTM::frame_without_rows() {
   TVXTM m(nullptr, typed_frame()->head(0));
   QCOMPARE(m.rowCount(), 0);
-  QCOMPARE(m.columnCount(), 8);
+  QCOMPARE(m.columnCount(), 9);
   // A filter that keeps no row leaves the column names and type icons in place.
   TVXTM with_ws(worksheet(typed_frame()->head(0)));
   for (TVXTM* model : {&m, &with_ws}) {

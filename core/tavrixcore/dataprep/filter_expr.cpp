@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tavrixcore/frame/dtype.h"
 #include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
@@ -24,6 +25,7 @@ QString FilterExpr::value_literal(const QVariant& v, const QString& dtype_name) 
   if ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && std::isnan(v.toDouble()))
     return QStringLiteral("BLANK");
   const QString t = dtype_name.toLower();
+  if (t == DECIMAL_TYPE_NAME) return value_text(v);  // an exact decimal's digits, compared as a number
   if (t == u"object" || t == u"category" || t.startsWith(u"datetime") || t.startsWith(u"timedelta") ||
       v.typeId() == QMetaType::QString)
     return text_literal(value_text(v));

@@ -12,7 +12,8 @@ class FilterExpr {
   static QString column_ref(const QString& name);
   // "'" + value with "\" and "'" backslash-escaped + "'"
   static QString text_literal(const QString& value);
-  // Quoted for text, category and date columns, the value's text form otherwise, BLANK for null and NaN.
+  // Quoted for text, category and date columns, the value's text form otherwise (an exact decimal's too: its type
+  // named DECIMAL_TYPE_NAME), BLANK for null and NaN.
   static QString value_literal(const QVariant& v, const QString& dtype_name);
 };
 

@@ -19,6 +19,11 @@ engine::lang::ColumnMetaList columns_of(const QStringList& names, const QStringL
   for (qsizetype i = 0; i < names.size(); ++i) {
     engine::ColumnMeta c;
     c.name = names.at(i);
+    if (dtype_names.value(i) == DECIMAL_TYPE_NAME) {
+      c.decimal = QStringLiteral("DECIMAL");  // its digits as text in the frame, a number to the languages
+      cols.push_back(c);
+      continue;
+    }
     try {
       c.dtype = dtype_from_name(dtype_names.value(i), &c.tz);
     } catch (const Error&) {

@@ -13,9 +13,9 @@ class LangText {
   // True when the text is a date and time in one of the "Date Time" formats the languages read.
   static bool is_date_time(const QString& text);
 
-  // Why the filter expression does not compile over columns of these names and dtype names
-  // (DataFrame::dtype_names()), in plain words with a caret line under the position; none when it compiles.
-  // Nothing runs: a value that fails only on the data is not found here.
+  // Why the filter expression does not compile over columns of these names and types
+  // (DataFrame::value_type_names(); dtype names read alike), in plain words with a caret line under the position; none
+  // when it compiles. Nothing runs: a value that fails only on the data is not found here.
   static std::optional<QString> filter_error(const QString& expression, const QStringList& column_names,
                                              const QStringList& dtype_names);
   // The same for a formula; calls of user-defined functions are taken as they are.

@@ -48,6 +48,7 @@ std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHand
     f->dtypes_.push_back(m.dtype);
     f->tzs_ << m.tz;
     f->dates_.push_back(m.date_only);
+    f->decimals_.push_back(m.dtype == DType::OBJECT && !m.decimal.isEmpty());
   }
   auto source = std::make_shared<TableFrameSource>(table, std::move(cols));
   std::weak_ptr<TableFrameSource> weak = source;

@@ -128,11 +128,15 @@ QString Engine::new_worksheet_prefix() {
 
 namespace {
 
-std::vector<ColumnMeta> column_metas(const DataFrame& frame) {
+// `decimals`: the DECIMAL type each column was stored as, "" for the others.
+std::vector<ColumnMeta> column_metas(const DataFrame& frame, const QStringList& decimals) {
   std::vector<ColumnMeta> cols;
-  for (int c = 0; c < frame.column_count(); ++c)
+  for (int c = 0; c < frame.column_count(); ++c) {
+    const QString decimal = decimals.value(c);
     cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c), frame.column_date_only(c),
-                              frame.dtype(c) == DType::OBJECT});  // stored as VARCHAR
+                              frame.dtype(c) == DType::OBJECT && decimal.isEmpty(),  // stored as VARCHAR
+                              decimal});
+  }
   return cols;
 }
 
@@ -140,14 +144,16 @@ std::vector<ColumnMeta> column_metas(const DataFrame& frame) {
 
 TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame, const QString& name) {
   const QString table = name.isEmpty() ? new_table_name(QStringLiteral("f")) : name;
-  append_frame_as_table(con, table, frame);
-  return std::make_shared<TableHandle>(db_, table, column_metas(frame), frame.row_count(), frame.index().is_text());
+  const QStringList decimals = append_frame_as_table(con, table, frame);
+  return std::make_shared<TableHandle>(db_, table, column_metas(frame, decimals), frame.row_count(),
+                                       frame.index().is_text());
 }
 
 TableHandlePtr Engine::stage_frame(DbConnection& con, const DataFrame& frame) {
   const QString table = new_table_name(QStringLiteral("stage"));
-  append_frame_as_table(con, table, frame, false);
-  return std::make_shared<TableHandle>(db_, table, column_metas(frame), frame.row_count(), frame.index().is_text());
+  const QStringList decimals = append_frame_as_table(con, table, frame, false);
+  return std::make_shared<TableHandle>(db_, table, column_metas(frame, decimals), frame.row_count(),
+                                       frame.index().is_text());
 }
 
 TableHandlePtr Engine::table_of(DbConnection& con, const DataFrame& frame) {

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 namespace tavrixcore::engine {
@@ -221,6 +222,7 @@ ChunkReader::ChunkReader(QueryResult& result, const QStringList& names) {
     Src s = make_src(result, c);
     cols_.emplace_back(name, s.dtype, s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
     cols_.back().set_date_only(s.type == DUCKDB_TYPE_DATE);
+    cols_.back().set_exact_decimal(s.type == DUCKDB_TYPE_DECIMAL);  // kept only where read as its text
     srcs_.push_back(std::move(s));
   }
 }
@@ -676,7 +678,8 @@ QString append_in_parts(DbConnection& con, const QByteArray& table, const Append
 
 }  // namespace
 
-void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame, bool with_positions) {
+QStringList append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame,
+                                  bool with_positions) {
   const bool text_labels = frame.index().is_text();
   QStringList defs{
       QStringLiteral("%1 %2").arg(LABEL_COL, text_labels ? QStringLiteral("VARCHAR") : QStringLiteral("BIGINT"))};
@@ -727,6 +730,15 @@ void append_frame_as_table(DbConnection& con, const QString& table, const DataFr
     }
     throw Error(QStringLiteral("Could not copy the frame into the data engine: %1").arg(err));
   }
+  // Exact decimals go in as their texts, then become numbers again: the engine casts without rounding.
+  QStringList decimals;
+  for (int c = 0; c < ncols; ++c) {
+    decimals << (frame.column_exact_decimal(c) ? decimal_type_of(frame.column(c)) : QString());
+    if (!decimals.back().isEmpty())
+      con.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DATA TYPE %3")
+                      .arg(quote_identifier(table), quote_identifier(frame.column_name(c)), decimals.back()));
+  }
+  return decimals;
 }
 
 }  // namespace tavrixcore::engine

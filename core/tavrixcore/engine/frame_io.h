@@ -111,8 +111,10 @@ void scale_to_frame_ns(void* out, const int64_t* in, const uint64_t* mask, qint6
 QString sql_type(DType t, const QString& tz, bool date_only = false);
 
 // Creates table `table` (label, position, then the frame's columns) and fills it through the appender, rows in
-// the frame's order. Without positions it is a staged table, its rows numbered by their rowid.
-void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame, bool with_positions = true);
+// the frame's order. Without positions it is a staged table, its rows numbered by their rowid. An exact decimal
+// column becomes a DECIMAL column when its texts fit one. Returns each column's DECIMAL type, "" for the others.
+QStringList append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame,
+                                  bool with_positions = true);
 
 }  // namespace tavrixcore::engine
 

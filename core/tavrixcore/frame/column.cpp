@@ -324,6 +324,7 @@ void Column::append_from(const Column& other, qint64 row) {
 Column Column::take(const std::vector<qint64>& positions) const {
   Column out(name_, dtype_, tz_);
   out.date_only_ = date_only_;
+  out.exact_decimal_ = exact_decimal_;
   out.reserve(static_cast<qint64>(positions.size()));
   for (qint64 p : positions) out.append_from(*this, p);
   return out;
@@ -332,6 +333,7 @@ Column Column::take(const std::vector<qint64>& positions) const {
 Column Column::slice(qint64 start, qint64 n) const {
   Column out(name_, dtype_, tz_);
   out.date_only_ = date_only_;
+  out.exact_decimal_ = exact_decimal_;
   out.reserve(n);
   for (qint64 i = start; i < start + n; ++i) out.append_from(*this, i);
   return out;

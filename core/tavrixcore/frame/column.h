@@ -26,6 +26,10 @@ class Column {
   // the engine keeps it as DATE.
   bool date_only() const { return date_only_; }
   void set_date_only(bool d) { date_only_ = d && dtype_ == DType::DATETIME; }
+  // A text column of an exact decimal's digits ("-12.3400"): its values compute as numbers (the engine keeps it
+  // as DECIMAL) while the frame keeps every digit.
+  bool exact_decimal() const { return exact_decimal_; }
+  void set_exact_decimal(bool d) { exact_decimal_ = d && dtype_ == DType::OBJECT; }
   QString dtype_name() const;
   qint64 size() const { return size_; }
 
@@ -102,6 +106,7 @@ class Column {
   DType dtype_ = DType::OBJECT;
   QString tz_;
   bool date_only_ = false;
+  bool exact_decimal_ = false;
   int width_ = 0;
   qint64 size_ = 0;
   std::vector<uint8_t> fixed_;

@@ -43,6 +43,7 @@ std::shared_ptr<const DataFrame> DataFrame::from_columns(std::vector<Column> col
     f->dtypes_.push_back(c.dtype());
     f->tzs_ << c.tz();
     f->dates_.push_back(c.date_only());
+    f->decimals_.push_back(c.exact_decimal());
   }
   f->cols_ = std::move(columns);
   f->index_ = std::move(index);
@@ -57,6 +58,16 @@ QString DataFrame::dtype_name(int col) const {
 QStringList DataFrame::dtype_names() const {
   QStringList out;
   for (int c = 0; c < column_count(); ++c) out << dtype_name(c);
+  return out;
+}
+
+QString DataFrame::value_type_name(int col) const {
+  return column_exact_decimal(col) ? QString(DECIMAL_TYPE_NAME) : dtype_name(col);
+}
+
+QStringList DataFrame::value_type_names() const {
+  QStringList out;
+  for (int c = 0; c < column_count(); ++c) out << value_type_name(c);
   return out;
 }
 
@@ -137,6 +148,7 @@ std::shared_ptr<const DataFrame> DataFrame::take_rows(const std::vector<qint64>&
   for (int c = 0; c < column_count(); ++c) {
     cols.emplace_back(names_[c], dtypes_[static_cast<size_t>(c)], tzs_[c]);
     cols.back().set_date_only(column_date_only(c));
+    cols.back().set_exact_decimal(column_exact_decimal(c));
   }
   Column labels(QString(), index_.is_text() ? DType::OBJECT : DType::INT64);
   for (qint64 p : pos) {

@@ -57,6 +57,14 @@ class DataFrame {
   bool column_date_only(int col) const {
     return col >= 0 && static_cast<size_t>(col) < dates_.size() && dates_[static_cast<size_t>(col)];
   }
+  // A text column of an exact decimal's digits (Column::exact_decimal).
+  bool column_exact_decimal(int col) const {
+    return col >= 0 && static_cast<size_t>(col) < decimals_.size() && decimals_[static_cast<size_t>(col)];
+  }
+  // The dtype name, or DECIMAL_TYPE_NAME for an exact decimal column: the type the column's values compute as, for
+  // the checks of expressions and typed values.
+  QString value_type_name(int col) const;
+  QStringList value_type_names() const;
 
   // Negative positions count from the end; out-of-range positions throw InvalidInputError.
   QVariant iat(qint64 row, int col) const;
@@ -97,6 +105,7 @@ class DataFrame {
   std::vector<DType> dtypes_;
   QStringList tzs_;
   std::vector<bool> dates_;
+  std::vector<bool> decimals_;
   qint64 nrows_ = 0;
   RowIndex index_;
   std::vector<Column> cols_;             // in-memory storage

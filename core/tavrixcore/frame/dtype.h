@@ -25,6 +25,9 @@ enum class DType : int {
 
 // "int64", "float64", "bool", "object", "category", "datetime64[ns]" or "datetime64[ns, <tz>]", "timedelta64[ns]".
 QString dtype_name(DType t, const QString& tz = {});
+// The value type name of an exact decimal column (dtype OBJECT holding its digits) where names say what a column
+// computes as (DataFrame::value_type_names); never a dtype name.
+inline constexpr QLatin1StringView DECIMAL_TYPE_NAME{"decimal"};
 // Inverse of dtype_name (a datetime with a zone gives its zone in *tz); throws InvalidInputError.
 DType dtype_from_name(const QString& name, QString* tz = nullptr);
 bool dtype_is_integer(DType t);

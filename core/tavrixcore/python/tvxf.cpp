@@ -220,7 +220,7 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   std::vector<const Column*> cols;
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
-    ColPlan cp{f.column_name(i), c.dtype(), c.tz(), c.date_only()};
+    ColPlan cp{f.column_name(i), c.dtype(), c.tz(), c.date_only(), c.exact_decimal()};
     cp.text_bytes = static_cast<qint64>(c.text_bytes().size());
     cp.validity = c.has_nulls();
     add_column_buffers(p, cp);
@@ -393,9 +393,10 @@ class ScanWriter {
   // A type without a direct copy, read as the frame reads it.
   void stage_converted(ScanCol& c, engine::ChunkReader& reader, const engine::Chunk& chunk) {
     Column& col = reader.columns()[static_cast<size_t>(c.reader_col)];
-    const bool date_only = col.date_only();
+    const bool date_only = col.date_only(), exact_decimal = col.exact_decimal();
     col = Column(col.name(), col.dtype(), col.tz());
     col.set_date_only(date_only);
+    col.set_exact_decimal(exact_decimal);
     reader.append_column(static_cast<size_t>(c.reader_col), chunk);
     const qint64 m = col.size();
     const bool nulls = !col.validity().empty();
@@ -463,9 +464,7 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
   const auto stats = engine::result_to_frame(r);
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
-    ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i)};
-    for (const auto& m : table.columns())
-      if (m.name == cp.name) cp.decimal = !m.decimal.isEmpty();
+    ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i), f.column_exact_decimal(i)};
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
     cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong();
     add_column_buffers(p, cp);
@@ -658,6 +657,7 @@ std::shared_ptr<const DataFrame> Tvxf::read(const QString& path, const QSet<QStr
         c.value(QStringLiteral("date")).toBool() ||
         (dt == DType::DATETIME && tz.isEmpty() && date_columns.contains(name) && all_midnights(cols.back()));
     cols.back().set_date_only(date);
+    cols.back().set_exact_decimal(c.value(QStringLiteral("decimal")).toBool());
   }
   const QJsonObject ix = head.value(QStringLiteral("index")).toObject();
   const QString kind = ix.value(QStringLiteral("kind")).toString();

@@ -520,9 +520,10 @@ QVariantList WorksheetManager::get_unique_values(const QString& col_name, int ro
     while (out.size() < rows_to_return) {
       engine::Chunk chunk = r.fetch_chunk();
       if (!chunk) break;
-      const bool date_only = reader.columns()[0].date_only();
+      const bool date_only = reader.columns()[0].date_only(), exact_decimal = reader.columns()[0].exact_decimal();
       reader.columns()[0] = Column(col_name, reader.columns()[0].dtype(), reader.columns()[0].tz());
       reader.columns()[0].set_date_only(date_only);
+      reader.columns()[0].set_exact_decimal(exact_decimal);
       reader.append_chunk(chunk);
       const Column& col = reader.columns()[0];
       for (qint64 i = 0; i < col.size() && out.size() < rows_to_return; ++i) {

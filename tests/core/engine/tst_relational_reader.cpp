@@ -580,6 +580,7 @@ class TestRelationalReader : public QObject {
     back->run_step_list(back->ws()->steps_without_load_step(), true);
     QCOMPARE(rows_of(*back->ws()->df()), expected);
     QCOMPARE(engine_types(*back->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(38,10)"}));
+    QCOMPARE(back->ws()->df()->value_type_names().mid(1), (QStringList{"decimal", "decimal"}));
   }
 
   // A SQLite number column holding texts keeps them as they are (never 0.0 for a text, never a rounded long

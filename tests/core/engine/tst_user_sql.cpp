@@ -4,6 +4,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/user_sql.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
@@ -57,6 +58,36 @@ class TestUserSql : public QObject {
     QFETCH(QStringList, names);
     const auto out = UserSql::run(*people(), table, sql);
     QCOMPARE(column(out, "name"), names);
+  }
+
+  // An exact decimal column goes in as DECIMAL when its texts are plain decimals that fit 38 digits, else as text.
+  void exact_decimals_go_in_as_decimals_data() {
+    QTest::addColumn<QStringList>("texts");  // "" = missing
+    QTest::addColumn<QString>("type");       // "" = stays text
+    QTest::newRow("wide with scale") << QStringList{"12345678901234567890.1234567890", "-0.5", ""} << "DECIMAL(38,10)";
+    QTest::newRow("whole numbers, leading zeros") << QStringList{"007", "-12"} << "DECIMAL(38,0)";
+    QTest::newRow("only missing") << QStringList{""} << "DECIMAL(38,0)";
+    QTest::newRow("38 digits") << QStringList{"1234567890123456789012345678.0123456789"} << "DECIMAL(38,10)";
+    QTest::newRow("39 digits") << QStringList{"12345678901234567890123456789.0123456789"} << "";
+    QTest::newRow("exponent") << QStringList{"1E+3"} << "";
+    QTest::newRow("no digits after the point") << QStringList{"12."} << "";
+    QTest::newRow("no digits before the point") << QStringList{".5"} << "";
+    QTest::newRow("infinity") << QStringList{"Infinity"} << "";
+  }
+  void exact_decimals_go_in_as_decimals() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, type);
+    Column amount("amount", DType::OBJECT);
+    amount.set_exact_decimal(true);
+    for (const QString& t : texts) t.isEmpty() ? amount.append_null() : amount.append_text(t);
+    QCOMPARE(decimal_type_of(amount), type);
+    // SQL reads it as its type: exact arithmetic on a decimal, the texts as they are otherwise.
+    const auto out = UserSql::run(*DataFrame::from_columns({amount}), "t",
+                                  "SELECT amount, typeof(amount) AS kind, amount || '' AS text FROM t");
+    QCOMPARE(column(out, "kind").value(0), type.isEmpty() ? QString("VARCHAR") : type);
+    QCOMPARE(out->column_exact_decimal(0), !type.isEmpty());
+    QCOMPARE(column(out, "amount"), column(out, "text"));
+    if (type.isEmpty()) QCOMPARE(column(out, "amount"), texts);
   }
 
   void refusals_data() {

@@ -90,6 +90,17 @@ qint64 waiting_process() {
   return waiting.size() == 1 ? waiting.first() : 0;
 }
 
+// amount: an exact decimal's digits (a null among them); code: digit texts that are only text.
+DataFramePtr decimal_frame() {
+  Column amount("amount", DType::OBJECT), code("code", DType::OBJECT);
+  amount.set_exact_decimal(true);
+  for (const char* v : {"12345678901234567890.1234567890", "-0.0000000001", "0.0000000000"})
+    amount.append_text(std::string_view(v));
+  amount.append_null();
+  for (const char* v : {"007", "1.50", "12", "3"}) code.append_text(std::string_view(v));
+  return DataFrame::from_columns({amount, code});
+}
+
 QString failure_of(const QString& code) {
   try {
     PythonSteps::run_code(small_frame(), code_step(code));
@@ -215,6 +226,20 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
     QVERIFY(back->column_date_only(0));
     QCOMPARE(back->value_text(0, 0), QStringLiteral("2024-01-31"));
     QVERIFY(back->is_null(1, 0));
+  }
+
+  // An exact decimal stays one, in memory and from its table (a DECIMAL column there); digit texts stay text.
+  const auto exact = decimal_frame();
+  const auto exact_table = eng.table_of(con, *exact);
+  QCOMPARE(exact_table->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
+  for (const auto& d : {exact, DataFrame::from_table(exact_table)}) {
+    Tvxf::write(*d, path);
+    const auto back = Tvxf::read(path);
+    QVERIFY(back->column_exact_decimal(0));
+    QVERIFY(!back->column_exact_decimal(1));
+    QCOMPARE(back->value_type_names(), (QStringList{"decimal", "object"}));
+    const QString diff = difference(*exact, *back);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
   }
 
   // Damaged files fail with a message naming the file.
@@ -414,20 +439,33 @@ void TestPythonBridge::exact_decimals_reach_python_as_decimals() {
                           "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
                           "(['12345678901234567890.1234567890', NULL, '-0.5']::DECIMAL(38,10)[])[i + 1] AS amount "
                           "FROM range(3) t(i)");
-  auto out = engine::StepRunner::run(con, in,
-                                     code_step("def f(df):\n"
-                                               "    df['kind'] = [type(v).__name__ for v in df['amount']]\n"
-                                               "    df['twice'] = [None if v is None else str(v * 2) for v in "
-                                               "df['amount']]\n"
-                                               "    return df\n"),
-                                     eng.new_table_name("out"));
+  engine::TableHandlePtr out;
+  try {
+    out = engine::StepRunner::run(con, in,
+                                  code_step("def f(df):\n"
+                                            "    df['kind'] = [type(v).__name__ for v in df['amount']]\n"
+                                            "    df['twice'] = [None if v is None else str(v * 2) for v in "
+                                            "df['amount']]\n"
+                                            "    df['tiny'] = df['amount'] / 10**15\n"
+                                            "    return df\n"),
+                                  eng.new_table_name("out"));
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message() + e.details()));
+  }
   const auto df = DataFrame::from_table(out);
-  QCOMPARE(df->columns(), (QStringList{"amount", "kind", "twice"}));
+  QCOMPARE(df->columns(), (QStringList{"amount", "kind", "twice", "tiny"}));
   QCOMPARE(df->value_text(0, 0), QStringLiteral("12345678901234567890.1234567890"));
   QCOMPARE(df->value_text(0, 1), QStringLiteral("Decimal"));
   QCOMPARE(df->value_text(0, 2), QStringLiteral("24691357802469135780.2469135780"));
   QVERIFY(df->column(0).is_null(1));
   QCOMPARE(df->value_text(2, 2), QStringLiteral("-1.0000000000"));
+  // Decimal values come back as exact decimals, stored as DECIMAL (their digits, never an exponent); texts as text.
+  QCOMPARE(df->value_type_names(), (QStringList{"decimal", "object", "object", "decimal"}));
+  QCOMPARE(out->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
+  QCOMPARE(out->columns()[3].decimal, QStringLiteral("DECIMAL(38,24)"));
+  QCOMPARE(df->value_text(0, 3), QStringLiteral("12345.678901234567890123456789"));
+  QCOMPARE(df->value_text(2, 3), QStringLiteral("-0.000000000000000500000000"));
+  QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE tiny * 2 > 24691"), 1);
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python_data() {
@@ -437,6 +475,7 @@ void TestPythonBridge::tvxf_round_trip_through_python_data() {
   QTest::newRow("text index, unicode") << typed_frame(true, text_index({QString::fromUtf8("ä"), "b", ""}));
   QTest::newRow("empty frame") << DataFrame::empty_frame();
   QTest::newRow("no rows, typed columns") << typed_frame(true)->head(0);
+  QTest::newRow("exact decimals beside digit texts") << decimal_frame();
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python() {

@@ -28,6 +28,7 @@
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
@@ -332,6 +333,9 @@ class TestWorkerRelational : public QObject {
     auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
     QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
     QCOMPARE(df->columns(), (QStringList{"id", column, "twice"}));
+    // The application's sample marks them exact decimals: its checks take them as numbers.
+    QCOMPARE(df->value_type_names().mid(1), (QStringList{"decimal", "decimal"}));
+    QVERIFY(!LangText::formula_error(QStringLiteral("col[%1] * 2").arg(column), df->columns(), df->value_type_names()));
     QStringList got;
     for (qint64 r = 0; r < df->row_count(); ++r) {
       QStringList cells;

@@ -5,8 +5,11 @@
 
 #include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/dataprep/lang_text.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
@@ -21,6 +24,21 @@ Step filter(const QString& expr) {
 Step formula(const QString& expr) {
   return Step(StepType::RUN_FORMULA,
               StepParams{{StepParam::NEW_COLUMN_NAME, QString("out")}, {StepParam::FORMULA_EXPRESSION, expr}});
+}
+
+// A worksheet of an engine table with an exact decimal wider than a double (read as its digits).
+WorksheetManagerPtr loaded_decimals() {
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  const auto table = eng.create_table_as(
+      con, eng.new_table_name("ledger"),
+      "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i::BIGINT AS id, "
+      "(['12345678901234567.1234', '-0.5', NULL])[i + 1]::DECIMAL(38,10) AS amount, 'n' || i AS name "
+      "FROM range(3) t(i)");
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  const OPResult r = wsm->load(std::make_shared<InMemoryConnConf>(QString(), DataFrame::from_table(table)));
+  if (!r.success) qFatal("load failed: %s", qPrintable(r.msgs_text() + r.details));
+  return wsm;
 }
 
 }  // namespace
@@ -175,6 +193,59 @@ class TestStepErrors : public QObject {
     QVERIFY(error);
     QVERIFY2(error->section('\n', 0, 0).startsWith(first_line), qPrintable(*error));
     QCOMPARE(error->section('\n', 1, 1), expr);
+  }
+
+  // An exact decimal column holds its digits as text, yet the checks take it as the number the engine computes.
+  void exact_decimals_are_numbers_to_the_checks_data() {
+    QTest::addColumn<bool>("is_filter");
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("first_line");  // empty: compiles
+    QTest::newRow("times a number") << false << "col[amount] * 2"
+                                    << "";
+    QTest::newRow("with an integer column") << false << "ROUND(col[amount], 2) + col[id]"
+                                            << "";
+    QTest::newRow("compared with a number") << true << "col[amount] > 12345678901234567"
+                                            << "";
+    QTest::newRow("text stays text") << false << "col[name] * 2"
+                                     << "Operator '*' at position 10 needs numbers, not Text";
+  }
+
+  void exact_decimals_are_numbers_to_the_checks() {
+    QFETCH(bool, is_filter);
+    QFETCH(QString, expr);
+    QFETCH(QString, first_line);
+    const auto dec = loaded_decimals();
+    const auto df = dec->ws()->df();
+    const QStringList types = df->value_type_names();
+    const std::optional<QString> error = is_filter ? LangText::filter_error(expr, df->columns(), types)
+                                                   : LangText::formula_error(expr, df->columns(), types);
+    if (!first_line.isEmpty()) {
+      QVERIFY(error);
+      QVERIFY2(error->startsWith(first_line), qPrintable(*error));
+    } else {
+      QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    }
+    QCOMPARE(types, (QStringList{"int64", "decimal", "object"}));
+    QCOMPARE(df->dtype_names(), (QStringList{"int64", "object", "object"}));  // the pandas names stay
+    if (error) return;
+    // What the check lets through runs, exactly.
+    const OPResult r = dec->run_step_list({is_filter ? filter(expr) : formula(expr)}, false).first();
+    QVERIFY2(r.success, qPrintable(r.msg + "\n" + r.details));
+  }
+
+  // The exact result of a formula on one is an exact decimal again; a cell's value filters as a number.
+  void exact_decimal_results_stay_exact() {
+    const auto dec = loaded_decimals();
+    QVERIFY(dec->run_step_list({formula("col[amount] * 2")}, false).first().success);
+    const auto df = dec->ws()->df();
+    QCOMPARE(df->value_type_names(), (QStringList{"int64", "decimal", "object", "decimal"}));
+    QCOMPARE(df->value_text(0, 3), QStringLiteral("24691357802469134.2468000000"));
+    const QString literal = FilterExpr::value_literal(df->iat(0, 1), df->value_type_name(1));
+    QCOMPARE(literal, QStringLiteral("12345678901234567.1234000000"));
+    const QString expr = "col[amount] == " + literal;
+    QVERIFY(!LangText::filter_error(expr, df->columns(), df->value_type_names()));
+    QVERIFY(dec->run_step_list({filter(expr)}, false).first().success);
+    QCOMPARE(dec->ws()->df()->row_count(), 1);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/util/local_file.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
@@ -477,6 +478,32 @@ class TestWsFile : public QObject {
     const auto rb = b->run_step_list(b->ws()->steps_without_load_step(), true);
     QVERIFY(!rb.first().success);
     QVERIFY2(rb.first().details.contains("In-memory data is not stored in this file"), qPrintable(rb.first().details));
+  }
+
+  // Exact decimals are stored as decimals: reopened, they and a formula's result on them are exact decimals still,
+  // every digit kept.
+  void exact_decimals_survive_save_and_reopen() {
+    auto& eng = engine::Engine::instance();
+    auto& con = eng.thread_connection();
+    const auto table = eng.create_table_as(
+        con, eng.new_table_name("ledger"),
+        "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+        "(['12345678901234567.1234', '-0.0000000001', NULL])[i + 1]::DECIMAL(38,10) AS amount FROM range(3) t(i)");
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<InMemoryConnConf>(QString(), DataFrame::from_table(table))).success);
+    const Step twice(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QString("twice")},
+                                                       {StepParam::FORMULA_EXPRESSION, QString("col[amount] * 2")}});
+    QVERIFY(wsm->run_step_list({twice}, false).first().success);
+    const QString path = dir_ + "/decimals" + CoreDef::APP_FILE_TYPE;
+    const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+    OPResult loaded;
+    auto back = open(path, &loaded);
+    QVERIFY2(loaded.success, qPrintable(loaded.msgs_text() + loaded.details));
+    const auto df = back->ws()->df();
+    QCOMPARE(df->value_type_names(), (QStringList{"decimal", "decimal"}));
+    QCOMPARE(df->to_csv(), QStringLiteral("amount,twice\n12345678901234567.1234000000,24691357802469134.2468000000\n"
+                                          "-0.0000000001,-0.0000000002\n,\n"));
   }
 
   void preview_lists_the_steps() {

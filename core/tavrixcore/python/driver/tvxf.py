@@ -132,6 +132,22 @@ def _text_of(v):
     return str(v)
 
 
+def _decimal_texts(values):
+    """The digits of decimal.Decimal values (missing ones None), or None when a value is another kind or infinite."""
+    out = []
+    for v in values:
+        if isinstance(v, decimal.Decimal):
+            if v.is_infinite():
+                return None
+            # Plain digits, never an exponent, so that the engine reads them as a decimal again.
+            out.append(None if v.is_nan() else format(v, "f"))
+        elif _text_of(v) is None:
+            out.append(None)
+        else:
+            return None
+    return out
+
+
 def _encode_texts(values):
     """values: a list of str or None -> (offsets int64 array, data bytes, validity or None)."""
     import numpy as np
@@ -249,14 +265,19 @@ def frame_parts(df):
         else:
             values = s.tolist()
             kind = pt.infer_dtype(values, skipna=True)
+            exact = _decimal_texts(values) if kind == "decimal" else None
             if kind == "string" and not s.isna().any():
                 texts = values
             elif kind == "string":
                 texts = [v if isinstance(v, str) else None for v in values]
+            elif exact is not None:
+                texts = exact
             else:
                 texts = [_text_of(v) for v in values]
             offs, data, valid = _encode_texts(texts)
             col.update(dtype="object", offsets=add(offs), data=add(data), validity=add(valid))
+            if exact is not None:
+                col["decimal"] = True
         columns.append(col)
     return n, index, columns, buffers
 

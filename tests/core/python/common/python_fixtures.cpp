@@ -83,8 +83,8 @@ RowIndex text_index(QStringList labels) {
 
 QString difference(const DataFrame& a, const DataFrame& b) {
   if (a.columns() != b.columns()) return "columns " + a.columns().join(",") + " vs " + b.columns().join(",");
-  if (a.dtype_names() != b.dtype_names())
-    return "types " + a.dtype_names().join(",") + " vs " + b.dtype_names().join(",");
+  if (a.value_type_names() != b.value_type_names())
+    return "types " + a.value_type_names().join(",") + " vs " + b.value_type_names().join(",");
   if (a.row_count() != b.row_count()) return "row counts";
   for (qint64 r = 0; r < a.row_count(); ++r) {
     if (a.row_label(r) != b.row_label(r) || a.row_label(r).typeId() != b.row_label(r).typeId())
@@ -101,8 +101,11 @@ QString difference(const DataFrame& a, const DataFrame& b) {
 namespace {
 
 QString column_difference(const tavrixcore::Column& a, const tavrixcore::Column& b, const QString& what) {
-  if (a.dtype() != b.dtype() || a.tz() != b.tz() || a.date_only() != b.date_only())
-    return QString("type of %1: %2 vs %3").arg(what, a.dtype_name(), b.dtype_name());
+  if (a.dtype() != b.dtype() || a.tz() != b.tz() || a.date_only() != b.date_only() ||
+      a.exact_decimal() != b.exact_decimal())
+    return QString("type of %1: %2%3 vs %4%5")
+        .arg(what, a.dtype_name(), a.exact_decimal() ? " (decimal)" : "", b.dtype_name(),
+             b.exact_decimal() ? " (decimal)" : "");
   if (a.size() != b.size()) return QString("size of %1: %2 vs %3").arg(what).arg(a.size()).arg(b.size());
   const int w = dtype_width(a.dtype());
   for (qint64 r = 0; r < a.size(); ++r) {

@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
@@ -847,6 +848,33 @@ class TestRelationalReader : public QObject {
     for (int col = 0; col < result.frame->column_count(); ++col) row << result.frame->value_text(0, col);
     QCOMPARE(row, first_row);
     QCOMPARE(result.warning, warning);
+  }
+
+  // A DuckDB file's decimals of more digits than a double holds load as exact decimals: every digit read and
+  // written to CSV as it was; narrower ones are float columns.
+  void duckdb_file_wide_decimals_keep_every_digit() {
+    const QString file = dir_ + QStringLiteral("/ledger.duckdb");
+    QCOMPARE(
+        tavrix_test::make_duckdb_file(file,
+                                      "CREATE TABLE ledger (id INTEGER, amount DECIMAL(38,10), price DECIMAL(18,2), "
+                                      "small DECIMAL(10,2)); INSERT INTO ledger VALUES "
+                                      "(1, 12345678901234567.1234567891, 1234567890123456.25, 12345678.25), "
+                                      "(2, NULL, -0.5, NULL), (3, -0.0000000001, 0, -1.5)"),
+        QString());
+    auto c = custom_db(file, QStringLiteral("SELECT * FROM ledger ORDER BY id"));
+    const auto result = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt);
+    const DataFrame& df = *result.frame;
+    QCOMPARE(engine_types(df), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(18,2)", "other"}));
+    QCOMPARE(dtypes(df), (QStringList{"int32", "object", "object", "float64"}));
+    QCOMPARE(texts(df, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
+    QCOMPARE(texts(df, 2), (QStringList{"1234567890123456.25", "-0.50", "0.00"}));
+    const QString csv = dir_ + QStringLiteral("/ledger_duckdb.csv");
+    Exporter::write_csv(df, csv);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{"id,amount,price,small", "1,12345678901234567.1234567891,1234567890123456.25,12345678.25",
+                          "2,,-0.50,", "3,-0.0000000001,0.00,-1.5"}));
   }
 
   // Every driver's types written into a new table (names quoted as one identifier), appended, read back.

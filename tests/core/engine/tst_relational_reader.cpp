@@ -922,6 +922,40 @@ class TestRelationalReader : public QObject {
     for (int c = 0; c < 3; ++c) QCOMPARE(texts(*back, c), texts(*src, c));
   }
 
+  // Exact decimals read from a server and written into a new table of it: a number column of the same precision
+  // and scale that reads back with every digit.
+  void exact_decimals_written_back_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void exact_decimals_written_back() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    const QString create = QStringLiteral(
+                               "CREATE TABLE %1 (id integer, amount %2, price %3); INSERT INTO %1 VALUES "
+                               "(1, 12345678901234567.1234567891, 123456789012345678.25), (2, NULL, -0.5), "
+                               "(3, -0.0000000001, 0)")
+                               .arg(pg ? QStringLiteral("wide_out") : QStringLiteral("shop.wide_out"),
+                                    pg ? QStringLiteral("numeric(38,10)") : QStringLiteral("DECIMAL(38,10)"),
+                                    pg ? QStringLiteral("numeric(20,2)") : QStringLiteral("DECIMAL(20,2)"));
+    if (pg) {
+      QVERIFY2(pg_->exec_sql(pg_->database, create), qPrintable(pg_->problem));
+    } else {
+      for (const QString& s : create.split(QStringLiteral("; "))) QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
+    }
+    auto src = read(*conf(server, QStringLiteral("SELECT * FROM wide_out ORDER BY id")));
+    QCOMPARE(engine_types(*src), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)"}));
+    auto dest = conf(server);
+    RelationalReader(*dest).write(*src, QStringLiteral("wide_copy"));
+    dest->sql_query = QStringLiteral("SELECT * FROM wide_copy ORDER BY id");
+    auto back = read(*dest);
+    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)"}));
+    QCOMPARE(texts(*back, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
+    QCOMPARE(texts(*back, 2), (QStringList{"123456789012345678.25", "-0.50", "0.00"}));
+  }
+
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new
   // table so named, appended once more, and the new table holds the rows twice.
   void postgresql_write_round_trip() {

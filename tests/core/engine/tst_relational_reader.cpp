@@ -922,8 +922,8 @@ class TestRelationalReader : public QObject {
     for (int c = 0; c < 3; ++c) QCOMPARE(texts(*back, c), texts(*src, c));
   }
 
-  // Exact decimals read from a server and written into a new table of it: a number column of the same precision
-  // and scale that reads back with every digit.
+  // Exact decimals read from a server into a worksheet and written into a new table of the server: number columns
+  // of the same precision and scale that read back with every digit.
   void exact_decimals_written_back_data() {
     QTest::addColumn<QString>("server");
     QTest::newRow("postgresql") << "postgresql";
@@ -947,13 +947,23 @@ class TestRelationalReader : public QObject {
     }
     auto src = read(*conf(server, QStringLiteral("SELECT * FROM wide_out ORDER BY id")));
     QCOMPARE(engine_types(*src), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)"}));
+    // Through a worksheet, with a formula column computed on the exact values.
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult loaded = wsm->load(std::make_shared<InMemoryConnConf>(QString(), src));
+    QVERIFY2(loaded.success, qPrintable(loaded.msgs_text()));
+    const QList<OPResult> ran = wsm->run_step_list(
+        {Step(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                                                {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[amount] * 2")}})},
+        false);
+    for (const OPResult& r : ran) QVERIFY2(r.success, qPrintable(r.msgs_text()));
     auto dest = conf(server);
-    RelationalReader(*dest).write(*src, QStringLiteral("wide_copy"));
+    RelationalReader(*dest).write(*wsm->ws()->df(), QStringLiteral("wide_copy"));
     dest->sql_query = QStringLiteral("SELECT * FROM wide_copy ORDER BY id");
     auto back = read(*dest);
-    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)"}));
+    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)", "DECIMAL(38,10)"}));
     QCOMPARE(texts(*back, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
     QCOMPARE(texts(*back, 2), (QStringList{"123456789012345678.25", "-0.50", "0.00"}));
+    QCOMPARE(texts(*back, 3), (QStringList{"24691357802469134.2469135782", "", "-0.0000000002"}));
   }
 
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new

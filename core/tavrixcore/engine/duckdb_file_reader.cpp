@@ -61,6 +61,8 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
   DbConnection src(db);
   std::shared_ptr<const DataFrame> frame;
   QStringList as_text, notes;
+  // The frame holds an exact decimal as its text: its table takes the type back, (column, type) pairs.
+  QList<QPair<QString, QString>> exact;
   try {
     QueryResult r = src.query(query, {}, true);
     // Repeated column names (a join's two "id" columns) become "id", "id.1", as from the servers.
@@ -68,6 +70,11 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
     for (int c = 0; c < r.column_count(); ++c) {
       given << r.column_name(c);
       names << FileReader::unique_name(given.last(), names);
+      duckdb_logical_type lt = r.column_logical_type(c);
+      if (duckdb_get_type_id(lt) == DUCKDB_TYPE_DECIMAL && decimal_as_text(duckdb_decimal_width(lt)))
+        exact.append({names.last(),
+                      QStringLiteral("DECIMAL(%1,%2)").arg(duckdb_decimal_width(lt)).arg(duckdb_decimal_scale(lt))});
+      duckdb_destroy_logical_type(&lt);
     }
     if (names != given) notes << FileReader::repeated_names_note(given, names);
     try {
@@ -83,6 +90,9 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
     throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
   }
   auto registered = Engine::instance().register_frame(con, *frame);
+  for (const auto& [name, type] : exact)
+    con.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(%2 AS %3)")
+                    .arg(registered->quoted_name(), quote_identifier(name), type));
   if (!as_text.isEmpty()) notes << FileReader::times_as_text_note(as_text);
   SampleSpec s = spec;
   if (!spec.sample_size) s.technique = SamplingTechnique::ALL;

@@ -67,6 +67,7 @@ namespace {
 struct StagedColumns {
   QStringList names;
   std::vector<duckdb_type> types;
+  std::vector<bool> exact;  // a DECIMAL of more digits than a double holds
 };
 
 StagedColumns staged_columns(const TableHandle& staged) {
@@ -74,6 +75,8 @@ StagedColumns staged_columns(const TableHandle& staged) {
   for (const EngineColumn& c : staged.engine_columns()) {
     out.names << c.name;
     out.types.push_back(c.type);
+    const int at = staged.column_index(c.name);
+    out.exact.push_back(at >= 0 && !staged.columns()[static_cast<size_t>(at)].decimal.isEmpty());
   }
   return out;
 }
@@ -86,6 +89,7 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
                          QStringList* as_text) {
   QStringList names;
   std::vector<duckdb_type> types;
+  std::vector<bool> exact;
   for (int c = 0; c < cols.names.size(); ++c) {
     const QString& name = cols.names[c];
     if (from_source && name.startsWith(HIDDEN_PREFIX))
@@ -93,6 +97,7 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
     if (name == LABEL_COL || name == POS_COL) continue;
     names << name;
     types.push_back(cols.types[static_cast<size_t>(c)]);
+    exact.push_back(cols.exact[static_cast<size_t>(c)]);
   }
   if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
   const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
@@ -105,9 +110,10 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
     const QString src = names[c] == rowid_name ? quote_identifier(Engine::ROWID_ALIAS) : q;
-    const QString expr = text[c]       ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(src)
-                         : from_source ? canonical_expr(src, types[static_cast<size_t>(c)])
-                                       : src;
+    const QString expr = text[c] ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(src)
+                         : from_source
+                             ? canonical_expr(src, types[static_cast<size_t>(c)], exact[static_cast<size_t>(c)])
+                             : src;
     parts << QStringLiteral("%1 AS %2").arg(expr, q);
   }
   return parts;

@@ -115,7 +115,8 @@ void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_
           .arg(column, time_text(units, unit_ns), frame_times_range()));
 }
 
-QString canonical_expr(const QString& q, duckdb_type t) {
+QString canonical_expr(const QString& q, duckdb_type t, bool exact_decimal) {
+  if (t == DUCKDB_TYPE_DECIMAL && exact_decimal) return q;
   switch (t) {
     case DUCKDB_TYPE_TIMESTAMP_S:
     case DUCKDB_TYPE_TIMESTAMP_MS:
@@ -754,7 +755,11 @@ QString canonical_select(DbConnection& con, const QString& from_sql, QStringList
     if (name.startsWith(HIDDEN_PREFIX))
       throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
     const QString q = quote_identifier(name);
-    parts << QStringLiteral("%1 AS %2").arg(canonical_expr(q, probe.column_type(c)), q);
+    duckdb_logical_type lt = probe.column_logical_type(c);
+    const duckdb_type t = duckdb_get_type_id(lt);
+    const bool exact = t == DUCKDB_TYPE_DECIMAL && decimal_as_text(duckdb_decimal_width(lt));
+    duckdb_destroy_logical_type(&lt);
+    parts << QStringLiteral("%1 AS %2").arg(canonical_expr(q, t, exact), q);
     if (names) names->append(name);
   }
   if (parts.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));

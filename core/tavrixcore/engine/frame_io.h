@@ -76,8 +76,9 @@ DType dtype_of(duckdb_logical_type t);
 DType column_dtype(QueryResult& r, int col);
 // SQL expression that reads a source column in the engine's canonical column types: DATE kept, second or
 // millisecond timestamps widened to TIMESTAMP, HUGEINT and DECIMAL to DOUBLE, BLOB as Base64 text,
-// nested values as JSON text, other exotic types as their text.
-QString canonical_expr(const QString& quoted_name, duckdb_type t);
+// nested values as JSON text, other exotic types as their text. `exact_decimal`: a DECIMAL of more digits than a
+// double holds (decimal_as_text), which stays as it is.
+QString canonical_expr(const QString& quoted_name, duckdb_type t, bool exact_decimal = false);
 // A condition true where a DATE or TIMESTAMP value lies beyond what a frame's nanosecond times hold
 // (1677-09-21 to 2262-04-11; infinities included); "" for the types that always fit.
 QString outside_frame_times(const QString& quoted_name, duckdb_type t);

@@ -188,4 +188,19 @@ std::optional<qint64> timestamp_micros(std::string_view s) {
   return (days * 86400 + h * 3600 + mi * 60 + sec - offset) * 1000000 + micros;
 }
 
+QString written_column_type(WriteTarget target, DType t, bool date_only, const QString& decimal) {
+  const bool pg = target == WriteTarget::POSTGRES, my = target == WriteTarget::MYSQL;
+  if (!decimal.isEmpty() && target != WriteTarget::SQLITE)
+    return pg ? QString(decimal).replace(QStringLiteral("DECIMAL"), QStringLiteral("NUMERIC")) : decimal;
+  if (t == DType::DATETIME && date_only) return QStringLiteral("DATE");
+  if (t == DType::BOOL) return QStringLiteral("BOOLEAN");
+  // Unsigned 64-bit values up to 2^64-1 (SQLite keeps those beyond 2^63 as floats).
+  if (t == DType::UINT64 && my) return QStringLiteral("BIGINT UNSIGNED");
+  if (t == DType::UINT64 && pg) return QStringLiteral("NUMERIC(20)");
+  if (dtype_is_integer(t)) return QStringLiteral("BIGINT");
+  if (dtype_is_float(t)) return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
+  if (t == DType::DATETIME) return my ? QStringLiteral("DATETIME(6)") : QStringLiteral("TIMESTAMP");
+  return my ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
+}
+
 }  // namespace tavrixcore::engine

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tavrixcore/frame/dtype.h"
+
 class QSqlQuery;
 
 namespace tavrixcore::engine {
@@ -51,5 +53,12 @@ std::pair<int, int> declared_decimal(bool mysql, int length, int scale);
 // The engine's type for a decimal column: an exact "DECIMAL(p,s)" where the server declares more digits than a
 // double holds or a value needs them, else "DOUBLE"; empty where only text keeps every digit.
 QString decimal_column_type(const DecimalDigitsCheck& check, int declared_precision, int declared_scale);
+
+// The servers a frame is written into.
+enum class WriteTarget { SQLITE, POSTGRES, MYSQL };
+// The column type of a frame column in a new table of `target`. `decimal`: the engine's "DECIMAL(p,s)" of an exact
+// decimal column ("" for others), which the servers take into a number column of the same precision and scale;
+// SQLite's number columns would keep only 15 of its digits, so there it is text.
+QString written_column_type(WriteTarget target, DType t, bool date_only, const QString& decimal = {});
 
 }  // namespace tavrixcore::engine

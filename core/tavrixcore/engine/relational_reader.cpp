@@ -665,18 +665,6 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
 
 namespace {
 
-QString column_type(Driver d, DType t, bool date_only) {
-  if (t == DType::DATETIME && date_only) return QStringLiteral("DATE");
-  if (t == DType::BOOL) return QStringLiteral("BOOLEAN");
-  // Unsigned 64-bit values up to 2^64-1 (SQLite keeps those beyond 2^63 as floats).
-  if (t == DType::UINT64 && d == Driver::MYSQL) return QStringLiteral("BIGINT UNSIGNED");
-  if (t == DType::UINT64 && d == Driver::PSQL) return QStringLiteral("NUMERIC(20)");
-  if (dtype_is_integer(t)) return QStringLiteral("BIGINT");
-  if (dtype_is_float(t)) return d == Driver::PSQL ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
-  if (t == DType::DATETIME) return d == Driver::MYSQL ? QStringLiteral("DATETIME(6)") : QStringLiteral("TIMESTAMP");
-  return d == Driver::MYSQL ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
-}
-
 QVariant bound_value(const Column& col, qint64 i, Driver d) {
   if (col.is_null(i)) return QVariant(QMetaType(QMetaType::QString));
   const QVariant v = col.value(i);
@@ -757,8 +745,17 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
   try {
     if (!exists) {
       QStringList defs;
-      for (int c = 0; c < ncols; ++c)
-        defs << cols[c] + QLatin1Char(' ') + column_type(d, frame.dtype(c), frame.column_date_only(c));
+      const WriteTarget target = d == Driver::PSQL    ? WriteTarget::POSTGRES
+                                 : d == Driver::MYSQL ? WriteTarget::MYSQL
+                                                      : WriteTarget::SQLITE;
+      // An engine-backed frame's table knows its exact decimals (the frame holds their text).
+      const auto handle = frame.table_handle();
+      for (int c = 0; c < ncols; ++c) {
+        const int at = handle ? handle->column_index(frame.column_name(c)) : -1;
+        const QString decimal = at >= 0 ? handle->columns()[size_t(at)].decimal : QString();
+        defs << cols[c] + QLatin1Char(' ') +
+                    written_column_type(target, frame.dtype(c), frame.column_date_only(c), decimal);
+      }
       run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
       created = true;
     }

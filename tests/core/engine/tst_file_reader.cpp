@@ -146,8 +146,55 @@ class TestFileReader : public QObject {
     auto f = read(p, {.technique = SamplingTechnique::TOP, .sample_size = 2}, &total);
     QCOMPARE(f->row_count(), 2);
     QCOMPARE(total, std::optional<qint64>(5));
-    QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "float64"}));
+    // i * 1.5 is a DECIMAL(21,1): more digits than a double holds, so an exact decimal.
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "datetime64[ns]", "float64"}));
+    QCOMPARE(f->value_text(1, 1), QStringLiteral("1.5"));
     QCOMPARE(f->value_text(1, 2), QStringLiteral("2024-01-02"));
+  }
+
+  // Parquet decimals of more digits than a double holds load as exact decimals of the engine: every digit read,
+  // sorted as numbers and written to CSV as it was. Narrower ones are float columns.
+  void parquet_wide_decimals_keep_every_digit_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QString>("engine_type");
+    QTest::addColumn<QStringList>("sorted");  // the texts read, in ascending order
+    QTest::newRow("38 digits, 10 after the point")
+        << "DECIMAL(38,10)" << QStringList{"12345678901234567.1234567891", "-0.0000000001", "9.5"} << "object"
+        << "DECIMAL(38,10)" << QStringList{"-0.0000000001", "9.5000000000", "12345678901234567.1234567891"};
+    QTest::newRow("18 digits") << "DECIMAL(18,3)" << QStringList{"123456789012345.125", "-1.5", "100"} << "object"
+                               << "DECIMAL(18,3)" << QStringList{"-1.500", "100.000", "123456789012345.125"};
+    QTest::newRow("15 digits fit a double")
+        << "DECIMAL(15,2)" << QStringList{"1234567890123.25", "-1.5", "100"} << "float64"
+        << "DOUBLE" << QStringList{"-1.5", "100.0", "1234567890123.25"};
+  }
+  void parquet_wide_decimals_keep_every_digit() {
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    QFETCH(QString, dtype);
+    QFETCH(QString, engine_type);
+    QFETCH(QStringList, sorted);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
+    const QString p = dir_ + QLatin1Char('/') + tag + ".parquet";
+    QStringList rows;
+    for (const QString& v : values) rows << QStringLiteral("(CAST('%1' AS %2))").arg(v, type);
+    auto& con = Engine::instance().thread_connection();
+    con.execute(QStringLiteral("COPY (SELECT * FROM (VALUES %1) t(amount)) TO %2 (FORMAT parquet)")
+                    .arg(rows.join(QStringLiteral(", ")), quote_literal(p)));
+    auto f = read(p);
+    QCOMPARE(f->dtype_names(), QStringList{dtype});
+    const auto table = Engine::instance().table_of(con, *f);
+    QueryResult r = con.query(QStringLiteral("SELECT typeof(amount) FROM %1 LIMIT 1").arg(table->quoted_name()));
+    QCOMPARE(result_to_frame(r)->value_text(0, 0), engine_type);
+    auto s = f->sort_by(QStringLiteral("amount"), true);
+    QCOMPARE(column_texts(s, 0), sorted);
+    const QString out = dir_ + QLatin1Char('/') + tag + ".csv";
+    Exporter::write_csv(*s, out);
+    QFile back(out);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(back.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("amount")} + sorted);
   }
 
   // Dates and times beyond what a datetime column holds stay text, with a word, rather than other dates.

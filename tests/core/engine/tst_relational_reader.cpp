@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
@@ -850,6 +851,33 @@ class TestRelationalReader : public QObject {
     QCOMPARE(result.warning, warning);
   }
 
+  // A DuckDB file's decimals of more digits than a double holds load as exact decimals: every digit read and
+  // written to CSV as it was; narrower ones are float columns.
+  void duckdb_file_wide_decimals_keep_every_digit() {
+    const QString file = dir_ + QStringLiteral("/ledger.duckdb");
+    QCOMPARE(
+        tavrix_test::make_duckdb_file(file,
+                                      "CREATE TABLE ledger (id INTEGER, amount DECIMAL(38,10), price DECIMAL(18,2), "
+                                      "small DECIMAL(10,2)); INSERT INTO ledger VALUES "
+                                      "(1, 12345678901234567.1234567891, 1234567890123456.25, 12345678.25), "
+                                      "(2, NULL, -0.5, NULL), (3, -0.0000000001, 0, -1.5)"),
+        QString());
+    auto c = custom_db(file, QStringLiteral("SELECT * FROM ledger ORDER BY id"));
+    const auto result = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt);
+    const DataFrame& df = *result.frame;
+    QCOMPARE(engine_types(df), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(18,2)", "other"}));
+    QCOMPARE(dtypes(df), (QStringList{"int32", "object", "object", "float64"}));
+    QCOMPARE(texts(df, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
+    QCOMPARE(texts(df, 2), (QStringList{"1234567890123456.25", "-0.50", "0.00"}));
+    const QString csv = dir_ + QStringLiteral("/ledger_duckdb.csv");
+    Exporter::write_csv(df, csv);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{"id,amount,price,small", "1,12345678901234567.1234567891,1234567890123456.25,12345678.25",
+                          "2,,-0.50,", "3,-0.0000000001,0.00,-1.5"}));
+  }
+
   // Every driver's types written into a new table (names quoted as one identifier), appended, read back.
   void write_and_append_data() {
     QTest::addColumn<QString>("server");
@@ -893,6 +921,50 @@ class TestRelationalReader : public QObject {
     QCOMPARE(dtypes(*back),
              (QStringList{server == QLatin1String("mysql") ? "uint64" : "object", "datetime64[ns]", "int64"}));
     for (int c = 0; c < 3; ++c) QCOMPARE(texts(*back, c), texts(*src, c));
+  }
+
+  // Exact decimals read from a server into a worksheet and written into a new table of the server: number columns
+  // of the same precision and scale that read back with every digit.
+  void exact_decimals_written_back_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void exact_decimals_written_back() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    const QString create = QStringLiteral(
+                               "CREATE TABLE %1 (id integer, amount %2, price %3); INSERT INTO %1 VALUES "
+                               "(1, 12345678901234567.1234567891, 123456789012345678.25), (2, NULL, -0.5), "
+                               "(3, -0.0000000001, 0)")
+                               .arg(pg ? QStringLiteral("wide_out") : QStringLiteral("shop.wide_out"),
+                                    pg ? QStringLiteral("numeric(38,10)") : QStringLiteral("DECIMAL(38,10)"),
+                                    pg ? QStringLiteral("numeric(20,2)") : QStringLiteral("DECIMAL(20,2)"));
+    if (pg) {
+      QVERIFY2(pg_->exec_sql(pg_->database, create), qPrintable(pg_->problem));
+    } else {
+      for (const QString& s : create.split(QStringLiteral("; "))) QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
+    }
+    auto src = read(*conf(server, QStringLiteral("SELECT * FROM wide_out ORDER BY id")));
+    QCOMPARE(engine_types(*src), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)"}));
+    // Through a worksheet, with a formula column computed on the exact values.
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult loaded = wsm->load(std::make_shared<InMemoryConnConf>(QString(), src));
+    QVERIFY2(loaded.success, qPrintable(loaded.msgs_text()));
+    const QList<OPResult> ran = wsm->run_step_list(
+        {Step(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                                                {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[amount] * 2")}})},
+        false);
+    for (const OPResult& r : ran) QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    auto dest = conf(server);
+    RelationalReader(*dest).write(*wsm->ws()->df(), QStringLiteral("wide_copy"));
+    dest->sql_query = QStringLiteral("SELECT * FROM wide_copy ORDER BY id");
+    auto back = read(*dest);
+    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)", "DECIMAL(38,10)"}));
+    QCOMPARE(texts(*back, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
+    QCOMPARE(texts(*back, 2), (QStringList{"123456789012345678.25", "-0.50", "0.00"}));
+    QCOMPARE(texts(*back, 3), (QStringList{"24691357802469134.2469135782", "", "-0.0000000002"}));
   }
 
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new

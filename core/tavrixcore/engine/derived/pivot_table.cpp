@@ -74,7 +74,18 @@ struct PivotSource {
   QStringList where;
   QString code;
   lang::ColumnMeta vmeta;
+  int exact_scale = -1;  // an exact decimal's sum or mean: its scale
 };
+
+// The scale an exact decimal's sum or mean keeps; -1 (doubles) for other columns and codes, and where the column's
+// sum might leave 38 digits (it bounds every cell's).
+int exact_scale_of(DbConnection& con, const QString& table, const QString& code, const lang::ColumnMeta& vmeta) {
+  const int scale = lang::Aggregation::keeps_exact(code) ? vmeta.exact_scale() : -1;
+  if (scale < 0) return -1;
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2")
+                                .arg(lang::Aggregation::exact_sum_at_risk(quote_identifier(vmeta.name), scale), table));
+  return result_to_frame(r)->iat(0, 0).toBool() ? -1 : scale;
+}
 
 // With column keys: every cell in one scan of the rows (the aggregate per index and column key) into a temporary
 // table that drop_cells removes; the result columns then come from it, one per key in ascending order. Adds the
@@ -85,11 +96,12 @@ QString column_keys_from(DbConnection& con, PivotSource& src, const lang::Column
   const QString cq = quote_identifier(cmeta.name);
   const QString cells = quote_identifier(Engine::instance().new_table_name(QStringLiteral("pivot_cells")));
   drop_cells.name = cells;
-  con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
-                             "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
-                  .arg(cells, src.key_list,
-                       lang::Aggregation::sql(src.code, QStringLiteral("__tvx_x"), src.vmeta.lang_type()), cq,
-                       value_expr(src.vmeta), src.table, src.where.join(QStringLiteral(" AND "))));
+  con.execute(
+      QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
+                     "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
+          .arg(cells, src.key_list,
+               lang::Aggregation::sql(src.code, QStringLiteral("__tvx_x"), src.vmeta.lang_type(), src.exact_scale), cq,
+               value_expr(src.vmeta), src.table, src.where.join(QStringLiteral(" AND "))));
   QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT __tvx_kv AS k FROM %1 ORDER BY k ASC LIMIT %2")
                                  .arg(cells)
                                  .arg(PivotTable::MAX_COLUMN_KEYS + 1));
@@ -149,7 +161,12 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
     keys << quote_identifier(n);
     where << not_missing(meta(n));
   }
-  PivotSource src{table->quoted_name(), keys.join(QStringLiteral(", ")), where, code, vmeta};
+  PivotSource src{table->quoted_name(),
+                  keys.join(QStringLiteral(", ")),
+                  where,
+                  code,
+                  vmeta,
+                  exact_scale_of(con, table->quoted_name(), code, vmeta)};
   QStringList order;
   for (const QString& k : keys) order << k + QStringLiteral(" ASC");
 
@@ -161,7 +178,7 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
     from = QStringLiteral("(SELECT %1, %2 AS __tvx_x FROM %3 WHERE %4)")
                .arg(src.key_list, value_expr(vmeta), src.table, src.where.join(QStringLiteral(" AND ")));
     sel << QStringLiteral("%1 AS __tvx_a0")
-               .arg(lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type()));
+               .arg(lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type(), src.exact_scale));
     out_names << spec.values;
   } else {
     from = column_keys_from(con, src, meta(*spec.columns), out_names, sel, drop_cells);

@@ -40,7 +40,9 @@ LangType Aggregation::result_type(const QString& code, LangType type) {
   return LangType::Decimal;
 }
 
-QString Aggregation::sql(const QString& code, const QString& x, LangType type) {
+QString Aggregation::sql(const QString& code, const QString& x, LangType type, int exact_scale) {
+  if (exact_scale >= 0 && code == "sum") return QStringLiteral("sum(%1)").arg(x);
+  if (exact_scale >= 0 && code == "mean") return QStringLiteral("avg(%1)").arg(x);
   const bool ints = type == LangType::Integer || type == LangType::Boolean;
   const QString v = num(x, type);
   if (code == "mean") return QStringLiteral("avg(CAST(%1 AS DOUBLE))").arg(v);
@@ -66,6 +68,11 @@ QString Aggregation::mad_deviation(const QString& x, LangType type, const QStrin
   const QString over =
       partition_by.isEmpty() ? QStringLiteral("OVER ()") : QStringLiteral("OVER (PARTITION BY %1)").arg(partition_by);
   return QStringLiteral("abs(%1 - avg(%1) %2)").arg(v, over);
+}
+
+QString Aggregation::exact_sum_at_risk(const QString& x, int scale) {
+  // Below 10^(37 - scale) every partial sum fits 37 digits, whatever the order of the rows.
+  return QStringLiteral("coalesce(sum(abs(CAST(%1 AS DOUBLE))) >= 1e%2, false)").arg(x).arg(37 - scale);
 }
 
 QString Aggregation::empty_value(const QString& code) {

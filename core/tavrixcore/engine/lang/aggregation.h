@@ -16,7 +16,14 @@ class Aggregation {
   static void check(const QString& code, LangType type, const QString& column);
   // The aggregate over the per-row SQL `x` (NaN already null). For "mad", `x` must be the per-row
   // absolute deviation from the group mean (see mad_deviation), because DuckDB's mad is the median one.
-  static QString sql(const QString& code, const QString& x, LangType type);
+  // `exact_scale`: `x` is an exact DECIMAL of that scale (-1: it is not). Its sum then stays exact (DECIMAL(38,s))
+  // and its mean is the engine's average of the exact values (a DOUBLE); the other numeric codes read doubles.
+  static QString sql(const QString& code, const QString& x, LangType type, int exact_scale = -1);
+  // Whether `code` over an exact decimal reads the exact values (and may overflow them, see exact_sum_at_risk).
+  static bool keeps_exact(const QString& code) { return code == "sum" || code == "mean"; }
+  // An aggregate of `x`, an exact DECIMAL of `scale`, true when its exact sum might need more than 38 digits (the
+  // engine then stops with an overflow): the sum and mean are taken in doubles instead.
+  static QString exact_sum_at_risk(const QString& x, int scale);
   // Per-row |x - mean of its group| for "mad": a window over the group keys ("" = one group).
   static QString mad_deviation(const QString& x, LangType type, const QString& partition_by);
   // What an empty time bucket shows: "0" for count and sum, "1" for prod, "NULL" otherwise.

@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/lang/column_meta.h"
 
+#include <QRegularExpression>
+
 #include "tavrixcore/engine/table_handle.h"
 
 namespace tavrixcore::engine::lang {
@@ -12,6 +14,12 @@ bool ColumnMeta::is_float() const {
 bool ColumnMeta::is_varchar() const {
   const QString t = sql_type.trimmed().toUpper();
   return t == "VARCHAR" || t.startsWith("VARCHAR(");
+}
+
+int ColumnMeta::exact_scale() const {
+  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)$"));
+  const QRegularExpressionMatch m = decimal.match(sql_type.trimmed().toUpper());
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {

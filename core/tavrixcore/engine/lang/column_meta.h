@@ -25,6 +25,8 @@ struct ColumnMeta {
   bool is_float() const;
   bool may_hold_nan() const { return is_float() && !nan_free; }
   bool is_varchar() const;
+  // The scale of an exact DECIMAL(p,s) column; -1 for any other type.
+  int exact_scale() const;
 };
 
 using ColumnMetaList = QList<ColumnMeta>;

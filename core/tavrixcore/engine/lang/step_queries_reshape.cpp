@@ -73,14 +73,23 @@ namespace {
 struct GroupOut {
   QString code, val, name;
   LangType type;
+  int exact_scale = -1;  // an exact decimal's sum or mean: its scale
 };
 
-// Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. One probe
-// over `staged` grouped by `partition` tells which; without a probe the types stay.
+// Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. Exact
+// decimal sums and means stay exact unless a group's sum might leave 38 digits; then they are taken in doubles.
+// One probe over `staged` grouped by `partition` tells which; without a probe the types stay.
 void widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition, const ProbeFn& probe) {
   QList<int> checked;
   QStringList check_aggs, check_flags;
   for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].exact_scale >= 0) {
+      checked << i;
+      check_aggs
+          << QStringLiteral("%1 AS __c%2").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale)).arg(i);
+      check_flags << QStringLiteral("CAST(coalesce(bool_or(__c%1), false) AS VARCHAR)").arg(i);
+      continue;
+    }
     if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
     checked << i;
     const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
@@ -93,8 +102,14 @@ void widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QStri
       probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
                                 .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
                             {}});
-  for (int k = 0; k < checked.size(); ++k)
-    if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
+  for (int k = 0; k < checked.size(); ++k) {
+    if (flags.value(k) != "true") continue;
+    GroupOut& o = outs[checked[k]];
+    if (o.exact_scale >= 0)
+      o.exact_scale = -1;
+    else
+      o.type = LangType::Decimal;
+  }
 }
 
 }  // namespace
@@ -135,7 +150,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
         stage2 << QStringLiteral("%1 AS %2_dev").arg(Aggregation::mad_deviation(val, c.lang_type(), partition), val);
         over = val + "_dev";
       }
-      outs.append({code, over, name, c.lang_type()});
+      outs.append({code, over, name, c.lang_type(), Aggregation::keeps_exact(code) ? c.exact_scale() : -1});
     }
   }
   const QString src =
@@ -143,7 +158,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
   widen_overflowing(outs, staged, partition, probe);
   for (const GroupOut& o : outs) {
-    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type), qid(o.name));
+    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type, o.exact_scale), qid(o.name));
     out_names << qid(o.name);
   }
   QStringList order;
@@ -180,6 +195,13 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   const QString origin = f.fixed_size() ? QStringLiteral("min(__mid)") : QStringLiteral("min(__o)");
   QString value = "__v";
   QString dev;
+  int exact_scale = Aggregation::keeps_exact(agg_method) ? s.exact_scale() : -1;
+  // The whole column's sum bounds every bucket's.
+  if (exact_scale >= 0 && probe &&
+      probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
+                            .arg(Aggregation::exact_sum_at_risk(value_sql(s), exact_scale), qid(in.name)),
+                        {}}) == "true")
+    exact_scale = -1;
   if (agg_method == "mad") {
     dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
     value = "__dev";
@@ -201,8 +223,9 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
           .arg(ts, qid(in.name), src, origin)
           .arg(k)
-          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, label, qid(date_column),
-               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
+          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), LABEL, POS, label,
+               qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
+               qid(summary_column));
   return {sql, {}};
 }
 

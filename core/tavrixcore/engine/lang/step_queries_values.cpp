@@ -228,6 +228,20 @@ CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool a
     if (!is_numeric(t)) bad(QStringLiteral("Column '%1' is not numeric; %2 needs numbers").arg(c.name, tech));
     const QString x = value_sql(c);
     QString fill = QStringLiteral("(SELECT %1(%2) FROM %3)").arg(fn, x, qid(in.name));
+    const int scale = c.exact_scale();
+    if (scale >= 0 && tech == "average") {
+      // An exact decimal column stays one: its mean (a double, of the exact values unless their sum might leave 38
+      // digits) read from its shortest text into the column's type; a mean the double rounded beyond the column's
+      // values is their bound.
+      const bool at_risk = probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
+                                                 .arg(Aggregation::exact_sum_at_risk(x, scale), qid(in.name)),
+                                             {}}) == "true";
+      fill = QStringLiteral(
+                 "(SELECT CASE WHEN __m >= CAST(__hi AS DOUBLE) THEN __hi WHEN __m <= CAST(__lo AS DOUBLE) THEN __lo "
+                 "ELSE CAST(CAST(__m AS VARCHAR) AS %1) END FROM (SELECT avg(%2) AS __m, min(%3) AS __lo, max(%3) AS "
+                 "__hi FROM %4))")
+                 .arg(c.sql_type, at_risk ? QStringLiteral("CAST(%1 AS DOUBLE)").arg(x) : x, x, qid(in.name));
+    }
     QString filled = QStringLiteral("coalesce(%1, %2)").arg(x, fill);
     if (t == LangType::Integer && tech == "average") {
       // an integer column stays integer unless its mean has a fraction

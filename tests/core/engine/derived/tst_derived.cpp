@@ -3,6 +3,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/derived/pivot_table.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -41,6 +42,22 @@ DataFramePtr fixture() {
   return DataFrame::from_columns(std::move(cols));
 }
 
+// An engine-backed frame: city, kind and an exact DECIMAL(38,10) amount of `amounts`.
+DataFramePtr decimal_fixture(const QStringList& amounts) {
+  QStringList rows;
+  const QStringList cities{"P", "P", "R", "P"}, kinds{"a", "b", "a", "a"};
+  for (int i = 0; i < amounts.size(); ++i)
+    rows << QStringLiteral("(%1, '%2', '%3', CAST('%4' AS DECIMAL(38,10)))")
+                .arg(i)
+                .arg(cities[i % cities.size()], kinds[i % kinds.size()], amounts[i]);
+  auto& eng = tavrixcore::engine::Engine::instance();
+  return DataFrame::from_table(eng.create_table_as(
+      eng.thread_connection(), eng.new_table_name(QStringLiteral("dec")),
+      QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, city, kind, amount FROM (VALUES %1) "
+                     "t(i, city, kind, amount)")
+          .arg(rows.join(QStringLiteral(", ")))));
+}
+
 QStringList cells(const DataFramePtr& f, int col) {
   QStringList out;
   for (qint64 r = 0; r < f->row_count(); ++r) out << (f->is_null(r, col) ? QString("null") : f->value_text(r, col));
@@ -57,6 +74,8 @@ class TestDerived : public QObject {
   void pivot_errors_data();
   void pivot_errors();
   void pivot_on_engine_backed_frame();
+  void pivot_exact_decimals_data();
+  void pivot_exact_decimals();
   void describe_skips_nan_and_nulls();
 };
 
@@ -173,6 +192,37 @@ void TestDerived::pivot_on_engine_backed_frame() {
   auto p = PivotTable::pivot_table(*sorted, PivotSpec{"val", {"a \"b\" [c]"}, std::nullopt, "prod"});
   QCOMPARE(cells(p, 0), QStringList({"x'; DROP TABLE t; --", "y"}));
   QCOMPARE(cells(p, 1), QStringList({"3", "2"}));
+}
+
+// An exact decimal's sum keeps every digit; its mean is the engine's average of the exact values (a double). A sum
+// that might leave 38 digits is taken in doubles rather than stopping the engine.
+void TestDerived::pivot_exact_decimals_data() {
+  QTest::addColumn<QStringList>("amounts");
+  QTest::addColumn<QString>("aggfunc");
+  QTest::addColumn<bool>("by_kind");
+  QTest::addColumn<QStringList>("p_cells");  // the first row's value cells (city P)
+  const QStringList amounts{"12345678901234567.1234567891", "0.0000000009", "-1.5", "1"};
+  QTest::newRow("sum") << amounts << "sum" << false << QStringList{"12345678901234568.1234567900"};
+  QTest::newRow("sum by kind") << amounts << "Sum of values" << true
+                               << QStringList{"12345678901234568.1234567891", "0.0000000009"};
+  QTest::newRow("mean") << amounts << "mean" << false << QStringList{"4115226300411522.5"};
+  QTest::newRow("max stays exact") << amounts << "max" << false << QStringList{"12345678901234567.1234567891"};
+  const QStringList huge{"9999999999999999999999999999.1234567891", "9999999999999999999999999999.1234567891", "1",
+                         "1"};
+  QTest::newRow("sum beyond 38 digits") << huge << "sum" << false << QStringList{"2e+28"};
+}
+
+void TestDerived::pivot_exact_decimals() {
+  QFETCH(QStringList, amounts);
+  QFETCH(QString, aggfunc);
+  QFETCH(bool, by_kind);
+  QFETCH(QStringList, p_cells);
+  PivotSpec spec{"amount", {"city"}, by_kind ? std::optional<QString>("kind") : std::nullopt, aggfunc};
+  auto p = PivotTable::pivot_table(*decimal_fixture(amounts), spec);
+  QCOMPARE(p->column_count(), p_cells.size() + 1);
+  QStringList got;
+  for (int c = 1; c < p->column_count(); ++c) got << p->value_text(0, c);
+  QCOMPARE(got, p_cells);
 }
 
 void TestDerived::describe_skips_nan_and_nulls() {

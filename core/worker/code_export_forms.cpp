@@ -82,8 +82,9 @@ QString kinds_literal(const ColumnMetaList& cols) {
   return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QString time_formats_literal(const QString& path, const ColumnMetaList& cols) {
-  const engine::TimeFormats sniff = engine::sniffed_time_formats(path);
+QString time_formats_literal(const std::optional<engine::TimeFormats>& read, const QString& path,
+                             const ColumnMetaList& cols) {
+  const engine::TimeFormats sniff = read ? *read : engine::sniffed_time_formats(path);
   // A format with a code strptime lacks is left out: pandas then reads the ISO forms.
   static const QRegularExpression python_codes(QStringLiteral("^([^%]|%[YmdHMSfybBpIjaA%])*$"));
   QStringList parts;
@@ -370,7 +371,7 @@ QString join(const Ctx& c) {
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
   c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n")
                        .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
-                            time_formats_literal(c.shape.right_path, c.shape.right));
+                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right));
   return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS)\n").arg(var) +
          c.call(QStringLiteral("join"),
                 QStringLiteral("right, %1, %2, %3, %4, %5, %6")

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/engine/step_shapes.h"
@@ -59,8 +60,10 @@ QString pystr(const QString& s);
 QString kind_of(const ColumnMeta& c);
 // [(name, kind), ...]
 QString kinds_literal(const ColumnMetaList& cols);
-// {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, as the engine's sniffer found them.
-QString time_formats_literal(const QString& path, const ColumnMetaList& cols);
+// {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, in the formats the file was read
+// with (`read`); where those are not known, as the engine's sniffer finds them in the file at `path` now.
+QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats>& read, const QString& path,
+                             const ColumnMetaList& cols);
 // The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
 QString needs_note(const Program& prog);
 

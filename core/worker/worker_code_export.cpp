@@ -61,7 +61,8 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;
-      if (!prog.source_path.isEmpty()) prog.source_formats = time_formats_literal(prog.source_path, shape.out);
+      if (!prog.source_path.isEmpty())
+        prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
       if (prog.source_path.isEmpty())
         throw NotSupportedError(QStringLiteral("Step %1, %2, has no %3 form\nThe data does not come from a file")
                                     .arg(i + 1)
@@ -331,16 +332,24 @@ QList<StepShape> WorkerCodeExport::replay(const QString& home, const QList<Step>
 }
 
 QList<StepShape> WorkerCodeExport::shapes(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
-                                          const QList<engine::lang::StepColumns>& stored) {
+                                          const QList<engine::lang::StepColumns>& stored,
+                                          const QList<engine::StepRead>& stored_reads) {
   const auto path = [&home](const QVariant& conn) { return real_path_of(home, conn); };
   if (r.step_columns) {
+    QList<engine::StepRead> reads;
     try {
-      if (auto s = engine::stored_step_shapes(steps, engine::step_columns_from_json(*r.step_columns), path)) return *s;
+      reads = engine::step_reads_from_json(*r.step_columns);
+    } catch (const InvalidInputError&) {
+      // Without the reads the files are sniffed and a join's right file read again.
+    }
+    try {
+      if (auto s = engine::stored_step_shapes(steps, engine::step_columns_from_json(*r.step_columns), reads, path))
+        return *s;
     } catch (const InvalidInputError&) {
       // A malformed list is not the peer's shapes: the steps run again.
     }
   }
-  if (auto s = engine::stored_step_shapes(steps, stored, path)) return *s;
+  if (auto s = engine::stored_step_shapes(steps, stored, stored_reads, path)) return *s;
   return replay(home, steps);
 }
 
@@ -350,7 +359,8 @@ QString WorkerCodeExport::python_lib(const QString& home, const GenerateCodeRequ
 }
 
 QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
-                                       QString* note, const QList<engine::lang::StepColumns>& stored) {
+                                       QString* note, const QList<engine::lang::StepColumns>& stored,
+                                       const QList<engine::StepRead>& stored_reads) {
   static const QRegularExpression module_name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,99}$"));
   if (!module_name.match(r.export_name).hasMatch())
     throw InvalidInputError(QStringLiteral("The export name %1 is not a valid Python module name").arg(r.export_name));
@@ -359,7 +369,7 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
       throw InvalidInputError(QStringLiteral("Unknown code template %1").arg(t));
   if (r.engine == TVXEng::SPARK || r.engine == TVXEng::RAPIDS || r.engine == TVXEng::RAPIDS_DASK)
     build(home, r, {}, {});
-  const Program prog = build(home, r, steps, shapes(home, r, steps, stored));
+  const Program prog = build(home, r, steps, shapes(home, r, steps, stored, stored_reads));
   if (note) *note = needs_note(prog);
   const QString dir = home + QStringLiteral("/exports/") + r.export_name;
   // Every file is made before any is written: a failure leaves no half export.

@@ -26,17 +26,20 @@ class WorkerCodeExport {
   // The steps' shapes are those of shapes().
   static QStringList generate(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                               const QList<tavrixcore::Step>& steps, QString* note = nullptr,
-                              const QList<tavrixcore::engine::lang::StepColumns>& stored = {});
+                              const QList<tavrixcore::engine::lang::StepColumns>& stored = {},
+                              const QList<tavrixcore::engine::StepRead>& stored_reads = {});
   // The module's source, from the shapes replay() gave.
   static QString python_lib(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                             const QList<tavrixcore::Step>& steps, const QList<StepShape>& shapes);
   // Replays the steps on the engine (the load read again from its file) for the columns around each step.
   static QList<StepShape> replay(const QString& home, const QList<tavrixcore::Step>& steps);
-  // The columns around each step from the stored columns of the steps' results: those the request carries,
-  // else `stored` (the worker's worksheet's); replay() when neither knows every step's.
+  // The columns around each step from the stored columns of the steps' results and the files the steps read:
+  // those the request carries, else `stored` and `stored_reads` (the worker's worksheet's); replay() when
+  // neither knows every step's columns.
   static QList<StepShape> shapes(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                                  const QList<tavrixcore::Step>& steps,
-                                 const QList<tavrixcore::engine::lang::StepColumns>& stored = {});
+                                 const QList<tavrixcore::engine::lang::StepColumns>& stored = {},
+                                 const QList<tavrixcore::engine::StepRead>& stored_reads = {});
 };
 
 }  // namespace tavrixworker

@@ -251,7 +251,7 @@ void WorkerSession::load_ws(const Asked<LoadWSRequest>& req) {
   QList<Step> steps = wsm->ws()->step_list();
   if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {
     steps.first().step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(r.conn_conf));
-    wsm->update_steps(steps, wsm->ws()->step_columns());
+    wsm->update_steps(steps, wsm->ws()->step_columns(), wsm->ws()->step_reads());
   }
   wsm_ = wsm;
   // A model build on this worksheet finds scikit-learn imported already.
@@ -760,8 +760,8 @@ void WorkerSession::generate_code(const Asked<GenerateCodeRequest>& req) {
   QString note;
   // The shapes come from the columns the request carries, else from those this worksheet stored; the steps
   // run again only when neither knows every step's.
-  const QStringList paths =
-      WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note, wsm_->ws()->step_columns());
+  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note,
+                                                       wsm_->ws()->step_columns(), wsm_->ws()->step_reads());
   GenerateCodeResponse answer;
   answer.generated_file_paths = paths;
   reply(req.id,

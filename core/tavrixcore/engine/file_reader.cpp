@@ -447,6 +447,8 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
                              const SampleSpec& spec) {
   const LoadedFile before = file_state(path);
   ReadOutcome out = read_file(con, path, table_name, spec);
+  // Values of other kinds of file carry their types: no formats.
+  if (out.table && !out.table->time_formats()) out.table->set_time_formats({});
   remember_loaded(path, spec, before, out.table);
   return out;
 }

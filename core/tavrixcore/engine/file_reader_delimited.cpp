@@ -491,6 +491,7 @@ ReadOutcome DelimitedRead::run() {
         const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_);
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
       }
+      out.table->set_time_formats({s.date_format, s.timestamp_format});
       return out;
     } catch (const Error& e) {
       if (attempt >= max_attempts || !loosened_after(e)) throw;

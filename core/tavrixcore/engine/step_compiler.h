@@ -76,6 +76,7 @@ class StepRunner {
   struct Output {
     TableHandlePtr table;
     std::optional<StepParams> step_params;  // as the compiler amended them
+    std::vector<TableHandlePtr> tables;     // other tables the step read (a join's right side)
   };
   static Output run_step(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);

@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/step_shapes.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -24,9 +25,34 @@ void read_right(StepShape& shape, const Step& step, const std::function<QString(
   shape.right_path = real_path(step.step_params.value(StepParam::CONN_CONF));
   if (shape.right_path.isEmpty()) return;
   auto& eng = Engine::instance();
-  shape.right = columns_of(
+  const TableHandlePtr t =
       FileReader::read(eng.thread_connection(), shape.right_path, eng.new_table_name(QStringLiteral("export_r")), {})
-          .table);
+          .table;
+  shape.right = columns_of(t);
+  shape.formats = t->time_formats();
+}
+
+QJsonArray columns_json(const lang::ColumnMetaList& cols) {
+  QJsonArray out;
+  for (const auto& m : cols) out.append(QJsonArray{m.name, m.sql_type});
+  return out;
+}
+
+lang::ColumnMetaList columns_from(const QJsonValue& v) {
+  if (!v.isArray()) throw InvalidInputError(QStringLiteral("The step columns are not a list"));
+  lang::ColumnMetaList cols;
+  for (const QJsonValue& c : v.toArray()) {
+    const QJsonArray pair = c.toArray();
+    if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
+      throw InvalidInputError(QStringLiteral("A step column is not a [name, type] pair"));
+    cols << lang::ColumnMeta{pair[0].toString(), pair[1].toString()};
+  }
+  return cols;
+}
+
+bool same_columns(const lang::ColumnMetaList& a, const lang::ColumnMetaList& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.name == y.name && x.sql_type == y.sql_type; });
 }
 
 Error not_again(int i, const Step& step, const std::exception& e) {
@@ -49,8 +75,10 @@ QList<StepShape> replay_step_shapes(const QList<Step>& steps,
     try {
       if (step.step_type == StepType::LOAD) {
         const QString path = real_path(step.step_params.value(StepParam::CONN_CONF));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
           table = FileReader::read(con, path, eng.new_table_name(QStringLiteral("export")), {}).table;
+          shape.formats = table->time_formats();
+        }
       } else if (table) {
         if (step.step_type == StepType::JOIN) read_right(shape, step, real_path);
         table = StepRunner::run(con, table, step, eng.new_table_name(QStringLiteral("export")));
@@ -65,6 +93,7 @@ QList<StepShape> replay_step_shapes(const QList<Step>& steps,
 }
 
 std::optional<QList<StepShape>> stored_step_shapes(const QList<Step>& steps, const QList<lang::StepColumns>& columns,
+                                                   const QList<StepRead>& reads,
                                                    const std::function<QString(const QVariant&)>& real_path) {
   if (steps.isEmpty() || steps.size() != columns.size() || steps.first().step_type != StepType::LOAD)
     return std::nullopt;
@@ -80,7 +109,12 @@ std::optional<QList<StepShape>> stored_step_shapes(const QList<Step>& steps, con
     if (i > 0 && step.step_type == StepType::LOAD) return std::nullopt;
     StepShape shape;
     shape.in = before;
-    if (step.step_type == StepType::JOIN) {
+    const StepRead read = reads.value(i);
+    if (read) shape.formats = read->formats;
+    if (step.step_type == StepType::JOIN && read) {
+      shape.right_path = real_path(step.step_params.value(StepParam::CONN_CONF));
+      if (!shape.right_path.isEmpty()) shape.right = read->columns;
+    } else if (step.step_type == StepType::JOIN) {
       try {
         read_right(shape, step, real_path);
       } catch (const std::exception& e) {
@@ -94,16 +128,39 @@ std::optional<QList<StepShape>> stored_step_shapes(const QList<Step>& steps, con
   return out;
 }
 
-QList<QJsonObject> step_columns_to_json(const QList<lang::StepColumns>& columns) {
+QList<QJsonObject> step_columns_to_json(const QList<lang::StepColumns>& columns, const QList<StepRead>& reads) {
   QList<QJsonObject> out;
-  for (const auto& c : columns) {
+  for (qsizetype i = 0; i < columns.size(); ++i) {
+    const lang::StepColumns& c = columns[i];
     QJsonObject o;
-    if (c) {
-      QJsonArray cols;
-      for (const auto& m : *c) cols.append(QJsonArray{m.name, m.sql_type});
-      o.insert(QStringLiteral("columns"), cols);
+    if (c) o.insert(QStringLiteral("columns"), columns_json(*c));
+    if (const StepRead read = reads.value(i)) {
+      QJsonObject r{{"date_format", read->formats.date}, {"timestamp_format", read->formats.timestamp}};
+      if (!c || !same_columns(*c, read->columns)) r.insert(QStringLiteral("columns"), columns_json(read->columns));
+      o.insert(QStringLiteral("read"), r);
     }
     out << o;
+  }
+  return out;
+}
+
+QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list) {
+  QList<StepRead> out;
+  for (const QJsonObject& o : list) {
+    if (!o.contains(QStringLiteral("read"))) {
+      out << std::nullopt;
+      continue;
+    }
+    const QJsonValue v = o.value(QStringLiteral("read"));
+    const QJsonValue date = v.toObject().value(QStringLiteral("date_format"));
+    const QJsonValue timestamp = v.toObject().value(QStringLiteral("timestamp_format"));
+    if (!v.isObject() || !date.isString() || !timestamp.isString())
+      throw InvalidInputError(QStringLiteral("A step's read file has no date and timestamp formats"));
+    FileRead read;
+    read.formats = {date.toString(), timestamp.toString()};
+    const QJsonValue cols = v.toObject().value(QStringLiteral("columns"));
+    read.columns = cols.isUndefined() ? columns_from(o.value(QStringLiteral("columns"))) : columns_from(cols);
+    out << read;
   }
   return out;
 }
@@ -115,16 +172,7 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list) 
       out << std::nullopt;
       continue;
     }
-    const QJsonValue v = o.value(QStringLiteral("columns"));
-    if (!v.isArray()) throw InvalidInputError(QStringLiteral("The step columns are not a list"));
-    lang::ColumnMetaList cols;
-    for (const QJsonValue& c : v.toArray()) {
-      const QJsonArray pair = c.toArray();
-      if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
-        throw InvalidInputError(QStringLiteral("A step column is not a [name, type] pair"));
-      cols << lang::ColumnMeta{pair[0].toString(), pair[1].toString()};
-    }
-    out << cols;
+    out << columns_from(o.value(QStringLiteral("columns")));
   }
   return out;
 }

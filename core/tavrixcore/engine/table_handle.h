@@ -5,9 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/file_read.h"
 #include "tavrixcore/frame/dtype.h"
 
 namespace tavrixcore::engine {
@@ -65,6 +67,10 @@ class TableHandle {
   // table), so readers of the whole table need no sort. Set once by the table's maker.
   bool scans_in_position_order() const { return scans_in_order_; }
   void set_scans_in_position_order() { scans_in_order_ = true; }
+  // A table read from a file: the formats its dates and times were read with (none needed but for a delimited
+  // file). Set once by the reader, before the handle is shared.
+  const std::optional<TimeFormats>& time_formats() const { return time_formats_; }
+  void set_time_formats(TimeFormats f) { time_formats_ = std::move(f); }
   // The FLOAT and DOUBLE columns that hold no NaN: one scan of those columns on first use (a table never
   // changes), so that queries need not read NaN as missing where there is none.
   QStringList nan_free_columns(DbConnection& con) const;
@@ -78,6 +84,7 @@ class TableHandle {
   bool text_labels_;
   bool is_view_ = false;
   std::optional<qint64> label_offset_;
+  std::optional<TimeFormats> time_formats_;
   bool scans_in_order_ = false;
   std::shared_ptr<TableHandle> base_;  // released after the view is dropped
   mutable std::mutex nan_mutex_;

@@ -80,16 +80,24 @@ QList<Step> Worksheet::step_list() const {
 
 void Worksheet::set_step_list(const QList<Step>& steps) { set_step_list(steps, {}); }
 
-void Worksheet::set_step_list(const QList<Step>& steps, const QList<engine::lang::StepColumns>& columns) {
+void Worksheet::set_step_list(const QList<Step>& steps, const QList<engine::lang::StepColumns>& columns,
+                              const QList<engine::StepRead>& reads) {
   TimedLock lock(state_mutex_);
   step_list_ = steps;
   step_columns_ = columns.mid(0, steps.size());
   while (step_columns_.size() < steps.size()) step_columns_ << std::nullopt;
+  step_reads_ = reads.mid(0, steps.size());
+  while (step_reads_.size() < steps.size()) step_reads_ << std::nullopt;
 }
 
 QList<engine::lang::StepColumns> Worksheet::step_columns() const {
   TimedLock lock(state_mutex_);
   return step_columns_;
+}
+
+QList<engine::StepRead> Worksheet::step_reads() const {
+  TimedLock lock(state_mutex_);
+  return step_reads_;
 }
 
 QList<Step> Worksheet::steps_without_load_step() const {

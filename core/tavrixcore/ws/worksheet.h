@@ -7,6 +7,7 @@
 
 #include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/timed_mutex.h"
+#include "tavrixcore/engine/file_read.h"
 #include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/activity_log.h"
@@ -42,10 +43,13 @@ class Worksheet {
   QList<Step> step_list() const;
   // The steps without the columns of their results: those become unknown.
   void set_step_list(const QList<Step>& steps);
-  // The steps with the columns of each one's result (one per step, the load first; none where not known).
-  void set_step_list(const QList<Step>& steps, const QList<engine::lang::StepColumns>& columns);
+  // The steps with the columns of each one's result (one per step, the load first; none where not known) and
+  // the file each one read (a load's source, a join's right file; none where not known or none).
+  void set_step_list(const QList<Step>& steps, const QList<engine::lang::StepColumns>& columns,
+                     const QList<engine::StepRead>& reads = {});
   // One per step of step_list().
   QList<engine::lang::StepColumns> step_columns() const;
+  QList<engine::StepRead> step_reads() const;
   QList<Step> steps_without_load_step() const;
   ConnConfPtr load_step_conn_conf() const;  // CONN_CONF of the LOAD step, or null
 
@@ -77,6 +81,7 @@ class Worksheet {
   qint64 row_count_ = 0;
   QList<Step> step_list_;
   QList<engine::lang::StepColumns> step_columns_;  // as long as step_list_
+  QList<engine::StepRead> step_reads_;             // as long as step_list_
   SamplingSettings sampling_settings_;
   std::optional<Step> export_data_step_;
   std::optional<Step> build_model_step_;

@@ -80,24 +80,42 @@ StepStart find_step_start(const VersionCache& versions, const QList<Step>& curre
   return {current_table, 0};
 }
 
-QList<engine::lang::StepColumns> reused_columns(const QList<Step>& current,
-                                                const QList<engine::lang::StepColumns>& current_columns,
-                                                const QList<Step>& steps, const StepStart& start, bool reset) {
-  QList<engine::lang::StepColumns> out;
+namespace {
+
+// What the worksheet recorded for each reused step (`current_values`, one per current step), where it recorded
+// the same step at the same place; none elsewhere.
+template <typename T>
+QList<std::optional<T>> reused_values(const QList<Step>& current, const QList<std::optional<T>>& current_values,
+                                      const QList<Step>& steps, const StepStart& start, bool reset) {
+  QList<std::optional<T>> out;
   if (start.reused <= 0 || !start.table) return out;
   // A replay's steps follow the load; new steps follow the current ones.
   const qsizetype offset = reset ? 1 : current.size();
   for (qsizetype i = 0; i < start.reused && i < steps.size(); ++i) {
     const qsizetype at = offset + i;
-    engine::lang::StepColumns c;
+    std::optional<T> c;
     const QByteArray key = VersionCache::step_key(steps[i]);
-    if (at < current.size() && at < current_columns.size() && !key.isEmpty() &&
+    if (at < current.size() && at < current_values.size() && !key.isEmpty() &&
         VersionCache::step_key(current[at]) == key)
-      c = current_columns[at];
+      c = current_values[at];
     out << c;
   }
+  return out;
+}
+
+}  // namespace
+
+QList<engine::lang::StepColumns> reused_columns(const QList<Step>& current,
+                                                const QList<engine::lang::StepColumns>& current_columns,
+                                                const QList<Step>& steps, const StepStart& start, bool reset) {
+  QList<engine::lang::StepColumns> out = reused_values(current, current_columns, steps, start, reset);
   if (!out.isEmpty()) out.last() = columns_of(start.table);
   return out;
+}
+
+QList<engine::StepRead> reused_reads(const QList<Step>& current, const QList<engine::StepRead>& current_reads,
+                                     const QList<Step>& steps, const StepStart& start, bool reset) {
+  return reused_values(current, current_reads, steps, start, reset);
 }
 
 std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded) {
@@ -115,6 +133,14 @@ StepBatch::StepBatch(engine::DbConnection& con, StepStart start, QList<Step> ste
       outcomes_(steps_.size()) {
   for (qsizetype i = 0; i < reused_ && i < start.reused_columns.size(); ++i)
     outcomes_[i].columns = start.reused_columns[i];
+  for (qsizetype i = 0; i < reused_ && i < start.reused_reads.size(); ++i) outcomes_[i].read = start.reused_reads[i];
+}
+
+// A table read from a file for the step (a join's right file) is the step's read.
+void StepBatch::note_reads(qsizetype i, const std::vector<TableHandlePtr>& tables) {
+  outcomes_[i].read.reset();
+  for (const TableHandlePtr& t : tables)
+    if (t && t->time_formats()) outcomes_[i].read = engine::FileRead{columns_of(t), *t->time_formats()};
 }
 
 QString StepBatch::fail_msg(qsizetype i) const {
@@ -156,6 +182,7 @@ void StepBatch::run_one(qsizetype i) {
     if (out.step_params) steps_[i].step_params = std::move(*out.step_params);
     outcomes_[i].kind = Outcome::OK;
     outcomes_[i].columns = columns_of(table_);
+    note_reads(i, out.tables);
   } catch (...) {
     if (interrupted()) return cancelled(i);
     step_failed(i);
@@ -230,6 +257,7 @@ void StepBatch::run_piped(qsizetype i) {
   }
   if (link.step_params) steps_[i].step_params = std::move(*link.step_params);
   outcomes_[i].columns = columns_of(link.view);
+  note_reads(i, link.tables);
   chain_copies_ = chain_copies_ || link.copies;
   const bool unnumbered = link.unnumbered || (!link.copies && !chain_.empty() && chain_.back().unnumbered);
   chain_.push_back({i, link.view, unnumbered, std::move(link.tables)});
@@ -248,8 +276,8 @@ void StepBatch::run() {
   store_chain();
 }
 
-QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded,
-                                  QList<engine::lang::StepColumns>* columns) const {
+QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded, QList<engine::lang::StepColumns>* columns,
+                                  QList<engine::StepRead>* reads) const {
   QList<OPResult> results;
   for (qsizetype i = 0; i < steps_.size(); ++i) {
     const Step& step = steps_[i];
@@ -262,6 +290,7 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded,
       recorded << step;
       recorded.last().failure.clear();
       if (columns) *columns << o.columns;
+      if (reads) *reads << o.read;
       env_.log_success(step.get_friendly_name());
       results << OPResult::ok(step.get_friendly_name());
       continue;
@@ -274,6 +303,7 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded,
       kept.failure = o.failure;
       recorded << kept;
       if (columns) *columns << std::nullopt;
+      if (reads) *reads << std::nullopt;
     }
   }
   return results;

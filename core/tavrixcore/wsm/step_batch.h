@@ -24,8 +24,9 @@ class VersionCache;
 struct StepStart {
   engine::TableHandlePtr table;
   qsizetype reused = 0;
-  // The columns of the reused steps' results, where the worksheet knows them.
+  // The columns of the reused steps' results and the files they read, where the worksheet knows them.
   QList<engine::lang::StepColumns> reused_columns;
+  QList<engine::StepRead> reused_reads;
 };
 
 // The start of a run. A replay (reset) takes the kept version of the longest unchanged start of `steps`, else
@@ -41,6 +42,9 @@ StepStart find_step_start(const VersionCache& versions, const QList<Step>& curre
 QList<engine::lang::StepColumns> reused_columns(const QList<Step>& current,
                                                 const QList<engine::lang::StepColumns>& current_columns,
                                                 const QList<Step>& steps, const StepStart& start, bool reset);
+// The files those steps read, as the worksheet recorded them for the same step at the same place.
+QList<engine::StepRead> reused_reads(const QList<Step>& current, const QList<engine::StepRead>& current_reads,
+                                     const QList<Step>& steps, const StepStart& start, bool reset);
 
 // The keys under which the version a run made is kept: none when a recorded step failed (its failure may not
 // repeat). `recorded` may start with the load step.
@@ -59,6 +63,7 @@ class StepBatch {
     QString failure;                    // the reason kept with a replayed step
     QString log;                        // for the activity log (failures)
     engine::lang::StepColumns columns;  // of the step's result (its view or table)
+    engine::StepRead read;              // the file it read (a join's right file)
   };
   // What the batch needs of its worksheet.
   struct Env {
@@ -76,9 +81,9 @@ class StepBatch {
   void run();
   // The outcomes as results, one per step; the steps to record are appended to `recorded`: those that ran,
   // and with reset_steps those that failed, marked with their failure. `columns` (when given) gets the columns
-  // of each recorded step's result alongside, none for a failed one.
-  QList<OPResult> record(bool reset_steps, QList<Step>& recorded,
-                         QList<engine::lang::StepColumns>* columns = nullptr) const;
+  // of each recorded step's result alongside, none for a failed one, and `reads` the files they read.
+  QList<OPResult> record(bool reset_steps, QList<Step>& recorded, QList<engine::lang::StepColumns>* columns = nullptr,
+                         QList<engine::StepRead>* reads = nullptr) const;
 
   const engine::TableHandlePtr& table() const { return table_; }
   // The steps, with the parameters their compilers amended.
@@ -94,6 +99,7 @@ class StepBatch {
   };
 
   void run_one(qsizetype i);
+  void note_reads(qsizetype i, const std::vector<engine::TableHandlePtr>& tables);
   void run_piped(qsizetype i);
   void store_chain();
   bool refused(qsizetype i);

@@ -298,9 +298,12 @@ OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engi
     w->set_original_row_count(df->row_count());
     w->set_row_count(df->row_count());
     engine::lang::StepColumns load_columns;
+    engine::StepRead load_read;
     if (every_row) load_columns = engine::lang::StepQueries::table_of(*outcome.table).columns;
+    if (load_columns && outcome.table->time_formats())
+      load_read = engine::FileRead{*load_columns, *outcome.table->time_formats()};
     w->set_step_list({Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(conn_conf)}})},
-                     {load_columns});
+                     {load_columns}, {load_read});
   }
   reset_col_view_stat_list();
   add_sys_log_success(QStringLiteral("Loaded %1").arg(conn_conf->friendly_desc()));
@@ -422,6 +425,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   StepStart start;
   QList<Step> recorded;
   QList<engine::lang::StepColumns> recorded_columns;
+  QList<engine::StepRead> recorded_reads;
   std::shared_ptr<Worksheet> w;
   {
     TimedLock lock(state_mutex_);
@@ -432,10 +436,13 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     w = ws_;
     const QList<Step> current = ws_->step_list();
     const QList<engine::lang::StepColumns> current_columns = ws_->step_columns();
+    const QList<engine::StepRead> current_reads = ws_->step_reads();
     recorded = reset_steps ? current.mid(0, 1) : current;
     recorded_columns = reset_steps ? current_columns.mid(0, 1) : current_columns;
+    recorded_reads = reset_steps ? current_reads.mid(0, 1) : current_reads;
     start = find_step_start(*versions_, current, steps, load_table_, current_table_, reset_steps);
     start.reused_columns = reused_columns(current, current_columns, steps, start, reset_steps);
+    start.reused_reads = reused_reads(current, current_reads, steps, start, reset_steps);
   }
   last_reused_steps_ = start.reused;
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
@@ -445,15 +452,16 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
                                  [this](const QString& t) { add_sys_log_success(t); },
                                  [this](const QString& t) { add_sys_log_err(t); }});
   batch.run();
-  results << batch.record(reset_steps, recorded, &recorded_columns);
-  install_run(w, batch.table(), recorded, recorded_columns);
+  results << batch.record(reset_steps, recorded, &recorded_columns, &recorded_reads);
+  install_run(w, batch.table(), recorded, recorded_columns, recorded_reads);
   return results;
 }
 
 // The run's table and steps become the worksheet's (unless it was closed or reloaded meanwhile), kept as a
 // version unless a recorded step failed.
 void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
-                                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns) {
+                                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
+                                   const QList<engine::StepRead>& reads) {
   const auto kept_keys = kept_version_keys(recorded);
   auto df = DataFrame::from_table(table);
   TimedLock lock(state_mutex_);
@@ -463,7 +471,7 @@ void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const Ta
   unique_count_cache_.clear();
   w->set_df(df);
   w->set_row_count(df->row_count());
-  w->set_step_list(recorded, columns);
+  w->set_step_list(recorded, columns, reads);
   if (kept_keys) versions_->put(*kept_keys, table, load_table_);
 }
 

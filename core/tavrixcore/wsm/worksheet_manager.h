@@ -80,11 +80,12 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   void update_df(std::shared_ptr<const DataFrame> df);
   // The columns of the steps' results become unknown unless given (one per step, the load first).
   void update_steps(const QList<Step>& new_step_list);
-  void update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns);
+  void update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns,
+                    const QList<engine::StepRead>& reads = {});
   // With the columns as the worker sent them (step_columns_json()); a malformed list leaves them unknown.
   void update_steps_with_columns(const QList<Step>& new_step_list, const QList<QJsonObject>& step_columns);
-  // The columns of each step's result as the worksheet stored them, one object per step as a request carries
-  // them; none unless every step's are known.
+  // The columns of each step's result as the worksheet stored them, with the files the steps read, one object
+  // per step as a request carries them; none unless every step's columns are known.
   std::optional<QList<QJsonObject>> step_columns_json() const;
   // Column views follow the current columns; the new list is handed to the worksheet, which installs it whole
   // when the user-interface thread next reads it.
@@ -170,7 +171,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // Why a step may not run here (a worker-only step, code not allowed); a result without error otherwise.
   static OPResult refusal_of(const Step& step, const QString& code_setting);
   void install_run(const std::shared_ptr<Worksheet>& w, const std::shared_ptr<engine::TableHandle>& table,
-                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns);
+                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
+                   const QList<engine::StepRead>& reads);
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();
 

@@ -1,5 +1,5 @@
 // The recorded steps of a worksheet: their list as the worker or the user changes it, the columns of each one's
-// result, and the trust of code that came from outside.
+// result and the file it read, and the trust of code that came from outside.
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/step_shapes.h"
@@ -9,20 +9,27 @@ namespace tavrixcore {
 
 void WorksheetManager::update_steps(const QList<Step>& new_step_list) { update_steps(new_step_list, {}); }
 
-void WorksheetManager::update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns) {
+void WorksheetManager::update_steps(const QList<Step>& new_step_list, const QList<engine::lang::StepColumns>& columns,
+                                    const QList<engine::StepRead>& reads) {
   auto w = ws();
-  if (w) w->set_step_list(new_step_list, columns);
+  if (w) w->set_step_list(new_step_list, columns, reads);
 }
 
 void WorksheetManager::update_steps_with_columns(const QList<Step>& new_step_list,
                                                  const QList<QJsonObject>& step_columns) {
   QList<engine::lang::StepColumns> columns;
+  QList<engine::StepRead> reads;
   try {
     columns = engine::step_columns_from_json(step_columns);
   } catch (const InvalidInputError&) {
   }
+  try {
+    reads = engine::step_reads_from_json(step_columns);
+  } catch (const InvalidInputError&) {
+  }
   if (columns.size() != new_step_list.size()) columns.clear();
-  update_steps(new_step_list, columns);
+  if (reads.size() != new_step_list.size()) reads.clear();
+  update_steps(new_step_list, columns, reads);
 }
 
 std::optional<QList<QJsonObject>> WorksheetManager::step_columns_json() const {
@@ -32,7 +39,7 @@ std::optional<QList<QJsonObject>> WorksheetManager::step_columns_json() const {
   if (columns.isEmpty()) return std::nullopt;
   for (const auto& c : columns)
     if (!c) return std::nullopt;
-  return engine::step_columns_to_json(columns);
+  return engine::step_columns_to_json(columns, w->step_reads());
 }
 
 QList<Step> WorksheetManager::untrusted_code_steps() const {
@@ -50,7 +57,7 @@ void WorksheetManager::trust_code_steps() {
   if (core_conf_glbl().security__code_from_files.get() == QLatin1String("never")) return;
   QList<Step> steps = w->step_list();
   trust_code_steps(steps);
-  w->set_step_list(steps, w->step_columns());
+  w->set_step_list(steps, w->step_columns(), w->step_reads());
 }
 
 void WorksheetManager::trust_code_steps(QList<Step>& steps) {

@@ -407,6 +407,9 @@ class TestCodeExport : public QObject {
                                         client_));
     if (!load || !load->op_result.success) return "load failed";
     if (!load->step_columns || load->step_columns->size() != 1) return "the load did not send the file's columns";
+    // And the formats it read the file's dates and times with, which the export takes instead of a sniff.
+    if (source.endsWith(".csv") && !load->step_columns->first().value("read").isObject())
+      return "the load did not send the formats it read the file with";
     if (!steps.isEmpty()) {
       auto r = api_manager_glbl().get_op_result(RunStepsRequest(steps, false), client_);
       if (!r.success) return "steps: " + r.msg;

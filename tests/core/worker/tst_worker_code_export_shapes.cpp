@@ -2,12 +2,15 @@
 // again, however the worksheet ran them, and with them the export needs no source file.
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/step_shapes.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -35,7 +38,32 @@ const QByteArray RIGHT_CSV =
     "3,three,30\n"
     "9,nine,90\n";
 
+// Day-first dates and times on both sides of a join, which pandas alone reads month first where it can.
+const QByteArray DAY_FIRST_CSV =
+    "id,d,t\n"
+    "1,13/01/2024,13/01/2024 10:00:00\n"
+    "2,02/03/2024,02/03/2024 23:15:00\n"
+    "3,,\n"
+    "4,11/12/2024,11/12/2024 00:00:01\n";
+
+const QByteArray DAY_FIRST_RIGHT_CSV =
+    "id,due,seen\n"
+    "1,31/01/2024,05/02/2024 14:05:00\n"
+    "2,01/02/2024,\n"
+    "4,10/12/2024,12/11/2024 08:00:00\n";
+
 Step step(StepType t, StepParams p) { return Step(t, std::move(p)); }
+
+Step join_step(const QString& right) {
+  return step(StepType::JOIN,
+              {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(right))},
+               {StepParam::RIGHT_WS_UUID, QString("right-ws")},
+               {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
+               {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
+               {StepParam::JOIN_TECHNIQUE, QString("left")},
+               {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+               {StepParam::JOIN_SUMMARY_COLUMN, true}});
+}
 
 // Sort, filter, formula, split, one-hot, join, rename, type change, group-by and delete, in a chain.
 QList<Step> chain(const QString& right) {
@@ -49,14 +77,7 @@ QList<Step> chain(const QString& right) {
                                     {StepParam::SPLIT_USING, QString("")},
                                     {StepParam::NUMBER_OF_SPLITS, 1}}),
       step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
-      step(StepType::JOIN,
-           {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(right))},
-            {StepParam::RIGHT_WS_UUID, QString("right-ws")},
-            {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
-            {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
-            {StepParam::JOIN_TECHNIQUE, QString("left")},
-            {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-            {StepParam::JOIN_SUMMARY_COLUMN, true}}),
+      join_step(right),
       step(StepType::RENAME_COLUMN,
            {{StepParam::FROM_COLUMN_NAME, QString("label")}, {StepParam::TO_COLUMN_NAME, QString("right label")}}),
       step(StepType::CHANGE_COLUMN_TYPE,
@@ -97,6 +118,12 @@ QString text(const ColumnMetaList& cols) {
   return out.join(", ");
 }
 
+QStringList text(const QList<engine::lang::StepColumns>& columns) {
+  QStringList out;
+  for (const auto& c : columns) out << (c ? text(*c) : QStringLiteral("<unknown>"));
+  return out;
+}
+
 // Every part of every shape, one line per step.
 QStringList text(const QList<StepShape>& shapes) {
   QStringList out;
@@ -114,6 +141,44 @@ void write(const QString& path, const QByteArray& bytes) {
 QByteArray read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A date at midnight reads the same on both sides.
+QString cell_text(QString t) { return t.endsWith(" 00:00:00") ? t.chopped(9) : t; }
+
+// The worksheet's rows, one line each, cells between "|".
+QStringList rows_of(const DataFrame& df) {
+  QStringList out;
+  for (qint64 r = 0; r < df.row_count(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < df.column_count(); ++c)
+      cells << (df.column(c).is_null(r) ? QStringLiteral("<null>") : cell_text(df.column(c).text(r)));
+    out << cells.join("|");
+  }
+  return out;
+}
+
+// The rows the exported library gives for `source`, run by the system Python; the error as the one line.
+QStringList exported_rows(const QString& module, const QString& source) {
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c",
+                                "import importlib.util, sys\n"
+                                "spec = importlib.util.spec_from_file_location('exported', sys.argv[1])\n"
+                                "m = importlib.util.module_from_spec(spec)\n"
+                                "spec.loader.exec_module(m)\n"
+                                "df = m.run(sys.argv[2], None)\n"
+                                "for row in df.astype(object).itertuples(index=False):\n"
+                                "    print('|'.join('<null>' if m._missing(v) else m.text_of(v) for v in row))\n",
+                                module, source});
+  if (!py.waitForFinished(120000) || py.exitCode() != 0)
+    return {QString::fromUtf8(py.readAllStandardError().right(2000))};
+  QStringList out;
+  for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    QStringList cells = line.split('|');
+    for (QString& c : cells) c = cell_text(c);
+    out << cells.join("|");
+  }
+  return out;
 }
 
 GenerateCodeRequest request(const QString& name) {
@@ -240,6 +305,104 @@ class TestWorkerCodeExportShapes : public QObject {
       QVERIFY2(!want.isEmpty(), qPrintable(n));
       QCOMPARE(got.replace("stored", "replayed"), want);
     }
+  }
+
+  // The formats the load and the join read the dates and times with come from the worksheet too: with the
+  // files gone the export is the one made beside them, and its code reads the dates as the worksheet did.
+  void day_first_times_need_no_files_data() {
+    QTest::addColumn<bool>("join");
+    QTest::addColumn<QString>("from");
+    QTest::newRow("load, the request") << false << "request";
+    QTest::newRow("load, the worksheet") << false << "worksheet";
+    QTest::newRow("join, the request") << true << "request";
+    QTest::newRow("join, the worksheet") << true << "worksheet";
+  }
+  void day_first_times_need_no_files() {
+    QFETCH(bool, join);
+    QFETCH(QString, from);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("dates.csv"), right = home.filePath("due.csv");
+    write(src, DAY_FIRST_CSV);
+    write(right, DAY_FIRST_RIGHT_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    if (join)
+      for (const OPResult& r : wsm->run_step_list({join_step(right)}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const QList<Step> steps = wsm->ws()->step_list();
+    WorkerCodeExport::generate(home.path(), request("replayed"), steps);
+    QVERIFY(QFile::remove(src));
+    QVERIFY(QFile::remove(right));
+    GenerateCodeRequest r = request("stored");
+    QList<engine::lang::StepColumns> stored;
+    QList<engine::StepRead> reads;
+    if (from == QLatin1String("request")) {
+      r.step_columns = wsm->step_columns_json();
+    } else {
+      stored = wsm->ws()->step_columns();
+      reads = wsm->ws()->step_reads();
+    }
+    QVERIFY_THROWS_NO_EXCEPTION(WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()),
+                                                           steps, nullptr, stored, reads));
+    // The files back where the code reads them.
+    write(src, DAY_FIRST_CSV);
+    write(right, DAY_FIRST_RIGHT_CSV);
+    const QStringList sheet = rows_of(*wsm->ws()->df());
+    QCOMPARE(sheet.size(), 4);
+    QCOMPARE(exported_rows(home.path() + "/exports/stored/stored.py", src), sheet);
+    for (const QString& n : QStringList{"/exports/%1/%1.py", "/exports/%1/%1.ipynb", "/exports/%1/README.md"}) {
+      QByteArray want = read(home.path() + n.arg("replayed")), got = read(home.path() + n.arg("stored"));
+      QVERIFY2(!want.isEmpty(), qPrintable(n));
+      QCOMPARE(got.replace("stored", "replayed"), want);
+    }
+  }
+
+  // On the wire a step's read rides beside its columns, which a peer that knows no reads takes alone; from
+  // such a peer, or with a read that is not one, the export sniffs the file and reads the right file again.
+  void the_reads_on_the_wire_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("this one") << "this one";
+    QTest::newRow("an older one") << "older";
+    QTest::newRow("a malformed read") << "malformed";
+  }
+  void the_reads_on_the_wire() {
+    QFETCH(QString, peer);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("dates.csv"), right = home.filePath("due.csv");
+    write(src, DAY_FIRST_CSV);
+    write(right, DAY_FIRST_RIGHT_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    for (const OPResult& r : wsm->run_step_list({join_step(right)}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const auto sent = wsm->step_columns_json();
+    QVERIFY(sent && sent->size() == 2);
+    // The load's read holds the load's columns: only its formats are sent.
+    const QJsonObject load_read = sent->at(0).value("read").toObject();
+    QCOMPARE(load_read.value("date_format").toString(), QString("%d/%m/%Y"));
+    QCOMPARE(load_read.value("timestamp_format").toString(), QString("%d/%m/%Y %H:%M:%S"));
+    QVERIFY(!load_read.contains("columns"));
+    QCOMPARE(sent->at(1).value("read").toObject().value("columns").toArray().size(), 3);
+    QList<QJsonObject> list = *sent;
+    for (QJsonObject& o : list) {
+      if (peer == QLatin1String("older")) o.remove("read");
+      if (peer == QLatin1String("malformed")) o.insert("read", 5);
+    }
+    QCOMPARE(text(engine::step_columns_from_json(list)), text(wsm->ws()->step_columns()));
+    const QList<Step> steps = wsm->ws()->step_list();
+    GenerateCodeRequest r = request("stored");
+    r.step_columns = list;
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), steps);
+    WorkerCodeExport::generate(home.path(), request("replayed"), steps);
+    QByteArray got = read(home.path() + "/exports/stored/stored.py");
+    QVERIFY(got.contains("SOURCE_FORMATS = {\"d\": \"%d/%m/%Y\", \"t\": \"%d/%m/%Y %H:%M:%S\"}"));
+    QCOMPARE(got.replace("stored", "replayed"), read(home.path() + "/exports/replayed/replayed.py"));
+    // A worksheet given the list keeps the reads it can take.
+    auto app = WorksheetManager::create();
+    QVERIFY(app->load(std::make_shared<LocalFileConnConf>(src)).success);
+    app->update_steps_with_columns(steps, list);
+    QCOMPARE(text(app->ws()->step_columns()), text(wsm->ws()->step_columns()));
+    QCOMPARE(app->ws()->step_reads().value(1).has_value(), peer == QLatin1String("this one"));
   }
 
   // A list of another length or a step unknown: the steps run again.

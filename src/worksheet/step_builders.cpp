@@ -189,6 +189,15 @@ bool is_numeric_dtype(const QString& dtype_name) {
   return dtype_name.startsWith(u"int") || dtype_name.startsWith(u"uint") || dtype_name.startsWith(u"float");
 }
 
+QStringList numeric_columns(const DataFrame& df) {
+  QStringList out;
+  for (int c = 0; c < df.column_count(); ++c) {
+    const QString t = df.value_type_name(c);
+    if (is_numeric_dtype(t) || t == DECIMAL_TYPE_NAME) out << df.column_name(c);
+  }
+  return out;
+}
+
 bool group_by_on_node(bool has_node, const SamplingSettings& sampling_settings) {
   return has_node && sampling_settings.sample_size_node && sampling_settings.sample_size_app &&
          *sampling_settings.sample_size_node > *sampling_settings.sample_size_app;

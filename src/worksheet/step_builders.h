@@ -11,6 +11,7 @@
 
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/col_view_stat.h"
@@ -47,6 +48,8 @@ tavrixcore::Step split_column_step(const QString& column_name, const QString& sp
 tavrixcore::Step group_by_step(const QStringList& column_list, const QList<std::pair<QString, QStringList>>& agg_list);
 // int..., uint... and float... dtype names (case-sensitive: Int64 is not one).
 bool is_numeric_dtype(const QString& dtype_name);
+// The columns a group-by, time sample or pivot can summarize: numbers, exact decimals among them.
+QStringList numeric_columns(const tavrixcore::DataFrame& df);
 // A group-by runs on the worker when it holds more rows than the application shows.
 bool group_by_on_node(bool has_node, const tavrixcore::SamplingSettings& sampling_settings);
 inline const QString GROUP_BY_ON_NODE_MSG =

@@ -103,10 +103,7 @@ void WSTab::on_group_by() {
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   if (!df) return;
   const QStringList all_col_list = df->columns();
-  QStringList numeric_col_list;
-  for (int c = 0; c < all_col_list.size(); ++c)
-    if (ws_steps::is_numeric_dtype(df->dtype_name(c))) numeric_col_list << all_col_list[c];
-  const auto output = WSDataOpDialogs::get().group_by(mainwnd(), all_col_list, numeric_col_list);
+  const auto output = WSDataOpDialogs::get().group_by(mainwnd(), all_col_list, ws_steps::numeric_columns(*df));
   if (!output) return;
   const auto& [group_by_col_list, agg_list] = *output;
   if (group_by_col_list.isEmpty()) {

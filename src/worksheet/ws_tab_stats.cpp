@@ -140,10 +140,8 @@ void WSTab::on_quick_pivot() {
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   if (!df) return;
   const QStringList all_columns = df->columns();
-  QStringList numeric_columns;
-  for (int c = 0; c < all_columns.size(); ++c)
-    if (ws_steps::is_numeric_dtype(df->dtype_name(c))) numeric_columns << all_columns[c];
-  const auto texts = WSDataOpDialogs::get().quick_pivot(mainwnd(), all_columns, numeric_columns, selected);
+  const auto texts =
+      WSDataOpDialogs::get().quick_pivot(mainwnd(), all_columns, ws_steps::numeric_columns(*df), selected);
   if (!texts) return;
   if (ws_steps::shows_placeholder(texts->summary_column)) {
     notifier().popup_error(QStringLiteral("Please select summary column to calculate the summary for"));

@@ -13,14 +13,10 @@ using namespace tavrixcore;
 void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool visualize_now_checked) {
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   if (!df) return;
-  QStringList date_col_list, numeric_col_list;
-  for (int c = 0; c < df->column_count(); ++c) {
-    const QString dtype = df->dtype_name(c);
-    if (ws_steps::is_date_dtype(dtype))
-      date_col_list << df->column_name(c);
-    else if (ws_steps::is_numeric_dtype(dtype))
-      numeric_col_list << df->column_name(c);
-  }
+  QStringList date_col_list;
+  for (int c = 0; c < df->column_count(); ++c)
+    if (ws_steps::is_date_dtype(df->dtype_name(c))) date_col_list << df->column_name(c);
+  const QStringList numeric_col_list = ws_steps::numeric_columns(*df);
   if (date_col_list.isEmpty()) {
     alert_box->warning(QStringLiteral(
         "No date columns detected.\n\nYou need at least one date column to calculate time sampled summary."));

@@ -46,6 +46,7 @@ class TestStepBuilders : public QObject {
   void hist_filter_values();
   void change_value_typed_text_data();
   void change_value_typed_text();
+  void summarized_columns_take_exact_decimals();
   void dtype_classes_data();
   void dtype_classes();
 
@@ -374,6 +375,23 @@ void TestStepBuilders::change_value_typed_text() {
     QCOMPARE(got.typeId(), expected.typeId());
     QCOMPARE(got, expected);
   }
+}
+
+// Group-by, time sample and pivot offer every number column to summarize, an exact decimal one (held as its
+// digits) among them; text, dates and booleans are not offered.
+void TestStepBuilders::summarized_columns_take_exact_decimals() {
+  using namespace tavrixcore;
+  Column qty("qty", DType::INT64), price("price", DType::FLOAT64), amount("amount", DType::OBJECT),
+      note("note", DType::OBJECT), when("when", DType::DATETIME), flag("flag", DType::BOOL);
+  amount.set_exact_decimal(true);
+  qty.append_int(1);
+  price.append_double(0.5);
+  amount.append_text(std::string_view("12345678901234567.1234000000"));
+  note.append_text(QStringLiteral("a"));
+  when.append_int(0);
+  flag.append_bool(true);
+  const auto df = DataFrame::from_columns({qty, note, amount, when, price, flag});
+  QCOMPARE(ws_steps::numeric_columns(*df), QStringList({"qty", "amount", "price"}));
 }
 
 void TestStepBuilders::dtype_classes_data() {

@@ -307,6 +307,18 @@ class TestWorkerCodeExportShapes : public QObject {
     }
   }
 
+  // The day-first file loaded, and joined with the day-first right file when `join`; null when a step failed.
+  static WorksheetManagerPtr day_first_sheet(const QString& src, const QString& right, bool join) {
+    write(src, DAY_FIRST_CSV);
+    write(right, DAY_FIRST_RIGHT_CSV);
+    auto wsm = WorksheetManager::create();
+    if (!wsm->load(std::make_shared<LocalFileConnConf>(src)).success) return nullptr;
+    if (join)
+      for (const OPResult& r : wsm->run_step_list({join_step(right)}, false))
+        if (!r.success) return nullptr;
+    return wsm;
+  }
+
   // The formats the load and the join read the dates and times with come from the worksheet too: with the
   // files gone the export is the one made beside them, and its code reads the dates as the worksheet did.
   void day_first_times_need_no_files_data() {
@@ -323,12 +335,8 @@ class TestWorkerCodeExportShapes : public QObject {
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString src = home.filePath("dates.csv"), right = home.filePath("due.csv");
-    write(src, DAY_FIRST_CSV);
-    write(right, DAY_FIRST_RIGHT_CSV);
-    auto wsm = WorksheetManager::create();
-    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
-    if (join)
-      for (const OPResult& r : wsm->run_step_list({join_step(right)}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const WorksheetManagerPtr wsm = day_first_sheet(src, right, join);
+    QVERIFY(wsm);
     const QList<Step> steps = wsm->ws()->step_list();
     WorkerCodeExport::generate(home.path(), request("replayed"), steps);
     QVERIFY(QFile::remove(src));
@@ -370,11 +378,8 @@ class TestWorkerCodeExportShapes : public QObject {
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString src = home.filePath("dates.csv"), right = home.filePath("due.csv");
-    write(src, DAY_FIRST_CSV);
-    write(right, DAY_FIRST_RIGHT_CSV);
-    auto wsm = WorksheetManager::create();
-    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
-    for (const OPResult& r : wsm->run_step_list({join_step(right)}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const WorksheetManagerPtr wsm = day_first_sheet(src, right, true);
+    QVERIFY(wsm);
     const auto sent = wsm->step_columns_json();
     QVERIFY(sent && sent->size() == 2);
     // The load's read holds the load's columns: only its formats are sent.

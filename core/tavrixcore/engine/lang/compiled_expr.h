@@ -16,6 +16,9 @@ struct CompiledExpr {
   QVariant constant;        // value of a literal (number, text, bool); invalid otherwise
   bool is_blank = false;    // the BLANK keyword
   QString column;           // set when the expression is exactly one column reference
+  int exact_width = 0;      // > 0: an exact DECIMAL(exact_width, exact_scale) value
+  int exact_scale = 0;
+  QString number_text;  // a number literal's own text ("-0.01"), so that it can be read exactly
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -1,6 +1,9 @@
 #include "tavrixcore/engine/lang/expr_compiler.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "tavrixcore/core_def/errors.h"
@@ -30,6 +33,52 @@ std::optional<bool> parse_bool_text(const QString& text) {
 }
 
 bool is_loose(LangType t) { return t == LangType::Null || t == LangType::Any; }
+
+constexpr int kMaxDecimalWidth = 38;  // DuckDB's widest DECIMAL
+
+// A number's text in plain DECIMAL(width, scale) form ("1e-2" -> "0.01"); none beyond 38 digits.
+struct ExactNumber {
+  QString text;
+  int width = 1;
+  int scale = 0;
+};
+
+std::optional<ExactNumber> exact_number(const QString& number_text) {
+  static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
+  const QRegularExpressionMatch m = form.match(number_text.trimmed());
+  if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return std::nullopt;
+  QString digits = m.captured(2) + m.captured(3);
+  int point = int(m.captured(2).size()) + m.captured(4).toInt();
+  int lead = 0;
+  while (lead < digits.size() && digits[lead] == QLatin1Char('0')) ++lead;
+  digits = digits.mid(lead);
+  point -= lead;
+  while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+  if (digits.isEmpty()) return ExactNumber{QStringLiteral("0"), 1, 0};
+  if (point < -kMaxDecimalWidth || point > kMaxDecimalWidth) return std::nullopt;
+  QString whole, frac;
+  if (point <= 0)
+    frac = QString(-point, QLatin1Char('0')) + digits;
+  else if (point >= digits.size())
+    whole = digits + QString(point - digits.size(), QLatin1Char('0'));
+  else {
+    whole = digits.left(point);
+    frac = digits.mid(point);
+  }
+  const int width = std::max(1, int(whole.size() + frac.size()));
+  if (width > kMaxDecimalWidth) return std::nullopt;
+  QString text = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+  text += whole.isEmpty() ? QStringLiteral("0") : whole;
+  if (!frac.isEmpty()) text += QLatin1Char('.') + frac;
+  return ExactNumber{text, width, int(frac.size())};
+}
+
+// The width of a DECIMAL(p,s) type text; 0 for any other type.
+int decimal_width(const QString& sql_type) {
+  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*(\\d+)\\s*,\\s*\\d+\\s*\\)$"));
+  const QRegularExpressionMatch m = decimal.match(sql_type.trimmed().toUpper());
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 
 }  // namespace
 
@@ -111,6 +160,8 @@ CompiledExpr ExprCompiler::_compile(const ExprNodePtr& n) {
       out.type = inner.type == LangType::Decimal ? LangType::Decimal : LangType::Integer;
       if (is_loose(inner.type)) out.type = inner.type;
       out.has_window = inner.has_window;
+      out.exact_width = inner.exact_width;
+      out.exact_scale = inner.exact_scale;
       return out;
     }
     case Kind::Not: {
@@ -146,6 +197,8 @@ CompiledExpr ExprCompiler::_literal(const ExprNodePtr& n) {
       out.type = is_int ? LangType::Integer : LangType::Decimal;
       out.sql = bind(n->value, is_int ? "BIGINT" : "DOUBLE");
       out.constant = n->value;
+      // the parser folds a leading minus into the value, not into the text
+      out.number_text = (n->value.toDouble() < 0 ? QStringLiteral("-") : QString()) + n->text;
       return out;
     }
     case Kind::String:
@@ -197,7 +250,50 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   out.type = c.lang_type();
   out.column = c.name;
   out.sql = value_sql(c);
+  if (c.exact_scale() >= 0) {
+    out.exact_width = decimal_width(c.sql_type);
+    out.exact_scale = c.exact_scale();
+  }
   return out;
+}
+
+bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, const CompiledExpr& r, QString& a,
+                                   QString& b, int& width, int& scale) {
+  // one side an exact decimal, the other exact too or a number literal read from its own text
+  struct Side {
+    int width = 0;
+    int scale = 0;
+    QString literal;
+  };
+  const bool product = op == "*";
+  auto side = [product](const CompiledExpr& e, const CompiledExpr& other) -> std::optional<Side> {
+    if (e.exact_width > 0) return Side{e.exact_width, e.exact_scale, {}};
+    if (other.exact_width <= 0 || e.number_text.isEmpty()) return std::nullopt;
+    if (product && e.type == LangType::Integer) return std::nullopt;  // DuckDB multiplies those exactly already
+    const std::optional<ExactNumber> x = exact_number(e.number_text);
+    if (!x) return std::nullopt;
+    return Side{x->width, x->scale, x->text};
+  };
+  const std::optional<Side> ls = side(l, r), rs = side(r, l);
+  if (!ls || !rs || (ls->literal.isEmpty() && rs->literal.isEmpty() && !product && op != "+" && op != "-"))
+    return false;
+  if (product) {
+    // DuckDB caps a product's width at 38 and then fails on large values at run time
+    width = ls->width + rs->width;
+    scale = ls->scale + rs->scale;
+    if (width > kMaxDecimalWidth) return false;
+  } else {
+    const int whole = std::max(ls->width - ls->scale, rs->width - rs->scale);
+    scale = std::max(ls->scale, rs->scale);
+    if (whole + scale > kMaxDecimalWidth) return false;
+    width = std::min(kMaxDecimalWidth, whole + scale + 1);  // the carry of a sum
+  }
+  auto operand = [this](const CompiledExpr& e, const Side& s) {
+    return s.literal.isEmpty() ? e.sql : bind(s.literal, QStringLiteral("DECIMAL(%1,%2)").arg(s.width).arg(s.scale));
+  };
+  a = operand(l, *ls);
+  b = operand(r, *rs);
+  return true;
 }
 
 QString ExprCompiler::_numeric_operand(const CompiledExpr& e, const QString& op, int pos) const {
@@ -242,6 +338,17 @@ CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const
     const CompiledExpr nl = l.type == LangType::Null ? typed_null(r) : l;
     const CompiledExpr nr = r.type == LangType::Null ? typed_null(l) : r;
     return arith(op, nl, nr, pos);
+  }
+  if (op == "+" || op == "-" || op == "*") {
+    QString a, b;
+    int width = 0, scale = 0;
+    if (_exact_operands(op, l, r, a, b, width, scale)) {
+      out.type = LangType::Decimal;
+      out.sql = QStringLiteral("(%1 %2 %3)").arg(a, op, b);
+      out.exact_width = width;
+      out.exact_scale = scale;
+      return out;
+    }
   }
   const QString a = _numeric_operand(l, op, pos);
   const QString b = _numeric_operand(r, op, pos);
@@ -307,6 +414,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
         out.type = LangType::Integer;
         out.sql = bind(QVariant::fromValue<qint64>(i), "BIGINT");
         if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, QVariant::fromValue<qint64>(i)};
+        out.number_text = s;
         return out;
       }
       const double d = s.toDouble(&ok);
@@ -316,6 +424,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
              t->pos);
       out.type = LangType::Decimal;
       out.sql = bind(d, "DOUBLE");
+      out.number_text = s;
       if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, d};
       return out;
     }
@@ -358,7 +467,10 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   }
   QString a = l.sql, b = r.sql;
   const LangType lt = l.type, rt = r.type;
-  if (is_loose(lt) || is_loose(rt) || lt == rt) {
+  int exact_width = 0, exact_scale = 0;
+  if (_exact_operands(op, l, r, a, b, exact_width, exact_scale)) {
+    // an exact decimal and a number literal: compared as decimals
+  } else if (is_loose(lt) || is_loose(rt) || lt == rt) {
     // same family or unknown: compare as they are
   } else if ((is_numeric(lt) || lt == LangType::Boolean) && (is_numeric(rt) || rt == LangType::Boolean)) {
     // never narrowed: any fraction compares in DOUBLE, booleans as 0/1

@@ -64,6 +64,10 @@ class ExprCompiler {
   CompiledExpr _call(const ExprNodePtr& n);
   CompiledExpr _literal_for(const ExprNodePtr& text_node, const CompiledExpr& other);
   QString _numeric_operand(const CompiledExpr& e, const QString& op, int pos) const;
+  // Exact DECIMAL operands of "l op r" (+ - * or a comparison) where one side is an exact decimal and the
+  // other exact too or a number literal; false where DuckDB could not hold them in 38 digits.
+  bool _exact_operands(const QString& op, const CompiledExpr& l, const CompiledExpr& r, QString& a, QString& b,
+                       int& width, int& scale);
 
   Mode mode_;
   ColumnMetaList columns_;

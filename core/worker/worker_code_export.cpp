@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/step_shapes.h"
 #include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/util/local_file.h"
 #include "tavrixcore/util/safe_write.h"
 
 #if __has_include("tavrixcore/engine/lang/python_compiler.cpp")
@@ -107,11 +108,10 @@ QString runtime_source(bool dask) {
   QString out;
   QList<const char*> names{"code_export_io.py", "code_export_runtime.py", "code_export_predict.py"};
   if (dask) names << "code_export_dask.py";
-  for (const char* name : names) {
-    QFile f(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The code export runtime is missing from this build"));
-    out += QString::fromUtf8(f.readAll()) + QStringLiteral("\n\n");
-  }
+  for (const char* name : names)
+    out += QString::fromUtf8(LocalFile::bundled(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name),
+                                                QStringLiteral("The code export runtime is missing from this build"))) +
+           QStringLiteral("\n\n");
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/local_file.h"
 
 namespace tavrixcore {
 
@@ -16,10 +17,8 @@ const QString RESOURCE_DIR = QStringLiteral(":/tavrixcore/python/");
 const QString PACKAGE_DIR = QStringLiteral("driver");
 
 QByteArray resource(const QString& name) {
-  QFile f(RESOURCE_DIR + name);
-  if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("The Python bridge script %1 is missing from the library").arg(name));
-  return f.readAll();
+  return LocalFile::bundled(RESOURCE_DIR + name,
+                            QStringLiteral("The Python bridge script %1 is missing from the library").arg(name));
 }
 
 void write_if_different(const QString& path, const QByteArray& bytes) {

@@ -76,4 +76,10 @@ OPResult LocalFile::delete_keys(const QStringList& keys, bool delete_sub_keys) {
   return OPResult::ok(QStringLiteral("Deleted %1 item(s)").arg(deleted));
 }
 
+QByteArray LocalFile::bundled(const QString& resource_path, const QString& missing) {
+  QFile f(resource_path);
+  if (!f.open(QIODevice::ReadOnly)) throw Error(missing);
+  return f.readAll();
+}
+
 }  // namespace tavrixcore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ class LocalFile {
   // binary files nothing. estimated_rows is exact for Parquet, xlsx and files read whole, else the file
   // size divided by the average bytes per row read. Throws Error naming the file when it cannot be read.
   static FileReadStats get_file_read_stats(const QString& path);
+  // A file built into the library (":/..."); throws Error(missing) when this build lacks it.
+  static QByteArray bundled(const QString& resource_path, const QString& missing);
 };
 
 }  // namespace tavrixcore

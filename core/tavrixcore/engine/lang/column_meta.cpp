@@ -16,10 +16,24 @@ bool ColumnMeta::is_varchar() const {
   return t == "VARCHAR" || t.startsWith("VARCHAR(");
 }
 
+namespace {
+
+// DECIMAL(p,s): p and s captured.
+QRegularExpressionMatch decimal_type(const QString& sql_type) {
+  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
+  return decimal.match(sql_type.trimmed().toUpper());
+}
+
+}  // namespace
+
 int ColumnMeta::exact_scale() const {
-  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)$"));
-  const QRegularExpressionMatch m = decimal.match(sql_type.trimmed().toUpper());
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
+  const QRegularExpressionMatch m = decimal_type(sql_type);
+  return m.hasMatch() ? m.captured(2).toInt() : -1;
+}
+
+int ColumnMeta::exact_width() const {
+  const QRegularExpressionMatch m = decimal_type(sql_type);
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {

@@ -27,6 +27,8 @@ struct ColumnMeta {
   bool is_varchar() const;
   // The scale of an exact DECIMAL(p,s) column; -1 for any other type.
   int exact_scale() const;
+  // Its width p; 0 for any other type.
+  int exact_width() const;
 };
 
 using ColumnMetaList = QList<ColumnMeta>;

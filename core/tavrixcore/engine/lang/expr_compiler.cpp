@@ -73,13 +73,6 @@ std::optional<ExactNumber> exact_number(const QString& number_text) {
   return ExactNumber{text, width, int(frac.size())};
 }
 
-// The width of a DECIMAL(p,s) type text; 0 for any other type.
-int decimal_width(const QString& sql_type) {
-  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*(\\d+)\\s*,\\s*\\d+\\s*\\)$"));
-  const QRegularExpressionMatch m = decimal.match(sql_type.trimmed().toUpper());
-  return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 }  // namespace
 
 ExprCompiler::ExprCompiler(Mode mode, const ColumnMetaList& columns, SqlParams& params)
@@ -251,7 +244,7 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   out.column = c.name;
   out.sql = value_sql(c);
   if (c.exact_scale() >= 0) {
-    out.exact_width = decimal_width(c.sql_type);
+    out.exact_width = c.exact_width();
     out.exact_scale = c.exact_scale();
   }
   return out;

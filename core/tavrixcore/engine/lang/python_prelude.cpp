@@ -1,9 +1,7 @@
 // Python helpers of the languages' pandas back end, emitted once at the top of generated code.
 #include "tavrixcore/engine/lang/python_prelude.h"
 
-#include <QFile>
-
-#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/local_file.h"
 
 namespace tavrixcore::engine::lang {
 
@@ -13,10 +11,10 @@ const QString kMarker = QStringLiteral("# section: ");
 
 // python_prelude.py cut at its "# section: NAME" lines; each section's text runs to its last non-empty line.
 QList<QPair<QString, QString>> read_sections() {
-  QFile f(QStringLiteral(":/tavrixcore/engine/lang/python_prelude.py"));
-  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The Python helpers are missing from this build"));
+  const QByteArray text = LocalFile::bundled(QStringLiteral(":/tavrixcore/engine/lang/python_prelude.py"),
+                                             QStringLiteral("The Python helpers are missing from this build"));
   QList<QPair<QString, QStringList>> cut;
-  for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+  for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
     if (line.startsWith(kMarker))
       cut.append({line.mid(kMarker.size()).trimmed(), {}});
     else if (!cut.isEmpty())

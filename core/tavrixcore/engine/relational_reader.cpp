@@ -18,6 +18,7 @@
 #include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/engine/duckdb_file_reader.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_cells.h"
@@ -748,11 +749,13 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
       const WriteTarget target = d == Driver::PSQL    ? WriteTarget::POSTGRES
                                  : d == Driver::MYSQL ? WriteTarget::MYSQL
                                                       : WriteTarget::SQLITE;
-      // An engine-backed frame's table knows its exact decimals (the frame holds their text).
+      // An engine-backed frame's table knows its exact decimals' types (the frame holds their text); a frame of
+      // its own takes the type from the texts.
       const auto handle = frame.table_handle();
       for (int c = 0; c < ncols; ++c) {
         const int at = handle ? handle->column_index(frame.column_name(c)) : -1;
-        const QString decimal = at >= 0 ? handle->columns()[size_t(at)].decimal : QString();
+        QString decimal = at >= 0 ? handle->columns()[size_t(at)].decimal : QString();
+        if (decimal.isEmpty() && frame.column_exact_decimal(c)) decimal = decimal_type_of(frame.column(c));
         defs << cols[c] + QLatin1Char(' ') +
                     written_column_type(target, frame.dtype(c), frame.column_date_only(c), decimal);
       }

@@ -965,6 +965,16 @@ class TestRelationalReader : public QObject {
     QCOMPARE(texts(*back, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
     QCOMPARE(texts(*back, 2), (QStringList{"123456789012345678.25", "-0.50", "0.00"}));
     QCOMPARE(texts(*back, 3), (QStringList{"24691357802469134.2469135782", "", "-0.0000000002"}));
+    // A frame of its own (from Python, say) holds no engine types: its marked texts give the column's.
+    Column own("amount", DType::OBJECT);
+    own.set_exact_decimal(true);
+    for (const char* t : {"123456789012345678.25", "-0.5"}) own.append_text(std::string_view(t));
+    own.append_null();
+    RelationalReader(*dest).write(*DataFrame::from_columns({own}), QStringLiteral("wide_own"));
+    dest->sql_query = QStringLiteral("SELECT * FROM wide_own");
+    auto own_back = read(*dest);
+    QCOMPARE(engine_types(*own_back), (QStringList{"DECIMAL(38,2)"}));
+    QCOMPARE(texts(*own_back, 0), (QStringList{"123456789012345678.25", "-0.50", ""}));
   }
 
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new

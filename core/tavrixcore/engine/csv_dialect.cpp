@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,7 +119,10 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
                                bool unclosed_as_text) {
   QList<QByteArray> fields{QByteArray()};
   const qsizetype n = line.size();
-  auto delim_at = [&](qsizetype i) { return !delim.isEmpty() && line.mid(i, delim.size()) == delim; };
+  auto delim_at = [&](qsizetype i) {
+    return !delim.isEmpty() && i + delim.size() <= n &&
+           memcmp(line.constData() + i, delim.constData(), static_cast<size_t>(delim.size())) == 0;
+  };
   bool ok = true;
   qsizetype i = 0;
   bool field_start = true;
@@ -327,7 +331,10 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     : con_(con), path_(read_path), read_path_(read_path), options_(options), marks_(marks) {
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
-  const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  const bool whole = QFileInfo(path_).size() < (1 << 20) && lines.size() < SNIFF_ROWS;
+  if (marks_.double_quote && repair_unclosed_quotes_first(lines, whole, tsv))
+    lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   const QString sole = tsv ? QString() : sole_delimiter(lines);
   sniff = sniff_with(tsv              ? QStringLiteral(", delim = '\t'")
                      : sole.isEmpty() ? QString()

@@ -100,11 +100,20 @@ class CsvDialect {
   // it gives them `fields` (a separator missing before a quoted value, a quote left open). Returns whether any
   // row was rewritten.
   bool repair_uneven_quoted_rows(int fields);
+  // Rewrites the rows that open a quoted field their record never closes (a stray quote anywhere in the file),
+  // so that each costs only its own row. Returns whether any row was rewritten.
+  bool repair_unclosed_quotes();
 
  private:
   // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows
   // follow it. Returns whether any row was rewritten.
   bool rewrite_broken_rows(char quote);
+  // Before the sniff: when the first lines hold a record a stray double quote leaves open, such rows of the whole
+  // file are rewritten with the separator the other lines agree on, so that the quote decides neither the
+  // separator nor the quoting. Returns whether any row was rewritten.
+  // `whole`: the lines are the whole file.
+  bool repair_unclosed_quotes_first(const QList<QByteArray>& lines, bool whole, bool tsv);
+  bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields);
   // Reads from now on the repaired copy, whose rewritten lines are `lines`.
   void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
 

@@ -1,14 +1,18 @@
 #include "tavrixcore/engine/csv_dialect.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/util/safe_write.h"
@@ -94,7 +98,10 @@ QList<RawField> raw_fields(const QByteArray& line, const QByteArray& delim, char
   QList<RawField> out;
   const qsizetype n = line.size();
   if (delim.isEmpty()) return {RawField{from, n, false}};
-  auto delim_at = [&](qsizetype i) { return line.mid(i, delim.size()) == delim; };
+  auto delim_at = [&](qsizetype i) {
+    return i + delim.size() <= n &&
+           memcmp(line.constData() + i, delim.constData(), static_cast<size_t>(delim.size())) == 0;
+  };
   auto next_delim = [&](qsizetype i) {
     const qsizetype at = line.indexOf(delim, i);
     return at < 0 ? n : at;
@@ -167,6 +174,23 @@ QList<QByteArray> missing_separator_split(const QByteArray& line, const QByteArr
   return {};
 }
 
+// A quote opening a field that is text up to the next separator (`"Rue 2 bis;"2,5"`): the first such field
+// that leaves the others as written gives the record's fields.
+QList<QByteArray> stray_open_split(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
+  const QList<RawField> fields = raw_fields(line, delim, q);
+  for (qsizetype k = 0; k < fields.size(); ++k) {
+    if (fields[k].begin >= line.size() || line[fields[k].begin] != q) continue;
+    const qsizetype end = line.indexOf(delim, fields[k].begin + 1);
+    if (end < 0) break;
+    const QList<RawField> rest = raw_fields(line, delim, q, end + delim.size());
+    if (k + 1 + rest.size() != record_fields) continue;
+    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
+    out << line.mid(fields[k].begin, end - fields[k].begin) << raw_values(line, rest, q);
+    return out;
+  }
+  return {};
+}
+
 // A line's fields as the lenient split reads them; when that split does not give the record's fields, the
 // first other reading of the broken quote that does (-1: any count).
 QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
@@ -174,7 +198,7 @@ QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& deli
   if (record_fields < 1 || lenient.size() == record_fields) return lenient;
   for (const QList<QByteArray>& other :
        {absorbed_split(line, delim, q, record_fields), missing_separator_split(line, delim, q),
-        split_fields(line, delim, q, nullptr, false)})
+        stray_open_split(line, delim, q, record_fields), split_fields(line, delim, q, nullptr, false)})
     if (other.size() == record_fields) return other;
   return lenient;
 }
@@ -216,6 +240,13 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     ++k;
+    // A line that follows the quoting on its own was refused only after a broken one: it stays as it is.
+    bool clean = false;
+    split_fields(line, delim, q, &clean);
+    if (clean) {
+      SafeWrite::put_temp(out, line + ending);
+      continue;
+    }
     SafeWrite::put_temp(out, requoted(line, delim, q, record_fields) + ending);
     lines << line_no;
   }
@@ -223,68 +254,154 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
   return lines;
 }
 
-// The longest record a quoted line break may span when the lines are checked one by one.
-constexpr int MAX_RECORD_LINES = 64;
+// The longest record a quoted line break may span: the engine reads no longer one.
+constexpr qint64 MAX_RECORD_BYTES = delimited::MAX_LINE_BYTES;
 
-// Copies in to out with every line that breaks the quoting (a stray quote beside a separator, a quote left
-// open at the line's end) rewritten with its fields as the lenient split reads them. A quoted field that a
-// later line closes into a record that follows the quoting is a line break in a value and is kept. Returns the
-// numbers of the lines rewritten; `clean` gets the count of lines that follow the quoting.
-QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, int record_fields,
-                                   qint64& clean) {
-  QList<qint64> lines;
+// Whether a record's text, fed line by line, ends inside a quoted field as the engine reads it: a quote at a
+// field's start opens it, a doubled quote inside is one quote and any other quote inside closes it; other quotes
+// are text. A line end inside a quoted field is part of it.
+struct QuoteState {
+  bool quoted = false, field_start = true;
+
+  void feed(const QByteArray& text, const QByteArray& delim, char q) {
+    const qsizetype n = text.size(), d = delim.size();
+    const char* p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+      if (quoted) {
+        if (p[i] == q) {
+          if (i + 1 < n && p[i + 1] == q)
+            ++i;
+          else
+            quoted = false;
+        }
+        continue;
+      }
+      if (field_start && p[i] == q) {
+        quoted = true;
+        field_start = false;
+      } else if (d > 0 && i + d <= n && memcmp(p + i, delim.constData(), static_cast<size_t>(d)) == 0) {
+        field_start = true;
+        i += d - 1;
+      } else {
+        field_start = false;
+      }
+    }
+  }
+};
+
+bool open_at_end(const QByteArray& text, const QByteArray& delim, char q) {
+  QuoteState state;
+  state.feed(text, delim, q);
+  return state.quoted;
+}
+
+QByteArray without_line_end(QByteArray line, QByteArray* ending) {
+  while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+    ending->prepend(line.back());
+    line.chop(1);
+  }
+  return line;
+}
+
+// Copies in to out with every line that opens a quoted field its record never closes rewritten with its fields
+// as the lenient split reads them, so that the field costs only its own row; with `every_break`, every other line
+// that breaks the quoting (a stray quote beside a separator) too. Any other line is copied as it is. A field that
+// a later line closes into a record that follows the quoting is a line break in a value and is kept, and so is a
+// record still open at the end of a text that is only the file's first part (`part`). `record_fields`: the fields
+// a rewritten line should have (0: as the lenient split gives them). Returns the numbers of the lines rewritten;
+// `clean` gets the count of the other lines.
+QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteArray& delim, char q, int record_fields,
+                                    bool every_break, qint64& clean, bool part = false) {
+  QList<qint64> rewritten;
   qint64 line_no = 0;
   clean = 0;
-  QList<QByteArray> pending;  // a record's lines while a quoted field is open
-  auto strip = [](QByteArray line, QByteArray* ending) {
-    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
-      ending->prepend(line.back());
-      line.chop(1);
+  std::deque<std::pair<qint64, QByteArray>> ahead;  // lines read and not yet decided
+  auto take = [&](std::pair<qint64, QByteArray>& line) {
+    if (!ahead.empty()) {
+      line = std::move(ahead.front());
+      ahead.pop_front();
+      return true;
     }
-    return line;
+    if (in.atEnd()) return false;
+    line = {++line_no, in.readLine()};
+    return true;
   };
-  auto rewrite_first_pending = [&]() {
+  std::pair<qint64, QByteArray> line;
+  while (take(line)) {
     QByteArray ending;
-    const QByteArray first = strip(pending.takeFirst(), &ending);
-    SafeWrite::put_temp(out, requoted(first, delim, q, record_fields) + ending);
-    lines << line_no - pending.size();
-  };
-  // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
-  auto follows = [&](const QList<QByteArray>& record, bool* open) {
-    QByteArray text;
-    for (const QByteArray& l : record) text += l;
-    QByteArray ending;
-    text = strip(text, &ending);
-    bool ok = false;
-    split_fields(text, delim, q, &ok);
-    // Open at the end: the last quote opens a field that the text does not close.
-    bool in_quotes = false;
-    for (qsizetype i = 0; i < text.size(); ++i)
-      if (text[i] == q) in_quotes = !in_quotes;
-    *open = in_quotes;
-    return ok;
-  };
-  for (;;) {
-    const bool at_end = in.atEnd();
-    if (!at_end) {
-      pending << in.readLine();
-      ++line_no;
-    }
-    while (!pending.isEmpty()) {
-      bool open = false;
-      if (follows(pending, &open)) {
-        for (const QByteArray& l : pending) SafeWrite::put_temp(out, l);
-        clean += pending.size();
-        pending.clear();
-        break;
+    const QByteArray body = without_line_end(line.second, &ending);
+    QuoteState state;
+    const bool has_quote = memchr(body.constData(), q, static_cast<size_t>(body.size())) != nullptr;
+    if (has_quote) state.feed(body, delim, q);
+    if (!state.quoted) {
+      bool follows = true;
+      if (every_break && has_quote) split_fields(body, delim, q, &follows);
+      if (every_break && !follows) {
+        SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+        rewritten << line.first;
+      } else {
+        SafeWrite::put_temp(out, line.second);
+        ++clean;
       }
-      // A value may go on over the next lines.
-      if (open && !at_end && pending.size() < MAX_RECORD_LINES) break;
-      rewrite_first_pending();
+      continue;
     }
-    if (at_end) break;
+    // The field may go on over the next lines.
+    QList<std::pair<qint64, QByteArray>> record{line};
+    QByteArray text = body;
+    bool kept = false, closed = false;
+    std::pair<qint64, QByteArray> next;
+    while (text.size() < MAX_RECORD_BYTES && take(next)) {
+      QByteArray next_ending;
+      const QByteArray next_body = without_line_end(next.second, &next_ending);
+      text += '\n';
+      text += next_body;
+      record << next;
+      state.feed(next_body, delim, q);
+      if (state.quoted) continue;
+      closed = true;
+      split_fields(text, delim, q, &kept);
+      break;
+    }
+    if (kept || (!closed && part && in.atEnd() && ahead.empty())) {
+      for (const auto& l : record) SafeWrite::put_temp(out, l.second);
+      clean += record.size();
+      continue;
+    }
+    // The first line breaks the quoting; the lines after it are decided again on their own.
+    SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+    rewritten << line.first;
+    for (qsizetype i = record.size() - 1; i >= 1; --i) ahead.push_front(std::move(record[i]));
   }
-  return lines;
+  return rewritten;
+}
+
+// The separator most of the first lines (at most 200) whose quotes pair up agree on: of `candidates`, the one
+// that splits the most of them into one number of fields (two or more), more fields on a tie; `fields` gets that
+// number. Empty when none splits them.
+QByteArray separator_of_closed_lines(const QList<QByteArray>& lines, const QList<QByteArray>& candidates, char q,
+                                     int& fields) {
+  QByteArray best;
+  qint64 best_count = 0;
+  fields = 0;
+  for (const QByteArray& d : candidates) {
+    QHash<qsizetype, qint64> counts;
+    int seen = 0;
+    for (const QByteArray& line : lines) {
+      if (seen >= 200) break;
+      if (line.isEmpty() || line.count(q) % 2 == 1 || open_at_end(line, d, q)) continue;
+      ++seen;
+      ++counts[split_fields(line, d, q).size()];
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+      if (it.key() < 2) continue;
+      if (it.value() > best_count || (it.value() == best_count && it.key() > fields)) {
+        best = d;
+        best_count = it.value();
+        fields = static_cast<int>(it.key());
+      }
+    }
+  }
+  return best;
 }
 
 // An empty temporary file for a repaired copy of the input.
@@ -296,6 +413,45 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 }
 
 }  // namespace
+
+bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields) {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  qint64 clean = 0;
+  const QList<qint64> lines = rewrite_broken_quotes(in, *out, delim, q, fields, false, clean);
+  SafeWrite::finish_temp(*out);
+  // Most rows breaking the quoting: the file does not use it.
+  if (lines.isEmpty() || lines.size() > clean) return false;
+  use_repaired(std::move(out), lines);
+  return true;
+}
+
+bool CsvDialect::repair_unclosed_quotes() {
+  if (sniff.quote.isEmpty() || sniff.delim.isEmpty()) return false;
+  return repair_unclosed_quotes_with(sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
+                                     record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
+}
+
+bool CsvDialect::repair_unclosed_quotes_first(const QList<QByteArray>& lines, bool whole, bool tsv) {
+  constexpr char q = '"';
+  if (std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.count(q) % 2 == 1; })) return false;
+  int fields = 0;
+  const QByteArray delim = separator_of_closed_lines(
+      lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
+  if (delim.isEmpty()) return false;
+  // The first lines tell whether a record is never closed; only then is the whole file read for such records.
+  QByteArray head = lines.join('\n') + '\n';
+  QBuffer in(&head);
+  QBuffer sink;
+  if (!in.open(QIODevice::ReadOnly) || !sink.open(QIODevice::WriteOnly)) return false;
+  qint64 clean = 0;
+  const QList<qint64> found = rewrite_broken_quotes(in, sink, delim, q, fields, false, clean, !whole);
+  if (found.isEmpty() || found.size() * 2 > clean) return false;
+  if (!repair_unclosed_quotes_with(delim, q, fields)) return false;
+  if (record_fields_ == 0) record_fields_ = fields;
+  return true;
+}
 
 void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines) {
   repaired_ = std::move(copy);
@@ -363,7 +519,7 @@ bool CsvDialect::rewrite_broken_rows(char quote) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, clean);
+  const QList<qint64> lines = rewrite_broken_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, true, clean);
   SafeWrite::finish_temp(*out);
   // Most rows breaking the quoting: the file does not use it.
   if (lines.isEmpty() || lines.size() > clean) return false;

@@ -427,6 +427,7 @@ class DelimitedRead {
   QStringList ragged_notes_;
   bool ragged_ = false;
   bool quoting_repaired_ = false;
+  bool unclosed_repaired_ = false;
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
   bool decimal_comma_file_ = false;
@@ -631,8 +632,20 @@ bool DelimitedRead::loosened_after(const Error& e) {
     plan_.types[c] = QStringLiteral("VARCHAR");
     return true;
   }
-  // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.
-  if (!quoting_repaired_ && m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive)) {
+  // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again. A quote
+  // left open runs the record on to the file's end, which the engine may also refuse as an over-long line once
+  // the read allows long lines.
+  const bool unterminated = m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive);
+  const bool long_record = m.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive) &&
+                           enc_.contains(QLatin1String("max_line_size"));
+  if (!unclosed_repaired_ && (unterminated || long_record)) {
+    unclosed_repaired_ = true;
+    if (dialect_->repair_unclosed_quotes()) {
+      lit_ = quote_literal(dialect_->read_path());
+      return true;
+    }
+  }
+  if (!quoting_repaired_ && unterminated) {
     quoting_repaired_ = true;
     if (dialect_->repair_quoting()) {
       lit_ = quote_literal(dialect_->read_path());

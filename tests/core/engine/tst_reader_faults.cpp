@@ -1,6 +1,7 @@
 // Small files that once came out of the reader altered: a stray quote, stray bytes of another encoding, a
 // read buffer cutting quoted records, a header guessed after comment lines, zero bytes, spaces as the
 // separator, a missing separator. Each row gives every cell the reader must load, the columns and the note.
+#include <QStringEncoder>
 #include <QtTest>
 
 #include "support/test_support.h"
@@ -65,19 +66,21 @@ class TestReaderFaults : public QObject {
   void fixtures_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("rows");  // every row, cells joined with '|'
-    QTest::addColumn<QString>("warning");   // "" for none; the error's message when `columns` is empty
+    QTest::addColumn<QStringList>("types");  // the value types; none for an error row
+    QTest::addColumn<QStringList>("rows");   // every row, cells joined with '|'
+    QTest::addColumn<QString>("warning");    // "" for none; the error's message when `columns` is empty
 
     QTest::newRow("stray quote in the first rows")
         << QByteArray(
                "id,desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"\"broken, field,x\n"
                "4,\"green, tall\",z\n5,\"grey, wide\",w\n")
-        << QStringList{"id", "desc", "tag"}
+        << QStringList{"id", "desc", "tag"} << QStringList{"int64", "object", "object"}
         << QStringList{"1|red, big|x", "2|blue, small|y", "3|\"broken, field|x", "4|green, tall|z", "5|grey, wide|w"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 4; its fields were kept as read.";
     QTest::newRow("stray quote in the header")
         << QByteArray("id,\"desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"green, tall\",z\n")
-        << QStringList{"id", "\"desc", "tag"} << QStringList{"1|red, big|x", "2|blue, small|y", "3|green, tall|z"}
+        << QStringList{"id", "\"desc", "tag"} << QStringList{"int64", "object", "object"}
+        << QStringList{"1|red, big|x", "2|blue, small|y", "3|green, tall|z"}
         << "f.csv: the header could not be read exactly under the file's quoting: line 1; its names were kept as "
            "read.";
     {
@@ -89,7 +92,7 @@ class TestReaderFaults : public QObject {
       rows << "60000|\"broken, field|x";
       quoted_rows(60001, 3, b, rows);
       QTest::newRow("stray quote after 1 MB")
-          << b << QStringList{"id", "desc", "tag"} << rows
+          << b << QStringList{"id", "desc", "tag"} << QStringList{"int64", "object", "object"} << rows
           << "f.csv: 1 row could not be read exactly under the file's quoting: line 60002; its fields were kept as "
              "read.";
     }
@@ -103,7 +106,7 @@ class TestReaderFaults : public QObject {
       b += "200,Caf\xe9 Bern\n";
       rows << QStringLiteral("200|Café Bern");
       QTest::newRow("UTF-8 with one Latin-1 byte")
-          << b << QStringList{"id", "city"} << rows
+          << b << QStringList{"id", "city"} << QStringList{"int64", "object"} << rows
           << "f.csv: the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 201.";
     }
     {
@@ -116,36 +119,41 @@ class TestReaderFaults : public QObject {
       b += QByteArray::number(rows.size()) + ",It\x92s 12 \x80\n";
       rows << QStringLiteral("%1|It’s 12 €").arg(rows.size());
       QTest::newRow("Windows-1252 after 5 MB of ASCII")
-          << b << QStringList{"id", "note"} << rows << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+          << b << QStringList{"id", "note"} << QStringList{"int64", "object"} << rows
+          << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
     }
     {
       QStringList rows;
       const QByteArray b = record_like_notes(15000, rows);
       QVERIFY(b.size() > 3 * 1024 * 1024);
       QTest::newRow("record-like lines in quoted fields over 2 MB parts")
-          << b << QStringList{"id", "cat", "n", "score", "note"} << rows << QString();
+          << b << QStringList{"id", "cat", "n", "score", "note"}
+          << QStringList{"int64", "object", "int64", "float64", "object"} << rows << QString();
     }
     QTest::newRow("comment line above a data line holding #")
         << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
-        << QStringList{"10|7#2|4", "8|5|"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"10|7#2|4", "8|5|"}
         << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as "
            "column names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the "
            "other rows and was padded "
            "with empty values: line 3.";
     QTest::newRow("quoted thousands without a header")
         << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
-        << QStringList{"column0", "column1"} << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
+        << QStringList{"column0", "column1"} << QStringList{"object", "object"}
+        << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
         << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
            "the rows below).";
     QTest::newRow("all-text file whose first line never recurs")
         << QByteArray("Alice,London,Engineer\nBob,Paris,Teacher\nCarol,Rome,Doctor\n")
-        << QStringList{"Alice", "London", "Engineer"} << QStringList{"Bob|Paris|Teacher", "Carol|Rome|Doctor"}
+        << QStringList{"Alice", "London", "Engineer"} << QStringList{"object", "object", "object"}
+        << QStringList{"Bob|Paris|Teacher", "Carol|Rome|Doctor"}
         << "f.csv: every column holds text, so the first line could be data or column names: it was read as "
            "column names.";
-    QTest::newRow("three bytes around a zero byte") << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{}
-                                                    << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
+    QTest::newRow("three bytes around a zero byte")
+        << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{"object"} << QStringList{}
+        << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
     QTest::newRow("two lines, zeros around a word")
-        << QByteArray("name\n\0\0word\0\0\n", 14) << QStringList{"name"} << QStringList{"word"}
+        << QByteArray("name\n\0\0word\0\0\n", 14) << QStringList{"name"} << QStringList{"object"} << QStringList{"word"}
         << "f.csv: 4 zero bytes (NUL) were removed from the values: line 2.";
     {
       QByteArray b = "id,n\n";
@@ -157,19 +165,20 @@ class TestReaderFaults : public QObject {
       b += QByteArray::number(rows.size()) + ",a" + QByteArray(1, '\0') + "b\n";
       rows << QStringLiteral("%1|ab").arg(rows.size());
       QTest::newRow("zero byte beyond 64 KB")
-          << b << QStringList{"id", "n"} << rows
+          << b << QStringList{"id", "n"} << QStringList{"int64", "object"} << rows
           << QStringLiteral("f.csv: 1 zero byte (NUL) was removed from the values: line %1.").arg(rows.size() + 1);
     }
     static const char png[] =
         "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
         "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0";
-    QTest::newRow("PNG header") << QByteArray(png, sizeof png - 1) << QStringList{} << QStringList{}
+    QTest::newRow("PNG header") << QByteArray(png, sizeof png - 1) << QStringList{} << QStringList{} << QStringList{}
                                 << "Cannot read %1: not a text file";
     QTest::newRow("space-separated file with commas in quoted descriptions")
         << QByteArray(
                "date time qty product description\n2024-01-05 10:00 3 mug \"Blue mug, holds 300 ml\"\n"
                "2024-01-06 11:30 1 plate \"Flat plate\"\n2024-01-07 09:15 2 bowl \"Deep, wide bowl\"\n")
         << QStringList{"date", "time", "qty", "product", "description"}
+        << QStringList{"datetime64[ns]", "object", "int64", "object", "object"}
         << QStringList{"2024-01-05|10:00:00|3|mug|Blue mug, holds 300 ml", "2024-01-06|11:30:00|1|plate|Flat plate",
                        "2024-01-07|09:15:00|2|bowl|Deep, wide bowl"}
         << "f.csv: the values are separated by spaces.";
@@ -178,15 +187,64 @@ class TestReaderFaults : public QObject {
                "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
                "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
                "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
-        << QStringList{"id", "name", "desc", "url"}
+        << QStringList{"id", "name", "desc", "url"} << QStringList{"int64", "object", "object", "object"}
         << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
                        "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
                        "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+    // One stray quote costs its own row, in every shape of file.
+    const QString one_row = QStringLiteral(
+        "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as read.");
+    QTest::newRow("stray quote that is the file's only quote")
+        << QByteArray("id,name,amount\n1,alpha,10\n2,beta,20\n3,\"broken, field,30\n4,delta,40\n5,eps,50\n")
+        << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|alpha|10", "2|beta|20", "3|broken, field|30", "4|delta|40", "5|eps|50"} << one_row.arg(4);
+    for (const auto& [rows_count, at] : {std::pair{5000, 2500}, std::pair{200000, 100000}, std::pair{5000, 10}}) {
+      QByteArray b = "id,text,n\n";
+      QStringList rows;
+      for (int i = 1; i <= rows_count; ++i) {
+        if (i == at) {
+          b += QByteArray::number(i) + ",\"broken " + QByteArray::number(i) + ", x,t\n";
+          rows << QStringLiteral("%1|broken %1, x|t").arg(i);
+        } else {
+          b += QByteArray::number(i) + ",\"text, " + QByteArray::number(i) + "\",t\n";
+          rows << QStringLiteral("%1|text, %1|t").arg(i);
+        }
+      }
+      QTest::addRow("unclosed stray quote at row %d of %d", at, rows_count)
+          << b << QStringList{"id", "text", "n"} << QStringList{"int64", "object", "object"} << rows
+          << one_row.arg(at + 1);
+    }
+    // A semicolon file with decimal commas and one stray quote, plain or quoted decimals, for many row counts.
+    for (const int n : {5, 6, 7, 8, 12, 20, 200}) {
+      for (const bool quoted : {false, true}) {
+        QByteArray b = "id;address;amount\n";
+        QStringList rows;
+        for (int i = 1; i <= n; ++i) {
+          const QByteArray k = QByteArray::number(i);
+          const QByteArray amount = quoted ? "\"" + k + ",5\"" : k + ",5";
+          b += i == 2 ? QByteArray("2;\"Rue 2 bis;") + amount + "\n" : k + ";Rue " + k + ";" + amount + "\n";
+          rows << (i == 2 ? QStringLiteral("2|\"Rue 2 bis|2.5") : QStringLiteral("%1|Rue %1|%1.5").arg(i));
+        }
+        QTest::addRow("semicolon file, %s decimal commas, one stray quote, %d rows", quoted ? "quoted" : "plain", n)
+            << b << QStringList{"id", "address", "amount"} << QStringList{"int64", "object", "float64"} << rows
+            << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read; "
+               "the column \"amount\" was read as numbers written with a decimal comma.";
+      }
+    }
+    // A note counts and names exactly the lines it changed.
+    QTest::newRow("two stray doubled quotes")
+        << QByteArray(
+               "id,name,amount\n1,a,10\n2,b,20\n3,\"\"broken, x\",30\n4,d,40\n5,e,50\n6,\"\"oops, y\",60\n7,g,70\n")
+        << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|a|10", "2|b|20", "3|\"broken, x|30", "4|d|40", "5|e|50", "6|\"oops, y|60", "7|g|70"}
+        << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 7; their fields were kept as "
+           "read.";
   }
   void fixtures() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
     QFETCH(QStringList, rows);
     QFETCH(QString, warning);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
@@ -209,6 +267,7 @@ class TestReaderFaults : public QObject {
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->columns(), columns);
     QCOMPARE(f->column_count(), columns.size());
+    QCOMPARE(f->value_type_names(), types);
     const QStringList got = joined_rows(f);
     QCOMPARE(got.size(), rows.size());
     for (int r = 0; r < rows.size(); ++r)

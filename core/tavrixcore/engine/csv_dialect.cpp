@@ -371,6 +371,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     sniff.quote = QStringLiteral("\"");
     sniff.escape = sniff.quote;
   }
+  if (marks_.hash_line) skip_comment_lines();
   clean_names();
   number_repeated_names();
 }
@@ -400,8 +401,11 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
   const QString buffer = options_.contains(QLatin1String("buffer_size"))
                              ? QString()
                              : QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
+  // A '#' line is data unless the file plainly comments (skip_comment_lines): the engine's comments would also
+  // cut values at a '#'.
   return sniff_csv(con_, quote_literal(path_),
-                   options_ + extra + buffer + (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
+                   options_ + extra + buffer + QStringLiteral(", comment = ''") +
+                       (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
 }
 
 // The quote is the character most fields are wrapped in: opened at a field's start and closed before a

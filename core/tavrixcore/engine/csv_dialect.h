@@ -129,6 +129,10 @@ class CsvDialect {
   void skipped_note(int skipped);
   void insert_skipped_note(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
+  // Lines below the header that begin with '#' are comments when each of them is unlike the rows (another number
+  // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
+  // numbers) and named. Where one is like the rows, every such line is data.
+  void skip_comment_lines();
   void clean_names();
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;

@@ -453,10 +453,75 @@ bool CsvDialect::repair_unclosed_quotes_first(const QList<QByteArray>& lines, bo
   return true;
 }
 
+void CsvDialect::skip_comment_lines() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
+  const qsizetype fields = sniff.names.size();
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  // The lines that begin with '#' outside quoted values, and whether each is unlike the rows.
+  QList<qint64> comments;
+  qint64 line_no = 0;
+  QuoteState record;  // the record a line break inside quotes carries on
+  while (!in.atEnd()) {
+    QByteArray ending;
+    const QByteArray line = without_line_end(in.readLine(), &ending);
+    ++line_no;
+    const bool starts_record = !record.quoted;
+    if (q != '\0' && memchr(line.constData(), q, static_cast<size_t>(line.size()))) {
+      if (starts_record) record = QuoteState{};
+      record.feed(line, delim, q);
+    }
+    if (!starts_record || line_no <= first_data) continue;
+    const QByteArray text = line.trimmed();
+    if (!text.startsWith('#')) continue;
+    if (split_fields(line, delim, q).size() == fields) return;
+    comments << line_no;
+  }
+  if (comments.isEmpty()) return;
+  in.seek(0);
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  line_no = 0;
+  int k = 0;
+  while (!in.atEnd()) {
+    const QByteArray line = in.readLine();
+    ++line_no;
+    if (k < comments.size() && comments[k] == line_no) {
+      ++k;
+      QByteArray ending;
+      without_line_end(line, &ending);
+      SafeWrite::put_temp(*out, ending);
+    } else {
+      SafeWrite::put_temp(*out, line);
+    }
+  }
+  SafeWrite::finish_temp(*out);
+  in.close();
+  repaired_ = std::move(out);
+  read_path_ = repaired_->fileName();
+  path_ = read_path_;
+  const QString where =
+      sniff.header || two_header_lines_ ? QStringLiteral("below the header") : QStringLiteral("among the rows");
+  notes_ << (comments.size() == 1
+                 ? QStringLiteral("skipped 1 comment line (\"#\") %1: %2").arg(where)
+                 : QStringLiteral("skipped %1 comment lines (\"#\") %2: %3").arg(comments.size()).arg(where))
+                .arg(lines_text(comments));
+  // The comment lines told the sniffer nothing about the columns' types.
+  const QStringList names = sniff.names;
+  const bool header = sniff.header;
+  if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == names.size()) {
+    sniff = std::move(*other);
+    sniff.names = names;
+    sniff.header = header;
+  }
+}
+
 void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines) {
   repaired_ = std::move(copy);
   read_path_ = repaired_->fileName();
-  marks_ = QuoteMarks{};
+  marks_ = QuoteMarks{true, true, marks_.hash_line};
   path_ = read_path_;
   repaired_lines_ += lines;
   std::sort(repaired_lines_.begin(), repaired_lines_.end());

@@ -8,10 +8,12 @@ class QTemporaryFile;
 
 namespace tavrixcore::engine {
 
-// Which quote marks occur anywhere in a text (both when not known).
+// Which quote marks occur anywhere in a text, and whether a line of it begins with '#' (blanks before it
+// allowed); all when not known.
 struct QuoteMarks {
   bool double_quote = true;
   bool single_quote = true;
+  bool hash_line = true;
 };
 
 // Text files the engine cannot read as they are, made readable before it sees them: UTF-16 and UTF-32

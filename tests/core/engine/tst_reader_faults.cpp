@@ -232,6 +232,20 @@ class TestReaderFaults : public QObject {
                "the column \"amount\" was read as numbers written with a decimal comma.";
       }
     }
+    // A line that begins with '#' is data unless the file plainly comments.
+    QTest::newRow("'#' line among the rows")
+        << QByteArray("id,sku\n1,A1\n#2,B2\n3,C3\n") << QStringList{"id", "sku"} << QStringList{"object", "object"}
+        << QStringList{"1|A1", "#2|B2", "3|C3"} << QString();
+    QTest::newRow("two '#' lines among the rows")
+        << QByteArray("id,sku\n1,A1\n#2,B2\n3,C3\n#4,D4\n5,E5\n") << QStringList{"id", "sku"}
+        << QStringList{"object", "object"} << QStringList{"1|A1", "#2|B2", "3|C3", "#4|D4", "5|E5"} << QString();
+    QTest::newRow("'#' inside a value") << QByteArray("id,sku\n1,A#1\n2,B2\n3,C#3\n") << QStringList{"id", "sku"}
+                                        << QStringList{"int64", "object"} << QStringList{"1|A#1", "2|B2", "3|C#3"}
+                                        << QString();
+    QTest::newRow("comment lines unlike the rows")
+        << QByteArray("id,sku,n\n1,A1,4\n# subtotal\n2,B2,5\n# by hand\n3,C#3,6\n") << QStringList{"id", "sku", "n"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"1|A1|4", "2|B2|5", "3|C#3|6"}
+        << "f.csv: skipped 2 comment lines (\"#\") below the header: lines 3, 5.";
     // A note counts and names exactly the lines it changed.
     QTest::newRow("two stray doubled quotes")
         << QByteArray(

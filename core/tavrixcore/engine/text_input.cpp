@@ -39,6 +39,40 @@ std::optional<Bom> bom_of(const QByteArray& head) {
   return std::nullopt;
 }
 
+// UTF-16 without a byte-order mark: an even number of bytes, zero bytes on one side of most pairs and on the other
+// side of almost none, and text that decodes whole (line ends or separators in it).
+std::optional<Bom> bomless_utf16(QFile& in) {
+  const qint64 size = in.size();
+  if (size < 4 || size % 2 != 0) return std::nullopt;
+  const QByteArray head = in.peek(64 * 1024);
+  const qsizetype pairs = head.size() / 2;
+  qsizetype even_zeros = 0, odd_zeros = 0;
+  for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
+    even_zeros += head[i] == '\0';
+    odd_zeros += head[i + 1] == '\0';
+  }
+  const auto mostly = [pairs](qsizetype n) { return n * 10 >= pairs * 7; };
+  const auto rarely = [pairs](qsizetype n) { return n * 20 <= pairs; };
+  std::optional<Bom> bom;
+  if (mostly(odd_zeros) && rarely(even_zeros))
+    bom = Bom{QStringConverter::Utf16LE, 0, "UTF-16 LE"};
+  else if (mostly(even_zeros) && rarely(odd_zeros))
+    bom = Bom{QStringConverter::Utf16BE, 0, "UTF-16 BE"};
+  if (!bom) return std::nullopt;
+  QStringDecoder decode(bom->encoding);
+  const QString text = decode(head.left(pairs * 2));
+  if (decode.hasError()) return std::nullopt;
+  // Binary data of small 16-bit numbers decodes to control characters.
+  const qsizetype controls = std::count_if(
+      text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t'; });
+  if (controls * 100 > text.size()) return std::nullopt;
+  const bool separated = std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || c == u',' || c == u';' || c == u'\t' || c == u'|' || c == u'{' || c == u'[';
+  });
+  if (!separated) return std::nullopt;
+  return bom;
+}
+
 std::unique_ptr<QTemporaryFile> temp_copy(const QString& source) {
   auto f =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
@@ -520,6 +554,11 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
     read_path_ = transcoded_->fileName();
     notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file starts with its byte-order mark)")
                   .arg(QLatin1String(bom->name));
+  } else if (const auto utf16 = bomless_utf16(in)) {
+    transcoded_ = transcoded_copy(in, *utf16, path);
+    read_path_ = transcoded_->fileName();
+    notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file has no byte-order mark)")
+                  .arg(QLatin1String(utf16->name));
   }
   if (!delimited) return;
   drop_nul_bytes();
@@ -603,9 +642,10 @@ bool TextInput::convert_from_detected_encoding() {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   // UTF-8 text with a few bytes of another encoding stays UTF-8: only those bytes are read as a single-byte
-  // encoding, and their lines are named.
+  // encoding, and their lines are named. Few: no more than its UTF-8 characters (text of a single-byte encoding
+  // holds next to none, as its bytes above 0x7F seldom form one).
   const ByteScan bytes = scan_bytes(in, true, nullptr, read_path_);
-  if (bytes.stray > 0 && bytes.utf8_chars >= 10 * bytes.stray) {
+  if (bytes.stray > 0 && bytes.utf8_chars >= bytes.stray) {
     auto copy = temp_copy(read_path_);
     scan_bytes(in, true, copy.get(), read_path_);
     use_converted(std::move(copy));

@@ -17,8 +17,8 @@ struct QuoteMarks {
 };
 
 // Text files the engine cannot read as they are, made readable before it sees them: UTF-16 and UTF-32
-// files with a byte-order mark are transcoded to UTF-8, and a delimited file mixing CR, LF and CRLF line
-// ends gets LF throughout (line ends inside double quotes stay as written). Both write a copy into the
+// files with a byte-order mark, and UTF-16 files without one, are transcoded to UTF-8, and a delimited file mixing CR,
+// LF and CRLF line ends gets LF throughout (line ends inside double quotes stay as written). Both write a copy into the
 // core's temp folder, which lives as long as this object.
 class TextInput {
  public:

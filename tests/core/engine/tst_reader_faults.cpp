@@ -246,6 +246,33 @@ class TestReaderFaults : public QObject {
         << QByteArray("id,sku,n\n1,A1,4\n# subtotal\n2,B2,5\n# by hand\n3,C#3,6\n") << QStringList{"id", "sku", "n"}
         << QStringList{"int64", "object", "int64"} << QStringList{"1|A1|4", "2|B2|5", "3|C#3|6"}
         << "f.csv: skipped 2 comment lines (\"#\") below the header: lines 3, 5.";
+    {
+      // A few UTF-8 names and one Latin-1 byte.
+      QByteArray b = "id,name\n";
+      QStringList rows;
+      const QStringList plain{"Anna", "Bob", "Carl", "Dora"};
+      for (int i = 1; i <= 39; ++i) {
+        QString name = i == 5    ? QStringLiteral("José")
+                       : i == 12 ? QStringLiteral("Zoë")
+                       : i == 20 ? QStringLiteral("Renée")
+                                 : plain[i % 4];
+        b += QByteArray::number(i) + ',' + (i == 33 ? QByteArray("Caf\xe9") : name.toUtf8()) + '\n';
+        rows << QStringLiteral("%1|%2").arg(i).arg(i == 33 ? QStringLiteral("Café") : name);
+      }
+      QTest::newRow("a few UTF-8 names and one Latin-1 byte")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << rows
+          << "f.csv: the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 34.";
+    }
+    for (const auto& [name, encoding] :
+         {std::pair{"LE", QStringConverter::Utf16LE}, std::pair{"BE", QStringConverter::Utf16BE}}) {
+      QStringEncoder encode(encoding);
+      const QByteArray b = encode(QStringLiteral("id,city\n1,Łódź\n2,Kraków\n3,Gdańsk\n"));
+      QTest::addRow("UTF-16 %s without a byte-order mark", name)
+          << b << QStringList{"id", "city"} << QStringList{"int64", "object"}
+          << QStringList{"1|Łódź", "2|Kraków", "3|Gdańsk"}
+          << QStringLiteral("f.csv: the text was converted from UTF-16 %1 to UTF-8 (the file has no byte-order mark).")
+                 .arg(QLatin1String(name));
+    }
     // A note counts and names exactly the lines it changed.
     QTest::newRow("two stray doubled quotes")
         << QByteArray(

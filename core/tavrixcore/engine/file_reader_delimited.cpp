@@ -456,8 +456,12 @@ ReadOutcome DelimitedRead::run() {
   if (s.header)
     while (header_fields_ > 0 && generated_name(s.names[header_fields_ - 1], header_fields_ - 1)) --header_fields_;
   if (header_fields_ == 0) header_fields_ = static_cast<int>(s.names.size());
-  if (s.header)
-    input_notes_ << renamed_header_notes(raw_header(dialect_->read_path(), s, latin1_), s.names, header_fields_);
+  if (s.header) {
+    const QStringList raw = raw_header(dialect_->read_path(), s, latin1_);
+    // A last header field left empty is a field of the header all the same.
+    header_fields_ = std::max(header_fields_, static_cast<int>(std::min(raw.size(), s.names.size())));
+    input_notes_ << renamed_header_notes(raw, s.names, header_fields_);
+  }
 
   if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS) {
     small_buffer_ = QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);

@@ -281,6 +281,10 @@ class TestReaderFaults : public QObject {
         << QStringList{"1|a|10", "2|b|20", "3|\"broken, x|30", "4|d|40", "5|e|50", "6|\"oops, y|60", "7|g|70"}
         << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 7; their fields were kept as "
            "read.";
+    QTest::newRow("header whose last name is empty")
+        << QByteArray("id,name,\n1,a,x\n2,b,y\n3,c,z\n") << QStringList{"id", "name", "column2"}
+        << QStringList{"int64", "object", "object"} << QStringList{"1|a|x", "2|b|y", "3|c|z"}
+        << "f.csv: column 3 has no name in the header and was named \"column2\".";
   }
   void fixtures() {
     QFETCH(QByteArray, bytes);

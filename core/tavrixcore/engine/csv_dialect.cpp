@@ -371,6 +371,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     sniff.quote = QStringLiteral("\"");
     sniff.escape = sniff.quote;
   }
+  repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
   clean_names();
   number_repeated_names();

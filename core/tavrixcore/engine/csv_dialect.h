@@ -133,6 +133,10 @@ class CsvDialect {
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
+  // Rows of the first lines whose quote, after a missing separator, holds a separator of its own
+  // (`Blue mug"Holds 300 ml, safe",next`): the engine splits them at it into as many fields as the record has, so
+  // only the reading that takes every quote for quoting tells them. They are rewritten so read, and named.
+  bool repair_missing_separators(const QList<QByteArray>& lines);
   void clean_names();
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;

@@ -194,8 +194,17 @@ QList<QByteArray> stray_open_split(const QByteArray& line, const QByteArray& del
 // A line's fields as the lenient split reads them; when that split does not give the record's fields, the
 // first other reading of the broken quote that does (-1: any count).
 QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
-  const QList<QByteArray> lenient = split_fields(line, delim, q, nullptr, true);
-  if (record_fields < 1 || lenient.size() == record_fields) return lenient;
+  bool clean = false;
+  const QList<QByteArray> lenient = split_fields(line, delim, q, &clean, true);
+  if (record_fields < 1) return lenient;
+  if (lenient.size() == record_fields) {
+    // Of two readings with the record's fields, the one that takes every quote for quoting.
+    const auto holds_quote = [q](const QByteArray& f) { return f.contains(q); };
+    if (clean || std::none_of(lenient.begin(), lenient.end(), holds_quote)) return lenient;
+    const QList<QByteArray> other = missing_separator_split(line, delim, q);
+    if (other.size() == record_fields && std::none_of(other.begin(), other.end(), holds_quote)) return other;
+    return lenient;
+  }
   for (const QList<QByteArray>& other :
        {absorbed_split(line, delim, q, record_fields), missing_separator_split(line, delim, q),
         stray_open_split(line, delim, q, record_fields), split_fields(line, delim, q, nullptr, false)})
@@ -450,6 +459,42 @@ bool CsvDialect::repair_unclosed_quotes_first(const QList<QByteArray>& lines, bo
   if (found.isEmpty() || found.size() * 2 > clean) return false;
   if (!repair_unclosed_quotes_with(delim, q, fields)) return false;
   if (record_fields_ == 0) record_fields_ = fields;
+  return true;
+}
+
+bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
+  if (sniff.quote != QLatin1String("\"") || sniff.delim.isEmpty()) return false;
+  const QByteArray delim = sniff.delim.toUtf8();
+  constexpr char q = '"';
+  const int fields = static_cast<int>(sniff.names.size());
+  QList<int> at;
+  for (int i = static_cast<int>(sniff.skip); i < lines.size(); ++i) {
+    if (!lines[i].contains(q)) continue;
+    bool clean = false;
+    if (split_fields(lines[i], delim, q, &clean).size() != fields || clean) continue;
+    if (requoted(lines[i], delim, q, fields) != requoted(lines[i], delim, q, -1)) at << i;
+  }
+  if (at.isEmpty()) return false;
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  BadLines bad;
+  qint64 pos = 0;
+  for (int i = 0, k = 0; k < at.size() && !in.atEnd(); ++i) {
+    const QByteArray line = in.readLine();
+    if (i == at[k]) {
+      QByteArray ending;
+      bad.append({pos, without_line_end(line, &ending)});
+      ++k;
+    }
+    pos += line.size();
+  }
+  in.seek(0);
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  const QList<qint64> rewritten = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  SafeWrite::finish_temp(*out);
+  in.close();
+  if (rewritten.isEmpty()) return false;
+  use_repaired(std::move(out), rewritten);
   return true;
 }
 

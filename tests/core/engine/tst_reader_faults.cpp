@@ -273,6 +273,16 @@ class TestReaderFaults : public QObject {
           << QStringLiteral("f.csv: the text was converted from UTF-16 %1 to UTF-8 (the file has no byte-order mark).")
                  .arg(QLatin1String(name));
     }
+    QTest::newRow("missing separator before a quote holding one separator")
+        << QByteArray(
+               "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
+               "2,Blue mug\"Holds 300 ml, dishwasher safe\",\"https://example.com/2\"\n"
+               "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
+        << QStringList{"id", "name", "desc", "url"} << QStringList{"int64", "object", "object", "object"}
+        << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
+                       "2|Blue mug|Holds 300 ml, dishwasher safe|https://example.com/2",
+                       "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}
+        << one_row.arg(3);
     // A note counts and names exactly the lines it changed.
     QTest::newRow("two stray doubled quotes")
         << QByteArray(

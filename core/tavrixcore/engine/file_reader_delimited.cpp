@@ -11,6 +11,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_numbers.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -165,234 +166,6 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
   return out;
 }
 
-// How the number-like columns are read, and why when not as the sniffer typed them.
-struct NumberPlan {
-  QStringList types;          // read_csv type of every column
-  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
-  QStringList too_big, decimal_comma_names, kept_text;
-  QStringList times_text;  // dates or times beyond what a frame holds, kept as written
-
-  QStringList notes() const {
-    QStringList out;
-    if (!too_big.isEmpty())
-      out << FileReader::columns_note(
-          too_big,
-          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
-                         "every value stays exact"),
-          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
-                         "every value stays exact"));
-    if (!decimal_comma_names.isEmpty())
-      out << FileReader::columns_note(decimal_comma_names,
-                                      QStringLiteral("was read as numbers written with a decimal comma"),
-                                      QStringLiteral("were read as numbers written with a decimal comma"));
-    if (!kept_text.isEmpty())
-      out << FileReader::columns_note(
-          kept_text, QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
-          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
-    if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
-    return out;
-  }
-  void to_text(int c, const QString& name, QStringList& reason) {
-    types[c] = QStringLiteral("VARCHAR");
-    if (decimal_comma[c]) {
-      decimal_comma[c] = false;
-      decimal_comma_names.removeAll(name);
-    }
-    if (!reason.contains(name)) reason << name;
-  }
-};
-
-const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
-const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
-
-// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
-QString decimal_comma_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
-             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
-             "ELSE error('decimal comma column %3') END")
-      .arg(quoted, DECIMAL_COMMA_NUMBER)
-      .arg(index);
-}
-
-// From this many number columns, their checks are one expression over a list of them (integers), or read the
-// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
-// seconds to plan.
-constexpr int WIDE_CHECK_COLUMNS = 64;
-constexpr qint64 WIDE_CHECK_VALUES = 16000000;
-
-// An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
-// read (the engine's own integer read would round "2.5" to 3 and take "1e3" as 1000) and the column is read
-// again in a looser type. A text that is the cast's own form of its value ("42", "-7") is a whole number as
-// written: one cast and one comparison. Any other text ("+7", "007", "2.5", "1e3", "abc", a null) goes through
-// the character tests; coalesce evaluates the error only where the cast gave nothing.
-QString whole_number_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN CAST(TRY_CAST(%1 AS BIGINT) AS VARCHAR) = %1 THEN TRY_CAST(%1 AS BIGINT) "
-             "WHEN contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E') THEN error('integer column %2: ' "
-             "|| %1) ELSE coalesce(TRY_CAST(%1 AS BIGINT), CASE WHEN %1 IS NOT NULL THEN error('integer column %2: ' "
-             "|| %1) END) END")
-      .arg(quoted)
-      .arg(index);
-}
-
-// A boolean column's value: read as text, so that only "true" and "false" (any case, blanks around) are
-// booleans; another spelling the engine would take ("yes", "n", "t", "0") stops the read and the column is read
-// again as the file's text, which an export then writes back as it stood.
-QString true_false_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN lower(trim(%1)) = 'true' THEN true "
-             "WHEN lower(trim(%1)) = 'false' THEN false ELSE error('boolean column %2: ' || %1) END")
-      .arg(quoted)
-      .arg(index);
-}
-
-// The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
-// indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
-QString whole_numbers_check(const QString& values, const QString& indexes) {
-  const QString first_bad =
-      QStringLiteral(
-          "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
-          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
-          .arg(values);
-  return QStringLiteral(
-             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
-             "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
-      .arg(first_bad, indexes, values);
-}
-
-// Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
-// columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
-// hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
-bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns) {
-  QList<int> candidates;
-  QStringList aggs;
-  for (int c = 0; c < s.types.size(); ++c) {
-    const QString q = quote_identifier(s.names[c]);
-    if (doubles.contains(c)) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
-           << QStringLiteral(
-                  "count_if(regexp_full_match(trim(%1), '%2') AND "
-                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
-                  .arg(q, WHOLE_NUMBER);
-    } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
-           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
-    } else {
-      continue;
-    }
-    candidates << c;
-  }
-  if (candidates.isEmpty()) return false;
-  QStringList text_types;
-  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
-  QueryResult r = con.query(
-      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, parallel = false, "
-                     "ignore_errors = true) "
-                     "LIMIT %6)")
-          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
-               enc)
-          .arg(SNIFF_ROWS));
-  auto f = result_to_frame(r);
-  bool changed = false;
-  for (int i = 0; i < candidates.size(); ++i) {
-    const int c = candidates[i];
-    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
-    const qint64 n = at(0);
-    if (n == 0) continue;
-    if (doubles.contains(c)) {
-      if (at(1) != n) continue;  // floating point: read as DOUBLE
-      changed = true;
-      if (at(2) == n) {
-        plan.types[c] = QStringLiteral("BIGINT");
-      } else {
-        plan.types[c] = QStringLiteral("VARCHAR");
-        plan.too_big << s.names[c];
-      }
-    } else if (at(1) == n && at(2) > 0) {
-      changed = true;
-      plan.decimal_comma[c] = true;
-      plan.decimal_comma_names << s.names[c];
-    }
-  }
-  return changed;
-}
-
-// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
-// beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
-// read of their first rows as text.
-QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names) {
-  QList<int> doubles, unsure;
-  QStringList quoted;
-  for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
-      continue;
-    if (table.column_index(names[c]) < 0) {
-      unsure << c;
-      continue;
-    }
-    quoted << quote_identifier(names[c]);
-    doubles << c;
-  }
-  if (doubles.isEmpty()) return unsure;
-  // A column with a fraction (or NaN) among the rows that decide the types stays floating point whatever
-  // else it holds (its first rows as text are not all whole): only the first rows are read for it.
-  if (doubles.size() < WIDE_CHECK_COLUMNS) {
-    QStringList firsts;
-    for (const QString& q : quoted) firsts << QStringLiteral("bool_or(%1 <> trunc(%1) OR isnan(%1))").arg(q);
-    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (SELECT * FROM %2 WHERE %3 < %4 LIMIT %4)")
-                                  .arg(firsts.join(QStringLiteral(", ")), table.quoted_name(), LABEL_COL)
-                                  .arg(SNIFF_ROWS));
-    auto f = result_to_frame(r);
-    QList<int> kept;
-    QStringList kept_quoted;
-    for (int i = 0; i < doubles.size(); ++i) {
-      if (!f->is_null(0, i) && f->iat(0, i).toBool()) continue;
-      kept << doubles[i];
-      kept_quoted << quoted[i];
-    }
-    doubles = kept;
-    quoted = kept_quoted;
-    if (doubles.isEmpty()) return unsure;
-  }
-  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
-  auto counts = [](const QString& v) {
-    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
-        .arg(v);
-  };
-  QList<qint64> found;  // three counts per column
-  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
-    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
-    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
-                                             "FROM %4) GROUP BY k")
-                                  .arg(counts(QStringLiteral("v")))
-                                  .arg(doubles.size())
-                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    found = QList<qint64>(doubles.size() * 3, 0);
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      const qint64 k = f->iat(i, 0).toLongLong();
-      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
-    }
-  } else {
-    QStringList aggs;
-    for (const QString& q : quoted) aggs << counts(q);
-    QueryResult r =
-        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
-  }
-  for (int i = 0; i < doubles.size(); ++i) {
-    auto at = [&](int k) { return found.value(i * 3 + k); };
-    if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
-  }
-  return unsure;
-}
-
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
 // ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
 // other values beyond the sniffed rows are read again.
@@ -469,7 +242,9 @@ ReadOutcome DelimitedRead::run() {
   }
   plan_.types = s.types;
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
+  plan_.thousands = QList<bool>(s.types.size(), false);
   check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));
+  if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
   bool doubles_checked = false;
   names_ = s.names;
   // The sniffer (which allows short rows) found more fields than the header holds.
@@ -522,6 +297,7 @@ void DelimitedRead::read_ragged() {
       names_.resize(kept);
       plan_.types.resize(kept);
       plan_.decimal_comma.resize(kept);
+      plan_.thousands.resize(kept);
     }
   }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
@@ -531,6 +307,7 @@ void DelimitedRead::read_ragged() {
       names_ << QString();
       plan_.types << QStringLiteral("VARCHAR");
       plan_.decimal_comma << false;
+      plan_.thousands << false;
     }
     if (s.header && c >= header_fields_) {
       QString name = QStringLiteral("Unnamed: %1").arg(c);
@@ -573,6 +350,9 @@ QString DelimitedRead::query() const {
     const QString q = quote_identifier(names_[c]);
     if (plan_.decimal_comma[c]) {
       items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+      converted = true;
+    } else if (plan_.thousands[c]) {
+      items << QStringLiteral("%1 AS %2").arg(thousands_expr(q, c), q);
       converted = true;
     } else if (plan_.types[c] == QLatin1String("BOOLEAN")) {
       read_types[c] = QStringLiteral("VARCHAR");
@@ -658,6 +438,21 @@ bool DelimitedRead::loosened_after(const Error& e) {
   }
   if (!ragged_ && structural.match(m).hasMatch()) {
     read_ragged();
+    return true;
+  }
+  static const QRegularExpression thousands_failed(QStringLiteral("^[A-Za-z ]*Error: thousands column (\\d+): (.*)$"),
+                                                   QRegularExpression::DotMatchesEverythingOption);
+  if (const auto tm = thousands_failed.match(m); tm.hasMatch()) {
+    const int c = tm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || !plan_.thousands[c]) return false;
+    static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+    plan_.to_text(c, names_[c], plan_.kept_text);
+    // A decimal comma further on: the column holds decimals, its dots still between thousands.
+    if (decimal_comma_value.match(tm.captured(2).trimmed()).hasMatch()) {
+      plan_.kept_text.removeAll(names_[c]);
+      plan_.decimal_comma[c] = true;
+      plan_.decimal_comma_names << names_[c];
+    }
     return true;
   }
   const auto dm = decimal_comma_failed.match(m);

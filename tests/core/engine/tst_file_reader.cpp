@@ -734,6 +734,11 @@ class TestFileReader : public QObject {
         << QByteArray("t;n\n") << QByteArray("x;%1\n") << QByteArray("y;2,5\n") << QStringList{"object", "float64"}
         << QStringList{"x", "0.0"} << QStringList{"y", "2.5"}
         << "late.csv: the column \"n\" was read as numbers written with a decimal comma.";
+    QTest::newRow("decimal comma in a column of dots between thousands")
+        << QByteArray("t;p;n\n") << QByteArray("x;1,5;2.500\n") << QByteArray("y;1,5;3,25\n")
+        << QStringList{"object", "float64", "float64"} << QStringList{"x", "1.5", "2500.0"}
+        << QStringList{"y", "1.5", "3.25"}
+        << "late.csv: the columns \"p\", \"n\" were read as numbers written with a decimal comma.";
     QTest::newRow("short row and decimal commas")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
         << QStringList{"x", "0.5"} << QStringList{"y", ""}

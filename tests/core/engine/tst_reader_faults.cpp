@@ -273,6 +273,18 @@ class TestReaderFaults : public QObject {
           << QStringLiteral("f.csv: the text was converted from UTF-16 %1 to UTF-8 (the file has no byte-order mark).")
                  .arg(QLatin1String(name));
     }
+    QTest::newRow("thousands dots in a decimal-comma file")
+        << QByteArray("id;price;qty\n1;1.234,56;1.000\n2;2.000.000,00;2.500\n3;12,50;3.000\n")
+        << QStringList{"id", "price", "qty"} << QStringList{"int64", "float64", "int64"}
+        << QStringList{"1|1234.56|1000", "2|2000000.0|2500", "3|12.5|3000"}
+        << "f.csv: the column \"price\" was read as numbers written with a decimal comma; the column \"qty\" was read "
+           "as whole numbers with a dot between thousands.";
+    QTest::newRow("dots between three digits in a semicolon file without decimal commas")
+        << QByteArray("id;qty\n1;1.000\n2;2.500\n3;3.000\n") << QStringList{"id", "qty"}
+        << QStringList{"int64", "float64"} << QStringList{"1|1.0", "2|2.5", "3|3.0"}
+        << "f.csv: the column \"qty\" holds numbers such as \"2.500\" whose dot could separate thousands; it was read "
+           "as "
+           "a decimal point.";
     QTest::newRow("missing separator before a quote holding one separator")
         << QByteArray(
                "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/file_reader.h"
+
+// How a delimited file's number-like columns are read: integers checked as text, decimal commas, dots between
+// thousands, whole floats, numbers beyond what a type holds.
+namespace tavrixcore::engine::delimited {
+
+// How the number-like columns are read, and why when not as the sniffer typed them.
+struct NumberPlan {
+  QStringList types;          // read_csv type of every column
+  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
+  QList<bool> thousands;      // read as text and converted from whole numbers with dots between thousands
+  QStringList too_big, decimal_comma_names, kept_text, thousands_names;
+  QStringList thousands_doubt;  // notes on columns whose dots could separate thousands, read as decimal points
+  QStringList times_text;       // dates or times beyond what a frame holds, kept as written
+
+  QStringList notes() const {
+    QStringList out;
+    if (!too_big.isEmpty())
+      out << FileReader::columns_note(
+          too_big,
+          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
+                         "every value stays exact"),
+          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
+                         "every value stays exact"));
+    if (!decimal_comma_names.isEmpty())
+      out << FileReader::columns_note(decimal_comma_names,
+                                      QStringLiteral("was read as numbers written with a decimal comma"),
+                                      QStringLiteral("were read as numbers written with a decimal comma"));
+    if (!thousands_names.isEmpty())
+      out << FileReader::columns_note(thousands_names,
+                                      QStringLiteral("was read as whole numbers with a dot between thousands"),
+                                      QStringLiteral("were read as whole numbers with dots between thousands"));
+    out << thousands_doubt;
+    if (!kept_text.isEmpty())
+      out << FileReader::columns_note(
+          kept_text, QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
+          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+    if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
+    return out;
+  }
+  void to_text(int c, const QString& name, QStringList& reason) {
+    types[c] = QStringLiteral("VARCHAR");
+    if (decimal_comma[c]) {
+      decimal_comma[c] = false;
+      decimal_comma_names.removeAll(name);
+    }
+    if (thousands[c]) {
+      thousands[c] = false;
+      thousands_names.removeAll(name);
+    }
+    if (!reason.contains(name)) reason << name;
+  }
+};
+
+extern const QString WHOLE_NUMBER;
+extern const QString DECIMAL_COMMA_NUMBER;
+extern const QString THOUSANDS_NUMBER;
+
+// From this many number columns, their checks are one expression over a list of them (integers), or read the
+// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
+// seconds to plan.
+constexpr int WIDE_CHECK_COLUMNS = 64;
+constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
+// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
+QString decimal_comma_expr(const QString& quoted, int index);
+// A column of whole numbers with dots between thousands, as a number; any other text stops the read.
+QString thousands_expr(const QString& quoted, int index);
+// An integer column's value read as text: anything but a whole number stops the read (see the definition).
+QString whole_number_expr(const QString& quoted, int index);
+// A boolean column's value read as text: only "true" and "false" (any case, blanks around) are booleans.
+QString true_false_expr(const QString& quoted, int index);
+// The check of many integer columns read as text as one condition on each row.
+QString whole_numbers_check(const QString& values, const QString& indexes);
+
+// Reads the first rows as text to decide how number columns are read (see the definition). Returns whether a type
+// changed.
+bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
+                   const QList<int>& doubles, bool text_columns);
+// Dots between groups of three digits in a semicolon-separated file's DOUBLE columns (see the definition).
+void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan);
+// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file (see the definition).
+QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
+                                const QStringList& names);
+
+}  // namespace tavrixcore::engine::delimited

@@ -1,5 +1,8 @@
 #include "tavrixcore/engine/csv_numbers.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -17,6 +20,77 @@ QString decimal_comma_expr(const QString& quoted, int index) {
              "ELSE error('decimal comma column %3') END")
       .arg(quoted, DECIMAL_COMMA_NUMBER)
       .arg(index);
+}
+
+const QString PLAIN_DECIMAL = QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)");
+
+namespace {
+
+// Whether the text `v` (trimmed) is a value a float does not hold as written: a plain decimal with a point and
+// more than 15 significant digits, or a number beyond a float's range that is not written as an infinity. (Whole
+// numbers are checked once the column is read: they make an integer column, or text beyond 64 bits.)
+QString float_loses(const QString& v) {
+  return QStringLiteral(
+             "CASE WHEN regexp_full_match(%1, '%2') THEN contains(%1, '.') AND "
+             "length(rtrim(ltrim(replace(ltrim(ltrim(%1, '+'), '-'), "
+             "'.', ''), '0'), '0')) > 15 ELSE isinf(TRY_CAST(%1 AS DOUBLE)) AND NOT regexp_full_match(lower(%1), "
+             "'[+-]?inf(inity)?') END")
+      .arg(v, PLAIN_DECIMAL);
+}
+
+// A text short enough, and without an exponent, to be held by a float as written.
+QString float_short(const QString& v) {
+  return QStringLiteral("(length(%1) <= 15 AND NOT contains(%1, 'e') AND NOT contains(%1, 'E'))").arg(v);
+}
+
+}  // namespace
+
+QString float_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN %2 THEN coalesce(TRY_CAST(%1 AS DOUBLE), error('float column %3: ' "
+             "|| %1)) WHEN %4 THEN error('float column %3: ' || %1) ELSE coalesce(TRY_CAST(%1 AS DOUBLE), "
+             "error('float column %3: ' || %1)) END")
+      .arg(quoted, float_short(quoted))
+      .arg(index)
+      .arg(float_loses(QStringLiteral("trim(%1)").arg(quoted)));
+}
+
+QString floats_check(const QString& values, const QString& indexes) {
+  const QString first_bad =
+      QStringLiteral(
+          "list_position(list_transform([%1], x -> x IS NOT NULL AND (TRY_CAST(x AS DOUBLE) IS NULL OR (NOT %2 AND "
+          "%3))), true)")
+          .arg(values, float_short(QStringLiteral("x")), float_loses(QStringLiteral("trim(x)")));
+  return QStringLiteral(
+             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
+             "ELSE error('float column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
+      .arg(first_bad, indexes, values);
+}
+
+bool plain_decimal(const QString& value) {
+  static const QRegularExpression re(QStringLiteral("^%1$").arg(PLAIN_DECIMAL));
+  return re.match(value.trimmed()).hasMatch();
+}
+
+QString exact_type(DbConnection& con, const QString& from, const QString& column, bool& whole) {
+  const QString v = QStringLiteral("trim(%1)").arg(quote_identifier(column));
+  const QString plain = QStringLiteral("regexp_full_match(%1, '%2')").arg(v, PLAIN_DECIMAL);
+  QueryResult r = con.query(
+      QStringLiteral("SELECT count(%1), count_if(%2), coalesce(max(length(ltrim(regexp_extract(%1, '^[+-]?([0-9]*)', "
+                     "1), '0'))), 0), coalesce(max(length(regexp_extract(%1, '\\.([0-9]*)$', 1))), 0), "
+                     "count_if(contains(%1, '.')), count_if(TRY_CAST(%1 AS BIGINT) IS NULL) FROM (%3)")
+          .arg(v, plain, from));
+  auto f = result_to_frame(r);
+  auto at = [&](int k) { return f->iat(0, k).toLongLong(); };
+  whole = false;
+  if (at(0) == 0 || at(1) != at(0)) return {};
+  if (at(4) == 0) {
+    whole = true;
+    return at(5) == 0 ? QStringLiteral("BIGINT") : QString();
+  }
+  const qint64 scale = at(3), precision = std::max<qint64>(1, at(2) + scale);
+  if (precision > 38) return {};
+  return QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(scale);
 }
 
 const QString THOUSANDS_NUMBER = QStringLiteral("[+-]?[0-9]{1,3}(\\.[0-9]{3})+");

@@ -19,6 +19,8 @@ struct NumberPlan {
   QStringList too_big, decimal_comma_names, kept_text, thousands_names;
   QStringList thousands_doubt;  // notes on columns whose dots could separate thousands, read as decimal points
   QStringList times_text;       // dates or times beyond what a frame holds, kept as written
+  QStringList long_digits;      // more digits than a float keeps that no exact decimal holds, kept as written
+  QStringList beyond_float;     // notes on columns of numbers beyond a float's range, kept as written
 
   QStringList notes() const {
     QStringList out;
@@ -43,6 +45,15 @@ struct NumberPlan {
           kept_text, QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
           QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
     if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
+    if (!long_digits.isEmpty())
+      out << FileReader::columns_note(long_digits,
+                                      QStringLiteral("holds numbers of more digits than a float keeps that no exact "
+                                                     "decimal of up to 38 digits holds, and was kept as text so that "
+                                                     "every digit stays"),
+                                      QStringLiteral("hold numbers of more digits than a float keeps that no exact "
+                                                     "decimal of up to 38 digits holds, and were kept as text so that "
+                                                     "every digit stays"));
+    out << beyond_float;
     return out;
   }
   void to_text(int c, const QString& name, QStringList& reason) {
@@ -68,6 +79,21 @@ extern const QString THOUSANDS_NUMBER;
 // seconds to plan.
 constexpr int WIDE_CHECK_COLUMNS = 64;
 constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
+// A float column's value read as text: a plain decimal of more significant digits than a float keeps, a number
+// beyond a float's range written other than as an infinity, and text that is no number stop the read (which
+// names the column and the value); any other value is the float.
+QString float_expr(const QString& quoted, int index);
+// The same check for many float columns read as text (`values`, a list of them; `indexes`, their column indexes)
+// as one condition on each row: true, or the error.
+QString floats_check(const QString& values, const QString& indexes);
+// Whether `value` is a plain decimal ("-12.30", digits with a sign and a point).
+bool plain_decimal(const QString& value);
+
+// How a column of plain decimals (`from` reads the file with every column as text) is read exactly: the
+// "DECIMAL(p,s)" that holds every value, "BIGINT" for whole numbers that fit it, "" where only text keeps every
+// digit; `whole` tells whole numbers (beyond 64 bits when not BIGINT).
+QString exact_type(DbConnection& con, const QString& from, const QString& column, bool& whole);
 
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index);

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -184,6 +185,7 @@ class DelimitedRead {
   // repaired.
   bool loosened_after(const Error& e);
   void widen_number_column(int c, const QString& value);
+  void read_float_column(int c, const QString& value);
 
   DbConnection& con_;
   const QString file_name_;
@@ -342,10 +344,14 @@ QString DelimitedRead::query() const {
   bool converted = false;
   // Many integer columns are checked by one expression over a list of them: one per column takes the
   // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
-  QList<int> integers;
-  for (int c = 0; c < names_.size(); ++c)
+  QList<int> integers, floats;
+  for (int c = 0; c < names_.size(); ++c) {
     if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT")) integers << c;
-  const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
+    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("DOUBLE")) floats << c;
+  }
+  const bool top = technique_of(spec_) == SamplingTechnique::TOP;
+  const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && !top;
+  const bool floats_one_check = floats.size() >= WIDE_CHECK_COLUMNS && !top;
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
     if (plan_.decimal_comma[c]) {
@@ -363,6 +369,16 @@ QString DelimitedRead::query() const {
       items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
                           : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
       converted = true;
+    } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
+      // Read as text, so that digits a float would lose, or a number beyond its range, stop the read.
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << (floats_one_check ? QStringLiteral("TRY_CAST(%1 AS DOUBLE) AS %1").arg(q)
+                                 : QStringLiteral("%1 AS %2").arg(float_expr(q, c), q));
+      converted = true;
+    } else if (plan_.types[c].startsWith(QLatin1String("DECIMAL"))) {
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << QStringLiteral("CAST(trim(%1) AS %2) AS %1").arg(q, plan_.types[c]);
+      converted = true;
     } else {
       items << q;
     }
@@ -373,15 +389,18 @@ QString DelimitedRead::query() const {
                           ragged_   ? QStringLiteral("true, parallel = false")
                           : serial_ ? QStringLiteral("false, parallel = false")
                                     : QStringLiteral("false"));
-  if (one_check) {
+  QStringList checks;
+  auto list_check = [&](const QList<int>& columns, QString (*check)(const QString&, const QString&)) {
     QStringList values, indexes;
-    for (int c : integers) {
+    for (int c : columns) {
       values << quote_identifier(names_[c]);
       indexes << QString::number(c);
     }
-    from += QStringLiteral(" WHERE %1")
-                .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
-  }
+    checks << check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", ")));
+  };
+  if (one_check) list_check(integers, whole_numbers_check);
+  if (floats_one_check) list_check(floats, floats_check);
+  if (!checks.isEmpty()) from += QStringLiteral(" WHERE ") + checks.join(QStringLiteral(" AND "));
   return from;
 }
 
@@ -455,6 +474,14 @@ bool DelimitedRead::loosened_after(const Error& e) {
     }
     return true;
   }
+  static const QRegularExpression float_failed(QStringLiteral("^[A-Za-z ]*Error: float column (\\d+): (.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+  if (const auto fm = float_failed.match(m); fm.hasMatch()) {
+    const int c = fm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || plan_.types[c] != QLatin1String("DOUBLE")) return false;
+    read_float_column(c, fm.captured(2).trimmed());
+    return true;
+  }
   const auto dm = decimal_comma_failed.match(m);
   if (dm.hasMatch()) {
     const int c = dm.captured(1).toInt();
@@ -480,6 +507,39 @@ bool DelimitedRead::loosened_after(const Error& e) {
     return false;
   }
   return true;
+}
+
+// A float column meets a value a float does not hold as written: decimals of more digits are read exactly (an
+// exact decimal of the whole column's digits, up to 38; whole numbers as integers or, beyond 64 bits, as text), a
+// number beyond a float's range keeps the column as text, and so does text that is no number.
+void DelimitedRead::read_float_column(int c, const QString& value) {
+  const QByteArray text = value.toLatin1();
+  char* end = nullptr;
+  const double d = std::strtod(text.constData(), &end);
+  const bool ok = !text.isEmpty() && end == text.constData() + text.size();
+  if (plain_decimal(value)) {
+    const CsvSniff& s = dialect_->sniff;
+    QStringList text_types;
+    for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
+    const QString from = QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
+                             .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
+                                  ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+    bool whole = false;
+    const QString type = exact_type(con_, from, names_[c], whole);
+    if (!type.isEmpty())
+      plan_.types[c] = type;
+    else
+      plan_.to_text(c, names_[c], whole ? plan_.too_big : plan_.long_digits);
+  } else if (ok && std::isinf(d)) {
+    plan_.to_text(c, names_[c], plan_.kept_text);
+    plan_.kept_text.removeAll(names_[c]);
+    plan_.beyond_float << QStringLiteral(
+                              "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
+                              "text")
+                              .arg(names_[c], value.left(40));
+  } else {
+    plan_.to_text(c, names_[c], plan_.kept_text);
+  }
 }
 
 // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the

@@ -12,6 +12,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
@@ -614,6 +615,78 @@ class TestFileReader : public QObject {
   }
 
   // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.
+  // Decimals of more digits than a float keeps are exact numbers, typed from the whole column (DECIMAL up to 38
+  // digits), or text with a word beyond.
+  void csv_decimals_keep_every_digit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("cells");  // the first and the last value of "amount"
+    QTest::addColumn<QString>("warning");
+    {
+      QByteArray b = "id,amount\n";
+      for (int i = 0; i < 2000; ++i)
+        b += QByteArray::number(i) + ",88061518658671249" + QByteArray::number(25167 + i) + ".813651\n";
+      QTest::newRow("2,000 decimals of 28 digits")
+          << b << "decimal" << QStringList{"8806151865867124925167.813651", "8806151865867124927166.813651"}
+          << QString();
+    }
+    {
+      QByteArray b = "id,amount\n";
+      for (int i = 0; i < 25000; ++i) b += QByteArray::number(i) + ',' + QByteArray::number(i) + ".5\n";
+      b += "25000,-1.234567890123456789\n";
+      QTest::newRow("a decimal of 19 digits after 25,000 short ones")
+          << b << "decimal" << QStringList{"0.500000000000000000", "-1.234567890123456789"} << QString();
+    }
+    {
+      QByteArray b = "id,amount\n";
+      for (int i = 0; i < 3; ++i)
+        b += QByteArray::number(i) + ",1234567890123456789012345." + QByteArray(16, '7') + "\n";
+      QTest::newRow("decimals of 41 digits")
+          << b << "object"
+          << QStringList{"1234567890123456789012345.7777777777777777", "1234567890123456789012345.7777777777777777"}
+          << "f.csv: the column \"amount\" holds numbers of more digits than a float keeps that no exact decimal of up "
+             "to 38 digits holds, and was kept as text so that every digit stays.";
+    }
+    QTest::newRow("15 significant digits stay floats")
+        << QByteArray("id,amount\n1,0.000123456789012345\n2,-98765.4321098765\n") << "float64"
+        << QStringList{"0.000123456789012345", "-98765.4321098765"} << QString();
+  }
+  void csv_decimals_keep_every_digit() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, warning);
+    QString got_warning;
+    auto f = read(write_file(dir_, "f.csv", bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE((QStringList{f->value_text(0, 1), f->value_text(f->row_count() - 1, 1)}), cells);
+    QCOMPARE(got_warning, warning);
+  }
+
+  // The exact decimals of a delimited file compute exactly in a formula and are written back digit for digit.
+  void csv_decimals_through_a_formula_and_export() {
+    QByteArray bytes = "id,amount\n";
+    QByteArray expected = "id,amount,out\n";
+    for (int i = 0; i < 2000; ++i) {
+      const QByteArray whole = "88061518658671249" + QByteArray::number(25167 + i);
+      bytes += QByteArray::number(i) + ',' + whole + ".813651\n";
+      expected += QByteArray::number(i) + ',' + whole + ".813651," + whole + ".823651\n";
+    }
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    const ReadOutcome in = FileReader::read(con, write_file(dir_, "ledger.csv", bytes), eng.new_table_name("t"), {});
+    const Step step(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QString("out")},
+                                                      {StepParam::FORMULA_EXPRESSION, QString("col[amount] + 0.01")}});
+    const TableHandlePtr out = StepRunner::run(con, in.table, step, eng.new_table_name("f"));
+    auto f = DataFrame::from_table(out);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "decimal", "decimal"}));
+    const QString path = dir_ + "/ledger_out.csv";
+    Exporter::write_csv(*f, path);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected);
+  }
+
   void number_columns_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");

@@ -307,6 +307,10 @@ class TestReaderFaults : public QObject {
         << QByteArray("id,name,\n1,a,x\n2,b,y\n3,c,z\n") << QStringList{"id", "name", "column2"}
         << QStringList{"int64", "object", "object"} << QStringList{"1|a|x", "2|b|y", "3|c|z"}
         << "f.csv: column 3 has no name in the header and was named \"column2\".";
+    QTest::newRow("number beyond the float range")
+        << QByteArray("id,x\n1,1.5\n2,1e400\n3,2.25\n") << QStringList{"id", "x"} << QStringList{"int64", "object"}
+        << QStringList{"1|1.5", "2|1e400", "3|2.25"}
+        << "f.csv: the column \"x\" holds numbers beyond the range of a float (\"1e400\") and was kept as text.";
   }
   void fixtures() {
     QFETCH(QByteArray, bytes);

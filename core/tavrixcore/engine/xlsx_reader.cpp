@@ -19,8 +19,11 @@ namespace tavrixcore::engine {
 
 namespace {
 
+// The serial of 1970-01-01 in each date system.
+constexpr double EPOCH_1900 = 25569.0, EPOCH_1904 = 24107.0;
+
 struct Cell {
-  enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE } kind = EMPTY;
+  enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE, TIME } kind = EMPTY;
   double num = 0;
   QString text;
   bool day = false;  // a DATE cell whose format shows no time of day
@@ -185,7 +188,7 @@ QStringList read_shared_strings(QuaZip& zip, const QString& path) {
 
 // Which cell formats show dates, and which of those show no time of day.
 struct DateStyles {
-  std::vector<bool> is_date, is_day;
+  std::vector<bool> is_date, is_day, is_time;  // is_time: a time of day without a date
 };
 
 DateStyles read_date_styles(QuaZip& zip, const QString& path) {
@@ -207,6 +210,11 @@ DateStyles read_date_styles(QuaZip& zip, const QString& path) {
         const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
         styles.is_date.push_back(XlsxReader::is_date_format(id, custom.value(id)));
         styles.is_day.push_back(XlsxReader::is_day_format(id, custom.value(id)));
+        const QString letters = format_letters(custom.value(id));
+        styles.is_time.push_back((id >= 18 && id <= 21) || (id >= 45 && id <= 47) ||
+                                 (id > 163 && !letters.contains(QLatin1Char('d')) &&
+                                  !letters.contains(QLatin1Char('y')) &&
+                                  (letters.contains(QLatin1Char('h')) || letters.contains(QLatin1Char('s')))));
       }
     } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
       in_xfs = false;
@@ -254,6 +262,8 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   const bool is_date =
       style >= 0 && static_cast<size_t>(style) < styles.is_date.size() && styles.is_date[static_cast<size_t>(style)];
   const bool is_day = is_date && styles.is_day[static_cast<size_t>(style)] && d == std::floor(d);
+  // A cell of a time format below one day is a time of day, as the spreadsheet shows it.
+  if (is_date && styles.is_time[static_cast<size_t>(style)] && d >= 0 && d < 1) return Cell{Cell::TIME, d, {}};
   return Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}, is_day};
 }
 
@@ -279,7 +289,8 @@ void read_cell(QXmlStreamReader& xml, std::vector<Cell>& row, const QStringList&
       xml.skipCurrentElement();
     }
   }
-  if (has_v) cell = value_cell(t, v, style, shared, styles, path);
+  // A formula whose value was never computed (openpyxl writes `<v></v>`) is an empty cell.
+  if (has_v && !v.isEmpty()) cell = value_cell(t, v, style, shared, styles, path);
   if (row.size() <= static_cast<size_t>(col)) row.resize(static_cast<size_t>(col) + 1);
   row[static_cast<size_t>(col)] = std::move(cell);
 }
@@ -371,6 +382,25 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
                     : DType::OBJECT;
 }
 
+// Nanoseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
+// its serials below 60 are one day later than the days they count.
+qint64 date_ns(double serial, double epoch_offset) {
+  if (epoch_offset == EPOCH_1900 && serial > 0 && serial < 60) serial += 1;
+  return static_cast<qint64>(std::llround((serial - epoch_offset) * 86400000.0)) * 1000000LL;
+}
+
+// A time cell's text: "HH:MM:SS", with microseconds when it has them.
+QString time_text(double fraction) {
+  const qint64 us = std::llround(fraction * 86400.0 * 1e6);
+  const qint64 s = us / 1000000, rest = us % 1000000;
+  QString text = QStringLiteral("%1:%2:%3")
+                     .arg(s / 3600 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(s % 60, 2, 10, QLatin1Char('0'));
+  if (rest) text += QStringLiteral(".%1").arg(rest, 6, 10, QLatin1Char('0'));
+  return text;
+}
+
 void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
   switch (t) {
     case DType::INT64:
@@ -383,7 +413,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
       col.append_bool(cell.num != 0);
       break;
     case DType::DATETIME:
-      col.append_int(static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL);
+      col.append_int(date_ns(cell.num, epoch_offset));
       break;
     default:
       if (cell.kind == Cell::TEXT)
@@ -391,9 +421,9 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
       else if (cell.kind == Cell::BOOL)
         col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
       else if (cell.kind == Cell::DATE)
-        col.append_text(Timestamp{
-            static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL, {}, cell.day}
-                            .to_string());
+        col.append_text(Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string());
+      else if (cell.kind == Cell::TIME)
+        col.append_text(time_text(cell.num));
       else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
         col.append_text(QString::number(static_cast<qint64>(cell.num)));
       else
@@ -420,7 +450,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
   std::vector<Column> cols;
   QSet<QString> used;
-  const double epoch_offset = part.date1904 ? 24107.0 : 25569.0;
+  const double epoch_offset = part.date1904 ? EPOCH_1904 : EPOCH_1900;
   for (size_t c = 0; c < ncols; ++c) {
     const QString name = header_name(rows[0], c, used, renamed);
     bool date_only = false;

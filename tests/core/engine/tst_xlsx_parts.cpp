@@ -127,6 +127,37 @@ class TestXlsxParts : public QObject {
     QCOMPARE(grid_rows(cells.sheet("s")), (QStringList{"name,n", "a,1", "b,2"}));
   }
 
+  // Formulas openpyxl writes without a computed value are empty cells; dates of the 1900 system before its
+  // 29 February 1900 are the days they show; a date cell below one day is a time of day.
+  void formulas_early_dates_and_times() {
+    const QByteArray rows[] = {"<row r=\"1\">" + inline_cell("A1", "a") + inline_cell("B1", "sum") +
+                                   inline_cell("C1", "when") + inline_cell("D1", "at") + "</row>",
+                               "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f>A2+1</f><v></v></c>"
+                               "<c r=\"C2\" s=\"1\"><v>1.5</v></c><c r=\"D2\" s=\"2\"><v>0.5</v></c></row>",
+                               "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f>A3+1</f><v/></c>"
+                               "<c r=\"C3\" s=\"1\"><v>59.25</v></c><c r=\"D3\" s=\"2\"><v>0.7500057870370370</v></c>"
+                               "</row>",
+                               "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\"><f>A4+1</f><v>4</v></c>"
+                               "<c r=\"C4\" s=\"1\"><v>61</v></c><c r=\"D4\" s=\"2\"><v>0</v></c></row>"};
+    auto parts = book_parts("inline", true);
+    for (auto& [name, data] : parts) {
+      if (name == u"xl/worksheets/sheet1.xml")
+        data = "<worksheet xmlns=\"" + NS + "\"><sheetData>" + rows[0] + rows[1] + rows[2] + rows[3] +
+               "</sheetData></worksheet>";
+      if (name == u"xl/styles.xml")
+        data = "<styleSheet xmlns=\"" + NS +
+               "\"><cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/><xf numFmtId=\"21\"/></cellXfs>"
+               "</styleSheet>";
+    }
+    const QString path = dir_ + "/formulas.xlsx";
+    tavrix_test::write_zip(path, parts);
+    const auto frame = XlsxReader::read_frame(path);
+    QCOMPARE(frame->dtype_names(), (QStringList{"int64", "int64", "datetime64[ns]", "object"}));
+    QCOMPARE(frame_rows(*frame),
+             (QStringList{"a,sum,when,at", "1,,1900-01-01 12:00:00,12:00:00", "2,,1900-02-28 06:00:00,18:00:00.500000",
+                          "3,4,1900-03-01 00:00:00,00:00:00"}));
+  }
+
   // A part that is there but broken is still refused by both, naming it.
   void a_broken_part_is_refused_data() {
     QTest::addColumn<QString>("part");

@@ -26,6 +26,8 @@ class TestExactDecimalLiterals : public QObject {
   void servers_compute_the_same();
   void doubles_are_noted_data();
   void doubles_are_noted();
+  void filled_mean_is_the_servers();
+  void wide_group_sum_is_noted();
   void formulas_stay_exact_data();
   void formulas_stay_exact();
   void filters_compare_exactly_data();
@@ -294,6 +296,55 @@ void TestExactDecimalLiterals::doubles_are_noted() {
   const QString type = db_.rows("SELECT typeof(" + e.sql + ") FROM s LIMIT 1", e.params).value(0).value(0);
   QVERIFY2(type == "DOUBLE", qPrintable(type));
   QCOMPARE(db_.rows("SELECT " + e.sql + " FROM s", e.params).size(), S_ROWS.size());
+}
+
+// "Replace missing values with column average" on an exact column: the exact mean in the column's scale, as the
+// servers' round(avg(d), 2) gives it, halves away from zero.
+void TestExactDecimalLiterals::filled_mean_is_the_servers() {
+  const QList<QStringList> tables = {{"57876057414716869.80", "NULL", "57876057414716870.00"},
+                                     {"-0.02", "NULL", "-0.03"},
+                                     {"0.01", "NULL", "0.02", "0.02", "0.02"}};
+  for (int i = 0; i < tables.size(); ++i) {
+    const QString name = QStringLiteral("m%1").arg(i);
+    QStringList values;
+    for (int r = 0; r < tables[i].size(); ++r) values << QStringLiteral("(%1, %1, %2)").arg(r).arg(tables[i][r]);
+    QCOMPARE(
+        db_.exec(QStringLiteral("CREATE TABLE %1 (__tvx_label BIGINT, __tvx_pos BIGINT, d DECIMAL(20,2))").arg(name)),
+        QString());
+    QCOMPARE(db_.exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(name, values.join(", "))), QString());
+    StepRunner runner(db_);
+    const CompiledSql q = StepQueries::handle_missing(runner.table(name), "average", {"d"}, QVariant(), runner.probe());
+    QVERIFY(q.notes.isEmpty());
+    const StepResult r = runner.run(q);
+    QCOMPARE(r.types, QStringList{"DECIMAL(20,2)"});
+    const QString filled = r.rows[1][0];
+    // the servers' own arithmetic of the same values
+    QStringList rows;
+    for (const QString& v : tables[i]) rows << QStringLiteral("SELECT CAST(%1 AS DECIMAL(20,2)) AS d").arg(v);
+    const QString avg = QStringLiteral("(SELECT round(avg(d), 2) FROM (%1) v)").arg(rows.join(" UNION ALL "));
+    for (bool pg : {true, false}) {
+      const QStringList want = server_values(pg, avg);
+      if (want.isEmpty()) continue;
+      QCOMPARE(canonical(filled), want.value(0));
+    }
+  }
+  QCOMPARE(db_.rows("SELECT d FROM m1 WHERE d IS NULL").size(), 1);  // the input stays as it was
+}
+
+// A sum of 41 digits: doubles, and the step says so; the double is the servers' exact sum to 15 digits.
+void TestExactDecimalLiterals::wide_group_sum_is_noted() {
+  QCOMPARE(db_.exec("CREATE TABLE g (__tvx_label BIGINT, __tvx_pos BIGINT, k VARCHAR, w DECIMAL(38,10))"), QString());
+  QCOMPARE(db_.exec("INSERT INTO g VALUES (0, 0, 'a', 9999999999999999999999999999.1234567891), "
+                    "(1, 1, 'a', 9999999999999999999999999999.1234567891), (2, 2, 'b', 1.5)"),
+           QString());
+  StepRunner runner(db_);
+  const CompiledSql q = StepQueries::group_by(runner.table("g"), {"k"}, {{"w", {"sum"}}}, runner.probe());
+  QCOMPARE(q.notes.size(), 1);
+  QVERIFY2(q.notes[0].contains("'w_sum'") && q.notes[0].contains("doubles"), qPrintable(q.notes[0]));
+  const StepResult r = runner.run(q);
+  QCOMPARE(r.types, (QStringList{"VARCHAR", "DOUBLE"}));
+  QCOMPARE(r.rows[0][1].toDouble(), 19999999999999999999999999998.2469135782);
+  QCOMPARE(r.rows[1][1], QString("1.5"));
 }
 
 void TestExactDecimalLiterals::formulas_stay_exact_data() {

@@ -231,9 +231,11 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
   const CompiledStep compiled = compile_step(con, prev, step);
   auto& eng = Engine::instance();
   if (compiled.staged)
-    return {numbered_version(con, compiled.staged, false, new_table), compiled.step_params, compiled.tables};
+    return {numbered_version(con, compiled.staged, false, new_table), compiled.step_params, compiled.tables,
+            compiled.notes};
   if (compiled.view)
-    return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params, compiled.tables};
+    return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params, compiled.tables,
+            compiled.notes};
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
   // staged without the position column, and the label column too when the rows get new labels.
   const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
@@ -243,7 +245,7 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
   return {numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position),
-          compiled.step_params, compiled.tables};
+          compiled.step_params, compiled.tables, compiled.notes};
 }
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
@@ -256,6 +258,7 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   if (sql.isEmpty()) return out;
   out.tables = compiled.tables;
   out.step_params = compiled.step_params;
+  out.notes = compiled.notes;
   out.copies = !compiled.view;
   QString body = sql;
   if (compiled.renumber && compiled.new_labels) {
@@ -354,6 +357,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::C
   out.label_from_position = c.label_from_position;
   out.view = c.view;
   out.in_order = !c.renumber;
+  out.notes = c.notes;
   return out;
 }
 

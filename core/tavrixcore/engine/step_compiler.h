@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <optional>
@@ -46,6 +47,8 @@ struct CompiledStep {
   TableHandlePtr staged;
   // The step's parameters as the compiler changed them (a renewed token): the step is recorded with them.
   std::optional<StepParams> step_params;
+  // What the user should know of how the step computed (exact decimals taken in doubles, ...).
+  QStringList notes;
 };
 
 // Step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a message naming
@@ -77,6 +80,7 @@ class StepRunner {
     TableHandlePtr table;
     std::optional<StepParams> step_params;  // as the compiler amended them
     std::vector<TableHandlePtr> tables;     // other tables the step read (a join's right side)
+    QStringList notes;                      // CompiledStep::notes
   };
   static Output run_step(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
@@ -93,6 +97,7 @@ class StepRunner {
     bool unnumbered = false;
     std::vector<TableHandlePtr> tables;     // other tables the view reads, to keep while it lives
     std::optional<StepParams> step_params;  // as the compiler amended them
+    QStringList notes;                      // CompiledStep::notes
   };
   static Piped run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& name);
   // An unnumbered view with __tvx_pos numbered in its row order.

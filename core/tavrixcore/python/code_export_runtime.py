@@ -257,6 +257,8 @@ def _agg(values, code, kind):
     if code == "prod":
         if not n:
             return None
+        if any(v == 0 for v in nums):  # 0 whatever the others' product, overflowed or negative
+            return 0 if kind in ("int", "bool") else 0.0
         if kind in ("int", "bool"):
             p = 1
             for v in xs:

@@ -181,6 +181,7 @@ void StepBatch::run_one(qsizetype i) {
     table_ = std::move(out.table);
     if (out.step_params) steps_[i].step_params = std::move(*out.step_params);
     outcomes_[i].kind = Outcome::OK;
+    outcomes_[i].notes = out.notes;
     outcomes_[i].columns = columns_of(table_);
     note_reads(i, out.tables);
   } catch (...) {
@@ -256,6 +257,7 @@ void StepBatch::run_piped(qsizetype i) {
     return run_one(i);
   }
   if (link.step_params) steps_[i].step_params = std::move(*link.step_params);
+  outcomes_[i].notes = link.notes;
   outcomes_[i].columns = columns_of(link.view);
   note_reads(i, link.tables);
   chain_copies_ = chain_copies_ || link.copies;
@@ -291,8 +293,14 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded, QList
       recorded.last().failure.clear();
       if (columns) *columns << o.columns;
       if (reads) *reads << o.read;
-      env_.log_success(step.get_friendly_name());
-      results << OPResult::ok(step.get_friendly_name());
+      OPResult done = OPResult::ok(step.get_friendly_name());
+      if (!o.notes.isEmpty()) {  // it ran, with something the user should know of its result
+        done.warning = true;
+        done.msg = QStringLiteral("%1. %2").arg(step.get_friendly_name(), o.notes.join(QLatin1Char(' ')));
+        done.msgs = o.notes;
+      }
+      env_.log_success(done.msg);
+      results << done;
       continue;
     }
     // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.

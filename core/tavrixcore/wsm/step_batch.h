@@ -64,6 +64,7 @@ class StepBatch {
     QString log;                        // for the activity log (failures)
     engine::lang::StepColumns columns;  // of the step's result (its view or table)
     engine::StepRead read;              // the file it read (a join's right file)
+    QStringList notes;                  // how it computed, for the user (engine::CompiledStep::notes)
   };
   // What the batch needs of its worksheet.
   struct Env {

@@ -1,17 +1,33 @@
 #include <QtTest>
 
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <memory>
+
 #include "common/lang_fixture.h"
+#include "common/step_runner.h"
+#include "core/common/db_servers.h"
 #include "tavrixcore/engine/lang/filter_compiler.h"
 #include "tavrixcore/engine/lang/formula_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine::lang;
 
-// Number literals beside exact DECIMAL columns: DuckDB must compute in DECIMAL, not in DOUBLE.
+// Number literals beside exact DECIMAL columns: DuckDB must compute in DECIMAL, not in DOUBLE. Functions and chains
+// over exact decimals give the databases' own results, digit for digit (PostgreSQL and MariaDB compute the same
+// formulas over the same values), or say in the note that they computed in doubles.
 class TestExactDecimalLiterals : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
+  void cleanupTestCase();
+  void servers_compute_the_same_data();
+  void servers_compute_the_same();
+  void doubles_are_noted_data();
+  void doubles_are_noted();
+  void filled_mean_is_the_servers();
+  void wide_group_sum_is_noted();
   void formulas_stay_exact_data();
   void formulas_stay_exact();
   void filters_compare_exactly_data();
@@ -21,9 +37,47 @@ class TestExactDecimalLiterals : public QObject {
   void other_columns_keep_their_sql();
 
  private:
+  // Each row's value of `sql` over the issue's table on a server, as text; empty when the server is not there.
+  QStringList server_values(bool pg, const QString& sql);
+
   DuckTestDb db_;
   ColumnMetaList columns_;
+  ColumnMetaList s_columns_;
+  std::unique_ptr<tavrix_test::PostgresServer> pg_;
+  std::unique_ptr<tavrix_test::MariaDbServer> my_;
 };
+
+namespace {
+
+// The issue's values: x numeric(18,4) (its widest value included), w numeric(38,10) with 28 whole digits, k beside x.
+const QList<QStringList> S_ROWS = {
+    {"0", "-69184463773101.1933", "1234567890123456789012345678.1234567890", "5.0000"},
+    {"1", "73335.7650", "-0.0000000001", "73335.7650"},
+    {"2", "12345678901234.5678", "9999999999999999999999999998.9999999999", "-1.0000"},
+    {"3", "99999999999999.9999", "NULL", "1.0000"},
+    {"4", "-0.0050", "0.5000000000", "NULL"},
+    {"5", "NULL", "1.0000000000", "2.0000"},
+    {"6", "-73335.7650", "-0.0000000050", "73335.7651"},
+};
+
+QString insert_s_rows(const QString& table) {
+  QStringList values;
+  for (const QStringList& r : S_ROWS) values << QStringLiteral("(%1)").arg(r.join(", "));
+  return QStringLiteral("INSERT INTO %1 VALUES %2").arg(table, values.join(", "));
+}
+
+// A number's text without the zeros that end its fraction (the servers' numerics keep the scale of each value).
+QString canonical(QString t) {
+  static const QRegularExpression fraction(QStringLiteral("^-?\\d+\\.\\d*$"));
+  if (fraction.match(t).hasMatch()) {
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  }
+  if (t == QLatin1String("-0")) t = QStringLiteral("0");
+  return t;
+}
+
+}  // namespace
 
 void TestExactDecimalLiterals::initTestCase() {
   QCOMPARE(db_.exec(R"(CREATE TABLE t AS SELECT * FROM (VALUES
@@ -35,6 +89,262 @@ void TestExactDecimalLiterals::initTestCase() {
   columns_ = lang_fixture_columns(db_);
   QCOMPARE(columns_.size(), 5);
   QCOMPARE(columns_[1].sql_type, QString("DECIMAL(20,2)"));
+
+  QCOMPARE(db_.exec("CREATE TABLE s (__tvx_label BIGINT, __tvx_pos BIGINT, id BIGINT, x DECIMAL(18,4), "
+                    "w DECIMAL(38,10), k DECIMAL(18,4))"),
+           QString());
+  QStringList values;
+  for (const QStringList& r : S_ROWS) values << QStringLiteral("(%1, %1, %2)").arg(r[0], r.join(", "));
+  QCOMPARE(db_.exec("INSERT INTO s VALUES " + values.join(", ")), QString());
+  s_columns_ = lang_fixture_columns(db_, "s");
+  QCOMPARE(s_columns_.size(), 4);
+
+  pg_ = std::make_unique<tavrix_test::PostgresServer>();
+  if (pg_->running()) {
+    QVERIFY2(pg_->exec_sql(pg_->database,
+                           "CREATE TABLE s (id integer, x numeric(18,4), w numeric(38,10), "
+                           "k numeric(18,4))"),
+             qPrintable(pg_->problem));
+    QVERIFY2(pg_->exec_sql(pg_->database, insert_s_rows("s")), qPrintable(pg_->problem));
+  } else {
+    qWarning("%s", qPrintable(pg_->problem));
+  }
+  my_ = std::make_unique<tavrix_test::MariaDbServer>();
+  if (my_->running()) {
+    QVERIFY2(my_->root_sql("CREATE TABLE shop.s (id INT, x DECIMAL(18,4), w DECIMAL(38,10), k DECIMAL(18,4))"),
+             qPrintable(my_->problem));
+    QVERIFY2(my_->root_sql(insert_s_rows("shop.s")), qPrintable(my_->problem));
+  } else {
+    qWarning("%s", qPrintable(my_->problem));
+  }
+}
+
+void TestExactDecimalLiterals::cleanupTestCase() {
+  pg_.reset();
+  my_.reset();
+}
+
+QStringList TestExactDecimalLiterals::server_values(bool pg, const QString& sql) {
+  tavrix_test::DbServer* server = pg ? static_cast<tavrix_test::DbServer*>(pg_.get()) : my_.get();
+  QStringList out;
+  if (!server || !server->running()) return out;
+  const QString name = QStringLiteral("exact_values");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"), name);
+    db.setHostName(server->host);
+    db.setPort(server->port);
+    db.setDatabaseName(server->database);
+    db.setUserName(server->user);
+    db.setPassword(server->password);
+    if (!db.open()) {
+      out << "cannot connect: " + db.lastError().text();
+    } else {
+      QSqlQuery q(db);
+      // the value as the server writes it as text
+      const QString text = pg ? QStringLiteral("CAST((%1) AS text)") : QStringLiteral("CAST((%1) AS CHAR)");
+      if (!q.exec(QStringLiteral("SELECT %1 FROM s ORDER BY id").arg(text.arg(sql))))
+        out << "refused: " + q.lastError().text();
+      while (q.next()) out << (q.isNull(0) ? QStringLiteral("NULL") : canonical(q.value(0).toString()));
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return out;
+}
+
+// Each formula over the issue's values against the same arithmetic on both servers: every digit the same.
+void TestExactDecimalLiterals::servers_compute_the_same_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("pg");
+  QTest::addColumn<QString>("my");  // empty: the same as pg
+  QTest::addColumn<QString>("type");
+  // rounding, halves away from zero
+  QTest::newRow("ROUND to 2") << "ROUND(col[x], 2)"
+                              << "round(x, 2)" << QString() << "DECIMAL(17,2)";
+  QTest::newRow("ROUND to 0") << "ROUND(col[x])"
+                              << "round(x)" << QString() << "DECIMAL(15,0)";
+  QTest::newRow("ROUND to hundreds") << "ROUND(col[x], -2)"
+                                     << "round(x, -2)" << QString() << "DECIMAL(15,0)";
+  QTest::newRow("ROUND to more digits") << "ROUND(col[x], 6)"
+                                        << "round(x, 6)" << QString() << "DECIMAL(20,6)";
+  QTest::newRow("ROUND of a sum") << "ROUND(col[x] + col[k], 3)"
+                                  << "round(x + k, 3)" << QString() << "*";
+  QTest::newRow("ROUND of the wide column") << "ROUND(col[w], 4)"
+                                            << "round(w, 4)" << QString() << "DECIMAL(33,4)";
+  // chains stay exact; a sum at the widest value widens
+  QTest::newRow("times then plus") << "col[x] * 2 + 0.01"
+                                   << "x * 2 + 0.01" << QString() << "DECIMAL(20,4)";
+  QTest::newRow("plus at the widest value") << "col[x] + 0.01"
+                                            << "x + 0.01" << QString() << "DECIMAL(19,4)";
+  QTest::newRow("four operations") << "(col[x] - 0.5) * 3 + col[k] - 0.0001"
+                                   << "(x - 0.5) * 3 + k - 0.0001" << QString() << "*";
+  QTest::newRow("wide column plus") << "col[w] + 0.01"
+                                    << "w + 0.01" << QString() << "DECIMAL(38,10)";
+  QTest::newRow("negated then plus") << "-col[x] + 0.01"
+                                     << "-x + 0.01" << QString() << "*";
+  QTest::newRow("integer times exact") << "col[id] * col[x]"
+                                       << "id * x" << QString() << "DECIMAL(38,4)";
+  QTest::newRow("function fold") << "MULTIPLY(col[x], 3, 0.5)"
+                                 << "x * 3 * 0.5" << QString() << "*";
+  // functions of a number
+  QTest::newRow("ABS") << "ABS(col[x])"
+                       << "abs(x)" << QString() << "DECIMAL(18,4)";
+  QTest::newRow("FLOOR") << "FLOOR(col[x])"
+                         << "floor(x)" << QString() << "DECIMAL(15,0)";
+  QTest::newRow("CEIL") << "CEIL(col[x])"
+                        << "ceil(x)" << QString() << "DECIMAL(15,0)";
+  QTest::newRow("TRUNC") << "TRUNC(col[x])"
+                         << "trunc(x)"
+                         << "truncate(x, 0)"
+                         << "DECIMAL(15,0)";
+  QTest::newRow("CLIP") << "CLIP(col[x], -100, 100000.5)"
+                        << "CASE WHEN x IS NOT NULL THEN least(greatest(x, -100), 100000.5) END" << QString() << "*";
+  // choices keep the exact type of both branches
+  QTest::newRow("IF") << "IF(col[x] > 0, col[x] + 0.01, 0.5)"
+                      << "CASE WHEN x > 0 THEN x + 0.01 ELSE 0.5 END" << QString() << "*";
+  QTest::newRow("IFBLANK") << "IFBLANK(col[x], 0.01)"
+                           << "coalesce(x, 0.01)" << QString() << "*";
+  QTest::newRow("IFBLANK of the other column") << "IFBLANK(col[w], col[x])"
+                                               << "coalesce(w, x)" << QString() << "*";
+  // row statistics
+  QTest::newRow("ROW_SUM") << "ROW_SUM(col[x], col[k], 0.0001)"
+                           << "coalesce(x, 0) + coalesce(k, 0) + 0.0001" << QString() << "*";
+  QTest::newRow("ROW_MAX") << "ROW_MAX(col[x], col[k])"
+                           << "greatest(x, k)"
+                           << "CASE WHEN x IS NULL THEN k WHEN k IS NULL THEN x ELSE greatest(x, k) END"
+                           << "*";
+  QTest::newRow("ROW_MIN") << "ROW_MIN(col[x], 0.5)"
+                           << "least(x, 0.5)"
+                           << "CASE WHEN x IS NULL THEN 0.5 ELSE least(x, 0.5) END"
+                           << "*";
+  // column functions that keep the values
+  QTest::newRow("LAG then plus") << "LAG(col[x]) + 0.01"
+                                 << "lag(x) OVER (ORDER BY id) + 0.01" << QString() << "*";
+  QTest::newRow("COL_MAX") << "COL_MAX(col[w])"
+                           << "max(w) OVER ()" << QString() << "DECIMAL(38,10)";
+  QTest::newRow("COL_SUM") << "COL_SUM(col[x]) - col[x]"
+                           << "sum(x) OVER () - x" << QString() << "*";
+  QTest::newRow("CUMSUM") << "CUMSUM(col[x])"
+                          << "CASE WHEN x IS NOT NULL THEN sum(x) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED "
+                             "PRECEDING AND CURRENT ROW) END"
+                          << QString() << "*";
+  QTest::newRow("text of a product") << "TEXT(col[x] * 2)"
+                                     << "x * 2" << QString() << "VARCHAR";
+  // comparisons: exact, and missing with a missing side
+  QTest::newRow("greater with a missing side") << "col[x] > col[k]"
+                                               << "x > k" << QString() << "BOOLEAN";
+  QTest::newRow("at least a literal") << "col[x] >= 73335.765"
+                                      << "x >= 73335.765" << QString() << "BOOLEAN";
+  QTest::newRow("less than the wide column") << "LESS(col[w], col[x])"
+                                             << "w < x" << QString() << "BOOLEAN";
+}
+
+void TestExactDecimalLiterals::servers_compute_the_same() {
+  QFETCH(QString, formula);
+  QFETCH(QString, pg);
+  QFETCH(QString, my);
+  QFETCH(QString, type);
+  const CompiledSql e = FormulaCompiler::compile(formula, s_columns_);
+  QVERIFY2(e.notes.isEmpty(), qPrintable(e.notes.join(' ')));
+  QStringList got;
+  for (const auto& row : db_.rows("SELECT CAST(" + e.sql + " AS VARCHAR) FROM s ORDER BY __tvx_pos", e.params))
+    got << (row[0] == "NULL" ? row[0] : canonical(row[0]));
+  if (type != "*") QCOMPARE(db_.rows("SELECT typeof(" + e.sql + ") FROM s LIMIT 1", e.params).value(0).value(0), type);
+  if (!pg_->running() && !my_->running()) QSKIP(qPrintable(pg_->problem + "; " + my_->problem));
+  if (pg_->running()) QCOMPARE(got.join(" | "), server_values(true, pg).join(" | "));
+  if (!my_->running()) return;
+  QStringList mariadb = server_values(false, my.isEmpty() ? pg : my);
+  if (type == "BOOLEAN")  // MariaDB's conditions are 1 and 0
+    for (QString& v : mariadb) v = v == "1" ? "true" : v == "0" ? "false" : v;
+  QCOMPARE(got.join(" | "), mariadb.join(" | "));
+}
+
+// Where a result cannot be exact, it is a double and the step's note names the place.
+void TestExactDecimalLiterals::doubles_are_noted_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("note");
+  QTest::newRow("product past 38 digits") << "col[w] * 2"
+                                          << "'*' at 7 (its exact result could need more than 38 digits)";
+  QTest::newRow("chain after such a product") << "col[w] * 2 + 0.01"
+                                              << "'*' at 7 (its exact result could need more than 38 digits)";
+  QTest::newRow("division") << "col[x] / 3"
+                            << "'/' at 7";
+  QTest::newRow("power") << "col[x] ** 2"
+                         << "'**' at 7";
+  QTest::newRow("square root") << "SQRT(col[x])"
+                               << "SQRT at 0";
+  QTest::newRow("row mean") << "ROW_MEAN(col[x], col[k])"
+                            << "ROW_MEAN at 0";
+  QTest::newRow("column mean") << "COL_MEAN(col[x])"
+                               << "COL_MEAN at 0";
+  QTest::newRow("column sum past 38 digits") << "COL_SUM(col[w])"
+                                             << "COL_SUM at 0";
+  QTest::newRow("rounding to digits of a column") << "ROUND(col[x], col[id])"
+                                                  << "ROUND at 0";
+  QTest::newRow("choice with a double") << "IF(col[x] > 0, col[x], col[x] / 2)"
+                                        << "IF at 0";
+}
+
+void TestExactDecimalLiterals::doubles_are_noted() {
+  QFETCH(QString, formula);
+  QFETCH(QString, note);
+  const CompiledSql e = FormulaCompiler::compile(formula, s_columns_);
+  QCOMPARE(e.notes.size(), 1);
+  QVERIFY2(e.notes[0].startsWith("Exact decimals computed in doubles (about 16 significant digits): "),
+           qPrintable(e.notes[0]));
+  QVERIFY2(e.notes[0].contains(note), qPrintable(e.notes[0]));
+  // a double, never an exact type holding a double's digits, and every row computed (no overflow)
+  const QString type = db_.rows("SELECT typeof(" + e.sql + ") FROM s LIMIT 1", e.params).value(0).value(0);
+  QVERIFY2(type == "DOUBLE", qPrintable(type));
+  QCOMPARE(db_.rows("SELECT " + e.sql + " FROM s", e.params).size(), S_ROWS.size());
+}
+
+// "Replace missing values with column average" on an exact column: the exact mean in the column's scale, as the
+// servers' round(avg(d), 2) gives it, halves away from zero.
+void TestExactDecimalLiterals::filled_mean_is_the_servers() {
+  const QList<QStringList> tables = {{"57876057414716869.80", "NULL", "57876057414716870.00"},
+                                     {"-0.02", "NULL", "-0.03"},
+                                     {"0.01", "NULL", "0.02", "0.02", "0.02"}};
+  for (int i = 0; i < tables.size(); ++i) {
+    const QString name = QStringLiteral("m%1").arg(i);
+    QStringList values;
+    for (int r = 0; r < tables[i].size(); ++r) values << QStringLiteral("(%1, %1, %2)").arg(r).arg(tables[i][r]);
+    QCOMPARE(
+        db_.exec(QStringLiteral("CREATE TABLE %1 (__tvx_label BIGINT, __tvx_pos BIGINT, d DECIMAL(20,2))").arg(name)),
+        QString());
+    QCOMPARE(db_.exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(name, values.join(", "))), QString());
+    StepRunner runner(db_);
+    const CompiledSql q = StepQueries::handle_missing(runner.table(name), "average", {"d"}, QVariant(), runner.probe());
+    QVERIFY(q.notes.isEmpty());
+    const StepResult r = runner.run(q);
+    QCOMPARE(r.types, QStringList{"DECIMAL(20,2)"});
+    const QString filled = r.rows[1][0];
+    // the servers' own arithmetic of the same values
+    QStringList rows;
+    for (const QString& v : tables[i]) rows << QStringLiteral("SELECT CAST(%1 AS DECIMAL(20,2)) AS d").arg(v);
+    const QString avg = QStringLiteral("(SELECT round(avg(d), 2) FROM (%1) v)").arg(rows.join(" UNION ALL "));
+    for (bool pg : {true, false}) {
+      const QStringList want = server_values(pg, avg);
+      if (want.isEmpty()) continue;
+      QCOMPARE(canonical(filled), want.value(0));
+    }
+  }
+  QCOMPARE(db_.rows("SELECT d FROM m1 WHERE d IS NULL").size(), 1);  // the input stays as it was
+}
+
+// A sum of 41 digits: doubles, and the step says so; the double is the servers' exact sum to 15 digits.
+void TestExactDecimalLiterals::wide_group_sum_is_noted() {
+  QCOMPARE(db_.exec("CREATE TABLE g (__tvx_label BIGINT, __tvx_pos BIGINT, k VARCHAR, w DECIMAL(38,10))"), QString());
+  QCOMPARE(db_.exec("INSERT INTO g VALUES (0, 0, 'a', 9999999999999999999999999999.1234567891), "
+                    "(1, 1, 'a', 9999999999999999999999999999.1234567891), (2, 2, 'b', 1.5)"),
+           QString());
+  StepRunner runner(db_);
+  const CompiledSql q = StepQueries::group_by(runner.table("g"), {"k"}, {{"w", {"sum"}}}, runner.probe());
+  QCOMPARE(q.notes.size(), 1);
+  QVERIFY2(q.notes[0].contains("'w_sum'") && q.notes[0].contains("doubles"), qPrintable(q.notes[0]));
+  const StepResult r = runner.run(q);
+  QCOMPARE(r.types, (QStringList{"VARCHAR", "DOUBLE"}));
+  QCOMPARE(r.rows[0][1].toDouble(), 19999999999999999999999999998.2469135782);
+  QCOMPARE(r.rows[1][1], QString("1.5"));
 }
 
 void TestExactDecimalLiterals::formulas_stay_exact_data() {

@@ -156,7 +156,7 @@ void TestFormulaLanguage::catalogue_entries_are_fixed() {
     builds.addData(built_forms(f).toUtf8() + '\x1e');
   }
   QCOMPARE(FunctionCatalogue::all().size(), 96);
-  QCOMPARE(records.result().toHex(), QByteArray("c87f742c9b7aeb17411abf551036fe030312d139ec0be69792f1e5d60ff8005e"));
+  QCOMPARE(records.result().toHex(), QByteArray("2d21625e8254681b3f1f5083d71724a5cab7eb93a9073275aaa6e446ddc98ec5"));
   QCOMPARE(builds.result().toHex(), QByteArray("94bb143c0348f3cba18c45a3a32d3c0cb9be9852bcf48e025408c1525908dedc"));
 }
 

@@ -57,6 +57,7 @@ struct Outcome {
   QString error_message;
   int error_pos = -1;
   StepResult result;
+  QStringList notes;  // the last step's
 };
 
 Outcome run_steps(DuckTestDb& db, StepRunner& runner, const StepCase& c) {
@@ -67,9 +68,9 @@ Outcome run_steps(DuckTestDb& db, StepRunner& runner, const StepCase& c) {
       const CaseStep& s = c.steps[i];
       CompiledSql q;
       if (s.kind == CaseStep::Kind::Filter) {
-        q = StepQueries::run_filter(in, s.text);
+        q = StepQueries::run_filter(in, s.text, runner.probe());
       } else if (s.kind == CaseStep::Kind::Formula) {
-        q = StepQueries::run_formula(in, s.new_column, s.text);
+        q = StepQueries::run_formula(in, s.new_column, s.text, runner.probe());
       } else {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(s.text.toUtf8(), &pe);
@@ -79,6 +80,7 @@ Outcome run_steps(DuckTestDb& db, StepRunner& runner, const StepCase& c) {
         q = StepSql::compile(Step::from_dict(doc.object()), in, runner.probe(), right);
       }
       o.result = runner.run(q);
+      o.notes = q.notes;
       if (i + 1 < c.steps.size()) {  // the next step reads this one's table
         const QString next = QStringLiteral("step_%1").arg(i + 1);
         const QString err = db.exec("CREATE TABLE " + next + " AS SELECT * FROM out");
@@ -180,6 +182,10 @@ void TestStepCases::cases() {
       const QString got = i < 0 ? QStringLiteral("(no column)") : r.types[i];
       if (got != type) problems << QStringLiteral("type of %1: expected %2, got %3").arg(column, type, got);
     }
+    const QString notes = o.notes.join(' ');
+    for (const QString& part : c.notes)
+      if (!notes.contains(part)) problems << QStringLiteral("note expected to hold '%1', got '%2'").arg(part, notes);
+    if (c.no_note && !notes.isEmpty()) problems << "no note expected, got " + notes;
     if (c.count >= 0 && r.rows.size() != c.count)
       problems << QStringLiteral("row count: expected %1, got %2").arg(c.count).arg(r.rows.size());
     if (c.renumbered) {

@@ -105,9 +105,9 @@ bool run_on_engine(const StepCase& c, EngineRun& run) {
       const Step step = step_of(c.steps[i]);
       CompiledSql q;
       if (c.steps[i].kind == CaseStep::Kind::Filter)
-        q = StepQueries::run_filter(in, c.steps[i].text);
+        q = StepQueries::run_filter(in, c.steps[i].text, runner.probe());
       else if (c.steps[i].kind == CaseStep::Kind::Formula)
-        q = StepQueries::run_formula(in, c.steps[i].new_column, c.steps[i].text);
+        q = StepQueries::run_formula(in, c.steps[i].new_column, c.steps[i].text, runner.probe());
       else
         q = StepSql::compile(step, in, runner.probe(), right);
       run.out = runner.run(q);

@@ -247,6 +247,31 @@ class TestStepErrors : public QObject {
     QVERIFY(dec->run_step_list({filter(expr)}, false).first().success);
     QCOMPARE(dec->ws()->df()->row_count(), 1);
   }
+
+  // A result that cannot stay exact ran in doubles, and the step's result says so (exact ones say nothing), also in
+  // a chain of steps run as one query.
+  void doubles_are_said_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("note");  // empty: none
+    QTest::newRow("exact chain") << "col[amount] * 2 + 0.01" << QString();
+    QTest::newRow("division") << "col[amount] / 3"
+                              << "'/' at 12";
+    QTest::newRow("product past 38 digits") << "col[amount] * col[amount]"
+                                            << "'*' at 12 (its exact result could need more than 38 digits)";
+  }
+  void doubles_are_said() {
+    QFETCH(QString, expr);
+    QFETCH(QString, note);
+    const auto dec = loaded_decimals();
+    const QList<OPResult> rs = dec->run_step_list({formula(expr), formula(expr + " + 1")}, false);
+    for (const OPResult& r : rs) {
+      QVERIFY2(r.success, qPrintable(r.msg + "\n" + r.details));
+      QCOMPARE(r.warning, !note.isEmpty());
+      if (!note.isEmpty()) QVERIFY2(r.msg.contains("computed in doubles") && r.msg.contains(note), qPrintable(r.msg));
+    }
+    const auto df = dec->ws()->df();
+    QCOMPARE(df->value_type_name(3), note.isEmpty() ? QStringLiteral("decimal") : QStringLiteral("float64"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestStepErrors)

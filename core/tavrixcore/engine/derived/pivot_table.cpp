@@ -78,10 +78,13 @@ struct PivotSource {
 };
 
 // The scale an exact decimal's sum or mean keeps; -1 (doubles) for other columns and codes, and where the column's
-// sum might leave 38 digits (it bounds every cell's).
-int exact_scale_of(DbConnection& con, const QString& table, const QString& code, const lang::ColumnMeta& vmeta) {
+// sum might leave 38 digits (its type and the row count tell, else the whole column's bound, which holds for every
+// cell).
+int exact_scale_of(DbConnection& con, const QString& table, qint64 rows, const QString& code,
+                   const lang::ColumnMeta& vmeta) {
   const int scale = lang::Aggregation::keeps_exact(code) ? vmeta.exact_scale() : -1;
   if (scale < 0) return -1;
+  if (lang::Aggregation::exact_sum_fits_type(vmeta.exact_width(), rows)) return scale;
   QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2")
                                 .arg(lang::Aggregation::exact_sum_at_risk(quote_identifier(vmeta.name), scale), table));
   return result_to_frame(r)->iat(0, 0).toBool() ? -1 : scale;
@@ -166,7 +169,7 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
                   where,
                   code,
                   vmeta,
-                  exact_scale_of(con, table->quoted_name(), code, vmeta)};
+                  exact_scale_of(con, table->quoted_name(), frame.row_count(), code, vmeta)};
   QStringList order;
   for (const QString& k : keys) order << k + QStringLiteral(" ASC");
 

@@ -56,8 +56,8 @@ QString Aggregation::sql(const QString& code, const QString& x, LangType type, i
   if (code == "std") return QStringLiteral("stddev_samp(CAST(%1 AS DOUBLE))").arg(v);
   if (code == "var") return QStringLiteral("var_samp(CAST(%1 AS DOUBLE))").arg(v);
   if (code == "prod")
-    return ints ? QStringLiteral("CAST(product(%1) AS BIGINT)").arg(v)
-                : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(v);
+    return ints ? QStringLiteral("CAST(%1 AS BIGINT)").arg(product_sql(v))
+                : product_sql(QStringLiteral("CAST(%1 AS DOUBLE)").arg(v));
   if (code == "skew") return QStringLiteral("skewness(CAST(%1 AS DOUBLE))").arg(v);
   if (code == "mad") return QStringLiteral("avg(%1)").arg(x);
   throw InvalidInputError(QStringLiteral("Unknown aggregation '%1'").arg(code));
@@ -70,9 +70,57 @@ QString Aggregation::mad_deviation(const QString& x, LangType type, const QStrin
   return QStringLiteral("abs(%1 - avg(%1) %2)").arg(v, over);
 }
 
+QString Aggregation::product_sql(const QString& v) {
+  return QStringLiteral("CASE WHEN bool_or(%1 = 0) THEN 0 ELSE product(%1) END").arg(v);
+}
+
+bool Aggregation::exact_sum_fits_type(int width, qint64 rows) {
+  // rows values below 10^(width - s) each sum below rows * 10^(width - s): 38 digits hold it when rows < 10^(38 -
+  // width)
+  const int room = 38 - width;
+  if (room >= 19) return true;  // 10^19 is more than 2^63 rows
+  if (rows < 0 || room < 0) return false;
+  qint64 limit = 1;
+  for (int i = 0; i < room; ++i) limit *= 10;
+  return rows < limit;
+}
+
 QString Aggregation::exact_sum_at_risk(const QString& x, int scale) {
-  // Below 10^(37 - scale) every partial sum fits 37 digits, whatever the order of the rows.
-  return QStringLiteral("coalesce(sum(abs(CAST(%1 AS DOUBLE))) >= 1e%2, false)").arg(x).arg(37 - scale);
+  // Every partial sum is at most the largest |x| times the count, whatever the order of the rows; the bound keeps a
+  // margin for the double it is computed in.
+  return QStringLiteral("coalesce(CAST(max(abs(%1)) AS DOUBLE) * count(%1) >= 9.99e%2, false)").arg(x).arg(37 - scale);
+}
+
+QString Aggregation::exact_mean_sql(const QString& x, int scale, const QString& sql_type, const QString& from) {
+  // The sum's digits as one integer, divided by the count with the remainder rounding the last digit.
+  const QString unit = scale > 0 ? QStringLiteral(" * CAST('0.%1' AS DECIMAL(%2,%3))")
+                                       .arg(QString(scale - 1, QLatin1Char('0')) + QLatin1Char('1'))
+                                       .arg(scale + 1)
+                                       .arg(scale)
+                                 : QString();
+  return QStringLiteral(
+             "(SELECT CAST(CAST(sign(__u) * (abs(__u) // __n + CASE WHEN 2 * (abs(__u) % __n) >= __n THEN 1 ELSE 0 "
+             "END) AS DECIMAL(38,0))%1 AS %2) FROM (SELECT CAST(replace(CAST(sum(%3) AS VARCHAR), '.', '') AS HUGEINT) "
+             "AS __u, CAST(count(%3) AS HUGEINT) AS __n FROM %4))")
+      .arg(unit, sql_type, x, from);
+}
+
+QStringList Aggregation::exact_notes(const QString& step, const QStringList& means, const QStringList& sums) {
+  QStringList out;
+  auto names = [](const QStringList& cols) {
+    QStringList q;
+    for (const QString& c : cols) q << QStringLiteral("'%1'").arg(c);
+    return q.join(QStringLiteral(", "));
+  };
+  if (!sums.isEmpty())
+    out << QStringLiteral(
+               "%1: exact sums that could need more than 38 digits were computed in doubles (about 16 significant "
+               "digits): %2.")
+               .arg(step, names(sums));
+  if (!means.isEmpty())
+    out << QStringLiteral("%1: means of exact decimals are doubles (about 16 significant digits): %2.")
+               .arg(step, names(means));
+  return out;
 }
 
 QString Aggregation::empty_value(const QString& code) {

@@ -21,9 +21,23 @@ class Aggregation {
   static QString sql(const QString& code, const QString& x, LangType type, int exact_scale = -1);
   // Whether `code` over an exact decimal reads the exact values (and may overflow them, see exact_sum_at_risk).
   static bool keeps_exact(const QString& code) { return code == "sum" || code == "mean"; }
+  // Whether every sum of up to `rows` values of a DECIMAL(width, s) fits 38 digits whatever the values are (rows < 0:
+  // not known, up to 2^63); where it does, no value needs to be read to know it.
+  static bool exact_sum_fits_type(int width, qint64 rows);
   // An aggregate of `x`, an exact DECIMAL of `scale`, true when its exact sum might need more than 38 digits (the
-  // engine then stops with an overflow): the sum and mean are taken in doubles instead.
+  // engine then stops with an overflow): the sum and mean are taken in doubles instead. It bounds every partial sum
+  // by the largest absolute value times the count.
   static QString exact_sum_at_risk(const QString& x, int scale);
+  // The exact mean of `x`, a DECIMAL of `scale`, over `from` (a table or a subquery) as `sql_type`: the sum divided
+  // by the count, rounded to the scale with halves away from zero; a scalar subquery, null without values. Only for
+  // values whose sum fits 38 digits.
+  static QString exact_mean_sql(const QString& x, int scale, const QString& sql_type, const QString& from);
+  // The note on aggregates computed in doubles where the column holds exact decimals: the means (`means`, output
+  // column names) and the sums that could pass 38 digits (`sums`); empty when there are none.
+  static QStringList exact_notes(const QString& step, const QStringList& means, const QStringList& sums);
+  // The product of the per-row SQL `v` (a DOUBLE, or an integer): 0 where a value is 0, whatever the others are (an
+  // overflow to infinity times 0 would give NaN, which reads as missing).
+  static QString product_sql(const QString& v);
   // Per-row |x - mean of its group| for "mad": a window over the group keys ("" = one group).
   static QString mad_deviation(const QString& x, LangType type, const QString& partition_by);
   // What an empty time bucket shows: "0" for count and sum, "1" for prod, "NULL" otherwise.

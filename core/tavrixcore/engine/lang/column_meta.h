@@ -19,6 +19,9 @@ struct ColumnMeta {
   QString sql_type;
   // A FLOAT or DOUBLE column known to hold no NaN (its table was scanned): read as it is.
   bool nan_free = false;
+  // > 0: every value of this exact decimal column fits DECIMAL(data_width, scale) (its values were read), which may be
+  // narrower than its type.
+  int data_width = 0;
 
   LangType lang_type() const { return lang_type_of_sql(sql_type); }
   // FLOAT and DOUBLE hold NaN, which the languages treat as missing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "tavrixcore/engine/lang/lang_type.h"
@@ -19,6 +20,14 @@ struct CompiledExpr {
   int exact_width = 0;      // > 0: an exact DECIMAL(exact_width, exact_scale) value
   int exact_scale = 0;
   QString number_text;  // a number literal's own text ("-0.01"), so that it can be read exactly
+};
+
+// What compiling a whole expression found beside its SQL.
+struct CompileInfo {
+  QStringList notes;  // for the user: places where exact decimals were computed in doubles
+  // Exact decimal columns whose values, read, might narrow a result that is too wide for 38 digits by type alone:
+  // compile again with their ColumnMeta::data_width set.
+  QStringList widen_by_data;
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -118,13 +118,17 @@ QString ExprCompiler::where_predicate(const ExprNodePtr& node) {
   return e.type == LangType::Boolean ? e.sql : as_predicate(e, node->pos);
 }
 
-QString ExprCompiler::text_form(const CompiledExpr& e) const { return text_form_sql(e.sql, e.type); }
+QString ExprCompiler::text_form(const CompiledExpr& e) const {
+  // an exact decimal's text holds every digit
+  if (e.exact_width > 0) return QStringLiteral("CAST(%1 AS VARCHAR)").arg(e.sql);
+  return text_form_sql(e.sql, e.type);
+}
 
 QString ExprCompiler::missing_test(const CompiledExpr& e) const { return missing_sql(e.sql, e.type); }
 
 CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
   CompiledExpr e = _compile(n);
-  if (info_) (*info_)[n.get()] = NodeInfo{e.type, e.has_window, {}};
+  if (info_) (*info_)[n.get()] = NodeInfo{e.type, e.has_window, {}, e.exact_width > 0};
   return e;
 }
 
@@ -244,48 +248,126 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   out.column = c.name;
   out.sql = value_sql(c);
   if (c.exact_scale() >= 0) {
-    out.exact_width = c.exact_width();
+    out.exact_width = c.data_width > 0 ? std::min(c.data_width, c.exact_width()) : c.exact_width();
     out.exact_scale = c.exact_scale();
+    if (c.data_width <= 0 && !exact_columns_.contains(c.name)) exact_columns_ << c.name;
   }
   return out;
 }
 
-bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, const CompiledExpr& r, QString& a,
-                                   QString& b, int& width, int& scale) {
-  // one side an exact decimal, the other exact too or a number literal read from its own text
-  struct Side {
-    int width = 0;
-    int scale = 0;
-    QString literal;
-  };
-  const bool product = op == "*";
-  auto side = [product](const CompiledExpr& e, const CompiledExpr& other) -> std::optional<Side> {
-    if (e.exact_width > 0) return Side{e.exact_width, e.exact_scale, {}};
-    if (other.exact_width <= 0 || e.number_text.isEmpty()) return std::nullopt;
-    if (product && e.type == LangType::Integer) return std::nullopt;  // DuckDB multiplies those exactly already
+std::optional<ExprCompiler::ExactOperand> ExprCompiler::exact_operand(const CompiledExpr& e) {
+  if (e.exact_width > 0) return ExactOperand{e.sql, e.exact_width, e.exact_scale};
+  if (!e.number_text.isEmpty()) {
     const std::optional<ExactNumber> x = exact_number(e.number_text);
     if (!x) return std::nullopt;
-    return Side{x->width, x->scale, x->text};
-  };
-  const std::optional<Side> ls = side(l, r), rs = side(r, l);
-  if (!ls || !rs || (ls->literal.isEmpty() && rs->literal.isEmpty() && !product && op != "+" && op != "-"))
+    return ExactOperand{bind(x->text, QStringLiteral("DECIMAL(%1,%2)").arg(x->width).arg(x->scale)), x->width,
+                        x->scale};
+  }
+  if (e.type == LangType::Integer) return ExactOperand{e.sql, 20, 0};  // UBIGINT's 20 digits hold any integer
+  return std::nullopt;
+}
+
+bool ExprCompiler::exact_common(const QList<CompiledExpr>& args, int extra, QStringList& sqls, int& width, int& scale) {
+  bool any_exact = false;
+  for (const auto& a : args) any_exact = any_exact || a.exact_width > 0;
+  if (!any_exact) return false;
+  QList<ExactOperand> ops;
+  int whole = 0;
+  scale = 0;
+  for (const auto& a : args) {
+    if (a.type == LangType::Null) {
+      ops << ExactOperand{QStringLiteral("NULL"), 1, 0};
+      continue;
+    }
+    const std::optional<ExactOperand> o = exact_operand(a);
+    if (!o) return false;
+    ops << *o;
+    whole = std::max(whole, o->width - o->scale);
+    scale = std::max(scale, o->scale);
+  }
+  width = whole + extra + scale;
+  if (width > kMaxDecimalWidth) {
+    too_wide_by_type();
     return false;
+  }
+  width = std::max(width, 1);
+  sqls.clear();
+  for (const auto& o : ops) sqls << QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(o.sql).arg(width).arg(scale);
+  return true;
+}
+
+CompiledExpr ExprCompiler::exact_value(const QString& sql, int width, int scale, const QList<CompiledExpr>& args) {
+  CompiledExpr out;
+  out.type = LangType::Decimal;
+  out.sql = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(sql).arg(width).arg(scale);
+  out.exact_width = width;
+  out.exact_scale = scale;
+  for (const auto& a : args) out.has_window = out.has_window || a.has_window;
+  return out;
+}
+
+void ExprCompiler::in_doubles(const QList<CompiledExpr>& args, const QString& what, int pos, const QString& why) {
+  bool exact = false;
+  for (const auto& a : args) exact = exact || a.exact_width > 0;
+  if (!exact) return;
+  QString place = QStringLiteral("%1 at %2").arg(what).arg(pos);
+  if (!why.isEmpty()) place += QStringLiteral(" (%1)").arg(why);
+  if (!in_doubles_.contains(place)) in_doubles_ << place;
+}
+
+CompileInfo ExprCompiler::info() const {
+  CompileInfo out;
+  out.notes = notes();
+  if (too_wide_) out.widen_by_data = exact_columns_;
+  return out;
+}
+
+QStringList ExprCompiler::notes() const {
+  if (in_doubles_.isEmpty()) return {};
+  return {QStringLiteral("Exact decimals computed in doubles (about 16 significant digits): %1")
+              .arg(in_doubles_.join(QStringLiteral("; ")))};
+}
+
+bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, const CompiledExpr& r, QString& a,
+                                   QString& b, int& width, int& scale, bool& too_wide) {
+  // one side an exact decimal, the other exact too, a number literal read from its own text or an integer
+  too_wide = false;
+  if (l.exact_width <= 0 && r.exact_width <= 0) return false;
+  const std::optional<ExactOperand> ls = exact_operand(l), rs = exact_operand(r);
+  if (!ls || !rs) return false;
+  const bool product = op == "*";
+  const bool sum = op == "+" || op == "-";
   if (product) {
-    // DuckDB caps a product's width at 38 and then fails on large values at run time
     width = ls->width + rs->width;
     scale = ls->scale + rs->scale;
-    if (width > kMaxDecimalWidth) return false;
-  } else {
-    const int whole = std::max(ls->width - ls->scale, rs->width - rs->scale);
-    scale = std::max(ls->scale, rs->scale);
-    if (whole + scale > kMaxDecimalWidth) return false;
-    width = std::min(kMaxDecimalWidth, whole + scale + 1);  // the carry of a sum
+    too_wide = width > kMaxDecimalWidth;
+    if (too_wide) {
+      too_wide_by_type();
+      return false;
+    }
+    // DuckDB keeps a product of narrow decimals within 18 digits and fails at run time on larger values: the
+    // wider type is given first, and the result pinned to it
+    a = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(ls->scale);
+    b = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(rs->width).arg(rs->scale);
+    return true;
   }
-  auto operand = [this](const CompiledExpr& e, const Side& s) {
-    return s.literal.isEmpty() ? e.sql : bind(s.literal, QStringLiteral("DECIMAL(%1,%2)").arg(s.width).arg(s.scale));
-  };
-  a = operand(l, *ls);
-  b = operand(r, *rs);
+  const int whole = std::max(ls->width - ls->scale, rs->width - rs->scale);
+  scale = std::max(ls->scale, rs->scale);
+  too_wide = whole + scale > kMaxDecimalWidth;
+  if (too_wide) {
+    too_wide_by_type();
+    return false;
+  }
+  if (!sum) {  // a comparison: DuckDB compares any two decimals exactly
+    width = whole + scale;
+    a = ls->sql;
+    b = rs->sql;
+    return true;
+  }
+  // the carry of a sum takes one more digit, as the servers' own types do (up to 38)
+  width = std::min(kMaxDecimalWidth, whole + scale + 1);
+  a = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(scale);
+  b = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(width).arg(scale);
   return true;
 }
 
@@ -321,6 +403,7 @@ CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const
     // an empty operand takes the other side's number type, so that DuckDB can bind the operator
     auto typed_null = [](const CompiledExpr& other) {
       CompiledExpr e;
+      if (other.exact_width > 0) return exact_value(QStringLiteral("NULL"), 1, 0);
       const bool dbl = other.type == LangType::Decimal || other.type == LangType::Null;
       e.type = other.type == LangType::Any ? LangType::Any : dbl ? LangType::Decimal : LangType::Integer;
       e.sql = dbl ? QStringLiteral("CAST(NULL AS DOUBLE)") : QStringLiteral("CAST(NULL AS BIGINT)");
@@ -332,19 +415,27 @@ CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const
     const CompiledExpr nr = r.type == LangType::Null ? typed_null(l) : r;
     return arith(op, nl, nr, pos);
   }
+  bool exact_in_doubles = false;
   if (op == "+" || op == "-" || op == "*") {
     QString a, b;
     int width = 0, scale = 0;
-    if (_exact_operands(op, l, r, a, b, width, scale)) {
-      out.type = LangType::Decimal;
-      out.sql = QStringLiteral("(%1 %2 %3)").arg(a, op, b);
-      out.exact_width = width;
-      out.exact_scale = scale;
-      return out;
-    }
+    bool too_wide = false;
+    if (_exact_operands(op, l, r, a, b, width, scale, too_wide))
+      return exact_value(QStringLiteral("(%1 %2 %3)").arg(a, op, b), width, scale, {l, r});
+    exact_in_doubles = l.exact_width > 0 || r.exact_width > 0;
+    if (exact_in_doubles)
+      in_doubles({l, r}, QStringLiteral("'%1'").arg(op), pos,
+                 too_wide ? QStringLiteral("its exact result could need more than 38 digits") : QString());
+  } else {
+    in_doubles({l, r}, QStringLiteral("'%1'").arg(op), pos);
   }
-  const QString a = _numeric_operand(l, op, pos);
-  const QString b = _numeric_operand(r, op, pos);
+  // an exact decimal computed in doubles is cast first: DuckDB would keep it a decimal beside an integer
+  auto operand = [&](const CompiledExpr& e) {
+    const QString x = _numeric_operand(e, op, pos);
+    return exact_in_doubles && e.exact_width > 0 ? QStringLiteral("CAST(%1 AS DOUBLE)").arg(x) : x;
+  };
+  const QString a = operand(l);
+  const QString b = operand(r);
   const bool both_int = (l.type == LangType::Integer || l.type == LangType::Boolean) &&
                         (r.type == LangType::Integer || r.type == LangType::Boolean);
   const bool any_loose = is_loose(l.type) || is_loose(r.type);
@@ -461,8 +552,9 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   QString a = l.sql, b = r.sql;
   const LangType lt = l.type, rt = r.type;
   int exact_width = 0, exact_scale = 0;
-  if (_exact_operands(op, l, r, a, b, exact_width, exact_scale)) {
-    // an exact decimal and a number literal: compared as decimals
+  bool too_wide = false;
+  if (_exact_operands(op, l, r, a, b, exact_width, exact_scale, too_wide)) {
+    // an exact decimal and a number literal or integer: compared as decimals
   } else if (is_loose(lt) || is_loose(rt) || lt == rt) {
     // same family or unknown: compare as they are
   } else if ((is_numeric(lt) || lt == LangType::Boolean) && (is_numeric(rt) || rt == LangType::Boolean)) {
@@ -480,9 +572,11 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   }
   static const QHash<QString, QString> sql_op = {{"==", "="},  {"!=", "<>"}, {"<", "<"},
                                                  {"<=", "<="}, {">", ">"},   {">=", ">="}};
+  // == and != test a value against another, a missing value being equal to BLANK only; an order comparison with a
+  // missing side is missing, as in SQL and in pandas' nullable types (a condition reads it as false)
   if (op == "!=") {
     out.sql = QStringLiteral("coalesce((%1 <> %2), true)").arg(a, b);
-  } else if (where) {
+  } else if (where || op != "==") {
     out.sql = QStringLiteral("(%1 %2 %3)").arg(a, sql_op.value(op), b);
     out.nonnull = false;
   } else {

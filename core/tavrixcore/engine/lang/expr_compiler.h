@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/engine/lang/compiled_expr.h"
@@ -14,7 +16,8 @@ namespace tavrixcore::engine::lang {
 struct NodeInfo {
   LangType type = LangType::Any;
   bool has_window = false;
-  QVariant literal;  // a quoted text read as the other side's type: qint64, double, bool or ISO date-time text
+  QVariant literal;    // a quoted text read as the other side's type: qint64, double, bool or ISO date-time text
+  bool exact = false;  // an exact DECIMAL value
 };
 using NodeInfoMap = QHash<const ExprNode*, NodeInfo>;
 
@@ -53,6 +56,31 @@ class ExprCompiler {
   QString window_order() const { return QStringLiteral("ORDER BY \"__tvx_pos\""); }
   [[noreturn]] void fail(const QString& type_name, const QString& msg, int pos) const;
 
+  // Exact decimals. An operand beside an exact decimal is read exactly when it is one itself, a number literal
+  // (from its own text) or an integer (as DECIMAL(20,0)).
+  struct ExactOperand {
+    QString sql;
+    int width = 0;
+    int scale = 0;
+  };
+  std::optional<ExactOperand> exact_operand(const CompiledExpr& e);
+  // The arguments as one DECIMAL(width, scale) that holds each of them with `extra` more whole digits (the carry
+  // of a sum of several), each cast to it; false when none is an exact decimal, one cannot be read exactly, or
+  // the type would need more than 38 digits.
+  bool exact_common(const QList<CompiledExpr>& args, int extra, QStringList& sqls, int& width, int& scale);
+  // `sql` as an exact DECIMAL(width, scale) value (cast to that type, so that DuckDB's own choice of width never
+  // differs from the one recorded).
+  static CompiledExpr exact_value(const QString& sql, int width, int scale, const QList<CompiledExpr>& args = {});
+  // Records that `what` (an operator or function, at `pos`) computes an exact decimal argument in doubles; `why`
+  // says why, when it is not a function of doubles. The compiled step's note names every such place.
+  void in_doubles(const QList<CompiledExpr>& args, const QString& what, int pos, const QString& why = {});
+  // The note on the places recorded so far; empty when every exact decimal stayed exact.
+  QStringList notes() const;
+  // Records that an exact result was too wide for 38 digits by the types of its operands alone.
+  void too_wide_by_type() { too_wide_ = true; }
+  // The notes, and where a result was too wide by type, the exact columns read whose values might narrow it.
+  CompileInfo info() const;
+
  private:
   CompiledExpr _compile(const ExprNodePtr& n);
   CompiledExpr _literal(const ExprNodePtr& n);
@@ -67,7 +95,7 @@ class ExprCompiler {
   // Exact DECIMAL operands of "l op r" (+ - * or a comparison) where one side is an exact decimal and the
   // other exact too or a number literal; false where DuckDB could not hold them in 38 digits.
   bool _exact_operands(const QString& op, const CompiledExpr& l, const CompiledExpr& r, QString& a, QString& b,
-                       int& width, int& scale);
+                       int& width, int& scale, bool& too_wide);
 
   Mode mode_;
   ColumnMetaList columns_;
@@ -75,6 +103,9 @@ class ExprCompiler {
   bool where_ctx_ = false;  // the node compiled next sits directly in a WHERE context
   mutable QString text_;    // the expression parsed last, carried by the errors
   NodeInfoMap* info_ = nullptr;
+  QStringList in_doubles_;     // the places exact decimals were computed in doubles
+  QStringList exact_columns_;  // the exact decimal columns read whose values' width is not known
+  bool too_wide_ = false;
 };
 
 }  // namespace tavrixcore::engine::lang

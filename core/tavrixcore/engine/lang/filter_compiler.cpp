@@ -5,16 +5,22 @@
 
 namespace tavrixcore::engine::lang {
 
-QString FilterCompiler::compile(const QString& expression, const ColumnMetaList& columns, SqlParams& params) {
+QString FilterCompiler::compile(const QString& expression, const ColumnMetaList& columns, SqlParams& params,
+                                CompileInfo* info) {
   if (expression.trimmed().isEmpty()) throw FilterError("SyntaxError", QStringLiteral("Empty filter expression"), 0);
   ExprCompiler c(ExprCompiler::Mode::Filter, columns, params);
-  return c.where_predicate(c.parse(expression));
+  const QString sql = c.where_predicate(c.parse(expression));
+  if (info) *info = c.info();
+  return sql;
 }
 
 CompiledSql FilterCompiler::compile(const QString& expression, const ColumnMetaList& columns) {
   SqlParams params;
-  const QString sql = compile(expression, columns, params);
-  return params.finish(sql);
+  CompileInfo info;
+  const QString sql = compile(expression, columns, params, &info);
+  CompiledSql out = params.finish(sql);
+  out.notes = info.notes;
+  return out;
 }
 
 }  // namespace tavrixcore::engine::lang

@@ -14,16 +14,22 @@ UdfHookScope::UdfHookScope(UdfCallHook hook) : hook_(std::move(hook)), previous_
 UdfHookScope::~UdfHookScope() { t_udf_hook = previous_; }
 const UdfCallHook* UdfHookScope::current() { return t_udf_hook; }
 
-CompiledExpr FormulaCompiler::compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params) {
+CompiledExpr FormulaCompiler::compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params,
+                                      CompileInfo* info) {
   if (formula.trimmed().isEmpty()) throw FormulaError("SyntaxError", QStringLiteral("Empty formula"), 0);
   ExprCompiler c(ExprCompiler::Mode::Formula, columns, params);
-  return c.compile(c.parse(formula));
+  CompiledExpr e = c.compile(c.parse(formula));
+  if (info) *info = c.info();
+  return e;
 }
 
 CompiledSql FormulaCompiler::compile(const QString& formula, const ColumnMetaList& columns) {
   SqlParams params;
-  const CompiledExpr e = compile(formula, columns, params);
-  return params.finish(e.sql);
+  CompileInfo info;
+  const CompiledExpr e = compile(formula, columns, params, &info);
+  CompiledSql out = params.finish(e.sql);
+  out.notes = info.notes;
+  return out;
 }
 
 CompiledSql FormulaCompiler::value_at(const QString& formula, const ColumnMetaList& columns, const QString& table,

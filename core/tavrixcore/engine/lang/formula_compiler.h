@@ -33,7 +33,9 @@ class UdfHookScope {
 // windows ordered by __tvx_pos); throws FormulaError.
 class FormulaCompiler {
  public:
-  static CompiledExpr compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params);
+  // `info`, when given, receives what the compile found beside the SQL (its notes, ...).
+  static CompiledExpr compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params,
+                              CompileInfo* info = nullptr);
   static CompiledSql compile(const QString& formula, const ColumnMetaList& columns);
   // One row's value (position `row`, 0-based) from the worksheet table `table`: row-wise formulas read
   // only that row; column functions see the whole column first.

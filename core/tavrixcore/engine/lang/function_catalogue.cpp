@@ -166,7 +166,11 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
              nodes[i]->pos);
     args << a;
   }
-  return def.build(c, args, call->pos);
+  CompiledExpr out = def.build(c, args, call->pos);
+  // a number made of exact decimals that is not exact itself was computed in doubles
+  if (out.exact_width <= 0 && (out.type == LangType::Decimal || out.type == LangType::Any))
+    c.in_doubles(args, def.name, call->pos);
+  return out;
 }
 
 }  // namespace tavrixcore::engine::lang

@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/lang/function_catalogue_build.h"
 
+#include <algorithm>
+
 #include "tavrixcore/engine/lang/expr_compiler.h"
 
 namespace tavrixcore::engine::lang::catalogue {
@@ -95,9 +97,16 @@ Build unary_double(const QString& fn, const QString& guard) {
   };
 }
 
+bool exact(const CompiledExpr& e) { return e.exact_width > 0; }
+
 Build keep_int(const QString& fn) {
   return [fn](ExprCompiler&, const Args& a, int) {
     if (a[0].type == LangType::Integer) return ex(a[0].sql, LangType::Integer, a);
+    if (exact(a[0])) {  // whole numbers of the decimal: one more digit for ceil's carry
+      if (a[0].exact_scale == 0) return a[0];
+      return ExprCompiler::exact_value(QStringLiteral("%1(%2)").arg(fn, a[0].sql),
+                                       std::min(38, a[0].exact_width - a[0].exact_scale + 1), 0, a);
+    }
     return ex(QStringLiteral("%1(%2)").arg(fn, dbl(a[0])), LangType::Decimal, a);
   };
 }
@@ -138,6 +147,20 @@ Build col_agg(const QString& fn, bool keep_type, const QString& name) {
   return [fn, keep_type, name](ExprCompiler& c, const Args& a, int pos) {
     no_nested_window(c, a, name, pos);
     const QString w = QStringLiteral("%1(%2) OVER ()").arg(fn, a[0].sql);
+    if (exact(a[0]) && (fn == "min" || fn == "max")) {
+      CompiledExpr e = ExprCompiler::exact_value(w, a[0].exact_width, a[0].exact_scale);
+      e.has_window = true;
+      return e;
+    }
+    // a sum of up to 2^63 rows needs 19 more digits
+    if (exact(a[0]) && fn == "sum") {
+      if (a[0].exact_width + 19 <= 38) {
+        CompiledExpr e = ExprCompiler::exact_value(w, a[0].exact_width + 19, a[0].exact_scale);
+        e.has_window = true;
+        return e;
+      }
+      c.too_wide_by_type();
+    }
     if (keep_type && a[0].type == LangType::Integer)
       return window(QStringLiteral("CAST(%1 AS BIGINT)").arg(w), LangType::Integer);
     if (keep_type && a[0].type != LangType::Decimal) return window(w, a[0].type);
@@ -174,6 +197,15 @@ CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b
                    QString* sa, QString* sb) {
   *sa = a.sql;
   *sb = b.sql;
+  QStringList both;
+  int width = 0, scale = 0;
+  if ((exact(a) || exact(b)) && c.exact_common({a, b}, 0, both, width, scale)) {
+    *sa = both[0];
+    *sb = both[1];
+    CompiledExpr out = ExprCompiler::exact_value({}, width, scale);
+    out.sql.clear();
+    return out;
+  }
   if (a.type == b.type || b.type == LangType::Null) return ex({}, a.type);
   if (a.type == LangType::Null) return ex({}, b.type);
   if (is_numeric(a.type) && is_numeric(b.type)) {
@@ -192,6 +224,13 @@ CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b
              .arg(pos)
              .arg(to_string(a.type), to_string(b.type)),
          pos);
+}
+
+CompiledExpr list_stat(ExprCompiler& c, const Args& a, const QString& fn, LangType type, int exact_extra) {
+  QStringList items;
+  int width = 0, scale = 0;
+  if (exact_extra < 0 || !c.exact_common(a, exact_extra, items, width, scale)) return list_stat(a, fn, type);
+  return ExprCompiler::exact_value(QStringLiteral("%1([%2])").arg(fn, items.join(", ")), width, scale, a);
 }
 
 CompiledExpr list_stat(const Args& a, const QString& fn, LangType type) {

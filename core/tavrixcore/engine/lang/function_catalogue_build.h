@@ -56,9 +56,14 @@ QString time_unit(ExprCompiler& c, const Args& a, int i, const QString& fn, int 
 // DuckDB needs a constant format, and a prepared statement with a format read from a column brings the
 // process down (DuckDB 1.4.4); so the format must be written as a text value.
 void literal_format(ExprCompiler& c, const CompiledExpr& format, const QString& fn, int pos);
+// Two branches as one type: exact decimals (beside number literals and integers) as one DECIMAL that holds both.
 CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b, const QString& fn, int pos,
                    QString* sa, QString* sb);
+// A list function over the row's values; exact decimals (and the literals and integers beside them) as one DECIMAL
+// when `exact_extra` >= 0, with that many more whole digits.
 CompiledExpr list_stat(const Args& a, const QString& fn, LangType type);
+CompiledExpr list_stat(ExprCompiler& c, const Args& a, const QString& fn, LangType type, int exact_extra);
+bool exact(const CompiledExpr& e);
 
 // The families in the catalogue's order.
 void add_math(Entries& e);

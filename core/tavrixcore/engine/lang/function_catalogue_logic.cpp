@@ -136,7 +136,7 @@ void add_comparisons(Entries& e) {
         const CompiledExpr lo = c.compare_nodes(">=", n[0], n[1], pos);
         const CompiledExpr hi = c.compare_nodes("<=", n[0], n[2], pos);
         CompiledExpr e = ex(QStringLiteral("(%1 AND %2)").arg(lo.sql, hi.sql), LangType::Boolean, {lo, hi});
-        e.nonnull = true;
+        e.nonnull = lo.nonnull && hi.nonnull;  // missing with a missing value, as each comparison is
         return e;
       },
       py_between);

@@ -2,6 +2,7 @@
 #include "tavrixcore/engine/lang/function_catalogue_build.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/expr_compiler.h"
@@ -37,10 +38,24 @@ PyForm py_ufunc(const QString& fn, const QString& guard = QStringLiteral("None")
 
 PyVal py_round(PyGen& g, const PyArgs& a) {
   const bool ints = a[0].type == LangType::Integer;
-  return py_val(
-      g.use(py_math, QStringLiteral("_tvx_round(%1, %2, %3)")
-                         .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"), ints ? "True" : "False")),
-      ints ? LangType::Integer : LangType::Decimal);
+  return py_val(g.use(py_math, QStringLiteral("_tvx_round(%1, %2, %3%4)")
+                                   .arg(a[0].code, a.size() > 1 ? a[1].code : QStringLiteral("None"),
+                                        ints ? "True" : "False", a[0].exact ? ", True" : "")),
+                ints ? LangType::Integer : LangType::Decimal);
+}
+
+// ROUND of an exact decimal to a constant number of digits: exact, halves away from zero as the databases round.
+CompiledExpr exact_round(const Args& a) {
+  const int p = a[0].exact_width, s = a[0].exact_scale;
+  const qint64 d = a.size() > 1 ? a[1].constant.toLongLong() : 0;
+  if (d >= s) {  // nothing to round off: the value with the digits asked for, where they fit
+    const qint64 w = p + d - s;
+    return w <= 38 ? ExprCompiler::exact_value(a[0].sql, int(w), int(d), a) : a[0];
+  }
+  const int keep = int(std::max<qint64>(d, 0));
+  const QString digits = QString::number(std::max<qint64>(d, -38));
+  return ExprCompiler::exact_value(QStringLiteral("round(%1, %2)").arg(a[0].sql, digits),
+                                   std::min(38, p - s + keep + 1), keep, a);
 }
 
 PyVal py_clip(PyGen& g, const PyArgs& a) {
@@ -68,6 +83,9 @@ void add_arithmetic(Entries& e) {
   e.add(
       "ABS", M, N, "Absolute value. Example: ABS(col[change])", {P("!x", N, "number")},
       [](ExprCompiler&, const Args& a, int) {
+        if (exact(a[0]))
+          return ExprCompiler::exact_value(QStringLiteral("abs(%1)").arg(a[0].sql), a[0].exact_width, a[0].exact_scale,
+                                           a);
         return ex(QStringLiteral("abs(%1)").arg(a[0].sql),
                   a[0].type == LangType::Integer ? LangType::Integer : LangType::Decimal, a);
       },
@@ -76,9 +94,12 @@ void add_arithmetic(Entries& e) {
                       a[0].type == LangType::Integer ? LangType::Integer : LangType::Decimal);
       });
   e.add(
-      "ROUND", M, N, "Rounds to the given digits, halves to even. Example: ROUND(col[price], 2)",
+      "ROUND", M, N,
+      "Rounds to the given digits, halves to even (exact decimals: halves away from zero, as databases round). "
+      "Example: ROUND(col[price], 2)",
       {P("!x", N, "number"), P("digits", "Integer", "digits after the point (default 0)")},
       [](ExprCompiler&, const Args& a, int) {
+        if (exact(a[0]) && (a.size() < 2 || a[1].constant.typeId() == QMetaType::LongLong)) return exact_round(a);
         const QString d = a.size() > 1 ? QStringLiteral("CAST(%1 AS INTEGER)").arg(a[1].sql) : QStringLiteral("0");
         const QString r = QStringLiteral("round_even(%1, %2)").arg(dbl(a[0]), d);
         if (a[0].type == LangType::Integer)
@@ -147,7 +168,16 @@ void add_functions(Entries& e) {
   e.add(
       "CLIP", M, N, "Limits x to lower and upper (either may be left out). Example: CLIP(col[score], 0, 100)",
       {P("!x", N, "number"), P("lower", N, "lower bound"), P("upper", N, "upper bound")},
-      [](ExprCompiler&, const Args& a, int) {
+      [](ExprCompiler& c, const Args& a, int) {
+        QStringList xs;
+        int width = 0, scale = 0;
+        if (c.exact_common(a, 0, xs, width, scale)) {
+          QString s = xs[0];
+          if (a.size() > 1) s = QStringLiteral("greatest(%1, %2)").arg(s, xs[1]);
+          if (a.size() > 2) s = QStringLiteral("least(%1, %2)").arg(s, xs[2]);
+          return ExprCompiler::exact_value(QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END").arg(xs[0], s), width,
+                                           scale, a);
+        }
         const bool ints = all_int(a);
         auto v = [&](int i) { return ints ? a[i].sql : dbl(a[i]); };
         QString s = v(0);

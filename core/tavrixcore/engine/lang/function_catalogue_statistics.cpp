@@ -27,6 +27,8 @@ Build shift(bool lag_fn) {
     CompiledExpr e = window(
         QStringLiteral("%1(%2, %3) OVER (%4)").arg(use_lag ? "lag" : "lead", a[0].sql).arg(k).arg(c.window_order()),
         a[0].type);
+    e.exact_width = a[0].exact_width;
+    e.exact_scale = a[0].exact_scale;
     return e;
   };
 }
@@ -203,8 +205,12 @@ void add_row_statistics(Entries& e) {
   e.add(
       "ROW_SUM", S, N, "Sum of the values of a row, empty values left out. Example: ROW_SUM(col[q1], col[q2])",
       {P("*!values", N, "values")},
-      [](ExprCompiler&, const Args& a, int) {
-        CompiledExpr e = list_stat(a, "list_sum", all_int(a) ? LangType::Integer : LangType::Decimal);
+      [](ExprCompiler& c, const Args& a, int) {
+        const int carry = int(QString::number(a.size()).size());  // digits a sum of n values may add
+        CompiledExpr e = list_stat(c, a, "list_sum", all_int(a) ? LangType::Integer : LangType::Decimal, carry);
+        if (exact(e))
+          return ExprCompiler::exact_value(QStringLiteral("coalesce(%1, 0)").arg(e.sql), e.exact_width, e.exact_scale,
+                                           a);
         e.sql = QStringLiteral("coalesce(%1, 0)").arg(e.sql);
         return e;
       },
@@ -217,14 +223,14 @@ void add_row_statistics(Entries& e) {
       py_row_stat("np.nanmean", false));
   e.add(
       "ROW_MIN", S, N, "Smallest value of a row. Example: ROW_MIN(col[q1], col[q2])", {P("*!values", N, "values")},
-      [](ExprCompiler&, const Args& a, int) {
-        return list_stat(a, "list_min", all_int(a) ? LangType::Integer : LangType::Decimal);
+      [](ExprCompiler& c, const Args& a, int) {
+        return list_stat(c, a, "list_min", all_int(a) ? LangType::Integer : LangType::Decimal, 0);
       },
       py_row_stat("np.nanmin", true));
   e.add(
       "ROW_MAX", S, N, "Largest value of a row. Example: ROW_MAX(col[q1], col[q2])", {P("*!values", N, "values")},
-      [](ExprCompiler&, const Args& a, int) {
-        return list_stat(a, "list_max", all_int(a) ? LangType::Integer : LangType::Decimal);
+      [](ExprCompiler& c, const Args& a, int) {
+        return list_stat(c, a, "list_max", all_int(a) ? LangType::Integer : LangType::Decimal, 0);
       },
       py_row_stat("np.nanmax", true));
   e.add(
@@ -290,6 +296,16 @@ void add_row_order_statistics(Entries& e) {
       {P("!column", N, "column")},
       [](ExprCompiler& c, const Args& a, int pos) {
         no_nested_window(c, a, "CUMSUM", pos);
+        if (exact(a[0]) && a[0].exact_width + 19 > 38) c.too_wide_by_type();
+        if (exact(a[0]) && a[0].exact_width + 19 <= 38) {  // a running sum of up to 2^63 rows
+          CompiledExpr e = ExprCompiler::exact_value(
+              QStringLiteral("CASE WHEN %1 IS NOT NULL THEN sum(%1) OVER (%2 ROWS BETWEEN UNBOUNDED PRECEDING AND "
+                             "CURRENT ROW) END")
+                  .arg(a[0].sql, c.window_order()),
+              a[0].exact_width + 19, a[0].exact_scale);
+          e.has_window = true;
+          return e;
+        }
         const bool ints = a[0].type == LangType::Integer;
         return window(
             QStringLiteral("CASE WHEN %1 IS NOT NULL THEN CAST(sum(%1) OVER (%2 ROWS BETWEEN UNBOUNDED PRECEDING AND "

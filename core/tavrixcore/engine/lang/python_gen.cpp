@@ -99,6 +99,13 @@ PyVal PyGen::literal(const QVariant& v, LangType t) const {
 }
 
 PyVal PyGen::gen(const ExprNodePtr& n) {
+  PyVal v = _gen(n);
+  const auto it = info_.constFind(n.get());
+  v.exact = it != info_.constEnd() && it->exact;
+  return v;
+}
+
+PyVal PyGen::_gen(const ExprNodePtr& n) {
   switch (n->kind) {
     case Kind::Number: {
       const bool is_int = n->value.typeId() == QMetaType::LongLong;

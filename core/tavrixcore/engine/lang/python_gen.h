@@ -19,6 +19,7 @@ struct PyVal {
   bool window = false;
   QVariant constant;  // a literal's value (number, text, bool)
   bool blank = false;
+  bool exact = false;  // an exact decimal in the SQL form (pandas holds it as a float)
 };
 
 // Writes the pandas (or per-partition Dask) code of a type-checked parse. Operators are its own; each
@@ -64,6 +65,7 @@ class PyGen {
   [[noreturn]] void no_form(const QString& what, const QString& why = {}) const;
 
  private:
+  PyVal _gen(const ExprNodePtr& n);
   PyVal literal(const QVariant& v, LangType t) const;
   PyVal numeric_operand(const PyVal& v) const;
   PyVal in_list(const ExprNodePtr& n);

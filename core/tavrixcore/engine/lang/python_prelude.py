@@ -142,14 +142,20 @@ def _tvx_pred(s):
 
 
 def _tvx_cmp(a, b, op):
-    """Comparison that is never empty: an empty side gives False, or True for !=."""
-    if op in ("<", "<=", ">", ">=") and str(a.dtype) == "boolean" and str(b.dtype) == "boolean":
+    """== and != are never empty (an empty side gives False, or True for !=); an order comparison with an empty
+    side is empty."""
+    order = op in ("<", "<=", ">", ">=")
+    if order and str(a.dtype) == "boolean" and str(b.dtype) == "boolean":
         a, b = a.astype("Int64"), b.astype("Int64")
     if a.dtype == object and a.isna().all() or b.dtype == object and b.isna().all():
+        if order:
+            return pd.Series(pd.NA, index=a.index, dtype="boolean")
         return pd.Series(op == "!=", index=a.index, dtype=bool)
     with np.errstate(all="ignore"):
         r = {"==": lambda: a == b, "!=": lambda: a != b, "<": lambda: a < b, "<=": lambda: a <= b,
              ">": lambda: a > b, ">=": lambda: a >= b}[op]()
+    if order:
+        return r.astype("boolean").mask(a.isna() | b.isna())
     if op == "!=":
         r = r.mask(a.isna() | b.isna(), True) if r.dtype != bool else (r | a.isna() | b.isna())
         return r.fillna(True).astype(bool)
@@ -289,13 +295,19 @@ def _tvx_round_away(f, p):
     return np.where(np.isfinite(r), r, f)
 
 
-def _tvx_round(x, d, ints):
-    """Halves to even at d digits, the engine's way: a 5 in the next digit of |x| * 10^(d+1) is a half."""
+def _tvx_round(x, d, ints, exact=False):
+    """Halves to even at d digits, the engine's way: a 5 in the next digit of |x| * 10^(d+1) is a half; an exact
+    decimal's halves away from zero."""
     f = _tvx_floats(x)
     p = _tvx_floats(d) if d is not None else np.zeros(len(f))
     with np.errstate(all="ignore"):
         tie = np.fmod(np.abs(f) * _tvx_pow10(p + 1), 10) == 5
-        r = np.where(tie, _tvx_round_away(f / 2, p) * 2, _tvx_round_away(f, p))
+        if exact:
+            m = _tvx_pow10(np.abs(p))
+            up = np.where(p < 0, (np.trunc(np.abs(f) / m) + 1) * m, (np.trunc(np.abs(f) * m) + 1) / m)
+            r = np.where(tie, np.sign(f) * up, _tvx_round_away(f, p))
+        else:
+            r = np.where(tie, _tvx_round_away(f / 2, p) * 2, _tvx_round_away(f, p))
     r[np.isnan(p) | np.isnan(f)] = np.nan
     s = _tvx_from_floats(r, x.index)
     return s.astype("Int64") if ints else s

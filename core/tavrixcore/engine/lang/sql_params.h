@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 
@@ -24,6 +25,9 @@ struct CompiledSql {
   // With renumber: the SQL's __tvx_label holds the previous position (a narrow integer, which a sort carries
   // more cheaply than the labels); each row's label is it plus this offset.
   std::optional<qint64> label_from_position;
+  // What the user should know of how the step computed its result (exact decimals taken in doubles, ...): one
+  // sentence each.
+  QStringList notes;
 };
 
 // Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that

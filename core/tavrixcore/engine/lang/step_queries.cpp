@@ -245,10 +245,56 @@ CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, c
   return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 
-CompiledSql StepQueries::run_filter(const StepTable& in, const QString& expression) {
+namespace {
+
+// The columns with the width of the values of the exact decimal columns `names` read: the digits of the largest
+// magnitude's whole part, plus the scale.
+ColumnMetaList with_data_widths(const StepTable& in, const QStringList& names, const ProbeFn& probe) {
+  ColumnMetaList out = in.columns;
+  QStringList reads;
+  QList<int> at;
+  for (const QString& n : names) {
+    const int i = find_column(out, n);
+    if (i < 0 || out[i].exact_scale() < 0) continue;
+    at << i;
+    reads << QStringLiteral("CAST(trunc(max(abs(%1))) AS VARCHAR)").arg(qid(n));
+  }
+  if (at.isEmpty()) return out;
+  const QStringList row =
+      probe_one_row(probe, {QStringLiteral("SELECT %1 FROM %2").arg(reads.join(", "), qid(in.name)), {}});
+  for (int k = 0; k < at.size(); ++k) {
+    ColumnMeta& c = out[at[k]];
+    const QString whole = row.value(k).section(QLatin1Char('.'), 0, 0);
+    const int digits = whole.isNull() || whole == QLatin1String("0") ? 0 : int(whole.size());
+    c.data_width = std::max(1, digits + c.exact_scale());
+  }
+  return out;
+}
+
+// Compiles with the columns' types, and again with their values' widths where an exact result is too wide by type.
+template <typename Compile>
+auto compile_narrowed(const StepTable& in, const ProbeFn& probe, SqlParams& params, CompileInfo& info,
+                      Compile compile) {
+  auto out = compile(in.columns, params, info);
+  if (info.widen_by_data.isEmpty() || !probe) return out;
+  const ColumnMetaList narrowed = with_data_widths(in, info.widen_by_data, probe);
+  params = SqlParams();
+  info = CompileInfo();
+  return compile(narrowed, params, info);
+}
+
+}  // namespace
+
+CompiledSql StepQueries::run_filter(const StepTable& in, const QString& expression, const ProbeFn& probe) {
   SqlParams params;
-  const QString where = FilterCompiler::compile(expression, in.columns, params);
-  return renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
+  CompileInfo info;
+  const QString where =
+      compile_narrowed(in, probe, params, info, [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
+        return FilterCompiler::compile(expression, cols, p, &i);
+      });
+  CompiledSql out = renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
+  out.notes = info.notes;
+  return out;
 }
 
 CompiledSql StepQueries::rename_column(const StepTable& in, const QString& from, const QString& to) {
@@ -279,12 +325,17 @@ CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<Q
   return q;
 }
 
-CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {
+CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_column, const QString& formula,
+                                     const ProbeFn& probe) {
   if (new_column.isEmpty()) bad(QStringLiteral("Formula: the new column has no name"));
   if (new_column.startsWith(QLatin1String("__tvx_")))
     bad(QStringLiteral("Column names beginning with __tvx_ are reserved"));
   SqlParams params;
-  const CompiledExpr e = FormulaCompiler::compile(formula, in.columns, params);
+  CompileInfo info;
+  const CompiledExpr e =
+      compile_narrowed(in, probe, params, info, [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
+        return FormulaCompiler::compile(formula, cols, p, &i);
+      });
   QStringList list;
   bool replaced = false;
   for (const auto& c : in.columns) {
@@ -296,7 +347,9 @@ CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_col
     }
   }
   if (!replaced) list << QStringLiteral("%1 AS %2").arg(e.sql, qid(new_column));
-  return params.finish(keep_rows(in, list));
+  CompiledSql out = params.finish(keep_rows(in, list));
+  out.notes = info.notes;
+  return out;
 }
 
 }  // namespace tavrixcore::engine::lang

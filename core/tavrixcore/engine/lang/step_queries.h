@@ -46,7 +46,8 @@ class StepQueries {
 
   static CompiledSql delete_columns(const StepTable& in, const QStringList& columns);
   static CompiledSql sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending);
-  static CompiledSql run_filter(const StepTable& in, const QString& expression);
+  // With a probe, an exact result too wide for 38 digits by its columns' types reads their values' widths first.
+  static CompiledSql run_filter(const StepTable& in, const QString& expression, const ProbeFn& probe = {});
   static CompiledSql rename_column(const StepTable& in, const QString& from, const QString& to);
   static CompiledSql rename_columns(const StepTable& in, const QList<QPair<QString, QString>>& pairs);
   // column_type: "Text", "Integer", "Decimal", "Date Time", "Boolean"
@@ -73,7 +74,8 @@ class StepQueries {
   static CompiledSql join(const StepTable& left, const StepTable& right, const QString& left_key,
                           const QString& right_key, const QString& technique, const QString& suffix,
                           bool summary_column, const ProbeFn& probe = {});
-  static CompiledSql run_formula(const StepTable& in, const QString& new_column, const QString& formula);
+  static CompiledSql run_formula(const StepTable& in, const QString& new_column, const QString& formula,
+                                 const ProbeFn& probe = {});
 
   // Text of the SQL a RUN_SQL step carries (always Base64 of UTF-8); throws InvalidInputError when it is not.
   static QString decode_sql_code(const QString& code_block);

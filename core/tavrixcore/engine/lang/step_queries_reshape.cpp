@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/lang/step_queries.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
@@ -74,30 +75,54 @@ struct GroupOut {
   QString code, val, name;
   LangType type;
   int exact_scale = -1;  // an exact decimal's sum or mean: its scale
+  int exact_width = 0;   // and its width
 };
 
 // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. Exact
 // decimal sums and means stay exact unless a group's sum might leave 38 digits; then they are taken in doubles.
-// One probe over `staged` grouped by `partition` tells which; without a probe the types stay.
-void widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition, const ProbeFn& probe) {
+// Which exact sums might is known from their type and the row count where it can be (no value read), else from the
+// largest value and count of the whole table (one plain scan), and only where that bound fails, group by group.
+// Without a probe the types stay. Returns the names of the exact sums and means taken in doubles.
+QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition, qint64 rows,
+                              const ProbeFn& probe) {
+  QStringList widened;
+  if (!probe) return widened;
+  QList<int> exact_risk;
+  QStringList table_flags;
+  for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].exact_scale < 0 || Aggregation::exact_sum_fits_type(outs[i].exact_width, rows)) continue;
+    exact_risk << i;
+    table_flags
+        << QStringLiteral("CAST(%1 AS VARCHAR)").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale));
+  }
+  QSet<int> group_check;  // exact sums the whole table's bound does not clear
+  if (!exact_risk.isEmpty()) {
+    const QStringList flags =
+        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (%2)").arg(table_flags.join(", "), staged), {}});
+    for (int k = 0; k < exact_risk.size(); ++k)
+      if (flags.value(k) == "true") group_check.insert(exact_risk[k]);
+  }
   QList<int> checked;
   QStringList check_aggs, check_flags;
   for (int i = 0; i < outs.size(); ++i) {
-    if (outs[i].exact_scale >= 0) {
+    if (group_check.contains(i)) {
       checked << i;
       check_aggs
           << QStringLiteral("%1 AS __c%2").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale)).arg(i);
       check_flags << QStringLiteral("CAST(coalesce(bool_or(__c%1), false) AS VARCHAR)").arg(i);
       continue;
     }
-    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
+    if (outs[i].exact_scale >= 0 || outs[i].type != LangType::Integer ||
+        (outs[i].code != "sum" && outs[i].code != "prod"))
+      continue;
     checked << i;
-    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
-                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
+    const QString wide = outs[i].code == "sum"
+                             ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                             : Aggregation::product_sql(QStringLiteral("CAST(%1 AS DOUBLE)").arg(outs[i].val));
     check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
     check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
   }
-  if (!probe || checked.isEmpty()) return;
+  if (checked.isEmpty()) return widened;
   const QStringList flags =
       probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
                                 .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
@@ -105,11 +130,14 @@ void widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QStri
   for (int k = 0; k < checked.size(); ++k) {
     if (flags.value(k) != "true") continue;
     GroupOut& o = outs[checked[k]];
-    if (o.exact_scale >= 0)
+    if (o.exact_scale >= 0) {
       o.exact_scale = -1;
-    else
+      if (o.code == "sum") widened << o.name;
+    } else {
       o.type = LangType::Decimal;
+    }
   }
+  return widened;
 }
 
 }  // namespace
@@ -150,22 +178,27 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
         stage2 << QStringLiteral("%1 AS %2_dev").arg(Aggregation::mad_deviation(val, c.lang_type(), partition), val);
         over = val + "_dev";
       }
-      outs.append({code, over, name, c.lang_type(), Aggregation::keeps_exact(code) ? c.exact_scale() : -1});
+      const bool exact = Aggregation::keeps_exact(code) && c.exact_scale() >= 0;
+      outs.append({code, over, name, c.lang_type(), exact ? c.exact_scale() : -1, exact ? c.exact_width() : 0});
     }
   }
   const QString src =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
-  widen_overflowing(outs, staged, partition, probe);
+  const QStringList in_doubles = widen_overflowing(outs, staged, partition, in.row_count, probe);
+  QStringList means;
   for (const GroupOut& o : outs) {
     outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type, o.exact_scale), qid(o.name));
     out_names << qid(o.name);
+    if (o.code == "mean" && o.exact_width > 0) means << o.name;
   }
   QStringList order;
   for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
   const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __tvx_ord, %2 FROM (%3) GROUP BY %4")
                             .arg(order.join(", "), outer.join(", "), staged, partition);
-  return new_rows(inner, out_names);
+  CompiledSql out = new_rows(inner, out_names);
+  out.notes = Aggregation::exact_notes(QStringLiteral("Group By"), means, in_doubles);
+  return out;
 }
 
 CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
@@ -196,12 +229,15 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   QString value = "__v";
   QString dev;
   int exact_scale = Aggregation::keeps_exact(agg_method) ? s.exact_scale() : -1;
-  // The whole column's sum bounds every bucket's.
-  if (exact_scale >= 0 && probe &&
+  // The whole column's bound holds for every bucket.
+  bool in_doubles = false;
+  if (exact_scale >= 0 && probe && !Aggregation::exact_sum_fits_type(s.exact_width(), in.row_count) &&
       probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
                             .arg(Aggregation::exact_sum_at_risk(value_sql(s), exact_scale), qid(in.name)),
-                        {}}) == "true")
+                        {}}) == "true") {
     exact_scale = -1;
+    in_doubles = agg_method == "sum";
+  }
   if (agg_method == "mad") {
     dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
     value = "__dev";
@@ -226,7 +262,12 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           .arg(dev, Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), LABEL, POS, label,
                qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
                qid(summary_column));
-  return {sql, {}};
+  CompiledSql out{sql, {}};
+  const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
+  out.notes =
+      Aggregation::exact_notes(QStringLiteral("Time Sample"), mean ? QStringList{summary_column} : QStringList(),
+                               in_doubles ? QStringList{summary_column} : QStringList());
+  return out;
 }
 
 CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, const QString& prefix,

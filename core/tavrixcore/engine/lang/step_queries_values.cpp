@@ -217,7 +217,7 @@ namespace {
 // Missing values filled with the column's mean, minimum or maximum (`tech`).
 CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool all,
                                 const std::function<bool(const ColumnMeta&)>& listed, const ProbeFn& probe) {
-  QStringList list;
+  QStringList list, notes;
   const QString fn = tech == "average" ? "avg" : tech == "minimum" ? "min" : "max";
   for (const auto& c : in.columns) {
     const LangType t = c.lang_type();
@@ -230,17 +230,26 @@ CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool a
     QString fill = QStringLiteral("(SELECT %1(%2) FROM %3)").arg(fn, x, qid(in.name));
     const int scale = c.exact_scale();
     if (scale >= 0 && tech == "average") {
-      // An exact decimal column stays one: its mean (a double, of the exact values unless their sum might leave 38
-      // digits) read from its shortest text into the column's type; a mean the double rounded beyond the column's
-      // values is their bound.
-      const bool at_risk = probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
+      // An exact decimal column stays one: its exact mean, rounded to the column's scale. Where the sum might leave
+      // 38 digits, the mean is a double's, read from its shortest text into the column's type (a mean the double
+      // rounded beyond the column's values is their bound), and the note says so.
+      const bool at_risk = !Aggregation::exact_sum_fits_type(c.exact_width(), in.row_count) &&
+                           probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
                                                  .arg(Aggregation::exact_sum_at_risk(x, scale), qid(in.name)),
                                              {}}) == "true";
-      fill = QStringLiteral(
-                 "(SELECT CASE WHEN __m >= CAST(__hi AS DOUBLE) THEN __hi WHEN __m <= CAST(__lo AS DOUBLE) THEN __lo "
-                 "ELSE CAST(CAST(__m AS VARCHAR) AS %1) END FROM (SELECT avg(%2) AS __m, min(%3) AS __lo, max(%3) AS "
-                 "__hi FROM %4))")
-                 .arg(c.sql_type, at_risk ? QStringLiteral("CAST(%1 AS DOUBLE)").arg(x) : x, x, qid(in.name));
+      if (!at_risk) {
+        fill = Aggregation::exact_mean_sql(x, scale, c.sql_type, qid(in.name));
+      } else {
+        fill = QStringLiteral(
+                   "(SELECT CASE WHEN __m >= CAST(__hi AS DOUBLE) THEN __hi WHEN __m <= CAST(__lo AS DOUBLE) THEN "
+                   "__lo ELSE CAST(CAST(__m AS VARCHAR) AS %1) END FROM (SELECT avg(CAST(%2 AS DOUBLE)) AS __m, "
+                   "min(%2) AS __lo, max(%2) AS __hi FROM %3))")
+                   .arg(c.sql_type, x, qid(in.name));
+        notes << QStringLiteral(
+                     "The mean of '%1' could not be taken exactly (its sum could need more than 38 digits): the "
+                     "missing values hold a double's mean (about 16 significant digits).")
+                     .arg(c.name);
+      }
     }
     QString filled = QStringLiteral("coalesce(%1, %2)").arg(x, fill);
     if (t == LangType::Integer && tech == "average") {
@@ -255,7 +264,9 @@ CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool a
     }
     list << QStringLiteral("%1 AS %2").arg(filled, qid(c.name));
   }
-  return {keep_rows(in, list), {}};
+  CompiledSql out{keep_rows(in, list), {}};
+  out.notes = notes;
+  return out;
 }
 
 // Missing values filled with one value given as text, read in each column's type.

@@ -34,7 +34,7 @@ CompiledSql compile_sort(const Step& s, const StepTable& in, const ProbeFn& prob
 
 CompiledSql compile_run_filter(const Step& s, const StepTable& in, const ProbeFn& probe,
                                const StepSql::RightTableFn& right_table) {
-  return StepQueries::run_filter(in, text(s, StepParam::FILTER_EXPRESSION));
+  return StepQueries::run_filter(in, text(s, StepParam::FILTER_EXPRESSION), probe);
 }
 
 CompiledSql compile_rename_column(const Step& s, const StepTable& in, const ProbeFn& probe,
@@ -119,7 +119,8 @@ CompiledSql compile_join(const Step& s, const StepTable& in, const ProbeFn& prob
 // A UDF call in the formula throws NotSupportedError until the Python bridge lands
 CompiledSql compile_run_formula(const Step& s, const StepTable& in, const ProbeFn& probe,
                                 const StepSql::RightTableFn& right_table) {
-  return StepQueries::run_formula(in, text(s, StepParam::NEW_COLUMN_NAME), text(s, StepParam::FORMULA_EXPRESSION));
+  return StepQueries::run_formula(in, text(s, StepParam::NEW_COLUMN_NAME), text(s, StepParam::FORMULA_EXPRESSION),
+                                  probe);
 }
 
 // The step types compile() handles, each with its query.

@@ -207,6 +207,8 @@ void TestDerived::pivot_exact_decimals_data() {
                                << QStringList{"12345678901234568.1234567891", "0.0000000009"};
   QTest::newRow("mean") << amounts << "mean" << false << QStringList{"4115226300411522.5"};
   QTest::newRow("max stays exact") << amounts << "max" << false << QStringList{"12345678901234567.1234567891"};
+  // a zero makes the product 0, whatever the signs of the others
+  QTest::newRow("product over a zero") << QStringList{"0", "-2.5", "3", "1"} << "prod" << false << QStringList{"0.0"};
   const QStringList huge{"9999999999999999999999999999.1234567891", "9999999999999999999999999999.1234567891", "1",
                          "1"};
   QTest::newRow("sum beyond 38 digits") << huge << "sum" << false << QStringList{"2e+28"};

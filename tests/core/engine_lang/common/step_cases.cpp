@@ -255,6 +255,10 @@ class Reader {
       if (!ok || c.count < 0) fail(QStringLiteral("count takes a number of rows"));
     } else if (keyword(line, "renumbered", &rest)) {
       c.renumbered = true;
+    } else if (keyword(line, "note", &rest)) {
+      c.notes << rest.trimmed();
+    } else if (trimmed == QLatin1String("no note")) {
+      c.no_note = true;
     } else if (keyword(line, "expect", &rest)) {
       if (c.check_rows) fail(QStringLiteral("a case has one expect"));
       c.check_rows = true;
@@ -282,7 +286,7 @@ class Reader {
     if (c.expect_error && (c.check_rows || c.check_columns || c.check_types || c.count >= 0))
       c.parse_error = at + "a case expects rows or an error, not both";
     else if (!c.expect_error && !c.check_rows && !c.check_columns && !c.check_types && c.count < 0 &&
-             c.column_types.isEmpty())
+             c.column_types.isEmpty() && c.notes.isEmpty())
       c.parse_error = at + "the case expects nothing";
     else if (c.steps.isEmpty())
       c.parse_error = at + "the case has no step";

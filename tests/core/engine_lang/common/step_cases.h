@@ -40,6 +40,8 @@ struct StepCase {
   QList<QPair<QString, QString>> column_types;  // single columns and their types
   int count = -1;
   bool renumbered = false;
+  QStringList notes;  // parts of the last step's notes, each expected in them
+  bool no_note = false;
 
   bool check_rows = false;
   bool rowsort = false;

@@ -88,6 +88,21 @@ void DecimalDigitsCheck::see(const QString& text, bool from_double) {
   fits_ = last - first <= 15 && ok && std::isfinite(v);
 }
 
+void DecimalDigitsCheck::see_integer(qint64 v) {
+  quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+  int digits = 0, zeros = 0;
+  bool trailing = true;
+  for (quint64 x = u; x > 0; x /= 10) {
+    if (trailing && x % 10 == 0)
+      ++zeros;
+    else
+      trailing = false;
+    ++digits;
+  }
+  int_digits_ = std::max(int_digits_, digits);
+  if (digits - zeros > 15) fits_ = false;
+}
+
 std::optional<std::pair<int, int>> DecimalDigitsCheck::exact_type(int declared_precision, int declared_scale) const {
   if (!plain_) return std::nullopt;
   const bool declared = declared_precision > 0 && declared_precision <= MAX_PRECISION && declared_scale >= 0 &&

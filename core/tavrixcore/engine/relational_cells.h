@@ -32,6 +32,8 @@ class DecimalDigitsCheck {
  public:
   // `from_double`: the shortest text of a stored double, which reads back as itself.
   void see(const QString& text, bool from_double = false);
+  // see() of an integer's digits, without making its text.
+  void see_integer(qint64 v);
   bool fits() const { return fits_; }
   // Precision and scale of the exact decimal for these values and the server's declared ones (-1 when unknown,
   // or larger than the engine holds); nullopt when some value is no plain decimal or more than 38 digits are needed.

@@ -36,6 +36,19 @@ const char* server_cell_text(const QSqlQuery& q, int col) {
   return nullptr;
 }
 
+std::optional<bool> mysql_binary_column(const QSqlQuery& q, int col) {
+  const QSqlResult* result = q.result();
+  if (!result || col < 0) return std::nullopt;
+  const QVariant h = result->handle();
+  const char* kind = h.typeName();
+  if (qstrcmp(kind, "st_mysql_res*") != 0 && qstrcmp(kind, "MYSQL_RES*") != 0) return std::nullopt;
+  // The result's own fields (the library is not linked here, only its layout).
+  const MYSQL_RES* r = *static_cast<MYSQL_RES* const*>(h.constData());
+  if (!r || !r->fields || col >= int(r->field_count)) return std::nullopt;
+  constexpr unsigned BINARY_CHARSET = 63;
+  return r->fields[col].charsetnr == BINARY_CHARSET;
+}
+
 bool server_text_type(bool postgres, int type_id) {
   if (postgres) {
     switch (type_id) {

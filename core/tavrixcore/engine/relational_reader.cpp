@@ -406,6 +406,8 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
       k = ColKind::DECIMAL;
       declared.back() = declared_decimal(d == Driver::MYSQL, rec.field(i).length(), rec.field(i).precision());
     }
+    // Bytes are only what the server keeps as bytes.
+    if (k == ColKind::BLOB && d == Driver::MYSQL && !mysql_binary_column(q, i).value_or(true)) k = ColKind::TEXT;
     // PostgreSQL's oid, xid and cid: unsigned 32-bit integers, read from their text.
     if (d == Driver::PSQL && read_as_server_text(d, rec.field(i)) && rec.field(i).typeID() < 1000) k = ColKind::INT;
     kinds.push_back(k);

@@ -71,7 +71,9 @@ bool double_keeps(std::string_view t) {
 
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
-  bool numbers = false, strings = false, others = false;  // others: booleans, objects, arrays
+  // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
+  // infinities (as the exporter writes them)
+  bool numbers = false, strings = false, special_texts = false, others = false;
   bool reals = false, specials = false, exponent = false, lossy_real = false;
   bool beyond_int64 = false, beyond_uint64 = false, negative = false, beyond_double_int = false;
   int int_digits = 0, scale = 0;
@@ -138,11 +140,13 @@ struct KeyStats {
   bool needs_exact() const {
     if (!numbers || others) return false;
     if (strings) return lossy_real;
+    if (special_texts) return true;
     return beyond_int64 || lossy_real || (reals && beyond_double_int);
   }
   // The engine type of the key's numbers read as text; "" to keep the text.
   QString exact_type() const {
     if (strings) return {};
+    if (special_texts) return lossy_real || beyond_double_int ? QString() : QStringLiteral("DOUBLE");
     if (!reals) {
       if (!beyond_int64) return QStringLiteral("BIGINT");
       if (!negative && !beyond_uint64) return QStringLiteral("UBIGINT");
@@ -230,9 +234,12 @@ class Scanner {
     KeyStats* s = stats_here();
     if (!s) return;
     if (place_ == Place::COLUMN) ++s->elements;
-    if (c == '"')
-      s->strings = true;
-    else if (c == '{' || c == '[')
+    if (c == '"') {
+      capturing_value_ = true;
+      value_raw_.clear();
+      value_place_ = place_;
+      value_key_ = key_;
+    } else if (c == '{' || c == '[')
       s->others = true;
   }
 
@@ -250,9 +257,19 @@ class Scanner {
     }
     put(p + start, i - start);
     if (capturing_) key_raw_.append(p + start, size_t(i - start));
+    if (capturing_value_ && value_raw_.size() < 12)
+      value_raw_.append(p + start, size_t(std::min<qint64>(i - start, 12)));
     if (i == n) return i;
     put('"');
     in_string_ = false;
+    if (capturing_value_) {
+      capturing_value_ = false;
+      KeyStats& st = (value_place_ == Place::RECORD ? record_stats : column_stats)[size_t(value_key_)];
+      if (value_raw_ == "nan" || value_raw_ == "inf" || value_raw_ == "-inf")
+        st.special_texts = true;
+      else
+        st.strings = true;
+    }
     if (capturing_) {
       capturing_ = false;
       read_key();
@@ -369,6 +386,10 @@ class Scanner {
   bool in_string_ = false, escaped_ = false, expect_key_ = false, capturing_ = false;
   std::string key_raw_;
   int key_ = -1;
+  bool capturing_value_ = false;  // a text value of a key: "nan", "inf" and "-inf" are told apart
+  std::string value_raw_;
+  Place value_place_ = Place::OTHER;
+  int value_key_ = -1;
   std::vector<std::string> raw_;
   std::unordered_map<std::string, int> key_index_;
   Tok tok_ = Tok::NONE;
@@ -416,7 +437,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
     if (!type.isEmpty())
       cast_items_ << QStringLiteral("CAST(%1 AS %2) AS %1").arg(quote_identifier(name), type);
     else if (!stats[k].strings)
-      as_text << name;
+      as_text << name;  // beyond what the types hold
   }
   if (by_columns_) {
     columns_ = first.keys;

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cmath>
 #include <deque>
 #include <limits>
 
@@ -499,9 +500,17 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
 
 namespace {
 
-QVariant bound_value(const Column& col, qint64 i, Driver d) {
-  if (col.is_null(i)) return QVariant(QMetaType(QMetaType::QString));
+QVariant bound_value(const Column& col, qint64 i, Driver d, const QString& who) {
+  if (!col.is_valid(i)) return QVariant(QMetaType(QMetaType::QString));
   const QVariant v = col.value(i);
+  // PostgreSQL's floats hold NaN and the infinities (the driver writes them as such); SQLite's the infinities; a
+  // missing value in their place would change the data without a word.
+  if (dtype_is_float(col.dtype()) && !std::isfinite(v.toDouble()) &&
+      (d == Driver::MYSQL || (d == Driver::SQLITE && std::isnan(v.toDouble()))))
+    throw InvalidInputError(
+        QStringLiteral("%1: the column %2 holds %3 in row %4, which the database cannot store; nothing was written")
+            .arg(who, col.name(), float_text(v.toDouble()))
+            .arg(i + 1));
   if (v.userType() == qMetaTypeId<Timestamp>()) return Timestamp{v.value<Timestamp>().ns_since_epoch, {}}.to_string();
   if (v.userType() == QMetaType::ULongLong) {
     // The servers take the digits into their numbers exactly.
@@ -536,7 +545,7 @@ void insert_rows(QSqlDatabase& db, Driver d, const QString& ref, const QStringLi
     }
     int pos = 0;
     for (qint64 r = start; r < start + m; ++r)
-      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d));
+      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d, who));
     if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
   }
 }

@@ -178,6 +178,11 @@ class TestFileReader : public QObject {
         << QByteArray(R"({"a": [1, 18446744073709551615], "b": ["x"]})") << QStringList{"uint64", "object"}
         << QStringList{"1|x", "18446744073709551615|"}
         << "the arrays hold from 1 to 2 values: the shorter ones end in missing values";
+    QTest::newRow("NaN and the infinities") << QByteArray(R"([{"a": NaN}, {"a": 1.5}, {"a": null}, {"a": -Infinity}])")
+                                            << QStringList{"float64"} << QStringList{"nan", "1.5", "", "-inf"} << "";
+    QTest::newRow("NaN and the infinities as the exporter writes them")
+        << QByteArray(R"([{"a": "nan"}, {"a": 1.5}, {"a": null}, {"a": "-inf"}])") << QStringList{"float64"}
+        << QStringList{"nan", "1.5", "", "-inf"} << "";
     QTest::newRow("a key name with an escape") << QByteArray("[{\"a\\\"b\": 12345678901234567890.5}]")
                                                << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
   }
@@ -209,6 +214,29 @@ class TestFileReader : public QObject {
     lines.removeLast();
     QCOMPARE(lines.mid(1).join(QLatin1Char('\n')),
              QString(rows.join(QLatin1Char('\n'))).replace(QLatin1Char('|'), QLatin1Char(',')));
+  }
+
+  // A Parquet file's NaN and infinities are values, apart from its missing ones, in the frame and in every export.
+  void parquet_nan_is_a_value() {
+    const QString p = dir_ + "/nan.parquet";
+    auto& con = Engine::instance().thread_connection();
+    con.execute(QStringLiteral("COPY (SELECT * FROM (VALUES (1, 'nan'::DOUBLE), (2, NULL), (3, '-inf'::DOUBLE), "
+                               "(4, 2.5)) t(id, x)) TO %1 (FORMAT parquet)")
+                    .arg(quote_literal(p)));
+    auto f = read(p);
+    QCOMPARE(column_texts(f, 1), (QStringList{"nan", "", "-inf", "2.5"}));
+    QVERIFY(f->column(1).is_valid(0));
+    QVERIFY(!f->column(1).is_valid(1));
+    const QString csv = dir_ + "/nan.csv", json = dir_ + "/nan_out.json";
+    Exporter::write_csv(*f, csv);
+    Exporter::write_json(*f, json);
+    QFile c(csv), j(json);
+    QVERIFY(c.open(QIODevice::ReadOnly) && j.open(QIODevice::ReadOnly));
+    QCOMPARE(c.readAll(), QByteArray("id,x\n1,nan\n2,\n3,-inf\n4,2.5\n"));
+    QCOMPARE(j.readAll(), QByteArray("[\n{\"id\": 1, \"x\": \"nan\"},\n{\"id\": 2, \"x\": null},\n{\"id\": 3, \"x\": "
+                                     "\"-inf\"},\n{\"id\": 4, \"x\": 2.5}\n]\n"));
+    // The CSV reads back with the same values.
+    QCOMPARE(column_texts(read(csv), 1), (QStringList{"nan", "", "-inf", "2.5"}));
   }
 
   void parquet_keeps_types_and_counts() {

@@ -20,6 +20,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -380,6 +381,59 @@ class TestRelationalReader : public QObject {
     }
     QCOMPARE(got, expected);
     QVERIFY(df->column(0).is_null(df->row_count() - 1));
+  }
+
+  // Text types the drivers hand over as bytes (MariaDB's UUID and JSON) and a float's NaN and infinities, read from a
+  // server, arrive as the server's text through every export: CSV, JSON, Parquet and xlsx files read back, and a
+  // new table of the same server read back. Missing values stay missing, apart from NaN.
+  void values_through_every_export_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("column");
+    for (const tavrix_test::ExactColumn& c : tavrix_test::exact_columns()) {
+      if (!QStringList{"uuid_col", "json_col", "f8_special", "f4_special"}.contains(QLatin1String(c.name))) continue;
+      if (c.pg_type) QTest::addRow("postgresql %s %s", c.name, c.pg_type) << "postgresql" << c.name;
+      if (c.my_type) QTest::addRow("mysql %s %s", c.name, c.my_type) << "mysql" << c.name;
+    }
+  }
+  void values_through_every_export() {
+    QFETCH(QString, server);
+    QFETCH(QString, column);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    auto c = conf(server, QStringLiteral("SELECT id, %1 FROM exact_values ORDER BY id").arg(column));
+    auto df = read(*c);
+    const QList<QStringList> want = server_texts(
+        pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+        [&](QSqlDatabase& db) {
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+        },
+        tavrix_test::server_text_sql(pg, QStringLiteral("exact_values"), column));
+    QStringList expected;
+    for (const QStringList& row : want) expected << tavrix_test::as_cell_text(row[0]);
+    QCOMPARE(texts(*df, 1), expected);
+    QVERIFY(!df->column(1).is_valid(df->row_count() - 1));
+    const QString base = dir_ + QStringLiteral("/out_%1_%2").arg(server, column);
+    Exporter::write_csv(*df, base + QStringLiteral(".csv"));
+    Exporter::write_json(*df, base + QStringLiteral(".json"));
+    Exporter::write_parquet(*df, base + QStringLiteral(".parquet"));
+    XlsxExport::write_xlsx(*df, base + QStringLiteral(".xlsx"));
+    auto& eng = Engine::instance();
+    for (const char* ext : {".csv", ".json", ".parquet", ".xlsx"}) {
+      const auto back = FileReader::read(eng.thread_connection(), base + QLatin1String(ext),
+                                         eng.new_table_name(QStringLiteral("back")), {});
+      const auto f = DataFrame::from_table(back.table);
+      QVERIFY2(texts(*f, 1) == expected,
+               qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(ext), texts(*f, 1).join(QLatin1Char('|')))));
+    }
+    auto dest = conf(server);
+    const QString table = QStringLiteral("copy_%1").arg(column);
+    RelationalReader(*dest).write(*df, table);
+    dest->sql_query = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+    QCOMPARE(texts(*read(*dest), 1), expected);
   }
 
   // A server's dates beyond what a datetime column holds come as text, with a word naming the columns.

@@ -170,8 +170,9 @@ QVariant TVXTM::_cell_text(int row, int view_col) const {
   if (view_hidden_[view_col]) return QString();
   const int c = view_to_df_[view_col];
   if (c < 0) return QString();
-  if (df->is_null(row, c)) return QString();
+  // Missing only: a float's NaN is a value, shown as such.
   const QVariant v = df->iat(row, c);
+  if (!v.isValid() || v.isNull()) return QString();
   switch (df_kind_[c]) {
     case CellKind::FLOAT64:
       if (format_numbers) {

@@ -98,6 +98,7 @@ class TestTVXTM : public QObject {
   void cost_per_cell_does_not_grow_with_columns_or_steps();
   void line_breaks_show_as_a_mark_data();
   void line_breaks_show_as_a_mark();
+  void nan_is_a_value_apart_from_missing();
   void grid_cells_stay_on_one_line();
 };
 
@@ -447,6 +448,22 @@ void TestTVXTM::grid_cells_stay_on_one_line() {
   // Even a resize to the contents cannot make one row taller than the one-line row.
   view.resizeRowsToContents();
   for (int row = 0; row < 3; ++row) QCOMPARE(view.rowHeight(row), view.rowHeight(3));
+}
+
+// A float's NaN and infinities show as values; only a missing value is an empty cell.
+void TestTVXTM::nan_is_a_value_apart_from_missing() {
+  Column x("x", DType::FLOAT64);
+  x.append_double(std::nan(""));
+  x.append_null();
+  x.append_double(-std::numeric_limits<double>::infinity());
+  x.append_double(2.5);
+  TVXTM m(nullptr, DataFrame::from_columns({x}));
+  QStringList shown;
+  for (int r = 0; r < 4; ++r) shown << m.data(m.index(r, 0), Qt::DisplayRole).toString();
+  const NumberFormatUtil f;
+  QCOMPARE(shown, (QStringList{f.format_float(std::nan("")), "",
+                               f.format_float(-std::numeric_limits<double>::infinity()), f.format_float(2.5)}));
+  QCOMPARE(shown.value(0), QStringLiteral("nan"));
 }
 
 QTEST_MAIN(TestTVXTM)

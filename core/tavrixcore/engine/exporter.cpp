@@ -61,7 +61,7 @@ void json_string(Out& out, std::string_view s) {
 
 // The JSON form of a cell of any column type.
 void json_cell(std::string& out, const Column& c, qint64 r) {
-  if (c.is_null(r)) {
+  if (!c.is_valid(r)) {
     out += "null";
     return;
   }
@@ -73,12 +73,8 @@ void json_cell(std::string& out, const Column& c, qint64 r) {
   }
   if (dtype_is_float(t)) {
     const double d = c.double_at(r);
-    // JSON has no infinity: written as text so the value is kept; NaN counts as missing.
-    if (std::isinf(d)) return json_string(out, d > 0 ? "inf" : "-inf");
-    if (std::isnan(d)) {
-      out += "null";
-      return;
-    }
+    // JSON has neither NaN nor infinities: written as their text so the value is kept, apart from a missing one.
+    if (!std::isfinite(d)) return json_string(out, float_text(d).toStdString());
     out += float_text(d).toStdString();
     return;
   }
@@ -173,11 +169,8 @@ Kind kind_of(const Column& c, bool date) {
 
 void append_chars(std::string& out, const char* buf, int n) { out.append(buf, static_cast<size_t>(n)); }
 
-// Cell reads without a call per cell where the column's layout allows it.
-bool cell_missing(const Column& c, Kind k, qint64 r) {
-  if (!c.is_valid(r)) return true;
-  return k == Kind::FLOAT && std::isnan(c.double_at(r));
-}
+// Cell reads without a call per cell where the column's layout allows it. A float's NaN is a value.
+bool cell_missing(const Column& c, Kind, qint64 r) { return !c.is_valid(r); }
 
 qint64 cell_int(const Column& c, qint64 r) {
   const DType t = c.dtype();
@@ -235,7 +228,7 @@ void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
       return csv_cell(out, c, k, r);
     case Kind::FLOAT: {
       const double d = c.double_at(r);
-      if (std::isinf(d)) return json_string(out, d > 0 ? "inf" : "-inf");
+      if (!std::isfinite(d)) return json_string(out, std::string_view(buf, size_t(float_text_to(buf, d))));
       return append_chars(out, buf, float_text_to(buf, d));
     }
     case Kind::BOOL:
@@ -392,11 +385,8 @@ std::optional<EngineCsvColumn> engine_csv_column(const QString& q, duckdb_type t
     case DUCKDB_TYPE_USMALLINT:
     case DUCKDB_TYPE_UTINYINT:
       return EngineCsvColumn{};
-    case DUCKDB_TYPE_DOUBLE:  // the engine's shortest form is the one written here; NaN is missing
-      return EngineCsvColumn{EngineCsvColumn::Rewrite::WHERE_NEEDED,
-                             QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q),
-                             QStringLiteral("bool_or(isnan(%1))").arg(q),
-                             {}};
+    case DUCKDB_TYPE_DOUBLE:  // the engine's shortest form is the one written here, "nan", "inf" and "-inf" too
+      return EngineCsvColumn{};
     case DUCKDB_TYPE_BOOLEAN:
       return EngineCsvColumn{EngineCsvColumn::Rewrite::ALWAYS,
                              QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q),

@@ -11,13 +11,13 @@ namespace tavrixcore::engine {
 // the file on failure.
 class Exporter {
  public:
-  // Header, ",", "\n", UTF-8 without BOM; value text forms.
+  // Header, ",", "\n", UTF-8 without BOM; value text forms (a float's NaN "nan", a missing value nothing).
   static void write_csv(const DataFrame& frame, const QString& path);
   // write_csv's path for an engine-backed frame whose every column type the engine's own CSV writer writes
   // in the same text forms: false, with nothing written, for any other frame or when the engine stops.
   static bool write_csv_with_engine(const DataFrame& frame, const QString& path);
-  // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing and NaN;
-  // "inf"/"-inf" as text for infinite values.
+  // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing values; "nan", "inf" and
+  // "-inf" as text for a float's NaN and infinities (JSON has no numbers for them).
   static void write_json(const DataFrame& frame, const QString& path);
   // DuckDB's Parquet writer, rows in frame order.
   static void write_parquet(const DataFrame& frame, const QString& path);

@@ -19,6 +19,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/json_input.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/engine/xlsx_reader.h"
@@ -483,6 +484,12 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
                                 .arg(MAX_LINE_MB));
   QString read_path = text ? text->read_path() : fi.absoluteFilePath();
   QStringList input_notes = text ? text->notes() : QStringList();
+  std::optional<JsonInput> json;
+  if (kind == Kind::JSON) {
+    json.emplace(read_path);
+    read_path = json->read_path();
+    input_notes << json->notes();
+  }
 
   const QString lit = quote_literal(read_path);
   bool long_lines = delimited && text->long_line() > 0;
@@ -490,8 +497,8 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
     if (delimited)
       return delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines,
                                        text->quote_marks(), input_notes, table_name, spec);
-    const QString from = kind == Kind::JSON ? QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit)
-                                            : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
+    const QString from =
+        kind == Kind::JSON ? json->from_sql(lit) : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);
     if (kind == Kind::PARQUET && !o.total_rows)
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));

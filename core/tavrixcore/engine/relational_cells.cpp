@@ -36,6 +36,19 @@ const char* server_cell_text(const QSqlQuery& q, int col) {
   return nullptr;
 }
 
+std::optional<bool> mysql_binary_column(const QSqlQuery& q, int col) {
+  const QSqlResult* result = q.result();
+  if (!result || col < 0) return std::nullopt;
+  const QVariant h = result->handle();
+  const char* kind = h.typeName();
+  if (qstrcmp(kind, "st_mysql_res*") != 0 && qstrcmp(kind, "MYSQL_RES*") != 0) return std::nullopt;
+  // The result's own fields (the library is not linked here, only its layout).
+  const MYSQL_RES* r = *static_cast<MYSQL_RES* const*>(h.constData());
+  if (!r || !r->fields || col >= int(r->field_count)) return std::nullopt;
+  constexpr unsigned BINARY_CHARSET = 63;
+  return r->fields[col].charsetnr == BINARY_CHARSET;
+}
+
 bool server_text_type(bool postgres, int type_id) {
   if (postgres) {
     switch (type_id) {
@@ -86,6 +99,21 @@ void DecimalDigitsCheck::see(const QString& text, bool from_double) {
   bool ok = false;
   const double v = t.toDouble(&ok);
   fits_ = last - first <= 15 && ok && std::isfinite(v);
+}
+
+void DecimalDigitsCheck::see_integer(qint64 v) {
+  quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+  int digits = 0, zeros = 0;
+  bool trailing = true;
+  for (quint64 x = u; x > 0; x /= 10) {
+    if (trailing && x % 10 == 0)
+      ++zeros;
+    else
+      trailing = false;
+    ++digits;
+  }
+  int_digits_ = std::max(int_digits_, digits);
+  if (digits - zeros > 15) fits_ = false;
 }
 
 std::optional<std::pair<int, int>> DecimalDigitsCheck::exact_type(int declared_precision, int declared_scale) const {

@@ -17,6 +17,11 @@ namespace tavrixcore::engine {
 // values stop at milliseconds (QDateTime, QTime) and at 2^31 (a PostgreSQL oid), the server's text does not.
 const char* server_cell_text(const QSqlQuery& q, int col);
 
+// Whether column `col` of a MySQL/MariaDB query holds bytes: its character set is the binary one. Text of a binary
+// collation (JSON, UUID, `utf8mb4_bin` columns) carries the same flag in the driver, and is text. nullopt for other
+// queries.
+std::optional<bool> mysql_binary_column(const QSqlQuery& q, int col);
+
 // Microseconds since 1970-01-01 00:00 of a server's timestamp text "YYYY-MM-DD HH:MM:SS[.ffffff]", with an
 // optional zone offset ("+00", "+05:30", "-03:00:00", "Z") that makes it the instant's UTC time; "infinity" and
 // "-infinity" as the engine's infinities. nullopt for any other text (years before 1 or BC, zero dates).
@@ -32,6 +37,8 @@ class DecimalDigitsCheck {
  public:
   // `from_double`: the shortest text of a stored double, which reads back as itself.
   void see(const QString& text, bool from_double = false);
+  // see() of an integer's digits, without making its text.
+  void see_integer(qint64 v);
   bool fits() const { return fits_; }
   // Precision and scale of the exact decimal for these values and the server's declared ones (-1 when unknown,
   // or larger than the engine holds); nullopt when some value is no plain decimal or more than 38 digits are needed.

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cmath>
 #include <deque>
 #include <limits>
 
@@ -22,6 +23,7 @@
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_cells.h"
+#include "tavrixcore/engine/relational_rows.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
@@ -106,12 +108,6 @@ class QtSession {
   QString name_;
 };
 
-// How a driver column travels into the engine (the engine's canonical types).
-// DECIMAL: an exact decimal of the server (or a SQLite number column's text), staged as its text and typed once
-// every value is seen (see DecimalDigitsCheck).
-// UINT: an unsigned 64-bit integer of the server (UBIGINT), every value exact.
-enum class ColKind { BOOL, INT, UINT, DOUBLE, DECIMAL, TIMESTAMP, DATE, TIME, BLOB, TEXT };
-
 // The servers' exact decimal types, by the type id the Qt driver reports.
 constexpr int PSQL_NUMERIC_OID = 1700;
 constexpr int MYSQL_TYPE_DECIMAL_ID = 0;
@@ -171,169 +167,6 @@ ColKind col_kind(const QSqlField& f) {
       return ColKind::TEXT;
   }
 }
-
-QString engine_type(ColKind k) {
-  switch (k) {
-    case ColKind::BOOL:
-      return QStringLiteral("BOOLEAN");
-    case ColKind::INT:
-      return QStringLiteral("BIGINT");
-    case ColKind::UINT:
-      return QStringLiteral("UBIGINT");
-    case ColKind::DOUBLE:
-      return QStringLiteral("DOUBLE");
-    case ColKind::DECIMAL:
-      return QStringLiteral("VARCHAR");
-    case ColKind::TIMESTAMP:
-      return QStringLiteral("TIMESTAMP");
-    case ColKind::DATE:
-      return QStringLiteral("DATE");
-    default:
-      return QStringLiteral("VARCHAR");
-  }
-}
-
-qint64 micros_of(const QDate& d, const QTime& t) {
-  return QDate(1970, 1, 1).daysTo(d) * 86400000000LL + qint64(t.msecsSinceStartOfDay()) * 1000;
-}
-
-// Streams rows into a new engine table through the appender: the source position as label, then the columns.
-class RowAppender {
- public:
-  RowAppender(DbConnection& con, QString table, const QStringList& names, const std::vector<ColKind>& kinds)
-      : con_(con), table_(std::move(table)), names_(names), kinds_(kinds), checks_(kinds.size()) {
-    QStringList defs{QStringLiteral("%1 BIGINT").arg(LABEL_COL)};
-    for (int i = 0; i < names.size(); ++i)
-      defs << QStringLiteral("%1 %2").arg(quote_identifier(names[i]), engine_type(kinds[size_t(i)]));
-    con_.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table_), defs.join(QStringLiteral(", "))));
-    const QByteArray t = table_.toUtf8();
-    if (duckdb_appender_create(con_.raw(), nullptr, t.constData(), &app_) != DuckDBSuccess) fail();
-  }
-  ~RowAppender() {
-    if (app_) duckdb_appender_destroy(&app_);
-    if (!closed_) {
-      try {
-        con_.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(table_)));
-      } catch (...) {
-      }
-    }
-  }
-  void append(qint64 position, const QVariantList& row) {
-    duckdb_append_int64(app_, position);
-    for (size_t c = 0; c < kinds_.size(); ++c) {
-      const QVariant& v = row[qsizetype(c)];
-      if (!v.isValid() || v.isNull()) {
-        duckdb_append_null(app_);
-        continue;
-      }
-      switch (kinds_[c]) {
-        case ColKind::BOOL:
-          duckdb_append_bool(app_, v.toBool());
-          break;
-        case ColKind::INT:
-          duckdb_append_int64(
-              app_, v.metaType().id() == QMetaType::QByteArray ? v.toByteArray().toLongLong() : v.toLongLong());
-          break;
-        case ColKind::UINT:
-          duckdb_append_uint64(app_, v.toULongLong());
-          break;
-        case ColKind::DOUBLE:
-          duckdb_append_double(app_, v.toDouble());
-          break;
-        case ColKind::DECIMAL: {
-          const QString text = decimal_text(v);
-          append_text(text);
-          break;
-        }
-        case ColKind::TIMESTAMP: {
-          // The server's text keeps its microseconds (and its zone offset: the instant is kept in UTC).
-          if (v.metaType().id() == QMetaType::QByteArray) {
-            const QByteArray text = v.toByteArray();
-            if (const auto us = timestamp_micros(std::string_view(text.constData(), size_t(text.size())))) {
-              duckdb_append_timestamp(app_, duckdb_timestamp{*us});
-              break;
-            }
-          }
-          QDateTime dt = v.toDateTime();
-          if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::OffsetFromUTC) dt = dt.toUTC();
-          duckdb_append_timestamp(app_, duckdb_timestamp{micros_of(dt.date(), dt.time())});
-          break;
-        }
-        case ColKind::DATE:
-          duckdb_append_date(app_, duckdb_date{static_cast<int32_t>(QDate(1970, 1, 1).daysTo(v.toDate()))});
-          break;
-        case ColKind::TIME:
-          if (v.metaType().id() == QMetaType::QByteArray) {
-            append_text(QString::fromUtf8(v.toByteArray()));
-            break;
-          }
-          append_text(
-              v.toTime().toString(v.toTime().msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
-          break;
-        case ColKind::BLOB:
-          append_text(QString::fromLatin1(v.toByteArray().toBase64()));
-          break;
-        case ColKind::TEXT:
-          append_text(v.toString());
-          break;
-      }
-    }
-    if (duckdb_appender_end_row(app_) != DuckDBSuccess) fail();
-  }
-  // Every row read, kept by the sample or not: the type of a decimal column is decided from all of them.
-  void see(const QVariantList& row) {
-    for (size_t c = 0; c < kinds_.size(); ++c) {
-      const QVariant& v = row[qsizetype(c)];
-      if (kinds_[c] != ColKind::DECIMAL || !v.isValid() || v.isNull()) continue;
-      // A stored double is one already: its shortest text reads back as itself.
-      const int t = v.metaType().id();
-      checks_[c].see(decimal_text(v), t == QMetaType::Double || t == QMetaType::Float);
-    }
-  }
-  void close() {
-    if (duckdb_appender_close(app_) != DuckDBSuccess) fail();
-  }
-  // Types the decimal columns (see decimal_column_type; `declared`: the server's precision and scale of each
-  // column); the names of those kept as text.
-  QStringList type_decimals(const std::vector<std::pair<int, int>>& declared) {
-    QStringList kept;
-    for (size_t c = 0; c < kinds_.size(); ++c) {
-      if (kinds_[c] != ColKind::DECIMAL) continue;
-      const QString type = decimal_column_type(checks_[c], declared[c].first, declared[c].second);
-      if (type.isEmpty()) {
-        kept << names_[qsizetype(c)];
-        continue;
-      }
-      con_.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(%2 AS %3)")
-                       .arg(quote_identifier(table_), quote_identifier(names_[qsizetype(c)]), type));
-    }
-    return kept;
-  }
-  // The table stays (the caller drops it).
-  void keep() { closed_ = true; }
-
- private:
-  void append_text(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    duckdb_append_varchar_length(app_, b.constData(), idx_t(b.size()));
-  }
-  // The server's own digits; a number SQLite stored as REAL or INTEGER in its shortest exact form.
-  static QString decimal_text(const QVariant& v) {
-    const int t = v.metaType().id();
-    return t == QMetaType::QString || t == QMetaType::QByteArray ? v.toString() : value_text(v);
-  }
-  [[noreturn]] void fail() {
-    throw Error(QStringLiteral("Could not copy the rows into the data engine: %1")
-                    .arg(QString::fromUtf8(duckdb_appender_error(app_))));
-  }
-  DbConnection& con_;
-  QString table_;
-  QStringList names_;
-  std::vector<ColKind> kinds_;
-  std::vector<DecimalDigitsCheck> checks_;
-  duckdb_appender app_ = nullptr;
-  bool closed_ = false;
-};
 
 // Column names made usable as engine columns: unique, and none with the reserved prefix.
 QStringList engine_names(const QStringList& names) {
@@ -574,17 +407,15 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
       k = ColKind::DECIMAL;
       declared.back() = declared_decimal(d == Driver::MYSQL, rec.field(i).length(), rec.field(i).precision());
     }
+    // Bytes are only what the server keeps as bytes.
+    if (k == ColKind::BLOB && d == Driver::MYSQL && !mysql_binary_column(q, i).value_or(true)) k = ColKind::TEXT;
     // PostgreSQL's oid, xid and cid: unsigned 32-bit integers, read from their text.
     if (d == Driver::PSQL && read_as_server_text(d, rec.field(i)) && rec.field(i).typeID() < 1000) k = ColKind::INT;
     kinds.push_back(k);
     server_text.push_back(read_as_server_text(d, rec.field(i)));
   }
-  // A SQLite number column may hold texts (digits it could not store as a REAL exactly): checked as decimals.
-  if (d == Driver::SQLITE)
-    for (ColKind& k : kinds)
-      if (k == ColKind::DOUBLE) k = ColKind::DECIMAL;
   const QStringList staged_names = engine_names(names);
-  RowAppender app(con, stage, staged_names, kinds);
+  RowAppender app(con, stage, staged_names, kinds, d == Driver::SQLITE);
   const int ncols = rec.count();
   bool exhausted = false;
   while (sampler.wants_more(seen)) {
@@ -607,7 +438,10 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   QStringList notes;
   const QString repeats = FileReader::repeated_names_note(names, staged_names);
   if (!repeats.isEmpty()) notes << QStringLiteral("%1: %2.").arg(who, repeats);
-  const QStringList kept = app.type_decimals(declared);
+  const RowAppender::Typed typed = app.type_columns(declared);
+  const QStringList& kept = typed.long_decimals;
+  for (const QString& mixed : typed.mixed)
+    notes << QStringLiteral("%1: %2, read as text: each value as the database holds it.").arg(who, mixed);
   if (!kept.isEmpty())
     notes << QStringLiteral("%1: %2 %3 decimals of more than 38 digits (or texts), read as text to keep every digit.")
                  .arg(who,
@@ -666,9 +500,17 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
 
 namespace {
 
-QVariant bound_value(const Column& col, qint64 i, Driver d) {
-  if (col.is_null(i)) return QVariant(QMetaType(QMetaType::QString));
+QVariant bound_value(const Column& col, qint64 i, Driver d, const QString& who) {
+  if (!col.is_valid(i)) return QVariant(QMetaType(QMetaType::QString));
   const QVariant v = col.value(i);
+  // PostgreSQL's floats hold NaN and the infinities (the driver writes them as such); SQLite's the infinities; a
+  // missing value in their place would change the data without a word.
+  if (dtype_is_float(col.dtype()) && !std::isfinite(v.toDouble()) &&
+      (d == Driver::MYSQL || (d == Driver::SQLITE && std::isnan(v.toDouble()))))
+    throw InvalidInputError(
+        QStringLiteral("%1: the column %2 holds %3 in row %4, which the database cannot store; nothing was written")
+            .arg(who, col.name(), float_text(v.toDouble()))
+            .arg(i + 1));
   if (v.userType() == qMetaTypeId<Timestamp>()) return Timestamp{v.value<Timestamp>().ns_since_epoch, {}}.to_string();
   if (v.userType() == QMetaType::ULongLong) {
     // The servers take the digits into their numbers exactly.
@@ -703,7 +545,7 @@ void insert_rows(QSqlDatabase& db, Driver d, const QString& ref, const QStringLi
     }
     int pos = 0;
     for (qint64 r = start; r < start + m; ++r)
-      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d));
+      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d, who));
     if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
   }
 }

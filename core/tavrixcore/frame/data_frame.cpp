@@ -255,7 +255,7 @@ QString DataFrame::to_csv(const CsvOptions& options) const {
     for (qint64 r = first; r < first + n; ++r) {
       QStringList row;
       if (options.index) row << csv_field(tavrixcore::value_text(label(r)), options.sep);
-      for (const auto& c : cols) row << (c.is_null(r) ? options.na_rep : csv_field(c.text(r), options.sep));
+      for (const auto& c : cols) row << (!c.is_valid(r) ? options.na_rep : csv_field(c.text(r), options.sep));
       ts << row.join(sep) << options.line_terminator;
     }
   });
@@ -285,7 +285,7 @@ void DataFrame::write_csv(const QString& path, const CsvOptions& options) const 
     for (qint64 r = first; r < first + n; ++r) {
       QStringList row;
       if (options.index) row << csv_field(tavrixcore::value_text(label(r)), options.sep);
-      for (const auto& c : cols) row << (c.is_null(r) ? options.na_rep : csv_field(c.text(r), options.sep));
+      for (const auto& c : cols) row << (!c.is_valid(r) ? options.na_rep : csv_field(c.text(r), options.sep));
       buf += row.join(sep).toUtf8() + eol;
       flush(false);
     }

@@ -83,6 +83,7 @@ class DataFrame {
   std::shared_ptr<const DataFrame> drop_all_na_columns_then_rows() const;
   qint64 unique_count(const QString& column) const;
   bool column_is_unique(const QString& column) const;
+  // Missing values as na_rep; a float's NaN is a value ("nan"), written as the cells show it.
   QString to_csv(const CsvOptions& options = {}) const;
   void write_csv(const QString& path, const CsvOptions& options = {}) const;
   const Column& column(int i) const;

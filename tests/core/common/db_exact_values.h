@@ -86,6 +86,21 @@ inline const QList<ExactColumn>& exact_columns() {
        "object",
        "VARCHAR"},
       {"dec20_2", nullptr, "DECIMAL(20,2)", {"123456789012345678.12", "-0.01", "0", "1.5"}, "object", "DECIMAL(20,2)"},
+      // Text types whatever the driver hands over: never taken for bytes.
+      {"uuid_col",
+       "uuid",
+       "UUID",
+       {"'f809d37f-b911-4a5b-9d62-2a3c0e5a1f00'", "'00000000-0000-0000-0000-000000000000'",
+        "'ffffffff-ffff-ffff-ffff-ffffffffffff'", "'0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9'"},
+       "object"},
+      {"json_col",
+       "json",
+       "JSON",
+       {"'{\"a\": [1, 2.50, null], \"b\": \"x\"}'", "'[]'", "'\"t\u00e9xt\"'", "'12345678901234567890.5'"},
+       "object"},
+      // NaN and the infinities are values, apart from missing ones.
+      {"f8_special", "double precision", nullptr, {"'NaN'", "'Infinity'", "'-Infinity'", "1.5"}, "float64"},
+      {"f4_special", "real", nullptr, {"'NaN'", "'Infinity'", "'-Infinity'", "-0.25"}, "float64"},
   };
   return cols;
 }
@@ -120,11 +135,16 @@ inline QString server_text_sql(bool pg, const QString& table, const QString& col
 }
 
 // A server's text in the form a cell shows it: zeros ending a fraction of seconds dropped ("42.880000" and
-// "42.88" -> "42.88", "42.000000" -> "42") and PostgreSQL's "+00" of a UTC timestamp (the session's zone) dropped.
+// "42.88" -> "42.88", "42.000000" -> "42") and PostgreSQL's "+00" of a UTC timestamp (the session's zone) dropped;
+// NaN, Infinity and -Infinity as "nan", "inf", "-inf".
 inline QString as_cell_text(QString t) {
   static const QRegularExpression fraction(QStringLiteral("(\\d\\d:\\d\\d:\\d\\d)\\.(\\d*?)0*(?=$|[+-])"));
   static const QRegularExpression utc(QStringLiteral("(\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?)\\+00$"));
   t.replace(utc, QStringLiteral("\\1"));
+  // A float's NaN and infinities as the grid writes them (pandas' text of them).
+  if (t == QLatin1String("NaN")) return QStringLiteral("nan");
+  if (t == QLatin1String("Infinity")) return QStringLiteral("inf");
+  if (t == QLatin1String("-Infinity")) return QStringLiteral("-inf");
   QRegularExpressionMatch m = fraction.match(t);
   if (m.hasMatch())
     t.replace(m.capturedStart(), m.capturedLength(),

@@ -13,6 +13,7 @@
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/engine/xlsx_reader.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
 
 #include <sys/stat.h>
@@ -184,13 +185,13 @@ DataFramePtr xlsx_cases_frame(qint64 rows) {
 // What a spreadsheet cell holds for cell r of `c`, as XlsxCells reads it: a double, a bool or a text (texts
 // cut at the cell limit and the characters XML cannot carry in _xHHHH_ form), invalid for an empty cell.
 QVariant xlsx_expected(const Column& c, qint64 r) {
-  if (c.is_null(r)) return {};
+  if (!c.is_valid(r)) return {};
   switch (c.dtype()) {
     case DType::BOOL:
       return c.int_at(r) != 0;
     case DType::FLOAT64: {
       const double d = c.double_at(r);
-      if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+      if (!std::isfinite(d)) return float_text(d);
       return d;
     }
     case DType::DATETIME: {
@@ -491,17 +492,20 @@ class TestExporter : public QObject {
     QCOMPARE(f.readAll(), QByteArray("[\n{\"t\": \"2024-01-02T03:04:05+00:00\"}\n]\n"));
   }
 
-  // Infinite values are kept as text (JSON has none); NaN is missing.
+  // NaN and infinite values are kept as text (JSON has no numbers for them), apart from a missing value.
   void json_keeps_infinite_values() {
     Column x("x", DType::FLOAT64);
     for (double d : {1.5, double(INFINITY), -double(INFINITY), double(NAN)}) x.append_double(d);
+    x.append_null();
     std::vector<Column> cols;
     cols.push_back(std::move(x));
     const QString p = dir_ + "/inf.json";
     Exporter::write_json(*DataFrame::from_columns(std::move(cols)), p);
     QFile f(p);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("[\n{\"x\": 1.5},\n{\"x\": \"inf\"},\n{\"x\": \"-inf\"},\n{\"x\": null}\n]\n"));
+    QCOMPARE(f.readAll(),
+             QByteArray("[\n{\"x\": 1.5},\n{\"x\": \"inf\"},\n{\"x\": \"-inf\"},\n{\"x\": \"nan\"},\n{\"x\": "
+                        "null}\n]\n"));
   }
 
   // Every cell of the sheet reads back as written, from an in-memory and an engine-backed frame, for a few
@@ -530,7 +534,7 @@ class TestExporter : public QObject {
       QVERIFY2(all.contains("A text in column 'txt' was cut to 32767 characters"), qPrintable(all));
       QVERIFY2(all.contains("beyond 2^53"), qPrintable(all));
       QVERIFY2(all.contains("finer than a millisecond"), qPrintable(all));
-      QVERIFY2(all.contains("Infinite values in column 'f64'"), qPrintable(all));
+      QVERIFY2(all.contains("NaN and infinite values in column 'f64' were written as text"), qPrintable(all));
     }
     const XlsxCells book(p);
     QCOMPARE(book.sheet_names(), QStringList{"data"});

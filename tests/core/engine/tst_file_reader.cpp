@@ -137,6 +137,109 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(n, 0), (QStringList{"x", "y"}));
   }
 
+  // JSON values as the file holds them: integers exact to 64 bits (unsigned too), decimals exact to 38 digits,
+  // text with a word beyond; a byte-order mark read past; a top object of arrays read by its columns. Rows are
+  // the cells joined by "|", as the grid shows them and as a CSV export writes them.
+  void json_values_as_the_file_holds_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("2^53+1, 2^63-1 and 10^29")
+        << QByteArray(R"([{"n": 9007199254740993}, {"n": 9223372036854775807}, {"n": 100000000000000000000000000000}])")
+        << QStringList{"object"}
+        << QStringList{"9007199254740993", "9223372036854775807", "100000000000000000000000000000"} << "";
+    QTest::newRow("2^64-1") << QByteArray(R"([{"n": 18446744073709551615}, {"n": 1}, {"n": null}])")
+                            << QStringList{"uint64"} << QStringList{"18446744073709551615", "1", ""} << "";
+    QTest::newRow("2^53+1 beside a real") << QByteArray(R"([{"n": 9007199254740993}, {"n": 0.5}])")
+                                          << QStringList{"object"} << QStringList{"9007199254740993.0", "0.5"} << "";
+    QTest::newRow("20-digit decimals") << QByteArray(
+                                              R"([{"d": 12345678901234567890.123, "k": 1}, {"d": -0.5, "k": 2}])")
+                                       << QStringList{"object", "int64"}
+                                       << QStringList{"12345678901234567890.123|1", "-0.500|2"} << "";
+    QTest::newRow("beyond 38 digits")
+        << QByteArray(R"([{"d": 1234567890123456789012345678901234567890.5}, {"d": 1}])") << QStringList{"object"}
+        << QStringList{"1234567890123456789012345678901234567890.5", "1"}
+        << "the column \"d\" holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text";
+    QTest::newRow("long numbers beside text")
+        << QByteArray(R"([{"v": "n/a"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
+        << QStringList{"n/a", "12345678901234567890.123"} << "";
+    QTest::newRow("plain numbers") << QByteArray(R"([{"i": 1, "f": 2.5}, {"i": -3, "f": 1e300}])")
+                                   << QStringList{"int64", "float64"} << QStringList{"1|2.5", "-3|1e+300"} << "";
+    QTest::newRow("an array of records with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[{\"x\": 1, \"y\": \"a\"}, {\"x\": 2, \"y\": \"b\"}]")
+        << QStringList{"int64", "object"} << QStringList{"1|a", "2|b"} << "";
+    QTest::newRow("records one per line with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF{\"x\": 1}\n{\"x\": 18446744073709551615}\n") << QStringList{"uint64"}
+        << QStringList{"1", "18446744073709551615"} << "";
+    QTest::newRow("an object of arrays") << QByteArray(R"({"a": [1, 2, 3], "b": ["x", "y", "z"]})")
+                                         << QStringList{"int64", "object"} << QStringList{"1|x", "2|y", "3|z"}
+                                         << "the file is one object of arrays: each array was read as a column";
+    QTest::newRow("an object of arrays of two lengths")
+        << QByteArray(R"({"a": [1, 18446744073709551615], "b": ["x"]})") << QStringList{"uint64", "object"}
+        << QStringList{"1|x", "18446744073709551615|"}
+        << "the arrays hold from 1 to 2 values: the shorter ones end in missing values";
+    QTest::newRow("NaN and the infinities") << QByteArray(R"([{"a": NaN}, {"a": 1.5}, {"a": null}, {"a": -Infinity}])")
+                                            << QStringList{"float64"} << QStringList{"nan", "1.5", "", "-inf"} << "";
+    QTest::newRow("NaN and the infinities as the exporter writes them")
+        << QByteArray(R"([{"a": "nan"}, {"a": 1.5}, {"a": null}, {"a": "-inf"}])") << QStringList{"float64"}
+        << QStringList{"nan", "1.5", "", "-inf"} << "";
+    QTest::newRow("a key name with an escape") << QByteArray("[{\"a\\\"b\": 12345678901234567890.5}]")
+                                               << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
+  }
+  void json_values_as_the_file_holds() {
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
+    QString warning;
+    auto f = read(write_file(dir_, tag + (json.contains("}\n{") ? ".ndjson" : ".json"), json), {}, nullptr, &warning);
+    QCOMPARE(f->dtype_names(), dtypes);
+    QStringList got;
+    for (qint64 r = 0; r < f->row_count(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
+      got << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, rows);
+    if (note.isEmpty())
+      QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    else
+      QVERIFY2(warning.contains(note), qPrintable(warning));
+    const QString out = dir_ + QLatin1Char('/') + tag + ".out.csv";
+    Exporter::write_csv(*f, out);
+    QFile back(out);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(back.readAll()).split(QLatin1Char('\n'));
+    lines.removeLast();
+    QCOMPARE(lines.mid(1).join(QLatin1Char('\n')),
+             QString(rows.join(QLatin1Char('\n'))).replace(QLatin1Char('|'), QLatin1Char(',')));
+  }
+
+  // A Parquet file's NaN and infinities are values, apart from its missing ones, in the frame and in every export.
+  void parquet_nan_is_a_value() {
+    const QString p = dir_ + "/nan.parquet";
+    auto& con = Engine::instance().thread_connection();
+    con.execute(QStringLiteral("COPY (SELECT * FROM (VALUES (1, 'nan'::DOUBLE), (2, NULL), (3, '-inf'::DOUBLE), "
+                               "(4, 2.5)) t(id, x)) TO %1 (FORMAT parquet)")
+                    .arg(quote_literal(p)));
+    auto f = read(p);
+    QCOMPARE(column_texts(f, 1), (QStringList{"nan", "", "-inf", "2.5"}));
+    QVERIFY(f->column(1).is_valid(0));
+    QVERIFY(!f->column(1).is_valid(1));
+    const QString csv = dir_ + "/nan.csv", json = dir_ + "/nan_out.json";
+    Exporter::write_csv(*f, csv);
+    Exporter::write_json(*f, json);
+    QFile c(csv), j(json);
+    QVERIFY(c.open(QIODevice::ReadOnly) && j.open(QIODevice::ReadOnly));
+    QCOMPARE(c.readAll(), QByteArray("id,x\n1,nan\n2,\n3,-inf\n4,2.5\n"));
+    QCOMPARE(j.readAll(), QByteArray("[\n{\"id\": 1, \"x\": \"nan\"},\n{\"id\": 2, \"x\": null},\n{\"id\": 3, \"x\": "
+                                     "\"-inf\"},\n{\"id\": 4, \"x\": 2.5}\n]\n"));
+    // The CSV reads back with the same values.
+    QCOMPARE(column_texts(read(csv), 1), (QStringList{"nan", "", "-inf", "2.5"}));
+  }
+
   void parquet_keeps_types_and_counts() {
     const QString p = dir_ + "/p.parquet";
     auto& con = Engine::instance().thread_connection();

@@ -20,6 +20,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -382,6 +383,59 @@ class TestRelationalReader : public QObject {
     QVERIFY(df->column(0).is_null(df->row_count() - 1));
   }
 
+  // Text types the drivers hand over as bytes (MariaDB's UUID and JSON) and a float's NaN and infinities, read from a
+  // server, arrive as the server's text through every export: CSV, JSON, Parquet and xlsx files read back, and a
+  // new table of the same server read back. Missing values stay missing, apart from NaN.
+  void values_through_every_export_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("column");
+    for (const tavrix_test::ExactColumn& c : tavrix_test::exact_columns()) {
+      if (!QStringList{"uuid_col", "json_col", "f8_special", "f4_special"}.contains(QLatin1String(c.name))) continue;
+      if (c.pg_type) QTest::addRow("postgresql %s %s", c.name, c.pg_type) << "postgresql" << c.name;
+      if (c.my_type) QTest::addRow("mysql %s %s", c.name, c.my_type) << "mysql" << c.name;
+    }
+  }
+  void values_through_every_export() {
+    QFETCH(QString, server);
+    QFETCH(QString, column);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    auto c = conf(server, QStringLiteral("SELECT id, %1 FROM exact_values ORDER BY id").arg(column));
+    auto df = read(*c);
+    const QList<QStringList> want = server_texts(
+        pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+        [&](QSqlDatabase& db) {
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+        },
+        tavrix_test::server_text_sql(pg, QStringLiteral("exact_values"), column));
+    QStringList expected;
+    for (const QStringList& row : want) expected << tavrix_test::as_cell_text(row[0]);
+    QCOMPARE(texts(*df, 1), expected);
+    QVERIFY(!df->column(1).is_valid(df->row_count() - 1));
+    const QString base = dir_ + QStringLiteral("/out_%1_%2").arg(server, column);
+    Exporter::write_csv(*df, base + QStringLiteral(".csv"));
+    Exporter::write_json(*df, base + QStringLiteral(".json"));
+    Exporter::write_parquet(*df, base + QStringLiteral(".parquet"));
+    XlsxExport::write_xlsx(*df, base + QStringLiteral(".xlsx"));
+    auto& eng = Engine::instance();
+    for (const char* ext : {".csv", ".json", ".parquet", ".xlsx"}) {
+      const auto back = FileReader::read(eng.thread_connection(), base + QLatin1String(ext),
+                                         eng.new_table_name(QStringLiteral("back")), {});
+      const auto f = DataFrame::from_table(back.table);
+      QVERIFY2(texts(*f, 1) == expected,
+               qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(ext), texts(*f, 1).join(QLatin1Char('|')))));
+    }
+    auto dest = conf(server);
+    const QString table = QStringLiteral("copy_%1").arg(column);
+    RelationalReader(*dest).write(*df, table);
+    dest->sql_query = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+    QCOMPARE(texts(*read(*dest), 1), expected);
+  }
+
   // A server's dates beyond what a datetime column holds come as text, with a word naming the columns.
   void far_dates_come_as_text_data() {
     QTest::addColumn<QString>("server");
@@ -599,7 +653,71 @@ class TestRelationalReader : public QObject {
     QCOMPARE(texts(*result.frame, 0), (QStringList{"n/a", "2.5", "", "12345678901241"}));
     QCOMPARE(texts(*result.frame, 1), (QStringList{"0.30000000000000004", "2.5", "", "1e+300"}));
     QCOMPARE(texts(*result.frame, 2), (QStringList{"12345678901241.5678", "2.5", "", "1"}));
-    QVERIFY2(result.warning.contains("Column 'amount' holds decimals"), qPrintable(result.warning));
+    QVERIFY2(result.warning.contains("Column 'amount' holds integer, real and text values, read as text"),
+             qPrintable(result.warning));
+  }
+
+  // SQLite keeps each value's own type whatever the column declares: a column of one kind is read as that kind, one
+  // of several kinds as text with a word, and no value is converted into another (a REAL beyond the integers is no
+  // wrapped integer). The grid's texts are the CSV export's.
+  void sqlite_values_keep_their_own_kinds_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("top");  // a Top sample of this many rows; -1 every row
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("note");
+    const QString mixed_note = "Column 'v' holds integer, real, text and blob values, read as text";
+    QTest::newRow("mixed affinity") << "SELECT v FROM mixed ORDER BY id" << qint64(-1) << "object"
+                                    << QStringList{"1", "two", "3.5", "007", "", "AQ==", "4611686018427387904"}
+                                    << mixed_note;
+    QTest::newRow("mixed affinity, the preview's first rows")
+        << "SELECT v FROM mixed ORDER BY id" << qint64(3) << "object" << QStringList{"1", "two", "3.5"}
+        << "Column 'v' holds integer, real and text values, read as text";
+    QTest::newRow("a view beyond the integers") << "SELECT x FROM big_view ORDER BY x" << qint64(-1) << "float64"
+                                                << QStringList{"2.0", "9.223372036854776e+18"} << "";
+    QTest::newRow("integers then a real") << "SELECT v FROM mixed WHERE id IN (1, 3, 7) ORDER BY id" << qint64(-1)
+                                          << "object" << QStringList{"1.0", "3.5", "4611686018427387904.0"} << "";
+    QTest::newRow("BIGINT beyond a double") << "SELECT b FROM wide_ints ORDER BY b" << qint64(-1) << "int64"
+                                            << QStringList{"-9223372036854775808", "9007199254740993"} << "";
+    QTest::newRow("a boolean column holding 2")
+        << "SELECT f FROM flags ORDER BY rowid" << qint64(-1) << "int64" << QStringList{"1", "0", "2"} << "";
+    QTest::newRow("text, then an integer")
+        << "SELECT v FROM mixed WHERE id IN (2, 1) ORDER BY id DESC" << qint64(-1) << "object"
+        << QStringList{"two", "1"} << "Column 'v' holds integer and text values, read as text";
+  }
+  void sqlite_values_keep_their_own_kinds() {
+    QFETCH(QString, sql);
+    QFETCH(qint64, top);
+    QFETCH(QString, dtype);
+    QFETCH(QStringList, values);
+    QFETCH(QString, note);
+    const QString file = dir_ + QStringLiteral("/kinds.db");
+    if (!QFileInfo::exists(file))
+      sqlite_exec(file, {"CREATE TABLE mixed (id INTEGER, v)",
+                         "INSERT INTO mixed VALUES (1, 1), (2, 'two'), (3, 3.5), (4, '007'), (5, NULL), (6, x'01'), "
+                         "(7, 4611686018427387904)",
+                         "CREATE TABLE big (n INTEGER)", "INSERT INTO big VALUES (1), (9223372036854775807)",
+                         "CREATE VIEW big_view AS SELECT n + 1 AS x FROM big", "CREATE TABLE wide_ints (b BIGINT)",
+                         "INSERT INTO wide_ints VALUES (9007199254740993), (-9223372036854775808)",
+                         "CREATE TABLE flags (f BOOLEAN)", "INSERT INTO flags VALUES (1), (0), (2)"});
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    c->database_file = file;
+    c->sql_query = sql;
+    const auto result = RelationalReader(*c, file).read(top < 0 ? SamplingTechnique::ALL : SamplingTechnique::TOP,
+                                                        top < 0 ? std::nullopt : std::optional<qint64>(top));
+    QCOMPARE(dtypes(*result.frame), QStringList{dtype});
+    QCOMPARE(texts(*result.frame, 0), values);
+    if (note.isEmpty())
+      QVERIFY2(result.warning.isEmpty(), qPrintable(result.warning));
+    else
+      QVERIFY2(result.warning.contains(note), qPrintable(result.warning));
+    const QString csv = dir_ + QStringLiteral("/kinds_%1.csv").arg(QString::number(qHash(QTest::currentDataTag())));
+    Exporter::write_csv(*result.frame, csv);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    lines.removeLast();
+    QCOMPARE(lines.mid(1), values);
   }
 
   // The user's SQL runs read-only and alone: writing statements fail with the driver's text.

@@ -284,9 +284,10 @@ class SheetWriter {
   void real(int c, double d, const QString& where) {
     if (std::isfinite(d)) {
       number(c, d);
-    } else if (!std::isnan(d)) {
-      warn(QStringLiteral("Infinite values in %1 were written as text").arg(where));
-      text(c, d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"), PLAIN, where);
+    } else {
+      // A spreadsheet has no number for them, and an empty cell would be a missing value.
+      warn(QStringLiteral("NaN and infinite values in %1 were written as text").arg(where));
+      text(c, float_text(d), PLAIN, where);
     }
   }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryFile;
+
+namespace tavrixcore::engine {
+
+// A UTF-8 JSON file made ready for the engine's reader, which takes every number into a 64-bit integer or a double
+// and reads a file with a byte-order mark as one text. One pass finds, for each key of the records (an array of
+// objects, or objects one after another), what its numbers need; the keys whose numbers a double or a 64-bit
+// integer would change are read from a copy that holds those numbers as their text, and are typed by the rule of
+// delimited files: exact integers to 64 bits (unsigned too), exact decimals to 38 digits, text beyond. A file whose
+// top is one object of arrays is read by its columns, one array each. The copy (also made to drop a byte-order
+// mark) lives as long as this object.
+class JsonInput {
+ public:
+  explicit JsonInput(const QString& path);
+  ~JsonInput();
+  JsonInput(const JsonInput&) = delete;
+  JsonInput& operator=(const JsonInput&) = delete;
+
+  const QString& read_path() const { return read_path_; }
+  // The query reading the file at read_path(), quoted as the SQL literal `path_literal`.
+  QString from_sql(const QString& path_literal) const;
+  // Sentences on how the file was read ("" entries never).
+  const QStringList& notes() const { return notes_; }
+
+ private:
+  QString read_path_;
+  QStringList notes_;
+  bool by_columns_ = false;
+  QStringList columns_;     // by_columns_: the keys in file order
+  QStringList cast_items_;  // "CAST(... AS type) AS name" for the keys retyped
+  std::unique_ptr<QTemporaryFile> copy_;
+};
+
+}  // namespace tavrixcore::engine

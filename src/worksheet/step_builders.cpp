@@ -57,6 +57,22 @@ QList<Step> sort_replay_list(const QList<Step>& step_list, const Step& sort_step
   return out;
 }
 
+bool starts_with_steps(const QList<Step>& steps, const QList<Step>& start) {
+  if (start.size() > steps.size()) return false;
+  const auto dict = [](const Step& s) {
+    try {
+      return s.to_dict(SecretForm::CLEAR);  // compared only, never kept
+    } catch (...) {
+      return QJsonObject();
+    }
+  };
+  for (qsizetype i = 0; i < start.size(); ++i) {
+    const QJsonObject a = dict(steps.at(i));
+    if (a.isEmpty() || a != dict(start.at(i))) return false;
+  }
+  return true;
+}
+
 Step filter_step(const QString& filter_expression) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, filter_expression}});
 }

@@ -27,6 +27,8 @@ tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& as
 // then the new sort; so the grid always equals a replay of the step list. An earlier sort followed by a
 // formula whose values depend on the rows' order (CUMSUM, LAG, ...) stays, so that formula keeps its values.
 QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list, const tavrixcore::Step& sort_step);
+// Whether `steps` begins with `start`, step by step as they are recorded (a failure mark left out).
+bool starts_with_steps(const QList<tavrixcore::Step>& steps, const QList<tavrixcore::Step>& start);
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
 // A sort without a column would drop the earlier sorts and order by nothing: refused, nothing recorded.

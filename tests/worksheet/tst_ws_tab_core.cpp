@@ -602,7 +602,7 @@ class TestWSTabCore : public QObject {
   void worker_only_steps_are_refused_without_a_worker() {
     auto core = loaded("Worker only");
     QSignalSpy popup(core.get(), &WSTabCore::popup_error);
-    core->undo_step_list.append(sort_step("name"));
+    core->undo_step_list.append({sort_step("name"), std::nullopt});
     Step s = sort_step("name");
     s.run_on_node = true;
     QVERIFY(!core->run_step(s));

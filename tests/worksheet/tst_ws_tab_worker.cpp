@@ -224,6 +224,35 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
   }
 
+  // Sort by age, then by name (which replaces it), Ctrl+Z: the worker's rows and the step list are those of the
+  // sort by age again, not the loaded order; Ctrl+Y gives the sort by name back.
+  void undo_after_a_replacing_sort_on_a_worker_sheet() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,40\ncid,25\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    boxes.clear();
+    const auto sorts = [&] {
+      QStringList out;
+      for (const Step& s : tab->wsm()->ws()->steps_without_load_step()) out << s.get_friendly_name();
+      return out;
+    };
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
+    QVERIFY(settle(tab));
+    QVERIFY(ws_grid::sort_by(*tab, "name"));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(sorts(), QStringList{"Sort by name (ascending)"});
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Z")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by age (ascending)"}; }));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Y")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by name (ascending)"}; }));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+  }
+
   // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.
   void worker_only_step_comes_back_to_the_grid() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");

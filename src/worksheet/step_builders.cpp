@@ -38,8 +38,22 @@ Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list
 }
 
 bool depends_on_row_order(const Step& step) {
-  return step.step_type == StepType::RUN_FORMULA &&
-         LangText::depends_on_row_order(step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString());
+  switch (step.step_type) {
+    case StepType::RUN_FORMULA:
+      return LangText::depends_on_row_order(
+          step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString());
+    case StepType::RUN_CODE:
+    case StepType::RUN_SNIPPET:
+    case StepType::RUN_SQL:
+      // Code and queries may read the rows in their order (a running sum, a row number, a window).
+      return true;
+    case StepType::HANDLE_MISSING:
+      // Interpolation fills a gap from the rows around it.
+      return step.step_params.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString() ==
+             QLatin1String("polynomial");
+    default:
+      return false;
+  }
 }
 
 QList<Step> sort_replay_list(const QList<Step>& step_list, const Step& sort_step) {

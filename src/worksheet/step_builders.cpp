@@ -38,8 +38,22 @@ Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list
 }
 
 bool depends_on_row_order(const Step& step) {
-  return step.step_type == StepType::RUN_FORMULA &&
-         LangText::depends_on_row_order(step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString());
+  switch (step.step_type) {
+    case StepType::RUN_FORMULA:
+      return LangText::depends_on_row_order(
+          step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString());
+    case StepType::RUN_CODE:
+    case StepType::RUN_SNIPPET:
+    case StepType::RUN_SQL:
+      // Code and queries may read the rows in their order (a running sum, a row number, a window).
+      return true;
+    case StepType::HANDLE_MISSING:
+      // Interpolation fills a gap from the rows around it.
+      return step.step_params.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString() ==
+             QLatin1String("polynomial");
+    default:
+      return false;
+  }
 }
 
 QList<Step> sort_replay_list(const QList<Step>& step_list, const Step& sort_step) {
@@ -55,6 +69,22 @@ QList<Step> sort_replay_list(const QList<Step>& step_list, const Step& sort_step
   }
   out << sort_step;
   return out;
+}
+
+bool starts_with_steps(const QList<Step>& steps, const QList<Step>& start) {
+  if (start.size() > steps.size()) return false;
+  const auto dict = [](const Step& s) {
+    try {
+      return s.to_dict(SecretForm::CLEAR);  // compared only, never kept
+    } catch (...) {
+      return QJsonObject();
+    }
+  };
+  for (qsizetype i = 0; i < start.size(); ++i) {
+    const QJsonObject a = dict(steps.at(i));
+    if (a.isEmpty() || a != dict(start.at(i))) return false;
+  }
+  return true;
 }
 
 Step filter_step(const QString& filter_expression) {

@@ -24,9 +24,12 @@ namespace ws_steps {
 tavrixcore::Step delete_columns_step(const QStringList& column_list);
 tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list);
 // What a new sort runs, from the loaded data: the recorded steps without the load and the earlier sorts,
-// then the new sort; so the grid always equals a replay of the step list. An earlier sort followed by a
-// formula whose values depend on the rows' order (CUMSUM, LAG, ...) stays, so that formula keeps its values.
+// then the new sort; so the grid always equals a replay of the step list. An earlier sort followed by a step
+// that reads the rows' order stays, so that step keeps its values: a formula over the order (CUMSUM, LAG, ...),
+// Python code, a snippet, a query, a polynomial interpolation.
 QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list, const tavrixcore::Step& sort_step);
+// Whether `steps` begins with `start`, step by step as they are recorded (a failure mark left out).
+bool starts_with_steps(const QList<tavrixcore::Step>& steps, const QList<tavrixcore::Step>& start);
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
 // A sort without a column would drop the earlier sorts and order by nothing: refused, nothing recorded.

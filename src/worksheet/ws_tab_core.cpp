@@ -137,6 +137,7 @@ QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + _conn_
 void WSTabCore::load() {
   if (_deleted) return;
   ++_data_version;
+  _replacements.clear();
   const bool was_ready = ready();
   _loading = true;
   _loader_running = true;
@@ -251,7 +252,15 @@ bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, b
     emit busy_refused(BUSY_MSG);
     return false;
   }
-  if (!is_undo_redo) clear_undo_history();
+  if (!is_undo_redo) {
+    clear_undo_history();
+    QList<Step> recorded;
+    if (!reset_steps && _wsm->ws()) recorded = _wsm->ws()->steps_without_load_step();
+    for (const Step& s : step_list)
+      if (!StepType_is_load_step(s.step_type)) recorded << s;
+    // A replacing run keeps the chain of replacements it continues: Undo walks back through each.
+    if (!_replacing_run) _forget_replacements_not_starting(recorded);
+  }
   if (reset_steps) _replay_refused = false;
   ++_data_version;
   emit step_run_starting();
@@ -278,6 +287,26 @@ bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, b
   }
   if (_wsm->node()) _queue_for_node(step_list, reset_steps, needs_node, success_msg);
   return true;
+}
+
+bool WSTabCore::run_sort(const Step& sort_step) {
+  auto ws = _wsm->ws();
+  if (!ws) return false;
+  const QList<Step> before = ws->steps_without_load_step();
+  const QList<Step> after = ws_steps::sort_replay_list(ws->step_list(), sort_step);
+  // Nothing to replace: the sort goes after the recorded steps, from the current rows.
+  if (after.size() == before.size() + 1 && ws_steps::starts_with_steps(after, before)) return run_step(sort_step);
+  _replacing_run = true;
+  const bool started = run_step_list(after, false, true);
+  _replacing_run = false;
+  if (!started) return false;
+  _replacements.append({before, after});
+  if (_replacements.size() > MAX_REPLACEMENTS) _replacements.removeFirst();
+  return true;
+}
+
+void WSTabCore::_forget_replacements_not_starting(const QList<Step>& steps) {
+  _replacements.removeIf([&](const Replacement& r) { return !ws_steps::starts_with_steps(steps, r.after); });
 }
 
 bool WSTabCore::can_stop_steps() const {
@@ -386,10 +415,25 @@ void WSTabCore::on_undo() {
     emit error_box(QStringLiteral("Cannot undo first data loading step."));
     return;
   }
+  // The last run replaced recorded steps: Undo gives them back.
+  if (!_replacements.isEmpty()) {
+    const QList<Step> current = ws->steps_without_load_step();
+    const Replacement r = _replacements.last();
+    if (current.size() == r.after.size() && ws_steps::starts_with_steps(current, r.after)) {
+      _replacements.removeLast();
+      undo_step_list.append({s.last(), r});
+      _wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying the steps it replaced"));
+      if (!run_step_list(r.before, true, true)) {
+        undo_step_list.removeLast();
+        _replacements.append(r);
+      }
+      return;
+    }
+  }
   QList<Step> new_list;
   for (int i = 0; i < s.size() - 1; ++i)
     if (!StepType_is_load_step(s[i].step_type)) new_list << s[i];
-  undo_step_list.append(s.last());
+  undo_step_list.append({s.last(), std::nullopt});
   _wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
   if (!run_step_list(new_list, true, true)) undo_step_list.removeLast();
 }
@@ -401,9 +445,17 @@ void WSTabCore::on_redo() {
     emit status_message(QStringLiteral("No Steps found to redo."));
     return;
   }
-  const Step step = undo_step_list.takeLast();
+  const Undone undone = undo_step_list.takeLast();
   _wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
-  if (!run_step(step, true)) undo_step_list.append(step);
+  if (undone.replacement) {
+    // The steps after the replacing run, as it recorded them.
+    if (run_step_list(undone.replacement->after, true, true))
+      _replacements.append(*undone.replacement);
+    else
+      undo_step_list.append(undone);
+    return;
+  }
+  if (!run_step(undone.step, true)) undo_step_list.append(undone);
 }
 
 // ---- change tracking

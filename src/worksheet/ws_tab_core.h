@@ -93,7 +93,8 @@ class WSTabCore : public QObject {
       "Step stopped: it was not applied, and the worksheet was rebuilt on a new worker process of its Cloud Worker "
       "with the steps before it");
 
-  // undo and redo
+  // undo and redo: Undo gives back the steps before the last one; after a run that replaced recorded steps (a
+  // sort in place of the earlier sorts) the steps it replaced. Redo gives back the steps after it.
   void on_undo();
   void on_redo();
   void clear_undo_history() { undo_step_list.clear(); }
@@ -183,6 +184,9 @@ class WSTabCore : public QObject {
   bool run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
   bool run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
                      bool trigger_auto_save = true, const QString& success_msg = {});
+  // A new sort: it replaces the recorded sorts that no later step's values rest on, as a replay of the new list
+  // from the load; Undo then gives back the steps it replaced. Without a sort to replace it runs as a new step.
+  bool run_sort(const tavrixcore::Step& sort_step);
   // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
   void start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
 
@@ -270,7 +274,22 @@ class WSTabCore : public QObject {
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
 
-  QList<tavrixcore::Step> undo_step_list;
+  // A run that replaced recorded steps: the steps after the load before and after it.
+  struct Replacement {
+    QList<tavrixcore::Step> before, after;
+  };
+  // What Undo took back, newest last: the step, and the replacement when it undid one.
+  struct Undone {
+    tavrixcore::Step step;
+    std::optional<Replacement> replacement;
+  };
+  QList<Undone> undo_step_list;
+  // The replacements Undo may still give back, newest last; each holds while its steps start the recorded list.
+  QList<Replacement> _replacements;
+  static constexpr qsizetype MAX_REPLACEMENTS = 100;
+  bool _replacing_run = false;
+  // Drops the replacements whose steps no longer start `steps` (the recorded list after a run, load left out).
+  void _forget_replacements_not_starting(const QList<tavrixcore::Step>& steps);
   QPointer<StepOnNodeThread> current_step_node_thread;
   QPointer<StepThread> _step_job;  // the local step run, while it runs
   bool _last_run_stopped = false;

@@ -34,9 +34,7 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending) {
     alert_box->error(ws_steps::NO_SORT_COLUMN_MSG, {}, {}, std::nullopt, false, true);
     return;
   }
-  // The earlier sorts leave through the pipeline: the new list runs again from the loaded data.
-  const Step step = ws_steps::sort_step(column_list, ascending_list);
-  _run_step_list(ws_steps::sort_replay_list(ws->step_list(), step), false, true);
+  core->run_sort(ws_steps::sort_step(column_list, ascending_list));
 }
 
 void WSTab::on_filter() {

@@ -25,10 +25,15 @@
 // file read back (row count and a hash of every row; for xlsx, every cell's text against the worksheet's), or the
 // figures (how many, and their text).
 //
+// The history family times, on the worksheet side alone, Undo, Redo and a new quick sort after 1 and after 100
+// recorded steps of a user's history (formulas, filters, renames, changed values, deleted columns and quick sorts,
+// each sort replacing the earlier one as the worksheet tab does); each result is checked against a fresh replay
+// of the same steps. Its rows give the time after 100 steps against the time after 1.
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
 //           undo_group_by undo_time_sample
-//           export_csv export_json export_parquet export_xlsx quick_stats col_stats
+//           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +65,7 @@
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/step_builders.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
@@ -572,6 +578,141 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   return 0;
 }
 
+// ---- the history family
+
+// A worksheet driven as the tab drives it: a new sort replaces the earlier sorts (a replay of the new list), and
+// Undo of such a sort gives them back.
+class HistorySheet {
+ public:
+  explicit HistorySheet(WorksheetManagerPtr wsm) : wsm_(std::move(wsm)) {}
+
+  void act(const Step& step) {
+    undone_.clear();
+    if (step.step_type != StepType::SORT) return run({step}, false);
+    const QList<Step> before = wsm_->ws()->steps_without_load_step();
+    const QList<Step> after = ws_steps::sort_replay_list(wsm_->ws()->step_list(), step);
+    if (after.size() == before.size() + 1 && ws_steps::starts_with_steps(after, before)) return run({step}, false);
+    run(after, true);
+    replaced_.append({before, after});
+  }
+  void undo() {
+    const QList<Step> current = wsm_->ws()->steps_without_load_step();
+    if (!replaced_.isEmpty() && replaced_.last().second.size() == current.size() &&
+        ws_steps::starts_with_steps(current, replaced_.last().second)) {
+      undone_.append({current.last(), replaced_.last()});
+      run(replaced_.takeLast().first, true);
+      return;
+    }
+    undone_.append({current.last(), std::nullopt});
+    run(current.mid(0, current.size() - 1), true);
+  }
+  void redo() {
+    const auto [step, replacement] = undone_.takeLast();
+    if (!replacement) return run({step}, false);
+    run(replacement->second, true);
+    replaced_.append(*replacement);
+  }
+  qsizetype steps() const { return wsm_->ws()->steps_without_load_step().size(); }
+
+ private:
+  void run(const QList<Step>& steps, bool reset) {
+    for (const auto& r : wsm_->run_step_list(steps, reset))
+      if (!r.success) throw Error(r.msg + QStringLiteral(": ") + r.details);
+  }
+  using Replacement = std::pair<QList<Step>, QList<Step>>;
+  WorksheetManagerPtr wsm_;
+  QList<Replacement> replaced_;
+  QList<std::pair<Step, std::optional<Replacement>>> undone_;
+};
+
+// The user's i-th action of a history: a cycle of ten kinds over the generated columns.
+Step history_action(int i) {
+  const QString n = QString::number(i);
+  switch (i % 10) {
+    case 0:
+      return formula_step("t" + n, "col[qty] * 2 + " + n);
+    case 1:
+      return filter_step("col[qty] != " + QString::number(i % 1000));
+    case 2:
+      return ws_steps::rename_column_step("t" + QString::number(i - 2), "u" + n);
+    case 3:
+      return sort_step({i % 20 == 3 ? "price" : "qty"}, {i % 20 == 3});
+    case 4:
+      return formula_step("v" + n, "col[price] + " + n);
+    case 5:
+      return ws_steps::update_values_step(QStringLiteral("qty"), qint64(i % 1000), qint64(i % 1000 + 1));
+    case 6:
+      return ws_steps::delete_columns_step({"u" + QString::number(i - 4), "v" + QString::number(i - 2)});
+    case 7:
+      return filter_step("col[price] > " + QString::number(i / 1000.0));
+    case 8:
+      return formula_step("w", "LEN(col[cat]) + " + n);
+    default:
+      return ws_steps::delete_columns_step({QStringLiteral("w")});
+  }
+}
+
+// An order-sensitive digest of every row of the worksheet's data (labels left out).
+QString full_digest(DbConnection& con, const WorksheetManager& wsm) {
+  TableHandlePtr t = Engine::instance().table_of(con, *wsm.ws()->df());
+  return con
+      .query_value(QStringLiteral("SELECT count(*) || ':' || coalesce(sum(hash(CAST(list_value(*COLUMNS(*)) AS "
+                                  "VARCHAR)))::HUGEINT, 0) FROM (SELECT CAST(COLUMNS(* EXCLUDE (%1)) AS VARCHAR) "
+                                  "FROM %2)")
+                       .arg(LABEL_COL, t->quoted_name()))
+      .toString();
+}
+
+// Child side: `arg` is "<undo|redo|sort>:<steps>". The history is built outside the clock; the clock times the
+// action and the first page of the grid's model. The check replays the resulting step list afresh.
+int run_history_phase(const QString& dir, const QString& arg) {
+  const QString what = arg.section(QLatin1Char(':'), 0, 0);
+  const int steps = arg.section(QLatin1Char(':'), 1, 1).toInt();
+  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  auto& con = Engine::instance().thread_connection();
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  QElapsedTimer t;
+  qint64 chars = 0;
+  try {
+    if (!wsm->load(std::make_shared<LocalFileConnConf>(csv)).success) throw Error(QStringLiteral("load failed"));
+    HistorySheet sheet(wsm);
+    const int before = what == QLatin1String("sort") ? steps : steps - 1;
+    for (int i = 0; sheet.steps() < before; ++i) sheet.act(history_action(i));
+    const Step last = formula_step(QStringLiteral("last"), QStringLiteral("col[qty] + 1"));
+    if (what != QLatin1String("sort")) sheet.act(last);
+    if (what == QLatin1String("redo")) sheet.undo();
+    t.start();
+    if (what == QLatin1String("undo"))
+      sheet.undo();
+    else if (what == QLatin1String("redo"))
+      sheet.redo();
+    else
+      sheet.act(sort_step({QStringLiteral("cat")}, {false}));
+    TVXTM model(wsm->ws(), std::const_pointer_cast<DataFrame>(wsm->ws()->df()));
+    const int n = std::min(model.rowCount(), PAGE);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < model.columnCount(); ++c) chars += model.data(model.index(r, c)).toString().size();
+  } catch (const Error& e) {
+    std::printf("fail %s\n", qPrintable(e.message()));
+    return 1;
+  }
+  const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  const double peak = own_peak_mb();
+  const QString got = full_digest(con, *wsm);
+  auto fresh = WorksheetManager::create({}, SamplingSettings());
+  fresh->set_version_budget(0, 0);
+  if (!fresh->load(std::make_shared<LocalFileConnConf>(csv)).success) return 1;
+  for (const auto& r : fresh->run_step_list(wsm->ws()->steps_without_load_step(), false))
+    if (!r.success) {
+      std::printf("fail the fresh replay: %s\n", qPrintable(r.msg));
+      return 1;
+    }
+  const QString want = full_digest(con, *fresh);
+  report(s, wsm->ws()->df()->row_count(), got == want ? QStringLiteral("replay") : "differs:" + got + "/" + want, peak,
+         chars);
+  return 0;
+}
+
 struct Run {
   double seconds = -1;
   double peak_mb = 0;     // as the child reported it
@@ -631,6 +772,42 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Parent side of the history family: each action after 1 and after 100 steps, `pairs` fresh processes each; the
+// row after 100 gives its median against the one after 1.
+void compare_history(const char* self, const QString& dir, int pairs) {
+  for (const char* what : {"undo", "redo", "sort"}) {
+    double at_one = 0;
+    for (const int steps : {1, 100}) {
+      const std::string arg = std::string(what) + ":" + std::to_string(steps);
+      std::vector<double> secs, mb;
+      std::string check = "ok", rows;
+      for (int p = 0; p < pairs; ++p) {
+        const Run r = child(self, "history", dir, arg);
+        if (r.seconds < 0) {
+          check = "failed: " + r.error;
+          break;
+        }
+        secs.push_back(r.seconds);
+        mb.push_back(r.peak_mb);
+        rows = r.rows;
+        if (r.digest != "replay") check = "DIFFERS FROM A REPLAY";
+      }
+      if (secs.empty()) {
+        std::printf("%-14s %s\n", arg.c_str(), check.c_str());
+        continue;
+      }
+      const double m = median(secs);
+      if (steps == 1) at_one = m;
+      char ratio[32] = "-";
+      if (steps != 1 && at_one > 0) std::snprintf(ratio, sizeof ratio, "%.2f", m / at_one);
+      std::printf("%-14s %8s %8.3f %7s %7.3f %7.3f %8s %8.0f %6s  %s (%s rows)\n", arg.c_str(), "-", m, ratio,
+                  *std::min_element(secs.begin(), secs.end()), *std::max_element(secs.begin(), secs.end()), "-",
+                  median(mb), "-", check.c_str(), rows.c_str());
+      std::fflush(stdout);
+    }
+  }
 }
 
 // Runs one family `pairs` times on each side (raw_phase null: the worksheet side only) and prints its row.
@@ -701,6 +878,8 @@ int main(int argc, char** argv) {
       generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
       return 0;
     }
+    if (std::strcmp(argv[2], "history") == 0)
+      return run_history_phase(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]));
     if (std::strstr(argv[2], "_after"))
       return run_after_load_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     return run_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
@@ -730,6 +909,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < all.size(); ++i)
     if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))
       compare_family(argv[0], dir, all[i].label ? all[i].label : all[i].name, "raw", "ws", i, pairs);
+  if (only.isEmpty() || only.contains(QStringLiteral("history"))) compare_history(argv[0], dir, pairs);
   const auto after = after_load_families();
   for (int i = 0; i < after.size(); ++i) {
     if (!only.isEmpty() && !only.contains(QString::fromLatin1(after[i].name))) continue;

@@ -256,7 +256,8 @@ void TestStepBuilders::sort_replay_keeps_other_steps_in_order() {
   QCOMPARE(got, (QStringList{stored(filter), stored(rename), stored(new_sort)}));
 }
 
-// Steps by letter: s = earlier sort, f = formula, d = other step; the expected list names the kept steps by index.
+// Steps by letter: s = earlier sort, f = formula, d = other step, c = Python code, p = snippet, q = query,
+// i = polynomial interpolation, m = average fill; the expected list names the kept steps by index.
 void TestStepBuilders::sort_replay_keeps_the_sort_an_order_formula_rests_on_data() {
   QTest::addColumn<QStringList>("formulas");  // one per "f", in order
   QTest::addColumn<QString>("steps");
@@ -272,6 +273,12 @@ void TestStepBuilders::sort_replay_keeps_the_sort_an_order_formula_rests_on_data
   QTest::newRow("name inside a text") << QStringList{"'CUMSUM(' + col[t]"} << "sf" << QList<int>{1};
   QTest::newRow("name inside a column reference") << QStringList{"col[LAG(x]] + 1"} << "sf" << QList<int>{1};
   QTest::newRow("word without a call") << QStringList{"col[q] + LAG"} << "sf" << QList<int>{1};
+  QTest::newRow("Python code after a sort") << QStringList{} << "sc" << QList<int>{0, 1};
+  QTest::newRow("snippet after a sort") << QStringList{} << "ssp" << QList<int>{0, 1, 2};
+  QTest::newRow("query after a sort") << QStringList{} << "sdq" << QList<int>{0, 1, 2};
+  QTest::newRow("interpolation after a sort") << QStringList{} << "si" << QList<int>{0, 1};
+  QTest::newRow("sort after the code gives way") << QStringList{} << "scds" << QList<int>{0, 1, 2};
+  QTest::newRow("average fill is row-wise") << QStringList{} << "sm" << QList<int>{1};
   QTest::newRow("earlier formula, later plain one")
       << QStringList{"CUMSUM(col[q])", "col[q] + 1"} << "sfsf" << QList<int>{0, 1, 3};
 }
@@ -285,6 +292,11 @@ void TestStepBuilders::sort_replay_keeps_the_sort_an_order_formula_rests_on() {
     if (c == u's') list << ws_steps::sort_step({"q"}, {list.size() % 2 == 0});
     if (c == u'd') list << ws_steps::filter_step("col[q] > 1");
     if (c == u'f') list << ws_steps::formula_step(QStringLiteral("n%1").arg(list.size()), formulas.takeFirst(), {});
+    if (c == u'c') list << Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, "def f(df):\n    return df\n"}});
+    if (c == u'p') list << Step(StepType::RUN_SNIPPET, {{StepParam::SNIPPET_PATH, "~/snippets/s.py"}});
+    if (c == u'q')
+      list << Step(StepType::RUN_SQL, {{StepParam::TABLE_NAME, "t"}, {StepParam::CODE_BLOCK, "SELECT * FROM t"}});
+    if (c == u'i' || c == u'm') list << ws_steps::handle_missing_step(c == u'i' ? "polynomial" : "average", {"q"}, {});
   }
   const Step new_sort = ws_steps::sort_step({"id"}, {true});
   QStringList expected;

@@ -19,6 +19,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/steps/ordered_map.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
@@ -289,6 +290,80 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QVERIFY(core->undo_step_list.isEmpty());
+  }
+
+  // Sort, a step that reads the rows' order, a new sort: the earlier sort stays before that step, so every value
+  // it computed stays with its row (by id) while the rows take the new order.
+  void a_later_sort_keeps_the_order_a_step_read_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("made");  // the columns the step computes
+    QTest::addColumn<QString>("later");     // the later sort's key, "-" first for descending
+    const QString python = "def f(df):\n    df['c'] = df['x'].cumsum()\n    df['r'] = range(len(df))\n    return df\n";
+    const QString snippet = "def rows(df, **kw):\n    df['r'] = range(len(df))\n    return df\n";
+    const QString sql =
+        "SELECT *, ROW_NUMBER() OVER () AS rn, SUM(b) OVER (ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS sb, "
+        "LAG(id) OVER () AS prev FROM t";
+    for (const QString& later : {QString("b"), QString("-a")}) {
+      QTest::newRow(qPrintable("Python step, then a sort on " + later))
+          << int(StepType::RUN_CODE) << python << QStringList{"c", "r"} << later;
+      QTest::newRow(qPrintable("snippet, then a sort on " + later))
+          << int(StepType::RUN_SNIPPET) << snippet << QStringList{"r"} << later;
+      QTest::newRow(qPrintable("query with windows, then a sort on " + later))
+          << int(StepType::RUN_SQL) << sql << QStringList{"rn", "sb", "prev"} << later;
+    }
+  }
+  void a_later_sort_keeps_the_order_a_step_read() {
+    QFETCH(int, type);
+    QFETCH(QString, code);
+    QFETCH(QStringList, made);
+    QFETCH(QString, later);
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    QByteArray text = "id,a,b,x\n";
+    for (int i = 0; i < 12; ++i)
+      text += QByteArray::number(i + 1) + "," + QByteArray::number(i * 5 % 12) + "," + QByteArray::number(i * 7 % 12) +
+              "," + QByteArray::number(i * 1.5 + i % 3) + "\n";
+    auto core = loaded("Order kept " + QString(QTest::currentDataTag()),
+                       std::make_shared<LocalFileConnConf>(tavrix_test::write_file(dir_, "order_kept.csv", text)));
+    const QSignalSpy boxes(core.get(), &WSTabCore::popup_error);
+    QVERIFY(core->run_sort(sort_step("a")));
+    QVERIFY(wait_ready(*core));
+    StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                      {StepParam::CODE_BLOCK_IS_ENCODED, true}};
+    if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
+    if (type == int(StepType::RUN_SNIPPET)) {
+      params.insert(StepParam::SNIPPET_PATH, QString("~/snippets/rows.py"));
+      params.insert(StepParam::SNIPPET_PARAMS, QVariant::fromValue(OrderedMap()));
+    }
+    QVERIFY(core->run_step(Step(StepType(type), params)));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(core->wsm()->ws()->step_list().last().step_type, StepType(type));
+    QVERIFY(!core->wsm()->ws()->step_list().last().failed());
+    const auto by_id = [&] {
+      QMap<QString, QStringList> out;
+      const QStringList ids = column(core->wsm(), "id");
+      for (const QString& m : made) {
+        const QStringList values = column(core->wsm(), m);
+        for (qsizetype i = 0; i < ids.size(); ++i) out[ids[i]] << values[i];
+      }
+      return out;
+    };
+    const auto before = by_id();
+    QCOMPARE(before.size(), 12);
+    const bool descending = later.startsWith('-');
+    const QString key = descending ? later.mid(1) : later;
+    QVERIFY(core->run_sort(sort_step(key, !descending)));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(by_id(), before);
+    QStringList keys = column(core->wsm(), key), sorted = keys;
+    std::sort(sorted.begin(), sorted.end(), [&](const QString& l, const QString& r) {
+      return descending ? l.toInt() > r.toInt() : l.toInt() < r.toInt();
+    });
+    QCOMPARE(keys, sorted);
+    QCOMPARE(types(core->wsm()->ws()->steps_without_load_step()),
+             (QList<StepType>{StepType::SORT, StepType(type), StepType::SORT}));
+    QCOMPARE(boxes.count(), 0);
   }
 
   void undo_refusals_data() {
@@ -602,7 +677,7 @@ class TestWSTabCore : public QObject {
   void worker_only_steps_are_refused_without_a_worker() {
     auto core = loaded("Worker only");
     QSignalSpy popup(core.get(), &WSTabCore::popup_error);
-    core->undo_step_list.append(sort_step("name"));
+    core->undo_step_list.append({sort_step("name"), std::nullopt});
     Step s = sort_step("name");
     s.run_on_node = true;
     QVERIFY(!core->run_step(s));

@@ -510,15 +510,90 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::SORT}));
     QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
     QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));  // not 4, 2, 1 as sorting the sorted grid gives
-    // undo takes the new sort back; redo brings it again
+    // undo gives back the sort it replaced; redo brings the new one again
     tab->on_undo();
     QVERIFY(settle(tab));
-    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER}));
-    QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "4"}));
+    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::SORT, StepType::RUN_FILTER}));
+    QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "2"}));
     tab->on_redo();
     QVERIFY(settle(tab));
     QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+  }
+
+  // Undo gives back exactly the rows before the step it undoes, also after a sort that replaced the earlier
+  // ones: the grid, the Steps list and a formula over the rows' order added then; Redo the rows after it.
+  void undo_after_a_replacing_sort_data() {
+    QTest::addColumn<QStringList>("sorts");  // quick sorts, ascending, one key each; or "filter <expression>"
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<QString>("then");  // "", "cumsum" or "redo"
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("step_names");
+    QTest::addColumn<QStringList>("cumsum");
+    QTest::newRow("sort A, undo") << QStringList{"k"} << 1 << "" << QStringList{"1", "2", "3", "4"} << QStringList{}
+                                  << QStringList{};
+    QTest::newRow("sort A, undo, CUMSUM")
+        << QStringList{"k"} << 1 << "cumsum" << QStringList{"1", "2", "3", "4"}
+        << QStringList{"Formula c = CUMSUM(col[id])"} << QStringList{"1", "3", "6", "10"};
+    QTest::newRow("sort A, undo, redo") << QStringList{"k"} << 1 << "redo" << QStringList{"2", "4", "1", "3"}
+                                        << QStringList{"Sort by k (ascending)"} << QStringList{};
+    QTest::newRow("sort B replacing A, undo") << QStringList{"k", "id"} << 1 << "" << QStringList{"2", "4", "1", "3"}
+                                              << QStringList{"Sort by k (ascending)"} << QStringList{};
+    QTest::newRow("sort B replacing A, undo, CUMSUM")
+        << QStringList{"k", "id"} << 1 << "cumsum" << QStringList{"2", "4", "1", "3"}
+        << QStringList{"Sort by k (ascending)", "Formula c = CUMSUM(col[id])"} << QStringList{"2", "6", "7", "10"};
+    QTest::newRow("sort B replacing A, undo, redo")
+        << QStringList{"k", "id"} << 1 << "redo" << QStringList{"1", "2", "3", "4"}
+        << QStringList{"Sort by id (ascending)"} << QStringList{};
+    QTest::newRow("sort B replacing A, a filter, undo twice")
+        << QStringList{"k", "id", "filter col[id] != 3"} << 2 << "" << QStringList{"2", "4", "1", "3"}
+        << QStringList{"Sort by k (ascending)"} << QStringList{};
+    QTest::newRow("sort C replacing B replacing A, undo twice")
+        << QStringList{"k", "it's", "id"} << 2 << "" << QStringList{"2", "4", "1", "3"}
+        << QStringList{"Sort by k (ascending)"} << QStringList{};
+    QTest::newRow("sort C replacing B replacing A, undo twice, redo")
+        << QStringList{"k", "it's", "id"} << 2 << "redo" << QStringList{"2", "3", "1", "4"}
+        << QStringList{"Sort by it's (ascending)"} << QStringList{};
+  }
+  void undo_after_a_replacing_sort() {
+    QFETCH(QStringList, sorts);
+    QFETCH(int, undos);
+    QFETCH(QString, then);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, step_names);
+    QFETCH(QStringList, cumsum);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    for (const QString& key : sorts) {
+      if (key.startsWith("filter ")) {
+        filter_answer = key.mid(7);
+        QVERIFY(ws_grid::open_filter(*tab));
+      } else {
+        select(tab, {key});
+        tab->on_sort_column(true, true);
+      }
+      QVERIFY(settle(tab));
+    }
+    QCOMPARE(types(steps(tab)).count(StepType::SORT), 1);
+    for (int i = 0; i < undos; ++i) {
+      tab->on_undo();
+      QVERIFY(settle(tab));
+    }
+    if (then == "cumsum") {
+      formula_answer = FormulaChoice{"c", "CUMSUM(col[id])", {}};
+      trigger(tab, "formula");
+      QVERIFY(settle(tab));
+      QCOMPARE(col(tab, "c"), cumsum);
+    } else if (then == "redo") {
+      tab->on_redo();
+      QVERIFY(settle(tab));
+    }
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+    QCOMPARE(col(tab, "id"), ids);
+    QStringList names;
+    for (const Step& s : steps(tab).mid(1)) names << s.get_friendly_name();
+    QCOMPARE(names, step_names);
+    QCOMPARE(steps(tab).first().step_type, StepType::LOAD);
   }
 
   // Sort, formula, sort: a formula over the rows' order keeps, row by row, the values it had in the first
@@ -563,7 +638,6 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
     QCOMPARE(col(tab, "k"), (QStringList{"1", "1", "2", "2"}));
     QCOMPARE(by_id_now(), by_id);
-    if (sorts == 1) return;  // undo of a replacing sort is the load order, as a replay of the list gives
     tab->on_undo();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), steps_before.size());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -222,6 +223,103 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(boxes.texts(), QStringList{"Please select column(s) to sort."});
     QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
     QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
+  }
+
+  // Sort by age, then by name (which replaces it), Ctrl+Z: the worker's rows and the step list are those of the
+  // sort by age again, not the loaded order; Ctrl+Y gives the sort by name back.
+  void undo_after_a_replacing_sort_on_a_worker_sheet() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,40\ncid,25\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    boxes.clear();
+    const auto sorts = [&] {
+      QStringList out;
+      for (const Step& s : tab->wsm()->ws()->steps_without_load_step()) out << s.get_friendly_name();
+      return out;
+    };
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
+    QVERIFY(settle(tab));
+    QVERIFY(ws_grid::sort_by(*tab, "name"));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(sorts(), QStringList{"Sort by name (ascending)"});
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Z")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by age (ascending)"}; }));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Y")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by name (ascending)"}; }));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+  }
+
+  // On a worker sheet too, a step that reads the rows' order keeps the sort it saw when a new sort comes: its
+  // values stay with their rows (by id) and the rows take the new order.
+  void a_later_sort_keeps_the_order_a_worker_step_read_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("polynomial interpolation, then a sort on b") << "interpolation";
+    QTest::newRow("Python step, then a sort on b") << "python";
+  }
+  void a_later_sort_keeps_the_order_a_worker_step_read() {
+    QFETCH(QString, step);
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    QByteArray text = "id,a,b,x\n";
+    for (int i = 0; i < 12; ++i) {
+      const QByteArray x = i == 3 || i == 7 || i == 8 ? QByteArray() : QByteArray::number(i * i % 17);
+      text += QByteArray::number(i + 1) + "," + QByteArray::number(i * 5 % 12) + "," + QByteArray::number(i * 7 % 12) +
+              "," + x + "\n";
+    }
+    WSTab* tab = moved_to_worker(text, "order_kept.csv");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    boxes.clear();
+    QVERIFY(ws_grid::sort_by(*tab, "a"));
+    QVERIFY(settle(tab));
+    QStringList made;
+    if (step == "interpolation") {
+      made = {"x"};
+      fakes.on.verify_wn_is_active = [] { return true; };
+      const auto reset = qScopeGuard([&] { fakes.on.verify_wn_is_active = {}; });
+      for (ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) {
+        c.is_selected = c.col_name == "x";
+        c.select_order = c.is_selected ? 0 : -1;
+      }
+      ws_fixture::on_next_dialog<QInputDialog>(this, [](QInputDialog* d) {
+        d->setTextValue("Polynomial interpolation (needs to be sorted in natural order)");
+        d->accept();
+      });
+      tab->on_handle_missing();
+    } else {
+      made = {"c", "r"};
+      const QString code = "def f(df):\n    df['c'] = df['x'].cumsum()\n    df['r'] = range(len(df))\n    return df\n";
+      QVERIFY(WSTabTestAccess::run_step(
+          *tab, Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                                          {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
+    }
+    QVERIFY2(ws_grid::wait_for_last_step(*tab, [](const Step& last) { return last.step_type != StepType::SORT; }),
+             qPrintable(boxes.texts().join('|')));
+    QVERIFY(settle(tab));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    const auto by_id = [&] {
+      QMap<QString, QStringList> out;
+      const QStringList ids = ws_fixture::column(tab->wsm(), "id");
+      for (const QString& m : made) {
+        const QStringList values = ws_fixture::column(tab->wsm(), m);
+        for (qsizetype i = 0; i < ids.size(); ++i) out[ids[i]] << values[i];
+      }
+      return out;
+    };
+    const auto before = by_id();
+    QCOMPARE(before.size(), 12);
+    if (step == "interpolation") QVERIFY(!before.value("4").value(0).isEmpty());  // the gaps are filled
+    QVERIFY(ws_grid::sort_by(*tab, "b"));
+    QVERIFY(settle(tab));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), 4);
+    QCOMPARE(ws_fixture::column(tab->wsm(), "b"),
+             (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    QCOMPARE(by_id(), before);
   }
 
   // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.

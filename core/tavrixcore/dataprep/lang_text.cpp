@@ -138,6 +138,14 @@ std::optional<QString> LangText::step_expression_error(bool formula, const QStri
 }
 
 bool LangText::depends_on_row_order(const QString& formula) {
+  return calls_function(formula, [](const engine::lang::FuncDef& def) { return def.row_order; });
+}
+
+bool LangText::reads_whole_column(const QString& formula) {
+  return calls_function(formula, [](const engine::lang::FuncDef& def) { return def.column_function; });
+}
+
+bool LangText::calls_function(const QString& formula, const std::function<bool(const engine::lang::FuncDef&)>& pred) {
   qsizetype i = 0;
   while (i < formula.size()) {
     const QChar c = formula[i];
@@ -154,7 +162,7 @@ bool LangText::depends_on_row_order(const QString& formula) {
       while (k < formula.size() && formula[k].isSpace()) ++k;
       if (k < formula.size() && formula[k] == u'(') {
         const auto* def = engine::lang::FunctionCatalogue::find(word);
-        if (def && def->row_order) return true;
+        if (def && pred(*def)) return true;
       }
       i = j;
     } else {

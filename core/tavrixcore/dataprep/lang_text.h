@@ -2,7 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+namespace tavrixcore::engine::lang {
+struct FuncDef;
+}
 
 namespace tavrixcore {
 
@@ -29,6 +34,11 @@ class LangText {
   // True when the formula calls a function whose values depend on the rows' order (a running total, a shift):
   // it gives other values once the rows are sorted otherwise. Column references and texts are passed over.
   static bool depends_on_row_order(const QString& formula);
+  // True when the formula calls a function that sees the whole column (a mean, a rank, a running total).
+  static bool reads_whole_column(const QString& formula);
+
+ private:
+  static bool calls_function(const QString& formula, const std::function<bool(const engine::lang::FuncDef&)>& pred);
 };
 
 }  // namespace tavrixcore

@@ -6,7 +6,10 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/lang_text.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/sql_util.h"
@@ -64,9 +67,15 @@ QList<Step> without_load(QList<Step> steps) {
 StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
                           const TableHandlePtr& load_table, const TableHandlePtr& current_table, bool reset) {
   const QList<QByteArray> step_keys = VersionCache::keys_of(steps);
+  const auto with_keys = [&](StepStart start, const QList<QByteArray>& current_keys) {
+    start.keys = step_keys;
+    start.current_keys = current_keys;
+    return start;
+  };
   if (reset) {
-    if (const auto v = versions.find(step_keys)) return {v->table, v->keys.size()};
-    return {load_table, 0};
+    const QList<QByteArray> current_keys = versions.keys_of_table(current_table).value_or(QList<QByteArray>());
+    if (const auto v = versions.find(step_keys)) return with_keys({v->table, v->keys.size()}, current_keys);
+    return with_keys({load_table, 0}, current_keys);
   }
   qsizetype same = 0;
   while (same < steps.size() && VersionCache::same_rows_each_run(steps[same])) ++same;
@@ -76,8 +85,94 @@ StepStart find_step_start(const VersionCache& versions, const QList<Step>& curre
   const bool on_current = base.isEmpty() ? current_table == load_table : at && at->table == current_table;
   if (same > 0 && on_current)
     if (const auto v = versions.find(base_keys + step_keys.mid(0, same), base.size() + 1))
-      return {v->table, v->keys.size() - base.size()};
-  return {current_table, 0};
+      return with_keys({v->table, v->keys.size() - base.size()}, base_keys);
+  return with_keys({current_table, 0}, base_keys);
+}
+
+namespace {
+
+// Whether a step keeps its rows' labels and their order and gives the same values whatever the rows' order.
+bool keeps_rows_apart(const Step& step) {
+  if (step.run_on_node || step.failed() || engine::StepCompiler::runs_alone(step)) return false;
+  switch (step.step_type) {
+    case StepType::DELETE_COLUMNS:
+    case StepType::RENAME_COLUMN:
+    case StepType::RENAME_COLUMNS:
+    case StepType::CHANGE_COLUMN_TYPE:
+    case StepType::UPDATE_VALUES:
+      return true;
+    case StepType::RUN_FILTER:
+    case StepType::RUN_FORMULA: {
+      // A function over the whole column may read its order, or sum floats in it (a mean, a z-score).
+      const StepParam p =
+          step.step_type == StepType::RUN_FILTER ? StepParam::FILTER_EXPRESSION : StepParam::FORMULA_EXPRESSION;
+      return !LangText::reads_whole_column(step.step_params.value_or(p, QString()).toString());
+    }
+    case StepType::HANDLE_MISSING: {
+      // Deleted rows and a fill by a value, the minimum or the maximum read no order; an average sums floats.
+      const QString t = step.step_params.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString();
+      return t == QLatin1String("delete") || t == QLatin1String("minimum") || t == QLatin1String("maximum") ||
+             t == QLatin1String("custom");
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<ResortPlan> find_resort(const QList<Step>& current_steps,
+                                      const QList<engine::lang::StepColumns>& current_columns,
+                                      const QList<engine::StepRead>& current_reads, const QList<Step>& steps,
+                                      const TableHandlePtr& load_table, const TableHandlePtr& current_table) {
+  if (steps.isEmpty() || !load_table || !current_table || current_table == load_table) return std::nullopt;
+  const Step& sort = steps.last();
+  if (sort.step_type != StepType::SORT || sort.run_on_node || !load_table->label_offset()) return std::nullopt;
+  const QList<Step> current = without_load(current_steps);
+  const qsizetype offset = current_steps.size() - current.size();
+  // The steps before the new sort are the current ones without their sorts, key by key.
+  QList<qsizetype> at;  // the current index of each step before the new sort
+  qsizetype sorts = 0;
+  qsizetype j = 0;
+  for (qsizetype i = 0; i < current.size(); ++i) {
+    const Step& c = current[i];
+    if (c.step_type == StepType::SORT && !c.failed() && !c.run_on_node) {
+      ++sorts;
+      continue;
+    }
+    if (j >= steps.size() - 1 || !keeps_rows_apart(c)) return std::nullopt;
+    const QByteArray key = VersionCache::step_key(c);
+    if (key.isEmpty() || key != VersionCache::step_key(steps[j])) return std::nullopt;
+    at << offset + i;
+    ++j;
+  }
+  if (sorts == 0 || j != steps.size() - 1) return std::nullopt;
+  ResortPlan plan;
+  plan.start.table = current_table;
+  plan.start.reused = j;
+  for (qsizetype k : at) {
+    plan.start.reused_columns << (k < current_columns.size() ? current_columns[k] : std::nullopt);
+    plan.start.reused_reads << (k < current_reads.size() ? current_reads[k] : std::nullopt);
+  }
+  if (!plan.start.reused_columns.isEmpty()) plan.start.reused_columns.last() = columns_of(current_table);
+  return plan;
+}
+
+TableHandlePtr resort_input(engine::DbConnection& con, const TableHandlePtr& current, const QString& name) {
+  using engine::LABEL_COL;
+  using engine::POS_COL;
+  using engine::quote_identifier;
+  QStringList items{LABEL_COL, QStringLiteral("%1 AS %2").arg(LABEL_COL, POS_COL)};
+  for (const auto& c : current->columns()) items << quote_identifier(c.name);
+  con.execute(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %3")
+                  .arg(quote_identifier(name), items.join(QStringLiteral(", ")), current->quoted_name()));
+  try {
+    // Positions that are not 0..n-1: the row count stays unknown, so no step reads them as such.
+    return engine::TableHandle::adopt_view(con, name, current, -1);
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
 }
 
 namespace {
@@ -91,12 +186,16 @@ QList<std::optional<T>> reused_values(const QList<Step>& current, const QList<st
   if (start.reused <= 0 || !start.table) return out;
   // A replay's steps follow the load; new steps follow the current ones.
   const qsizetype offset = reset ? 1 : current.size();
+  const qsizetype loads = !current.isEmpty() && StepType_is_load_step(current.first().step_type) ? 1 : 0;
+  const bool keyed = start.current_keys.size() == current.size() - loads;
+  const auto current_key = [&](qsizetype at) {
+    return keyed && at >= loads ? start.current_keys[at - loads] : VersionCache::step_key(current[at]);
+  };
   for (qsizetype i = 0; i < start.reused && i < steps.size(); ++i) {
     const qsizetype at = offset + i;
     std::optional<T> c;
-    const QByteArray key = VersionCache::step_key(steps[i]);
-    if (at < current.size() && at < current_values.size() && !key.isEmpty() &&
-        VersionCache::step_key(current[at]) == key)
+    const QByteArray key = i < start.keys.size() ? start.keys[i] : VersionCache::step_key(steps[i]);
+    if (at < current.size() && at < current_values.size() && !key.isEmpty() && current_key(at) == key)
       c = current_values[at];
     out << c;
   }

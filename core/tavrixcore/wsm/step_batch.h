@@ -27,6 +27,8 @@ struct StepStart {
   // The columns of the reused steps' results and the files they read, where the worksheet knows them.
   QList<engine::lang::StepColumns> reused_columns;
   QList<engine::StepRead> reused_reads;
+  // The keys of the steps and of the current steps after the load, where the start knew them (none: hashed anew).
+  QList<QByteArray> keys, current_keys;
 };
 
 // The start of a run. A replay (reset) takes the kept version of the longest unchanged start of `steps`, else
@@ -35,6 +37,25 @@ struct StepStart {
 StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
                           const engine::TableHandlePtr& load_table, const engine::TableHandlePtr& current_table,
                           bool reset);
+
+// A replay that gives the current rows in a new order, without running the steps again: the new list is the
+// current one without its sorts, then a new sort, and every other step keeps its rows' labels, computes each
+// row's values from that row alone and keeps the order of the rows it keeps (filters, row-wise formulas,
+// renames, ...). Its rows are then the current rows in the new sort's order with ties in the loaded order (label
+// order, the load's labels following its positions). The plan reuses every step but the new sort over the current
+// table, its columns and reads mapped from the current steps; none when the run is not such a replay.
+// `current_steps` include the load, `steps` do not.
+struct ResortPlan {
+  StepStart start;  // the current table; made into the new sort's input by resort_input()
+};
+std::optional<ResortPlan> find_resort(const QList<Step>& current_steps,
+                                      const QList<engine::lang::StepColumns>& current_columns,
+                                      const QList<engine::StepRead>& current_reads, const QList<Step>& steps,
+                                      const engine::TableHandlePtr& load_table,
+                                      const engine::TableHandlePtr& current_table);
+// The new sort's input: the current rows with their labels as positions, so the sort breaks ties by label.
+engine::TableHandlePtr resort_input(engine::DbConnection& con, const engine::TableHandlePtr& current,
+                                    const QString& name);
 
 // The columns of the steps a run takes from its start's kept version (start.reused of them): the version's own
 // for the last, and for those before it the worksheet's (`current_columns`, one per current step), where it

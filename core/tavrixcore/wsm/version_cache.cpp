@@ -98,6 +98,12 @@ std::optional<VersionCache::Version> VersionCache::find(const QList<QByteArray>&
   return *best;
 }
 
+std::optional<QList<QByteArray>> VersionCache::keys_of_table(const engine::TableHandlePtr& table) const {
+  for (const Version& v : versions_)
+    if (v.table == table) return v.keys;
+  return std::nullopt;
+}
+
 void VersionCache::set_budget(int max_versions, double size_factor) {
   max_versions_ = std::max(0, max_versions);
   size_factor_ = std::max(0.0, size_factor);

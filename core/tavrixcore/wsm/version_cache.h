@@ -39,6 +39,8 @@ class VersionCache {
   void put(const QList<QByteArray>& keys, engine::TableHandlePtr table, const engine::TableHandlePtr& load);
   // The kept version whose keys are the longest start of `keys`, at least min_steps long.
   std::optional<Version> find(const QList<QByteArray>& keys, qsizetype min_steps = 1) const;
+  // The keys of the kept version that is `table`.
+  std::optional<QList<QByteArray>> keys_of_table(const engine::TableHandlePtr& table) const;
   void clear() { versions_.clear(); }
   void set_budget(int max_versions, double size_factor);
   qsizetype size() const { return static_cast<qsizetype>(versions_.size()); }

@@ -423,6 +423,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   }
 
   StepStart start;
+  std::optional<ResortPlan> resort;
   QList<Step> recorded;
   QList<engine::lang::StepColumns> recorded_columns;
   QList<engine::StepRead> recorded_reads;
@@ -443,6 +444,18 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     start = find_step_start(*versions_, current, steps, load_table_, current_table_, reset_steps);
     start.reused_columns = reused_columns(current, current_columns, steps, start, reset_steps);
     start.reused_reads = reused_reads(current, current_reads, steps, start, reset_steps);
+    // A new sort in place of the current ones reorders the current rows when no step between reads their order.
+    if (reset_steps && start.reused < steps.size() - 1)
+      resort = find_resort(current, current_columns, current_reads, steps, load_table_, current_table_);
+  }
+  if (resort) {
+    try {
+      resort->start.table =
+          resort_input(Engine::instance().thread_connection(), resort->start.table, next_table_name());
+      start = std::move(resort->start);
+    } catch (...) {
+      current_failure(QStringLiteral("The new sort runs the steps again"), {});  // logged; the replay follows
+    }
   }
   last_reused_steps_ = start.reused;
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
@@ -453,7 +466,12 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
                                  [this](const QString& t) { add_sys_log_err(t); }});
   batch.run();
   results << batch.record(reset_steps, recorded, &recorded_columns, &recorded_reads);
-  install_run(w, batch.table(), recorded, recorded_columns, recorded_reads);
+  // A replay that ran nothing keeps the keys its start found.
+  std::optional<QList<QByteArray>> keys;
+  if (reset_steps && start.reused == steps.size() && start.keys.size() == steps.size() &&
+      recorded.size() == steps.size() + 1)
+    keys = start.keys;
+  install_run(w, batch.table(), recorded, recorded_columns, recorded_reads, keys);
   return results;
 }
 
@@ -461,8 +479,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
 // version unless a recorded step failed.
 void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
                                    const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
-                                   const QList<engine::StepRead>& reads) {
-  const auto kept_keys = kept_version_keys(recorded);
+                                   const QList<engine::StepRead>& reads, const std::optional<QList<QByteArray>>& keys) {
+  const auto kept_keys = keys ? keys : kept_version_keys(recorded);
   auto df = DataFrame::from_table(table);
   TimedLock lock(state_mutex_);
   if (closed_ || ws_ != w) return;

@@ -172,7 +172,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   static OPResult refusal_of(const Step& step, const QString& code_setting);
   void install_run(const std::shared_ptr<Worksheet>& w, const std::shared_ptr<engine::TableHandle>& table,
                    const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
-                   const QList<engine::StepRead>& reads);
+                   const QList<engine::StepRead>& reads,
+                   const std::optional<QList<QByteArray>>& keys = std::nullopt);  // keys: of the recorded steps
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();
 

@@ -203,6 +203,66 @@ class TestUndoVersions : public QObject {
     QCOMPARE(wsm->last_reused_steps(), qsizetype(0));
   }
 
+  void a_new_sort_reorders_the_current_rows_data() {
+    QTest::addColumn<QList<Step>>("steps");  // as the user gave them, one by one
+    QTest::addColumn<Step>("new_sort");
+    QTest::addColumn<bool>("reordered");  // the steps before the new sort did not run again
+    const Step update(StepType::UPDATE_VALUES, StepParams{{StepParam::COLUMN_NAME, QStringLiteral("qty")},
+                                                          {StepParam::OLD_VALUE, qint64(3)},
+                                                          {StepParam::NEW_VALUE, qint64(30)}});
+    const Step to_text(StepType::CHANGE_COLUMN_TYPE, StepParams{{StepParam::COLUMN_NAME, QStringLiteral("qty")},
+                                                                {StepParam::COLUMN_TYPE, QStringLiteral("Text")}});
+    const Step max_fill(StepType::HANDLE_MISSING,
+                        StepParams{{StepParam::HANDLE_MISSING_TECHNIQUE, QStringLiteral("maximum")},
+                                   {StepParam::COLUMN_LIST, QStringList{"price"}},
+                                   {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QVariant()}});
+    QTest::newRow("filter, sort, formula; ties of a text key")
+        << QList<Step>{filter("col[qty] < 12"), sort("price", false), formula("total", "col[qty] * col[price]")}
+        << sort("cat", true) << true;
+    QTest::newRow("sort, rename, changed values, filter; a float key with missing values")
+        << QList<Step>{sort("qty", true), rename_col("note", "remark"), update, filter("col[id] % 3 != 0")}
+        << sort("price", false) << true;
+    QTest::newRow("two sorts, a type change, a maximum fill, deleted columns")
+        << QList<Step>{sort("id", false), to_text, sort("ts", true), max_fill, tavrix_test::delete_columns({"note"})}
+        << sort("cat", false) << true;
+    QTest::newRow("a whole-column formula runs again")
+        << QList<Step>{sort("qty", true), formula("z", "ZSCORE(col[price])")} << sort("cat", true) << false;
+    QTest::newRow("an order formula keeps its sort")
+        << QList<Step>{sort("qty", true), formula("c", "CUMSUM(col[id])")} << sort("cat", true) << false;
+    QTest::newRow("a group-by runs again")
+        << QList<Step>{sort("qty", true), group("cat", "qty")} << sort("qty_sum", true) << false;
+  }
+
+  // A new sort in place of the earlier ones (as the worksheet tab asks for it: the list without them, then the
+  // new sort) gives exactly the rows of a full replay of that list, labels and ties included; when no step
+  // between reads the rows' order it reorders the current rows instead of running the steps again.
+  void a_new_sort_reorders_the_current_rows() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(Step, new_sort);
+    QFETCH(bool, reordered);
+    auto wsm = loaded();
+    for (const Step& s : steps) QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+    // Sorts before a step over the rows' order stay, as the tab keeps them.
+    const bool order_formula = std::any_of(steps.begin(), steps.end(), [](const Step& s) {
+      return s.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString().startsWith("CUMSUM");
+    });
+    QList<Step> list;
+    for (const Step& s : steps)
+      if (s.step_type != StepType::SORT || order_formula) list << s;
+    list << new_sort;
+    const QString before = contents(wsm);
+    const auto res = wsm->run_step_list(list, true);
+    QVERIFY2(all_ok(res), qPrintable(res.last().msg));
+    QCOMPARE(contents(wsm), full_replay(list));
+    QCOMPARE(wsm->last_reused_steps() == list.size() - 1, reordered || order_formula);
+    if (reordered) QVERIFY(contents(wsm) != before);
+    // Undo gives back the version before, as it was.
+    QVERIFY(all_ok(wsm->run_step_list(steps, true)));
+    QCOMPARE(wsm->last_reused_steps(), steps.size());
+    QCOMPARE(contents(wsm), before);
+    wsm->delete_();
+  }
+
   // Kept versions are engine tables: those beyond the budget and all of them after delete_() are dropped.
   void kept_versions_stay_within_the_budget() {
     auto& con = engine::Engine::instance().thread_connection();

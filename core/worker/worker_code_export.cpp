@@ -19,6 +19,7 @@
 
 #if __has_include("tavrixcore/engine/lang/python_compiler.cpp")
 #include "tavrixcore/engine/lang/python_compiler.h"
+#include "tavrixcore/engine/lang/python_prelude.h"
 #define TAVRIX_PYTHON_EXPRESSIONS 1
 #endif
 
@@ -100,7 +101,11 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
       throw NotSupportedError(QStringLiteral("The save step, %1, has no %2 form\nIts destination is not a file")
                                   .arg(save.get_friendly_name(), engine_name(prog.dialect)));
   }
-  prog.helpers.removeDuplicates();
+#ifdef TAVRIX_PYTHON_EXPRESSIONS
+  // The helpers the written code names, whatever form wrote it, with all they call.
+  for (const Block& b : prog.blocks) prog.helpers << engine::lang::python_prelude_needs(b.def);
+  prog.helpers = engine::lang::python_prelude_closure(prog.helpers);
+#endif
   return prog;
 }
 
@@ -142,7 +147,7 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
   s += QStringLiteral("\n# ---- the engine's rules for each kind of step\n\n") +
        runtime_source(prog.dialect == Dialect::Dask);
 #ifdef TAVRIX_PYTHON_EXPRESSIONS
-  if (prog.expressions)
+  if (prog.expressions || !prog.helpers.isEmpty())
     s += QStringLiteral("\n\n# ---- the filter and formula functions\n\n") +
          engine::lang::PythonCompiler::prelude(prog.helpers);
 #endif

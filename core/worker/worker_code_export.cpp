@@ -120,6 +120,13 @@ QString runtime_source(bool dask) {
   return out;
 }
 
+// Where a run without an output writes: beside the worksheet's save file, named after it and the export.
+QString default_output(const GenerateCodeRequest& r, const Program& prog) {
+  const QFileInfo target(prog.target_path);
+  const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
+  return target.dir().filePath(target.completeBaseName() + QLatin1Char('_') + r.export_name + suffix);
+}
+
 QString header(const GenerateCodeRequest& r, const Program& prog) {
   const QString needs = needs_note(prog);
   QString s =
@@ -156,11 +163,16 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
         "\n\n# Credentials are read from the environment when the code runs; they are never stored here.\n"
         "TAVRIX_EMAIL = os.environ.get(\"TAVRIX_EMAIL\")\n"
         "TAVRIX_REFRESH_TOKEN = os.environ.get(\"TAVRIX_REFRESH_TOKEN\")\n");
-  s += QStringLiteral(
-           "\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %5\nTARGET_PATH = %3\nRESULT_COLUMNS = %4\n")
-           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns),
-                prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(prog.target_path),
-                kinds_literal(prog.result_columns), prog.source_formats);
+  s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %3\n")
+           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns), prog.source_formats);
+  if (!prog.target_path.isEmpty())
+    s += QStringLiteral(
+        "# The worksheet's own Export Data file, which a run never writes over: without an output it writes\n"
+        "# OUTPUT_PATH, beside it.\n");
+  s += QStringLiteral("TARGET_PATH = %1\nOUTPUT_PATH = %2\nRESULT_COLUMNS = %3\n")
+           .arg(prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(prog.target_path),
+                prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(default_output(r, prog)),
+                kinds_literal(prog.result_columns));
   for (const QString& right : prog.rights) s += right;
   return s;
 }
@@ -190,7 +202,7 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
            "    df = %2\n"
-           "    target = output_path or TARGET_PATH\n"
+           "    target = output_path or OUTPUT_PATH\n"
            "    if target:\n        write_data(df, target, RESULT_COLUMNS)\n"
            "    return df\n"
            "\n\nif __name__ == \"__main__\":\n"
@@ -241,7 +253,7 @@ QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
   }
   cells.append(md_cell(QStringLiteral("## Result")));
   cells.append(
-      code_cell(QStringLiteral("df = %1\nif TARGET_PATH:\n    write_data(df, TARGET_PATH, RESULT_COLUMNS)\ndf.head()\n")
+      code_cell(QStringLiteral("df = %1\nif OUTPUT_PATH:\n    write_data(df, OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")
                     .arg(finish_code(prog))));
   const QJsonObject nb{
       {"nbformat", 4},
@@ -264,9 +276,10 @@ QString dag_source(const GenerateCodeRequest& r) {
   return QStringLiteral(
              "\"\"\"Airflow DAG running the exported steps of %1.\n\n"
              "Its task reads the DAG's parameters input_path and output_path (set them when triggering a run, or\n"
-             "change their defaults below): the input defaults to the worksheet's file, the output to the\n"
-             "worksheet's save step's file, else %6 beside this file. Airflow is imported only when a\n"
-             "scheduler loads this file; without it the file still compiles and run_steps() runs the task.\n\"\"\"\n"
+             "change their defaults below): the input defaults to the worksheet's file, the output to a new\n"
+             "file beside the worksheet's save step's file (never that file itself), else %6 beside this\n"
+             "file. Airflow is imported only when a scheduler loads this file; without it the file still\n"
+             "compiles and run_steps() runs the task.\n\"\"\"\n"
              "import datetime\nimport os\nimport sys\n\n"
              "HERE = os.path.dirname(os.path.abspath(__file__))\n"
              "sys.path.insert(0, HERE)\n\n"
@@ -277,7 +290,7 @@ QString dag_source(const GenerateCodeRequest& r) {
              "    import %2\n\n"
              "    given = dict(PARAMS, **(params or {}))\n"
              "    source = input_path or given.get(\"input_path\") or %2.SOURCE_PATH\n"
-             "    target = output_path or given.get(\"output_path\") or %2.TARGET_PATH or os.path.join(HERE, %7)\n"
+             "    target = output_path or given.get(\"output_path\") or %2.OUTPUT_PATH or os.path.join(HERE, %7)\n"
              "    %2.run(source, target)\n"
              "    return target\n\n\n"
              "def build_dag():\n"
@@ -312,7 +325,8 @@ QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringL
   if (templates.contains(QLatin1String("AIRFLOW")))
     s += QStringLiteral(
              "- `%1_dag.py`: an Airflow DAG whose task runs `%1.py` over its parameters `input_path` and "
-             "`output_path` (by default the worksheet's file, and the save step's file or `%2` beside the files). "
+             "`output_path` (by default the worksheet's file, and the file beside the save step's file or `%2` "
+             "beside the files). "
              "Airflow is imported only when the file is loaded where it is installed; this Cloud Worker has no "
              "Airflow, so here the file only compiles, and `run_steps()` in it runs the task.\n")
              .arg(r.export_name, default_result(r));
@@ -322,6 +336,11 @@ QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringL
              "The prediction steps import it from the folder of the file that runs them, so keep both beside the "
              "files; they read the model files of this Cloud Worker.\n")
              .arg(BRIDGE_MODULE, BRIDGE_FOLDER);
+  if (!prog.target_path.isEmpty())
+    s += QStringLiteral(
+             "\nWithout an output file the code writes `%1` beside the worksheet's Export Data file `%2`, never over "
+             "that file.\n")
+             .arg(QFileInfo(default_output(r, prog)).fileName(), QFileInfo(prog.target_path).fileName());
   return s;
 }
 

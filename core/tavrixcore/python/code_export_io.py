@@ -296,13 +296,32 @@ def _csv_column(s, kind):
     return pd.Series([text_of(v, kind) for v in s.astype(object)], index=s.index, dtype=object)
 
 
+def _write_whole(path, write):
+    """write(file name) into a new file beside path, which takes path's place only once it is whole and on disk."""
+    import tempfile
+    fd, part = tempfile.mkstemp(prefix=".part_", dir=os.path.dirname(os.path.abspath(path)))
+    os.close(fd)
+    try:
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(part, os.stat(path).st_mode & 0o7777 if os.path.exists(path) else 0o666 & ~mask)
+        write(part)
+        with open(part, "rb+") as f:
+            os.fsync(f.fileno())
+        os.replace(part, path)
+    except BaseException:
+        if os.path.exists(part):
+            os.remove(part)
+        raise
+
+
 def write_data(df, path, columns=()):
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        df.to_json(path, orient="records")
+        _write_whole(path, lambda p: df.to_json(p, orient="records"))
     elif ext == "parquet":
-        df.to_parquet(path)
+        _write_whole(path, lambda p: df.to_parquet(p))
     else:
         kinds = dict(columns)
         out = pd.DataFrame({c: _csv_column(df[c], kinds.get(c)) for c in df.columns}, columns=list(df.columns))
-        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",", na_rep="")
+        _write_whole(path, lambda p: out.to_csv(p, index=False, sep="\t" if ext == "tsv" else ",", na_rep=""))

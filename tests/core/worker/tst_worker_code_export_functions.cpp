@@ -218,7 +218,9 @@ class TestWorkerCodeExportFunctions : public QObject {
   QJsonObject ran_;  // output path -> what the runner gave
   bool batch_done_ = false;
 
-  static QString dialect_name(TVXEng e) { return e == TVXEng::DASK ? QStringLiteral("dask") : QStringLiteral("pandas"); }
+  static QString dialect_name(TVXEng e) {
+    return e == TVXEng::DASK ? QStringLiteral("dask") : QStringLiteral("pandas");
+  }
 
   QString output_of(const QString& fn, TVXEng e) const {
     return home_.filePath(QStringLiteral("out_%1_%2.csv").arg(fn, dialect_name(e)));
@@ -270,14 +272,15 @@ class TestWorkerCodeExportFunctions : public QObject {
       rows_.insert(fn, row);
       for (const TVXEng e : {TVXEng::PANDAS, TVXEng::DASK})
         if (row.script.contains(dialect_name(e)))
-          jobs.append(QJsonObject{
-              {"script", row.script[dialect_name(e)]}, {"input", main_}, {"output", output_of(fn, e)}});
+          jobs.append(
+              QJsonObject{{"script", row.script[dialect_name(e)]}, {"input", main_}, {"output", output_of(fn, e)}});
     }
     write(home_.filePath("jobs.json"), QJsonDocument(jobs).toJson());
     write(home_.filePath("runner.py"), RUNNER);
     QProcess py;
     py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    py.start("/usr/bin/python3", {home_.filePath("runner.py"), home_.filePath("jobs.json"), home_.filePath("ran.json")});
+    py.start("/usr/bin/python3",
+             {home_.filePath("runner.py"), home_.filePath("jobs.json"), home_.filePath("ran.json")});
     QVERIFY(py.waitForFinished(600000));
     QCOMPARE(py.exitCode(), 0);
     QFile f(home_.filePath("ran.json"));

@@ -99,6 +99,19 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+QString csv_dialect_literal(const QString& path) {
+  const auto d = engine::delimited_dialect(path);
+  if (!d) return QStringLiteral("{}");
+  QStringList parts;
+  if (d->delim !=
+      (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? QStringLiteral("\t") : QStringLiteral(",")))
+    parts << QStringLiteral("\"sep\": %1").arg(pystr(d->delim));
+  if (d->quote != QStringLiteral("\"")) parts << QStringLiteral("\"quote\": %1").arg(pystr(d->quote));
+  if (d->skip > 0) parts << QStringLiteral("\"skip\": %1").arg(d->skip);
+  if (!d->header) parts << QStringLiteral("\"header\": False");
+  return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
 namespace {
 
 bool worker_has_duckdb_module() {
@@ -369,10 +382,11 @@ QString join(const Ctx& c) {
     if (r && kind_of(c.need(lk)) != kind_of(*r)) key_kind = QStringLiteral("number");
   }
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
-  c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n")
+  c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
                        .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
-                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right));
-  return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS)\n").arg(var) +
+                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),
+                            csv_dialect_literal(c.shape.right_path));
+  return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS, %1_DIALECT)\n").arg(var) +
          c.call(QStringLiteral("join"),
                 QStringLiteral("right, %1, %2, %3, %4, %5, %6")
                     .arg(pystr(lk), pystr(rk), pystr(tech),

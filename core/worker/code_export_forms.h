@@ -38,6 +38,7 @@ struct Program {
   QString source_path, target_path;
   ColumnMetaList source_columns, result_columns;
   QString source_formats = QStringLiteral("{}");  // {column: strptime format} of the source's times
+  QString source_dialect = QStringLiteral("{}");  // csv_dialect_literal of the source
   QStringList rights;                             // RIGHT_N = path assignments
   QList<Block> blocks;
   QStringList helpers;
@@ -64,6 +65,11 @@ QString kinds_literal(const ColumnMetaList& cols);
 // with (`read`); where those are not known, as the engine's sniffer finds them in the file at `path` now.
 QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats>& read, const QString& path,
                              const ColumnMetaList& cols);
+// How the engine reads the delimited file at `path` (its separator, quote mark, lines above the header and
+// whether the first line read holds the names), as the export runtime's dialect {"sep": ..., "quote": ...,
+// "skip": n, "header": False}, with only what differs from a plain CSV of the file's extension; "{}" when the file
+// is not delimited or cannot be read now.
+QString csv_dialect_literal(const QString& path);
 // The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
 QString needs_note(const Program& prog);
 

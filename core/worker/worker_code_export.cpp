@@ -63,8 +63,10 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;
-      if (!prog.source_path.isEmpty())
+      if (!prog.source_path.isEmpty()) {
         prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
+        prog.source_dialect = csv_dialect_literal(prog.source_path);
+      }
       if (prog.source_path.isEmpty())
         throw NotSupportedError(QStringLiteral("Step %1, %2, has no %3 form\nThe data does not come from a file")
                                     .arg(i + 1)
@@ -163,8 +165,8 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
         "\n\n# Credentials are read from the environment when the code runs; they are never stored here.\n"
         "TAVRIX_EMAIL = os.environ.get(\"TAVRIX_EMAIL\")\n"
         "TAVRIX_REFRESH_TOKEN = os.environ.get(\"TAVRIX_REFRESH_TOKEN\")\n");
-  s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %3\n")
-           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns), prog.source_formats);
+  s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %3\nSOURCE_DIALECT = %4\n")
+           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns), prog.source_formats, prog.source_dialect);
   if (!prog.target_path.isEmpty())
     s += QStringLiteral(
         "# The worksheet's own Export Data file, which a run never writes over: without an output it writes\n"
@@ -179,9 +181,11 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
 
 QString load_code(const Program& prog, const QString& path_expr) {
   if (prog.dialect == Dialect::Dask)
-    return QStringLiteral("dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS), chunksize=250000, sort=False)")
+    return QStringLiteral(
+               "dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT), chunksize=250000, "
+               "sort=False)")
         .arg(path_expr);
-  return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS)").arg(path_expr);
+  return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT)").arg(path_expr);
 }
 
 QString finish_code(const Program& prog) {

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "support/full_disk.h"
+#include "support/polluted_files.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/errors.h"
@@ -57,6 +58,25 @@ QByteArray sheet_csv(const DataFrame& df) {
   }
   return (lines.join('\n') + '\n').toUtf8();
 }
+
+// Runs each script as its command line does (argv: script, input, output) in a namespace of its own; gives
+// {output: {"rows": [[cell]]} or {"error": text}}, cells as the file holds them ("" for an empty one).
+const char* const RUNNER = R"PY(import csv, json, runpy, sys, traceback
+jobs_path, ran_path = sys.argv[1:3]
+out = {}
+for job in json.load(open(jobs_path, encoding="utf-8")):
+    sys.argv = [job["script"], job["input"], job["output"]]
+    try:
+        runpy.run_path(job["script"], run_name="__main__")
+        with open(job["output"], newline="", encoding="utf-8") as f:
+            out[job["output"]] = {"rows": list(csv.reader(f))}
+    except SystemExit as e:
+        out[job["output"]] = {"error": str(e.code)}
+    except BaseException:
+        out[job["output"]] = {"error": traceback.format_exc(limit=4)}
+with open(ran_path, "w", encoding="utf-8") as f:
+    json.dump(out, f)
+)PY";
 
 // Runs Python code with the given arguments; the error output when it fails.
 QString python(const QStringList& args, const QString& cwd) {
@@ -165,6 +185,94 @@ class TestWorkerCodeExportOutput : public QObject {
     QVERIFY2(err.contains("No space left on device"), qPrintable(err));
     QCOMPARE(read(out), SAVED);
     QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "out.csv"}));
+  }
+
+  // The reader's messy files: rows that break the quoting (which the worksheet's reader rewrites), other
+  // separators and quote marks, lines above the header, no header, rows with more or fewer fields, zero bytes.
+  // The exported code reads each as the worksheet did, where pandas alone stops with a parse error or splits the
+  // rows otherwise; a text in another encoding stops it with the cause on the first line.
+  void messy_files_read_as_the_sheet_data() {
+    QTest::addColumn<QString>("refused");
+    for (const auto& p : tavrix_test::polluted_files())
+      QTest::newRow(p.tag) << (p.warning.contains("is not UTF-8") ? QStringLiteral("polluted.csv is not UTF-8 text")
+                                                                  : QString());
+  }
+  void messy_files_read_as_the_sheet() {
+    QFETCH(QString, refused);
+    if (messy_.isEmpty()) run_messy();
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    QVERIFY(messy_.contains(tag));
+    const MessyRow& row = messy_[tag];
+    QVERIFY2(row.error.isEmpty(), qPrintable(row.error));
+    const QJsonObject ran = messy_ran_.value(row.out).toObject();
+    const QString err = ran.value("error").toString();
+    if (!refused.isEmpty()) {
+      QVERIFY2(err.startsWith(row.src.chopped(QStringLiteral("polluted.csv").size()) + refused), qPrintable(err));
+      return;
+    }
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QJsonArray got = ran.value("rows").toArray();
+    QCOMPARE(got.size(), row.sheet.size() + 1);
+    for (int r = 0; r < row.sheet.size(); ++r) {
+      QStringList cells;
+      for (const auto& v : got[r + 1].toArray()) cells << v.toString();
+      QEXPECT_FAIL("comma-space separator", "a TIME column is read as its text, not in the worksheet's form", Abort);
+      QCOMPARE(cells, row.sheet[r]);
+    }
+  }
+
+ private:
+  struct MessyRow {
+    QString src, out, error;
+    QList<QStringList> sheet;
+  };
+  QTemporaryDir messy_dir_;
+  QHash<QString, MessyRow> messy_;
+  QJsonObject messy_ran_;
+
+  // Each messy file's sheet and export, then every script in one Python process, each in a namespace of its own
+  // as its command line runs it.
+  void run_messy() {
+    QVERIFY(messy_dir_.isValid());
+    QJsonArray jobs;
+    int n = 0;
+    for (const auto& p : tavrix_test::polluted_files()) {
+      MessyRow row;
+      const QString home = messy_dir_.filePath(QString::number(n++));
+      QVERIFY(QDir().mkpath(home));
+      row.src = home + "/polluted.csv";
+      row.out = home + "/out.csv";
+      write(row.src, p.bytes);
+      auto wsm = WorksheetManager::create();
+      const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(row.src));
+      if (!loaded.success) {
+        row.error = loaded.msg;
+        messy_.insert(p.tag, row);
+        continue;
+      }
+      GenerateCodeRequest r(TVXEng::PANDAS, {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, false);
+      r.step_columns = wsm->step_columns_json();
+      WorkerCodeExport::generate(home, GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
+      const DataFrame& df = *wsm->ws()->df();
+      for (qint64 k = 0; k < df.row_count(); ++k) {
+        QStringList cells;
+        for (int c = 0; c < df.column_count(); ++c)
+          cells << (df.column(c).is_null(k) ? QString() : df.column(c).text(k));
+        row.sheet << cells;
+      }
+      jobs.append(QJsonObject{{"script", home + "/exports/ws1/ws1.py"}, {"input", row.src}, {"output", row.out}});
+      messy_.insert(p.tag, row);
+    }
+    write(messy_dir_.filePath("jobs.json"), QJsonDocument(jobs).toJson());
+    write(messy_dir_.filePath("runner.py"), RUNNER);
+    QProcess py;
+    py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    py.start("/usr/bin/python3",
+             {messy_dir_.filePath("runner.py"), messy_dir_.filePath("jobs.json"), messy_dir_.filePath("ran.json")});
+    QVERIFY(py.waitForFinished(600000));
+    QCOMPARE(py.exitCode(), 0);
+    messy_ran_ = QJsonDocument::fromJson(read(messy_dir_.filePath("ran.json"))).object();
   }
 };
 

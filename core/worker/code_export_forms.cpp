@@ -538,12 +538,31 @@ const QHash<StepType, StepForms>& forms() {
 
 }  // namespace
 
+void note_float_columns(Program& prog, const ColumnMetaList& cols) {
+  for (const ColumnMeta& c : cols)
+    if (c.sql_type.trimmed().startsWith(QLatin1String("DECIMAL"), Qt::CaseInsensitive) &&
+        !prog.float_columns.contains(c.name))
+      prog.float_columns << c.name;
+}
+
 QString needs_note(const Program& prog) {
-  if (prog.needs_duckdb.isEmpty()) return {};
-  return QStringLiteral("Needs the Python module duckdb%1: %2 %3 its SQL with it (python3 -m pip install duckdb).")
-      .arg(worker_has_duckdb_module() ? QString() : QStringLiteral(", which this Cloud Worker lacks"),
-           prog.needs_duckdb.join(QStringLiteral("; ")),
-           prog.needs_duckdb.size() == 1 ? QStringLiteral("runs") : QStringLiteral("run"));
+  QStringList out;
+  if (!prog.needs_duckdb.isEmpty())
+    out << QStringLiteral("Needs the Python module duckdb%1: %2 %3 its SQL with it (python3 -m pip install duckdb).")
+               .arg(worker_has_duckdb_module() ? QString() : QStringLiteral(", which this Cloud Worker lacks"),
+                    prog.needs_duckdb.join(QStringLiteral("; ")),
+                    prog.needs_duckdb.size() == 1 ? QStringLiteral("runs") : QStringLiteral("run"));
+  if (!prog.float_columns.isEmpty()) {
+    QStringList names;
+    for (const QString& n : prog.float_columns) names << QLatin1Char('\'') + n + QLatin1Char('\'');
+    out << QStringLiteral(
+               "Computes in floats (about 15 significant digits) what the worksheet keeps as exact decimals: %1 %2. "
+               "Values with more digits, and sums and means of them, may differ from the worksheet's in the last "
+               "digits.")
+               .arg(prog.float_columns.size() == 1 ? QStringLiteral("the column") : QStringLiteral("the columns"),
+                    names.join(QStringLiteral(", ")));
+  }
+  return out.join(QLatin1Char(' '));
 }
 
 QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {

@@ -47,6 +47,7 @@ struct Program {
   QStringList whole_steps;      // Dask: steps run over one partition of every row
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
   QStringList needs_duckdb;     // steps whose SQL runs only with Python's duckdb module
+  QStringList float_columns;    // columns the worksheet keeps as exact decimals, computed here in floats
 };
 
 // The bridge module the exported prediction steps import from their own folder, and the folder beside it of
@@ -70,7 +71,10 @@ QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats
 // "skip": n, "header": False}, with only what differs from a plain CSV of the file's extension; "{}" when the file
 // is not delimited or cannot be read now.
 QString csv_dialect_literal(const QString& path);
-// The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
+// The exact decimal columns (DECIMAL) among `cols`, added to the program's float columns.
+void note_float_columns(Program& prog, const ColumnMetaList& cols);
+// The modules the code needs beyond pandas (and dask) and the columns it computes in floats where the worksheet
+// keeps exact decimals, in sentences that lead the files; "" when none.
 QString needs_note(const Program& prog);
 
 // The body of one step (indented four spaces) in the program's dialect; throws NoForm.

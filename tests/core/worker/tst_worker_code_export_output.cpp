@@ -15,6 +15,8 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step.h"
@@ -219,6 +221,48 @@ class TestWorkerCodeExportOutput : public QObject {
       QEXPECT_FAIL("comma-space separator", "a TIME column is read as its text, not in the worksheet's form", Abort);
       QCOMPARE(cells, row.sheet[r]);
     }
+  }
+
+  // The columns the worksheet keeps as exact decimals (here a Parquet file's and a formula's over it) are named
+  // first in the library, the notebook and the README as computed in floats; a file without them says nothing.
+  void exact_decimal_columns_are_named_as_floats() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("amounts.parquet");
+    engine::Engine::instance().thread_connection().execute(
+        QStringLiteral("COPY (SELECT i AS id, CAST(i * 1.2345 AS DECIMAL(18,4)) AS amount, 'n' || i AS name FROM "
+                       "range(5) t(i)) TO %1 (FORMAT parquet)")
+            .arg(engine::quote_literal(src)));
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    const QList<Step> formulas{
+        Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QString("twice")},
+                                     {StepParam::FORMULA_EXPRESSION, QString("col[amount] * 2")}}),
+        Step(StepType::RUN_FORMULA,
+             {{StepParam::NEW_COLUMN_NAME, QString("next")}, {StepParam::FORMULA_EXPRESSION, QString("col[id] + 1")}})};
+    for (const OPResult& r : wsm->run_step_list(formulas, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    GenerateCodeRequest r(TVXEng::PANDAS, {"PYTHON_LIB", "JUPYTER"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    r.step_columns = wsm->step_columns_json();
+    QString note;
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list(), &note);
+    const QString said = QStringLiteral(
+        "Computes in floats (about 15 significant digits) what the worksheet keeps as exact decimals: the columns "
+        "'amount', 'twice'.");
+    QVERIFY2(note.startsWith(said), qPrintable(note));
+    const QString dir = home.filePath("exports/ws1");
+    QVERIFY2(read(dir + "/ws1.py").startsWith("\"\"\"" + said.toUtf8()), read(dir + "/ws1.py").left(400).constData());
+    QVERIFY2(read(dir + "/README.md").contains(said.toUtf8()), read(dir + "/README.md").constData());
+    const QJsonArray cells = QJsonDocument::fromJson(read(dir + "/ws1.ipynb")).object().value("cells").toArray();
+    QVERIFY(cells.first().toObject().value("source").toArray().first().toString().startsWith(said));
+    // A sheet of floats says nothing of them.
+    const QString csv = home.filePath("main.csv");
+    write(csv, MAIN_CSV);
+    auto plain = WorksheetManager::create();
+    QVERIFY(plain->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    WorkerCodeExport::generate(home.path(), r, plain->ws()->step_list(), &note);
+    QCOMPARE(note, QString());
+    QVERIFY(!read(dir + "/ws1.py").contains("Computes in floats"));
   }
 
  private:

@@ -99,6 +99,19 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+QString csv_dialect_literal(const QString& path) {
+  const auto d = engine::delimited_dialect(path);
+  if (!d) return QStringLiteral("{}");
+  QStringList parts;
+  if (d->delim !=
+      (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? QStringLiteral("\t") : QStringLiteral(",")))
+    parts << QStringLiteral("\"sep\": %1").arg(pystr(d->delim));
+  if (d->quote != QStringLiteral("\"")) parts << QStringLiteral("\"quote\": %1").arg(pystr(d->quote));
+  if (d->skip > 0) parts << QStringLiteral("\"skip\": %1").arg(d->skip);
+  if (!d->header) parts << QStringLiteral("\"header\": False");
+  return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
 namespace {
 
 bool worker_has_duckdb_module() {
@@ -369,10 +382,11 @@ QString join(const Ctx& c) {
     if (r && kind_of(c.need(lk)) != kind_of(*r)) key_kind = QStringLiteral("number");
   }
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
-  c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n")
+  c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
                        .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
-                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right));
-  return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS)\n").arg(var) +
+                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),
+                            csv_dialect_literal(c.shape.right_path));
+  return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS, %1_DIALECT)\n").arg(var) +
          c.call(QStringLiteral("join"),
                 QStringLiteral("right, %1, %2, %3, %4, %5, %6")
                     .arg(pystr(lk), pystr(rk), pystr(tech),
@@ -524,12 +538,31 @@ const QHash<StepType, StepForms>& forms() {
 
 }  // namespace
 
+void note_float_columns(Program& prog, const ColumnMetaList& cols) {
+  for (const ColumnMeta& c : cols)
+    if (c.sql_type.trimmed().startsWith(QLatin1String("DECIMAL"), Qt::CaseInsensitive) &&
+        !prog.float_columns.contains(c.name))
+      prog.float_columns << c.name;
+}
+
 QString needs_note(const Program& prog) {
-  if (prog.needs_duckdb.isEmpty()) return {};
-  return QStringLiteral("Needs the Python module duckdb%1: %2 %3 its SQL with it (python3 -m pip install duckdb).")
-      .arg(worker_has_duckdb_module() ? QString() : QStringLiteral(", which this Cloud Worker lacks"),
-           prog.needs_duckdb.join(QStringLiteral("; ")),
-           prog.needs_duckdb.size() == 1 ? QStringLiteral("runs") : QStringLiteral("run"));
+  QStringList out;
+  if (!prog.needs_duckdb.isEmpty())
+    out << QStringLiteral("Needs the Python module duckdb%1: %2 %3 its SQL with it (python3 -m pip install duckdb).")
+               .arg(worker_has_duckdb_module() ? QString() : QStringLiteral(", which this Cloud Worker lacks"),
+                    prog.needs_duckdb.join(QStringLiteral("; ")),
+                    prog.needs_duckdb.size() == 1 ? QStringLiteral("runs") : QStringLiteral("run"));
+  if (!prog.float_columns.isEmpty()) {
+    QStringList names;
+    for (const QString& n : prog.float_columns) names << QLatin1Char('\'') + n + QLatin1Char('\'');
+    out << QStringLiteral(
+               "Computes in floats (about 15 significant digits) what the worksheet keeps as exact decimals: %1 %2. "
+               "Values with more digits, and sums and means of them, may differ from the worksheet's in the last "
+               "digits.")
+               .arg(prog.float_columns.size() == 1 ? QStringLiteral("the column") : QStringLiteral("the columns"),
+                    names.join(QStringLiteral(", ")));
+  }
+  return out.join(QLatin1Char(' '));
 }
 
 QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {

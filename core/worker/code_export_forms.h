@@ -38,6 +38,7 @@ struct Program {
   QString source_path, target_path;
   ColumnMetaList source_columns, result_columns;
   QString source_formats = QStringLiteral("{}");  // {column: strptime format} of the source's times
+  QString source_dialect = QStringLiteral("{}");  // csv_dialect_literal of the source
   QStringList rights;                             // RIGHT_N = path assignments
   QList<Block> blocks;
   QStringList helpers;
@@ -46,6 +47,7 @@ struct Program {
   QStringList whole_steps;      // Dask: steps run over one partition of every row
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
   QStringList needs_duckdb;     // steps whose SQL runs only with Python's duckdb module
+  QStringList float_columns;    // columns the worksheet keeps as exact decimals, computed here in floats
 };
 
 // The bridge module the exported prediction steps import from their own folder, and the folder beside it of
@@ -64,7 +66,15 @@ QString kinds_literal(const ColumnMetaList& cols);
 // with (`read`); where those are not known, as the engine's sniffer finds them in the file at `path` now.
 QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats>& read, const QString& path,
                              const ColumnMetaList& cols);
-// The modules the code needs beyond pandas (and dask), in a sentence that leads the files; "" when none.
+// How the engine reads the delimited file at `path` (its separator, quote mark, lines above the header and
+// whether the first line read holds the names), as the export runtime's dialect {"sep": ..., "quote": ...,
+// "skip": n, "header": False}, with only what differs from a plain CSV of the file's extension; "{}" when the file
+// is not delimited or cannot be read now.
+QString csv_dialect_literal(const QString& path);
+// The exact decimal columns (DECIMAL) among `cols`, added to the program's float columns.
+void note_float_columns(Program& prog, const ColumnMetaList& cols);
+// The modules the code needs beyond pandas (and dask) and the columns it computes in floats where the worksheet
+// keeps exact decimals, in sentences that lead the files; "" when none.
 QString needs_note(const Program& prog);
 
 // The body of one step (indented four spaces) in the program's dialect; throws NoForm.

@@ -19,6 +19,7 @@
 
 #if __has_include("tavrixcore/engine/lang/python_compiler.cpp")
 #include "tavrixcore/engine/lang/python_compiler.h"
+#include "tavrixcore/engine/lang/python_prelude.h"
 #define TAVRIX_PYTHON_EXPRESSIONS 1
 #endif
 
@@ -59,11 +60,16 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
   for (int i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     const StepShape shape = shapes.value(i);
+    note_float_columns(prog, shape.in);
+    note_float_columns(prog, shape.out);
+    note_float_columns(prog, shape.right);
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;
-      if (!prog.source_path.isEmpty())
+      if (!prog.source_path.isEmpty()) {
         prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
+        prog.source_dialect = csv_dialect_literal(prog.source_path);
+      }
       if (prog.source_path.isEmpty())
         throw NotSupportedError(QStringLiteral("Step %1, %2, has no %3 form\nThe data does not come from a file")
                                     .arg(i + 1)
@@ -100,7 +106,11 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
       throw NotSupportedError(QStringLiteral("The save step, %1, has no %2 form\nIts destination is not a file")
                                   .arg(save.get_friendly_name(), engine_name(prog.dialect)));
   }
-  prog.helpers.removeDuplicates();
+#ifdef TAVRIX_PYTHON_EXPRESSIONS
+  // The helpers the written code names, whatever form wrote it, with all they call.
+  for (const Block& b : prog.blocks) prog.helpers << engine::lang::python_prelude_needs(b.def);
+  prog.helpers = engine::lang::python_prelude_closure(prog.helpers);
+#endif
   return prog;
 }
 
@@ -113,6 +123,13 @@ QString runtime_source(bool dask) {
                                                 QStringLiteral("The code export runtime is missing from this build"))) +
            QStringLiteral("\n\n");
   return out;
+}
+
+// Where a run without an output writes: beside the worksheet's save file, named after it and the export.
+QString default_output(const GenerateCodeRequest& r, const Program& prog) {
+  const QFileInfo target(prog.target_path);
+  const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
+  return target.dir().filePath(target.completeBaseName() + QLatin1Char('_') + r.export_name + suffix);
 }
 
 QString header(const GenerateCodeRequest& r, const Program& prog) {
@@ -142,7 +159,7 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
   s += QStringLiteral("\n# ---- the engine's rules for each kind of step\n\n") +
        runtime_source(prog.dialect == Dialect::Dask);
 #ifdef TAVRIX_PYTHON_EXPRESSIONS
-  if (prog.expressions)
+  if (prog.expressions || !prog.helpers.isEmpty())
     s += QStringLiteral("\n\n# ---- the filter and formula functions\n\n") +
          engine::lang::PythonCompiler::prelude(prog.helpers);
 #endif
@@ -151,20 +168,27 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
         "\n\n# Credentials are read from the environment when the code runs; they are never stored here.\n"
         "TAVRIX_EMAIL = os.environ.get(\"TAVRIX_EMAIL\")\n"
         "TAVRIX_REFRESH_TOKEN = os.environ.get(\"TAVRIX_REFRESH_TOKEN\")\n");
-  s += QStringLiteral(
-           "\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %5\nTARGET_PATH = %3\nRESULT_COLUMNS = %4\n")
-           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns),
-                prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(prog.target_path),
-                kinds_literal(prog.result_columns), prog.source_formats);
+  s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %3\nSOURCE_DIALECT = %4\n")
+           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns), prog.source_formats, prog.source_dialect);
+  if (!prog.target_path.isEmpty())
+    s += QStringLiteral(
+        "# The worksheet's own Export Data file, which a run never writes over: without an output it writes\n"
+        "# OUTPUT_PATH, beside it.\n");
+  s += QStringLiteral("TARGET_PATH = %1\nOUTPUT_PATH = %2\nRESULT_COLUMNS = %3\n")
+           .arg(prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(prog.target_path),
+                prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(default_output(r, prog)),
+                kinds_literal(prog.result_columns));
   for (const QString& right : prog.rights) s += right;
   return s;
 }
 
 QString load_code(const Program& prog, const QString& path_expr) {
   if (prog.dialect == Dialect::Dask)
-    return QStringLiteral("dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS), chunksize=250000, sort=False)")
+    return QStringLiteral(
+               "dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT), chunksize=250000, "
+               "sort=False)")
         .arg(path_expr);
-  return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS)").arg(path_expr);
+  return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT)").arg(path_expr);
 }
 
 QString finish_code(const Program& prog) {
@@ -185,7 +209,7 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
            "    df = %2\n"
-           "    target = output_path or TARGET_PATH\n"
+           "    target = output_path or OUTPUT_PATH\n"
            "    if target:\n        write_data(df, target, RESULT_COLUMNS)\n"
            "    return df\n"
            "\n\nif __name__ == \"__main__\":\n"
@@ -236,7 +260,7 @@ QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
   }
   cells.append(md_cell(QStringLiteral("## Result")));
   cells.append(
-      code_cell(QStringLiteral("df = %1\nif TARGET_PATH:\n    write_data(df, TARGET_PATH, RESULT_COLUMNS)\ndf.head()\n")
+      code_cell(QStringLiteral("df = %1\nif OUTPUT_PATH:\n    write_data(df, OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")
                     .arg(finish_code(prog))));
   const QJsonObject nb{
       {"nbformat", 4},
@@ -259,9 +283,10 @@ QString dag_source(const GenerateCodeRequest& r) {
   return QStringLiteral(
              "\"\"\"Airflow DAG running the exported steps of %1.\n\n"
              "Its task reads the DAG's parameters input_path and output_path (set them when triggering a run, or\n"
-             "change their defaults below): the input defaults to the worksheet's file, the output to the\n"
-             "worksheet's save step's file, else %6 beside this file. Airflow is imported only when a\n"
-             "scheduler loads this file; without it the file still compiles and run_steps() runs the task.\n\"\"\"\n"
+             "change their defaults below): the input defaults to the worksheet's file, the output to a new\n"
+             "file beside the worksheet's save step's file (never that file itself), else %6 beside this\n"
+             "file. Airflow is imported only when a scheduler loads this file; without it the file still\n"
+             "compiles and run_steps() runs the task.\n\"\"\"\n"
              "import datetime\nimport os\nimport sys\n\n"
              "HERE = os.path.dirname(os.path.abspath(__file__))\n"
              "sys.path.insert(0, HERE)\n\n"
@@ -272,7 +297,7 @@ QString dag_source(const GenerateCodeRequest& r) {
              "    import %2\n\n"
              "    given = dict(PARAMS, **(params or {}))\n"
              "    source = input_path or given.get(\"input_path\") or %2.SOURCE_PATH\n"
-             "    target = output_path or given.get(\"output_path\") or %2.TARGET_PATH or os.path.join(HERE, %7)\n"
+             "    target = output_path or given.get(\"output_path\") or %2.OUTPUT_PATH or os.path.join(HERE, %7)\n"
              "    %2.run(source, target)\n"
              "    return target\n\n\n"
              "def build_dag():\n"
@@ -307,7 +332,8 @@ QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringL
   if (templates.contains(QLatin1String("AIRFLOW")))
     s += QStringLiteral(
              "- `%1_dag.py`: an Airflow DAG whose task runs `%1.py` over its parameters `input_path` and "
-             "`output_path` (by default the worksheet's file, and the save step's file or `%2` beside the files). "
+             "`output_path` (by default the worksheet's file, and the file beside the save step's file or `%2` "
+             "beside the files). "
              "Airflow is imported only when the file is loaded where it is installed; this Cloud Worker has no "
              "Airflow, so here the file only compiles, and `run_steps()` in it runs the task.\n")
              .arg(r.export_name, default_result(r));
@@ -317,6 +343,11 @@ QString readme(const GenerateCodeRequest& r, const Program& prog, const QStringL
              "The prediction steps import it from the folder of the file that runs them, so keep both beside the "
              "files; they read the model files of this Cloud Worker.\n")
              .arg(BRIDGE_MODULE, BRIDGE_FOLDER);
+  if (!prog.target_path.isEmpty())
+    s += QStringLiteral(
+             "\nWithout an output file the code writes `%1` beside the worksheet's Export Data file `%2`, never over "
+             "that file.\n")
+             .arg(QFileInfo(default_output(r, prog)).fileName(), QFileInfo(prog.target_path).fileName());
   return s;
 }
 

@@ -177,6 +177,17 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list) 
   return out;
 }
 
+std::optional<DelimitedDialect> delimited_dialect(const QString& path) {
+  const auto kind = FileReader::kind_of(path);
+  if (kind != FileReader::Kind::CSV && kind != FileReader::Kind::TSV) return std::nullopt;
+  try {
+    const CsvDialect d(Engine::instance().thread_connection(), path, {}, kind == FileReader::Kind::TSV, {});
+    return DelimitedDialect{d.sniff.delim, d.sniff.quote, d.sniff.skip, d.sniff.header};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 TimeFormats sniffed_time_formats(const QString& path) {
   const auto kind = FileReader::kind_of(path);
   if (kind != FileReader::Kind::CSV && kind != FileReader::Kind::TSV) return {};

@@ -45,6 +45,17 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list);
 // malformed one.
 QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list);
 
+// How the engine reads a delimited file: its separator and quote mark ("" for none), the lines above the first
+// line read and whether that line holds the column names.
+struct DelimitedDialect {
+  QString delim, quote;
+  qint64 skip = 0;
+  bool header = true;
+};
+// The dialect the engine's reader finds in the delimited file at `path` now; none where the file is not delimited
+// or cannot be read.
+std::optional<DelimitedDialect> delimited_dialect(const QString& path);
+
 // The date and time formats the engine's sniffer finds in a delimited file (DuckDB's strptime codes); empty
 // where it finds none, the file is not delimited or cannot be read.
 TimeFormats sniffed_time_formats(const QString& path);

@@ -111,9 +111,11 @@ def cast(df, columns):
     return df if out is None else out
 
 
-def _read_csv_cells(path, columns, sep, encoding):
-    """The read cell by cell with the engine's rules: the message names a value the engine does not read."""
-    raw = pd.read_csv(path, sep=sep, dtype=str, keep_default_na=False, na_filter=False, encoding=encoding)
+def _read_csv_cells(path, columns, opts, name):
+    """The read cell by cell with the engine's rules: the message names a value the engine does not read (and the
+    file by `name`, where path is a repaired copy)."""
+    raw = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False, **opts)
+    path = name
     out = {}
     for (name, kind), j in zip(columns, range(raw.shape[1])):
         texts = raw.iloc[:, j].tolist()
@@ -177,12 +179,265 @@ def _times(s, fmt):
     return pd.to_datetime(s)
 
 
-def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None):
+# Rows that break the file's quoting (a stray quote, a quote left open, inner quotes not doubled) are read as
+# the worksheet reads them: each such line with its fields split the lenient way, in a repaired copy of the file.
+_QUOTE = '"'
+_RECORD_LINES = 64  # the most lines a quoted line break may join into one record
+
+
+def _split_fields(line, delim, q, unclosed_as_text=False):
+    """(fields, clean): a quote opens a field only at its start and closes it only before a separator or the line's
+    end; a doubled quote inside is one quote; any other quote is text and makes the line unclean."""
+    fields, n, ok, i, start = [""], len(line), True, 0, True
+    while i < n:
+        if start and line[i] == q:
+            opened, crossed, stray, closed, buf = i, False, False, False, []
+            i += 1
+            while i < n:
+                c = line[i]
+                if c == q:
+                    if i + 1 < n and line[i + 1] == q:
+                        buf.append(q)
+                        i += 2
+                        if stray and (i == n or line.startswith(delim, i)):
+                            closed = True
+                            break
+                    elif i + 1 == n or line.startswith(delim, i + 1):
+                        i += 1
+                        closed = True
+                        break
+                    else:
+                        buf.append(q)
+                        ok, stray = False, True
+                        i += 1
+                else:
+                    crossed = crossed or line.startswith(delim, i)
+                    buf.append(c)
+                    i += 1
+            fields[-1] += "".join(buf)
+            start = False
+            if not closed:
+                ok = False
+                if unclosed_as_text and crossed:
+                    fields[-1], i = "", opened
+            continue
+        if line.startswith(delim, i):
+            fields.append("")
+            i += len(delim)
+            start = True
+            continue
+        if line[i] == q:
+            ok = False
+        fields[-1] += line[i]
+        start = False
+        i += 1
+    return fields, ok
+
+
+def _raw_fields(line, delim, q, start=0):
+    """[(begin, end, quoted)]: a quote at a field's start opens it and one before a separator or the end closes it."""
+    out, n, i = [], len(line), start
+    while True:
+        f = None
+        if i < n and line[i] == q:
+            j = i + 1
+            while j < n:
+                if line[j] == q:
+                    if j + 1 < n and line[j + 1] == q:
+                        j += 1
+                    elif j + 1 == n or line.startswith(delim, j + 1):
+                        f = (i, j + 1, True)
+                        break
+                j += 1
+        if f is None:
+            at = line.find(delim, i)
+            f = (i, n if at < 0 else at, False)
+        out.append(f)
+        if f[1] >= n:
+            return out
+        i = f[1] + len(delim)
+
+
+def _raw_values(line, fields, q):
+    return [line[b + 1:e - 1].replace(q + q, q) if quoted else line[b:e] for b, e, quoted in fields]
+
+
+def _absorbed_split(line, delim, q, record_fields):
+    """More fields than the record's: a quote no quote closes takes in as many separators as the surplus."""
+    fields = _raw_fields(line, delim, q)
+    surplus = len(fields) - record_fields
+    if surplus <= 0:
+        return None
+    for k in range(len(fields) - surplus):
+        b, e, quoted = fields[k]
+        if quoted or b >= e or line[b] != q:
+            continue
+        merged = line[b + 1:fields[k + surplus][1]]
+        if merged.endswith(q):
+            merged = merged[:-1]
+        return _raw_values(line, fields[:k], q) + [merged] + _raw_values(line, fields[k + surplus + 1:], q)
+    return None
+
+
+def _missing_separator_split(line, delim, q):
+    """A separator missing before a quoted value: the quote inside the field opens a value closed before a
+    separator."""
+    fields = _raw_fields(line, delim, q)
+    for k, (b, e, quoted) in enumerate(fields):
+        if quoted:
+            continue
+        opened = line.find(q, b + 1)
+        if opened < 0 or opened >= e:
+            continue
+        rest = _raw_fields(line, delim, q, opened)
+        if not rest or not rest[0][2]:
+            continue
+        return _raw_values(line, fields[:k], q) + [line[b:opened]] + _raw_values(line, rest, q)
+    return None
+
+
+def _requoted(line, delim, q, record_fields):
+    """The line with its fields as the lenient split reads them, each quoted."""
+    fields = _split_fields(line, delim, q, True)[0]
+    if record_fields > 0 and len(fields) != record_fields:
+        for other in (_absorbed_split(line, delim, q, record_fields), _missing_separator_split(line, delim, q),
+                      _split_fields(line, delim, q, False)[0]):
+            if other is not None and len(other) == record_fields:
+                fields = other
+                break
+    return delim.join(q + f.replace(q, q + q) + q for f in fields)
+
+
+def _ending(line):
+    body = line.rstrip("\r\n")
+    return body, line[len(body):]
+
+
+def _quoting_pass(lines, delim, q, record_fields, emit):
+    """Each line out through emit, a line that breaks the quoting rewritten (a quoted value that later lines close
+    is a line break in it and kept); returns (lines rewritten, lines that follow the quoting)."""
+    clean_re = re.compile(r'(?:{q}(?:[^{q}]|{q}{q})*{q}|[^{q}{d}]*)(?:{d}(?:{q}(?:[^{q}]|{q}{q})*{q}|[^{q}{d}]*))*'
+                          .format(q=re.escape(q), d=re.escape(delim)), re.S)
+    rewritten = clean = 0
+    pending = []
+    for at_end, line in _with_end(lines):
+        if line is not None:
+            if not pending and q not in line:
+                emit(line)
+                clean += 1
+                continue
+            pending.append(line)
+        while pending:
+            text = _ending("".join(pending))[0]
+            if clean_re.fullmatch(text):
+                for p in pending:
+                    emit(p)
+                clean += len(pending)
+                pending = []
+                break
+            if text.count(q) % 2 == 1 and not at_end and len(pending) < _RECORD_LINES:
+                break
+            body, end = _ending(pending.pop(0))
+            emit(_requoted(body, delim, q, record_fields) + end)
+            rewritten += 1
+    return rewritten, clean
+
+
+def _with_end(lines):
+    for line in lines:
+        yield False, line
+    yield True, None
+
+
+def _scan(path, q):
+    """Whether the file holds the quote mark, and a zero byte."""
+    quote = nul = False
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 24), b""):
+            quote = quote or (bool(q) and q.encode() in block)
+            nul = nul or b"\0" in block
+            if quote and nul:
+                break
+    return quote, nul
+
+
+def _follows_quoting(path, sep, quote, encoding):
+    """Whether every record follows the quoting, by the csv module's strict parse (a quick look before the line by
+    line one)."""
+    if len(sep) != 1:
+        return False
+    import csv
+    try:
+        with open(path, encoding=encoding, newline="") as f:
+            for _ in csv.reader(f, delimiter=sep, quotechar=quote, strict=True):
+                pass
+    except csv.Error:
+        return False
+    return True
+
+
+def _without_nul(path):
+    """A copy of the file without its zero bytes, which the worksheet removes from the values."""
+    import tempfile
+    fd, copy = tempfile.mkstemp(prefix="tvx_text_", suffix=".csv")
+    with open(path, "rb") as f, os.fdopen(fd, "wb") as out:
+        for block in iter(lambda: f.read(1 << 24), b""):
+            out.write(block.replace(b"\0", b""))
+    return copy
+
+
+def _text_copy(path, sep, quote, encoding, record_fields):
+    """(path to read, pandas quoting): the file itself, or a copy without zero bytes and with the rows that break
+    the quoting repaired; quote marks are read as text where the file has none or most rows break it."""
+    has_quote, nul = _scan(path, quote)
+    source = _without_nul(path) if nul else path
+    if not quote or not has_quote or _follows_quoting(source, sep, quote, encoding):
+        return source, 0 if quote else 3  # 3: csv.QUOTE_NONE
+    with open(source, encoding=encoding, newline="") as f:
+        rewritten, clean = _quoting_pass(f, sep, quote, record_fields, lambda line: None)
+    if not rewritten or rewritten > clean:
+        return source, 0 if not rewritten else 3
+    import tempfile
+    fd, copy = tempfile.mkstemp(prefix="tvx_repaired_", suffix=".csv")
+    with open(source, encoding=encoding, newline="") as f, os.fdopen(fd, "w", encoding="utf-8", newline="") as out:
+        _quoting_pass(f, sep, quote, record_fields, out.write)
+    if source != path:
+        os.remove(source)
+    return copy, 0
+
+
+def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None, quote=_QUOTE, skip=0, header=True):
     """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
-    the type the worksheet found. formats: {column: strptime format} of the dates and times."""
+    the type the worksheet found, a row that breaks the quoting split as the worksheet splits it. formats: {column:
+    strptime format} of the dates and times; skip: the lines above the header (or above the first row when the
+    file has no header)."""
+    source = path
+    try:
+        source, quoting = _text_copy(path, sep, quote, encoding, len(columns))
+        # The names are the worksheet's: the header line is skipped, and rows with more fields than it fill the
+        # columns the worksheet added after it.
+        opts = {"sep": sep, "encoding": encoding, "quoting": quoting, "quotechar": quote or _QUOTE,
+                "skiprows": skip + (1 if header else 0), "header": None}
+        if len(sep) > 1:
+            opts["engine"] = "python"  # a separator of several characters
+        else:
+            opts["float_precision"] = "round_trip"
+        return _read_csv_file(source, path, columns, formats, opts)
+    except UnicodeDecodeError as e:
+        raise StepError("%s is not UTF-8 text (%s): the worksheet read it in another encoding; save it as UTF-8 for "
+                        "this code" % (path, e.reason))
+    finally:
+        if source != path:
+            os.remove(source)
+
+
+def _read_csv_file(source, path, columns, formats, opts):
     names = [n for n, _ in columns]
-    head = pd.read_csv(path, sep=sep, nrows=0, encoding=encoding)
-    if head.shape[1] != len(columns):
+    try:
+        head = pd.read_csv(source, **dict(opts, nrows=1))
+    except pd.errors.EmptyDataError:  # no row below the header
+        return cast(pd.DataFrame({n: pd.Series([], dtype=object) for n in names}, columns=names), columns)
+    if head.shape[1] > len(columns):
         raise StepError("%s has %d columns; the worksheet read %d" % (path, head.shape[1], len(columns)))
     dtypes, na = {}, {}
     for name, kind in columns:
@@ -199,10 +454,9 @@ def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None):
         else:
             dtypes[name] = "string"
     try:
-        raw = pd.read_csv(path, sep=sep, header=0, names=names, dtype=dtypes, keep_default_na=False, na_values=na,
-                          encoding=encoding, float_precision="round_trip")
+        raw = pd.read_csv(source, names=names, dtype=dtypes, keep_default_na=False, na_values=na, **opts)
     except (ValueError, OverflowError, TypeError):
-        return _read_csv_cells(path, columns, sep, encoding)
+        return _read_csv_cells(source, columns, opts, path)
     out = {}
     for name, kind in columns:
         s = raw[name]
@@ -213,16 +467,16 @@ def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None):
             s = _int_column(s)
             if s is None:
                 try:
-                    s = pd.read_csv(path, sep=sep, header=0, names=names, usecols=[name], dtype={name: "Int64"},
-                                    keep_default_na=False, na_values=[""], encoding=encoding)[name]
+                    s = pd.read_csv(source, names=names, usecols=[name], dtype={name: "Int64"},
+                                    keep_default_na=False, na_values=[""], **opts)[name]
                 except (ValueError, OverflowError, TypeError):
-                    return _read_csv_cells(path, columns, sep, encoding)
+                    return _read_csv_cells(source, columns, opts, path)
             if kind == "uint8":
                 s = s.astype("UInt8")
         elif kind == "bool":
             s = _bool_column(s)
             if s is None:
-                return _read_csv_cells(path, columns, sep, encoding)
+                return _read_csv_cells(source, columns, opts, path)
         elif kind in ("datetime", "date"):
             s = _times(s, (formats or {}).get(name))
         out[name] = s
@@ -230,7 +484,10 @@ def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None):
     return pd.DataFrame(out) if names else pd.DataFrame(index=raw.index)
 
 
-def read_data(path, columns, formats=None):
+def read_data(path, columns, formats=None, dialect=None):
+    """dialect: how the worksheet read a delimited file ({"sep", "quote", "skip", "header"}, each left out where it
+    is a plain CSV's)."""
+    dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
         return cast(pd.read_json(path), columns)
@@ -238,7 +495,8 @@ def read_data(path, columns, formats=None):
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
         return cast(pd.read_excel(path), columns)
-    return read_csv(path, columns, sep="\t" if ext == "tsv" else ",", formats=formats)
+    return read_csv(path, columns, sep=dialect.get("sep", "\t" if ext == "tsv" else ","), formats=formats,
+                    quote=dialect.get("quote", _QUOTE), skip=dialect.get("skip", 0), header=dialect.get("header", True))
 
 
 def _float_text(v):
@@ -296,13 +554,32 @@ def _csv_column(s, kind):
     return pd.Series([text_of(v, kind) for v in s.astype(object)], index=s.index, dtype=object)
 
 
+def _write_whole(path, write):
+    """write(file name) into a new file beside path, which takes path's place only once it is whole and on disk."""
+    import tempfile
+    fd, part = tempfile.mkstemp(prefix=".part_", dir=os.path.dirname(os.path.abspath(path)))
+    os.close(fd)
+    try:
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(part, os.stat(path).st_mode & 0o7777 if os.path.exists(path) else 0o666 & ~mask)
+        write(part)
+        with open(part, "rb+") as f:
+            os.fsync(f.fileno())
+        os.replace(part, path)
+    except BaseException:
+        if os.path.exists(part):
+            os.remove(part)
+        raise
+
+
 def write_data(df, path, columns=()):
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        df.to_json(path, orient="records")
+        _write_whole(path, lambda p: df.to_json(p, orient="records"))
     elif ext == "parquet":
-        df.to_parquet(path)
+        _write_whole(path, lambda p: df.to_parquet(p))
     else:
         kinds = dict(columns)
         out = pd.DataFrame({c: _csv_column(df[c], kinds.get(c)) for c in df.columns}, columns=list(df.columns))
-        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",", na_rep="")
+        _write_whole(path, lambda p: out.to_csv(p, index=False, sep="\t" if ext == "tsv" else ",", na_rep=""))

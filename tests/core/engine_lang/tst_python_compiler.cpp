@@ -1,6 +1,6 @@
 // The Python back end of the filter and formula languages against the engine's own SQL: every case runs on
 // DuckDB and, batched into one /usr/bin/python3 process per test function, on pandas (and Dask) over the
-// same CSV fixture.
+// same CSV fixture, each case with only the helpers its own code names.
 #include <QtTest>
 
 #include <QJsonArray>
@@ -402,13 +402,19 @@ def text(v, fam):
 
 
 out = []
+preludes = {}
 for c in cases:
     if c.get("skip"):
         out.append({"error": c["skip"]})
         continue
     try:
         df = data if dask else frame.copy()
-        r = eval(c["code"], globals(), {"df": df})
+        # each case with its own helpers alone: another case's cannot stand in for one it lacks
+        if c["prelude"] not in preludes:
+            preludes[c["prelude"]] = compile(c["prelude"], "prelude", "exec")
+        scope = {}
+        exec(preludes[c["prelude"]], scope)
+        r = eval(c["code"], scope, {"df": df})
         if c["filter"]:
             kept = df[r]
             if dask:
@@ -514,6 +520,7 @@ QList<Result> TestPythonCompiler::_python(const QString& mode, QList<QString>* s
       const PyExpr e = c.filter ? PythonCompiler::filter(c.expression, columns_, d)
                                 : PythonCompiler::formula(c.expression, columns_, d);
       o["code"] = e.code;
+      o["prelude"] = PythonCompiler::prelude(e.helpers);
       helpers << e.helpers;
     } catch (const NoPythonForm& e) {
       o["skip"] = QString::fromUtf8(e.what());
@@ -672,6 +679,13 @@ void TestPythonCompiler::prelude_defines_helpers() {
   QVERIFY(p.contains("def _tvx_rank("));
   QVERIFY(!p.contains("def _tvx_date_add("));
   QVERIFY(PythonCompiler::prelude({}).contains("def _tvx_col("));
+  // A group comes with the groups its helpers call: the statistics read floats through the math helpers.
+  const PyExpr pct = PythonCompiler::formula("PCT_CHANGE(col[price])", columns_);
+  QCOMPARE(pct.helpers, QStringList({"_tvx_math", "_tvx_stats"}));
+  QVERIFY(PythonCompiler::prelude({"_tvx_stats"}).contains("def _tvx_floats("));
+  QCOMPARE(python_prelude_closure({"_tvx_dask"}), QStringList({"_tvx_math", "_tvx_dask"}));
+  QCOMPARE(python_prelude_needs("_tvx_date_add(_tvx_col(df, 'd', 'datetime'), x, 'day')"), QStringList{"_tvx_dates"});
+  QCOMPARE(python_prelude_needs("df.rename(columns={'a': 'b'})"), QStringList());
 }
 
 // The code of every case in both dialects, with its helpers, and the prelude, text for text against the file

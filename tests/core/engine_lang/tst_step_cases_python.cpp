@@ -194,7 +194,7 @@ for c in json.load(open(sys.argv[2], encoding="utf-8")):
         try:
             ns = dict(G)
             if "right" in c:  # the join's right file is the case's right table
-                ns["read_data"] = lambda path, columns, formats=None: frame(c["right"])
+                ns["read_data"] = lambda path, columns, formats=None, dialect=None: frame(c["right"])
             exec(compile(code, key, "exec"), ns)
             df = frame(c["input"])
             if dialect == "dask":

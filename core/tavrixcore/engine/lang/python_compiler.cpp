@@ -48,7 +48,6 @@ NodeInfoMap type_check(ExprCompiler& c, const ExprNodePtr& root, Compile compile
 
 PyExpr finish(PyGen& g, const QString& code, LangType type, PyDialect d) {
   PyExpr out;
-  out.helpers = g.helpers();
   if (d == PyDialect::Dask) {
     QStringList params = {QStringLiteral("df")};
     for (int i = 0; i < g.window_inputs().size(); ++i) params << QStringLiteral("_tvx_w%1").arg(i);
@@ -57,6 +56,8 @@ PyExpr finish(PyGen& g, const QString& code, LangType type, PyDialect d) {
     out.code = QStringLiteral("df.map_partitions(%1, meta=(None, \"%2\"))").arg(args.join(", "), dtype_of(type));
   } else
     out.code = code;
+  // The groups the code names, each with what its helpers call.
+  out.helpers = python_prelude_closure(g.helpers() + python_prelude_needs(out.code));
   return out;
 }
 
@@ -85,9 +86,10 @@ PyExpr PythonCompiler::formula(const QString& formula, const ColumnMetaList& col
 }
 
 QString PythonCompiler::prelude(const QStringList& helpers) {
+  const QStringList groups = python_prelude_closure(helpers);
   QString out;
   for (const auto& s : python_prelude_sections())
-    if (s.first == "base" || helpers.contains(s.first)) out += s.second + QLatin1Char('\n');
+    if (s.first == "base" || groups.contains(s.first)) out += s.second + QLatin1Char('\n');
   return out;
 }
 

@@ -13,7 +13,7 @@ enum class PyDialect { Pandas, Dask };
 // One compiled expression over a DataFrame named `df`.
 struct PyExpr {
   QString code;         // Python expression: a Series aligned with df (or a scalar)
-  QStringList helpers;  // prelude helpers it uses, by name
+  QStringList helpers;  // the prelude groups it needs, with every group their helpers call
 };
 
 // Thrown when a construct (a function, an operator) has no form in the chosen dialect; what() names it,
@@ -37,8 +37,8 @@ class PythonCompiler {
   // The new column's values, exactly as the engine computes them (types, nulls, column functions over the whole
   // column in row order). Throws FormulaError.
   static PyExpr formula(const QString& formula, const ColumnMetaList& columns, PyDialect d = PyDialect::Pandas);
-  // Python source (imports included) defining the named helpers, to emit once at the top of a generated file;
-  // the base helpers every expression reads are always there.
+  // Python source (imports included) defining the named helper groups and every group they call, to emit once
+  // at the top of a generated file; the base helpers every expression reads are always there.
   static QString prelude(const QStringList& helpers);
 };
 

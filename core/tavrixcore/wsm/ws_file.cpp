@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -130,10 +132,11 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
 }
 
 engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QString& table_name, const QString& path) {
-  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-  if (!dir.isValid())
-    throw Error(SafeWrite::temp_failure(CorePaths::temp_folder() + QStringLiteral("/wsfile"), dir.errorString(), path));
-  const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
+  // Straight in the temporary folder, so that a failure names that folder (the one without room), not a folder
+  // of its own that is gone by the time the message is read.
+  const QString pq =
+      CorePaths::temp_folder() + QStringLiteral("/wsfile_%1.parquet").arg(QUuid::createUuid().toString(QUuid::Id128));
+  const auto remove = qScopeGuard([&] { QFile::remove(pq); });
   SafeWrite::write_temp(pq, parquet, path);
   auto& con = engine::Engine::instance().thread_connection();
   try {

@@ -28,6 +28,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/util/write_journal.h"
 
 namespace tavrixcore {
 
@@ -236,6 +237,8 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
                    std::optional<unsigned> new_file_mode) {
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
+  // A kill before the rename leaves the temporary named in the home's journal: the next start removes it.
+  const WriteJournal::Entry journal(tmp, path);
 
   QJsonArray steps;
   for (const auto& s : c.steps) steps << s.to_dict();

@@ -1,5 +1,6 @@
 #include "foundation/msg_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <cstdio>
 #include <stdexcept>
@@ -150,18 +151,18 @@ void MsgBox::warning(const QString& msg, const QString& details_in, const QStrin
   }
 }
 
-std::optional<QMessageBox::StandardButton> MsgBox::question(const QString& msg, const QString& details,
-                                                            const QString& title,
-                                                            const std::optional<QString>& additional_question,
-                                                            QMessageBox::StandardButtons buttons,
-                                                            std::optional<QMessageBox::StandardButton> default_button,
-                                                            const QString& custom_pixmap_resource) {
+std::optional<QMessageBox::StandardButton> MsgBox::question(
+    const QString& msg, const QString& details, const QString& title, const std::optional<QString>& additional_question,
+    QMessageBox::StandardButtons buttons, std::optional<QMessageBox::StandardButton> default_button,
+    const QString& custom_pixmap_resource, const QList<std::pair<QMessageBox::StandardButton, QString>>& button_texts) {
   try {
     _show(MsgBoxType::QUESTION, msg, details, title, additional_question, custom_pixmap_resource,
           [&](QMessageBox& box) {
             // Without buttons Qt would add a lone OK when showing; have it from the start.
             box.setStandardButtons(buttons != QMessageBox::StandardButtons() ? buttons : QMessageBox::Ok);
             if (default_button) box.setDefaultButton(*default_button);
+            for (const auto& [button, text] : button_texts)
+              if (QAbstractButton* b = box.button(button)) b->setText(text);
           });
     if (!_q_alert_box) return QMessageBox::NoButton;
     QAbstractButton* clicked = _q_alert_box->clickedButton();

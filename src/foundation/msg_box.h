@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QList>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "foundation/msg_box_type.h"
 
@@ -34,12 +36,12 @@ class MsgBox {
                const std::optional<QString>& additional_question = {}, bool exc_info = false,
                const QString& custom_pixmap_resource = {});
   // The clicked standard button (NoButton when none was clicked); none when the box could not be shown.
-  std::optional<QMessageBox::StandardButton> question(const QString& msg, const QString& details = {},
-                                                      const QString& title = {},
-                                                      const std::optional<QString>& additional_question = {},
-                                                      QMessageBox::StandardButtons buttons = {},
-                                                      std::optional<QMessageBox::StandardButton> default_button = {},
-                                                      const QString& custom_pixmap_resource = {});
+  // button_texts: the labels of buttons whose standard text does not say what they do.
+  std::optional<QMessageBox::StandardButton> question(
+      const QString& msg, const QString& details = {}, const QString& title = {},
+      const std::optional<QString>& additional_question = {}, QMessageBox::StandardButtons buttons = {},
+      std::optional<QMessageBox::StandardButton> default_button = {}, const QString& custom_pixmap_resource = {},
+      const QList<std::pair<QMessageBox::StandardButton, QString>>& button_texts = {});
 
   // Whether the extra check box of the box built last is ticked.
   bool additional_question_reply() const;

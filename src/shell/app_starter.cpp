@@ -33,6 +33,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/safe_write.h"
+#include "tavrixcore/util/write_journal.h"
 #include "widgets/dialog_title_fitter.h"
 
 using tavrixcore::CoreDef;
@@ -130,6 +131,7 @@ int AppStarter::start() {
 
   main_window = std::make_unique<MainWin>(this, is_dark_mode, open_requests);
   _handle_left_running_workers();
+  _remove_left_temporaries();
   qt_exception_hook().parent_window = main_window.get();
   QApplication::setWindowIcon(
       QIcon(is_windows ? QStringLiteral(":/rc/img/tavrix_app_win.png") : QStringLiteral(":/rc/img/tavrix_app.png")));
@@ -159,6 +161,18 @@ void AppStarter::_handle_left_running_workers() {
   job->setParent(main_window.get());
   QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
   job->start();
+}
+
+void AppStarter::_remove_left_temporaries() {
+  // The temporaries of saves that a killed application never finished; a living one's writes are left alone.
+  try {
+    for (const QString& tmp : tavrixcore::WriteJournal::sweep())
+      tavrixcore::log_manager_glbl().get_logger().info(
+          QStringLiteral("Removed %1, left by a save that never ended").arg(tmp));
+  } catch (const std::exception& e) {
+    tavrixcore::log_manager_glbl().get_logger().warning(
+        QStringLiteral("Could not remove the temporaries of unfinished saves: ") + what_text(e));
+  }
 }
 
 bool AppStarter::is_frozen() {

@@ -67,6 +67,7 @@ class AppStarter {
   // Applies the stored proxy; the reason, naming the setting, when the stored values cannot be used.
   static std::optional<QString> _setup_proxy();
   void _handle_left_running_workers();
+  void _remove_left_temporaries();
   bool _set_theme();
   // Developer aid, called by nothing: prints the application's palette, one palette assignment per line (one per
   // colour group for a role whose colour depends on the group), through print_line.

@@ -270,22 +270,25 @@ void TabManager::on_paste() {
     tab->paste();
     return;
   }
-  SignalRegistry::DataFramePtr df = _create_df_from_clipboard();
+  QString why;
+  SignalRegistry::DataFramePtr df = _create_df_from_clipboard(&why);
   if (!df) {
-    alert_box->error(QStringLiteral("Nothing to paste"), {}, {}, std::nullopt, false, true);
+    // Rows that could not be read (a full temporary folder) are not "nothing": the reader's reason is said.
+    alert_box->error(why.isEmpty() ? QStringLiteral("Nothing to paste") : why, {}, {}, std::nullopt, false, true);
     return;
   }
   open_tab(data_source_tab_opening(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), DEFAULT_TAB_NAME,
                                    QStringLiteral("Pasted from clipboard")));
 }
 
-SignalRegistry::DataFramePtr TabManager::_create_df_from_clipboard() {
+SignalRegistry::DataFramePtr TabManager::_create_df_from_clipboard(QString* why) {
   const QString text = QGuiApplication::clipboard()->text();
   try {
     SignalRegistry::DataFramePtr df = tavrixcore::DataFrame::read_csv_text(text, QLatin1Char('\t'));
     if (!df || df->row_count() == 0) return nullptr;
     return df->drop_all_na_columns_then_rows();
   } catch (const std::exception&) {
+    if (why) *why = tavrixcore::Err::current_exception_user_text();
     return nullptr;
   }
 }

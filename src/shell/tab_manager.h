@@ -164,7 +164,8 @@ class TabManager : public QObject, public WsmListProvider {
   // The application registers every kind: one missing is an internal error.
   void _on_kind_not_installed(const QString& what);
   // The clipboard's text read as tab-separated values; null when it gives no record.
-  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
+  // The clipboard's text as a frame; none when it holds no rows, or could not be read (then `why` says why).
+  static SignalRegistry::DataFramePtr _create_df_from_clipboard(QString* why = nullptr);
 
   struct PendingRemoval {
     QPointer<Tab> tab;

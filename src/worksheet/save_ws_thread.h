@@ -20,6 +20,7 @@ class SaveWsThread : public TVXThread {
   tavrixcore::ConnConfPtr target;
   bool include_data;
   bool rename_after = false;  // Save As: the tab takes the file's name once written
+  QByteArray saved_stamp;     // the local file's stamp (SafeWrite::stamp) right after this write
 
  protected:
   void _run() override;

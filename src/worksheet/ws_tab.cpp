@@ -142,6 +142,12 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::worker_steps_stopped, _worker_link.get(), &WSWorkerLink::_on_worker_steps_stopped);
   connect(c, &WSTabCore::replay_refused, _worker_link.get(), &WSWorkerLink::_on_replay_refused);
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
+  connect(c, &WSTabCore::open_elsewhere, this, [this](const QString& msg) {
+    // Said once the load has handed back and the grid shows the worksheet.
+    QTimer::singleShot(0, this, [this, msg] {
+      if (alert_box && state() != TabState::DELETED) alert_box->information(msg, {}, WSTabCore::OPEN_ELSEWHERE_TITLE);
+    });
+  });
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
     if (_base_deleted) return;
@@ -516,8 +522,25 @@ void WSTab::_reset_tab_name_with_edited_info() {
 
 // ---- saving
 
+bool WSTab::_may_overwrite(const ConnConfPtr& target) {
+  if (!core->changed_on_disk(target) || !alert_box) return true;
+  const auto* local = dynamic_cast<const LocalFileConnConf*>(target.get());
+  const auto answer = alert_box->question(
+      QStringLiteral("%1 was changed on disk since this worksheet was opened or last saved here, perhaps by another "
+                     "application.\n\nOverwrite replaces it with this worksheet, and what was saved there since is "
+                     "lost. Save As keeps it and saves this worksheet under another name.")
+          .arg(QDir::toNativeSeparators(local->file_path)),
+      {}, WSTabCore::CHANGED_ON_DISK_TITLE, std::nullopt,
+      QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel, QMessageBox::Cancel, {},
+      {{QMessageBox::Save, QStringLiteral("Overwrite")}, {QMessageBox::SaveAll, QStringLiteral("Save As...")}});
+  if (answer == QMessageBox::Save) return true;
+  if (answer == QMessageBox::SaveAll) save(SaveMode::SAVE_AS);
+  return false;
+}
+
 void WSTab::save(SaveMode save_mode) {
   if (save_mode == SaveMode::SAVE && core->save_conn_conf()) {
+    if (!_may_overwrite(core->save_conn_conf())) return;
     core->save_ws(core->save_conn_conf(), true);
     return;
   }
@@ -546,6 +569,7 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
     return;
   }
   if (save_mode) {
+    if (!_may_overwrite(output_conn_conf)) return;
     core->save_to(output_conn_conf, include_data);
     return;
   }

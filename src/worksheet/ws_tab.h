@@ -356,6 +356,9 @@ class WSTab : public Tab, public WSFeatureHost {
   // saving and exporting: what the save dialog hands back
   void _on_save_dialog_ok(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf,
                           bool save_mode, bool include_data);
+  // Before a save onto target: true to write. When something else wrote the file since this tab read or wrote it,
+  // the user chooses to overwrite it, to save under another name (Save As, asked now) or to cancel.
+  bool _may_overwrite(const tavrixcore::ConnConfPtr& target);
   // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
   // own known extension wins over the choice; a path without one gets the choice's extension.
 

@@ -18,7 +18,9 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/step_type.h"
+#include "tavrixcore/util/app_instance.h"
 #include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/util/safe_write.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
@@ -29,6 +31,7 @@
 #include "worksheet/step_builders.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
+#include "worksheet/ws_file_users.h"
 #include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
@@ -68,11 +71,17 @@ WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr 
         "Cloud Worker is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf"));
   const QString path = _ws_file_path(_conn_conf);
   if (!path.isEmpty() && path.endsWith(CoreDef::APP_FILE_TYPE)) _save_conn_conf = _conn_conf;
+  static quint64 tabs_made = 0;
+  _app_id = AppInstance::id();
+  _owner_id = _app_id + QLatin1Char('-') + QString::number(++tabs_made);
   _wsm = WorksheetManager::create(_node, sampling_settings);
   _wsm->set_tab_name(tab_name);
 }
 
-WSTabCore::~WSTabCore() = default;
+WSTabCore::~WSTabCore() {
+  // A tab dropped without closing (the application's end) leaves no record of an open file behind.
+  if (_file_noted) WsFileUsers::note_closed(_owner_id);
+}
 
 // ---- readiness
 
@@ -139,6 +148,11 @@ void WSTabCore::load() {
   ++_data_version;
   _replacements.clear();
   const bool was_ready = ready();
+  // Taken before the read: a write by anyone after it makes a later Save ask.
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf)) {
+    _known_file = local->file_path;
+    _known_stamp = SafeWrite::stamp(_known_file);
+  }
   _loading = true;
   _loader_running = true;
   if (was_ready) emit ready_changed(false);
@@ -169,6 +183,7 @@ void WSTabCore::_load_finished(LoaderThread* job) {
   // The tab starts its heartbeat when it hears of a successful load.
   if (job->success()) _keep_heart_beat_on = true;
   if (job->success()) _recorded_state = _state_fingerprint();
+  if (job->success()) _on_ws_file_loaded();
   emit load_finished(job);
   if (_deleted) return;
   bool replay = false;
@@ -471,22 +486,25 @@ QString WSTabCore::get_autosave_path() const {
     const QFileInfo fi(local->file_path);
     QString name = fi.fileName();
     if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
+    // The tab's own id keeps another application's (or another tab's) unsaved work on the same file apart.
     const QString file = QStringLiteral(".") + name + QStringLiteral(".") + core_conf_glbl().current_username.get() +
-                         CoreDef::APP_FILE_TYPE;
+                         QStringLiteral(".") + _owner_id + CoreDef::APP_FILE_TYPE;
     return QDir(fi.path()).filePath(file);
   }
   const QString folder = CoreDef::AUTOSAVE_PATH();
   QDir dir(folder);
   if (!dir.exists() && !QDir().mkdir(folder))
     throw Error(QStringLiteral("Could not create the autosave folder %1").arg(folder));
-  // The worksheet's own id keeps two worksheets, or two running instances, from sharing one file.
+  // The worksheet's own id and the tab's keep two worksheets, or two applications, from sharing one file.
   const auto ws = _wsm->ws();
   const QString id = ws ? ws->ws_uuid() : QString();
   return dir.filePath(file_safe(_tab_name) + (id.isEmpty() ? QString() : QStringLiteral(".") + id) +
-                      CoreDef::APP_FILE_TYPE);
+                      QStringLiteral(".") + _owner_id + CoreDef::APP_FILE_TYPE);
 }
 
 void WSTabCore::_auto_save_ws() {
+  // The change is unsaved work of this tab whether or not a file holds it.
+  _unsaved = true;
   QString path;
   try {
     path = get_autosave_path();
@@ -495,7 +513,6 @@ void WSTabCore::_auto_save_ws() {
   } catch (...) {
     const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);
-    _autosave_unwritten = true;
     if (!_autosave_failure_told) {
       _autosave_failure_told = true;
       const bool kept = !path.isEmpty() && QFile::exists(path);
@@ -508,7 +525,6 @@ void WSTabCore::_auto_save_ws() {
     }
     return;
   }
-  _autosave_unwritten = false;
   _autosave_failure_told = false;
   _recorded_state = _state_fingerprint();
   // The rename gives the file a fresh entry without the hidden mark: it is set on the file in place, each time.
@@ -537,7 +553,7 @@ bool WSTabCore::data_only_here() const {
 bool WSTabCore::has_changes() const {
   // Data that exists nowhere else (pasted, made in memory) is unsaved work until it is saved with its rows.
   if (data_only_here()) return true;
-  if (!_autosave_unwritten && !QFile::exists(get_autosave_path())) return false;
+  if (!_unsaved) return false;
   // A worksheet whose steps removed every row still holds unsaved steps.
   auto ws = _wsm->ws();
   return ws && ws->df() && !_wsm->is_closed();
@@ -621,6 +637,8 @@ void WSTabCore::delete_() {
   } catch (...) {
     log().error(QStringLiteral("Could not remove the autosave file"), true);
   }
+  if (_file_noted) WsFileUsers::note_closed(_owner_id);
+  _file_noted = false;
   _future_action_list.clear();
   clear_col_stats_cache();
   _release_if_idle();

@@ -99,13 +99,22 @@ class WSTabCore : public QObject {
   void on_redo();
   void clear_undo_history() { undo_step_list.clear(); }
 
-  // change tracking
+  // change tracking: the tab has unsaved work from its own changes since it was loaded or last saved (or from the
+  // autosave an ended application left for its file), never from another application's
   void ws_changed(bool auto_save = true);
   bool has_changes() const;
   // True while the worksheet holds in-memory data (pasted, say) not yet saved with its rows anywhere.
   bool data_only_here() const;
 
   // saving and exporting
+  inline static const QString CHANGED_ON_DISK_TITLE = QStringLiteral("File changed on disk");
+  inline static const QString OPEN_ELSEWHERE_TITLE = QStringLiteral("Open in another application");
+  // Whether `target` is the local worksheet file this tab read or last wrote, and something else wrote it since.
+  bool changed_on_disk(const tavrixcore::ConnConfPtr& target) const;
+  // The application that made the tab (an AppInstance id), and the tab's own id among every application's tabs:
+  // its autosave file and its record of the open file carry it.
+  const QString& app_id() const { return _app_id; }
+  const QString& owner_id() const { return _owner_id; }
   // Save or Save As to a chosen worksheet file, written by a job: the answer says it started (or was refused);
   // save_finished reports the write, and the tab's rename is asked for only after a successful one.
   tavrixcore::OPResult save_to(tavrixcore::ConnConfPtr conn_conf, bool include_data);
@@ -250,6 +259,8 @@ class WSTabCore : public QObject {
   // after keep_steps_before_stopped_batch().
   void worker_steps_stopped();
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
+  // The worksheet file just opened is open in another living application on this home too.
+  void open_elsewhere(const QString& msg);
   void future_action_due(const FutureAction& action);
   void deleted();
 
@@ -266,6 +277,10 @@ class WSTabCore : public QObject {
 
   void _auto_save_ws();
   void _on_save_finished(SaveWsThread* job, const QString& old_autosave);
+  // A worksheet file just loaded: takes over the autosave an ended application left for it, records the file as
+  // open here and says when another application has it open too.
+  void _on_ws_file_loaded();
+  void _adopt_left_autosave();
   // The file of a local or worker worksheet file source; empty for any other source.
   static QString _ws_file_path(const tavrixcore::ConnConfPtr& c);
 
@@ -349,8 +364,14 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
-  // The last autosave could not be written: the changes since are unsaved work though no file holds them.
-  bool _autosave_unwritten = false;
+  // Changes since the load or the last save (autosaved or not), or an ended application's autosave taken over.
+  bool _unsaved = false;
+  QString _app_id;
+  QString _owner_id;
+  // The local worksheet file this tab read or last wrote, and its stamp (SafeWrite::stamp) then.
+  QString _known_file;
+  QByteArray _known_stamp;
+  bool _file_noted = false;  // recorded as open in WsFileUsers
   // The failing autosave was reported; said once until a write works again.
   bool _autosave_failure_told = false;
   // The steps and sampling of the worksheet as last loaded, saved or autosaved: a run that leaves them as they

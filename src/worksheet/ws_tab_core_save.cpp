@@ -3,19 +3,38 @@
 
 #include "worksheet/ws_tab_core.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/step_type.h"
+#include "tavrixcore/util/app_instance.h"
+#include "tavrixcore/util/safe_write.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/save_ws_thread.h"
+#include "worksheet/ws_file_users.h"
 
 using namespace tavrixcore;
+
+namespace {
+
+bool same_file(const QString& a, const QString& b) {
+  const QFileInfo fa(a), fb(b);
+  const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+  if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+  return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+}  // namespace
 
 QString WSTabCore::_ws_file_path(const ConnConfPtr& c) {
   if (auto l = std::dynamic_pointer_cast<LocalFileConnConf>(c)) return l->file_path;
@@ -54,8 +73,17 @@ void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave
     if (job->include_data) _data_saved = true;
     _save_conn_conf = job->target;
     if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
-    _autosave_unwritten = false;
+    _unsaved = false;
     _autosave_failure_told = false;
+    if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(job->target)) {
+      const bool other_file = _known_file.isEmpty() || !same_file(_known_file, local->file_path);
+      _known_file = local->file_path;
+      _known_stamp = job->saved_stamp;
+      if (other_file || !_file_noted) {
+        WsFileUsers::note_open(_known_file, _app_id, _owner_id);
+        _file_noted = true;
+      }
+    }
     _recorded_state = _state_fingerprint();
     emit tab_title_changed(has_changes());
     if (job->rename_after) {
@@ -68,6 +96,70 @@ void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave
     }
   }
   emit save_finished(r);
+}
+
+bool WSTabCore::changed_on_disk(const ConnConfPtr& target) const {
+  auto local = std::dynamic_pointer_cast<LocalFileConnConf>(target);
+  if (!local || _known_file.isEmpty() || !same_file(local->file_path, _known_file)) return false;
+  // A file gone since is no one's work: saving puts it back.
+  const QByteArray now = SafeWrite::stamp(local->file_path);
+  return !now.isEmpty() && now != _known_stamp;
+}
+
+void WSTabCore::_on_ws_file_loaded() {
+  auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf);
+  if (!local || _save_conn_conf != _conn_conf) return;
+  try {
+    _adopt_left_autosave();
+  } catch (...) {
+    log_manager_glbl().get_logger().error(QStringLiteral("Could not look for an autosave left behind"), true);
+  }
+  const QStringList others = WsFileUsers::other_apps_with(local->file_path, _app_id);
+  WsFileUsers::note_open(local->file_path, _app_id, _owner_id);
+  _file_noted = true;
+  if (others.isEmpty()) return;
+  QStringList pids;
+  for (const QString& app : others) pids << WsFileUsers::pid_of(app);
+  emit open_elsewhere(
+      QStringLiteral("%1 is open in another Tavrix application on this computer too (process %2).\n\nEach "
+                     "application keeps its own unsaved changes. A Save over a file the other one saved since asks "
+                     "first.")
+          .arg(QDir::toNativeSeparators(local->file_path), pids.join(QStringLiteral(", "))));
+}
+
+void WSTabCore::_adopt_left_autosave() {
+  auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf);
+  if (!local) return;
+  const QFileInfo fi(local->file_path);
+  QString name = fi.fileName();
+  if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
+  const QString stem = QStringLiteral(".") + name + QStringLiteral(".") + core_conf_glbl().current_username.get();
+  const QString ext = CoreDef::APP_FILE_TYPE;
+  static const QRegularExpression owner(QStringLiteral("^\\d+-\\d+(-[A-Za-z0-9]+)*$"));
+  // The autosaves of this file that no living application writes: of the older form without an owner, or of an
+  // application that has ended. The newest holds the latest unsaved work.
+  QFileInfoList left;
+  for (const QFileInfo& e : QDir(fi.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QString n = e.fileName();
+    if (!n.startsWith(stem) || !n.endsWith(ext)) continue;
+    const QString middle = n.mid(stem.size(), n.size() - stem.size() - ext.size());
+    if (middle.isEmpty()) {
+      left << e;
+      continue;
+    }
+    const QString id = middle.mid(1);
+    if (middle.startsWith(QLatin1Char('.')) && owner.match(id).hasMatch() && !AppInstance::alive(id)) left << e;
+  }
+  if (left.isEmpty()) return;
+  std::sort(left.begin(), left.end(),
+            [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+  const QString own = get_autosave_path();
+  if (!QFile::rename(left.first().absoluteFilePath(), own)) return;
+  for (qsizetype i = 1; i < left.size(); ++i) QFile::remove(left[i].absoluteFilePath());
+  _unsaved = true;
+  log_manager_glbl().get_logger().info(
+      QStringLiteral("%1 has unsaved changes from an application that ended: its autosave %2 is now %3")
+          .arg(local->file_path, left.first().fileName(), QFileInfo(own).fileName()));
 }
 
 OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {

@@ -476,9 +476,11 @@ void WSWorkerLink::_on_worker_process_gone() {
     const bool recent = last.isValid() && last.secsTo(now) < GONE_NOTICE_QUIET_SEC;
     if (after.ask && _host.alerts()) {
       last = now;
-      // The tab may be replaced while the question is open: nothing of it is used after the answer.
-      const auto answer = _host.alerts()->question(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt,
-                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+      // The rebuild replaces the tab while the question is open: a box of the tab would go with it, unanswered.
+      // This one is the window's and stays until answered; nothing of the tab is used after the answer.
+      MsgBox box(_host.dialog_parent());
+      const auto answer = box.question(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt,
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
       *accepted = answer == QMessageBox::Yes;
     } else if (!recent && _host.alerts() && !dialog_open()) {
       last = now;

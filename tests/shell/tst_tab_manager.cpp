@@ -19,6 +19,7 @@
 #include "shell/tab_payloads.h"
 #include "shell/web_page_tab_request.h"
 #include "support/box_recorder.h"
+#include "support/full_disk.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
 #include "support/tab_requests.h"
@@ -27,6 +28,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
@@ -1067,6 +1069,33 @@ class TestTabManager : public QObject {
     QCOMPARE(_mgr->tab_list.size(), 0);
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].text, QString("Nothing to paste"));
+  }
+
+  // 100,000 rows on the clipboard with the temporary folder on a disk without room: the paste says the reader's
+  // reason (the disk and the folder), never "Nothing to paste", and opens no tab.
+  void paste_without_room_in_the_temporary_folder_says_why_data() {
+    QTest::addColumn<int>("leave_kib");
+    QTest::newRow("room for part of it") << 8;
+    QTest::newRow("full") << 0;
+  }
+  void paste_without_room_in_the_temporary_folder_says_why() {
+    QFETCH(int, leave_kib);
+    QString text = "id\tdesc\tn\n";
+    for (int i = 0; i < 100000; ++i) text += QString::number(i) + "\ta, b\tx\n";
+    tavrix_test::FullDisk disk(tavrixcore::CorePaths::temp_folder(), 8192);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    QVERIFY(disk.fill(leave_kib));
+    QGuiApplication::clipboard()->setText(text);
+    _mgr->on_paste();
+    disk.free_up();
+    QCOMPARE(_mgr->tab_list.size(), 0);
+    QCOMPARE(recorder.boxes.size(), 1);
+    const QString first = recorder.boxes[0].text.section('\n', 0, 0);
+    QVERIFY2(first.contains("No space left on device") && first.contains(tavrixcore::CorePaths::temp_folder()),
+             qPrintable(recorder.boxes[0].text));
+    // With room again the same rows paste.
+    _mgr->on_paste();
+    QVERIFY2(_mgr->tab_list.size() == 1, qPrintable(recorder.texts().join('|')));
   }
 };
 

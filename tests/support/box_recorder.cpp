@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
@@ -30,7 +31,13 @@ int BoxRecorder::_exec(QMessageBox& box) {
   shown.default_button = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
   shown.on_gui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
   boxes << shown;
+  const qsizetype at = boxes.size() - 1;
+  const QPointer<QMessageBox> alive(&box);
   if (on_box) on_box(box);
+  if (!alive) {
+    if (at < boxes.size()) boxes[at].closed_unanswered = true;
+    return int(QMessageBox::NoButton);
+  }
   if (tick_checkbox && box.checkBox()) box.checkBox()->setChecked(true);
   QMessageBox::StandardButton chosen = answer;
   if (!answers.isEmpty())

@@ -26,6 +26,7 @@ struct ShownBox {
   QMessageBox::StandardButtons buttons;
   QMessageBox::StandardButton default_button = QMessageBox::NoButton;
   bool on_gui_thread = true;
+  bool closed_unanswered = false;  // the box went (deleted) while it waited for its answer
 
   QString titled(const QString& sep) const { return title + sep + text; }
 };
@@ -59,7 +60,8 @@ class BoxRecorder {
   QMessageBox::StandardButton answer;
   std::function<QMessageBox::StandardButton(QMessageBox& box)> decide;
   bool tick_checkbox = false;
-  // Runs while the box is up, before it is answered.
+  // Runs while the box is up, before it is answered. A box deleted meanwhile is marked closed_unanswered and
+  // answered with NoButton.
   std::function<void(QMessageBox& box)> on_box;
 
  private:

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "common/ws_fixture.h"
 #include "common/ws_grid.h"
 #include "common/ws_save.h"
 #include "foundation/app_state.h"
@@ -29,6 +31,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/util/app_instance.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/future_action.h"
@@ -52,6 +55,11 @@ class TestMainWindow : public tavrix_test::TabHostWindow {
 bool shown(const TabAction& a) {
   return (a.toolbar_action && a.toolbar_action->isVisible()) || (a.popup_action && a.popup_action->isVisible());
 }
+QByteArray file_bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool enabled(const TabAction& a) {
   if (a.toolbar_action && a.toolbar_action->isVisible()) return a.toolbar_action->isEnabled();
   return !a.popup_action || !a.popup_action->isVisible() || a.popup_action->isEnabled();
@@ -194,6 +202,94 @@ class TestWSTab : public QObject {
     tab->set_state(TabState::DELETED);
     tab->delete_();
     QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
+  }
+
+  // Two applications with one worksheet file open: B saves a change, then A's Save over it asks first, with
+  // Overwrite, Save As and Cancel; Cancel keeps B's file, Save As writes another file, Overwrite writes A's.
+  // Opening the file while another application has it open says so.
+  void a_save_over_a_file_another_application_saved_asks() {
+    auto restore = qScopeGuard([] { tavrixcore::AppInstance::set_tag({}); });
+    const QString folder = tavrix_test::temp_dir("wstab_race");
+    const QString path = folder + "/shared" + CoreDef::APP_FILE_TYPE;
+    {
+      auto first = opened(40, "people");
+      QVERIFY(ws_fixture::save_as_through_dialog(nullptr, *first, path, true));
+      first->set_state(TabState::DELETED);
+      first->delete_();
+    }
+    const auto open_file = [&](int id, const QString& tag) {
+      tavrixcore::AppInstance::set_tag(tag);
+      auto tab = Tab::create<WSTab>(id, "shared", std::make_shared<LocalFileConnConf>(path));
+      win_->tab_holder->addTab(tab->tab_widget, "shared");
+      tab->open();
+      if (!tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000)) qFatal("no load");
+      return tab;
+    };
+    auto a = open_file(41, "A");
+    QVERIFY(!boxes_.titles().contains(WSTabCore::OPEN_ELSEWHERE_TITLE));
+    auto b = open_file(42, "B");
+    QVERIFY(tavrix_test::wait_until([&] { return boxes_.titles().contains(WSTabCore::OPEN_ELSEWHERE_TITLE); }));
+    boxes_.clear();
+    QVERIFY(WSTabTestAccess::run_step(*b, ws_fixture::sort_step("name")));
+    QVERIFY(tavrix_test::wait_until([&] { return b->state() == TabState::READY; }, 30000));
+    b->save(SaveMode::SAVE);
+    QVERIFY(tavrix_test::wait_until([&] { return b->core->ready(); }, 30000));
+    QVERIFY(boxes_.boxes.isEmpty());  // B wrote over its own reading: no question
+    const QByteArray b_file = file_bytes(path);
+    QVERIFY(WSTabTestAccess::run_step(*a, ws_fixture::sort_step("age")));
+    QVERIFY(tavrix_test::wait_until([&] { return a->state() == TabState::READY; }, 30000));
+
+    QStringList labels;
+    boxes_.on_box = [&](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons()) labels << button->text();
+    };
+    boxes_.answers << QMessageBox::Cancel;
+    a->save(SaveMode::SAVE);
+    QVERIFY(tavrix_test::wait_until([&] { return a->core->ready(); }, 30000));
+    QCOMPARE(boxes_.titles(), QStringList{WSTabCore::CHANGED_ON_DISK_TITLE});
+    QVERIFY2(boxes_.texts().first().startsWith(path + " was changed on disk since this worksheet was opened or last "
+                                                      "saved here"),
+             qPrintable(boxes_.texts().first()));
+    QCOMPARE(boxes_.boxes.first().buttons, QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel);
+    QCOMPARE(boxes_.boxes.first().default_button, QMessageBox::Cancel);
+    QVERIFY2(labels.contains("Overwrite") && labels.contains("Save As..."), qPrintable(labels.join('|')));
+    QCOMPARE(file_bytes(path), b_file);
+    QVERIFY(a->has_changes());
+
+    // Save As from the question: another file, and B's stays.
+    boxes_.clear();
+    boxes_.answers << QMessageBox::SaveAll;
+    const QString other = folder + "/mine" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(ws_fixture::detail::answer_save_dialog(nullptr, *a, SaveMode::SAVE, [&](SaveDialog* d) {
+      d->ui.include_data_sampling_combo->setCurrentText("Include All");
+      d->ui.output_conn_edit->setText(other);
+    }));
+    QVERIFY(tavrix_test::wait_until([&] { return a->core->ready() && QFile::exists(other); }, 30000));
+    QCOMPARE(file_bytes(path), b_file);
+    a->set_state(TabState::DELETED);
+    a->delete_();
+
+    // Overwrite: A' (the file read before B's next save) writes its own steps over it.
+    auto a2 = open_file(43, "A");
+    QVERIFY(WSTabTestAccess::run_step(*b, ws_fixture::sort_step("age", false)));
+    QVERIFY(tavrix_test::wait_until([&] { return b->state() == TabState::READY; }, 30000));
+    b->save(SaveMode::SAVE);
+    QVERIFY(tavrix_test::wait_until([&] { return b->core->ready(); }, 30000));
+    const QByteArray b_again = file_bytes(path);
+    QVERIFY(WSTabTestAccess::run_step(*a2, ws_fixture::sort_step("name", false)));
+    QVERIFY(tavrix_test::wait_until([&] { return a2->state() == TabState::READY; }, 30000));
+    boxes_.clear();
+    boxes_.answers << QMessageBox::Save;
+    a2->save(SaveMode::SAVE);
+    QVERIFY(tavrix_test::wait_until([&] { return a2->core->ready(); }, 30000));
+    QCOMPARE(boxes_.titles(), QStringList{WSTabCore::CHANGED_ON_DISK_TITLE});
+    QVERIFY(file_bytes(path) != b_again);
+    QVERIFY(!a2->has_changes());
+    boxes_.on_box = {};
+    for (WSTab* t : {a2.get(), b.get()}) {
+      t->set_state(TabState::DELETED);
+      t->delete_();
+    }
   }
 
   // Redo with nothing undone is a note in the status bar, never an error box.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/util/app_instance.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
@@ -401,17 +403,23 @@ class TestWSTabCore : public QObject {
     QTest::addColumn<QString>("expected");
     const QString e = CoreDef::APP_FILE_TYPE;
     const QString u = core_conf_glbl().current_username.get();
-    QTest::newRow("worksheet file") << "/data/q3/sales" + e << "/data/q3/.sales." + u + e;
+    // O stands for the tab's own id: the application's and the tab's number.
+    QTest::newRow("worksheet file") << "/data/q3/sales" + e << "/data/q3/.sales." + u + ".O" + e;
     QTest::newRow("other name") << "/data/notes.txt"
-                                << "/data/.notes.txt." + u + e;
-    QTest::newRow("double extension") << "/data/a" + e + e << "/data/.a" + e + "." + u + e;
+                                << "/data/.notes.txt." + u + ".O" + e;
+    QTest::newRow("double extension") << "/data/a" + e + e << "/data/.a" + e + "." + u + ".O" + e;
   }
   void autosave_path_of_a_worksheet_file() {
     QFETCH(QString, file);
     QFETCH(QString, expected);
     auto core = make("A");
     core->_save_conn_conf = std::make_shared<LocalFileConnConf>(file);
-    QCOMPARE(core->get_autosave_path(), expected);
+    QVERIFY(core->owner_id().startsWith(AppInstance::id() + "-"));
+    QCOMPARE(core->get_autosave_path(), QString(expected).replace(".O.", "." + core->owner_id() + "."));
+    // Another tab on the same file never shares it.
+    auto other = make("B");
+    other->_save_conn_conf = core->_save_conn_conf;
+    QVERIFY(other->get_autosave_path() != core->get_autosave_path());
   }
 
   void autosave_files_of_unsaved_worksheets_are_never_shared() {
@@ -461,7 +469,19 @@ class TestWSTabCore : public QObject {
     QVERIFY(!back->has_changes());
   }
 
-  void autosave_left_by_a_killed_run_marks_the_reopened_file() {
+  // An autosave that no living application writes (one of the older form, without an owner, or one of an
+  // application that ended) is taken over by the next opening of its file, which shows it as unsaved work; one of a
+  // living application stays its own.
+  void autosave_left_by_an_ended_application_marks_the_reopened_file_data() {
+    QTest::addColumn<QString>("owner");  // the autosave's owner part: "" for the older form
+    QTest::addColumn<bool>("taken_over");
+    QTest::newRow("older form") << "" << true;
+    QTest::newRow("application ended") << ".999999999-77-3" << true;
+    QTest::newRow("application lives") << "." + AppInstance::id() + "-other-1" << false;
+  }
+  void autosave_left_by_an_ended_application_marks_the_reopened_file() {
+    QFETCH(QString, owner);
+    QFETCH(bool, taken_over);
     auto core = loaded("Killed");
     const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
     QVERIFY(saved(*core, path).success);
@@ -469,15 +489,131 @@ class TestWSTabCore : public QObject {
     QVERIFY(wait_ready(*core));
     const QString autosave = core->get_autosave_path();
     QVERIFY(QFile::exists(autosave));
-    core.reset();  // the process ends without closing the worksheet
+    const QString left = dir_ + "/.killed." + core_conf_glbl().current_username.get() + owner + CoreDef::APP_FILE_TYPE;
+    QVERIFY(QFile::rename(autosave, left));
+    const QByteArray bytes = read_all(left);
+    core.reset();  // the application ends without closing the worksheet
 
     auto back = make("killed", std::make_shared<LocalFileConnConf>(path));
-    QCOMPARE(back->get_autosave_path(), autosave);
     back->load();
     QVERIFY(wait_ready(*back));
-    QVERIFY(back->has_changes());
+    QCOMPARE(back->has_changes(), taken_over);
+    QCOMPARE(QFile::exists(left), !taken_over);
+    if (taken_over) QCOMPARE(read_all(back->get_autosave_path()), bytes);
     back->delete_();
-    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(autosave); }));
+    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(back->get_autosave_path()); }));
+    QCOMPARE(QFile::exists(left), !taken_over);
+    QFile::remove(left);
+  }
+
+  // Two applications on one home with the same worksheet file open: each one's unsaved work is its own. The other's
+  // changes and save neither write, take nor remove its autosave, and its tab keeps its mark.
+  void two_applications_keep_their_own_unsaved_state() {
+    auto restore = qScopeGuard([] { AppInstance::set_tag({}); });
+    const QString path = dir_ + "/shared" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(saved(*loaded("shared"), path).success);
+    AppInstance::set_tag("A");
+    auto a = loaded("shared", std::make_shared<LocalFileConnConf>(path));
+    AppInstance::set_tag("B");
+    auto b = loaded("shared", std::make_shared<LocalFileConnConf>(path));
+    QVERIFY(a->app_id() != b->app_id());
+    QVERIFY(!a->has_changes() && !b->has_changes());
+
+    QVERIFY(a->run_step(sort_step("name")));
+    QVERIFY(wait_ready(*a));
+    const QString a_autosave = a->get_autosave_path();
+    const QByteArray a_bytes = read_all(a_autosave);
+    QVERIFY(!a_bytes.isEmpty());
+    QVERIFY(a->has_changes());
+    QVERIFY(!b->has_changes());  // A's autosave beside the file is not B's unsaved work
+
+    QVERIFY(b->run_step(sort_step("age", false)));
+    QVERIFY(wait_ready(*b));
+    QVERIFY(b->get_autosave_path() != a_autosave);
+    QCOMPARE(read_all(a_autosave), a_bytes);
+    QVERIFY(b->save_ws(b->save_conn_conf(), true).success);
+    QVERIFY(wait_ready(*b));
+    QVERIFY(!b->has_changes());
+    QVERIFY(!QFile::exists(b->get_autosave_path()));
+    QCOMPARE(read_all(a_autosave), a_bytes);
+    QVERIFY(a->has_changes());
+    QSignalSpy title(a.get(), &WSTabCore::tab_title_changed);
+    a->ws_changed(false);
+    QCOMPARE(title.count(), 1);
+    QCOMPARE(title.first().first().toBool(), true);
+
+    // B's close leaves A's autosave; A's own close removes it.
+    b->delete_();
+    QVERIFY(QFile::exists(a_autosave));
+    a->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(a_autosave); }));
+  }
+
+  // The last Save does not win without a word: a file written by another application since this tab read it (or
+  // last wrote it) is known as changed, so that the save asks first; a file only this tab wrote is not.
+  void a_file_another_application_saved_since_counts_as_changed() {
+    auto restore = qScopeGuard([] { AppInstance::set_tag({}); });
+    const QString path = dir_ + "/raced" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(saved(*loaded("raced"), path).success);
+    AppInstance::set_tag("A");
+    auto a = loaded("raced", std::make_shared<LocalFileConnConf>(path));
+    AppInstance::set_tag("B");
+    auto b = loaded("raced", std::make_shared<LocalFileConnConf>(path));
+    const ConnConfPtr file = std::make_shared<LocalFileConnConf>(path);
+    QVERIFY(!a->changed_on_disk(file) && !b->changed_on_disk(file));
+    QVERIFY(b->run_step(sort_step("name")));
+    QVERIFY(wait_ready(*b));
+    QVERIFY(!a->changed_on_disk(file));  // B's autosave is another file
+    QVERIFY(b->save_ws(b->save_conn_conf(), true).success);
+    QVERIFY(wait_ready(*b));
+    QVERIFY(!b->changed_on_disk(file));
+    QVERIFY(a->changed_on_disk(file));
+    QVERIFY(a->changed_on_disk(a->save_conn_conf()));
+    // Another file, or one that is gone, is never "changed since".
+    QVERIFY(!a->changed_on_disk(std::make_shared<LocalFileConnConf>(dir_ + "/other" + CoreDef::APP_FILE_TYPE)));
+    // A's overwrite: now B's copy is the one behind.
+    QVERIFY(a->save_ws(a->save_conn_conf(), true).success);
+    QVERIFY(wait_ready(*a));
+    QVERIFY(!a->changed_on_disk(file));
+    QVERIFY(b->changed_on_disk(file));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!b->changed_on_disk(file));
+    a->delete_();
+    b->delete_();
+  }
+
+  // Opening a worksheet file another living application has open says so, naming its process; once that one has
+  // closed it, or for a file only this application has open, nothing is said.
+  void opening_a_file_another_application_has_open_says_so() {
+    auto restore = qScopeGuard([] { AppInstance::set_tag({}); });
+    const QString path = dir_ + "/twice" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(saved(*loaded("twice"), path).success);
+    AppInstance::set_tag("A");
+    auto a = make("twice", std::make_shared<LocalFileConnConf>(path));
+    QSignalSpy a_told(a.get(), &WSTabCore::open_elsewhere);
+    a->load();
+    QVERIFY(wait_ready(*a));
+    QCOMPARE(a_told.count(), 0);
+    auto a2 = loaded("twice", std::make_shared<LocalFileConnConf>(path));  // the same application again
+    AppInstance::set_tag("B");
+    auto b = make("twice", std::make_shared<LocalFileConnConf>(path));
+    QSignalSpy b_told(b.get(), &WSTabCore::open_elsewhere);
+    b->load();
+    QVERIFY(wait_ready(*b));
+    QCOMPARE(b_told.count(), 1);
+    const QString msg = b_told.first().first().toString();
+    QVERIFY2(msg.startsWith(path + " is open in another Tavrix application") &&
+                 msg.contains("(process " + QString::number(QCoreApplication::applicationPid()) + ")"),
+             qPrintable(msg));
+    a->delete_();
+    a2->delete_();
+    b->delete_();
+    auto c = make("twice", std::make_shared<LocalFileConnConf>(path));
+    QSignalSpy c_told(c.get(), &WSTabCore::open_elsewhere);
+    c->load();
+    QVERIFY(wait_ready(*c));
+    QCOMPARE(c_told.count(), 0);
+    c->delete_();
   }
 
   void renaming_an_unsaved_worksheet_moves_its_autosave_path() {

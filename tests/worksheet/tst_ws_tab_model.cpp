@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -1346,6 +1347,27 @@ class TestWSTabModel : public QObject {
     const auto [pid, mem] = worker->get_worker_stat(tab->wsm()->webs_client()->worker_id());
     QVERIFY(pid.has_value());
     recorder.answers << (build_again ? QMessageBox::Yes : QMessageBox::No);
+    // The question is shown for real and stays while the sheet is rebuilt and its old tab goes: it is answered
+    // only once the rebuilt tab is there.
+    const auto keep_recorder = recorder.on_box;
+    auto restore_box = qScopeGuard([&] { recorder.on_box = keep_recorder; });
+    bool old_tab_gone_while_asked = false;
+    recorder.on_box = [&](QMessageBox& box) {
+      if (box.windowTitle() != WSWorkerLink::WORKER_PROCESS_GONE_TITLE) return;
+      const QPointer<QMessageBox> up(&box);
+      box.show();
+      (void)tavrix_test::wait_until(
+          [&] {
+            if (!up) return true;
+            for (Tab* t : win->tab_registry->tab_list)
+              if (t->tab_id == old_id && t->state() != TabState::DELETED) return false;
+            return rebuilt_tab(old_id, name, 0) != nullptr;
+          },
+          60000);
+      QTest::qWait(1000);
+      old_tab_gone_while_asked = up && rebuilt_tab(old_id, name, 0) != nullptr;
+      if (up) QVERIFY(box.isVisible());
+    };
     QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
     WSTab* rebuilt = nullptr;
     QVERIFY(with_checks_until(
@@ -1356,6 +1378,8 @@ class TestWSTabModel : public QObject {
         60000));
     QCOMPARE(win->tab_registry->get_current_tab(), static_cast<Tab*>(rebuilt));
     QCOMPARE(recorder.titles(), QStringList{WSWorkerLink::WORKER_PROCESS_GONE_TITLE});
+    QVERIFY2(!recorder.boxes.first().closed_unanswered, "the question closed before it was answered");
+    QVERIFY(old_tab_gone_while_asked);
     const QString box = recorder.texts().first();
     QVERIFY2(box.contains(name + " worksheet lost its worker process") &&
                  box.contains("\"" + model_name + "\" ended with it"),

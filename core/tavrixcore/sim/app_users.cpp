@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLockFile>
 #include <QSet>
 #include <mutex>
 
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/util/app_instance.h"
 
 namespace tavrixcore {
 
@@ -57,17 +57,7 @@ QJsonArray update(const QString& path, qint64 drop, const QJsonObject& add) {
 
 }  // namespace
 
-qint64 AppUsers::start_ticks(qint64 pid) {
-  if (pid <= 0) return 0;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray s = stat.readAll();
-  const qsizetype close_paren = s.lastIndexOf(')');
-  if (close_paren < 0) return 0;
-  const QList<QByteArray> fields = s.mid(close_paren + 2).split(' ');
-  if (fields.size() < 20 || fields[0] == "Z") return 0;
-  return fields[19].toLongLong();
-}
+qint64 AppUsers::start_ticks(qint64 pid) { return AppInstance::start_ticks(pid); }
 
 void AppUsers::not_an_application() {
   std::lock_guard<std::mutex> g(added_mutex());
@@ -95,10 +85,9 @@ bool AppUsers::leave(const QString& path) {
   return !update(path, getpid(), {}).isEmpty();
 }
 
-bool AppUsers::others_use(const QString& path) {
-  const qint64 self = getpid();
+bool AppUsers::in_use(const QString& path) {
   for (const QJsonValue& v : SimEnv::read_json(path).value("users").toArray())
-    if (static_cast<qint64>(v.toObject().value("pid").toDouble()) != self && alive(v.toObject())) return true;
+    if (alive(v.toObject())) return true;
   return false;
 }
 

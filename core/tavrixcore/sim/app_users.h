@@ -22,8 +22,8 @@ class AppUsers {
   static void add(const QString& path, qint64 pid);
   // Removes this process and the ended ones; true when another living process still uses the daemon.
   static bool leave(const QString& path);
-  // Whether a living process other than this one uses the daemon.
-  static bool others_use(const QString& path);
+  // Whether a living process, this one included, uses the daemon.
+  static bool in_use(const QString& path);
   // Whether this process added itself to `path`.
   static bool is_user(const QString& path);
 };

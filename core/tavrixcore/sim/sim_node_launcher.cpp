@@ -373,8 +373,8 @@ QStringList SimNodeLauncher::handle_left_running(const QString& nodes_root, bool
   for (const QString& d : dirs) {
     const QString dir = nodes_root + QLatin1Char('/') + d;
     const QJsonObject rec = SimEnv::read_json(record_path(dir));
-    // Its owner ended, but another living application uses it: it stops the daemon at its own quit.
-    if (rec.isEmpty() || owner_alive(rec) || AppUsers::others_use(users_path(dir))) continue;
+    // Its owner ended, but a living application (this one too) uses it: that one stops the daemon at its own quit.
+    if (rec.isEmpty() || owner_alive(rec) || AppUsers::in_use(users_path(dir))) continue;
     const qint64 pid = static_cast<qint64>(rec.value("pid").toDouble());
     const NodeState recorded = NodeState_from_string(rec.value("state").toString());
     if (recorded == NodeState::TERMINATED || recorded == NodeState::CAPACITY_NOT_AVAILABLE || !is_daemon(pid, dir))

@@ -214,9 +214,11 @@ OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf)
         SQLUtil::engine_reason(Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0), file);
     static const QRegularExpression internal(
         QStringLiteral("LINE \\d|CREATE |SELECT |__tvx_|\\bstage_\\d|\\bw_\\d+_v\\d"));
-    if (lf && lf->file_path.endsWith(CoreDef::APP_FILE_TYPE) && reason.startsWith(QStringLiteral("Cannot read "))) {
-      // A worksheet file's own reason names the file and the cause.
-      res.msg = reason;
+    const QString own = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
+    if (lf && lf->file_path.endsWith(CoreDef::APP_FILE_TYPE) && own.startsWith(QStringLiteral("Cannot read "))) {
+      // A worksheet file's own reason names the file and the cause, and any folder as it is (the temporary
+      // folder without room): it is never the engine's, whose temporary paths stand for the file.
+      res.msg = own;
       res.msgs = QStringList{res.msg};
     } else if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
       res.msg += QStringLiteral("\n") + reason;

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -26,6 +28,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/util/write_journal.h"
 
 namespace tavrixcore {
 
@@ -130,10 +133,11 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
 }
 
 engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QString& table_name, const QString& path) {
-  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-  if (!dir.isValid())
-    throw Error(SafeWrite::temp_failure(CorePaths::temp_folder() + QStringLiteral("/wsfile"), dir.errorString(), path));
-  const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
+  // Straight in the temporary folder, so that a failure names that folder (the one without room), not a folder
+  // of its own that is gone by the time the message is read.
+  const QString pq =
+      CorePaths::temp_folder() + QStringLiteral("/wsfile_%1.parquet").arg(QUuid::createUuid().toString(QUuid::Id128));
+  const auto remove = qScopeGuard([&] { QFile::remove(pq); });
   SafeWrite::write_temp(pq, parquet, path);
   auto& con = engine::Engine::instance().thread_connection();
   try {
@@ -233,6 +237,8 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
                    std::optional<unsigned> new_file_mode) {
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
+  // A kill before the rename leaves the temporary named in the home's journal: the next start removes it.
+  const WriteJournal::Entry journal(tmp, path);
 
   QJsonArray steps;
   for (const auto& s : c.steps) steps << s.to_dict();

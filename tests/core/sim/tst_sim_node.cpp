@@ -259,6 +259,38 @@ class TestSimNode : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(mine.pid); }, 10000));
   }
 
+  // The other way round: another application starts the worker, this one uses it, the starter quits. This
+  // application's own sweep of workers left running counts its own use and leaves the worker up.
+  void a_worker_this_application_uses_outlives_the_other_starters_quit() {
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_TEST_SECOND_APPLICATION", "1");
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return second.canReadLine() || second.state() == QProcess::NotRunning; }, 30000));
+    const QString dir = QString::fromLocal8Bit(second.readLine()).trimmed();
+    QVERIFY2(!dir.isEmpty(), "the second application launched no worker");
+    const SimNodeStatus theirs = SimNodeLauncher::status(dir);
+    SimNodeLauncher::note_user(dir);
+
+    second.closeWriteChannel();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!SimNodeLauncher::owner_alive(SimNodeLauncher::status(dir).record));
+    QVERIFY(SimNodeLauncher::is_daemon(theirs.pid, dir));
+    QCOMPARE(SimNodeLauncher::handle_left_running(nodes_root(), false), QStringList());
+    QCOMPARE(SimNodeLauncher::handle_left_running(nodes_root(), true), QStringList());
+    QVERIFY(SimNodeLauncher::is_daemon(theirs.pid, dir));
+    QCOMPARE(SimNodeLauncher::status(dir).state, NodeState::RUNNING);
+    QVERIFY(!health_body(SimNodeLauncher::status(dir), 5000).isEmpty());
+
+    // This application's quit: no living application uses the worker any more, and it stops.
+    SimNodeLauncher::stop_started();
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(theirs.pid); }, 10000));
+  }
+
   void capacity_fault_ends_without_a_daemon() {
     write_faults(QJsonObject{{"capacity_not_available", QJsonArray{"m5.xlarge"}}});
     auto [st, r] = SimNodeLauncher::launch(spec(QStringLiteral("m5.xlarge")));

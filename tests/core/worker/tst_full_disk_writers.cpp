@@ -305,7 +305,7 @@ class TestFullDiskWriters : public QObject {
   void a_temporary_copy_without_room_fails_with_the_disks_reason_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("leave_kib");
-    for (const char* kind : {"quote repair", "paste", "worksheet rows"}) {
+    for (const char* kind : {"quote repair", "paste", "worksheet rows", "worksheet reopened"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1, room for part of it").arg(kind))) << QString(kind) << 8;
       QTest::newRow(qPrintable(QStringLiteral("%1, full").arg(kind))) << QString(kind) << 0;
     }
@@ -321,7 +321,8 @@ class TestFullDiskWriters : public QObject {
     const QString path = put(local_.path(), QStringLiteral("stray.csv"), csv);
     // A worksheet file holding its rows: they are unpacked to the temporary folder when it is opened.
     const QString ws_path = local_.filePath(QStringLiteral("rows") + CoreDef::APP_FILE_TYPE);
-    if (kind == QLatin1String("worksheet rows")) {
+    const bool worksheet = kind.startsWith(QLatin1String("worksheet"));
+    if (worksheet) {
       SamplingSettings all_rows;
       all_rows.change_with_sampling_technique(SamplingSettings::ALL);
       auto wsm = WorksheetManager::create({}, all_rows);
@@ -337,6 +338,14 @@ class TestFullDiskWriters : public QObject {
           return {DataFrame::read_csv_text(QString::fromUtf8(csv), QLatin1Char(','), true)->row_count(), {}};
         if (kind == QLatin1String("worksheet rows"))
           return {WsFile::read(ws_path, eng.new_table_name(QStringLiteral("w"))).table->row_count(), {}};
+        if (kind == QLatin1String("worksheet reopened")) {
+          // As the application opens it: the manager's message is the one the user reads.
+          auto wsm = WorksheetManager::create();
+          const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(ws_path));
+          const qint64 n = r.success && wsm->ws() ? wsm->ws()->df()->row_count() : -1;
+          wsm->delete_();
+          return {n, r.success ? QString() : r.msgs_text()};
+        }
         const engine::ReadOutcome out =
             engine::FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
         return {out.table->row_count(), out.warning};
@@ -356,6 +365,13 @@ class TestFullDiskWriters : public QObject {
     QVERIFY2(msg.section(QLatin1Char('\n'), 0, 0).contains(QLatin1String("No space left on device")) &&
                  msg.contains(CorePaths::temp_folder()),
              qPrintable(msg));
+    // The folder named is the one without room, never the worksheet file.
+    QVERIFY2(!msg.contains(QStringLiteral("folder ") + ws_path), qPrintable(msg));
+    if (worksheet)
+      QVERIFY2(msg.startsWith(QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: No "
+                                             "space left on device")
+                                  .arg(ws_path, CorePaths::temp_folder())),
+               qPrintable(msg));
   }
 };
 

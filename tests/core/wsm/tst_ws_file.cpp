@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QThread>
 
 #include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
@@ -16,6 +20,8 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/util/local_file.h"
+#include "tavrixcore/util/safe_write.h"
+#include "tavrixcore/util/write_journal.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
@@ -44,6 +50,11 @@ quint32 crc32(const QByteArray& data) {
     for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
   }
   return ~c;
+}
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 unsigned mode_of(const QString& path) {
@@ -615,6 +626,69 @@ class TestWsFile : public QObject {
              qPrintable(all));
   }
 
+  // A save killed before its rename leaves its hidden temporary beside the file. The next start's sweep removes it
+  // and nothing else: not the file, not a file of the same form that no writer of this home recorded, not the
+  // temporary of a save that a living application is writing.
+  void a_save_killed_midway_leaves_a_temporary_the_next_start_removes() {
+    const QString folder = tavrix_test::temp_dir("killed_save");
+    QByteArray csv = "id,name,amount\n";
+    for (int i = 0; i < 300000; ++i)
+      csv += QByteArray::number(i) + ",name " + QByteArray::number(i % 977) + "," + QByteArray::number(i * 0.25) + "\n";
+    const QString source = write_file(folder, "big.csv", csv);
+    const QString target = folder + "/big" + CoreDef::APP_FILE_TYPE;
+    const QString users = folder + "/.big" + CoreDef::APP_FILE_TYPE + ".0123456789abcdef0123456789abcdef.tmp";
+    write_file(folder, QFileInfo(users).fileName(), "a user's own file");
+    const QString living = SafeWrite::temp_path(target);
+    const auto temporaries = [&] {
+      QStringList out;
+      for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (WriteJournal::is_temp_of(folder + "/" + n, target) && folder + "/" + n != users) out << folder + "/" + n;
+      return out;
+    };
+    QString left;
+    for (int attempt = 0; attempt < 10 && left.isEmpty(); ++attempt) {
+      QProcess saver;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("TVX_TEST_SAVE_CSV", source);
+      env.insert("TVX_TEST_SAVE_TO", target);
+      saver.setProcessEnvironment(env);
+      saver.setProcessChannelMode(QProcess::ForwardedChannels);
+      saver.start(QCoreApplication::applicationFilePath(), {});
+      QVERIFY(saver.waitForStarted(10000));
+      // Killed once a save is under way after an earlier one has put the file in place.
+      QElapsedTimer t;
+      t.start();
+      const auto under_way = [&] {
+        const QStringList now = temporaries();
+        return QFileInfo::exists(target) && !now.isEmpty() && QFileInfo(now.first()).size() > 0;
+      };
+      while (t.elapsed() < 60000 && saver.state() == QProcess::Running && !under_way()) QThread::usleep(200);
+      QVERIFY2(saver.state() == QProcess::Running, "the saver ended");
+      ::kill(pid_t(saver.processId()), SIGKILL);
+      QVERIFY(saver.waitForFinished(10000));
+      const QStringList now = temporaries();
+      if (!now.isEmpty()) left = now.first();
+    }
+    QVERIFY2(!left.isEmpty(), "no save was caught midway");
+    QVERIFY(QFileInfo(left).size() > 0);
+    const QByteArray target_bytes = read_all(target);
+    {
+      // This application writes one meanwhile: its record counts as living.
+      const WriteJournal::Entry writing(living, target);
+      write_file(folder, QFileInfo(living).fileName(), "being written");
+      QCOMPARE(WriteJournal::sweep(), QStringList{left});
+      QVERIFY(!QFileInfo::exists(left));
+      QVERIFY(QFileInfo::exists(living));
+    }
+    QCOMPARE(read_all(target), target_bytes);
+    QCOMPARE(read_all(users), QByteArray("a user's own file"));
+    // The living write's record went with it; its file is nothing the sweep touches.
+    QCOMPARE(WriteJournal::sweep(), QStringList());
+    QVERIFY(QFileInfo::exists(living));
+    QVERIFY(QDir(WriteJournal::folder()).entryList(QDir::Files).isEmpty());
+    QFile::remove(living);
+  }
+
   void exports_read_back() {
     auto wsm = loaded(write_file(dir_, "exp.csv", "a,b\n1,x\n2,\n"));
     const QString csv = dir_ + "/out.csv";
@@ -656,5 +730,24 @@ class TestWsFile : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestWsFile)
+// A second application that saves the worksheet of TVX_TEST_SAVE_CSV to TVX_TEST_SAVE_TO, with its rows, over and
+// over until it is killed.
+int save_until_killed(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  SamplingSettings all_rows;
+  all_rows.change_with_sampling_technique(SamplingSettings::ALL);
+  auto wsm = WorksheetManager::create({}, all_rows);
+  if (!wsm->load(std::make_shared<LocalFileConnConf>(qEnvironmentVariable("TVX_TEST_SAVE_CSV"))).success) return 2;
+  const auto target = std::make_shared<LocalFileConnConf>(qEnvironmentVariable("TVX_TEST_SAVE_TO"), "ALL", 0);
+  for (;;)
+    if (!wsm->save_ws(target, true).success) return 3;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("TVX_TEST_SAVE_TO")) return save_until_killed(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestWsFile test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ws_file.moc"

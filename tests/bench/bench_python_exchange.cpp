@@ -7,8 +7,10 @@
 //
 // The number column c_num comes in kinds: `double` (DOUBLE), `decimal` (i * 0.5, which the engine types
 // DECIMAL(21,1): an exact decimal, Decimal values in pandas) and `decimal38` (DECIMAL(38,10)). Each run times
-// every kind asked for in turn; the report gives each decimal kind's step over the double step's, paired per run
-// (median, least and most). The result's rows and its c_num type are checked against the source's.
+// every kind asked for in turn. The step is timed on a worksheet of the Parquet file too (the load outside the
+// clock; from the step to the worksheet's new rows). The report gives each decimal kind's step, and its worksheet
+// step, over the double kind's, paired per run (median, least and most). The result's rows and its c_num type are
+// checked against the source's.
 //
 // pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
 // and pandas reading the same rows from CSV is timed instead.
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -31,6 +34,7 @@
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
@@ -60,7 +64,7 @@ struct Kind {
   const char* sql;
   TableHandlePtr table;
   QString parquet, csv;
-  std::vector<double> step_s, write_s, python_s, read_s, store_s, parquet_s, csv_s;
+  std::vector<double> step_s, write_s, python_s, read_s, store_s, sheet_s, parquet_s, csv_s;
 };
 
 }  // namespace
@@ -147,6 +151,23 @@ int main(int argc, char** argv) {
       }
       next.reset();
 
+      // The step on a worksheet of the Parquet file (loaded outside the clock), as the Code step runs it.
+      {
+        auto wsm = WorksheetManager::create({}, SamplingSettings());
+        const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(k.parquet));
+        if (!loaded.success) {
+          std::fprintf(stderr, "%s: the worksheet did not load: %s\n", k.name, qPrintable(loaded.msgs_text()));
+          return 1;
+        }
+        t.restart();
+        const QList<OPResult> ran = wsm->run_step_list({step}, false);
+        k.sheet_s.push_back(t.nsecsElapsed() / 1e9);
+        if (ran.size() != 1 || !ran.first().success || wsm->ws()->df()->row_count() != rows) {
+          std::fprintf(stderr, "%s: the step failed on the worksheet\n", k.name);
+          return 1;
+        }
+      }
+
       // The same work in its parts.
       const QString file = home.filePath("in.tvxf");
       t.restart();
@@ -196,6 +217,7 @@ int main(int argc, char** argv) {
     std::printf("  %-56s %8.3f\n", "  Python run in the waiting process, result file read", median(k.python_s));
     std::printf("  %-56s %8.3f\n", "    of which the result file read alone", median(k.read_s));
     std::printf("  %-56s %8.3f\n", "  result stored as the step's new rows", median(k.store_s));
+    std::printf("  %-56s %8.3f\n", "the step on a worksheet of the data", median(k.sheet_s));
     if (!k.parquet_s.empty())
       std::printf("  %-56s %8.3f\n", "pandas.read_parquet of the same data", median(k.parquet_s));
     else
@@ -213,10 +235,13 @@ int main(int argc, char** argv) {
   if (dbl != kinds.end())
     for (const Kind& k : kinds) {
       if (&k == &*dbl) continue;
-      std::vector<double> ratio;
-      for (size_t i = 0; i < k.step_s.size(); ++i) ratio.push_back(k.step_s[i] / dbl->step_s[i]);
-      std::printf("step on %s / step on double, paired: %.2f  (%.2f-%.2f)\n", k.name, median(ratio),
-                  *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
+      for (const auto& [what, mine, theirs] :
+           {std::tuple{"step", &k.step_s, &dbl->step_s}, std::tuple{"worksheet step", &k.sheet_s, &dbl->sheet_s}}) {
+        std::vector<double> ratio;
+        for (size_t i = 0; i < mine->size(); ++i) ratio.push_back((*mine)[i] / (*theirs)[i]);
+        std::printf("%s on %s / on double, paired: %.2f  (%.2f-%.2f)\n", what, k.name, median(ratio),
+                    *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
+      }
     }
   return 0;
 }

@@ -149,9 +149,10 @@ TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame,
                                        frame.index().is_text());
 }
 
-TableHandlePtr Engine::stage_frame(DbConnection& con, const DataFrame& frame) {
+TableHandlePtr Engine::stage_frame(DbConnection& con, const DataFrame& frame,
+                                   const QHash<QString, QString>& decimal_sources) {
   const QString table = new_table_name(QStringLiteral("stage"));
-  const QStringList decimals = append_frame_as_table(con, table, frame, false);
+  const QStringList decimals = append_frame_as_table(con, table, frame, false, decimal_sources);
   return std::make_shared<TableHandle>(db_, table, column_metas(frame, decimals), frame.row_count(),
                                        frame.index().is_text());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -35,8 +36,10 @@ class Engine {
   // Copies a frame into a new table named `name` (labels and positions kept).
   TableHandlePtr register_frame(DbConnection& con, const DataFrame& frame, const QString& name = {});
   // Copies a frame into a new staged table: labels and columns, no position column, rows in the frame's order
-  // (CompiledStep::staged).
-  TableHandlePtr stage_frame(DbConnection& con, const DataFrame& frame);
+  // (CompiledStep::staged). `decimal_sources`: the DECIMAL types of the columns, by name, that its exact decimals
+  // came from (append_frame_as_table).
+  TableHandlePtr stage_frame(DbConnection& con, const DataFrame& frame,
+                             const QHash<QString, QString>& decimal_sources = {});
   // CREATE TABLE name AS <select> and adopt it. The select must produce __tvx_label and __tvx_pos first.
   TableHandlePtr create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
                                  const QVariantList& params = {});

@@ -1,29 +1,126 @@
 #include "tavrixcore/engine/exact_decimal.h"
 
+#include <duckdb.h>
+
 #include <algorithm>
-#include <string_view>
+#include <limits>
+#include <type_traits>
+
+#include "tavrixcore/engine/lang/column_meta.h"
 
 namespace tavrixcore::engine {
 
-QString decimal_type_of(const Column& col) {
-  int whole = 1, scale = 0;
+namespace {
+
+constexpr int kMaxWidth = 38;
+
+bool all_digits(std::string_view d) {
+  return std::all_of(d.begin(), d.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+template <class T>
+void fill_as(T* out, const Column& col, qint64 start, qint64 n, int scale, const uint8_t* valid) {
+  const char* bytes = col.text_bytes().data();
+  const qint64* offs = col.text_offsets().data() + start;
+  for (qint64 i = 0; i < n; ++i) {
+    if (valid && !valid[i]) continue;
+    const __int128 v =
+        decimal_unscaled(std::string_view(bytes + offs[i], static_cast<size_t>(offs[i + 1] - offs[i])), scale);
+    if constexpr (std::is_same_v<T, duckdb_hugeint>)
+      out[i] = duckdb_hugeint{static_cast<uint64_t>(v), static_cast<int64_t>(v >> 64)};
+    else
+      out[i] = static_cast<T>(v);
+  }
+}
+
+}  // namespace
+
+std::optional<DecimalType> DecimalType::of(const QString& sql_type) {
+  const lang::ColumnMeta m{QString(), sql_type};
+  const int w = m.exact_width(), s = m.exact_scale();
+  if (w <= 0 || w > kMaxWidth || s < 0 || s > w) return std::nullopt;
+  return DecimalType{w, s};
+}
+
+std::optional<DecimalType> decimal_type_for(const Column& col, const QString& source) {
+  int whole = 0, scale = 0;  // digits before the point (a lone 0 counts none) and after it
+  const bool checked = !col.validity().empty();
   for (qint64 r = 0; r < col.size(); ++r) {
-    if (!col.is_valid(r)) continue;
+    if (checked && !col.is_valid(r)) continue;
     std::string_view v = col.text_view(r);
     if (!v.empty() && v.front() == '-') v.remove_prefix(1);
     const size_t dot = v.find('.');
     const std::string_view ip = v.substr(0, dot),
                            fp = dot == std::string_view::npos ? std::string_view() : v.substr(dot + 1);
-    const auto digits = [](std::string_view d) {
-      return std::all_of(d.begin(), d.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    };
-    if (ip.empty() || !digits(ip) || !digits(fp) || (dot != std::string_view::npos && fp.empty())) return {};
+    if (ip.empty() || !all_digits(ip) || !all_digits(fp) || (dot != std::string_view::npos && fp.empty()))
+      return std::nullopt;
     const size_t lead = std::min(ip.find_first_not_of('0'), ip.size());
     whole = std::max(whole, static_cast<int>(ip.size() - lead));
     scale = std::max(scale, static_cast<int>(fp.size()));
-    if (whole + scale > 38) return {};
+    if (whole + scale > kMaxWidth) return std::nullopt;
   }
-  return QStringLiteral("DECIMAL(38,%1)").arg(scale);
+  if (const auto from = DecimalType::of(source); from && from->scale >= scale && from->width - from->scale >= whole)
+    return from;
+  return DecimalType{kMaxWidth, scale};
+}
+
+QString decimal_type_of(const Column& col) {
+  const auto t = decimal_type_for(col);
+  return t ? t->sql() : QString();
+}
+
+__int128 decimal_unscaled(std::string_view v, int scale) {
+  const bool negative = !v.empty() && v.front() == '-';
+  if (negative) v.remove_prefix(1);
+  unsigned __int128 out = 0;
+  int fraction = -1;  // digits after the point, once one was seen
+  for (const char ch : v) {
+    if (ch == '.') {
+      fraction = 0;
+      continue;
+    }
+    out = out * 10 + static_cast<unsigned>(ch - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  for (int k = std::max(fraction, 0); k < scale; ++k) out *= 10;
+  const auto magnitude = static_cast<__int128>(out);
+  return negative ? -magnitude : magnitude;
+}
+
+void fill_decimals(void* out, const DecimalType& type, const Column& col, qint64 start, qint64 n,
+                   const uint8_t* valid) {
+  if (type.width <= 4)
+    fill_as(static_cast<int16_t*>(out), col, start, n, type.scale, valid);
+  else if (type.width <= 9)
+    fill_as(static_cast<int32_t*>(out), col, start, n, type.scale, valid);
+  else if (type.width <= 18)
+    fill_as(static_cast<int64_t*>(out), col, start, n, type.scale, valid);
+  else
+    fill_as(static_cast<duckdb_hugeint*>(out), col, start, n, type.scale, valid);
+}
+
+char* decimal_chars(__int128 v, int scale, char* end) {
+  const bool negative = v < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  char* at = end;
+  int written = 0;
+  auto digit = [&](unsigned d) {
+    *--at = static_cast<char>('0' + d);
+    if (++written == scale) *--at = '.';
+  };
+  // 128-bit division is slow: only the digits above 64 bits take it.
+  while (u > std::numeric_limits<uint64_t>::max()) {
+    digit(static_cast<unsigned>(u % 10));
+    u /= 10;
+  }
+  auto low = static_cast<uint64_t>(u);
+  do {
+    digit(static_cast<unsigned>(low % 10));
+    low /= 10;
+  } while (low != 0 || written < scale);
+  if (*at == '.') *--at = '0';
+  if (negative) *--at = '-';
+  return at;
 }
 
 }  // namespace tavrixcore::engine

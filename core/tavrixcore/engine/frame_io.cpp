@@ -338,27 +338,14 @@ bool append_whole_vector(Column& out, duckdb_type type, duckdb_vector vec, qint6
   }
 }
 
-// The engine's text of a decimal of `scale` digits after the point: "-0.0500", "12".
-std::string decimal_text(__int128 v, int scale) {
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
-  char buf[48];
-  int at = sizeof buf;
-  int written = 0;
-  do {
-    buf[--at] = static_cast<char>('0' + static_cast<int>(u % 10));
-    u /= 10;
-    if (++written == scale) buf[--at] = '.';
-  } while (u != 0 || written < scale);
-  if (buf[at] == '.') buf[--at] = '0';
-  if (negative) buf[--at] = '-';
-  return std::string(buf + at, sizeof buf - static_cast<size_t>(at));
-}
-
 void append_decimal(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows, int decimal_scale,
                     duckdb_type internal) {
   if (dtype_is_text(out.dtype())) {
-    auto put = [&](__int128 v) { out.append_text(decimal_text(v, decimal_scale)); };
+    char buf[48];
+    auto put = [&](__int128 v) {
+      const char* at = decimal_chars(v, decimal_scale, buf + sizeof buf);
+      out.append_text(std::string_view(at, static_cast<size_t>(buf + sizeof buf - at)));
+    };
     switch (internal) {
       case DUCKDB_TYPE_SMALLINT:
         return convert_each<int16_t>(out, vec, n, rows, put);
@@ -499,8 +486,9 @@ std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 exp
 
 namespace {
 
-// Rows [start, start + n) of a column into an appender chunk's vector.
-void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
+// Rows [start, start + n) of a column into an appender chunk's vector; `decimal`, for an exact decimal column
+// stored as one.
+void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n, const DecimalType* decimal = nullptr) {
   const DType t = col.dtype();
   // Only this block's validity bytes are looked at: a column's first null may come late.
   const uint8_t* valid = col.validity().empty() ? nullptr : col.validity().data() + start;
@@ -512,6 +500,7 @@ void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
   } else {
     valid = nullptr;
   }
+  if (decimal) return fill_decimals(duckdb_vector_get_data(vec), *decimal, col, start, n, valid);
   if (dtype_is_text(t)) {
     const char* bytes = col.text_bytes().data();
     const qint64* offs = col.text_offsets().data() + start;
@@ -591,6 +580,7 @@ struct AppendSource {
   const Column* labels = nullptr;  // nullptr: labels 0..n-1
   bool with_positions = true;
   std::vector<const Column*> cols;
+  std::vector<std::optional<DecimalType>> decimals;  // per column: stored as this DECIMAL from its texts
 };
 
 // Appends rows [begin, end) of the source through an appender on `con`; the engine's message when it fails.
@@ -616,7 +606,8 @@ QString append_rows(duckdb_connection con, const QByteArray& table, const Append
         number(0);
       if (src.with_positions) number(1);
       for (size_t c = 0; c < src.cols.size(); ++c)
-        fill_vector(duckdb_data_chunk_get_vector(chunk, first_col + c), *src.cols[c], start, m);
+        fill_vector(duckdb_data_chunk_get_vector(chunk, first_col + c), *src.cols[c], start, m,
+                    src.decimals[c] ? &*src.decimals[c] : nullptr);
       duckdb_data_chunk_set_size(chunk, static_cast<idx_t>(m));
       if (duckdb_append_data_chunk(app, chunk) != DuckDBSuccess) err = QString::fromUtf8(duckdb_appender_error(app));
       duckdb_destroy_data_chunk(&chunk);
@@ -679,24 +670,36 @@ QString append_in_parts(DbConnection& con, const QByteArray& table, const Append
 
 }  // namespace
 
-QStringList append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame,
-                                  bool with_positions) {
+QStringList append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame, bool with_positions,
+                                  const QHash<QString, QString>& decimal_sources) {
   const bool text_labels = frame.index().is_text();
   QStringList defs{
       QStringLiteral("%1 %2").arg(LABEL_COL, text_labels ? QStringLiteral("VARCHAR") : QStringLiteral("BIGINT"))};
   if (with_positions) defs << QStringLiteral("%1 BIGINT").arg(POS_COL);
   const int ncols = frame.column_count();
-  for (int c = 0; c < ncols; ++c)
+  // Exact decimals go in as numbers, each text read without rounding.
+  AppendSource src;
+  QStringList decimals;
+  for (int c = 0; c < ncols; ++c) {
+    src.decimals.push_back(frame.column_exact_decimal(c)
+                               ? decimal_type_for(frame.column(c), decimal_sources.value(frame.column_name(c)))
+                               : std::nullopt);
+    decimals << (src.decimals.back() ? src.decimals.back()->sql() : QString());
     defs << QStringLiteral("%1 %2").arg(quote_identifier(frame.column_name(c)),
-                                        sql_type(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+                                        src.decimals.back()
+                                            ? decimals.back()
+                                            : sql_type(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+  }
   con.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table), defs.join(QStringLiteral(", "))));
 
-  AppendSource src;
   src.with_positions = with_positions;
   src.types.push_back(duckdb_create_logical_type(text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT));
   if (with_positions) src.types.push_back(duckdb_create_logical_type(DUCKDB_TYPE_BIGINT));
   for (int c = 0; c < ncols; ++c)
-    src.types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+    src.types.push_back(src.decimals[size_t(c)]
+                            ? duckdb_create_decimal_type(static_cast<uint8_t>(src.decimals[size_t(c)]->width),
+                                                         static_cast<uint8_t>(src.decimals[size_t(c)]->scale))
+                            : logical_type_for(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
 
   const qint64 n = frame.row_count();
   QString err;
@@ -730,14 +733,6 @@ QStringList append_frame_as_table(DbConnection& con, const QString& table, const
     } catch (...) {
     }
     throw Error(QStringLiteral("Could not copy the frame into the data engine: %1").arg(err));
-  }
-  // Exact decimals go in as their texts, then become numbers again: the engine casts without rounding.
-  QStringList decimals;
-  for (int c = 0; c < ncols; ++c) {
-    decimals << (frame.column_exact_decimal(c) ? decimal_type_of(frame.column(c)) : QString());
-    if (!decimals.back().isEmpty())
-      con.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DATA TYPE %3")
-                      .arg(quote_identifier(table), quote_identifier(frame.column_name(c)), decimals.back()));
   }
   return decimals;
 }

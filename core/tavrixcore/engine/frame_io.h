@@ -2,6 +2,7 @@
 
 #include <duckdb.h>
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -113,9 +114,11 @@ QString sql_type(DType t, const QString& tz, bool date_only = false);
 
 // Creates table `table` (label, position, then the frame's columns) and fills it through the appender, rows in
 // the frame's order. Without positions it is a staged table, its rows numbered by their rowid. An exact decimal
-// column becomes a DECIMAL column when its texts fit one. Returns each column's DECIMAL type, "" for the others.
+// column becomes a DECIMAL column when its texts fit one: the type `decimal_sources` gives for its name (that of
+// the column its values came from) where they fit it (decimal_type_for). Returns each column's DECIMAL type, ""
+// for the others.
 QStringList append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame,
-                                  bool with_positions = true);
+                                  bool with_positions = true, const QHash<QString, QString>& decimal_sources = {});
 
 }  // namespace tavrixcore::engine
 

@@ -37,10 +37,15 @@ QJsonArray snippet_params(const Step& step) {
   return out;
 }
 
-// A frame from Python as the step's new rows (its labels kept, rows in order), stored once.
+// A frame from Python as the step's new rows (its labels kept, rows in order), stored once. Its exact decimals
+// keep the types of the step's columns of the same names where their values fit them.
 engine::CompiledStep frame_as_step(engine::StepInput& in, const std::shared_ptr<const DataFrame>& df) {
+  QHash<QString, QString> decimals;
+  if (in.prev_handle)
+    for (const auto& c : in.prev_handle->columns())
+      if (!c.decimal.isEmpty()) decimals.insert(c.name, c.decimal);
   engine::CompiledStep out;
-  out.staged = engine::Engine::instance().stage_frame(in.con, *df);
+  out.staged = engine::Engine::instance().stage_frame(in.con, *df, decimals);
   return out;
 }
 

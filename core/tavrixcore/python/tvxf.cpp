@@ -10,6 +10,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -444,6 +445,22 @@ class ScanWriter {
   std::vector<ScanCol> cols_;
 };
 
+// The length of all texts of a DECIMAL(p,s) column `q` as the frame makes them. The engine makes the text of a
+// decimal of more than 18 digits slowly, of one of at most 18 quickly: values that fit 18 digits are measured in
+// that type. Where p = s the engine leaves out the 0 before the point (".5") that the frame writes.
+QString decimal_texts_length(const QString& q, const engine::DecimalType& t) {
+  QString len = QStringLiteral("strlen(CAST(%1 AS VARCHAR))").arg(q);
+  if (t.width > 18 && t.scale < 18)
+    len = QStringLiteral(
+              "CASE WHEN abs(%1) < CAST('1%2' AS %3) THEN strlen(CAST(CAST(%1 AS DECIMAL(18,%4)) AS VARCHAR)) ELSE "
+              "%5 END")
+              .arg(q, QString(18 - t.scale, u'0'), t.sql())
+              .arg(t.scale)
+              .arg(len);
+  if (t.width == t.scale) len += QStringLiteral(" + 1");
+  return QStringLiteral("coalesce(sum(%1), 0)").arg(len);
+}
+
 // The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
 // size of every text.
 Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con) {
@@ -453,7 +470,12 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
   for (int i = 0; i < f.column_count(); ++i) {
     const QString q = engine::quote_identifier(f.column_name(i));
     exprs << QStringLiteral("count(*) - count(%1) AS n%2").arg(q).arg(i);
-    exprs << (dtype_is_text(f.dtype(i))
+    const int at = table.column_index(f.column_name(i));
+    const auto decimal = at >= 0 && f.column_exact_decimal(i)
+                             ? engine::DecimalType::of(table.columns()[size_t(at)].decimal)
+                             : std::nullopt;
+    exprs << (decimal ? QStringLiteral("%1 AS t%2").arg(decimal_texts_length(q, *decimal)).arg(i)
+              : dtype_is_text(f.dtype(i))
                   ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
                   : QStringLiteral("0 AS t%1").arg(i));
   }

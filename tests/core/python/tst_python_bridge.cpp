@@ -53,6 +53,8 @@ class TestPythonBridge : public QObject {
   void code_step_keeps_awkward_values_data();
   void code_step_keeps_awkward_values();
   void exact_decimals_reach_python_as_decimals();
+  void exact_decimals_keep_every_digit_through_a_step_data();
+  void exact_decimals_keep_every_digit_through_a_step();
   void tvxf_round_trip_through_python_data();
   void tvxf_round_trip_through_python();
   void errors_carry_class_message_and_line_data();
@@ -466,6 +468,93 @@ void TestPythonBridge::exact_decimals_reach_python_as_decimals() {
   QCOMPARE(df->value_text(0, 3), QStringLiteral("12345.678901234567890123456789"));
   QCOMPARE(df->value_text(2, 3), QStringLiteral("-0.000000000000000500000000"));
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE tiny * 2 > 24691"), 1);
+}
+
+// Every digit of an exact decimal column survives a Python step, and the column keeps its source's type where its
+// values fit it (a wider one where they do not); a column Python changed is written from its new values.
+void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step_data() {
+  QTest::addColumn<QString>("type");          // of the source column v
+  QTest::addColumn<QStringList>("values");    // its texts as the engine shows them; "" = NULL
+  QTest::addColumn<QString>("code");          // the step's function
+  QTest::addColumn<QString>("result_type");   // of v after the step
+  QTest::addColumn<QStringList>("expected");  // v after the step
+  const QString same = "def f(df):\n    return df\n";
+  const QStringList d38_0{"99999999999999999999999999999999999999", "-99999999999999999999999999999999999999", "", "0",
+                          "-1"};
+  QTest::newRow("38 digits, negatives, NULL, scale 0") << "DECIMAL(38,0)" << d38_0 << same << "DECIMAL(38,0)" << d38_0;
+  const QStringList d38_38{"0.99999999999999999999999999999999999999", "-0.00000000000000000000000000000000000001", "",
+                           "0.00000000000000000000000000000000000000", "-0.50000000000000000000000000000000000000"};
+  QTest::newRow("the widest scale") << "DECIMAL(38,38)" << d38_38 << same << "DECIMAL(38,38)" << d38_38;
+  const QStringList halves{"0.0", "0.5", "-1.0", "", "499999.5"};
+  QTest::newRow("i * 0.5 keeps its width") << "DECIMAL(21,1)" << halves << same << "DECIMAL(21,1)" << halves;
+  const QStringList d38_10{"12345678901234567890.1234567890", "-0.0000000001", "", "0.0000000000",
+                           "-9999999999999999999999999999.9999999999"};
+  QTest::newRow("DECIMAL(38,10)") << "DECIMAL(38,10)" << d38_10 << same << "DECIMAL(38,10)" << d38_10;
+  QTest::newRow("one value changed")
+      << "DECIMAL(38,10)" << d38_10
+      << "import decimal\ndef f(df):\n    df.loc[2, 'v'] = decimal.Decimal('-7.25')\n    return df\n"
+      << "DECIMAL(38,10)"
+      << QStringList{"12345678901234567890.1234567890", "-0.0000000001", "-7.2500000000", "0.0000000000",
+                     "-9999999999999999999999999999.9999999999"};
+  QTest::newRow("the same values in another order")
+      << "DECIMAL(21,1)" << halves << "def f(df):\n    df['v'] = df['v'].values[::-1]\n    return df\n"
+      << "DECIMAL(21,1)" << QStringList{"499999.5", "", "-1.0", "0.5", "0.0"};
+  QTest::newRow("values beyond the source's width")
+      << "DECIMAL(20,2)" << QStringList{"123456789012345678.25", "", "-1.00"}
+      << "def f(df):\n    df['v'] = df['v'] * 1000\n    return df\n"
+      << "DECIMAL(38,2)" << QStringList{"123456789012345678250.00", "", "-1000.00"};
+  QTest::newRow("more digits after the point than the source")
+      << "DECIMAL(20,2)" << QStringList{"1.25", "", "-3.00"} << "def f(df):\n    df['v'] = df['v'] / 8\n    return df\n"
+      << "DECIMAL(38,5)" << QStringList{"0.15625", "", "-0.37500"};
+  QTest::newRow("exponents and NaN written as digits")
+      << "DECIMAL(21,1)" << halves
+      << "from decimal import Decimal as D\ndef f(df):\n    df['v'] = [D('1E+3'), D('NaN'), None, D('-1E-6'), "
+         "D('1E-7')]\n    return df\n"
+      << "DECIMAL(38,7)" << QStringList{"1000.0000000", "", "", "-0.0000010", "0.0000001"};
+  QTest::newRow("another column of the name")
+      << "DECIMAL(21,1)" << halves
+      << "import decimal\ndef f(df):\n    df['v'] = [decimal.Decimal('1.125')] * len(df)\n    return df\n"
+      << "DECIMAL(38,3)" << QStringList{"1.125", "1.125", "1.125", "1.125", "1.125"};
+}
+
+void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step() {
+  QFETCH(QString, type);
+  QFETCH(QStringList, values);
+  QFETCH(QString, code);
+  QFETCH(QString, result_type);
+  QFETCH(QStringList, expected);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  QStringList items;
+  for (const QString& v : values) items << (v.isEmpty() ? QStringLiteral("NULL") : "'" + v + "'");
+  auto in = eng.create_table_as(con, eng.new_table_name("exact"),
+                                QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+                                               "([%1]::%2[])[i + 1] AS v FROM range(%3) t(i)")
+                                    .arg(items.join(", "), type)
+                                    .arg(values.size()));
+  QCOMPARE(con.query_value("SELECT typeof(v) FROM " + in->quoted_name() + " LIMIT 1").toString(), type);
+  engine::TableHandlePtr out;
+  try {
+    out = engine::StepRunner::run(con, in, code_step(code), eng.new_table_name("out"));
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message() + e.details()));
+  }
+  QCOMPARE(con.query_value("SELECT typeof(v) FROM " + out->quoted_name() + " LIMIT 1").toString(), result_type);
+  const auto df = DataFrame::from_table(out);
+  QVERIFY(df->column_exact_decimal(0));
+  QStringList got;
+  for (qint64 r = 0; r < df->row_count(); ++r) got << (df->is_null(r, 0) ? QString() : df->value_text(r, 0));
+  QCOMPARE(got, expected);
+  // The engine holds the numbers the texts say.
+  QStringList rows;
+  for (int i = 0; i < expected.size(); ++i)
+    rows << QStringLiteral("(%1, %2)")
+                .arg(i)
+                .arg(expected[i].isEmpty() ? QStringLiteral("NULL") : "'" + expected[i] + "'");
+  QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM %1 o JOIN (VALUES %2) e(pos, t) ON o.__tvx_pos = e.pos "
+                                        "WHERE o.v IS NOT DISTINCT FROM CAST(e.t AS %3)")
+                             .arg(out->quoted_name(), rows.join(", "), result_type)),
+           qint64(expected.size()));
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python_data() {

@@ -8,7 +8,7 @@ import warnings
 from .code_ops import op_interpolate, op_run_code, op_run_snippet, op_udf_column
 from .model_build import op_model_build, op_model_check
 from .prediction import op_model_meta, op_model_predict
-from .tvxf import read_tvxf
+from .tvxf import forget_read, read_tvxf
 from .user_code import UserError, error_record, parse_python
 from .wire import NotConfigured, need
 
@@ -93,6 +93,7 @@ def run_folder(folder):
         result = {"status": "error", "frames": [], "error": e.record}
     except BaseException as e:  # noqa: B902 - the driver's own failures are reported, never lost
         result = {"status": "error", "frames": [], "error": error_record(e)}
+    forget_read()
     sys.stdout.flush()
     sys.stderr.flush()
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:

@@ -8,6 +8,25 @@ import struct
 
 MAGIC = b"TVXF"
 
+# The exact decimal columns read in this run, by name: their Decimal values and the texts they were read from, so
+# that a column returned unchanged is written from those texts again (forget_read ends the run's).
+_read_decimals = {}
+
+
+def forget_read():
+    _read_decimals.clear()
+
+
+def _texts_read(name, values):
+    """The (offsets, data, validity) a decimal column named `name` was read from when `values` holds the very same
+    objects, else None."""
+    import operator
+
+    for objs, texts in _read_decimals.get(name, ()):
+        if len(objs) == len(values) and all(map(operator.is_, values, objs)):
+            return texts
+    return None
+
 
 def _align8(n):
     return (n + 7) & ~7
@@ -70,7 +89,13 @@ def read_tvxf(path):
         if dt in ("object", "category"):
             vals = texts(c, valid)
             if c.get("decimal"):  # an exact decimal's digits, as pandas holds such numbers
-                vals[:] = [None if v is None else decimal.Decimal(v) for v in vals]
+                # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
+                dec = decimal.Decimal
+                made = map(dec, vals) if valid is None else (None if v is None else dec(v) for v in vals)
+                vals = np.fromiter(made, dtype=object, count=n)
+                b = bufs[c["data"]]
+                texts_of = (buf(c["offsets"], "<i8", n + 1), memoryview(raw)[b["offset"] : b["offset"] + b["length"]], buf(vb, "u1", n))
+                _read_decimals.setdefault(c["name"], []).append((vals, texts_of))
                 # Arithmetic keeps the engine's 38 digits (the default context rounds to 28).
                 ctx = decimal.getcontext()
                 ctx.prec = max(ctx.prec, 38)
@@ -134,6 +159,16 @@ def _text_of(v):
 
 def _decimal_texts(values):
     """The digits of decimal.Decimal values (missing ones None), or None when a value is another kind or infinite."""
+    import pandas as pd
+
+    dec = decimal.Decimal
+    if set(map(type, values)) <= {dec, type(None), float, type(pd.NA)}:
+        # The others are missing (values infer_dtype finds decimal). str gives plain digits but for an exponent,
+        # an infinity or a NaN (letters E, I, N): then every row again one by one.
+        out = [str(v) if type(v) is dec else None for v in values]
+        joined = "".join(filter(None, out))
+        if "E" not in joined and "I" not in joined and "N" not in joined:
+            return out
     out = []
     for v in values:
         if isinstance(v, decimal.Decimal):
@@ -263,8 +298,15 @@ def frame_parts(df):
             if kind.startswith("datetime"):
                 col["tz"] = tz
         else:
+            # Inferred on the array: a list is copied into one first, slowly for objects like Decimal.
+            objs = s.to_numpy(dtype=object)
+            kind = pt.infer_dtype(objs, skipna=True)
+            same = _texts_read(name, objs) if kind == "decimal" else None
+            if same is not None:
+                col.update(dtype="object", offsets=add(same[0]), data=add(same[1]), validity=add(same[2]), decimal=True)
+                columns.append(col)
+                continue
             values = s.tolist()
-            kind = pt.infer_dtype(values, skipna=True)
             exact = _decimal_texts(values) if kind == "decimal" else None
             if kind == "string" and not s.isna().any():
                 texts = values

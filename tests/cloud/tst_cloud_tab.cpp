@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QMenu>
@@ -36,6 +37,7 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 
@@ -239,6 +241,8 @@ class TestCloudTab : public QObject {
     rec.insert("owner_pid", qint64(child));
     rec.insert("owner_start", 1);
     QVERIFY(SimEnv::write_json_private(path, rec));
+    // The ended owner was its only user: this process launched it, so it leaves the worker's users.
+    AppUsers::leave(QFileInfo(path).path() + QStringLiteral("/app_users.json"));
     const QString note = CloudManager::handle_left_running_workers();
     QVERIFY2(note.contains(rec.value("name").toString()), qPrintable(note));
     manager().events.on_cloud_nodes_changed(CloudRegions::get_local_container_region());

@@ -67,7 +67,8 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
   if (doubles.isEmpty()) return {};
   auto check = [](const QString& v) {
     return QStringLiteral(
-               "count_if(isinf(%1) OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1, 6) THEN length(ltrim(replace("
+               "count_if(isinf(%1) OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / 1e6 THEN "
+               "length(ltrim(replace("
                "replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) > 15 ELSE false END)")
         .arg(v);
   };
@@ -152,10 +153,12 @@ QString whole_number_expr(const QString& quoted, int index) {
 
 // A boolean column's value: read as text, so that only "true" and "false" (any case, blanks around) are
 // booleans; another spelling the engine would take ("yes", "n", "t", "0") stops the read and the column is read
-// again as the file's text, which an export then writes back as it stood.
+// again as the file's text, which an export then writes back as it stood. The common spellings are compared as
+// they stand first: lower() and trim() on every value cost more than reading it.
 QString true_false_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN lower(trim(%1)) = 'true' THEN true "
+             "CASE WHEN %1 IS NULL THEN NULL WHEN %1 = 'true' OR %1 = 'True' OR %1 = 'TRUE' THEN true "
+             "WHEN %1 = 'false' OR %1 = 'False' OR %1 = 'FALSE' THEN false WHEN lower(trim(%1)) = 'true' THEN true "
              "WHEN lower(trim(%1)) = 'false' THEN false ELSE error('boolean column %2: ' || %1) END")
       .arg(quoted)
       .arg(index);

@@ -239,7 +239,10 @@ ReadOutcome DelimitedRead::run() {
   }
 
   if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS) {
-    small_buffer_ = QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
+    // A file of many parts keeps every core busy with larger ones, each of which costs the engine less work.
+    const qint64 buffer =
+        QFileInfo(dialect_->read_path()).size() >= LARGE_FILE_BYTES ? 4 * SMALL_BUFFER_BYTES : SMALL_BUFFER_BYTES;
+    small_buffer_ = QStringLiteral(", buffer_size = %1").arg(buffer);
     enc_ += small_buffer_;
   }
   plan_.types = s.types;

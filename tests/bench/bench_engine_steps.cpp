@@ -275,10 +275,28 @@ double own_peak_mb() {
   return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
+// The CPU time (user and system) the process has used so far, in seconds.
+double own_cpu_s() {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The wall and CPU time a child spends on its check after its clock stops, which the parent takes off the whole
+// process's times.
+struct AfterClock {
+  QElapsedTimer wall;
+  double cpu = own_cpu_s();
+  AfterClock() { wall.start(); }
+};
+
 // A child's result line: labelled fields, read by name in the parent.
-void report(double seconds, qint64 rows, const QString& digest, double peak_mb, qint64 chars = -1) {
-  std::printf("seconds=%.6f rows=%lld digest=%s peak_mb=%.1f", seconds, static_cast<long long>(rows),
-              qPrintable(digest), peak_mb);
+void report(double seconds, qint64 rows, const QString& digest, double peak_mb, const AfterClock& after,
+            qint64 chars = -1) {
+  std::printf("seconds=%.6f rows=%lld digest=%s peak_mb=%.1f after_s=%.6f after_cpu=%.6f", seconds,
+              static_cast<long long>(rows), qPrintable(digest), peak_mb,
+              static_cast<double>(after.wall.nsecsElapsed()) / 1e9, own_cpu_s() - after.cpu);
   if (chars >= 0) std::printf(" chars=%lld", static_cast<long long>(chars));
   std::printf("\n");
 }
@@ -321,9 +339,10 @@ int run_phase(const QString& phase, const QString& dir, int index) {
       }
     }
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const AfterClock after;
     const double peak = own_peak_mb();
     digest = page_digest(con, QStringLiteral("SELECT * FROM %1").arg(out), f.digest);
-    report(s, rows, digest, peak, chars);
+    report(s, rows, digest, peak, after, chars);
     return 0;
   }
   t.start();
@@ -354,13 +373,14 @@ int run_phase(const QString& phase, const QString& dir, int index) {
       for (int c = 0; c < model.columnCount(); ++c) chars += model.data(model.index(r, c)).toString().size();
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  const AfterClock after;
   const double peak = own_peak_mb();
   TableHandlePtr table = Engine::instance().table_of(con, *df);
   digest = page_digest(
       con,
       QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL, table->quoted_name()),
       f.digest);
-  report(s, rows, digest, peak, chars);
+  report(s, rows, digest, peak, after, chars);
   return 0;
 }
 
@@ -572,9 +592,10 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
     return 1;
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  const AfterClock after;
   const double peak = own_peak_mb();
   const Produced p = check();
-  report(s, p.rows, p.digest, peak);
+  report(s, p.rows, p.digest, peak, after);
   return 0;
 }
 
@@ -717,6 +738,9 @@ struct Run {
   double seconds = -1;
   double peak_mb = 0;     // as the child reported it
   double max_rss_mb = 0;  // the child's maximum resident size, from wait4
+  // The whole process from its start to its end (its start-up and its teardown after main returns included),
+  // without its check after the clock: wall time, and CPU time (user and system, from wait4).
+  double process_s = -1, process_cpu = -1;
   std::string rows, digest, error;
 };
 
@@ -738,6 +762,8 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   int fds[2];
   if (pipe(fds) != 0) return run;
   const std::string dir_s = dir.toStdString();
+  QElapsedTimer started;
+  started.start();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
@@ -754,6 +780,9 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   int status = 0;
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
+  const double wall = static_cast<double>(started.nsecsElapsed()) / 1e9;
+  const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   run.max_rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   const std::string line = out.substr(0, out.find('\n'));
   const std::string seconds = field(line, "seconds"), peak = field(line, "peak_mb");
@@ -762,6 +791,8 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
     run.peak_mb = std::atof(peak.c_str());
     run.rows = field(line, "rows");
     run.digest = field(line, "digest");
+    run.process_s = wall - std::atof(field(line, "after_s").c_str());
+    run.process_cpu = cpu - std::atof(field(line, "after_cpu").c_str());
   } else {
     run.error = out.empty() ? std::string("exit status ") + std::to_string(status) : out.substr(0, out.find('\n'));
   }
@@ -813,7 +844,7 @@ void compare_history(const char* self, const QString& dir, int pairs) {
 // Runs one family `pairs` times on each side (raw_phase null: the worksheet side only) and prints its row.
 void compare_family(const char* self, const QString& dir, const char* name, const char* raw_phase, const char* ws_phase,
                     int index, int pairs) {
-  std::vector<double> raw_s, ws_s, ratio, raw_mb, ws_mb;
+  std::vector<double> raw_s, ws_s, ratio, raw_mb, ws_mb, process_ratio, cpu_ratio;
   std::string check = raw_phase ? "ok" : "ws only", error;
   std::string rows_seen;
   for (int p = 0; p < pairs && error.empty(); ++p) {
@@ -846,6 +877,8 @@ void compare_family(const char* self, const QString& dir, const char* name, cons
     }
     raw_s.push_back(a.seconds);
     ratio.push_back(b.seconds / a.seconds);
+    process_ratio.push_back(b.process_s / a.process_s);
+    cpu_ratio.push_back(b.process_cpu / a.process_cpu);
     raw_mb.push_back(a.peak_mb);
     if (a.rows != b.rows)
       check = "ROWS " + a.rows + " vs " + b.rows;
@@ -857,13 +890,20 @@ void compare_family(const char* self, const QString& dir, const char* name, cons
     return;
   }
   if (!raw_phase) {
-    std::printf("%-14s %8s %8.3f %7s %7s %7s %8s %8.0f %6s  %s (%s rows)\n", name, "-", median(ws_s), "-", "-", "-",
-                "-", median(ws_mb), "-", check.c_str(), rows_seen.c_str());
+    std::printf("%-14s %8s %8.3f %7s %7s %7s %8s %8.0f %6s %15s %15s  %s (%s rows)\n", name, "-", median(ws_s), "-",
+                "-", "-", "-", median(ws_mb), "-", "-", "-", check.c_str(), rows_seen.c_str());
   } else {
-    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", name, median(raw_s),
+    auto spread = [](const std::vector<double>& v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f %.2f-%.2f", median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+      return std::string(text);
+    };
+    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f %15s %15s  %s (%s rows)\n", name, median(raw_s),
                 median(ws_s), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), median(raw_mb), median(ws_mb),
-                median(ws_mb) / median(raw_mb), check.c_str(), rows_seen.c_str());
+                median(ws_mb) / median(raw_mb), spread(process_ratio).c_str(), spread(cpu_ratio).c_str(), check.c_str(),
+                rows_seen.c_str());
   }
   std::fflush(stdout);
 }
@@ -903,8 +943,8 @@ int main(int argc, char** argv) {
       "MB when its clock stops\n",
       static_cast<long long>(rows),
       static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0, pairs);
-  std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max", "raw MB",
-              "ws MB", "mem", "check");
+  std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s %15s %15s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max",
+              "raw MB", "ws MB", "mem", "process wall", "process cpu", "check");
   const auto all = families();
   for (int i = 0; i < all.size(); ++i)
     if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))

@@ -55,16 +55,47 @@ QString float_expr(const QString& quoted, int index) {
       .arg(float_loses(QStringLiteral("trim(%1)").arg(quoted)));
 }
 
-QString floats_check(const QString& values, const QString& indexes) {
-  const QString first_bad =
-      QStringLiteral(
-          "list_position(list_transform([%1], x -> x IS NOT NULL AND (TRY_CAST(x AS DOUBLE) IS NULL OR (NOT %2 AND "
-          "%3))), true)")
-          .arg(values, float_short(QStringLiteral("x")), float_loses(QStringLiteral("trim(x)")));
-  return QStringLiteral(
-             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
-             "ELSE error('float column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
-      .arg(first_bad, indexes, values);
+QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
+                           const QStringList& names) {
+  QList<int> doubles;
+  QStringList quoted;
+  for (int c = 0; c < plan.types.size() && c < names.size(); ++c) {
+    if (plan.types[c] != QLatin1String("DOUBLE") || plan.float_text[c] || table.column_index(names[c]) < 0) continue;
+    doubles << c;
+    quoted << quote_identifier(names[c]);
+  }
+  if (doubles.isEmpty()) return {};
+  auto check = [](const QString& v) {
+    return QStringLiteral(
+               "count_if(isinf(%1) OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / 1e6 THEN "
+               "length(ltrim(replace("
+               "replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) > 15 ELSE false END)")
+        .arg(v);
+  };
+  QList<qint64> found;
+  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
+    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list.
+    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
+                                             "FROM %4) GROUP BY k")
+                                  .arg(check(QStringLiteral("v")))
+                                  .arg(doubles.size())
+                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    found = QList<qint64>(doubles.size(), 0);
+    for (qint64 i = 0; i < f->row_count(); ++i)
+      found[static_cast<int>(f->iat(i, 0).toLongLong())] = f->iat(i, 1).toLongLong();
+  } else {
+    QStringList aggs;
+    for (const QString& q : quoted) aggs << check(q);
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
+  }
+  QList<int> out;
+  for (int i = 0; i < doubles.size(); ++i)
+    if (found.value(i) > 0) out << doubles[i];
+  return out;
 }
 
 bool plain_decimal(const QString& value) {
@@ -122,10 +153,12 @@ QString whole_number_expr(const QString& quoted, int index) {
 
 // A boolean column's value: read as text, so that only "true" and "false" (any case, blanks around) are
 // booleans; another spelling the engine would take ("yes", "n", "t", "0") stops the read and the column is read
-// again as the file's text, which an export then writes back as it stood.
+// again as the file's text, which an export then writes back as it stood. The common spellings are compared as
+// they stand first: lower() and trim() on every value cost more than reading it.
 QString true_false_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN lower(trim(%1)) = 'true' THEN true "
+             "CASE WHEN %1 IS NULL THEN NULL WHEN %1 = 'true' OR %1 = 'True' OR %1 = 'TRUE' THEN true "
+             "WHEN %1 = 'false' OR %1 = 'False' OR %1 = 'FALSE' THEN false WHEN lower(trim(%1)) = 'true' THEN true "
              "WHEN lower(trim(%1)) = 'false' THEN false ELSE error('boolean column %2: ' || %1) END")
       .arg(quoted)
       .arg(index);

@@ -16,6 +16,7 @@ struct NumberPlan {
   QStringList types;          // read_csv type of every column
   QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
   QList<bool> thousands;      // read as text and converted from whole numbers with dots between thousands
+  QList<bool> float_text;     // a DOUBLE column read as text and checked for what a float does not hold
   QStringList too_big, decimal_comma_names, kept_text, thousands_names;
   QStringList thousands_doubt;  // notes on columns whose dots could separate thousands, read as decimal points
   QStringList times_text;       // dates or times beyond what a frame holds, kept as written
@@ -84,9 +85,11 @@ constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 // beyond a float's range written other than as an infinity, and text that is no number stop the read (which
 // names the column and the value); any other value is the float.
 QString float_expr(const QString& quoted, int index);
-// The same check for many float columns read as text (`values`, a list of them; `indexes`, their column indexes)
-// as one condition on each row: true, or the error.
-QString floats_check(const QString& values, const QString& indexes);
+// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, or a float
+// that needs more than 15 significant digits (a text with more digits, rounded). Cheap tests first: a float below
+// 10^9 that rounds to itself at 6 decimals has at most 15 digits.
+QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
+                           const QStringList& names);
 // Whether `value` is a plain decimal ("-12.30", digits with a sign and a point).
 bool plain_decimal(const QString& value);
 

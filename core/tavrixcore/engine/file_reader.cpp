@@ -345,12 +345,21 @@ QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint6
   static const QRegularExpression csv_line(QStringLiteral("^CSV Error on Line: (\\d+)"));
   const auto cm = csv_line.match(first);
   if (cm.hasMatch()) {
+    static const QRegularExpression hint(QStringLiteral("^Possible (fixes|Solution)"));
+    // The quoted record may span many lines: the reason is the line above the engine's advice, when it gives one.
     QString reason;
+    int advice = 1;
+    while (advice < lines.size() && !hint.match(lines[advice].trimmed()).hasMatch() &&
+           !lines[advice].trimmed().startsWith(QLatin1String("file = ")))
+      ++advice;
+    for (int i = advice - 1; advice < lines.size() && i >= 1 && reason.isEmpty(); --i) {
+      const QString l = lines[i].trimmed();
+      if (!l.isEmpty() && !l.startsWith(QLatin1String("Original Line"))) reason = l;
+    }
     for (int i = 1; i < lines.size() && reason.isEmpty(); ++i) {
       const QString l = lines[i].trimmed();
       if (!l.isEmpty() && !l.startsWith(QLatin1String("Original Line"))) reason = l;
     }
-    static const QRegularExpression hint(QStringLiteral("^Possible (fixes|Solution)"));
     if (reason.isEmpty() || hint.match(reason).hasMatch()) reason = QStringLiteral("the line cannot be read");
     return QStringLiteral("line %1: %2").arg(cm.captured(1), csv_reason_in_user_words(reason));
   }

@@ -239,15 +239,19 @@ ReadOutcome DelimitedRead::run() {
   }
 
   if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS) {
-    small_buffer_ = QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
+    // A file of many parts keeps every core busy with larger ones, each of which costs the engine less work.
+    const qint64 buffer =
+        QFileInfo(dialect_->read_path()).size() >= LARGE_FILE_BYTES ? 4 * SMALL_BUFFER_BYTES : SMALL_BUFFER_BYTES;
+    small_buffer_ = QStringLiteral(", buffer_size = %1").arg(buffer);
     enc_ += small_buffer_;
   }
   plan_.types = s.types;
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
+  plan_.float_text = QList<bool>(s.types.size(), false);
   check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));
   if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
-  bool doubles_checked = false;
+  bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
   // The sniffer (which allows short rows) found more fields than the header holds.
   if (header_fields_ < s.names.size()) read_ragged();
@@ -268,6 +272,16 @@ ReadOutcome DelimitedRead::run() {
         reread = true;
       }
       if (reread) continue;
+      if (!floats_checked) {
+        floats_checked = true;
+        // Floats that may not hold their text as written are read again through the text.
+        bool reread_floats = false;
+        for (const int c : floats_to_check(con_, *out.table, plan_, names_)) {
+          plan_.float_text[c] = true;
+          reread_floats = true;
+        }
+        if (reread_floats) continue;
+      }
       if (!doubles_checked) {
         doubles_checked = true;
         const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_);
@@ -300,6 +314,7 @@ void DelimitedRead::read_ragged() {
       plan_.types.resize(kept);
       plan_.decimal_comma.resize(kept);
       plan_.thousands.resize(kept);
+      plan_.float_text.resize(kept);
     }
   }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
@@ -310,6 +325,7 @@ void DelimitedRead::read_ragged() {
       plan_.types << QStringLiteral("VARCHAR");
       plan_.decimal_comma << false;
       plan_.thousands << false;
+      plan_.float_text << false;
     }
     if (s.header && c >= header_fields_) {
       QString name = QStringLiteral("Unnamed: %1").arg(c);
@@ -344,14 +360,10 @@ QString DelimitedRead::query() const {
   bool converted = false;
   // Many integer columns are checked by one expression over a list of them: one per column takes the
   // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
-  QList<int> integers, floats;
-  for (int c = 0; c < names_.size(); ++c) {
+  QList<int> integers;
+  for (int c = 0; c < names_.size(); ++c)
     if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT")) integers << c;
-    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("DOUBLE")) floats << c;
-  }
-  const bool top = technique_of(spec_) == SamplingTechnique::TOP;
-  const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && !top;
-  const bool floats_one_check = floats.size() >= WIDE_CHECK_COLUMNS && !top;
+  const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
     if (plan_.decimal_comma[c]) {
@@ -369,11 +381,10 @@ QString DelimitedRead::query() const {
       items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
                           : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
       converted = true;
-    } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
+    } else if (plan_.types[c] == QLatin1String("DOUBLE") && plan_.float_text[c]) {
       // Read as text, so that digits a float would lose, or a number beyond its range, stop the read.
       read_types[c] = QStringLiteral("VARCHAR");
-      items << (floats_one_check ? QStringLiteral("TRY_CAST(%1 AS DOUBLE) AS %1").arg(q)
-                                 : QStringLiteral("%1 AS %2").arg(float_expr(q, c), q));
+      items << QStringLiteral("%1 AS %2").arg(float_expr(q, c), q);
       converted = true;
     } else if (plan_.types[c].startsWith(QLatin1String("DECIMAL"))) {
       read_types[c] = QStringLiteral("VARCHAR");
@@ -389,18 +400,15 @@ QString DelimitedRead::query() const {
                           ragged_   ? QStringLiteral("true, parallel = false")
                           : serial_ ? QStringLiteral("false, parallel = false")
                                     : QStringLiteral("false"));
-  QStringList checks;
-  auto list_check = [&](const QList<int>& columns, QString (*check)(const QString&, const QString&)) {
+  if (one_check) {
     QStringList values, indexes;
-    for (int c : columns) {
+    for (int c : integers) {
       values << quote_identifier(names_[c]);
       indexes << QString::number(c);
     }
-    checks << check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", ")));
-  };
-  if (one_check) list_check(integers, whole_numbers_check);
-  if (floats_one_check) list_check(floats, floats_check);
-  if (!checks.isEmpty()) from += QStringLiteral(" WHERE ") + checks.join(QStringLiteral(" AND "));
+    from += QStringLiteral(" WHERE %1")
+                .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
+  }
   return from;
 }
 

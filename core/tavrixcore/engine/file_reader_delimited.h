@@ -17,6 +17,9 @@ constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limi
 // Files of at most this many columns are read through the small buffer. Each part the engine reads costs
 // it some work per column, so wider files keep the default buffer and its fewer parts.
 constexpr int SMALL_BUFFER_COLUMNS = 64;
+// From this size on, narrow files are read through a buffer four times the small one: still more than a hundred
+// parts for the cores.
+constexpr qint64 LARGE_FILE_BYTES = 512LL * 1024 * 1024;
 
 // No sample size means every row.
 inline SamplingTechnique technique_of(const SampleSpec& spec) {

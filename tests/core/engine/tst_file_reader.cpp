@@ -1182,6 +1182,11 @@ class TestFileReader : public QObject {
         << "Invalid Input Error: CSV Error on Line: 7\nOriginal Line: 3,\"x\nValue with unterminated quote found.\n\n"
            "Possible fixes:\n* Disable the parser's strict mode (strict_mode=false)"
         << "line 7: a quoted value is not closed";
+    QTest::newRow("unterminated quote, a record of many lines")
+        << "Invalid Input Error: CSV Error on Line: 100001\nOriginal Line: 100000,\"broken 100000, x,t\n"
+           "100001,\"text, 100001\",t\n100002,\"text, 100002\",t\nValue with unterminated quote found.\n\n"
+           "Possible fixes:\n* Disable the parser's strict mode (strict_mode=false)\n\n  file = x.csv"
+        << "line 100001: a quoted value is not closed";
     QTest::newRow("column count")
         << "Invalid Input Error: CSV Error on Line: 4\nOriginal Line: 1,2\nExpected Number of Columns: 3 Found: 2\n"
            "Possible fixes:\n* Enable null padding (null_padding=true)"

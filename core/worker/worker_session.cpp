@@ -300,8 +300,9 @@ void WorkerSession::run_steps(const Asked<RunStepsRequest>& req) {
   const bool reset = r.reset_steps;
   start_async(req.id, [this, wsm, steps, reset, hosts = r.model_service_hosts] {
     PredictApiStep::set_vouched_hosts(hosts);
+    // a step that ran with a note (exact decimals taken in doubles, ...) is told as its failures are
     for (const OPResult& res : wsm->run_step_list(steps, reset)) {
-      if (!res.success) add_issue(res);
+      if (!res.success || res.warning) add_issue(res);
     }
   });
 }

@@ -30,10 +30,17 @@
 // each sort replacing the earlier one as the worksheet tab does); each result is checked against a fresh replay
 // of the same steps. Its rows give the time after 100 steps against the time after 1.
 //
+// The sum families time a Group By (by cat), a daily Time Sample and a Quick Pivot (cat by flag) summing one column,
+// after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
+// double (_dbl), as an exact DECIMAL(18,2) (_exact) and as an exact DECIMAL(38,10) (_exact38). Their check: every
+// result row's values in order.
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
+//           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
+//           group_by_exact38 time_sample_exact38 pivot_exact38
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +88,9 @@ struct WideShape {
   const char* file;
 };
 constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"}, {10000, 3, "wide_10000x3.csv"}};
+// The exact decimal families' file: the generated data's key, time, flag and price as exact decimals of money's
+// width (DECIMAL(18,2)) and of a database's unconstrained numeric (DECIMAL(38,10)), beside the price as a double.
+constexpr const char* EXACT_SOURCE = "exact.parquet";
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
@@ -247,6 +257,11 @@ void generate(const QString& dir, qint64 rows) {
                     .arg(shape.rows)
                     .arg(quote_literal(QDir(dir).filePath(QString::fromLatin1(shape.file)))));
   }
+  con.execute(QStringLiteral("COPY (SELECT cat, ts, flag, price, CAST(price AS DECIMAL(18,2)) AS amount, "
+                             "CAST(price * 1000.0001 AS DECIMAL(38,10)) AS amount38 FROM read_csv(%1)) TO %2 "
+                             "(FORMAT parquet)")
+                  .arg(quote_literal(QDir(dir).filePath(QStringLiteral("data.csv"))),
+                       quote_literal(QDir(dir).filePath(QString::fromLatin1(EXACT_SOURCE)))));
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   if (!wsm->load(std::make_shared<LocalFileConnConf>(QDir(dir).filePath(QStringLiteral("data.csv")))).success)
     throw Error(QStringLiteral("The generated CSV does not load"));
@@ -399,7 +414,109 @@ struct AfterLoad {
   const char* name;
   std::function<Check(DbConnection&, const QString& dir)> raw;
   std::function<Check(WorksheetManager&, const QString& dir)> ws;
+  const char* source = "data.csv";  // the file both sides load (read_csv or read_parquet on the raw side)
 };
+
+// Row count and an md5 of every row in order (values only, as text), of a query's result; with `floats`, the values
+// beside the keys (cat, ts) rounded to cents, as parallel double sums differ in their last digits.
+Produced rows_digest(DbConnection& con, QString sql, bool floats) {
+  if (floats)
+    sql = QStringLiteral(
+              "SELECT COLUMNS(c -> c IN ('cat', 'ts')), round(COLUMNS(c -> c NOT IN ('cat', 'ts')), 2) "
+              "FROM (%1)")
+              .arg(sql);
+  const QStringList parts =
+      con.query_value(QStringLiteral("SELECT count(*) || ' ' || md5(coalesce(string_agg(r, '|' ORDER BY n), '')) FROM "
+                                     "(SELECT row_number() OVER () AS n, CAST(list_value(*COLUMNS(*)) AS VARCHAR) AS r "
+                                     "FROM (SELECT CAST(COLUMNS(*) AS VARCHAR) FROM (%1)))")
+                          .arg(sql))
+          .toString()
+          .split(QLatin1Char(' '));
+  return Produced{parts.value(0).toLongLong(), parts.value(1)};
+}
+
+// A worksheet frame's rows in order, checked.
+Check frame_rows(std::shared_ptr<const DataFrame> df, bool floats) {
+  return [df, floats] {
+    auto& con = Engine::instance().thread_connection();
+    TableHandlePtr table = Engine::instance().table_of(con, *df);
+    return rows_digest(
+        con,
+        QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL, table->quoted_name()),
+        floats);
+  };
+}
+
+// The raw side: the query's result made a table, as the worksheet makes its version, checked by its rows (read
+// through `check_select`, outside the clock).
+Check raw_rows(DbConnection& con, const QString& sql, bool floats, const QString& check_select = QStringLiteral("*")) {
+  con.execute(QStringLiteral("CREATE TABLE raw_out AS %1").arg(sql));
+  return [floats, check_select] {
+    return rows_digest(Engine::instance().thread_connection(),
+                       QStringLiteral("SELECT %1 FROM raw_out").arg(check_select), floats);
+  };
+}
+
+Step group_sum_step(const QString& column) {
+  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
+                                             {StepParam::GROUP_BY_AGG_DICT,
+                                              QVariant::fromValue(OrderedMap{{column, QStringList{"sum"}}})}});
+}
+
+Step time_sum_step(const QString& column) {
+  return Step(StepType::TIME_SAMPLE, StepParams{{StepParam::TIME_SAMPLE_DATE_COL, QStringLiteral("ts")},
+                                                {StepParam::TIME_SAMPLE_SUMMARY_COL, column},
+                                                {StepParam::TIME_SAMPLE_AGG_METHOD, QStringLiteral("sum")},
+                                                {StepParam::TIME_SAMPLE_FREQUENCY, QStringLiteral("D")}});
+}
+
+// Group By, Time Sample and Quick Pivot sums of `column` against raw DuckDB's own sums of it.
+QList<AfterLoad> sum_families(const char* group, const char* time, const char* pivot, const QString& column) {
+  const QString q = quote_identifier(column);
+  const bool floats = column == QLatin1String("price");
+  return {
+      {group,
+       [q, floats](DbConnection& con, const QString&) {
+         return raw_rows(
+             con,
+             QStringLiteral("SELECT cat, sum(%1) FROM raw_src WHERE cat IS NOT NULL GROUP BY cat ORDER BY cat").arg(q),
+             floats);
+       },
+       [column, floats](WorksheetManager& wsm, const QString&) {
+         return frame_rows(run_steps(wsm, {group_sum_step(column)}), floats);
+       },
+       EXACT_SOURCE},
+      {time,
+       [q, floats](DbConnection& con, const QString&) {
+         // the day's start as the worksheet labels it (a timestamp), for the check
+         return raw_rows(con,
+                         QStringLiteral("SELECT date_trunc('day', ts) AS ts, sum(%1) FROM raw_src WHERE ts IS NOT NULL "
+                                        "GROUP BY 1 ORDER BY 1")
+                             .arg(q),
+                         floats, QStringLiteral("CAST(ts AS TIMESTAMP) AS ts, * EXCLUDE (ts)"));
+       },
+       [column, floats](WorksheetManager& wsm, const QString&) {
+         return frame_rows(run_steps(wsm, {time_sum_step(column)}), floats);
+       },
+       EXACT_SOURCE},
+      {pivot,
+       [q, floats](DbConnection& con, const QString&) {
+         return raw_rows(con,
+                         QStringLiteral("SELECT * FROM (PIVOT (SELECT cat, flag, %1 FROM raw_src WHERE cat IS NOT NULL "
+                                        "AND flag IS NOT NULL) ON flag USING sum(%1) GROUP BY cat) ORDER BY cat")
+                             .arg(q),
+                         floats);
+       },
+       [column, floats](WorksheetManager& wsm, const QString&) {
+         return frame_rows(
+             PivotTable::pivot_table(
+                 *wsm.ws()->df(),
+                 PivotSpec{column, {QStringLiteral("cat")}, QStringLiteral("flag"), QStringLiteral("sum")}),
+             floats);
+       },
+       EXACT_SOURCE},
+  };
+}
 
 // Row count and an order-free hash of every row of a file read back by `reader` (read_csv(...) etc.); a "T"
 // between date and time reads as a space, as either side may write it.
@@ -456,7 +573,7 @@ QList<AfterLoad> after_load_families() {
       return read_back(QLatin1String(reader), file);
     };
   };
-  return {
+  QList<AfterLoad> out{
       {"export_csv", raw_copy("csv", "FORMAT csv, HEADER", "read_csv"),
        ws_export("csv", &WorksheetManager::export_to_csv, "read_csv")},
       {"export_json", raw_copy("json", "FORMAT json, ARRAY true", "read_json"),
@@ -564,20 +681,26 @@ QList<AfterLoad> after_load_families() {
          };
        }},
   };
+  out << sum_families("group_by_dbl", "time_sample_dbl", "pivot_dbl", QStringLiteral("price"));
+  out << sum_families("group_by_exact", "time_sample_exact", "pivot_exact", QStringLiteral("amount"));
+  out << sum_families("group_by_exact38", "time_sample_exact38", "pivot_exact38", QStringLiteral("amount38"));
+  return out;
 }
 
 // Child side of an after-load family: reports its time, the check's rows and digest, and the peak memory before
 // the check (which may read a whole file back).
 int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   const AfterLoad f = after_load_families().at(index);
-  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  const QString csv = QDir(dir).filePath(QString::fromLatin1(f.source));
+  const QString reader =
+      csv.endsWith(QLatin1String(".parquet")) ? QStringLiteral("read_parquet") : QStringLiteral("read_csv");
   auto& con = Engine::instance().thread_connection();
   QElapsedTimer t;
   Check check;
   std::shared_ptr<WorksheetManager> wsm;  // outlives the clock, as the raw side's table does
   try {
     if (phase == QLatin1String("raw_after")) {
-      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
+      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM %1(%2)").arg(reader, quote_literal(csv)));
       t.start();
       check = f.raw(con, dir);
     } else {

@@ -7,6 +7,7 @@
 #include "common/lang_fixture.h"
 #include "common/step_runner.h"
 #include "core/common/db_servers.h"
+#include "tavrixcore/engine/lang/aggregation.h"
 #include "tavrixcore/engine/lang/filter_compiler.h"
 #include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/step_queries.h"
@@ -28,6 +29,7 @@ class TestExactDecimalLiterals : public QObject {
   void doubles_are_noted();
   void filled_mean_is_the_servers();
   void wide_group_sum_is_noted();
+  void value_widths_from_statistics();
   void formulas_stay_exact_data();
   void formulas_stay_exact();
   void filters_compare_exactly_data();
@@ -345,6 +347,25 @@ void TestExactDecimalLiterals::wide_group_sum_is_noted() {
   QCOMPARE(r.types, (QStringList{"VARCHAR", "DOUBLE"}));
   QCOMPARE(r.rows[0][1].toDouble(), 19999999999999999999999999998.2469135782);
   QCOMPARE(r.rows[1][1], QString("1.5"));
+}
+
+// The engine's statistics bound a column's values without a scan: its sums need no value read where they fit.
+void TestExactDecimalLiterals::value_widths_from_statistics() {
+  const Aggregation::ReadOne read = [this](const QString& sql) {
+    const auto rows = db_.rows(sql);
+    return rows.isEmpty() || rows[0][0] == "NULL" ? QString() : rows[0][0];
+  };
+  QCOMPARE(Aggregation::width_from_stats(read, "s", "x", 4), 18);     // 99999999999999.9999: 14 whole digits
+  QCOMPARE(Aggregation::width_from_stats(read, "s", "w", 10), 38);    // 28 whole digits
+  QCOMPARE(Aggregation::width_from_stats(read, "s", "x * 2", 4), 0);  // an expression has no bound
+  QCOMPARE(Aggregation::width_from_stats(read, "(SELECT * FROM s WHERE id > 90)", "k", 4), 0);
+  QCOMPARE(Aggregation::width_from_stats(read, "no_such_table", "k", 4), 0);
+  // DECIMAL(18,4) always fits; DECIMAL(38,10) of 28 whole digits fits no sum, of 2 whole digits every one of 5 rows
+  QVERIFY(Aggregation::exact_sum_fits(read, "s", "x", 18, 4, -1));
+  QVERIFY(!Aggregation::exact_sum_fits(read, "s", "w", 38, 10, 7));
+  QCOMPARE(db_.exec("CREATE TABLE narrow AS SELECT CAST(i * 1.25 AS DECIMAL(38,10)) AS d FROM range(5) t(i)"),
+           QString());
+  QVERIFY(Aggregation::exact_sum_fits(read, "narrow", "d", 38, 10, 5));
 }
 
 void TestExactDecimalLiterals::formulas_stay_exact_data() {

@@ -84,7 +84,13 @@ int exact_scale_of(DbConnection& con, const QString& table, qint64 rows, const Q
                    const lang::ColumnMeta& vmeta) {
   const int scale = lang::Aggregation::keeps_exact(code) ? vmeta.exact_scale() : -1;
   if (scale < 0) return -1;
-  if (lang::Aggregation::exact_sum_fits_type(vmeta.exact_width(), rows)) return scale;
+  const lang::Aggregation::ReadOne read = [&con](const QString& sql) {
+    QueryResult r = con.query(sql);
+    const auto f = result_to_frame(r);
+    return f->row_count() == 0 || f->is_null(0, 0) ? QString() : f->value_text(0, 0);
+  };
+  if (lang::Aggregation::exact_sum_fits(read, table, quote_identifier(vmeta.name), vmeta.exact_width(), scale, rows))
+    return scale;
   QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2")
                                 .arg(lang::Aggregation::exact_sum_at_risk(quote_identifier(vmeta.name), scale), table));
   return result_to_frame(r)->iat(0, 0).toBool() ? -1 : scale;

@@ -1,5 +1,8 @@
 #include "tavrixcore/engine/lang/aggregation.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore::engine::lang {
@@ -83,6 +86,34 @@ bool Aggregation::exact_sum_fits_type(int width, qint64 rows) {
   qint64 limit = 1;
   for (int i = 0; i < room; ++i) limit *= 10;
   return rows < limit;
+}
+
+int Aggregation::width_from_stats(const ReadOne& read, const QString& from, const QString& column_sql, int scale) {
+  static const QRegularExpression bounds(QStringLiteral("^\\[Min: (-?\\d+)(?:\\.\\d*)?, Max: (-?\\d+)(?:\\.\\d*)?\\]"));
+  QString text;
+  try {
+    text = read(QStringLiteral("SELECT CAST(stats(%1) AS VARCHAR) FROM %2 LIMIT 1").arg(column_sql, from));
+  } catch (...) {
+    return 0;
+  }
+  const QRegularExpressionMatch m = bounds.match(text);
+  if (!m.hasMatch()) return 0;
+  int whole = 0;
+  for (int i = 1; i <= 2; ++i) {
+    QString digits = m.captured(i);
+    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
+    while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+    whole = std::max(whole, int(digits.size()));
+  }
+  return std::max(1, whole + scale);
+}
+
+bool Aggregation::exact_sum_fits(const ReadOne& read, const QString& from, const QString& column_sql, int width,
+                                 int scale, qint64 rows) {
+  if (exact_sum_fits_type(width, rows)) return true;
+  if (!read) return false;
+  const int seen = width_from_stats(read, from, column_sql, scale);
+  return seen > 0 && exact_sum_fits_type(seen, rows);
 }
 
 QString Aggregation::exact_sum_at_risk(const QString& x, int scale) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "tavrixcore/engine/lang/lang_type.h"
 
@@ -24,6 +25,15 @@ class Aggregation {
   // Whether every sum of up to `rows` values of a DECIMAL(width, s) fits 38 digits whatever the values are (rows < 0:
   // not known, up to 2^63); where it does, no value needs to be read to know it.
   static bool exact_sum_fits_type(int width, qint64 rows);
+  // Runs a query of one text value (null when there is none).
+  using ReadOne = std::function<QString(const QString& sql)>;
+  // The width of the values of `column_sql` (an exact DECIMAL of `scale`) over `from` (a table or a view) from the
+  // engine's statistics of it, without a scan: the digits of the whole part of the larger magnitude of its smallest
+  // and largest value (which bound every value), plus the scale; 0 where they give no bound.
+  static int width_from_stats(const ReadOne& read, const QString& from, const QString& column_sql, int scale);
+  // Whether every sum of the column's values fits 38 digits by its type or by its statistics (no value read).
+  static bool exact_sum_fits(const ReadOne& read, const QString& from, const QString& column_sql, int width, int scale,
+                             qint64 rows);
   // An aggregate of `x`, an exact DECIMAL of `scale`, true when its exact sum might need more than 38 digits (the
   // engine then stops with an overflow): the sum and mean are taken in doubles instead. It bounds every partial sum
   // by the largest absolute value times the count.

@@ -167,8 +167,9 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
     args << a;
   }
   CompiledExpr out = def.build(c, args, call->pos);
-  // a number made of exact decimals that is not exact itself was computed in doubles
-  if (out.exact_width <= 0 && (out.type == LangType::Decimal || out.type == LangType::Any))
+  // a number made of exact decimals that is not exact itself was computed in doubles (a rank only orders them)
+  if (out.exact_width <= 0 && (out.type == LangType::Decimal || out.type == LangType::Any) &&
+      def.name != QLatin1String("PERCENT_RANK"))
     c.in_doubles(args, def.name, call->pos);
   return out;
 }

@@ -247,15 +247,18 @@ CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, c
 
 namespace {
 
-// The columns with the width of the values of the exact decimal columns `names` read: the digits of the largest
-// magnitude's whole part, plus the scale.
+// The columns with the width of the values of the exact decimal columns `names`: from the engine's statistics of
+// them, else read (the digits of the largest magnitude's whole part, plus the scale).
 ColumnMetaList with_data_widths(const StepTable& in, const QStringList& names, const ProbeFn& probe) {
   ColumnMetaList out = in.columns;
   QStringList reads;
   QList<int> at;
+  const Aggregation::ReadOne read = [&](const QString& sql) { return probe_one(probe, {sql, {}}); };
   for (const QString& n : names) {
     const int i = find_column(out, n);
     if (i < 0 || out[i].exact_scale() < 0) continue;
+    out[i].data_width = Aggregation::width_from_stats(read, qid(in.name), qid(n), out[i].exact_scale());
+    if (out[i].data_width > 0) continue;
     at << i;
     reads << QStringLiteral("CAST(trunc(max(abs(%1))) AS VARCHAR)").arg(qid(n));
   }

@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/lang/step_queries.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
@@ -76,21 +77,29 @@ struct GroupOut {
   LangType type;
   int exact_scale = -1;  // an exact decimal's sum or mean: its scale
   int exact_width = 0;   // and its width
+  QString column;        // the column it reads, quoted
 };
+
+Aggregation::ReadOne read_one(const ProbeFn& probe) {
+  return [probe](const QString& sql) { return probe_one(probe, {sql, {}}); };
+}
 
 // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. Exact
 // decimal sums and means stay exact unless a group's sum might leave 38 digits; then they are taken in doubles.
-// Which exact sums might is known from their type and the row count where it can be (no value read), else from the
-// largest value and count of the whole table (one plain scan), and only where that bound fails, group by group.
-// Without a probe the types stay. Returns the names of the exact sums and means taken in doubles.
-QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition, qint64 rows,
-                              const ProbeFn& probe) {
+// Which exact sums might is known from their type or the engine's statistics of the column and the row count where
+// it can be (no value read), else from the largest value and count of the whole table (one plain scan), and only
+// where that bound fails, group by group. Without a probe the types stay. Returns the names of the exact sums and
+// means taken in doubles.
+QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition,
+                              const StepTable& in, const ProbeFn& probe) {
   QStringList widened;
   if (!probe) return widened;
   QList<int> exact_risk;
   QStringList table_flags;
   for (int i = 0; i < outs.size(); ++i) {
-    if (outs[i].exact_scale < 0 || Aggregation::exact_sum_fits_type(outs[i].exact_width, rows)) continue;
+    if (outs[i].exact_scale < 0 || Aggregation::exact_sum_fits(read_one(probe), qid(in.name), outs[i].column,
+                                                               outs[i].exact_width, outs[i].exact_scale, in.row_count))
+      continue;
     exact_risk << i;
     table_flags
         << QStringLiteral("CAST(%1 AS VARCHAR)").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale));
@@ -179,13 +188,14 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
         over = val + "_dev";
       }
       const bool exact = Aggregation::keeps_exact(code) && c.exact_scale() >= 0;
-      outs.append({code, over, name, c.lang_type(), exact ? c.exact_scale() : -1, exact ? c.exact_width() : 0});
+      outs.append(
+          {code, over, name, c.lang_type(), exact ? c.exact_scale() : -1, exact ? c.exact_width() : 0, qid(c.name)});
     }
   }
   const QString src =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
-  const QStringList in_doubles = widen_overflowing(outs, staged, partition, in.row_count, probe);
+  const QStringList in_doubles = widen_overflowing(outs, staged, partition, in, probe);
   QStringList means;
   for (const GroupOut& o : outs) {
     outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type, o.exact_scale), qid(o.name));
@@ -221,17 +231,43 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   QString label = f.label_sql("__series.__b");
   if (d.sql_type.trimmed().toUpper() == "DATE" && !clock_units.contains(f.unit()))
     label = QStringLiteral("CAST(%1 AS DATE)").arg(label);
-  const QString src =
-      QStringLiteral("SELECT %1 AS __o, %2 AS __v, %3 AS __mid FROM %4 WHERE (%5) IS NOT NULL")
-          .arg(f.ordinal_sql("__tvx_t"), value_sql(s), f.ordinal_sql("date_trunc('day', __tvx_t)"), "__src", ts);
-  // origin: midnight of the first day for fixed-size buckets, else the first period present
-  const QString origin = f.fixed_size() ? QStringLiteral("min(__mid)") : QStringLiteral("min(__o)");
+  // Single periods of a clock unit group by the engine's own truncation of the time, which costs far less a row than
+  // the period's number; the number is worked out for each bucket after the grouping.
+  static const QHash<QString, QString> truncations{{"D", "day"},    {"H", "hour"},        {"T", "minute"},
+                                                   {"S", "second"}, {"L", "millisecond"}, {"U", "microsecond"}};
+  const QString truncation = k == 1 ? truncations.value(f.unit()) : QString();
+  const QString src = QStringLiteral("SELECT %1 AS __o, %2 AS __v FROM __src WHERE __tvx_t IS NOT NULL")
+                          .arg(truncation.isEmpty() ? f.ordinal_sql("__tvx_t")
+                                                    : QStringLiteral("date_trunc('%1', __tvx_t)").arg(truncation),
+                               value_sql(s));
+  const QString bucketed = truncation.isEmpty()
+                               ? QStringLiteral(
+                                     "SELECT __origin + ((__o - __origin) // %1) * %1 AS __b, __v FROM "
+                                     "__rows, __bounds")
+                                     .arg(k)
+                               : QStringLiteral("SELECT __o AS __b, __v FROM __rows");
+  const QString bucket_number = truncation.isEmpty() ? QStringLiteral("__k") : f.ordinal_sql("__k");
+  // origin: midnight of the first day for fixed-size buckets, else the first period present; the periods only grow
+  // with the time, so the first and last times give the bounds without a period worked out twice a row
+  const QString origin =
+      f.ordinal_sql(f.fixed_size() ? QStringLiteral("date_trunc('day', __tmin)") : QStringLiteral("__tmin"));
+  // the bounds: from the first and last times, or (truncated) from the buckets themselves, without a second scan
+  const QString bounds =
+      truncation.isEmpty()
+          ? QStringLiteral(
+                "__bounds AS (SELECT %1 AS __origin, %2 AS __lo, %3 AS __hi FROM (SELECT min(__tvx_t) AS "
+                "__tmin, max(__tvx_t) AS __tmax FROM __src WHERE __tvx_t IS NOT NULL)), ")
+                .arg(origin, f.ordinal_sql("__tmin"), f.ordinal_sql("__tmax"))
+          : QStringLiteral("__bounds AS (SELECT %1 AS __origin, min(__b) AS __lo, max(__b) AS __hi FROM __agg), ")
+                .arg(f.ordinal_sql("date_trunc('day', min(__k))"));
   QString value = "__v";
   QString dev;
   int exact_scale = Aggregation::keeps_exact(agg_method) ? s.exact_scale() : -1;
   // The whole column's bound holds for every bucket.
   bool in_doubles = false;
-  if (exact_scale >= 0 && probe && !Aggregation::exact_sum_fits_type(s.exact_width(), in.row_count) &&
+  if (exact_scale >= 0 && probe &&
+      !Aggregation::exact_sum_fits(read_one(probe), qid(in.name), qid(s.name), s.exact_width(), exact_scale,
+                                   in.row_count) &&
       probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
                             .arg(Aggregation::exact_sum_at_risk(value_sql(s), exact_scale), qid(in.name)),
                         {}}) == "true") {
@@ -246,10 +282,11 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
       QStringLiteral(
           "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
           "__rows AS (%3), "
-          "__bounds AS (SELECT %4 AS __origin, min(__o) AS __lo, max(__o) AS __hi FROM __rows), "
-          "__bucketed AS (SELECT __origin + ((__o - __origin) // %5) * %5 AS __b, __v FROM __rows, __bounds), "
+          "%4"
+          "__bucketed AS (%14), "
           "__dev AS (SELECT *%6 FROM __bucketed), "
-          "__agg AS (SELECT __b, %7 AS __a FROM __dev GROUP BY __b), "
+          "__agg AS (SELECT __k, %15 AS __b, __a FROM (SELECT __b AS __k, %7 AS __a FROM __dev GROUP BY __b)), "
+          "%16"
           "__series AS (SELECT unnest(range(__origin + ((__lo - __origin) // %5) * %5, CASE WHEN (__hi - __lo) // %5 > "
           "10000000 "
           "THEN error('Time sample: more than 10,000,000 time buckets') ELSE __hi + 1 END, %5)) AS __b FROM __bounds "
@@ -257,11 +294,11 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           "SELECT CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %8, "
           "CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %9, %10 AS %11, %12 AS %13 "
           "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
-          .arg(ts, qid(in.name), src, origin)
+          .arg(ts, qid(in.name), src, truncation.isEmpty() ? bounds : QString())
           .arg(k)
           .arg(dev, Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), LABEL, POS, label,
                qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
-               qid(summary_column));
+               qid(summary_column), bucketed, bucket_number, truncation.isEmpty() ? QString() : bounds);
   CompiledSql out{sql, {}};
   const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
   out.notes =

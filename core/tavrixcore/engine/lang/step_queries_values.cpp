@@ -233,10 +233,12 @@ CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool a
       // An exact decimal column stays one: its exact mean, rounded to the column's scale. Where the sum might leave
       // 38 digits, the mean is a double's, read from its shortest text into the column's type (a mean the double
       // rounded beyond the column's values is their bound), and the note says so.
-      const bool at_risk = !Aggregation::exact_sum_fits_type(c.exact_width(), in.row_count) &&
-                           probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
-                                                 .arg(Aggregation::exact_sum_at_risk(x, scale), qid(in.name)),
-                                             {}}) == "true";
+      const Aggregation::ReadOne read = [&](const QString& sql) { return probe_one(probe, {sql, {}}); };
+      const bool at_risk =
+          !Aggregation::exact_sum_fits(read, qid(in.name), qid(c.name), c.exact_width(), scale, in.row_count) &&
+          probe_one(probe, {QStringLiteral("SELECT CAST(%1 AS VARCHAR) FROM %2")
+                                .arg(Aggregation::exact_sum_at_risk(x, scale), qid(in.name)),
+                            {}}) == "true";
       if (!at_risk) {
         fill = Aggregation::exact_mean_sql(x, scale, c.sql_type, qid(in.name));
       } else {

@@ -133,7 +133,10 @@ void SaveDialog::_update_mode(SaveMode save_mode) {
       throw tavrixcore::InvalidInputError(QStringLiteral("Unknown mode %1").arg(static_cast<int>(save_mode)));
   }
   ui.cloud_node_label->setText(QString());
-  ui.output_conn_edit->setText(QString());
+  // A local export starts in the default folder, shown in the box: a name typed after it, or alone, goes there.
+  const QString folder = QDir::toNativeSeparators(QDir(CoreDef::WORKING_DIR()).absolutePath() + u'/');
+  ui.output_conn_edit->setText(save_mode == SaveMode::EXPORT_DATA && is_local_file ? folder : QString());
+  ui.output_conn_edit->setToolTip(QStringLiteral("A name without a folder is written in %1").arg(folder));
   _handle_widget_visibility();
 }
 
@@ -150,8 +153,15 @@ ConnConfPtr SaveDialog::output_conn_conf() const {
   }
   // The box is emptied on every change of operation, so any text in it is this operation's path. Blanks are no path.
   const QString typed = ui.output_conn_edit->text().trimmed();
-  if (!typed.isEmpty()) return with_rows(std::make_shared<LocalFileConnConf>(typed));
+  if (!typed.isEmpty()) return with_rows(std::make_shared<LocalFileConnConf>(typed_path(typed)));
   return _output_conn_conf;
+}
+
+QString SaveDialog::typed_path(const QString& typed) {
+  QString path = typed.trimmed();
+  if (path == u'~' || path.startsWith(QStringLiteral("~/"))) path = QDir::homePath() + path.mid(1);
+  if (!path.isEmpty() && QFileInfo(path).isRelative()) path = QDir(CoreDef::WORKING_DIR()).filePath(path);
+  return path.isEmpty() ? path : QDir::cleanPath(path);
 }
 
 // ---- operation choice, visibility, included data, warnings
@@ -271,6 +281,13 @@ void SaveDialog::_on_ok() {
   }
   // A typed name of another kind of file is an export: show the switch before anything is written.
   const QString typed = ui.output_conn_edit->text().trimmed();
+  if (!_output_from_explorer && !ui.output_conn_edit->isHidden() && !typed.isEmpty() &&
+      QFileInfo(typed_path(typed)).isDir()) {
+    alert_box.error(QStringLiteral("%1 is a folder: please type a file name after it.")
+                        .arg(QDir::toNativeSeparators(typed_path(typed))),
+                    {}, QStringLiteral("Export Data"), std::nullopt, false, true);
+    return;
+  }
   if (save_mode && !_output_from_explorer && !ui.output_conn_edit->isHidden() && !typed.isEmpty() &&
       !ends_with_ci(typed, CoreDef::APP_FILE_TYPE)) {
     _take_local_path(typed);

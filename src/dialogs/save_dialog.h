@@ -45,6 +45,9 @@ class SaveDialog : public TVXDialog {
 
   // The default folder of saved worksheets, created with its parents when missing.
   static QString _get_app_path();
+  // A path typed in the path box as the file it names: "~" is the home folder, and a name without a folder (or a
+  // relative one) lies in the default folder, which the box shows.
+  static QString typed_path(const QString& typed);
 
   Ui_SaveForm ui;
   bool is_local_file = true;

@@ -1,5 +1,6 @@
 #include "explorer/exp2_local_file_conn_mgr.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "explorer/exp2_action_buttons_widget_mgr.h"
@@ -71,7 +72,12 @@ void Exp2LocalFileConnMgr::_update_conn_conf(const QString& key) {
 }
 
 QString Exp2LocalFileConnMgr::_create_default_selected_path(const TVXDirectoryTreeElement& element) const {
-  return _default_selected_path(element.key, element.is_folder, explore2_task.default_file_name);
+  const QString path = _default_selected_path(element.key, element.is_folder, explore2_task.default_file_name);
+  // A folder to write in ends in a separator, so that a name typed after it goes inside it.
+  if (explore2_task.can_write() && element.is_folder && !path.endsWith(u'/') && !path.endsWith(u'\\') &&
+      path == element.key)
+    return path + u'/';
+  return path;
 }
 
 QString Exp2LocalFileConnMgr::_default_selected_path(const QString& key, bool is_folder,
@@ -89,6 +95,7 @@ QString Exp2LocalFileConnMgr::_default_selected_path(const QString& key, bool is
 
 void Exp2LocalFileConnMgr::_on_nav_element_selected(const ElementPtr& element) {
   if (!element) return;
+  _selected_folder = element->is_folder ? element->key : QFileInfo(element->key).absolutePath();
   _update_conn_conf(element->key);
   selected_key_widget_mgr->show(_create_default_selected_path(*element));
   action_buttons_widget_mgr->show();
@@ -172,14 +179,31 @@ void Exp2LocalFileConnMgr::_on_ok() {
     return;
   }
   if (explore2_task.can_write()) {
-    if (!_may_replace(path)) return;
-    _update_conn_conf(path);
+    const QString target = _write_target(path);
+    if (target.isEmpty() || !_may_replace(target)) return;
+    _update_conn_conf(target);
     // The sampling row is hidden when saving; what it holds is stale.
     _hand_over(std::make_shared<SamplingSettings>());
     return;
   }
   _update_conn_conf(path);
   _hand_over_with_selected_sampling();
+}
+
+QString Exp2LocalFileConnMgr::_write_target(const QString& typed) {
+  QString path = typed.trimmed();
+  if (path == u'~' || path.startsWith(QStringLiteral("~/"))) path = QDir::homePath() + path.mid(1);
+  if (!path.isEmpty() && QFileInfo(path).isRelative())
+    path = QDir(_selected_folder.isEmpty() ? _default_key() : _selected_folder).filePath(path);
+  path = QDir::cleanPath(path);
+  const QString why =
+      path.isEmpty() ? QStringLiteral("Please type a file name to write.")
+      : QFileInfo(path).isDir()
+          ? QStringLiteral("%1 is a folder: please type a file name after it.").arg(QDir::toNativeSeparators(path))
+          : QString();
+  if (why.isEmpty()) return path;
+  alert_box->error(why, {}, {}, {}, false, true);
+  return {};
 }
 
 bool Exp2LocalFileConnMgr::_may_replace(const QString& path) {

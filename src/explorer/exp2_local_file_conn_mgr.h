@@ -57,6 +57,9 @@ class Exp2LocalFileConnMgr : public Exp2FileLikeConnMgr {
   QString _create_default_selected_path(const TVXDirectoryTreeElement& element) const;
   // The selection's proposed path: a folder joined with file_name, a file with file_name's extension appended.
   static QString _default_selected_path(const QString& key, bool is_folder, const std::optional<QString>& file_name);
+  // Save mode: the file the key line names, a name without a folder taken inside the selected folder (the selected
+  // file's folder, else the home folder); "" after a box saying why it cannot be written (no name, a folder).
+  QString _write_target(const QString& typed);
   void _on_nav_element_selected(const ElementPtr& element) override;
   void _on_nav_element_double_clicked(const ElementPtr& element) override;
   void _try_opening_other_file_type(const QString& path);
@@ -71,4 +74,6 @@ class Exp2LocalFileConnMgr : public Exp2FileLikeConnMgr {
   void _on_ok() override;
   // Save mode: true when path names no existing file or the user agreed to replace it.
   bool _may_replace(const QString& path);
+
+  QString _selected_folder;  // the folder of the last selection: a typed name without a folder lies there
 };

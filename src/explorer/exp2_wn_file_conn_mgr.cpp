@@ -84,7 +84,10 @@ void Exp2WnFileConnMgr::_update_conn_conf(const QString& key) {
 }
 
 QString Exp2WnFileConnMgr::_create_default_selected_path(const TVXDirectoryTreeElement& element) const {
-  return _default_selected_path(element.key, element.is_folder, explore2_task.default_file_name);
+  const QString path = _default_selected_path(element.key, element.is_folder, explore2_task.default_file_name);
+  // A folder to write in ends in a separator, so that a name typed after it goes inside it.
+  if (explore2_task.can_write() && element.is_folder && !path.endsWith(u'/') && path == element.key) return path + u'/';
+  return path;
 }
 
 QString Exp2WnFileConnMgr::_default_selected_path(const QString& key, bool is_folder,

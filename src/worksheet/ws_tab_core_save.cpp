@@ -183,8 +183,13 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
   std::optional<QList<Step>> steps;
   QString ok_msg, err_msg;
   if (!input_conn_conf) {
-    // A worker answers once the file is complete, so every export ends completed.
+    // A worker answers once the file is complete, so every export ends completed. A local one names its file.
     ok_msg = QStringLiteral("Data export completed successfully..\n");
+    if (local_out)
+      ok_msg += QStringLiteral("Written to %1")
+                    .arg(QDir::toNativeSeparators(
+                        QFileInfo(std::static_pointer_cast<LocalFileConnConf>(output_conn_conf)->file_path)
+                            .absoluteFilePath()));
     err_msg = QStringLiteral("Error occurred during Data Export");
   } else {
     if (!_wsm->node()) {

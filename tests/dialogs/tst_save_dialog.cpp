@@ -137,10 +137,10 @@ class TestSaveDialog : public QObject {
     QTest::newRow("save as, local, 120000")
         << 1 << true << qint64(120000) << "Save Worksheet" << 1 << "save"
         << "advanced rows out_browse out_edit" << path << "TOP" << qint64(50000) << QStringList{};
+    // A local export starts in the default folder, shown in the path box (no file yet).
     QTest::newRow("export, local") << 2 << true << qint64(3000) << "Export Data" << 2 << "export"
-                                   << "out_browse out_edit"
-                                   << ""
-                                   << "" << qint64(0) << QStringList{};
+                                   << "out_browse out_edit" << QDir(CoreDef::WORKING_DIR()).absolutePath() << "ALL"
+                                   << qint64(3000) << QStringList{};
     QTest::newRow("export, worker") << 2 << false << qint64(50001) << "Export Data" << 2 << "export"
                                     << "out_browse out_summary"
                                     << ""
@@ -433,12 +433,13 @@ class TestSaveDialog : public QObject {
     QTest::newRow("csv") << d + "out.csv"
                          << "Export Data" << d + "out.csv" << QStringList{};
     const QStringList parquet{SaveDialog::PARQUET_TITLE + ": " + SaveDialog::PARQUET_MSG};
+    // Refused: the box keeps the export's default folder.
     QTest::newRow("parquet") << d + "out.parquet"
                              << "Export Data"
-                             << "" << parquet;
+                             << "<folder>" << parquet;
     QTest::newRow("parquet, other case") << d + "OUT.PARQUET"
                                          << "Export Data"
-                                         << "" << parquet;
+                                         << "<folder>" << parquet;
     QTest::newRow("cancelled") << ""
                                << "Save Worksheet" << default_path("t.tvxw") << QStringList{};
   }
@@ -458,10 +459,12 @@ class TestSaveDialog : public QObject {
                          "(*.tvxw)"});
     QVERIFY(tasks.isEmpty());
     QCOMPARE(d.windowTitle(), title);
+    const bool refused = path_box == "<folder>";
+    if (refused) path_box = QDir::toNativeSeparators(QDir(CoreDef::WORKING_DIR()).absolutePath() + "/");
     QCOMPARE(d.ui.output_conn_edit->text(), path_box);
     QCOMPARE(boxes.titled(": "), shown_boxes);
     QCOMPARE(session_state_glbl().last_used_folder, chosen.isEmpty() ? QString("/before") : QString("/data"));
-    if (!path_box.isEmpty() && !chosen.isEmpty()) {
+    if (!refused && !chosen.isEmpty()) {
       QCOMPARE(d.ui.output_conn_summary_label->text(), chosen);
       QCOMPARE(local(d.output_conn_conf())->file_path, chosen);
     }

@@ -120,6 +120,8 @@ class TestExp2LocalFilePage : public QObject {
   void double_click();
   void replace_question_data();
   void replace_question();
+  void save_destination_data();
+  void save_destination();
   void cancel_and_refresh();
   void after_teardown_nothing_reaches_the_page();
   void end_to_end();
@@ -343,7 +345,8 @@ void TestExp2LocalFilePage::ok_data() {
   QTest::newRow("select path, top rows") << Explore2Mode::SELECT_PATH << "notes.pdf" << false << true << "result"
                                          << true;
   QTest::newRow("save, stale top rows") << Explore2Mode::SAVE << "new.csv" << false << true << "result" << false;
-  QTest::newRow("save, empty line") << Explore2Mode::SAVE << "" << false << false << "result" << false;
+  QTest::newRow("save, empty line") << Explore2Mode::SAVE << "" << false << false << "Please type a file name to write."
+                                    << false;
   QTest::newRow("load, pdf") << Explore2Mode::LOAD << "notes.pdf" << false << true << "desktop" << false;
   QTest::newRow("load, program") << Explore2Mode::LOAD << "tool.sh" << true << false
                                  << "tool.sh cannot be opened as a worksheet" << false;
@@ -407,6 +410,60 @@ void TestExp2LocalFilePage::ok() {
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes.first().text, outcome);
   }
+}
+
+// Save mode: a folder clicked and a name typed after it make one path inside the folder; a name typed alone (or with
+// a sub-folder) lies inside the selected folder; an existing file is replaced once the user agrees; the folder alone
+// is no file.
+void TestExp2LocalFilePage::save_destination_data() {
+  QTest::addColumn<QString>("typed");     // typed after the proposed key; "=" first: typed over it
+  QTest::addColumn<QString>("expected");  // below data_dir; "" for none
+  QTest::addColumn<QString>("box");
+  QTest::newRow("folder chosen + name") << "spell_out.csv"
+                                        << "spell_out.csv"
+                                        << "";
+  QTest::newRow("name only") << "=spell_out.csv"
+                             << "spell_out.csv"
+                             << "";
+  QTest::newRow("name with a sub-folder") << "=sub/spell_out.csv"
+                                          << "sub/spell_out.csv"
+                                          << "";
+  QTest::newRow("existing name") << "sales.csv"
+                                 << "sales.csv"
+                                 << "<dir>/sales.csv already exists. Replace it?";
+  QTest::newRow("the folder alone") << ""
+                                    << ""
+                                    << "<dir> is a folder: please type a file name after it.";
+}
+
+void TestExp2LocalFilePage::save_destination() {
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  QFETCH(QString, box);
+  QVERIFY(QDir().mkpath(data_dir + "/sub"));
+  tavrix_test::write_file(data_dir, "sales.csv", "x\n1\n");
+  QFile::remove(data_dir + "/spell_out.csv");
+  box.replace("<dir>", data_dir);
+  Page p(Explore2Mode::SAVE);
+  p.mgr->_on_nav_element_selected(element(data_dir, true));
+  QLineEdit* line = p.mgr->conn_widget->selected_key_widget->ui->selected_key_line_edit;
+  QCOMPARE(line->text(), data_dir + "/");
+  if (typed.startsWith('=')) {
+    p.type_key(typed.mid(1));
+  } else {
+    line->end(false);
+    QTest::keyClicks(line, typed);
+  }
+  recorder.answer = QMessageBox::Yes;
+  p.click_ok();
+  recorder.answer = QMessageBox::No;
+  QCOMPARE(recorder.boxes.isEmpty() ? QString() : recorder.boxes.first().text, box);
+  if (expected.isEmpty()) {
+    QVERIFY(p.oks.isEmpty());
+    return;
+  }
+  QCOMPARE(p.oks.size(), 1);
+  QCOMPARE(p.result_conf()->file_path, data_dir + "/" + expected);
 }
 
 void TestExp2LocalFilePage::hand_over_is_a_copy() {

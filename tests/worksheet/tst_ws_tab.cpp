@@ -336,6 +336,61 @@ class TestWSTab : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
   }
 
+  // Export Data writes where the dialog says, never in the application's current folder: the path box shows the
+  // folder, and a name typed after it goes inside it; a name typed alone, or with a sub-folder, lies in that folder; a
+  // folder of one's own typed with a name is that file; an existing file is replaced. The box that ends the export
+  // names the file written.
+  void export_writes_where_the_dialog_says_data() {
+    QTest::addColumn<QString>("typed");    // "+" typed after the shown folder, "=" over it; "<dir>": a folder of the
+                                           // test's own
+    QTest::addColumn<QString>("written");  // below the shown folder, or with "<dir>"
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("folder shown + name") << "+spell_out.csv"
+                                         << "spell_out.csv" << false;
+    QTest::newRow("folder chosen + name") << "=<dir>/spell_out.csv"
+                                          << "<dir>/spell_out.csv" << false;
+    QTest::newRow("name only") << "=spell_out.csv"
+                               << "spell_out.csv" << false;
+    QTest::newRow("name with a sub-folder") << "=sub/spell_out.csv"
+                                            << "sub/spell_out.csv" << false;
+    QTest::newRow("existing name") << "+spell_out.csv"
+                                   << "spell_out.csv" << true;
+  }
+  void export_writes_where_the_dialog_says() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, existing);
+    const QString own = tavrix_test::temp_dir("wstab_destination");
+    const QString folder = QDir(CoreDef::WORKING_DIR()).absolutePath();
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    typed.replace("<dir>", own);
+    const QString path = written.startsWith("<dir>") ? QString(written).replace("<dir>", own) : folder + "/" + written;
+    QFile::remove(path);
+    if (existing) QVERIFY(tavrix_test::write_file(QFileInfo(path).path(), QFileInfo(path).fileName(), "old\n") == path);
+    QFile::remove(QDir::current().filePath("spell_out.csv"));
+    auto tab = opened(9, "exported");
+    QString shown;
+    QVERIFY(ws_fixture::detail::answer_save_dialog(nullptr, *tab, SaveMode::EXPORT_DATA, [&](SaveDialog* d) {
+      shown = d->ui.output_conn_edit->text();
+      if (typed.startsWith('='))
+        d->ui.output_conn_edit->selectAll();
+      else
+        d->ui.output_conn_edit->end(false);
+      QTest::keyClicks(d->ui.output_conn_edit, typed.mid(1));
+    }));
+    QCOMPARE(shown, QDir::toNativeSeparators(folder + "/"));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready() && !boxes_.texts().isEmpty(); }, 30000));
+    QCOMPARE(boxes_.texts().join('|'),
+             "Data export completed successfully..\nWritten to " + QDir::toNativeSeparators(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("name,"));
+    if (QDir::current().absolutePath() != folder) QVERIFY(!QFile::exists(QDir::current().filePath("spell_out.csv")));
+    tab->set_state(TabState::DELETED);
+    tab->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
+  }
+
   void replacement_tabs_report_their_load_once_data() {
     QTest::addColumn<bool>("good_source");
     QTest::newRow("loaded") << true;

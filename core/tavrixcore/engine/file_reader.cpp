@@ -84,10 +84,30 @@ StagedColumns staged_columns(const TableHandle& staged) {
 
 // The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
 // reserved names before any of them reaches a worksheet), a worksheet table's as they are.
+// Which of `columns` (quoted, of `types`) of `from` hold intervals of months or years, by one aggregate: a month has
+// no fixed length, so such an interval is no frame duration.
+QList<bool> month_interval_columns(DbConnection& con, const QString& from, const QStringList& columns,
+                                   const std::vector<duckdb_type>& types) {
+  QList<bool> months(columns.size(), false);
+  QList<int> at;
+  QStringList checks;
+  for (int c = 0; c < columns.size(); ++c) {
+    if (types[static_cast<size_t>(c)] != DUCKDB_TYPE_INTERVAL) continue;
+    at << c;
+    checks << QStringLiteral("coalesce(bool_or(datepart('year', %1) <> 0 OR datepart('month', %1) <> 0), false)")
+                  .arg(columns[c]);
+  }
+  if (at.isEmpty()) return months;
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(", ")), from));
+  auto f = result_to_frame(r);
+  for (int i = 0; i < at.size(); ++i) months[at[i]] = f->iat(0, i).toBool();
+  return months;
+}
+
 // Dates and times beyond what a frame holds are kept as their text (`as_text`, their names): read as times
-// they would stop every read of the table.
+// they would stop every read of the table. Intervals of months are kept as their text too (`months_as_text`).
 QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source,
-                         QStringList* as_text) {
+                         QStringList* as_text, QStringList* months_as_text = nullptr) {
   QStringList names;
   std::vector<duckdb_type> types;
   std::vector<bool> exact;
@@ -104,9 +124,17 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
   const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
   QStringList quoted;
   for (const QString& n : names) quoted << quote_identifier(n);
-  const QList<bool> text = FileReader::far_time_columns(con, staged.quoted_name(), quoted, types);
+  QList<bool> text = FileReader::far_time_columns(con, staged.quoted_name(), quoted, types);
   for (int c = 0; c < names.size(); ++c)
     if (text[c] && as_text) *as_text << names[c];
+  if (from_source) {
+    const QList<bool> months = month_interval_columns(con, staged.quoted_name(), quoted, types);
+    for (int c = 0; c < names.size(); ++c) {
+      if (!months[c]) continue;
+      text[c] = true;
+      if (months_as_text) *months_as_text << names[c];
+    }
+  }
   QStringList parts;
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
@@ -271,8 +299,15 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QStringList data_cols = data_columns(con, *staged, staged_cols, !keep_labels, &out.times_as_text);
+  QStringList months_as_text;
+  const QStringList data_cols =
+      data_columns(con, *staged, staged_cols, !keep_labels, &out.times_as_text, &months_as_text);
   if (!out.times_as_text.isEmpty()) notes << FileReader::times_as_text_note(out.times_as_text);
+  if (!months_as_text.isEmpty())
+    notes << FileReader::columns_note(
+        months_as_text,
+        QStringLiteral("holds intervals of months, which have no fixed length, and was kept as text to keep them"),
+        QStringLiteral("hold intervals of months, which have no fixed length, and were kept as text to keep them"));
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.

@@ -564,6 +564,41 @@ class TestExporter : public QObject {
     }
   }
 
+  // Exact decimals are spreadsheet numbers where a double keeps every digit (15 significant digits), text with a
+  // warning where it would not; in memory and engine-backed alike.
+  void xlsx_writes_exact_decimals_as_numbers_where_they_fit_data() {
+    QTest::addColumn<bool>("engine");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("engine") << true;
+  }
+  void xlsx_writes_exact_decimals_as_numbers_where_they_fit() {
+    QFETCH(bool, engine);
+    Column amount("amount", DType::OBJECT);
+    amount.set_exact_decimal(true);
+    for (const char* t : {"12.3400", "-0.5000", "123456789012345.0000", "1234567890123456.2500"})
+      amount.append_text(std::string_view(t));
+    amount.append_null();
+    DataFramePtr frame = DataFrame::from_columns({amount});
+    if (engine) {
+      auto& eng = Engine::instance();
+      frame = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *frame))->select_columns({"amount"});
+      QVERIFY(frame->is_engine_backed());
+      QVERIFY(frame->column_exact_decimal(0));
+    }
+    const QString p = dir_ + "/decimals.xlsx";
+    const QStringList warnings = XlsxExport::write_xlsx(*frame, p);
+    QCOMPARE(warnings, QStringList{"Decimals in column 'amount' of more than 15 significant digits were written as "
+                                   "text to keep them exact"});
+    const XlsxCells book(p);
+    const auto& grid = book.sheet("data");
+    QVERIFY(grid.size() >= 5);  // the missing value's row holds no cell
+    QCOMPARE(grid[1].value(0).value, QVariant(12.34));
+    QCOMPARE(grid[2].value(0).value, QVariant(-0.5));
+    QCOMPARE(grid[3].value(0).value, QVariant(123456789012345.0));
+    QCOMPARE(grid[4].value(0).value, QVariant(QStringLiteral("1234567890123456.2500")));
+    QVERIFY(!grid.value(5).value(0).value.isValid());
+  }
+
   void xlsx_keeps_fine_times_exact() {
     Column when("when", DType::DATETIME);
     when.append_int(1704164645 * NS_PER_S + 123456789);

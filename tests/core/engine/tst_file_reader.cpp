@@ -240,6 +240,39 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(read(csv), 1), (QStringList{"nan", "", "-inf", "2.5"}));
   }
 
+  // A Parquet interval of months keeps them (a month has no fixed length: never 30 days), as its text with a word;
+  // intervals of days and times stay durations.
+  void parquet_intervals_keep_their_months_data() {
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("months") << "(INTERVAL '1 year 2 months 3 days'), (INTERVAL '5 days 04:00:00'), (NULL)"
+                            << "object" << QStringList{"1 year 2 months 3 days", "5 days 04:00:00", ""}
+                            << "the column \"iv\" holds intervals of months, which have no fixed length, and was kept "
+                               "as text to keep them";
+    QTest::newRow("days and times") << "(INTERVAL '3 days'), (INTERVAL '04:00:00'), (NULL)"
+                                    << "timedelta64[ns]" << QStringList{"3 days 00:00:00", "0 days 04:00:00", ""} << "";
+  }
+  void parquet_intervals_keep_their_months() {
+    QFETCH(QString, values);
+    QFETCH(QString, dtype);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, note);
+    const QString p = dir_ + QStringLiteral("/iv_%1.parquet").arg(dtype.size());
+    auto& con = Engine::instance().thread_connection();
+    con.execute(
+        QStringLiteral("COPY (SELECT * FROM (VALUES %1) t(iv)) TO %2 (FORMAT parquet)").arg(values, quote_literal(p)));
+    QString warning;
+    auto f = read(p, {}, nullptr, &warning);
+    QCOMPARE(f->dtype_names(), QStringList{dtype});
+    QCOMPARE(column_texts(f, 0), texts);
+    if (note.isEmpty())
+      QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    else
+      QVERIFY2(warning.contains(note), qPrintable(warning));
+  }
+
   void parquet_keeps_types_and_counts() {
     const QString p = dir_ + "/p.parquet";
     auto& con = Engine::instance().thread_connection();

@@ -34,6 +34,7 @@ namespace {
 constexpr double kUnixEpochSerial = 25569.0;  // 1970-01-01 in the 1900 date system
 constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMaxExactInteger = qint64(1) << 53;  // beyond this a spreadsheet number is not exact
+constexpr int kSpreadsheetDigits = 15;                // the significant digits a spreadsheet's number keeps
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 enum Style { PLAIN = 0, BOLD = 1, DATE = 2, DAY = 3 };
@@ -361,12 +362,46 @@ class SheetWriter {
         real(c, col.double_at(i), where);
         return;
       case DType::OBJECT:
+        if (col.exact_decimal()) return decimal(c, col.text_view(i), where);
+        text_utf8(c, col.text_view(i), where);
+        return;
       case DType::CATEGORY:
         text_utf8(c, col.text_view(i), where);
         return;
       default:
         cell(c, col.value(i), where);
     }
+  }
+
+  // An exact decimal's digits: a number where a spreadsheet's double keeps them all (15 significant digits), else
+  // text, so that none is lost.
+  void decimal(int c, std::string_view digits, const QString& where) {
+    int significant = 0, zeros = 0;
+    bool leading = true, plain = !digits.empty();
+    for (const char ch : digits) {
+      if (ch == '-' || ch == '+' || ch == '.') continue;
+      if (ch < '0' || ch > '9') {
+        plain = false;
+        break;
+      }
+      if (leading && ch == '0') continue;
+      leading = false;
+      if (ch == '0') {
+        ++zeros;
+      } else {
+        significant += zeros + 1;
+        zeros = 0;
+      }
+    }
+    if (plain && significant <= kSpreadsheetDigits) {
+      start_cell(c, PLAIN, nullptr);
+      buf_.append("<v>").append(digits.data(), static_cast<qsizetype>(digits.size())).append("</v></c>");
+      return;
+    }
+    warn(QStringLiteral("Decimals in %1 of more than %2 significant digits were written as text to keep them exact")
+             .arg(where)
+             .arg(kSpreadsheetDigits));
+    text_utf8(c, digits, where);
   }
 
  private:

@@ -22,13 +22,15 @@ namespace {
 
 const qint64 kDay = 86400LL * 1000000000LL;
 
-// id int, name text, price float with NaN, when datetime (with a null).
+// id int, name text, price float with a missing value, when datetime (with a null).
 DataFramePtr fixture() {
   Column id("id", DType::INT64), name("name", DType::OBJECT), price("price", DType::FLOAT64),
       when("when", DType::DATETIME);
   for (int i = 1; i <= 3; ++i) id.append_int(i);
   for (const char* s : {"a", "b", "a"}) name.append_text(QString(s));
-  for (double d : {1.5, 2.0, std::nan("")}) price.append_double(d);
+  price.append_double(1.5);
+  price.append_double(2.0);
+  price.append_null();
   when.append_int(0);
   when.append_int(kDay * 365 + kDay / 2);
   when.append_null();

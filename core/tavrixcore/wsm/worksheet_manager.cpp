@@ -352,9 +352,22 @@ bool WorksheetManager::has_node_only_step(const QList<Step>& step_list) {
   return false;
 }
 
+namespace {
+const QString FAILURE_KEY = QStringLiteral("failure");
+}  // namespace
+
+QJsonObject WorksheetManager::step_wire_dict(const Step& step) {
+  QJsonObject d = step.to_dict(SecretForm::CLEAR);
+  if (step.failed()) d.insert(FAILURE_KEY, step.failure);
+  return d;
+}
+
 QList<Step> WorksheetManager::get_steps_from_dict(const QList<QJsonObject>& step_dict_list) {
   QList<Step> out;
-  for (const auto& d : step_dict_list) out << Step::from_dict(d);
+  for (const auto& d : step_dict_list) {
+    out << Step::from_dict(d);
+    out.last().failure = d.value(FAILURE_KEY).toString();
+  }
   return out;
 }
 

@@ -69,7 +69,7 @@ namespace {
 QList<QJsonObject> step_dicts(const std::shared_ptr<WorksheetManager>& wsm) {
   QList<QJsonObject> out;
   if (!wsm || !wsm->ws()) return out;
-  for (const Step& s : wsm->ws()->step_list()) out.append(s.to_dict(SecretForm::CLEAR));
+  for (const Step& s : wsm->ws()->step_list()) out.append(WorksheetManager::step_wire_dict(s));
   return out;
 }
 

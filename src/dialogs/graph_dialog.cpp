@@ -8,6 +8,7 @@
 #include "foundation/app_def.h"
 #include "foundation/icon_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/data_frame.h"
 
 namespace {
 
@@ -147,6 +148,19 @@ void GraphDialog::add_layer() {
     }
   }
   if (!y.isEmpty()) layer << pair(QStringLiteral("y"), y);
+  // A text column where the chart needs numbers: said here, with the form as the user left it.
+  const QList<std::pair<QString, QString>> numbers{
+      {layer_type == QLatin1String("hist") ? x : QString(), QStringLiteral("a histogram")},
+      {layer_type == QLatin1String("boxplot") ? x : QString(), QStringLiteral("a box plot")},
+      {layer_type == QLatin1String("bar") ? y : QString(), QStringLiteral("bar heights")},
+      {layer_type == QLatin1String("barh") ? x : QString(), QStringLiteral("bar lengths")},
+      {size, QStringLiteral("a marker size")}};
+  for (const auto& [name, use] : numbers)
+    if (!name.isEmpty() && holds_text(name)) {
+      alert_box.error(QStringLiteral("Column '%1' holds text; %2 needs numbers").arg(name, use), {}, {}, {}, false,
+                      true);
+      return;
+    }
   // A scatter layer always has both, so that its features start at the same place.
   if (!size.isEmpty() || scatter) layer << pair(QStringLiteral("s"), size);
   if (!colour.isEmpty() || scatter) layer << pair(QStringLiteral("c"), colour);
@@ -176,6 +190,16 @@ void GraphDialog::add_layer() {
 }
 
 void GraphDialog::_on_add_layer_button() { add_layer(); }
+
+bool GraphDialog::holds_text(const QString& column) const {
+  const qsizetype i = arr_column.indexOf(column);
+  if (i < 0 || i >= arr_type.size()) return false;
+  try {
+    return tavrixcore::dtype_is_text(tavrixcore::dtype_from_name(arr_type[i]));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 void GraphDialog::accept() {
   if (arr_layer.isEmpty()) add_layer();

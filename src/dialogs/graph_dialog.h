@@ -22,8 +22,9 @@ class GraphDialog : public TVXDialog {
 
   // True while the advanced options are expanded (the arrow of advanced_button points down).
   bool advanced_options_on() const;
-  // Appends one layer built from the form, or says why it cannot. Also called by the chart tab after the
-  // dialog closed with no layer.
+  // Appends one layer built from the form, or says why it cannot (a missing column, a text column where the
+  // chart needs numbers, a malformed feature) and leaves the form as it is. Also called by the chart tab after
+  // the dialog closed with no layer.
   void add_layer();
   // OK with no layer listed adds the form's layer first; when the form cannot make one, the dialog stays open
   // with the user's choices and says why.
@@ -41,6 +42,7 @@ class GraphDialog : public TVXDialog {
   const QString SELECT_COLUMN_OPTIONAL = QStringLiteral("Select column (optional)");
 
  private:
+  bool holds_text(const QString& column) const;  // by arr_type
   void _on_advanced_button();
   void _on_graph_type_changed();
   void _update_widget_visibility();

@@ -2,6 +2,7 @@
 
 #include "foundation/icon_manager.h"
 #include "foundation/tvx_generic_util.h"
+#include "worksheet/ws_tab_dialogs.h"
 
 namespace {
 
@@ -80,6 +81,14 @@ void GroupByDialog::_on_group_by_combo_changed() {
 
 void GroupByDialog::_on_summary_combo_changed() {
   if (arr_summary_combo.isEmpty() || !_on_placeholder(arr_summary_combo.last())) _add_summary_combos();
+}
+
+void GroupByDialog::accept() {
+  if (const auto why = group_by_refusal(get_dialog_output())) {
+    alert_box.error(*why, {}, {}, {}, false, true);
+    return;
+  }
+  TVXDialog::accept();
 }
 
 std::pair<QStringList, QList<std::pair<QString, QStringList>>> GroupByDialog::get_dialog_output() const {

@@ -19,6 +19,8 @@ class GroupByDialog : public TVXDialog {
 
   // (group-by columns, column -> aggregation codes in row order; columns in order of first naming).
   std::pair<QStringList, QList<std::pair<QString, QStringList>>> get_dialog_output() const;
+  // OK without a column to group by or to summarize says so and keeps the dialog open with the choices.
+  void accept() override;
 
   Ui_GroupByForm ui;
   QStringList arr_all_columns;

@@ -10,6 +10,7 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/ws_tab_dialogs.h"
 
 namespace {
 
@@ -70,6 +71,14 @@ JoinDialog::JoinDialog(QWidget* parent, const QString& tab_name, const WsmList& 
 QString JoinDialog::display_name(const QString& tab_name) {
   if (tab_name.size() >= DISPLAY_NAME_LEN) return tab_name.left(DISPLAY_NAME_LEN) + QStringLiteral("..");
   return tab_name;
+}
+
+void JoinDialog::accept() {
+  if (const auto why = JoinChoice::from_form(ui).refusal()) {
+    alert_box.error(*why, {}, {}, {}, false, true);
+    return;
+  }
+  TVXDialog::accept();
 }
 
 bool JoinDialog::advanced_options_on() const { return ui.advanced_button->arrowType() == Qt::DownArrow; }

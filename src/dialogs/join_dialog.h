@@ -28,6 +28,8 @@ class JoinDialog : public TVXDialog {
   // Names of 20 characters or more show their first 20 and "..".
   static QString display_name(const QString& tab_name);
   bool advanced_options_on() const;
+  // OK without a key or a right worksheet says so and keeps the dialog open with the choices.
+  void accept() override;
 
   static inline const QString PLEASE_SELECT = QStringLiteral("Please Select");
 

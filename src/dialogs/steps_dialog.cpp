@@ -425,10 +425,12 @@ void StepsDialog::_store_edited_text(Step& step, const QString& text) const {
     }
     case StepType::RUN_CODE:
       step.step_params.insert(StepParam::CODE_BLOCK, encode_code_block(text));
+      step.failure.clear();  // the edited code's own outcome shows after the next run
       break;
     case StepType::RUN_SNIPPET: {
       const QVariant params = _get_updated_snippet_params_dict(step.step_params.value(StepParam::SNIPPET_PARAMS), text);
       step.step_params.insert(StepParam::SNIPPET_PARAMS, params);
+      step.failure.clear();
       break;
     }
     case StepType::RUN_SQL: {
@@ -439,6 +441,7 @@ void StepsDialog::_store_edited_text(Step& step, const QString& text) const {
                                                "name when you first authored the SQL statement"));
       step.step_params.insert(StepParam::CODE_BLOCK, encode_code_block(text));
       step.step_params.insert(StepParam::TABLE_NAME, table_name);
+      step.failure.clear();
       break;
     }
     default:

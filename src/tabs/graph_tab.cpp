@@ -73,8 +73,10 @@ bool GraphTab::open(const std::optional<QVariantMap>&) {
     }
     return true;
   } catch (const std::exception& e) {
-    logger().error(QStringLiteral("Could not create graph: %1").arg(QString::fromUtf8(e.what())));
-    notifier().popup_error(QStringLiteral("Could not create graph"), tavrixcore::Err::get_err_traceback());
+    // The cause leads; the trace stays under the details.
+    const QString cause = QString::fromUtf8(e.what());
+    logger().error(QStringLiteral("Could not create graph: %1").arg(cause));
+    notifier().popup_error(QStringLiteral("Could not create graph: ") + cause, tavrixcore::Err::get_err_traceback());
     return false;
   }
 }

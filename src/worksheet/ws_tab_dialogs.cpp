@@ -5,6 +5,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/service_slot.h"
 #include "ui_form_join.h"
+#include "worksheet/step_builders.h"
 
 namespace {
 
@@ -23,6 +24,20 @@ JoinChoice JoinChoice::from_form(const Ui_join_dialog& ui) {
           .right_key = item_data(ui.right_col_combo),
           .suffix = ui.suffix_edit->text(),
           .add_summary = ui.add_summary_check->isChecked()};
+}
+
+std::optional<QString> JoinChoice::refusal() const {
+  const bool cross = ws_steps::join_technique(style_text) == QLatin1String("cross");
+  if (!cross && left_key.value_or(QString()).isEmpty()) return NO_LEFT_KEY_MSG;
+  if (!cross && right_key.value_or(QString()).isEmpty()) return NO_RIGHT_KEY_MSG;
+  if (!right_ws) return NO_RIGHT_WS_MSG;
+  return std::nullopt;
+}
+
+std::optional<QString> group_by_refusal(const GroupByChoice& choice) {
+  if (choice.first.isEmpty()) return QStringLiteral("Please select one or more columns to group by.");
+  if (choice.second.isEmpty()) return QStringLiteral("Please select one or more columns to summarize (aggregate).");
+  return std::nullopt;
 }
 
 // ---- defaults: the feature is not installed

@@ -43,6 +43,11 @@ struct JoinChoice {
   QString suffix;  // as typed
   bool add_summary = false;
   static JoinChoice from_form(const Ui_join_dialog& ui);
+  // Why the join cannot run as chosen (a key or the right worksheet not chosen); none when it can.
+  std::optional<QString> refusal() const;
+  inline static const QString NO_LEFT_KEY_MSG = QStringLiteral("Please select left worksheet column to join on");
+  inline static const QString NO_RIGHT_KEY_MSG = QStringLiteral("Please select right worksheet column to join on");
+  inline static const QString NO_RIGHT_WS_MSG = QStringLiteral("Please select the right worksheet to join with.");
 };
 
 // What the spreadsheet-preparation dialog answers: "export", "import" or "move_to_cloud".
@@ -143,6 +148,8 @@ using UniqueValueProvider = std::function<void(const QString& col_name, int rows
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
 
 using GroupByChoice = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
+// Why a group-by cannot run as chosen (no column to group by or to summarize); none when it can.
+std::optional<QString> group_by_refusal(const GroupByChoice& choice);
 
 // What worksheet commands open lives in folders above the worksheet: these interfaces are its face here. The
 // application installs an implementation of each at start-up (tests install fakes); until then each answers

@@ -106,14 +106,8 @@ void WSTab::on_group_by() {
   const auto output = WSDataOpDialogs::get().group_by(mainwnd(), all_col_list, ws_steps::numeric_columns(*df));
   if (!output) return;
   const auto& [group_by_col_list, agg_list] = *output;
-  if (group_by_col_list.isEmpty()) {
-    alert_box->error(QStringLiteral("Please select one or more columns to group by."), {}, {}, std::nullopt, false,
-                     true);
-    return;
-  }
-  if (agg_list.isEmpty()) {
-    alert_box->error(QStringLiteral("Please select one or more columns to summarize (aggregate)."), {}, {},
-                     std::nullopt, false, true);
+  if (const auto why = group_by_refusal(*output)) {
+    alert_box->error(*why, {}, {}, std::nullopt, false, true);
     return;
   }
   Step step = ws_steps::group_by_step(group_by_col_list, agg_list);
@@ -144,13 +138,9 @@ void WSTab::on_join() {
   const bool cross = technique == QLatin1String("cross");
   if (!engine_allows_join(technique, core->node_eng_conf(), yes)) return;
   QString left_key = choice->left_key.value_or(QString());
-  if (left_key.isEmpty() && !cross) {
-    user_error(QStringLiteral("Please select left worksheet column to join on"));
-    return;
-  }
   QString right_key = choice->right_key.value_or(QString());
-  if (right_key.isEmpty() && !cross) {
-    user_error(QStringLiteral("Please select right worksheet column to join on"));
+  if (const auto why = choice->refusal(); why && *why != JoinChoice::NO_RIGHT_WS_MSG) {
+    user_error(*why);
     return;
   }
   const QString suffix = choice->suffix.isEmpty() ? QStringLiteral("_right") : choice->suffix;
@@ -167,7 +157,7 @@ void WSTab::on_join() {
   auto [right_name, right_uuid, right_df, right_conf] = join_right_side(wsm_list, choice->right_ws);
   if (!right_conf) {
     user_error(choice->right_ws ? *choice->right_ws + QStringLiteral(" has no data source to join from.")
-                                : QStringLiteral("Please select the right worksheet to join with."));
+                                : JoinChoice::NO_RIGHT_WS_MSG);
     return;
   }
   const bool left_local = core->conn_conf() && is_local(core->conn_conf()->conn_type);

@@ -258,6 +258,50 @@ class TestGraphDialog : public QObject {
     QCOMPARE(d.ui.additionalFeaturesTextEdit->toPlainText(), features);
   }
 
+  // A text column where the chart needs numbers is refused in the dialog, which stays open with the form as it was;
+  // text where any value does (X of a plot or scatter, a bar's labels, a colour) is taken.
+  void text_columns_where_numbers_are_needed_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QStringList>("columns");  // X, Y, size, colour; "t" holds text
+    QTest::addColumn<QString>("message");      // empty: the layer is made
+    QTest::newRow("histogram of text") << "Histogram" << QStringList{"t", "", "", ""}
+                                       << "Column 't' holds text; a histogram needs numbers";
+    QTest::newRow("box plot of a category")
+        << "Boxplot" << QStringList{"k", "", "", ""} << "Column 'k' holds text; a box plot needs numbers";
+    QTest::newRow("bar heights of text") << "Bar" << QStringList{"a", "t", "", ""}
+                                         << "Column 't' holds text; bar heights needs numbers";
+    QTest::newRow("horizontal bar lengths of text")
+        << "Horizontal Bar" << QStringList{"t", "a", "", ""} << "Column 't' holds text; bar lengths needs numbers";
+    QTest::newRow("marker size of text") << "Scatter Plot" << QStringList{"a", "b", "t", ""}
+                                         << "Column 't' holds text; a marker size needs numbers";
+    QTest::newRow("bars labelled by text") << "Bar" << QStringList{"t", "a", "", ""} << "";
+    QTest::newRow("scatter coloured by text") << "Scatter Plot" << QStringList{"t", "a", "", "k"} << "";
+    QTest::newRow("line over a text X") << "Plot" << QStringList{"t", "b", "", ""} << "";
+  }
+  void text_columns_where_numbers_are_needed() {
+    QFETCH(QString, style);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, message);
+    GraphDialog d(nullptr, "t", {"a", "b", "t", "k"}, {"int64", "float64", "object", "category"}, {});
+    d.show();
+    QVERIFY(d.ui.graphTypeComboBox->findText(style) >= 0);
+    fill(d, style, columns[0], columns[1], columns[2], columns[3]);
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    if (message.isEmpty()) {
+      QVERIFY2(boxes.titled("|").isEmpty(), qPrintable(boxes.titled("|").join('/')));
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+      QCOMPARE(d.arr_layer.size(), 1);
+      return;
+    }
+    QCOMPARE(boxes.titled("|"), QStringList{"Error|" + message});
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(d.arr_layer.isEmpty());
+    QCOMPARE(d.ui.graphTypeComboBox->currentText(), style);
+    QCOMPARE(d.ui.xAxisComboBox->currentText(), columns[0]);
+    if (!columns[2].isEmpty()) QCOMPARE(d.ui.sizeComboBox->currentText(), columns[2]);
+  }
+
   // The current row decides, not the selection; row i always shows layer i.
   void delete_layer_data() {
     QTest::addColumn<int>("current");   // -1: none

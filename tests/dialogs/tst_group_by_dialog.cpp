@@ -2,6 +2,8 @@
 #include <QtWidgets>
 
 #include "dialogs/group_by_dialog.h"
+#include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 
 // The group-by dialog as the user works it: rows that grow, and the output the group-by step is built from.
 
@@ -24,8 +26,11 @@ class TestGroupByDialog : public QObject {
 
   const QStringList all{"region", "Selection", "year", "amount", "SELECT_DATE", "qty"};
   const QStringList numeric{"year", "amount", "qty"};
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
+  void init() { boxes.clear(); }
+
   void opens_with_one_row_each() {
     GroupByDialog d(nullptr, all, numeric);
     QCOMPARE(items(d.ui.groupBy1ComboBox), QStringList{"Select"} + all);
@@ -116,9 +121,50 @@ class TestGroupByDialog : public QObject {
     for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
       GroupByDialog d(nullptr, all, numeric);
       d.show();
+      d.ui.groupBy1ComboBox->setCurrentText("region");
+      d.ui.summary1ComboBox->setCurrentText("qty");
       d.ui.buttonBox->button(which)->click();
       QCOMPARE(d.result(), which == QDialogButtonBox::Ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+      QVERIFY(!d.isVisible());
     }
+    QVERIFY(boxes.texts().isEmpty());
+  }
+
+  // OK without a column to group by or to summarize says why and keeps the dialog open with what was chosen.
+  void ok_refuses_an_incomplete_choice_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing chosen") << ""
+                                    << ""
+                                    << "Please select one or more columns to group by.";
+    QTest::newRow("no group-by column") << ""
+                                        << "qty"
+                                        << "Please select one or more columns to group by.";
+    QTest::newRow("nothing to summarize") << "region"
+                                          << ""
+                                          << "Please select one or more columns to summarize (aggregate).";
+  }
+  void ok_refuses_an_incomplete_choice() {
+    QFETCH(QString, group);
+    QFETCH(QString, summary);
+    QFETCH(QString, message);
+    GroupByDialog d(nullptr, all, numeric);
+    d.show();
+    if (!group.isEmpty()) d.ui.groupBy1ComboBox->setCurrentText(group);
+    if (!summary.isEmpty()) d.ui.summary1ComboBox->setCurrentText(summary);
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(d.ui.groupBy1ComboBox->currentText(), group.isEmpty() ? d.ui.groupBy1ComboBox->itemText(0) : group);
+    QCOMPARE(d.ui.summary1ComboBox->currentText(), summary.isEmpty() ? d.ui.summary1ComboBox->itemText(0) : summary);
+    // Completed, the same dialog is taken.
+    d.ui.groupBy1ComboBox->setCurrentText("region");
+    d.ui.summary1ComboBox->setCurrentText("qty");
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.get_dialog_output().first, QStringList{"region"});
   }
 };
 

@@ -130,6 +130,73 @@ class TestJoinDialog : public QObject {
     QCOMPARE(other.ui.left_col_combo->currentIndex(), 0);
   }
 
+  // OK without a key or the right worksheet says why and keeps the dialog open with what was chosen; a cross join
+  // needs no keys.
+  void ok_refuses_an_incomplete_choice_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right_ws");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::newRow("no left key") << "Left (Default)"
+                                 << ""
+                                 << "customers"
+                                 << "name"
+                                 << "Please select left worksheet column to join on";
+    QTest::newRow("no right worksheet") << "Left (Default)"
+                                        << "id"
+                                        << ""
+                                        << ""
+                                        << "Please select right worksheet column to join on";
+    QTest::newRow("no right key") << "Inner (Intersection)"
+                                  << "order_id"
+                                  << "customers"
+                                  << ""
+                                  << "Please select right worksheet column to join on";
+    QTest::newRow("cross join without a right worksheet") << "Cross (Cartesian)"
+                                                          << ""
+                                                          << ""
+                                                          << ""
+                                                          << "Please select the right worksheet to join with.";
+    QTest::newRow("cross join without keys") << "Cross (Cartesian)"
+                                             << ""
+                                             << "customers"
+                                             << ""
+                                             << "";
+    QTest::newRow("keys on both sides") << "Left (Default)"
+                                        << "id"
+                                        << "customers"
+                                        << "id"
+                                        << "";
+  }
+  void ok_refuses_an_incomplete_choice() {
+    QFETCH(QString, style);
+    QFETCH(QString, left);
+    QFETCH(QString, right_ws);
+    QFETCH(QString, right);
+    QFETCH(QString, message);
+    auto ws = worksheets(false, false, false);
+    JoinDialog d(nullptr, "orders", ws);
+    d.show();
+    QVERIFY(d.ui.join_technique_combo->findText(style) >= 0);
+    d.ui.join_technique_combo->setCurrentText(style);
+    if (!left.isEmpty()) d.ui.left_col_combo->setCurrentText(left);
+    if (!right_ws.isEmpty()) d.ui.right_ws_combo->setCurrentText(right_ws);
+    d.ui.right_col_combo->setCurrentIndex(right.isEmpty() ? 0 : d.ui.right_col_combo->findText(right));
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    if (message.isEmpty()) {
+      QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+      return;
+    }
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(d.ui.join_technique_combo->currentText(), style);
+    QCOMPARE(d.ui.left_col_combo->currentText(), left.isEmpty() ? QString("Please Select") : left);
+    QCOMPARE(d.ui.right_ws_combo->currentText(), right_ws.isEmpty() ? QString("Please Select") : right_ws);
+  }
+
   void right_key_follows_the_left_key() {
     auto ws = worksheets(false, false, false);
     JoinDialog d(nullptr, "orders", ws, QString("id"));

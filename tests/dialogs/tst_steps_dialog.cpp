@@ -460,10 +460,25 @@ class TestStepsDialog : public QObject {
     QCOMPARE(d.change_made, kept);
   }
 
-  // A step whose last run failed is marked in the list, its reason in the tooltip; a good edit clears the mark.
+  // A step whose last run failed is marked in the list, its reason in the tooltip; an edit clears the mark (the
+  // next run tells).
+  void a_failed_step_is_marked_data() {
+    QTest::addColumn<Step>("failed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("edited");
+    QTest::newRow("filter") << filter_step("col[qty] >") << "SyntaxError: Filter ends after '>'"
+                            << "col[qty] > 1";
+    QTest::newRow("Python code") << code_step("def f(df):\n    return df[\n") << "SyntaxError: '[' was never closed"
+                                 << "def f(df):\n    return df\n";
+    QTest::newRow("SQL query") << sql_step("select nope from sales", "sales")
+                               << "Binder Error: Referenced column \"nope\" not found"
+                               << "select * from sales";
+  }
   void a_failed_step_is_marked() {
-    Step failed = filter_step("col[qty] >");
-    failed.failure = "SyntaxError: Filter ends after '>'";
+    QFETCH(Step, failed);
+    QFETCH(QString, reason);
+    QFETCH(QString, edited);
+    failed.failure = reason;
     StepsDialog d(nullptr, {load_step(), failed, sort_step()});
     d.column_names = {"qty"};
     d.dtype_names = {"int64"};
@@ -473,9 +488,10 @@ class TestStepsDialog : public QObject {
     QCOMPARE(row_colour(d, 2), QString());
     QVERIFY(!row_texts(d).at(2).contains(StepsDialog::FAILED_MARK));
     select_row(d, 1);
-    ModalScript script({edit("col[qty] > 1")});
+    ModalScript script({edit(edited)});
     d.ui.viewEditStepPushButton->click();
     QVERIFY(script.done());
+    QVERIFY(!d.updated_step_list[1].failed());
     QCOMPARE(row_texts(d).at(1), "2) " + d.updated_step_list[1].get_friendly_name());
     QCOMPARE(row_colour(d, 1), QColor("green").name());
     QVERIFY(d.ui.stepsListWidget->item(1)->toolTip().isEmpty());

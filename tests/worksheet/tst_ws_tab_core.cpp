@@ -368,6 +368,56 @@ class TestWSTabCore : public QObject {
     QCOMPARE(boxes.count(), 0);
   }
 
+  // A code or query step edited into an error (as the Steps dialog hands the list back) stays in the list after the
+  // replay, marked with the reason, and the steps after it still run; edited back, the mark goes.
+  void an_edited_code_step_that_fails_is_marked_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("reason");  // a part of the mark
+    QTest::newRow("Python syntax error") << int(StepType::RUN_CODE) << "def f(df):\n    return df[\n"
+                                         << "SyntaxError";
+    QTest::newRow("Python unknown column")
+        << int(StepType::RUN_CODE) << "def f(df):\n    df['x'] = df['nope'] * 2\n    return df\n"
+        << "nope";
+    QTest::newRow("SQL syntax error") << int(StepType::RUN_SQL) << "SELEC * FROM t"
+                                      << "syntax error";
+    QTest::newRow("SQL unknown column") << int(StepType::RUN_SQL) << "SELECT nope FROM t"
+                                        << "nope";
+  }
+  void an_edited_code_step_that_fails_is_marked() {
+    QFETCH(int, type);
+    QFETCH(QString, bad);
+    QFETCH(QString, reason);
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    const auto code_step = [&](const QString& code) {
+      StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                        {StepParam::CODE_BLOCK_IS_ENCODED, true}};
+      if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
+      return Step(StepType(type), params);
+    };
+    const QString good = type == int(StepType::RUN_SQL) ? "SELECT *, age * 2 AS x FROM t"
+                                                        : "def f(df):\n    df['x'] = df['age'] * 2\n    return df\n";
+    auto core = loaded("Marked " + QString(QTest::currentDataTag()));
+    QVERIFY(core->run_step(code_step(good)));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(core->wsm()->ws()->df()->columns().contains("x"));
+    QSignalSpy finished(core.get(), &WSTabCore::step_run_finished);
+    QVERIFY(core->run_step_list({code_step(bad), sort_step("name")}, false, true));
+    QVERIFY(wait_ready(*core));
+    const QList<Step> after = core->wsm()->ws()->steps_without_load_step();
+    QCOMPARE(types(after), (QList<StepType>{StepType(type), StepType::SORT}));
+    QVERIFY2(after.first().failed(), "the failed step carries no mark");
+    QVERIFY2(after.first().failure.contains(reason, Qt::CaseInsensitive), qPrintable(after.first().failure));
+    QVERIFY(!after.last().failed());
+    QVERIFY(!core->wsm()->ws()->df()->columns().contains("x"));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY(core->run_step_list({code_step(good), sort_step("name")}, false, true));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(!core->wsm()->ws()->step_list().at(1).failed());
+    QVERIFY(core->wsm()->ws()->df()->columns().contains("x"));
+  }
+
   void undo_refusals_data() {
     QTest::addColumn<int>("extra_steps");
     QTest::addColumn<QString>("message");

@@ -322,6 +322,49 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(by_id(), before);
   }
 
+  // A code or query step edited into an error on a worker sheet (the Steps dialog replays the list there): the
+  // worker marks it with the reason, and the step list here shows the mark; the steps after it still run.
+  void a_failed_worker_step_comes_back_marked_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("Python syntax error") << int(StepType::RUN_CODE) << "def f(df):\n    return df[\n"
+                                         << "SyntaxError";
+    QTest::newRow("SQL unknown column") << int(StepType::RUN_SQL) << "SELECT nope FROM t"
+                                        << "nope";
+  }
+  void a_failed_worker_step_comes_back_marked() {
+    QFETCH(int, type);
+    QFETCH(QString, bad);
+    QFETCH(QString, reason);
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,40\ncid,25\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const auto code_step = [&](const QString& code) {
+      StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                        {StepParam::CODE_BLOCK_IS_ENCODED, true}};
+      if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
+      return Step(StepType(type), params);
+    };
+    const QString good = type == int(StepType::RUN_SQL) ? "SELECT *, age * 2 AS x FROM t"
+                                                        : "def f(df):\n    df['x'] = df['age'] * 2\n    return df\n";
+    QVERIFY(WSTabTestAccess::run_step(*tab, code_step(good)));
+    QVERIFY(ws_grid::wait_for_last_step(*tab, [&](const Step& last) { return last.step_type == StepType(type); }));
+    QVERIFY(settle(tab));
+    boxes.clear();
+    QVERIFY(tab->replay_step_list({code_step(bad), ws_fixture::sort_step("name")}));
+    QVERIFY(ws_grid::wait_for_last_step(*tab, [](const Step& last) { return last.step_type == StepType::SORT; }));
+    QVERIFY(settle(tab));
+    const QList<Step> steps = tab->wsm()->ws()->steps_without_load_step();
+    QCOMPARE(steps.size(), 2);
+    QVERIFY2(steps.first().failed(), "the failed step carries no mark");
+    QVERIFY2(steps.first().failure.contains(reason, Qt::CaseInsensitive), qPrintable(steps.first().failure));
+    QVERIFY(!steps.last().failed());
+    QCOMPARE(ws_fixture::column(tab->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY(!boxes.texts().isEmpty());  // the replay's box names the failure
+  }
+
   // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.
   void worker_only_step_comes_back_to_the_grid() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");

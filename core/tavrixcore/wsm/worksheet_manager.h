@@ -76,7 +76,10 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // Set once by a Cloud Worker's own process: there the steps that need a worker run like the others.
   static void set_runs_on_worker(bool on);
   static bool runs_on_worker();
+  // Steps from a peer: a dictionary may carry the failure mark of the step's last run ("failure"), which
+  // step_wire_dict() adds and a stored dictionary never holds.
   static QList<Step> get_steps_from_dict(const QList<QJsonObject>& step_dict_list);
+  static QJsonObject step_wire_dict(const Step& step);
   void update_df(std::shared_ptr<const DataFrame> df);
   // The columns of the steps' results become unknown unless given (one per step, the load first).
   void update_steps(const QList<Step>& new_step_list);

@@ -1,11 +1,111 @@
-// The recorded steps of a worksheet: their list as the worker or the user changes it, the columns of each one's
-// result and the file it read, and the trust of code that came from outside.
+// The recorded steps of a worksheet: a run of steps from its start, their list as the worker or the user changes
+// it, the columns of each one's result and the file it read, and the trust of code that came from outside.
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/step_shapes.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/wsm/step_batch.h"
+#include "tavrixcore/wsm/version_cache.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 namespace tavrixcore {
+
+using engine::Engine;
+using engine::TableHandlePtr;
+
+QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list, bool reset_steps) {
+  const PythonCancelScope python_cancel(code_cancel_);
+  QList<OPResult> results;
+  auto fail_all = [&](const OPResult& r) {
+    QList<OPResult> out;
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, step_list.size()); ++i) out << r;
+    return out;
+  };
+  QList<Step> steps = step_list;
+  if (reset_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) {
+    results << replay_load_locked(steps.takeFirst());
+    if (!results.first().success) {
+      for (const auto& s : steps)
+        results << OPResult::fail(QStringLiteral("Could not run step: %1").arg(s.get_friendly_name()),
+                                  QStringLiteral("The data could not be loaded"));
+      return results;
+    }
+  }
+
+  StepStart start;
+  std::optional<ResortPlan> resort;
+  QList<Step> recorded;
+  QList<engine::lang::StepColumns> recorded_columns;
+  QList<engine::StepRead> recorded_reads;
+  std::shared_ptr<Worksheet> w;
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_) return fail_all(closed_result());
+    if (!ws_ || !load_table_)
+      return fail_all(
+          OPResult::fail(QStringLiteral("The worksheet has no data yet"), {}, OPResultErrorCode::INVALID_INPUT));
+    w = ws_;
+    const QList<Step> current = ws_->step_list();
+    const QList<engine::lang::StepColumns> current_columns = ws_->step_columns();
+    const QList<engine::StepRead> current_reads = ws_->step_reads();
+    recorded = reset_steps ? current.mid(0, 1) : current;
+    recorded_columns = reset_steps ? current_columns.mid(0, 1) : current_columns;
+    recorded_reads = reset_steps ? current_reads.mid(0, 1) : current_reads;
+    start = find_step_start(*versions_, current, steps, load_table_, current_table_, reset_steps);
+    start.reused_columns = reused_columns(current, current_columns, steps, start, reset_steps);
+    start.reused_reads = reused_reads(current, current_reads, steps, start, reset_steps);
+    // A new sort in place of the current ones reorders the current rows when no step between reads their order.
+    if (reset_steps && start.reused < steps.size() - 1)
+      resort = find_resort(current, current_columns, current_reads, steps, load_table_, current_table_);
+  }
+  if (resort) {
+    try {
+      resort->start.table =
+          resort_input(Engine::instance().thread_connection(), resort->start.table, next_table_name());
+      start = std::move(resort->start);
+    } catch (...) {
+      // The steps run again instead.
+      log_manager_glbl().get_logger().warning(QStringLiteral("The new sort runs the steps again: ") +
+                                              OPResult::from_exception({}).details);
+    }
+  }
+  last_reused_steps_ = start.reused;
+  const QString code_setting = core_conf_glbl().security__code_from_files.get();
+  StepBatch batch(Engine::instance().thread_connection(), start, steps,
+                  StepBatch::Env{[this] { return next_table_name(); }, closed_, closed_result(),
+                                 [code_setting](const Step& s) { return refusal_of(s, code_setting); },
+                                 [this](const QString& t) { add_sys_log_success(t); },
+                                 [this](const QString& t) { add_sys_log_err(t); }});
+  batch.run();
+  results << batch.record(reset_steps, recorded, &recorded_columns, &recorded_reads);
+  // A replay that ran nothing keeps the keys its start found.
+  std::optional<QList<QByteArray>> keys;
+  if (reset_steps && start.reused == steps.size() && start.keys.size() == steps.size() &&
+      recorded.size() == steps.size() + 1)
+    keys = start.keys;
+  install_run(w, batch.table(), recorded, recorded_columns, recorded_reads, keys);
+  return results;
+}
+
+// The run's table and steps become the worksheet's (unless it was closed or reloaded meanwhile), kept as a
+// version unless a recorded step failed.
+void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
+                                   const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
+                                   const QList<engine::StepRead>& reads, const std::optional<QList<QByteArray>>& keys) {
+  const auto kept_keys = keys ? keys : kept_version_keys(recorded);
+  auto df = DataFrame::from_table(table);
+  TimedLock lock(state_mutex_);
+  if (closed_ || ws_ != w) return;
+  current_table_ = table;
+  unique_values_cache_.clear();
+  unique_count_cache_.clear();
+  w->set_df(df);
+  w->set_row_count(df->row_count());
+  w->set_step_list(recorded, columns, reads);
+  if (kept_keys) versions_->put(*kept_keys, table, load_table_);
+}
 
 void WorksheetManager::update_steps(const QList<Step>& new_step_list) { update_steps(new_step_list, {}); }
 

@@ -203,15 +203,18 @@ QString delete_columns(const Ctx& c) {
   return QStringLiteral("    return df.drop(columns=%1)\n").arg(py(c.list(StepParam::COLUMN_LIST)));
 }
 
+// pandas renames without copying the data; dask's rename takes no such argument.
+QString no_copy(const Ctx& c) { return c.dask ? QString() : QStringLiteral(", copy=False"); }
+
 QString rename_column(const Ctx& c) {
-  return QStringLiteral("    return df.rename(columns={%1: %2})\n")
-      .arg(py(c.value(StepParam::FROM_COLUMN_NAME)), py(c.value(StepParam::TO_COLUMN_NAME)));
+  return QStringLiteral("    return df.rename(columns={%1: %2}%3)\n")
+      .arg(py(c.value(StepParam::FROM_COLUMN_NAME)), py(c.value(StepParam::TO_COLUMN_NAME)), no_copy(c));
 }
 
 QString rename_columns(const Ctx& c) {
   QStringList pairs;
   for (const auto& [k, v] : c.value(StepParam::COLUMNS_DICT).value<OrderedMap>()) pairs << py(k) + ": " + py(v);
-  return QStringLiteral("    return df.rename(columns={%1})\n").arg(pairs.join(QStringLiteral(", ")));
+  return QStringLiteral("    return df.rename(columns={%1}%2)\n").arg(pairs.join(QStringLiteral(", ")), no_copy(c));
 }
 
 QString change_type(const Ctx& c) {

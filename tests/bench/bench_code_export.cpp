@@ -1,11 +1,15 @@
 // The exported Pandas library of a worksheet beside the same steps written by hand in pandas, on a generated CSV
-// of N rows (default 1,000,000) and 8 columns (numbers, text, a date, a time, a boolean, missing values): a
-// SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY list. Both run as whole /usr/bin/python3 processes under
-// /usr/bin/time -v, in pairs (library, then hand-written), `runs` times (default 3); the table gives each pair's
-// wall time and peak memory, the medians and the ratios library/hand. The two result files are compared cell for
-// cell and in row order (numbers by value, to 1e-12 relative): a difference fails the run.
+// of N rows (default 1,000,000) and 8 columns (numbers, text, a date, a time, a boolean, missing values). Families:
+// `basic`, a SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY list, and `chain`, 18 steps of 15 kinds (sort, filters,
+// formulas, renames, missing values, a value update, a type change, one-hot, category map, split, a join, a
+// column deletion, Python code and a group-by at the end), the worksheet's steps run by a worksheet. Both sides
+// run as whole /usr/bin/python3 processes under /usr/bin/time -v, in pairs (library, then hand-written), `runs`
+// times (default 3); the table gives each pair's wall time and peak memory, the medians and the ratios
+// library/hand. The two result files are compared cell for cell and in row order (numbers by value, to 1e-12
+// relative): a difference fails the run.
 //
-// Run: build/bench/bench_code_export [rows] [runs] [keep]   (keep: the files stay in the temporary folder)
+// Run: build/bench/bench_code_export [rows] [runs] [keep] [basic|chain]   (keep: the files stay in the temporary
+// folder; the family defaults to basic)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 #include "worker_code_export.h"
 
 using namespace tavrixcore;
@@ -58,6 +63,89 @@ QList<Step> steps(const QString& csv) {
                       {StepParam::GROUP_BY_AGG_DICT,
                        QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}, {"total", "sum"}})}})};
 }
+
+// The 18 steps of the chain, after the load.
+QList<Step> chain_steps(const QString& right) {
+  const QString code = QStringLiteral("def twice(df):\n    df['x2'] = df['total'] * 2\n    return df\n");
+  using P = StepParam;
+  auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
+  const QVariant join_file = QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(right));
+  const OrderedMap aggs{{"total", QStringList{"sum", "mean"}},
+                        {"price", QStringList{"mean"}},
+                        {"qty", QStringList{"max"}},
+                        {"f_True", QStringList{"sum"}},
+                        {"cat_category", QStringList{"max"}},
+                        {"w", QStringList{"sum"}},
+                        {"x2", QStringList{"sum"}}};
+  return {
+      s(StepType::SORT,
+        {{P::COLUMN_LIST, QStringList{"cat", "price"}}, {P::ASCENDING_LIST, QVariantList{true, false}}}),
+      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[qty] < 900")}}),
+      s(StepType::RUN_FORMULA,
+        {{P::NEW_COLUMN_NAME, QString("total")}, {P::FORMULA_EXPRESSION, QString("col[price] * col[qty]")}}),
+      s(StepType::RENAME_COLUMN, {{P::FROM_COLUMN_NAME, QString("name")}, {P::TO_COLUMN_NAME, QString("label")}}),
+      s(StepType::HANDLE_MISSING, {{P::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                   {P::COLUMN_LIST, QStringList{"cat"}},
+                                   {P::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      s(StepType::UPDATE_VALUES,
+        {{P::COLUMN_NAME, QString("cat")}, {P::OLD_VALUE, QString("cat_01")}, {P::NEW_VALUE, QString("cat_one")}}),
+      s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
+      s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
+      s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
+      s(StepType::SPLIT_COLUMN,
+        {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
+      s(StepType::RUN_FORMULA,
+        {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label])")}}),
+      s(StepType::JOIN, {{P::CONN_CONF, join_file},
+                         {P::RIGHT_WS_UUID, QString("right-ws")},
+                         {P::LEFT_KEY_COLUMN_NAME, QString("cat")},
+                         {P::RIGHT_KEY_COLUMN_NAME, QString("cat")},
+                         {P::JOIN_TECHNIQUE, QString("left")},
+                         {P::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                         {P::JOIN_SUMMARY_COLUMN, false}}),
+      s(StepType::RENAME_COLUMNS,
+        {{P::COLUMNS_DICT, QVariant::fromValue(OrderedMap{{"up", "label_upper"}, {"weight", "w"}})}}),
+      s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label_0", "label_1", "ts"}}}),
+      s(StepType::RUN_CODE,
+        {{P::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())}, {P::CODE_BLOCK_IS_ENCODED, true}}),
+      s(StepType::HANDLE_MISSING,
+        {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
+      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[total] > 10")}}),
+      s(StepType::GROUP_BY, {{P::COLUMN_LIST, QStringList{"cat"}}, {P::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}}),
+  };
+}
+
+// The chain as a pandas user writes it.
+const char* HAND_CHAIN = R"PY(import sys
+import pandas as pd
+
+df = pd.read_csv(sys.argv[1], parse_dates=["day", "ts"])
+df = df.sort_values(["cat", "price"], ascending=[True, False], kind="mergesort", na_position="last")
+df = df[df["qty"] < 900]
+df["total"] = df["price"] * df["qty"]
+df = df.rename(columns={"name": "label"})
+df["cat"] = df["cat"].fillna("none")
+df["cat"] = df["cat"].replace("cat_01", "cat_one")
+df["qty"] = df["qty"].astype("float64")
+df = pd.concat([df, pd.get_dummies(df["flag"], prefix="f", dtype="uint8")], axis=1)
+cats = sorted(df["cat"].dropna().unique())
+df["cat_category"] = df["cat"].map({c: i for i, c in enumerate(cats)}).fillna(-1).astype("int64")
+parts = df["label"].str.split("1", n=1, expand=True)
+df["label_0"], df["label_1"] = parts[0], parts[1]
+df["up"] = df["label"].str.upper()
+df = df.merge(pd.read_csv(sys.argv[3]), on="cat", how="left")
+df = df.rename(columns={"up": "label_upper", "weight": "w"})
+df = df.drop(columns=["label_0", "label_1", "ts"])
+df["x2"] = df["total"] * 2
+df["price"] = df["price"].fillna(df["price"].mean())
+df = df[df["total"] > 10]
+g = df.groupby("cat", sort=True)
+out = pd.DataFrame({"total_sum": g["total"].sum(min_count=1), "total_mean": g["total"].mean(),
+                    "price_mean": g["price"].mean(), "qty_max": g["qty"].max(), "f_True_sum": g["f_True"].sum(),
+                    "cat_category_max": g["cat_category"].max(), "w_sum": g["w"].sum(min_count=1),
+                    "x2_sum": g["x2"].sum(min_count=1)}).reset_index()
+out.to_csv(sys.argv[2], index=False)
+)PY";
 
 // The same steps as a pandas user writes them.
 const char* HAND = R"PY(import sys
@@ -111,12 +199,14 @@ struct Run {
 };
 
 // One whole python3 process under /usr/bin/time -v.
-Run timed(const QString& dir, const QString& script, const QString& in, const QString& out) {
+Run timed(const QString& dir, const QString& script, const QString& in, const QString& out,
+          const QStringList& more = {}) {
   const QString report = dir + QStringLiteral("/time.txt");
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QStringLiteral("/usr/bin/time"),
-          {QStringLiteral("-v"), QStringLiteral("-o"), report, QStringLiteral("/usr/bin/python3"), script, in, out});
+  p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), QStringLiteral("-o"), report,
+                                                       QStringLiteral("/usr/bin/python3"), script, in, out} +
+                                               more);
   if (!p.waitForFinished(1800000) || p.exitCode() != 0)
     throw Error(QStringLiteral("%1 failed").arg(QFileInfo(script).fileName()), QString::fromUtf8(p.readAll()));
   QFile f(report);
@@ -137,31 +227,51 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-int run(qint64 rows, int runs, bool keep) {
+int run(qint64 rows, int runs, bool keep, const QString& family) {
   QTemporaryDir home;
   home.setAutoRemove(!keep);
   if (keep) std::printf("files kept in %s\n", qPrintable(home.path()));
   const QString dir = home.path();
-  const QString csv = dir + QStringLiteral("/data.csv");
+  const QString csv = dir + QStringLiteral("/data.csv"), right = dir + QStringLiteral("/cats.csv");
   generate(csv, rows);
-  const QList<Step> list = steps(csv);
+  QByteArray cats = "cat,weight\n";
+  for (int i = 0; i < 23; ++i)
+    cats += QStringLiteral("cat_%1,%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(i * 1.5).toUtf8();
+  write(right, cats);
   GenerateCodeRequest r;
   r.engine = TVXEng::PANDAS;
   r.template_list = {QStringLiteral("PYTHON_LIB")};
   r.worksheet_name = QStringLiteral("Bench");
   r.export_name = QStringLiteral("bench_lib");
   const QString lib = dir + QStringLiteral("/bench_lib.py"), hand = dir + QStringLiteral("/hand.py");
-  write(lib, tavrixworker::WorkerCodeExport::python_lib(dir, r, list, tavrixworker::WorkerCodeExport::replay(dir, list))
-                 .toUtf8());
-  write(hand, HAND);
+  const bool chain = family == QLatin1String("chain");
+  QString source;
+  if (chain) {
+    // The worksheet runs the steps; the export takes their columns from it.
+    auto wsm = WorksheetManager::create();
+    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(csv));
+    if (!loaded.success) throw Error(loaded.msg, loaded.details);
+    for (const OPResult& res : wsm->run_step_list(chain_steps(right), false))
+      if (!res.success) throw Error(res.msg, res.details);
+    const QList<Step> list = wsm->ws()->step_list();
+    source = tavrixworker::WorkerCodeExport::python_lib(
+        dir, r, list,
+        tavrixworker::WorkerCodeExport::shapes(dir, r, list, wsm->ws()->step_columns(), wsm->ws()->step_reads()));
+  } else {
+    const QList<Step> list = steps(csv);
+    source =
+        tavrixworker::WorkerCodeExport::python_lib(dir, r, list, tavrixworker::WorkerCodeExport::replay(dir, list));
+  }
+  write(lib, source.toUtf8());
+  write(hand, chain ? HAND_CHAIN : HAND);
   write(dir + QStringLiteral("/compare.py"), COMPARE);
-  std::printf("%lld rows, SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY; whole processes, /usr/bin/time -v\n",
-              static_cast<long long>(rows));
+  std::printf("%lld rows, %s; whole processes, /usr/bin/time -v\n", static_cast<long long>(rows),
+              chain ? "the chain of 18 steps" : "SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY");
   std::printf("%-5s %12s %12s %12s %12s\n", "pair", "library s", "hand s", "library MiB", "hand MiB");
   std::vector<double> lw, hw, lm, hm;
   for (int i = 0; i < runs; ++i) {
     const Run a = timed(dir, lib, csv, dir + QStringLiteral("/out_lib.csv"));
-    const Run b = timed(dir, hand, csv, dir + QStringLiteral("/out_hand.csv"));
+    const Run b = timed(dir, hand, csv, dir + QStringLiteral("/out_hand.csv"), {right});
     lw.push_back(a.wall);
     hw.push_back(b.wall);
     lm.push_back(a.mib);
@@ -186,8 +296,19 @@ int run(qint64 rows, int runs, bool keep) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   try {
-    return run(argc > 1 ? std::atoll(argv[1]) : 1000000, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
-               argc > 3 && QByteArray(argv[3]) == "keep");
+    bool keep = false;
+    QString family = QStringLiteral("basic");
+    for (int i = 3; i < argc; ++i) {
+      if (QByteArray(argv[i]) == "keep")
+        keep = true;
+      else
+        family = QString::fromUtf8(argv[i]);
+    }
+    if (family != QLatin1String("basic") && family != QLatin1String("chain")) {
+      std::fprintf(stderr, "unknown family %s (basic, chain)\n", qPrintable(family));
+      return 2;
+    }
+    return run(argc > 1 ? std::atoll(argv[1]) : 1000000, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, keep, family);
   } catch (const Error& e) {
     std::fprintf(stderr, "failed: %s\n%s\n", qPrintable(e.message()), qPrintable(e.details()));
   }

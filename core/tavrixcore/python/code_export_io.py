@@ -62,6 +62,12 @@ def _fast_kind(s, kind):
     dt = str(s.dtype)
     try:
         if kind in ("int", "uint8"):
+            if dt in ("int64", "int32", "uint8", "bool") and (kind == "int" or dt in ("uint8", "bool")):
+                # numpy values, none missing: the array as it is, without pandas' check of each value
+                v = s.to_numpy().astype("int64" if kind == "int" else "uint8", copy=False)
+                mask = np.zeros(len(v), dtype=bool)
+                arr = pd.arrays.IntegerArray(v, mask)
+                return pd.Series(arr, index=s.index)
             if dt in ("Int64", "UInt8", "int64", "int32", "uint8", "boolean", "bool"):
                 return s.astype(_DTYPE[kind])
             if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("integer", "empty"):
@@ -75,8 +81,10 @@ def _fast_kind(s, kind):
                 return pd.Series(pd.array(s.to_numpy(dtype="float64", na_value=np.nan), dtype="Float64"),
                                  index=s.index)
         elif kind == "bool":
-            if dt in ("bool", "boolean") or (dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in (
-                    "boolean", "empty")):
+            if dt == "bool":
+                v = s.to_numpy()
+                return pd.Series(pd.arrays.BooleanArray(v, np.zeros(len(v), dtype=bool)), index=s.index)
+            if dt == "boolean" or (dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("boolean", "empty")):
                 return s.astype("boolean")
         elif kind == "text":
             if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("string", "empty"):

@@ -9,6 +9,17 @@ def _values(s):
     return [None if _missing(v) else v for v in s.astype(object)]
 
 
+def _missing_mask(s, kind=None):
+    """Missing cells as numpy booleans: null, NaN (a float column may hold it unmasked), and for text the empty
+    text when kind is "text"."""
+    m = s.isna().to_numpy(dtype=bool)
+    if str(s.dtype) in ("Float64", "float64", "float32"):
+        m = m | np.isnan(s.to_numpy(dtype="float64", na_value=np.nan))
+    if kind == "text":
+        m = m | (s.astype(object) == "").to_numpy(dtype=bool)
+    return m
+
+
 def unique_name(wanted, taken):
     wanted = wanted if wanted else "(blank)"
     while wanted.startswith("__tvx_"):
@@ -85,8 +96,33 @@ def _text_times(column, texts):
     raise StepError("Value '%s' in column '%s' is not a Date Time" % (bad, column))
 
 
+def _fast_change(s, kind_from, kind_to):
+    """The common changes of type done on whole arrays; None where a value needs the cell by cell rules (a text
+    read, a float beyond the integers)."""
+    if kind_from in ("int", "float", "bool") and kind_to == "float":
+        v = s.astype("float64" if kind_from != "bool" else "Float64").to_numpy(dtype="float64", na_value=np.nan)
+        return pd.Series(pd.arrays.FloatingArray(v, np.isnan(v)), index=s.index)
+    if kind_from in ("int", "bool") and kind_to == "int":
+        return s.astype("Int64")
+    if kind_from == "float" and kind_to == "int":
+        v = s.to_numpy(dtype="float64", na_value=np.nan)
+        missing = np.isnan(v)
+        with np.errstate(invalid="ignore"):
+            if not (np.isfinite(v[~missing]) & (np.abs(v[~missing]) < 9.2e18)).all():
+                return None
+            return pd.Series(pd.arrays.IntegerArray(np.where(missing, 0, np.trunc(v)).astype("int64"), missing),
+                             index=s.index)
+    if kind_from in ("int", "bool") and kind_to == "text":
+        return _text_series(s, kind_from)
+    return None
+
+
 def change_type(df, column, kind_from, kind_to):
-    out = df.copy()
+    out = df.copy(deep=False)
+    fast = _fast_change(out[column], kind_from, kind_to)
+    if fast is not None:
+        out[column] = fast
+        return out
     vals = out[column].astype(object).tolist()
     if kind_from == "text" and kind_to == "datetime":
         texts = [None if _missing(v) else v for v in vals]
@@ -134,8 +170,25 @@ def change_type(df, column, kind_from, kind_to):
 _KIND_NAME = {"text": "Text", "int": "Integer", "float": "Decimal", "datetime": "Date Time", "bool": "Boolean"}
 
 
+def _matches(s, kind, old):
+    """The cells equal to `old` read in the column's type, as numpy booleans."""
+    if old is None:
+        return _missing_mask(s)
+    if kind == "text":
+        return (s.astype(object) == old).to_numpy(dtype=bool)
+    if kind in ("int", "float", "bool"):
+        return (s.astype("Float64") == float(old)).fillna(False).to_numpy(dtype=bool)
+    return (pd.to_datetime(s) == pd.Timestamp(old)).fillna(False).to_numpy(dtype=bool)
+
+
 def update_values(df, column, kind, old, new, out_kind):
     """Cells equal to `old` (read in the column's type) become `new`; `out_kind` is the column's type after."""
+    if out_kind == kind or out_kind == "text":
+        s = df[column]
+        base = s if out_kind == kind else _text_series(s, kind)
+        out = df.copy(deep=False)
+        out[column] = base.mask(pd.Series(_matches(s, kind, old), index=s.index), new)
+        return out
     out = df.copy()
     vals = _values(out[column])
     if old is None:
@@ -173,14 +226,19 @@ def _split_parts(texts, sep, n):
     return parts
 
 
+def _split_texts(s, kind):
+    """A text column's texts as they are (None where missing); other kinds as their texts."""
+    return s.to_numpy(dtype=object, na_value=None) if str(s.dtype) == "string" else _texts(s, kind)
+
+
 def split_count(df, column, kind, sep, n):
     """How many columns the split makes: the most parts of a row."""
-    return max([len(p) for p in _split_parts(_texts(df[column], kind), sep, n)] + [0])
+    return max([len(p) for p in _split_parts(_split_texts(df[column], kind), sep, n)] + [0])
 
 
 def split_column(df, column, kind, sep, n, count=None):
     """count: the columns to make (the most parts of any row of the whole frame); by default this frame's."""
-    parts = _split_parts(_texts(df[column], kind), sep, n)
+    parts = _split_parts(_split_texts(df[column], kind), sep, n)
     if count is None:
         count = max([len(p) for p in parts] + [0])
     out = df.copy(deep=False)
@@ -214,7 +272,10 @@ def one_hot(df, column, kind, prefix, distinct=None):
     """distinct: the values to make columns of (the whole frame's); by default this frame's."""
     if distinct is None:
         distinct = distinct_values(df, column)
-    codes, uniques = pd.factorize(_text_series(df[column], kind))
+    s = df[column]
+    # Booleans, integers and texts equal as values where their texts are equal; others are matched by text.
+    by_value = str(s.dtype) in ("boolean", "Int64", "string") and kind in ("bool", "int", "text")
+    codes, uniques = pd.factorize(s if by_value else _text_series(s, kind))
     code_of = {u: i for i, u in enumerate(uniques)}
     out = df.copy(deep=False)
     taken = set(out.columns)
@@ -222,18 +283,24 @@ def one_hot(df, column, kind, prefix, distinct=None):
     for v in distinct:
         t = text_of(v, kind)
         name = unique_name(prefix + "_" + t if prefix else t, taken)
-        out[name] = pd.arrays.IntegerArray((codes == code_of.get(t, -2)).astype("uint8"), full.copy())
+        out[name] = pd.arrays.IntegerArray((codes == code_of.get(v if by_value else t, -2)).astype("uint8"),
+                                           full.copy())
     return out
 
 
 def categorical_map(df, column, suffix, distinct=None):
-    vals = _values(df[column])
     if distinct is None:
         distinct = distinct_values(df, column)
-    rank = {v: i for i, v in enumerate(distinct)}
     out = df.copy(deep=False)
     name = unique_name(column + "_" + suffix, set(out.columns))
-    out[name] = pd.array([-1 if v is None else rank[v] for v in vals], dtype="Int64")
+    s = df[column]
+    codes = None
+    if str(s.dtype) in ("string", "Int64", "boolean"):  # each value's rank among the distinct ones, -1 if missing
+        codes = pd.Categorical(s.astype(object).where(s.notna(), None), categories=distinct).codes.astype("int64")
+    if codes is None or ((codes < 0) != _missing_mask(s)).any():
+        rank = {v: i for i, v in enumerate(distinct)}
+        codes = np.array([-1 if v is None else rank[v] for v in _values(s)], dtype="int64")
+    out[name] = pd.arrays.IntegerArray(codes, np.zeros(len(codes), dtype=bool))
     return out
 
 
@@ -495,67 +562,69 @@ def _calendar_sample(ts, values, date_column, summary_column, kind, code, unit, 
     return _sample_frame(date_column, summary_column, labels, aggs)
 
 
+def _custom_value(text, kind, column):
+    try:
+        if kind == "int":
+            return int(text.strip())
+        if kind == "float":
+            return float(text.strip())
+        if kind == "bool":
+            v = _parse_bool(text)
+            if v is None:
+                raise ValueError(text)
+            return v
+        if kind in ("datetime", "date"):
+            return pd.Timestamp(text)
+        return text
+    except ValueError:
+        raise StepError("Value '%s' does not fit column '%s'" % (text, column))
+
+
 def handle_missing(df, technique, columns, kinds, custom=None):
     """kinds: {column: kind} of every column. Missing: null, NaN, and the empty text."""
     listed = list(columns) if columns else list(df.columns)
-
-    def missing_mask(c):
-        if kinds[c] == "text":
-            return [v is None or v == "" for v in _values(df[c])]
-        return [v is None for v in _values(df[c])]
-
     if technique == "delete":
-        drop = [False] * len(df)
+        drop = np.zeros(len(df), dtype=bool)
         for c in listed:
-            drop = [a or b for a, b in zip(drop, missing_mask(c))]
-        return df[[not d for d in drop]]
-    out = df.copy()
+            drop |= _missing_mask(df[c], kinds[c])
+        return df[~drop]
+    out = df.copy(deep=False)
     numeric = ("int", "float", "uint8")
     for c in listed:
-        kind = kinds[c]
+        kind, s = kinds[c], df[c]
         if technique in ("average", "minimum", "maximum"):
             if kind not in numeric:
                 if not columns:
                     continue
                 raise StepError("Column '%s' is not numeric; %s needs numbers" % (c, technique))
-            xs = [v for v in _values(df[c]) if v is not None]
-            if not xs:
+            missing = _missing_mask(s)
+            if missing.all():
                 continue
-            fill = math.fsum(float(v) for v in xs) / len(xs) if technique == "average" else (
-                min(xs) if technique == "minimum" else max(xs))
-            vals = [fill if v is None else v for v in _values(df[c])]
-            if kind == "int" and technique == "average" and fill != math.trunc(fill):
-                out[c] = pd.Series(_to_kind(vals, "float", c), index=out.index)
+            if kind == "uint8":  # the rare case of a one-hot column: the cell by cell rule
+                xs = [v for v in _values(s) if v is not None]
+                fill = math.fsum(float(v) for v in xs) / len(xs) if technique == "average" else (
+                    min(xs) if technique == "minimum" else max(xs))
+                out[c] = pd.Series(_to_kind([fill if v is None else v for v in _values(s)], kind, c), index=s.index)
+                continue
+            present = s[~missing]
+            if technique == "average":
+                fill = math.fsum(present.to_numpy(dtype="float64")) / len(present)
             else:
-                out[c] = pd.Series(_to_kind([int(v) if kind == "int" and v is not None else v for v in vals],
-                                            kind, c), index=out.index)
+                fill = present.min() if technique == "minimum" else present.max()
+                fill = int(fill) if kind == "int" else float(fill)
+            if kind == "int" and technique == "average" and fill != math.trunc(fill):
+                out[c] = s.astype("Float64").mask(missing, fill)
+            else:
+                out[c] = s.mask(missing, int(fill) if kind == "int" else fill)
         elif technique == "custom":
-            text = str(custom)
-            try:
-                if kind == "int":
-                    v = int(text.strip())
-                elif kind == "float":
-                    v = float(text.strip())
-                elif kind == "bool":
-                    v = _parse_bool(text)
-                    if v is None:
-                        raise ValueError(text)
-                elif kind in ("datetime", "date"):
-                    v = pd.Timestamp(text)
-                else:
-                    v = text
-            except ValueError:
-                raise StepError("Value '%s' does not fit column '%s'" % (text, c))
-            mask = missing_mask(c)
-            vals = [v if m else x for m, x in zip(mask, _values(df[c]))]
-            out[c] = pd.Series(_to_kind(vals, kind, c), index=out.index)
+            out[c] = s.mask(_missing_mask(s, kind), _custom_value(str(custom), kind, c))
         elif technique == "polynomial":
             if kind not in numeric:
                 if not columns:
                     continue
                 raise StepError("Column '%s' is not numeric; polynomial needs numbers" % c)
-            s = df[c].astype("float64").interpolate(method="polynomial", order=2)
-            out[c] = pd.array([None if math.isnan(v) else float(v) for v in s], dtype="Float64")
+            f = s.astype("float64").interpolate(method="polynomial", order=2)
+            out[c] = pd.array([None if math.isnan(v) else float(v) for v in f], dtype="Float64")
         else:
             raise StepError("Unknown technique '%s' for missing values" % technique)
     return out
@@ -563,7 +632,7 @@ def handle_missing(df, technique, columns, kinds, custom=None):
 
 def _take(s, positions):
     """The column's values at positions (-1: none, missing there), in the column's own type where it has one."""
-    arr = s.reset_index(drop=True).array
+    arr = s.array
     if isinstance(s.dtype, np.dtype) and s.dtype.kind not in "fMm":
         arr = pd.array(s.to_numpy(dtype=object), dtype=object)
     return arr.take(positions, allow_fill=True)
@@ -600,10 +669,12 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
     """Rows in the left rows' order, then the right rows'; a missing key meets nothing."""
     lpos, rpos = _join_pairs(left, right, left_key, right_key, how, key_kind)
     same_key = how != "cross" and left_key == right_key
+    # Each left row once, in order (a lookup of at most one right row each): the left columns as they are.
+    in_order = len(lpos) == len(left) and bool((lpos == np.arange(len(left))).all())
     data = {}
     taken = set(left.columns)
     for c in left.columns:
-        vals = _take(left[c], lpos)
+        vals = left[c].array if in_order else _take(left[c], lpos)
         if same_key and c == left_key and how in ("right", "outer"):
             rv = _take(right[right_key], rpos)
             vals = np.where(lpos >= 0, np.asarray(vals, dtype=object), np.asarray(rv, dtype=object))
@@ -624,7 +695,7 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
 
 def plain(df):
     """The frame as user code sees it in the worksheet: numpy types where no value is missing."""
-    out = df.copy()
+    out = df.copy(deep=False)
     for c in out.columns:
         s = out[c]
         dt = str(s.dtype)

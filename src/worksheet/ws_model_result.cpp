@@ -132,6 +132,8 @@ void WSModelCommands::_predict_with_built_model(const ModelConfig& model_conf, M
   const QStringList features = model_conf.problem_type.toUpper().contains(QStringLiteral("TIME"))
                                    ? QStringList{model_conf.time_feature.value_or(QString())}
                                    : _model_feature_columns(model_conf);
+  // A second model's prediction over the first one's columns asks, as a named prediction column does.
+  if (!_replace_column_confirmed(new_col, features, model_conf.problem_type)) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
   Step step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_conf_path},
                                      {StepParam::NEW_COLUMN_NAME, new_col},

@@ -233,6 +233,63 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(events, (QStringList{"predict", "deploy"}));
   }
 
+  // "Predict on current data" of a model whose columns the worksheet has already (a second anomaly model's flag and
+  // score over the first one's) asks as a named prediction column does; No leaves the columns and runs nothing,
+  // the other follow-ups still come.
+  void predict_now_over_existing_prediction_columns_asks_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("problem_type");
+    QTest::addColumn<int>("answer");  // -1: no question expected
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("anomaly and its score, No")
+        << "x,anomaly,anomaly score"
+        << "anomaly" << int(QMessageBox::No)
+        << "The prediction columns 'anomaly' and 'anomaly score' are columns of the worksheet already";
+    QTest::newRow("anomaly and its score, Yes")
+        << "x,anomaly,anomaly score"
+        << "anomaly" << int(QMessageBox::Yes) << "'anomaly' and 'anomaly score'";
+    QTest::newRow("only the score, No") << "x,anomaly score"
+                                        << "anomaly" << int(QMessageBox::No)
+                                        << "The prediction column 'anomaly score' is ";
+    QTest::newRow("a classifier's column, No")
+        << "x,predicted sales"
+        << "classification" << int(QMessageBox::No) << "The prediction column 'predicted sales' is ";
+    QTest::newRow("nothing to replace") << "x,anomaly2"
+                                        << "anomaly" << -1 << "";
+  }
+  void predict_now_over_existing_prediction_columns_asks() {
+    QFETCH(QString, header);
+    QFETCH(QString, problem_type);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QString text = header + "\n";
+    for (int r = 1; r <= 2; ++r) {
+      QStringList cells;
+      for (qsizetype c = 0; c < header.count(',') + 1; ++c) cells << QString::number(r * 10 + c);
+      text += cells.join(',') + "\n";
+    }
+    const QString csv =
+        tavrix_test::write_file(dir, QStringLiteral("predicted_%1.csv").arg(QTest::currentDataTag()), text.toUtf8());
+    WSTab* tab = ws_fixture::open_file(*win, csv);
+    QVERIFY(tab);
+    if (answer >= 0) boxes.answers << QMessageBox::StandardButton(answer);
+    dialogs.answer = ModelResultChoice{.predict_now = true, .deploy_model = true};
+    WSTabModelTestAccess::build_completed(*tab, built_model(problem_type, QStringLiteral("sales")), 3,
+                                          ModelType_get_from_str(problem_type));
+    const QStringList asked_boxes = boxes.titles().filter("Replace column?");
+    if (answer < 0) {
+      QVERIFY2(asked_boxes.isEmpty(), qPrintable(boxes.texts().join('|')));
+    } else {
+      QCOMPARE(asked_boxes.size(), 1);
+      QVERIFY2(boxes.texts().join('|').contains(asked), qPrintable(boxes.texts().join('|')));
+    }
+    const bool runs = answer != int(QMessageBox::No);
+    QCOMPARE(steps.size(), runs ? 1 : 0);
+    QCOMPARE(events, runs ? (QStringList{"predict", "deploy"}) : QStringList{"deploy"});
+    QVERIFY(ws_fixture::settle(*win, tab));
+    win->tab_registry->delete_tab(tab);
+  }
+
   // A horizon of 0 skips only the prediction, with the reason shown.
   void time_series_without_horizon() {
     dialogs.answer = ModelResultChoice{.predict_now = true, .forecast_horizon = 0, .deploy_model = true};

@@ -20,6 +20,7 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 
@@ -258,7 +259,11 @@ class TestCloudJobs : public QObject {
     } else {
       rec.insert("owner_pid", qint64(getpid()));
     }
-    if (owner != QLatin1String("alive")) QVERIFY(SimEnv::write_json_private(path, rec));
+    if (owner != QLatin1String("alive")) {
+      QVERIFY(SimEnv::write_json_private(path, rec));
+      // The application that ended was the worker's one user: this one never used it.
+      AppUsers::leave(dir + QStringLiteral("/app_users.json"));
+    }
 
     RefreshNodesThread job(&owner_, local_container(), {}, QStringLiteral("ann"), {}, {}, false);
     run_job(job);
@@ -300,6 +305,7 @@ class TestCloudJobs : public QObject {
     rec.insert("owner_pid", qint64(child));
     rec.insert("owner_start", 1);
     QVERIFY(SimEnv::write_json_private(path, rec));
+    AppUsers::leave(dir + QStringLiteral("/app_users.json"));
 
     const QString note = CloudManager::handle_left_running_workers();
     QVERIFY(QTest::qWaitFor([&] { return gone(daemon); }, 5000));

@@ -36,6 +36,7 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 
@@ -239,6 +240,8 @@ class TestCloudTab : public QObject {
     rec.insert("owner_pid", qint64(child));
     rec.insert("owner_start", 1);
     QVERIFY(SimEnv::write_json_private(path, rec));
+    // The application that ended was the worker's one user: this one never used it.
+    AppUsers::leave(QFileInfo(path).path() + "/app_users.json");
     const QString note = CloudManager::handle_left_running_workers();
     QVERIFY2(note.contains(rec.value("name").toString()), qPrintable(note));
     manager().events.on_cloud_nodes_changed(CloudRegions::get_local_container_region());

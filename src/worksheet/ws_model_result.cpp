@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "shell/tab.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -29,6 +30,10 @@ namespace {
 
 // How often a result waiting for another dialog to close looks again.
 constexpr int RESULT_WAIT_MSEC = 250;
+
+const QString RESULT_TAB_GONE_MSG = QStringLiteral(
+    "%1 worksheet changed while its model result was open; the next steps chosen there were not taken. The model "
+    "is in the Cloud Worker's models folder: choose them from Predict or Deploy.");
 
 // "Two   Words " -> "two-words"
 QString default_deployment_name(const QString& model_name) {
@@ -96,8 +101,18 @@ void WSModelCommands::_on_model_build_completed(const ModelConfig& model_conf, q
                        });
     return;
   }
-  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_host.dialog_parent(), _host.ws_tab_name(),
-                                                                         model_conf, build_duration_sec);
+  const QPointer<WSModelCommands> self(this);
+  const QString tab_name = _host.ws_tab_name();
+  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_host.dialog_parent(), tab_name, model_conf,
+                                                                         build_duration_sec);
+  // The tab may have gone while the result was open (closed, or replaced by a rebuild after its worker process was
+  // lost): nothing of it is used, and the steps asked for are not taken without a word.
+  if (!self || _host.is_closed()) {
+    if (choice && (choice->predict_now || choice->deploy_model || choice->register_model || choice->download_xl ||
+                   choice->show_experiment || choice->open_notebook))
+      Tab::notifier().show_status_bar_warning(RESULT_TAB_GONE_MSG.arg(tab_name));
+    return;
+  }
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
 

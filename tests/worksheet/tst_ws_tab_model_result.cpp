@@ -28,6 +28,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/create_and_check_model_thread.h"
@@ -57,8 +58,10 @@ struct FollowUpDouble : WSModelFollowUpDialogs {
   // Above 0: each result runs a modal dialog of its own for this long, as the real one waits for a click.
   int result_open_msec = 0;
   int open_results = 0, most_open_results = 0;
+  std::function<void()> while_result_open;  // runs while the result is open, before its answer
   std::optional<ModelResultChoice> model_result(QWidget* parent, const ModelConfig&, qint64) override {
     ++result_dialogs;
+    if (while_result_open) std::exchange(while_result_open, {})();
     if (result_open_msec > 0) {
       most_open_results = std::max(most_open_results, ++open_results);
       QDialog shown(parent);
@@ -288,6 +291,30 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(events, runs ? (QStringList{"predict", "deploy"}) : QStringList{"deploy"});
     QVERIFY(ws_fixture::settle(*win, tab));
     win->tab_registry->delete_tab(tab);
+  }
+
+  // The worksheet goes while its model result is open (its worker process was lost and a rebuild replaced it, or it
+  // was closed): the answer touches nothing of the gone tab, and the steps chosen are said not to be taken.
+  void result_answered_after_its_tab_went() {
+    const QString csv = tavrix_test::write_file(dir, "gone_tab.csv", "x,y\n1,2\n3,4\n");
+    WSTab* tab = ws_fixture::open_file(*win, csv);
+    QVERIFY(tab);
+    dialogs.answer = ModelResultChoice{.predict_now = true, .deploy_model = true};
+    dialogs.while_result_open = [&] {
+      win->tab_registry->delete_tab(tab);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    WSTabModelTestAccess::build_completed(*tab, built_model("classification", QStringLiteral("y")), 3,
+                                          ModelType::CLASSIFICATION);
+    QVERIFY(steps.isEmpty());
+    QVERIFY(events.isEmpty());
+    // The warning goes to the status bar and the log.
+    QFile log(CorePaths::log_path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(
+        text.contains("gone_tab worksheet changed while its model result was open; the next steps chosen there "
+                      "were not taken"));
   }
 
   // A horizon of 0 skips only the prediction, with the reason shown.

@@ -40,6 +40,11 @@ void ModelBuildWatch::check_later() {
   _ticker.start();
 }
 
+void ModelBuildWatch::check_now() {
+  _due_ms = CoreClock::now_ms();
+  _ticker.start();
+}
+
 void ModelBuildWatch::stop(bool abandon) {
   _ticker.stop();
   _due_ms.reset();

@@ -41,6 +41,8 @@ class ModelBuildWatch : public QObject {
   bool take_answer(const CreateAndCheckModelThread& job);
   // The next check is due CHECK_IF_MODEL_COMPLETED_SEC from now on the core's clock.
   void check_later();
+  // The next check is due at once (unless one is in flight: its answer comes first).
+  void check_now();
   // No further check. With abandon the generation moves on, so the answer of a check in flight is stale.
   void stop(bool abandon = false);
   bool check_is_due_later() const { return _due_ms.has_value(); }

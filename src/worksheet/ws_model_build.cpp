@@ -43,6 +43,8 @@ constexpr qint64 BYTES_PER_GB = 1073741824LL;
 const QString STARTING_MSG = QStringLiteral("Starting to build AI model");
 const QString MODEL_ERROR_TITLE = QStringLiteral("Model error");
 const QString ABORTED_MSG = QStringLiteral("Model build aborted");
+const QString ALREADY_ENDED_MSG =
+    QStringLiteral("The model build had already ended when it was to be aborted; its outcome follows");
 
 // A row count typed in the build-model dialog; text that is not a whole number stops the command.
 qint64 whole_number(const QString& text, const QString& field) {
@@ -565,14 +567,20 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
     return;
   }
   if (job->success() && job->model_config && job->model_config->state == CoreDef::MODEL_STATE_COMPLETED) return;
+  if (no_build) {
+    // The build had ended before the abort reached the worker: nothing was aborted. Its next check, at once, finds
+    // how it ended and says so (a completed build's result).
+    Tab::logger().info(QStringLiteral("The model build had already ended when its abort reached the worker"));
+    Tab::notifier().show_status_bar(ALREADY_ENDED_MSG);
+    if (!build_watch.check_in_flight()) build_watch.check_now();
+    return;
+  }
   // A check still under way belongs to the ended build.
   build_watch.stop(true);
   if (job->model_config) build_watch.config = job->model_config;
   _host.wsm()->add_sys_log_success(ABORTED_MSG);
   _end_model_build();
-  MsgBox(_host.dialog_parent())
-      .information(no_build ? ABORTED_MSG + QStringLiteral(": ") + job->op_result.msg : ABORTED_MSG, {},
-                   MODEL_ERROR_TITLE);
+  MsgBox(_host.dialog_parent()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
 }
 
 void WSModelCommands::abort_for_close() {

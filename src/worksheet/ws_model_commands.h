@@ -167,7 +167,10 @@ class WSModelCommands : public QObject {
   // queued_before deferred actions were waiting.
   bool _run_predict_step(const tavrixcore::Step& step, qsizetype queued_before);
   // True when no worksheet column has the prediction's name, or the user agreed to replace it.
-  bool _replace_column_confirmed(const QString& new_column_name, const QStringList& inputs);
+  // A prediction over columns the worksheet has (its column, and an anomaly model's score beside it) runs only
+  // when the user agrees to replace them.
+  bool _replace_column_confirmed(const QString& new_column_name, const QStringList& inputs,
+                                 const QString& problem_type = {});
   // Adds the forecast horizon, grows the application sample by it and queues the chart when asked; false after
   // the error box, with nothing changed, for a horizon of 0 or less.
   bool _predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name,

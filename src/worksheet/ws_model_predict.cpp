@@ -88,7 +88,7 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
       built->step_params.insert(StepParam::COMPRESSION_ALGO, QStringLiteral("lz4"));
   }
   if (!built) return;
-  if (!_replace_column_confirmed(new_column_name, selected)) return;
+  if (!_replace_column_confirmed(new_column_name, selected, problem_type)) return;
   Step step = *built;
 
   if (dialog.features_list.size() == selected.size()) {
@@ -114,15 +114,31 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
   _run_predict_step(step, queued_before);
 }
 
-bool WSModelCommands::_replace_column_confirmed(const QString& new_column_name, const QStringList& inputs) {
+bool WSModelCommands::_replace_column_confirmed(const QString& new_column_name, const QStringList& inputs,
+                                                const QString& problem_type) {
   const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr;
-  if (new_column_name.isEmpty() || !df || !df->columns().contains(new_column_name)) return true;
-  const QString what = inputs.contains(new_column_name) ? QStringLiteral("an input of the model")
+  if (new_column_name.isEmpty() || !df) return true;
+  // An anomaly model writes its score beside its flag.
+  QStringList written{new_column_name};
+  if (problem_type.toUpper().contains(QStringLiteral("ANOMALY"))) written << new_column_name + QStringLiteral(" score");
+  QStringList taken;
+  for (const QString& c : written)
+    if (df->columns().contains(c)) taken << c;
+  if (taken.isEmpty()) return true;
+  QString text;
+  if (taken.size() == 1) {
+    const QString what = inputs.contains(taken.first()) ? QStringLiteral("an input of the model")
                                                         : QStringLiteral("a column of the worksheet");
-  const auto answer = _host.alerts()->question(
-      QStringLiteral("The prediction column '%1' is %2 already: replace its values with the predictions?")
-          .arg(new_column_name, what),
-      {}, QStringLiteral("Replace column?"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    text = QStringLiteral("The prediction column '%1' is %2 already: replace its values with the predictions?")
+               .arg(taken.first(), what);
+  } else {
+    text = QStringLiteral(
+               "The prediction columns '%1' are columns of the worksheet already: replace their values "
+               "with the predictions?")
+               .arg(taken.join(QStringLiteral("' and '")));
+  }
+  const auto answer = _host.alerts()->question(text, {}, QStringLiteral("Replace column?"), std::nullopt,
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return answer && *answer == QMessageBox::Yes;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "shell/tab.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -29,6 +30,10 @@ namespace {
 
 // How often a result waiting for another dialog to close looks again.
 constexpr int RESULT_WAIT_MSEC = 250;
+
+const QString RESULT_TAB_GONE_MSG = QStringLiteral(
+    "%1 worksheet changed while its model result was open; the next steps chosen there were not taken. The model "
+    "is in the Cloud Worker's models folder: choose them from Predict or Deploy.");
 
 // "Two   Words " -> "two-words"
 QString default_deployment_name(const QString& model_name) {
@@ -96,8 +101,18 @@ void WSModelCommands::_on_model_build_completed(const ModelConfig& model_conf, q
                        });
     return;
   }
-  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_host.dialog_parent(), _host.ws_tab_name(),
-                                                                         model_conf, build_duration_sec);
+  const QPointer<WSModelCommands> self(this);
+  const QString tab_name = _host.ws_tab_name();
+  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_host.dialog_parent(), tab_name, model_conf,
+                                                                         build_duration_sec);
+  // The tab may have gone while the result was open (closed, or replaced by a rebuild after its worker process was
+  // lost): nothing of it is used, and the steps asked for are not taken without a word.
+  if (!self || _host.is_closed()) {
+    if (choice && (choice->predict_now || choice->deploy_model || choice->register_model || choice->download_xl ||
+                   choice->show_experiment || choice->open_notebook))
+      Tab::notifier().show_status_bar_warning(RESULT_TAB_GONE_MSG.arg(tab_name));
+    return;
+  }
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
 
@@ -132,6 +147,8 @@ void WSModelCommands::_predict_with_built_model(const ModelConfig& model_conf, M
   const QStringList features = model_conf.problem_type.toUpper().contains(QStringLiteral("TIME"))
                                    ? QStringList{model_conf.time_feature.value_or(QString())}
                                    : _model_feature_columns(model_conf);
+  // A second model's prediction over the first one's columns asks, as a named prediction column does.
+  if (!_replace_column_confirmed(new_col, features, model_conf.problem_type)) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
   Step step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_conf_path},
                                      {StepParam::NEW_COLUMN_NAME, new_col},

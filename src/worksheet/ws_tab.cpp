@@ -529,7 +529,7 @@ bool WSTab::_may_overwrite(const ConnConfPtr& target) {
       QStringLiteral("%1 was changed on disk since this worksheet was opened or last saved here, perhaps by another "
                      "application.\n\nOverwrite replaces it with this worksheet, and what was saved there since is "
                      "lost. Save As keeps it and saves this worksheet under another name.")
-          .arg(QDir::toNativeSeparators(local->file_path)),
+          .arg(QDir::toNativeSeparators(QFileInfo(local->file_path).absoluteFilePath())),
       {}, WSTabCore::CHANGED_ON_DISK_TITLE, std::nullopt,
       QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel, QMessageBox::Cancel, {},
       {{QMessageBox::Save, QStringLiteral("Overwrite")}, {QMessageBox::SaveAll, QStringLiteral("Save As...")}});

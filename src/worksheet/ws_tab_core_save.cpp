@@ -124,7 +124,8 @@ void WSTabCore::_on_ws_file_loaded() {
       QStringLiteral("%1 is open in another Tavrix application on this computer too (process %2).\n\nEach "
                      "application keeps its own unsaved changes. A Save over a file the other one saved since asks "
                      "first.")
-          .arg(QDir::toNativeSeparators(local->file_path), pids.join(QStringLiteral(", "))));
+          .arg(QDir::toNativeSeparators(QFileInfo(local->file_path).absoluteFilePath()),
+               pids.join(QStringLiteral(", "))));
 }
 
 void WSTabCore::_adopt_left_autosave() {

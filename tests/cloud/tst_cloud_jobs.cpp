@@ -261,7 +261,7 @@ class TestCloudJobs : public QObject {
     }
     if (owner != QLatin1String("alive")) {
       QVERIFY(SimEnv::write_json_private(path, rec));
-      // The ended owner was its only user: this process launched it, so it leaves the worker's users.
+      // The application that ended was the worker's one user: this one never used it.
       AppUsers::leave(dir + QStringLiteral("/app_users.json"));
     }
 

@@ -241,8 +241,8 @@ class TestCloudTab : public QObject {
     rec.insert("owner_pid", qint64(child));
     rec.insert("owner_start", 1);
     QVERIFY(SimEnv::write_json_private(path, rec));
-    // The ended owner was its only user: this process launched it, so it leaves the worker's users.
-    AppUsers::leave(QFileInfo(path).path() + QStringLiteral("/app_users.json"));
+    // The application that ended was the worker's one user: this one never used it.
+    AppUsers::leave(QFileInfo(path).path() + "/app_users.json");
     const QString note = CloudManager::handle_left_running_workers();
     QVERIFY2(note.contains(rec.value("name").toString()), qPrintable(note));
     manager().events.on_cloud_nodes_changed(CloudRegions::get_local_container_region());

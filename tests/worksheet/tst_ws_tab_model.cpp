@@ -1532,6 +1532,45 @@ class TestWSTabModel : public QObject {
     QCOMPARE(jobs.size(), 1);
   }
 
+  // Abort of a build that has just ended on the worker (its folder holds the whole model, and no check has seen it
+  // yet): nothing is aborted and nothing says so; the build's result is handed over as for any completed build.
+  void abort_of_a_build_that_has_just_ended_hands_its_result_over() {
+    WSModelCommands::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
+    WSTab* tab = moved_to_worker(container, QStringLiteral("ended_before_abort.csv"), long_build_csv());
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("kind");
+    c.training_samples_text = QStringLiteral("2000");
+    c.limit_to_models = QStringLiteral("lr");
+    dialogs.answer = c;
+    QVERIFY(press_model(*tab));
+    ModelBuildWatch& watch = tab->model_commands().build_watch;
+    QTRY_VERIFY_WITH_TIMEOUT(tab->model_commands().building_model && watch.check_is_due_later(), 30000);
+    // No check comes until the abort: the build ends on the worker unseen.
+    watch.stop();
+    const QString model_dir = watch.config->model_dir;
+    const QString real_dir = ws_fixture::node_home(container) + model_dir.mid(CoreDef::NODE_HOME_PATH.size());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME) &&
+                                 !QFileInfo::exists(real_dir + "/BUILDING"),
+                             90000);
+    QVERIFY(hand_overs.isEmpty());
+    recorder.clear();
+    dialogs.status_answer = {.accepted = true, .abort_requested = true};
+    QVERIFY(press_model(*tab));
+    dialogs.status_answer = {};
+    QVERIFY2(with_checks_until([&] { return !hand_overs.isEmpty(); }, 30000), qPrintable(recorder.texts().join('|')));
+    QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);
+    QCOMPARE(hand_overs.first().config.model_dir, model_dir);
+    for (const QString& t : recorder.texts()) QVERIFY2(!t.startsWith("Model build aborted"), qPrintable(t));
+    QVERIFY(!activity(tab).contains("Model build aborted"));
+    QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_ABORTED_MARKER));
+    QVERIFY(!tab->model_commands().building_model);
+    win->tab_registry->delete_tab(tab);
+  }
+
   // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
   // told, and a new build starts at once on the same worksheet.
   void abort_ends_the_build_on_the_worker() {

@@ -28,6 +28,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/create_and_check_model_thread.h"
@@ -57,8 +58,10 @@ struct FollowUpDouble : WSModelFollowUpDialogs {
   // Above 0: each result runs a modal dialog of its own for this long, as the real one waits for a click.
   int result_open_msec = 0;
   int open_results = 0, most_open_results = 0;
+  std::function<void()> while_result_open;  // runs while the result is open, before its answer
   std::optional<ModelResultChoice> model_result(QWidget* parent, const ModelConfig&, qint64) override {
     ++result_dialogs;
+    if (while_result_open) std::exchange(while_result_open, {})();
     if (result_open_msec > 0) {
       most_open_results = std::max(most_open_results, ++open_results);
       QDialog shown(parent);
@@ -231,6 +234,87 @@ class TestWSTabModelResult : public QObject {
     if (problem_type == "time_series") QCOMPARE(s.step_params.value(StepParam::MODEL_FORECAST_HORIZON).toInt(), 5);
     // Whatever the signature held, the follow-ups after the prediction still run.
     QCOMPARE(events, (QStringList{"predict", "deploy"}));
+  }
+
+  // "Predict on current data" of a model whose columns the worksheet has already (a second anomaly model's flag and
+  // score over the first one's) asks as a named prediction column does; No leaves the columns and runs nothing,
+  // the other follow-ups still come.
+  void predict_now_over_existing_prediction_columns_asks_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("problem_type");
+    QTest::addColumn<int>("answer");  // -1: no question expected
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("anomaly and its score, No")
+        << "x,anomaly,anomaly score"
+        << "anomaly" << int(QMessageBox::No)
+        << "The prediction columns 'anomaly' and 'anomaly score' are columns of the worksheet already";
+    QTest::newRow("anomaly and its score, Yes")
+        << "x,anomaly,anomaly score"
+        << "anomaly" << int(QMessageBox::Yes) << "'anomaly' and 'anomaly score'";
+    QTest::newRow("only the score, No") << "x,anomaly score"
+                                        << "anomaly" << int(QMessageBox::No)
+                                        << "The prediction column 'anomaly score' is ";
+    QTest::newRow("a classifier's column, No")
+        << "x,predicted sales"
+        << "classification" << int(QMessageBox::No) << "The prediction column 'predicted sales' is ";
+    QTest::newRow("nothing to replace") << "x,anomaly2"
+                                        << "anomaly" << -1 << "";
+  }
+  void predict_now_over_existing_prediction_columns_asks() {
+    QFETCH(QString, header);
+    QFETCH(QString, problem_type);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QString text = header + "\n";
+    for (int r = 1; r <= 2; ++r) {
+      QStringList cells;
+      for (qsizetype c = 0; c < header.count(',') + 1; ++c) cells << QString::number(r * 10 + c);
+      text += cells.join(',') + "\n";
+    }
+    const QString csv =
+        tavrix_test::write_file(dir, QStringLiteral("predicted_%1.csv").arg(QTest::currentDataTag()), text.toUtf8());
+    WSTab* tab = ws_fixture::open_file(*win, csv);
+    QVERIFY(tab);
+    if (answer >= 0) boxes.answers << QMessageBox::StandardButton(answer);
+    dialogs.answer = ModelResultChoice{.predict_now = true, .deploy_model = true};
+    WSTabModelTestAccess::build_completed(*tab, built_model(problem_type, QStringLiteral("sales")), 3,
+                                          ModelType_get_from_str(problem_type));
+    const QStringList asked_boxes = boxes.titles().filter("Replace column?");
+    if (answer < 0) {
+      QVERIFY2(asked_boxes.isEmpty(), qPrintable(boxes.texts().join('|')));
+    } else {
+      QCOMPARE(asked_boxes.size(), 1);
+      QVERIFY2(boxes.texts().join('|').contains(asked), qPrintable(boxes.texts().join('|')));
+    }
+    const bool runs = answer != int(QMessageBox::No);
+    QCOMPARE(steps.size(), runs ? 1 : 0);
+    QCOMPARE(events, runs ? (QStringList{"predict", "deploy"}) : QStringList{"deploy"});
+    QVERIFY(ws_fixture::settle(*win, tab));
+    win->tab_registry->delete_tab(tab);
+  }
+
+  // The worksheet goes while its model result is open (its worker process was lost and a rebuild replaced it, or it
+  // was closed): the answer touches nothing of the gone tab, and the steps chosen are said not to be taken.
+  void result_answered_after_its_tab_went() {
+    const QString csv = tavrix_test::write_file(dir, "gone_tab.csv", "x,y\n1,2\n3,4\n");
+    WSTab* tab = ws_fixture::open_file(*win, csv);
+    QVERIFY(tab);
+    dialogs.answer = ModelResultChoice{.predict_now = true, .deploy_model = true};
+    dialogs.while_result_open = [&] {
+      win->tab_registry->delete_tab(tab);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    WSTabModelTestAccess::build_completed(*tab, built_model("classification", QStringLiteral("y")), 3,
+                                          ModelType::CLASSIFICATION);
+    QVERIFY(steps.isEmpty());
+    QVERIFY(events.isEmpty());
+    // The warning goes to the status bar and the log.
+    QFile log(CorePaths::log_path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(
+        text.contains("gone_tab worksheet changed while its model result was open; the next steps chosen there "
+                      "were not taken"));
   }
 
   // A horizon of 0 skips only the prediction, with the reason shown.

@@ -347,7 +347,9 @@ class TestWorkerEndToEnd : public QObject {
     py.start(core_conf_glbl().python__interpreter.get(), {code_dir + "/people_code.py"});
     QVERIFY(py.waitForFinished(60000));
     QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
-    QCOMPARE(QString::fromUtf8(read_all(lc_home + "/out/people.csv")).trimmed(), worker_rows(tab));
+    // Without an output argument the script writes beside the save step's file, never over it.
+    QVERIFY(!QFile::exists(lc_home + "/out/people.csv"));
+    QCOMPARE(QString::fromUtf8(read_all(lc_home + "/out/people_people_code.csv")).trimmed(), worker_rows(tab));
     const QJsonObject notebook = QJsonDocument::fromJson(read_all(code_dir + "/people_code.ipynb")).object();
     QCOMPARE(notebook.value("nbformat").toInt(), 4);
     QVERIFY(!notebook.value("cells").toArray().isEmpty());

@@ -26,16 +26,26 @@ const QString PLAIN_DECIMAL = QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)"
 
 namespace {
 
+// The significant digits of a number's text: no sign, point, exponent or zeros at either end ("-0.0120e5" -> "12").
+QString significant_digits(const QString& v) {
+  return QStringLiteral(
+             "rtrim(ltrim(replace(ltrim(ltrim(split_part(lower(%1), 'e', 1), '+'), '-'), '.', ''), '0'), "
+             "'0')")
+      .arg(v);
+}
+
 // Whether the text `v` (trimmed) is a value a float does not hold as written: a plain decimal with a point and
-// more than 15 significant digits, or a number beyond a float's range that is not written as an infinity. (Whole
+// more than 15 significant digits that the float's shortest text does not give back (a float written by pandas
+// keeps its 16 or 17 digits), or a number beyond a float's range that is not written as an infinity. (Whole
 // numbers are checked once the column is read: they make an integer column, or text beyond 64 bits.)
 QString float_loses(const QString& v) {
+  const QString digits = significant_digits(v);
   return QStringLiteral(
-             "CASE WHEN regexp_full_match(%1, '%2') THEN contains(%1, '.') AND "
-             "length(rtrim(ltrim(replace(ltrim(ltrim(%1, '+'), '-'), "
-             "'.', ''), '0'), '0')) > 15 ELSE isinf(TRY_CAST(%1 AS DOUBLE)) AND NOT regexp_full_match(lower(%1), "
+             "CASE WHEN regexp_full_match(%1, '%2') THEN contains(%1, '.') AND length(%3) > 15 AND (length(%3) > 17 "
+             "OR %3 IS DISTINCT FROM %4) ELSE isinf(TRY_CAST(%1 AS DOUBLE)) AND NOT regexp_full_match(lower(%1), "
              "'[+-]?inf(inity)?') END")
-      .arg(v, PLAIN_DECIMAL);
+      .arg(v, PLAIN_DECIMAL, digits,
+           significant_digits(QStringLiteral("CAST(TRY_CAST(%1 AS DOUBLE) AS VARCHAR)").arg(v)));
 }
 
 // A text short enough, and without an exponent, to be held by a float as written.

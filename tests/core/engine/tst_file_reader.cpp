@@ -786,6 +786,10 @@ class TestFileReader : public QObject {
     QTest::newRow("15 significant digits stay floats")
         << QByteArray("id,amount\n1,0.000123456789012345\n2,-98765.4321098765\n") << "float64"
         << QStringList{"0.000123456789012345", "-98765.4321098765"} << QString();
+    // A float's shortest text, as pandas writes it, gives the float back: nothing to keep exactly.
+    QTest::newRow("floats as pandas writes them stay floats")
+        << QByteArray("id,amount\n1,0.30000000000000004\n2,-0.0026176666530555006\n3,0.3333333333333333\n") << "float64"
+        << QStringList{"0.30000000000000004", "0.3333333333333333"} << QString();
   }
   void csv_decimals_keep_every_digit() {
     QFETCH(QByteArray, bytes);

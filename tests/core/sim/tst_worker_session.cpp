@@ -351,7 +351,9 @@ class TestWorkerSession : public QObject {
     py.start(core_conf_glbl().python__interpreter.get(), {dir + "/people_export.py"});
     QVERIFY(py.waitForFinished(60000));
     QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
-    QFile out(home_ + "/out/gen.csv");
+    // Without an output argument the script writes beside the save step's file, never over it.
+    QVERIFY(!QFile::exists(home_ + "/out/gen.csv"));
+    QFile out(home_ + "/out/gen_people_export.csv");
     QVERIFY(out.open(QIODevice::ReadOnly));
     auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), std::nullopt));
     QVERIFY(dr.success);

@@ -842,6 +842,7 @@ int run_history_phase(const QString& dir, const QString& arg) {
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
   const double peak = own_peak_mb();
+  const AfterClock after;
   const QString got = full_digest(con, *wsm);
   auto fresh = WorksheetManager::create({}, SamplingSettings());
   fresh->set_version_budget(0, 0);
@@ -853,7 +854,7 @@ int run_history_phase(const QString& dir, const QString& arg) {
     }
   const QString want = full_digest(con, *fresh);
   report(s, wsm->ws()->df()->row_count(), got == want ? QStringLiteral("replay") : "differs:" + got + "/" + want, peak,
-         chars);
+         after, chars);
   return 0;
 }
 

@@ -616,7 +616,8 @@ class TestRelationalReader : public QObject {
         false);
     for (const OPResult& r : ran) QVERIFY2(r.success, qPrintable(r.msgs_text()));
     QCOMPARE(rows_of(*wsm->ws()->df()), expected);
-    QCOMPARE(engine_types(*wsm->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(38,10)"}));
+    // A product is as wide as its values need (the engine's own rule would overflow past 38 digits).
+    QCOMPARE(engine_types(*wsm->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(31,10)"}));
 
     const QString csv = dir_ + QStringLiteral("/ledger_%1.csv").arg(server);
     const OPResult exported = wsm->export_to_csv(csv);
@@ -634,7 +635,7 @@ class TestRelationalReader : public QObject {
     QVERIFY2(reopened.success, qPrintable(reopened.msgs_text()));
     back->run_step_list(back->ws()->steps_without_load_step(), true);
     QCOMPARE(rows_of(*back->ws()->df()), expected);
-    QCOMPARE(engine_types(*back->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(38,10)"}));
+    QCOMPARE(engine_types(*back->ws()->df()), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(31,10)"}));
     QCOMPARE(back->ws()->df()->value_type_names().mid(1), (QStringList{"decimal", "decimal"}));
   }
 
@@ -1079,7 +1080,8 @@ class TestRelationalReader : public QObject {
     RelationalReader(*dest).write(*wsm->ws()->df(), QStringLiteral("wide_copy"));
     dest->sql_query = QStringLiteral("SELECT * FROM wide_copy ORDER BY id");
     auto back = read(*dest);
-    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)", "DECIMAL(38,10)"}));
+    // The product's column is as wide as its values need.
+    QCOMPARE(engine_types(*back), (QStringList{"other", "DECIMAL(38,10)", "DECIMAL(20,2)", "DECIMAL(28,10)"}));
     QCOMPARE(texts(*back, 1), (QStringList{"12345678901234567.1234567891", "", "-0.0000000001"}));
     QCOMPARE(texts(*back, 2), (QStringList{"123456789012345678.25", "-0.50", "0.00"}));
     QCOMPARE(texts(*back, 3), (QStringList{"24691357802469134.2469135782", "", "-0.0000000002"}));

@@ -18,6 +18,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/typed_text.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
@@ -554,8 +555,16 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   auto table = eng.table_of(con, frame);
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
+  // Bytes, nested values and UUIDs shown as text are written in their own types where every text converts back.
+  QHash<QString, QString> origins;
+  for (const ColumnMeta& c : table->columns())
+    if (!c.origin.isEmpty() && frame.columns().contains(c.name)) origins.insert(c.name, c.origin);
+  const QStringList typed = columns_typed_back(con, table->quoted_name(), origins);
   QStringList cols;
-  for (const auto& n : frame.columns()) cols << quote_identifier(n);
+  for (const auto& n : frame.columns()) {
+    const QString q = quote_identifier(n);
+    cols << (typed.contains(n) ? QStringLiteral("%1 AS %2").arg(typed_from_text(q, origins.value(n)), q) : q);
+  }
   const bool in_order = table->scans_in_position_order();
   const QString order = in_order ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   // A table the engine filled from many small parts holds row groups of 90-100% of its row group size, and the

@@ -22,6 +22,7 @@
 #include "tavrixcore/engine/json_input.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
+#include "tavrixcore/engine/typed_text.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 
 namespace tavrixcore::engine {
@@ -106,8 +107,10 @@ QList<bool> month_interval_columns(DbConnection& con, const QString& from, const
 
 // Dates and times beyond what a frame holds are kept as their text (`as_text`, their names): read as times
 // they would stop every read of the table. Intervals of months are kept as their text too (`months_as_text`).
+// `origins` takes the engine types of the source's columns read as text (bytes, nested values, UUIDs), by name.
 QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source,
-                         QStringList* as_text, QStringList* months_as_text = nullptr) {
+                         QStringList* as_text, QStringList* months_as_text = nullptr,
+                         QHash<QString, QString>* origins = nullptr) {
   QStringList names;
   std::vector<duckdb_type> types;
   std::vector<bool> exact;
@@ -136,15 +139,20 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
     }
   }
   QStringList parts;
+  QHash<QString, QString> kept;  // staged name: the column's name
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
     const QString src = names[c] == rowid_name ? quote_identifier(Engine::ROWID_ALIAS) : q;
+    if (origins && from_source && !text[c] && keeps_origin(types[static_cast<size_t>(c)]))
+      kept.insert(names[c] == rowid_name ? Engine::ROWID_ALIAS : names[c], names[c]);
     const QString expr = text[c] ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(src)
                          : from_source
                              ? canonical_expr(src, types[static_cast<size_t>(c)], exact[static_cast<size_t>(c)])
                              : src;
     parts << QStringLiteral("%1 AS %2").arg(expr, q);
   }
+  const QHash<QString, QString> types_of = engine_type_names(con, staged.quoted_name(), kept.keys());
+  for (auto it = types_of.cbegin(); it != types_of.cend(); ++it) origins->insert(kept.value(it.key()), it.value());
   return parts;
 }
 
@@ -300,8 +308,9 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   }
   // A worksheet table's columns are canonical already (and it keeps its labels).
   QStringList months_as_text;
+  QHash<QString, QString> origins;
   const QStringList data_cols =
-      data_columns(con, *staged, staged_cols, !keep_labels, &out.times_as_text, &months_as_text);
+      data_columns(con, *staged, staged_cols, !keep_labels, &out.times_as_text, &months_as_text, &origins);
   if (!out.times_as_text.isEmpty()) notes << FileReader::times_as_text_note(out.times_as_text);
   if (!months_as_text.isEmpty())
     notes << FileReader::columns_note(
@@ -329,6 +338,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
   out.table->set_scans_in_position_order();
+  out.table->set_origins(origins);
   if (!keep_labels && !positions) out.table->set_label_offset(first_position);
   if (technique == SamplingTechnique::ALL) out.total_rows = out.table->row_count();
   out.warning = read_warning(notes, source_name, technique != SamplingTechnique::ALL && n == 0);

@@ -216,6 +216,18 @@ std::optional<qint64> timestamp_micros(std::string_view s) {
   return (days * 86400 + h * 3600 + mi * 60 + sec - offset) * 1000000 + micros;
 }
 
+QString bytes_column_type(WriteTarget target) {
+  switch (target) {
+    case WriteTarget::POSTGRES:
+      return QStringLiteral("BYTEA");
+    case WriteTarget::MYSQL:
+      return QStringLiteral("LONGBLOB");
+    case WriteTarget::SQLITE:
+      break;
+  }
+  return QStringLiteral("BLOB");
+}
+
 QString written_column_type(WriteTarget target, DType t, bool date_only, const QString& decimal) {
   const bool pg = target == WriteTarget::POSTGRES, my = target == WriteTarget::MYSQL;
   if (!decimal.isEmpty() && target != WriteTarget::SQLITE)

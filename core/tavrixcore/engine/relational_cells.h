@@ -67,5 +67,7 @@ enum class WriteTarget { SQLITE, POSTGRES, MYSQL };
 // decimal column ("" for others), which the servers take into a number column of the same precision and scale;
 // SQLite's number columns would keep only 15 of its digits, so there it is text.
 QString written_column_type(WriteTarget target, DType t, bool date_only, const QString& decimal = {});
+// The column type of bytes in a new table of `target`.
+QString bytes_column_type(WriteTarget target);
 
 }  // namespace tavrixcore::engine

@@ -25,6 +25,7 @@
 #include "tavrixcore/engine/relational_cells.h"
 #include "tavrixcore/engine/relational_rows.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/typed_text.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
 
@@ -378,7 +379,7 @@ void begin_read_only(QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
 // Runs the query and stages the rows the sampler keeps; true when the result was read to its end.
 bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
                       const QString& query_text, const QString& stage, Sampler& sampler, qint64& seen,
-                      const QString& who, QString* warning) {
+                      const QString& who, QString* warning, QStringList* bytes) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   // Exact decimals arrive as the server's text, never through a double that rounds them. (SQLite's drivers would
@@ -439,6 +440,7 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   const QString repeats = FileReader::repeated_names_note(names, staged_names);
   if (!repeats.isEmpty()) notes << QStringLiteral("%1: %2.").arg(who, repeats);
   const RowAppender::Typed typed = app.type_columns(declared);
+  *bytes = typed.bytes;
   const QStringList& kept = typed.long_decimals;
   for (const QString& mixed : typed.mixed)
     notes << QStringLiteral("%1: %2, read as text: each value as the database holds it.").arg(who, mixed);
@@ -473,12 +475,13 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
   qint64 seen = 0;
   bool exhausted = false;
   QString warning;
+  QStringList bytes;
   {
     QtSession session(d);
     open_qt(session, d, conf_, db_file_, true, who);
     QSqlDatabase db = session.db();
     begin_read_only(db, d, conf_, who);
-    exhausted = stage_query_rows(con, db, d, conf_, query_text(), stage, sampler, seen, who, &warning);
+    exhausted = stage_query_rows(con, db, d, conf_, query_text(), stage, sampler, seen, who, &warning, &bytes);
     if (d == Driver::PSQL || d == Driver::MYSQL) {
       QSqlQuery end(db);
       end.exec(QStringLiteral("ROLLBACK"));
@@ -493,6 +496,9 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
     throw;
   }
   con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(stage)));
+  QHash<QString, QString> origins;
+  for (const QString& name : bytes) origins.insert(name, QStringLiteral("BLOB"));
+  out.table->set_origins(origins);
   out.total_rows = exhausted ? std::optional<qint64>(seen) : std::nullopt;
   if (!warning.isEmpty()) out.warning = out.warning.isEmpty() ? warning : out.warning + QLatin1Char(' ') + warning;
   return out;
@@ -523,8 +529,9 @@ QVariant bound_value(const Column& col, qint64 i, Driver d, const QString& who) 
 }
 
 // The frame's rows into `ref` (columns `cols`, quoted), in multi-row INSERTs of up to 500 rows.
+// `bytes`: the columns written as the bytes their base64 text stands for.
 void insert_rows(QSqlDatabase& db, Driver d, const QString& ref, const QStringList& cols, const DataFrame& frame,
-                 const RelationalConnConf& conf, const QString& who) {
+                 const RelationalConnConf& conf, const QString& who, const std::vector<bool>& bytes) {
   const int ncols = frame.column_count();
   const qint64 rows = frame.row_count();
   if (ncols == 0 || rows == 0) return;
@@ -545,7 +552,15 @@ void insert_rows(QSqlDatabase& db, Driver d, const QString& ref, const QStringLi
     }
     int pos = 0;
     for (qint64 r = start; r < start + m; ++r)
-      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r, d, who));
+      for (int c = 0; c < ncols; ++c) {
+        const Column& col = *data[size_t(c)];
+        if (bytes[size_t(c)] && col.is_valid(r)) {
+          const std::string_view t = col.text_view(r);
+          ins.bindValue(pos++, QByteArray::fromBase64(QByteArray(t.data(), qsizetype(t.size()))));
+        } else {
+          ins.bindValue(pos++, bound_value(col, r, d, who));
+        }
+      }
     if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
   }
 }
@@ -569,6 +584,19 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
   QStringList cols;
   for (int c = 0; c < ncols; ++c) cols << ident(d, frame.column_name(c));
 
+  // Columns of bytes shown as base64 go back as bytes where every text converts back (into an existing table only
+  // where its column holds bytes).
+  std::vector<bool> bytes(size_t(ncols), false);
+  const auto handle = frame.table_handle();
+  QHash<QString, QString> blob_columns;
+  if (handle)
+    for (const ColumnMeta& m : handle->columns())
+      if (m.origin == QLatin1String("BLOB") && frame.column_index(m.name) >= 0) blob_columns.insert(m.name, m.origin);
+  if (!blob_columns.isEmpty()) {
+    const QStringList typed =
+        columns_typed_back(Engine::instance().thread_connection(), handle->quoted_name(), blob_columns);
+    for (int c = 0; c < ncols; ++c) bytes[size_t(c)] = typed.contains(frame.column_name(c));
+  }
   // An existing table takes the rows into its columns of the same names.
   bool exists = false;
   {
@@ -576,10 +604,13 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
     if (probe.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(ref))) {
       exists = true;
       const QSqlRecord rec = probe.record();
-      for (int c = 0; c < ncols; ++c)
-        if (rec.indexOf(frame.column_name(c)) < 0)
+      for (int c = 0; c < ncols; ++c) {
+        const int at = rec.indexOf(frame.column_name(c));
+        if (at < 0)
           throw InvalidInputError(
               QStringLiteral("%1: the table %2 has no column %3").arg(who, table, frame.column_name(c)));
+        bytes[size_t(c)] = bytes[size_t(c)] && rec.field(at).metaType().id() == QMetaType::QByteArray;
+      }
     }
   }
   if (!db.transaction())
@@ -593,8 +624,11 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
                                                       : WriteTarget::SQLITE;
       // An engine-backed frame's table knows its exact decimals' types (the frame holds their text); a frame of
       // its own takes the type from the texts.
-      const auto handle = frame.table_handle();
       for (int c = 0; c < ncols; ++c) {
+        if (bytes[size_t(c)]) {
+          defs << cols[c] + QLatin1Char(' ') + bytes_column_type(target);
+          continue;
+        }
         const int at = handle ? handle->column_index(frame.column_name(c)) : -1;
         QString decimal = at >= 0 ? handle->columns()[size_t(at)].decimal : QString();
         if (decimal.isEmpty() && frame.column_exact_decimal(c)) decimal = decimal_type_of(frame.column(c));
@@ -604,7 +638,7 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
       run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
       created = true;
     }
-    insert_rows(db, d, ref, cols, frame, conf_, who);
+    insert_rows(db, d, ref, cols, frame, conf_, who, bytes);
     if (!db.commit())
       throw Error(QStringLiteral("%1: could not commit: %2").arg(who, driver_text(db.lastError(), conf_)));
   } catch (...) {

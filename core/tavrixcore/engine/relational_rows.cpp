@@ -252,6 +252,7 @@ RowAppender::Typed RowAppender::type_columns(const std::vector<std::pair<int, in
   for (size_t c = 0; c < kinds_.size(); ++c) {
     const QString& name = names_[qsizetype(c)];
     QString type;
+    if (kinds_[c] == ColKind::BLOB || (each_value_typed_ && (classes_[c] & ANY_VALUE) == BLOB_VALUE)) out.bytes << name;
     if (each_value_typed_) {
       const unsigned classes = classes_[c] & ANY_VALUE;
       const bool numbers = classes != 0 && (classes & ~(INTEGER_VALUE | REAL_VALUE)) == 0;

@@ -42,6 +42,7 @@ class RowAppender {
   struct Typed {
     QStringList long_decimals;  // decimals of more than 38 digits or texts, kept as text
     QStringList mixed;          // "Column 'v' holds integer and text values" sentences, kept as text
+    QStringList bytes;          // columns of bytes only, staged as their base64 text
   };
   // Types the decimal and SQLite columns (see decimal_column_type; `declared`: the server's precision and scale
   // of each column).

@@ -230,9 +230,11 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
                                         const QString& new_table) {
   const CompiledStep compiled = compile_step(con, prev, step);
   auto& eng = Engine::instance();
-  if (compiled.staged)
-    return {numbered_version(con, compiled.staged, false, new_table), compiled.step_params, compiled.tables,
-            compiled.notes};
+  if (compiled.staged) {
+    TableHandlePtr out = numbered_version(con, compiled.staged, false, new_table);
+    out->set_origins(prev->origins());
+    return {out, compiled.step_params, compiled.tables, compiled.notes};
+  }
   if (compiled.view)
     return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params, compiled.tables,
             compiled.notes};
@@ -244,8 +246,9 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
       con, eng.new_table_name(QStringLiteral("stage")),
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
-  return {numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position),
-          compiled.step_params, compiled.tables, compiled.notes};
+  TableHandlePtr out = numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position);
+  out->set_origins(prev->origins());
+  return {out, compiled.step_params, compiled.tables, compiled.notes};
 }
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
@@ -303,7 +306,9 @@ TableHandlePtr StepRunner::store(DbConnection& con, const TableHandlePtr& view, 
   TableHandlePtr staged =
       eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
                           QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(POS_COL, view->quoted_name()));
-  return numbered_version(con, staged, false, new_table);
+  TableHandlePtr out = numbered_version(con, staged, false, new_table);
+  out->set_origins(view->origins());
+  return out;
 }
 
 namespace {

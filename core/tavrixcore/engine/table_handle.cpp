@@ -62,6 +62,17 @@ QStringList TableHandle::nan_free_columns(DbConnection& con) const {
   return out;
 }
 
+QHash<QString, QString> TableHandle::origins() const {
+  QHash<QString, QString> out;
+  for (const ColumnMeta& c : columns_)
+    if (!c.origin.isEmpty()) out.insert(c.name, c.origin);
+  return out;
+}
+
+void TableHandle::set_origins(const QHash<QString, QString>& origins) {
+  for (ColumnMeta& c : columns_) c.origin = c.varchar ? origins.value(c.name) : QString();
+}
+
 namespace {
 
 std::vector<EngineColumn> read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols,
@@ -117,6 +128,8 @@ std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QS
                                            text_labels);
   out->engine_columns_ = std::move(all);
   out->is_view_ = true;
+  // A column that stays text under its name keeps the origin it had (an export checks every value again).
+  out->set_origins(base->origins());
   out->base_ = std::move(base);
   return out;
 }

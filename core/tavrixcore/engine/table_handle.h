@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,9 @@ struct ColumnMeta {
   bool date_only = false;  // a DATE column (dtype DATETIME)
   bool varchar = false;    // stored as VARCHAR (dtype OBJECT): read as text without a cast
   QString decimal;         // "DECIMAL(38,10)": an exact decimal the frame reads as its text (dtype OBJECT)
+  // The engine type whose values this text column shows ("BLOB" as base64, "INTEGER[]", "STRUCT(...)", "MAP(...)"
+  // as JSON, "UUID"): what an export to a format that holds the type writes back, where every text still converts.
+  QString origin;
 };
 
 // One engine table (worksheet version, registered frame or derived result) with its shape. Reference
@@ -44,7 +48,7 @@ class TableHandle {
   static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name,
                                             std::optional<qint64> row_count = std::nullopt);
   // The same for a view over `base` (by default one select of its rows, same count; else `row_count`, -1 when
-  // unknown); the view holds `base` alive.
+  // unknown); the view holds `base` alive and takes its text columns' origins by name.
   static std::shared_ptr<TableHandle> adopt_view(DbConnection& con, const QString& name,
                                                  std::shared_ptr<TableHandle> base,
                                                  std::optional<qint64> row_count = std::nullopt);
@@ -71,6 +75,10 @@ class TableHandle {
   // file). Set once by the reader, before the handle is shared.
   const std::optional<TimeFormats>& time_formats() const { return time_formats_; }
   void set_time_formats(TimeFormats f) { time_formats_ = std::move(f); }
+  // The text columns' origins (ColumnMeta::origin) by name. Set by the table's maker, before the handle is shared:
+  // only VARCHAR columns take one.
+  QHash<QString, QString> origins() const;
+  void set_origins(const QHash<QString, QString>& origins);
   // The FLOAT and DOUBLE columns that hold no NaN: one scan of those columns on first use (a table never
   // changes), so that queries need not read NaN as missing where there is none.
   QStringList nan_free_columns(DbConnection& con) const;

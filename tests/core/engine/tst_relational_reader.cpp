@@ -20,6 +20,8 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
@@ -998,6 +1000,210 @@ class TestRelationalReader : public QObject {
   }
 
   // Every driver's types written into a new table (names quoted as one identifier), appended, read back.
+  // Bytes, nested values and UUIDs show as their text (bytes as base64, nested values as JSON) and an export to a
+  // format that has their type writes that type: Parquet bytes, lists, structs, maps and UUIDs, SQLite bytes. A
+  // type the format lacks (a struct in SQLite) is written as the text, as is a text that no longer converts back.
+  // Each value is read back with its type and its exact bytes or elements; a missing value stays missing.
+  void typed_values_export_in_their_types_data() {
+    // "parquet: <DuckDB value>", "json: <the JSON value>" or "sqlite: <SQLite value>"
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shown");   // the grid's text of the value
+    QTest::addColumn<QString>("target");  // parquet or sqlite
+    QTest::addColumn<QString>("step");    // "sort": through a sort step first; "edit": "!" added to each text
+    QTest::addColumn<QString>("type");    // the column's type read back
+    QTest::addColumn<QString>("back");    // the value read back: hex of bytes, else its text
+    const QString blob = "parquet: '\\x00\\xFF\\x41'::BLOB";
+    const QString list = "parquet: [1, NULL, 3]::INTEGER[]";
+    const QString strct = "parquet: {'a': 1, 'b': 'x y'}";
+    const QString map = "parquet: MAP {'k': 2.5::DOUBLE, 'm': -1.0::DOUBLE}";
+    const QString uuid = "parquet: 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::UUID";
+    const QString sqlite_blob = "sqlite: X'00FF41'";
+    QTest::newRow("parquet blob -> parquet") << blob << "AP9B"
+                                             << "parquet"
+                                             << ""
+                                             << "BLOB"
+                                             << "00FF41";
+    QTest::newRow("parquet blob, sorted -> parquet") << blob << "AP9B"
+                                                     << "parquet"
+                                                     << "sort"
+                                                     << "BLOB"
+                                                     << "00FF41";
+    QTest::newRow("parquet list -> parquet") << list << "[1,null,3]"
+                                             << "parquet"
+                                             << ""
+                                             << "INTEGER[]"
+                                             << "[1, NULL, 3]";
+    QTest::newRow("parquet struct -> parquet") << strct << "{\"a\":1,\"b\":\"x y\"}"
+                                               << "parquet"
+                                               << ""
+                                               << "STRUCT(a INTEGER, b VARCHAR)"
+                                               << "{'a': 1, 'b': x y}";
+    QTest::newRow("parquet map -> parquet") << map << "{\"k\":2.5,\"m\":-1.0}"
+                                            << "parquet"
+                                            << ""
+                                            << "MAP(VARCHAR, DOUBLE)"
+                                            << "{k=2.5, m=-1.0}";
+    QTest::newRow("parquet uuid -> parquet") << uuid << "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"
+                                             << "parquet"
+                                             << ""
+                                             << "UUID"
+                                             << "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+    QTest::newRow("json struct -> parquet") << "json: {\"a\": [1, 2], \"b\": \"x\"}"
+                                            << "{\"a\":[1,2],\"b\":\"x\"}"
+                                            << "parquet"
+                                            << ""
+                                            << "STRUCT(a BIGINT[], b VARCHAR)"
+                                            << "{'a': [1, 2], 'b': x}";
+    QTest::newRow("sqlite blob -> parquet") << sqlite_blob << "AP9B"
+                                            << "parquet"
+                                            << ""
+                                            << "BLOB"
+                                            << "00FF41";
+    QTest::newRow("sqlite blob, sorted -> parquet") << sqlite_blob << "AP9B"
+                                                    << "parquet"
+                                                    << "sort"
+                                                    << "BLOB"
+                                                    << "00FF41";
+    QTest::newRow("sqlite blob -> sqlite") << sqlite_blob << "AP9B"
+                                           << "sqlite"
+                                           << ""
+                                           << "blob"
+                                           << "00FF41";
+    QTest::newRow("parquet blob -> sqlite") << blob << "AP9B"
+                                            << "sqlite"
+                                            << ""
+                                            << "blob"
+                                            << "00FF41";
+    QTest::newRow("parquet blob -> postgresql") << blob << "AP9B"
+                                                << "postgresql"
+                                                << ""
+                                                << "bytea"
+                                                << "00FF41";
+    QTest::newRow("sqlite blob -> mysql") << sqlite_blob << "AP9B"
+                                          << "mysql"
+                                          << ""
+                                          << "longblob"
+                                          << "00FF41";
+    QTest::newRow("parquet blob, edited -> parquet, as text") << blob << "AP9B!"
+                                                              << "parquet"
+                                                              << "edit"
+                                                              << "VARCHAR"
+                                                              << "AP9B!";
+    QTest::newRow("parquet list, edited -> parquet, as text") << list << "[1,null,3]!"
+                                                              << "parquet"
+                                                              << "edit"
+                                                              << "VARCHAR"
+                                                              << "[1,null,3]!";
+    QTest::newRow("sqlite blob, edited -> sqlite, as text") << sqlite_blob << "AP9B!"
+                                                            << "sqlite"
+                                                            << "edit"
+                                                            << "text"
+                                                            << "AP9B!";
+    QTest::newRow("parquet struct -> sqlite, as text") << strct << "{\"a\":1,\"b\":\"x y\"}"
+                                                       << "sqlite"
+                                                       << ""
+                                                       << "text"
+                                                       << "{\"a\":1,\"b\":\"x y\"}";
+  }
+  void typed_values_export_in_their_types() {
+    QFETCH(QString, source);
+    QFETCH(QString, shown);
+    QFETCH(QString, target);
+    QFETCH(QString, step);
+    QFETCH(QString, type);
+    QFETCH(QString, back);
+    const bool server = target == QLatin1String("postgresql") || target == QLatin1String("mysql");
+    if (server && !have(target)) QSKIP(qPrintable(problem(target)));
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    const QString tag = QString::number(qHash(QString(QTest::currentDataTag())), 16);
+    const QString value = source.section(QStringLiteral(": "), 1);
+    TableHandlePtr table;
+    if (source.startsWith(QLatin1String("parquet"))) {
+      const QString p = dir_ + QStringLiteral("/typed_%1.parquet").arg(tag);
+      con.execute(QStringLiteral("COPY (SELECT * FROM (VALUES (1, %1), (2, NULL)) t(id, v)) TO %2 (FORMAT parquet)")
+                      .arg(value, quote_literal(p)));
+      table = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    } else if (source.startsWith(QLatin1String("json"))) {
+      const QString p = tavrix_test::write_file(
+          dir_, QStringLiteral("typed_%1.json").arg(tag),
+          QStringLiteral("[{\"id\": 1, \"v\": %1}, {\"id\": 2, \"v\": null}]").arg(value).toUtf8());
+      table = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    } else {
+      const QString file = dir_ + QStringLiteral("/typed_%1.db").arg(tag);
+      sqlite_exec(file, {"CREATE TABLE s (id INTEGER, v BLOB)",
+                         QStringLiteral("INSERT INTO s VALUES (1, %1)").arg(value), "INSERT INTO s VALUES (2, NULL)"});
+      auto c = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+      c->database_file = file;
+      c->sql_query = QStringLiteral("SELECT * FROM s ORDER BY id");
+      table = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt).frame->table_handle();
+    }
+    QVERIFY(table);
+    if (step == QLatin1String("sort")) {
+      const Step sort(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"id"}},
+                                                 {StepParam::ASCENDING_LIST, QVariantList{true}}});
+      table = StepRunner::run(con, table, sort, eng.new_table_name(QStringLiteral("t")));
+    } else if (step == QLatin1String("edit")) {
+      table = eng.create_view_as(con, eng.new_table_name(QStringLiteral("t")),
+                                 QStringLiteral("SELECT * REPLACE (v || '!' AS v) FROM %1").arg(table->quoted_name()),
+                                 table);
+    }
+    const auto frame = DataFrame::from_table(table);
+    QCOMPARE(frame->dtype_name(1), QStringLiteral("object"));
+    QCOMPARE(texts(*frame, 1), (QStringList{shown, ""}));
+    QStringList got;
+    if (target == QLatin1String("parquet")) {
+      const QString p = dir_ + QStringLiteral("/typed_%1_out.parquet").arg(tag);
+      Exporter::write_parquet(*frame, p);
+      const QString form =
+          type == QLatin1String("BLOB") ? QStringLiteral("hex(v)") : QStringLiteral("CAST(v AS VARCHAR)");
+      QueryResult r = con.query(
+          QStringLiteral("SELECT typeof(v), %1 FROM read_parquet(%2) ORDER BY id").arg(form, quote_literal(p)));
+      auto f = result_to_frame(r);
+      for (qint64 i = 0; i < f->row_count(); ++i) got << f->value_text(i, 0) + QLatin1Char('|') + f->value_text(i, 1);
+      // The file reads into the grid as the source did.
+      auto again = DataFrame::from_table(FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table);
+      QCOMPARE(texts(*again, 1), (QStringList{shown, ""}));
+    } else if (server) {
+      const QString name = QStringLiteral("typed_w_%1").arg(tag);
+      auto dest = conf(target);
+      RelationalReader(*dest).write(*frame, name);
+      const QString hex = target == QLatin1String("postgresql") ? QStringLiteral("upper(encode(v::bytea, 'hex'))")
+                                                                : QStringLiteral("hex(v)");
+      auto typed = read(*conf(target, QStringLiteral("SELECT (SELECT data_type FROM information_schema.columns WHERE "
+                                                     "table_name = '%1' AND column_name = 'v') AS t, %2 AS h FROM %1 "
+                                                     "ORDER BY id")
+                                          .arg(name, hex)));
+      for (qint64 i = 0; i < typed->row_count(); ++i)
+        got << typed->value_text(i, 0) + QLatin1Char('|') + typed->value_text(i, 1);
+      QCOMPARE(texts(*read(*conf(target, QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(name))), 1),
+               (QStringList{shown, ""}));
+    } else {
+      const QString file = dir_ + QStringLiteral("/typed_%1_out.db").arg(tag);
+      QFile::remove(file);
+      auto dest = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+      dest->database_file = file;
+      RelationalReader(*dest, file).write(*frame, QStringLiteral("w"));
+      const QString name = QStringLiteral("typed_check");
+      {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT typeof(v), CASE typeof(v) WHEN 'blob' THEN hex(v) ELSE v END FROM w "
+                                  "ORDER BY id")));
+        while (q.next()) got << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+      }
+      QSqlDatabase::removeDatabase(name);
+      dest->sql_query = QStringLiteral("SELECT * FROM w ORDER BY id");
+      QCOMPARE(texts(*RelationalReader(*dest, file).read(SamplingTechnique::ALL, std::nullopt).frame, 1),
+               (QStringList{shown, ""}));
+    }
+    const QString missing = target == QLatin1String("sqlite") ? QStringLiteral("null") : type;
+    QCOMPARE(got, (QStringList{type + QLatin1Char('|') + back, missing + QLatin1Char('|')}));
+  }
+
   void write_and_append_data() {
     QTest::addColumn<QString>("server");
     QTest::newRow("sqlite") << "sqlite";

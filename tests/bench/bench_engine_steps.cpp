@@ -25,10 +25,10 @@
 // file read back (row count and a hash of every row; for xlsx, every cell's text against the worksheet's), or the
 // figures (how many, and their text).
 //
-// The history family times, on the worksheet side alone, Undo, Redo and a new quick sort after 1 and after 100
-// recorded steps of a user's history (formulas, filters, renames, changed values, deleted columns and quick sorts,
-// each sort replacing the earlier one as the worksheet tab does); each result is checked against a fresh replay
-// of the same steps. Its rows give the time after 100 steps against the time after 1.
+// The history family times, on the worksheet side alone, Undo, a second Undo in a row, Redo and a new quick sort
+// after 1 and after 100 recorded steps of a user's history (formulas, filters, renames, changed values, deleted columns
+// and quick sorts, each sort replacing the earlier one as the worksheet tab does); each result is checked against a
+// fresh replay of the same steps. Its rows give the time after 100 steps against the time after 1.
 //
 // The sum families time a Group By (by cat), a daily Time Sample and a Quick Pivot (cat by flag) summing one column,
 // after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
@@ -807,7 +807,8 @@ QString full_digest(DbConnection& con, const WorksheetManager& wsm) {
       .toString();
 }
 
-// Child side: `arg` is "<undo|redo|sort>:<steps>". The history is built outside the clock; the clock times the
+// Child side: `arg` is "<undo|undo_again|redo|sort>:<steps>" (undo_again: the second Undo in a row, back to
+// steps - 1). The history is built outside the clock; the clock times the
 // action and the first page of the grid's model. The check replays the resulting step list afresh.
 int run_history_phase(const QString& dir, const QString& arg) {
   const QString what = arg.section(QLatin1Char(':'), 0, 0);
@@ -820,13 +821,14 @@ int run_history_phase(const QString& dir, const QString& arg) {
   try {
     if (!wsm->load(std::make_shared<LocalFileConnConf>(csv)).success) throw Error(QStringLiteral("load failed"));
     HistorySheet sheet(wsm);
-    const int before = what == QLatin1String("sort") ? steps : steps - 1;
+    const bool again = what == QLatin1String("undo_again");
+    const int before = what == QLatin1String("sort") || again ? steps : steps - 1;
     for (int i = 0; sheet.steps() < before; ++i) sheet.act(history_action(i));
     const Step last = formula_step(QStringLiteral("last"), QStringLiteral("col[qty] + 1"));
     if (what != QLatin1String("sort")) sheet.act(last);
-    if (what == QLatin1String("redo")) sheet.undo();
+    if (what == QLatin1String("redo") || again) sheet.undo();
     t.start();
-    if (what == QLatin1String("undo"))
+    if (what == QLatin1String("undo") || again)
       sheet.undo();
     else if (what == QLatin1String("redo"))
       sheet.redo();
@@ -841,8 +843,8 @@ int run_history_phase(const QString& dir, const QString& arg) {
     return 1;
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-  const double peak = own_peak_mb();
   const AfterClock after;
+  const double peak = own_peak_mb();
   const QString got = full_digest(con, *wsm);
   auto fresh = WorksheetManager::create({}, SamplingSettings());
   fresh->set_version_budget(0, 0);
@@ -932,7 +934,7 @@ double median(std::vector<double> v) {
 // Parent side of the history family: each action after 1 and after 100 steps, `pairs` fresh processes each; the
 // row after 100 gives its median against the one after 1.
 void compare_history(const char* self, const QString& dir, int pairs) {
-  for (const char* what : {"undo", "redo", "sort"}) {
+  for (const char* what : {"undo", "undo_again", "redo", "sort"}) {
     double at_one = 0;
     for (const int steps : {1, 100}) {
       const std::string arg = std::string(what) + ":" + std::to_string(steps);

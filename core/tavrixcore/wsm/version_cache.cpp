@@ -1,6 +1,7 @@
 #include "tavrixcore/wsm/version_cache.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
@@ -76,15 +77,38 @@ void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr tab
     // The load itself, or a list that cannot be keyed: nothing to keep beside the others.
     return;
   }
-  const qint64 limit = static_cast<qint64>(size_factor_ * static_cast<double>(std::max(cells(load), cells(table))));
-  versions_.push_back({keys, std::move(table)});
-  auto older_cells = [&] {
-    qint64 n = 0;
-    for (size_t i = 0; i + 1 < versions_.size(); ++i) n += cells(versions_[i].table);
-    return n;
+  base_cells_ = std::max(cells(load), cells(table));
+  // A checkpoint when no kept checkpoint (nor the load) lies within checkpoint_every steps before it.
+  qsizetype nearest = 0;
+  for (const Version& v : versions_)
+    if (v.checkpoint && v.keys.size() < keys.size() && v.keys.size() > nearest &&
+        std::equal(v.keys.begin(), v.keys.end(), keys.begin()))
+      nearest = v.keys.size();
+  const bool checkpoint = checkpoint_every_ > 0 && max_checkpoints_ > 0 && keys.size() - nearest >= checkpoint_every_;
+  versions_.push_back({keys, std::move(table), checkpoint});
+  trim(base_cells_);
+}
+
+void VersionCache::trim(qint64 base_cells) {
+  if (versions_.empty()) return;
+  // The newest stays; the recent versions and the checkpoints before it each have their own budget.
+  const qint64 limit = static_cast<qint64>(size_factor_ * static_cast<double>(base_cells));
+  const qint64 checkpoint_limit = 2 * limit;
+  auto over = [&](bool checkpoints) {
+    qint64 n = 0, count = 0;
+    for (size_t i = 0; i + 1 < versions_.size(); ++i)
+      if (versions_[i].checkpoint == checkpoints) {
+        n += cells(versions_[i].table);
+        ++count;
+      }
+    return checkpoints ? count > max_checkpoints_ || n > checkpoint_limit : count > max_versions_ || n > limit;
   };
-  while (versions_.size() > 1 && (static_cast<int>(versions_.size()) - 1 > max_versions_ || older_cells() > limit))
-    versions_.pop_front();
+  for (const bool checkpoints : {false, true})
+    while (over(checkpoints)) {
+      const auto oldest = std::find_if(versions_.begin(), versions_.end() - 1,
+                                       [&](const Version& v) { return v.checkpoint == checkpoints; });
+      versions_.erase(oldest);
+    }
 }
 
 std::optional<VersionCache::Version> VersionCache::find(const QList<QByteArray>& keys, qsizetype min_steps) const {
@@ -107,7 +131,36 @@ std::optional<QList<QByteArray>> VersionCache::keys_of_table(const engine::Table
 void VersionCache::set_budget(int max_versions, double size_factor) {
   max_versions_ = std::max(0, max_versions);
   size_factor_ = std::max(0.0, size_factor);
-  while (static_cast<int>(versions_.size()) - 1 > max_versions_) versions_.pop_front();
+  trim(base_cells_);
+}
+
+void VersionCache::set_checkpoints(int checkpoint_every, int max_checkpoints) {
+  checkpoint_every_ = std::max(0, checkpoint_every);
+  max_checkpoints_ = std::max(0, max_checkpoints);
+  trim(base_cells_);
+}
+
+void VersionCache::drop_checkpoints() {
+  for (size_t i = versions_.size(); i-- > 0;)
+    if (versions_[i].checkpoint && i + 1 < versions_.size())
+      versions_.erase(versions_.begin() + static_cast<qsizetype>(i));
+}
+
+bool VersionCache::memory_short() {
+  QFile f(QStringLiteral("/proc/meminfo"));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  qint64 total = -1, available = -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2) continue;
+    if (parts[0] == "MemTotal:") total = parts[1].toLongLong();
+    if (parts[0] == "MemAvailable:") available = parts[1].toLongLong();
+  }
+  return total > 0 && available >= 0 && available < total / 10;
+}
+
+qsizetype VersionCache::checkpoints() const {
+  return std::count_if(versions_.begin(), versions_.end(), [](const Version& v) { return v.checkpoint; });
 }
 
 }  // namespace tavrixcore

@@ -20,12 +20,17 @@ using TableHandlePtr = std::shared_ptr<TableHandle>;
 // it, one hash per step (its failure mark left out, its trust kept). A kept version is the data as computed then,
 // which is what the user saw: a replay reuses it whatever its steps do (clock functions, code, other sources).
 // Versions are dropped oldest first beyond the budget: at most max_versions besides the newest, holding at most
-// size_factor times the cells of the larger of the load and the newest version. Not locked: its owner's lock.
+// size_factor times the cells of the larger of the load and the newest version. Besides them, a version at least
+// checkpoint_every steps past the nearest checkpoint it continues (or the load) stays as a checkpoint, so that a
+// replay far back (undo after undo, also past a sort that replaced earlier ones) runs about that many steps at
+// most: at most max_checkpoints of them, oldest dropped first, holding at most twice size_factor times those
+// cells. Not locked: its owner's lock.
 class VersionCache {
  public:
   struct Version {
     QList<QByteArray> keys;
     engine::TableHandlePtr table;
+    bool checkpoint = false;
   };
 
   // Empty when the step cannot be keyed: no version past it is kept.
@@ -41,14 +46,28 @@ class VersionCache {
   std::optional<Version> find(const QList<QByteArray>& keys, qsizetype min_steps = 1) const;
   // The keys of the kept version that is `table`.
   std::optional<QList<QByteArray>> keys_of_table(const engine::TableHandlePtr& table) const;
-  void clear() { versions_.clear(); }
+  void clear() {
+    versions_.clear();
+    base_cells_ = 0;
+  }
   void set_budget(int max_versions, double size_factor);
+  void set_checkpoints(int checkpoint_every, int max_checkpoints);
+  // Drops the checkpoints that are not the newest version (the engine is short of memory).
+  void drop_checkpoints();
+  // Whether the machine is short of memory (under a tenth of it available).
+  static bool memory_short();
   qsizetype size() const { return static_cast<qsizetype>(versions_.size()); }
+  qsizetype checkpoints() const;
 
  private:
+  void trim(qint64 base_cells);
+
   std::deque<Version> versions_;  // oldest first
   int max_versions_ = 3;
   double size_factor_ = 1.5;
+  int checkpoint_every_ = 10;
+  int max_checkpoints_ = 3;
+  qint64 base_cells_ = 0;  // the larger of the load and the newest version, at the last put
 };
 
 }  // namespace tavrixcore

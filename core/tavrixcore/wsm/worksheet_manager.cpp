@@ -150,6 +150,16 @@ void WorksheetManager::set_version_budget(int max_versions, double size_factor) 
   versions_->set_budget(max_versions, size_factor);
 }
 
+void WorksheetManager::set_checkpoints(int checkpoint_every, int max_checkpoints) {
+  TimedLock lock(state_mutex_);
+  versions_->set_checkpoints(checkpoint_every, max_checkpoints);
+}
+
+std::pair<qsizetype, qsizetype> WorksheetManager::kept_versions() const {
+  TimedLock lock(state_mutex_);
+  return {versions_->size(), versions_->checkpoints()};
+}
+
 WorksheetManager::Snapshot WorksheetManager::snapshot() const {
   TimedLock lock(state_mutex_);
   if (closed_) throw Error(CLOSED_MSG);

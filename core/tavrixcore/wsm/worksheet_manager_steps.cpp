@@ -96,6 +96,7 @@ void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const Ta
                                    const QList<engine::StepRead>& reads, const std::optional<QList<QByteArray>>& keys) {
   const auto kept_keys = keys ? keys : kept_version_keys(recorded);
   auto df = DataFrame::from_table(table);
+  const bool memory_short = VersionCache::memory_short();
   TimedLock lock(state_mutex_);
   if (closed_ || ws_ != w) return;
   current_table_ = table;
@@ -105,6 +106,7 @@ void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const Ta
   w->set_row_count(df->row_count());
   w->set_step_list(recorded, columns, reads);
   if (kept_keys) versions_->put(*kept_keys, table, load_table_);
+  if (memory_short) versions_->drop_checkpoints();
 }
 
 void WorksheetManager::update_steps(const QList<Step>& new_step_list) { update_steps(new_step_list, {}); }

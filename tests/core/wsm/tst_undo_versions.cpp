@@ -263,6 +263,64 @@ class TestUndoVersions : public QObject {
     wsm->delete_();
   }
 
+  void undo_after_undo_runs_from_a_checkpoint_data() {
+    QTest::addColumn<bool>("new_sort");     // a sort replaced the earlier one before the last two steps
+    QTest::addColumn<int>("every");         // checkpoint spacing, 0: none
+    QTest::addColumn<qsizetype>("reused");  // by the second undo in a row
+    // Twelve steps one by one: checkpoints after 4, 8 and 12, the last two kept; the second undo (to 10) runs
+    // two steps from the one after 8.
+    QTest::newRow("in a row, checkpoints") << false << 4 << qsizetype(8);
+    QTest::newRow("in a row, none") << false << 0 << qsizetype(0);
+    // The new sort's list shares no start with the checkpoints before it: its own version is a checkpoint.
+    QTest::newRow("past a new sort, checkpoints") << true << 4 << qsizetype(10);
+    QTest::newRow("past a new sort, none") << true << 0 << qsizetype(0);
+  }
+
+  // Undo after undo gives exactly a full replay's rows at every step back to the load, runs from the nearest
+  // checkpoint instead of the load, and keeps no more checkpoints than allowed.
+  void undo_after_undo_runs_from_a_checkpoint() {
+    QFETCH(bool, new_sort);
+    QFETCH(int, every);
+    QFETCH(qsizetype, reused);
+    auto& con = engine::Engine::instance().thread_connection();
+    const auto relations = [&] {
+      return con.query_int(
+          QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables() WHERE NOT temporary) + "
+                         "(SELECT count(*) FROM duckdb_views() WHERE NOT internal AND NOT temporary)"));
+    };
+    const qint64 before = relations();
+    auto wsm = loaded(1, 1.5);
+    wsm->set_checkpoints(every, 2);
+    QList<Step> steps;
+    const auto act = [&](const Step& s) {
+      QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+      steps << s;
+    };
+    act(filter("col[qty] < 15"));
+    act(sort("qty", true));
+    for (int i = 0; i < 8; ++i)
+      act(i % 3 == 2 ? filter(QStringLiteral("col[f%1] != %2").arg(i - 1).arg(i))
+                     : formula(QStringLiteral("f%1").arg(i), QStringLiteral("col[id] + %1").arg(i)));
+    if (new_sort) {
+      // As the tab asks for it: the list without the earlier sort, then the new one.
+      steps.removeAt(1);
+      steps << sort("price", false);
+      QVERIFY(all_ok(wsm->run_step_list(steps, true)));
+    }
+    while (steps.size() < 12) act(formula(QStringLiteral("g%1").arg(steps.size()), QStringLiteral("col[qty] * 2")));
+    QVERIFY(wsm->kept_versions().second <= 2 + 1);  // the newest may be one
+    for (qsizetype n = steps.size() - 1; n >= 0; --n) {
+      const QList<Step> list = steps.mid(0, n);
+      QVERIFY(all_ok(wsm->run_step_list(list, true)));
+      QCOMPARE(contents(wsm), full_replay(list));
+      if (n == steps.size() - 2) QCOMPARE(wsm->last_reused_steps(), reused);
+      QVERIFY(wsm->kept_versions().second <= 2 + 1);
+      if (every == 0) QCOMPARE(wsm->kept_versions().second, qsizetype(0));
+    }
+    wsm->delete_();
+    QCOMPARE(relations(), before);
+  }
+
   // Kept versions are engine tables: those beyond the budget and all of them after delete_() are dropped.
   void kept_versions_stay_within_the_budget() {
     auto& con = engine::Engine::instance().thread_connection();

@@ -368,11 +368,20 @@ QString handle_missing(const Ctx& c) {
                          py(c.value(StepParam::HANDLE_MISSING_CUSTOM_VALUE))));
 }
 
-// Deleting rows or filling a given value looks at each row alone; the other techniques at the whole column.
+// Deleting rows or filling a given value looks at each row alone; an average, a minimum or a maximum is found over
+// every partition first, then filled in each; an interpolation needs the whole column in order.
 QString handle_missing_dask(const Ctx& c) {
   const QString t = technique(c);
   if (t == QLatin1String("delete") || t == QLatin1String("custom")) return over_partitions(c, handle_missing(c));
-  return over_whole(c, handle_missing(c));
+  if (t != QLatin1String("average") && t != QLatin1String("minimum") && t != QLatin1String("maximum"))
+    return over_whole(c, handle_missing(c));
+  c.prog.partition_steps << c.title();
+  const QString args =
+      QStringLiteral("%1, %2, %3").arg(pystr(t), py(c.list(StepParam::COLUMN_LIST)), kind_dict(c.shape.in));
+  return QStringLiteral(
+             "    known = dask_fills(df, %1)\n"
+             "    return partitions(df, lambda part: handle_missing(part, %1, %2, fills=known), %3)\n")
+      .arg(args, py(c.value(StepParam::HANDLE_MISSING_CUSTOM_VALUE)), c.out_kinds());
 }
 
 QString join(const Ctx& c) {

@@ -141,6 +141,11 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
       QStringLiteral("Data preparation steps of the worksheet %1, exported by Tavrix (%2).\n")
           .arg(clean_doc(r.worksheet_name), engine_name(prog.dialect));
   if (prog.dialect == Dialect::Dask) {
+    s += QStringLiteral(
+        "\nA delimited file is read in blocks of whole records, one partition each (a file whose rows need a\n"
+        "repair of their quoting, with lines above its header, or of another format is read whole first), and a\n"
+        "delimited result is written partition by partition. The partitions run one after another in this\n"
+        "process, unless a dask scheduler is set up (dask.config, a distributed Client).\n");
     if (prog.partition_steps.isEmpty() && prog.whole_steps.isEmpty())
       s += QStringLiteral("\nEvery step runs as dask.dataframe code.\n");
     if (!prog.partition_steps.isEmpty())
@@ -184,16 +189,23 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
 
 QString load_code(const Program& prog, const QString& path_expr) {
   if (prog.dialect == Dialect::Dask)
-    return QStringLiteral(
-               "dd.from_pandas(read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT), chunksize=250000, "
-               "sort=False)")
-        .arg(path_expr);
+    return QStringLiteral("dask_read(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT)").arg(path_expr);
   return QStringLiteral("read_data(%1, SOURCE_COLUMNS, SOURCE_FORMATS, SOURCE_DIALECT)").arg(path_expr);
 }
 
-QString finish_code(const Program& prog) {
-  return prog.dialect == Dialect::Dask ? QStringLiteral("cast(df.compute(), RESULT_COLUMNS)")
-                                       : QStringLiteral("cast(df, RESULT_COLUMNS)");
+// The end of run(): the result written where asked; Dask writes it partition by partition and gives back the
+// dask frame it wrote, or, with no output, the result as one pandas frame.
+QString run_end(const Program& prog) {
+  if (prog.dialect == Dialect::Dask)
+    return QStringLiteral(
+        "    target = output_path or OUTPUT_PATH\n"
+        "    if target:\n        write_partitions(df, target, RESULT_COLUMNS)\n        return df\n"
+        "    return cast(dask_compute(df)[0].reset_index(drop=True), RESULT_COLUMNS)\n");
+  return QStringLiteral(
+      "    df = cast(df, RESULT_COLUMNS)\n"
+      "    target = output_path or OUTPUT_PATH\n"
+      "    if target:\n        write_data(df, target, RESULT_COLUMNS)\n"
+      "    return df\n");
 }
 
 QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
@@ -208,16 +220,13 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
            "\n\ndef run(input_path=None, output_path=None):\n"
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
-           "    df = %2\n"
-           "    target = output_path or OUTPUT_PATH\n"
-           "    if target:\n        write_data(df, target, RESULT_COLUMNS)\n"
-           "    return df\n"
+           "%2"
            "\n\nif __name__ == \"__main__\":\n"
            "    if len(sys.argv) > 3 or any(a in (\"-h\", \"--help\") for a in sys.argv[1:]):\n"
            "        sys.exit(\"usage: python3 %3.py [input file] [output file]\")\n"
            "    try:\n        run(*sys.argv[1:3])\n"
            "    except StepError as e:\n        sys.exit(str(e))\n")
-           .arg(load_code(prog, QStringLiteral("input_path or SOURCE_PATH")), finish_code(prog), r.export_name);
+           .arg(load_code(prog, QStringLiteral("input_path or SOURCE_PATH")), run_end(prog), r.export_name);
   return s;
 }
 
@@ -259,9 +268,12 @@ QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
     cells.append(code_cell(b.def + QStringLiteral("\n\ndf = %1(df)\n").arg(b.name)));
   }
   cells.append(md_cell(QStringLiteral("## Result")));
-  cells.append(
-      code_cell(QStringLiteral("df = %1\nif OUTPUT_PATH:\n    write_data(df, OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")
-                    .arg(finish_code(prog))));
+  cells.append(code_cell(
+      prog.dialect == Dialect::Dask
+          ? QStringLiteral("if OUTPUT_PATH:\n    write_partitions(df, OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")
+          : QStringLiteral(
+                "df = cast(df, RESULT_COLUMNS)\nif OUTPUT_PATH:\n    write_data(df, OUTPUT_PATH, RESULT_COLUMNS)\n"
+                "df.head()\n")));
   const QJsonObject nb{
       {"nbformat", 4},
       {"nbformat_minor", 4},

@@ -119,10 +119,18 @@ def cast(df, columns):
     return df if out is None else out
 
 
+def _src(source):
+    """A file's path, or the bytes of a block of its records, as pandas reads it."""
+    if isinstance(source, bytes):
+        import io
+        return io.BytesIO(source)
+    return source
+
+
 def _read_csv_cells(path, columns, opts, name):
     """The read cell by cell with the engine's rules: the message names a value the engine does not read (and the
     file by `name`, where path is a repaired copy)."""
-    raw = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False, **opts)
+    raw = pd.read_csv(_src(path), dtype=str, keep_default_na=False, na_filter=False, **opts)
     path = name
     out = {}
     for (name, kind), j in zip(columns, range(raw.shape[1])):
@@ -414,6 +422,18 @@ def _text_copy(path, sep, quote, encoding, record_fields):
     return copy, 0
 
 
+def _csv_options(sep, encoding, quoting, quote, skip):
+    # The names are the worksheet's: the header line is skipped, and rows with more fields than it fill the
+    # columns the worksheet added after it.
+    opts = {"sep": sep, "encoding": encoding, "quoting": quoting, "quotechar": quote or _QUOTE, "skiprows": skip,
+            "header": None}
+    if len(sep) > 1:
+        opts["engine"] = "python"  # a separator of several characters
+    else:
+        opts["float_precision"] = "round_trip"
+    return opts
+
+
 def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None, quote=_QUOTE, skip=0, header=True):
     """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
     the type the worksheet found, a row that breaks the quoting split as the worksheet splits it. formats: {column:
@@ -422,15 +442,8 @@ def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None, quote=_
     source = path
     try:
         source, quoting = _text_copy(path, sep, quote, encoding, len(columns))
-        # The names are the worksheet's: the header line is skipped, and rows with more fields than it fill the
-        # columns the worksheet added after it.
-        opts = {"sep": sep, "encoding": encoding, "quoting": quoting, "quotechar": quote or _QUOTE,
-                "skiprows": skip + (1 if header else 0), "header": None}
-        if len(sep) > 1:
-            opts["engine"] = "python"  # a separator of several characters
-        else:
-            opts["float_precision"] = "round_trip"
-        return _read_csv_file(source, path, columns, formats, opts)
+        return _read_csv_file(source, path, columns, formats,
+                              _csv_options(sep, encoding, quoting, quote, skip + (1 if header else 0)))
     except UnicodeDecodeError as e:
         raise StepError("%s is not UTF-8 text (%s): the worksheet read it in another encoding; save it as UTF-8 for "
                         "this code" % (path, e.reason))
@@ -442,7 +455,7 @@ def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None, quote=_
 def _read_csv_file(source, path, columns, formats, opts):
     names = [n for n, _ in columns]
     try:
-        head = pd.read_csv(source, **dict(opts, nrows=1))
+        head = pd.read_csv(_src(source), **dict(opts, nrows=1))
     except pd.errors.EmptyDataError:  # no row below the header
         return cast(pd.DataFrame({n: pd.Series([], dtype=object) for n in names}, columns=names), columns)
     if head.shape[1] > len(columns):
@@ -462,7 +475,7 @@ def _read_csv_file(source, path, columns, formats, opts):
         else:
             dtypes[name] = "string"
     try:
-        raw = pd.read_csv(source, names=names, dtype=dtypes, keep_default_na=False, na_values=na, **opts)
+        raw = pd.read_csv(_src(source), names=names, dtype=dtypes, keep_default_na=False, na_values=na, **opts)
     except (ValueError, OverflowError, TypeError):
         return _read_csv_cells(source, columns, opts, path)
     out = {}
@@ -475,7 +488,7 @@ def _read_csv_file(source, path, columns, formats, opts):
             s = _int_column(s)
             if s is None:
                 try:
-                    s = pd.read_csv(source, names=names, usecols=[name], dtype={name: "Int64"},
+                    s = pd.read_csv(_src(source), names=names, usecols=[name], dtype={name: "Int64"},
                                     keep_default_na=False, na_values=[""], **opts)[name]
                 except (ValueError, OverflowError, TypeError):
                     return _read_csv_cells(source, columns, opts, path)

@@ -580,8 +580,9 @@ def _custom_value(text, kind, column):
         raise StepError("Value '%s' does not fit column '%s'" % (text, column))
 
 
-def handle_missing(df, technique, columns, kinds, custom=None):
-    """kinds: {column: kind} of every column. Missing: null, NaN, and the empty text."""
+def handle_missing(df, technique, columns, kinds, custom=None, fills=None):
+    """kinds: {column: kind} of every column. Missing: null, NaN, and the empty text. fills: each column's average,
+    minimum or maximum over the whole data where df is a part of it."""
     listed = list(columns) if columns else list(df.columns)
     if technique == "delete":
         drop = np.zeros(len(df), dtype=bool)
@@ -598,19 +599,22 @@ def handle_missing(df, technique, columns, kinds, custom=None):
                     continue
                 raise StepError("Column '%s' is not numeric; %s needs numbers" % (c, technique))
             missing = _missing_mask(s)
-            if missing.all():
+            if missing.all() if fills is None else c not in fills:
                 continue
             if kind == "uint8":  # the rare case of a one-hot column: the cell by cell rule
                 xs = [v for v in _values(s) if v is not None]
-                fill = math.fsum(float(v) for v in xs) / len(xs) if technique == "average" else (
-                    min(xs) if technique == "minimum" else max(xs))
+                fill = fills[c] if fills is not None else math.fsum(float(v) for v in xs) / len(xs) if (
+                    technique == "average") else (min(xs) if technique == "minimum" else max(xs))
                 out[c] = pd.Series(_to_kind([fill if v is None else v for v in _values(s)], kind, c), index=s.index)
                 continue
             present = s[~missing]
-            if technique == "average":
+            if fills is not None:
+                fill = fills[c]
+            elif technique == "average":
                 fill = math.fsum(present.to_numpy(dtype="float64")) / len(present)
             else:
                 fill = present.min() if technique == "minimum" else present.max()
+            if technique != "average":
                 fill = int(fill) if kind == "int" else float(fill)
             if kind == "int" and technique == "average" and fill != math.trunc(fill):
                 out[c] = s.astype("Float64").mask(missing, fill)

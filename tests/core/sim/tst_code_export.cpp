@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "code_export_runs.h"
 #include "core/common/sim_worker.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -140,6 +141,7 @@ struct Row {
   bool dask = false;      // the Dask export runs too
   bool notebook = false;  // the notebook is executed too
   QString source = "main.csv";
+  int block_bytes = 0;  // Dask reads the source in blocks of this size, and both exports write their result
 };
 
 QJsonObject calendar_sample(const QString& date_col, const QString& agg, const QString& freq) {
@@ -287,6 +289,42 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
        true},
       // A chain of every step kind but the predictions, on Dask as on pandas.
       {"every step kind in a chain", every_kind(code), true},
+      // Dask partitions of a few records each: steps of rows alone over each, a sort over them all.
+      {"per-row steps over blocks",
+       {filter_step("col[id] < 5 or col[qty] == BLANK"), formula_step("big", "col[id] * 100"),
+        step(StepType::RENAME_COLUMN,
+             {{StepParam::FROM_COLUMN_NAME, QString("tags")}, {StepParam::TO_COLUMN_NAME, QString("t")}}),
+        step(StepType::CHANGE_COLUMN_TYPE,
+             {{StepParam::COLUMN_NAME, QString("big")}, {StepParam::COLUMN_TYPE, QString("Decimal")}}),
+        step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                        {StepParam::COLUMN_LIST, QStringList{"name"}},
+                                        {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+        step(StepType::ONE_HOT, {{StepParam::COLUMN_NAME, QString("flag")}, {StepParam::COLUMN_PREFIX, QString("f")}}),
+        step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("t")},
+                                      {StepParam::SPLIT_USING, QString("")},
+                                      {StepParam::NUMBER_OF_SPLITS, 1}}),
+        step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("name")}}), sort_step({"qty"}, {true}),
+        formula_step("after", "col[big] + 1")},
+       true,
+       false,
+       "main.csv",
+       40},
+      {"quoted line breaks over blocks",
+       {formula_step("twice", "col[v] * 2"), filter_step("col[n] != 3")},
+       true,
+       false,
+       "quoted.csv",
+       16},
+      {"missing values filled over blocks",
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")},
+                                        {StepParam::COLUMN_LIST, QStringList{"i", "f"}}}),
+        step(StepType::HANDLE_MISSING,
+             {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("minimum")}, {StepParam::COLUMN_LIST, QStringList{"g"}}}),
+        step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("maximum")}})},
+       true,
+       false,
+       "averages.csv",
+       64},
       {"predict with a model file",
        {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_json},
                                       {StepParam::NEW_COLUMN_NAME, QString("predicted grade")},
@@ -440,52 +478,19 @@ class TestCodeExport : public QObject {
         client_);
   }
 
- private slots:
-  void initTestCase() {
-    // The generated code runs for a while between requests on a busy machine: the worker waits for more.
-    QVERIFY(QDir().mkpath(SimEnv::root()));
-    QFile faults(SimEnv::root() + QStringLiteral("/faults.json"));
-    QVERIFY(faults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    faults.write(R"({"worker_idle_minutes": 600})");
-    faults.close();
-    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
-    QVERIFY2(w.ok(), qPrintable(w.error));
-    client_ = w.client;
-    home_ = w.home;
-    QDir().mkpath(home_ + "/in");
-    for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV},
-                                                                       {"right.csv", RIGHT_CSV},
-                                                                       {"wide.csv", WIDE_CSV},
-                                                                       {"people.csv", people_csv()},
-                                                                       {"series.csv", series_csv()},
-                                                                       {"dayfirst.csv", DAY_FIRST_CSV}}) {
-      QFile f(home_ + "/in/" + name);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(bytes);
-    }
-    model_json_ = build_model("people.csv", "classification", "grade", "lr");
-    QVERIFY2(!model_json_.isEmpty(), "the model of people.csv was not built");
-    series_json_ = build_model("series.csv", "time_series", "sales", "", "D");
-    QVERIFY2(!series_json_.isEmpty(), "the model of series.csv was not built");
-  }
-  void cleanupTestCase() {
-    client_.reset();
-    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
-  }
-
-  // Each row: the worksheet's result, then the Pandas (and Dask) library run on the same file by /usr/bin/python3,
-  // every module of every row in one Python process.
-  void every_step_kind_gives_the_worksheet_result() {
+  // The rows picked of the table: the worksheet's result, then the Pandas (and Dask) library run on the same file
+  // by /usr/bin/python3, every module in one Python process; what differs, or "" where all agree.
+  QStringList run_rows(const QList<int>& picked) {
     QJsonObject expected;
-    QJsonArray jobs;  // [row key, module path, notebook path or ""]
-    QStringList setup_failures;
+    QJsonArray jobs;  // [row key, module path, notebook path or "", source, block bytes, file to write or ""]
+    QStringList failures;
     const QList<Row> table = rows(model_json_, series_json_);
-    for (int i = 0; i < table.size(); ++i) {
+    for (int i : picked) {
       const Row& row = table[i];
       QJsonArray cols;
       const QString err = load_and_run(row.steps, cols, row.source);
       if (!err.isEmpty()) {
-        setup_failures << row.name + ": " + err;
+        failures << row.name + ": " + err;
         continue;
       }
       for (TVXEng eng : {TVXEng::PANDAS, TVXEng::DASK}) {
@@ -495,74 +500,36 @@ class TestCodeExport : public QObject {
         const OPResult gen =
             generate(eng, nb ? QStringList{"PYTHON_LIB", "JUPYTER", "AIRFLOW"} : QStringList{"PYTHON_LIB"}, key);
         if (!gen.success) {
-          setup_failures << row.name + " " + key + ": " + gen.msg + "\n" + gen.details;
+          failures << row.name + " " + key + ": " + gen.msg + "\n" + gen.details;
           continue;
         }
         expected.insert(key, cols);
-        jobs.append(QJsonArray{key, home_ + "/exports/" + key + "/" + key + ".py",
-                               nb ? home_ + "/exports/" + key + "/" + key + ".ipynb" : QString(),
-                               home_ + "/in/" + row.source});
+        const QString dir = home_ + "/exports/" + key + "/";
+        jobs.append(QJsonArray{key, dir + key + ".py", nb ? dir + key + ".ipynb" : QString(),
+                               home_ + "/in/" + row.source, eng == TVXEng::DASK ? row.block_bytes : 0,
+                               row.block_bytes ? dir + key + "_written.csv" : QString()});
         expected.insert(key + "_name", row.name);
+        expected.insert(key + "_blocks", row.block_bytes);
       }
     }
     const QString harness = QDir::temp().filePath("tvx_code_export_harness.py");
     QFile h(harness);
-    QVERIFY(h.open(QIODevice::WriteOnly));
-    h.write(R"PY(import importlib.util, json, subprocess, sys, traceback
-jobs = json.load(open(sys.argv[1]))
-res = {}
-
-def family(dt):
-    d = dt.lower()
-    if d.startswith("int") or d.startswith("uint"):
-        return "int"
-    if d.startswith("float"):
-        return "float"
-    if d.startswith("bool"):
-        return "bool"
-    if d.startswith("datetime"):
-        return "datetime"
-    return "text"
-
-def table(m, df):
-    return [[str(c), family(str(df[c].dtype)), [None if m._missing(v) else m.text_of(v) for v in df[c].astype(object)]]
-            for c in df.columns]
-
-for key, path, nb, src in jobs:
-    try:
-        spec = importlib.util.spec_from_file_location(key, path)
-        m = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(m)
-        out = {"lib": table(m, m.run(src, None))}
-        if nb:
-            dag = nb[:-len(".ipynb")] + "_dag.py"
-            c = subprocess.run([sys.executable, "-m", "py_compile", dag], capture_output=True, text=True)
-            out["dag"] = c.returncode
-            out["dag_err"] = c.stderr[-2000:]
-            p = subprocess.run(["jupyter", "nbconvert", "--to", "notebook", "--execute", "--output", key + "_run", nb],
-                               capture_output=True, text=True)
-            out["nb"] = p.returncode
-            out["nb_err"] = p.stderr[-2000:]
-        res[key] = out
-    except Exception:
-        res[key] = {"error": traceback.format_exc()}
-json.dump(res, open(sys.argv[3], "w"))
-)PY");
+    if (!h.open(QIODevice::WriteOnly)) return failures << "cannot write " + harness;
+    h.write(code_export_runs::HARNESS);
     h.close();
     const QString jobs_path = QDir::temp().filePath("tvx_code_export_jobs.json");
     const QString out_path = QDir::temp().filePath("tvx_code_export_out.json");
     QFile j(jobs_path);
-    QVERIFY(j.open(QIODevice::WriteOnly));
+    if (!j.open(QIODevice::WriteOnly)) return failures << "cannot write " + jobs_path;
     j.write(QJsonDocument(jobs).toJson());
     j.close();
     QProcess py;
     py.start("/usr/bin/python3", {harness, jobs_path, home_ + "/in/main.csv", out_path});
-    QVERIFY(py.waitForFinished(300000));
-    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    if (!py.waitForFinished(300000) || py.exitCode() != 0)
+      return failures << "the harness failed: " + QString::fromUtf8(py.readAllStandardError());
     QFile o(out_path);
-    QVERIFY(o.open(QIODevice::ReadOnly));
+    if (!o.open(QIODevice::ReadOnly)) return failures << "no answers in " + out_path;
     const QJsonObject results = QJsonDocument::fromJson(o.readAll()).object();
-    QStringList failures;
     for (const QJsonValue& jv : jobs) {
       const QString key = jv.toArray().at(0).toString();
       const QString what = expected.value(key + "_name").toString() + " (" + key + ")";
@@ -570,6 +537,15 @@ json.dump(res, open(sys.argv[3], "w"))
       if (r.contains("error")) {
         failures << what + ": " + r.value("error").toString();
         continue;
+      }
+      if (key.endsWith("_dask") && expected.value(key + "_blocks").toInt() > 0) {
+        // Read in several partitions, as at every block size, and written as the pandas export writes it.
+        if (r.value("parts").toInt() < 2)
+          failures << what + QStringLiteral(": %1 partitions read").arg(r.value("parts").toInt());
+        for (const QJsonValue& e : r.value("sizes").toArray()) failures << what + ": " + e.toString();
+        QFile dw(jv.toArray().at(5).toString()), pw(QString(jv.toArray().at(5).toString()).replace("_dask", "_pandas"));
+        if (!dw.open(QIODevice::ReadOnly) || !pw.open(QIODevice::ReadOnly) || dw.readAll() != pw.readAll())
+          failures << what + ": the written file is not the pandas export's";
       }
       if (r.contains("dag") && r.value("dag").toInt() != 0)
         failures << what + ": the DAG does not compile: " + r.value("dag_err").toString();
@@ -598,8 +574,63 @@ json.dump(res, open(sys.argv[3], "w"))
                                    .arg(names_w[c], norm(fam, cg[k]), norm(fam, cw[k]));
       }
     }
-    failures = setup_failures + failures;
+    return failures;
+  }
+
+ private slots:
+  void initTestCase() {
+    // The generated code runs for a while between requests on a busy machine: the worker waits for more.
+    QVERIFY(QDir().mkpath(SimEnv::root()));
+    QFile faults(SimEnv::root() + QStringLiteral("/faults.json"));
+    QVERIFY(faults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    faults.write(R"({"worker_idle_minutes": 600})");
+    faults.close();
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    client_ = w.client;
+    home_ = w.home;
+    QDir().mkpath(home_ + "/in");
+    for (const auto& [name, bytes] :
+         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV},
+                                           {"right.csv", RIGHT_CSV},
+                                           {"wide.csv", WIDE_CSV},
+                                           {"people.csv", people_csv()},
+                                           {"series.csv", series_csv()},
+                                           {"dayfirst.csv", DAY_FIRST_CSV},
+                                           {"quoted.csv", code_export_runs::QUOTED_CSV},
+                                           {"averages.csv", code_export_runs::averages_csv()}}) {
+      QFile f(home_ + "/in/" + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    model_json_ = build_model("people.csv", "classification", "grade", "lr");
+    QVERIFY2(!model_json_.isEmpty(), "the model of people.csv was not built");
+    series_json_ = build_model("series.csv", "time_series", "sales", "", "D");
+    QVERIFY2(!series_json_.isEmpty(), "the model of series.csv was not built");
+  }
+  void cleanupTestCase() {
+    client_.reset();
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
+  }
+
+  void every_step_kind_gives_the_worksheet_result() {
+    QList<int> all;
+    for (int i = 0; i < rows(model_json_, series_json_).size(); ++i) all << i;
+    const QStringList failures = run_rows(all);
     for (const QString& f : failures) qWarning().noquote() << f;
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+  }
+
+  // The rows that read in blocks, each alone.
+  void each_row_in_blocks_alone_data() {
+    QTest::addColumn<int>("index");
+    const QList<Row> table = rows(model_json_, series_json_);
+    for (int i = 0; i < table.size(); ++i)
+      if (table[i].block_bytes) QTest::newRow(qPrintable(table[i].name)) << i;
+  }
+  void each_row_in_blocks_alone() {
+    QFETCH(int, index);
+    const QStringList failures = run_rows({index});
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
   }
 

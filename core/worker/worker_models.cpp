@@ -408,9 +408,15 @@ void WorkerSession::create_model(const Asked<CreateModelRequest>& req) {
   if (const OPResult checked = check_model_params(*config); !checked.success)
     return reply<CreateModelResponse>(req.id, checked);
   config->short_model_name = ModelRegistry::short_model_name(config->model_name);
-  config->version_name = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-  const QString rel =
-      QStringLiteral("%1/%2/%3").arg(CoreDef::MODELS_DIR, config->short_model_name, config->version_name);
+  // A second build of the same name within a second gets a folder of its own, never the first one's.
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+  config->version_name = stamp;
+  QString rel;
+  for (int n = 2;; ++n) {
+    rel = QStringLiteral("%1/%2/%3").arg(CoreDef::MODELS_DIR, config->short_model_name, config->version_name);
+    if (!QFileInfo::exists(home_ + QLatin1Char('/') + rel)) break;
+    config->version_name = stamp + QLatin1Char('_') + QString::number(n);
+  }
   auto b = std::make_shared<ModelBuild>();
   b->real_dir = home_ + QLatin1Char('/') + rel;
   config->model_dir = CoreDef::NODE_HOME_PATH + QLatin1Char('/') + rel;

@@ -1082,6 +1082,28 @@ class TestWorkerModels : public QObject {
     QVERIFY(!QFileInfo::exists(real(done->model_dir) + "/" + CoreDef::XL_MODEL_FILE_NAME));
   }
 
+  // Builds of one name within the same second get folders of their own: the later never writes into the earlier's.
+  void builds_in_one_second_keep_their_own_folders() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto first = build(config("classification", "grade", "lr"));
+    QVERIFY(first && first->state == QLatin1String("completed"));
+    const QDir models = QFileInfo(real(first->model_dir)).dir();
+    // The folders the next build would be named for in the coming seconds are taken already.
+    QStringList taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 30; ++s) {
+      taken << now.addSecs(s).toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+      QVERIFY(QDir().mkpath(models.filePath(taken.last())));
+    }
+    auto second = build(config("classification", "grade", "lr"));
+    QVERIFY(second && second->state == QLatin1String("completed"));
+    const QString name = QFileInfo(real(second->model_dir)).fileName();
+    QVERIFY2(!taken.contains(name), qPrintable(name));
+    QVERIFY2(taken.contains(name.section(QLatin1Char('_'), 0, 5)), qPrintable(name));
+    QVERIFY(QFileInfo::exists(real(second->model_dir) + "/model.json"));
+    QVERIFY(QDir(models.filePath(name.section(QLatin1Char('_'), 0, 5))).isEmpty());
+  }
+
   // The preparation worksheet is signed with the worker's keys: its code steps arrive untrusted here.
   void prepare_worksheet_code_arrives_untrusted() {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);

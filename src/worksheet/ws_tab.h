@@ -412,6 +412,15 @@ class WSTab : public Tab, public WSFeatureHost {
   void _hide_col_stats();
   void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
   void _start_col_stats_thread(const QString& selected_column_name);
+  // A selection's job starts once the event loop turns, the latest request only: a step run begun meanwhile
+  // (a sort of the column just selected) changes the data, and its end asks again.
+  struct PendingColStats {
+    QString col_name;
+    quint64 data_version = 0;
+  };
+  std::optional<PendingColStats> _pending_col_stats;
+  void _request_col_stats(const QString& col_name);
+  void _start_pending_col_stats();
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
   // the toolbar's quick sorts, the cell pop-up's quick filters and the histogram's bar filters

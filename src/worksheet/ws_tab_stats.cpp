@@ -1,7 +1,9 @@
 // Statistics and results: the single column's figures in the status bar and the histogram, quick statistics
 // and pivots, and the profile; their results open as new tabs. Their jobs run through WSTabCore::start_ws_job,
 // which has made the worksheet ready again before a handler runs.
+#include <QTimer>
 #include <memory>
+#include <utility>
 
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -45,13 +47,30 @@ void WSTab::_handle_col_stats_change() {
       return;
     case WSTabCore::ColStatsChange::START_JOB:
       _hide_col_stats();
-      _start_col_stats_thread(selected.first());
+      _request_col_stats(selected.first());
       return;
     case WSTabCore::ColStatsChange::HIDE:
     case WSTabCore::ColStatsChange::WAIT_FOR_JOB:
       _hide_col_stats();
       return;
   }
+}
+
+void WSTab::_request_col_stats(const QString& col_name) {
+  const bool queued = _pending_col_stats.has_value();
+  _pending_col_stats = PendingColStats{col_name, core->data_version()};
+  if (!queued) QTimer::singleShot(0, this, &WSTab::_start_pending_col_stats);
+}
+
+void WSTab::_start_pending_col_stats() {
+  const std::optional<PendingColStats> pending = std::exchange(_pending_col_stats, std::nullopt);
+  if (!pending || state() == TabState::DELETED || core->is_deleted()) return;
+  // A run or load begun since would leave the figures describing data that is gone.
+  if (pending->data_version != core->data_version()) return;
+  const QStringList selected = get_selected_columns(false, true);
+  if (selected.size() != 1 || selected.first() != pending->col_name) return;
+  if (core->cached_col_stats(pending->col_name) || core->col_stats_job_running(pending->col_name)) return;
+  _start_col_stats_thread(pending->col_name);
 }
 
 void WSTab::_start_col_stats_thread(const QString& selected_column_name) {

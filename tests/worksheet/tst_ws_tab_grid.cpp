@@ -22,6 +22,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/col_stats_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_selection.h"
 #include "worksheet/ws_tab_ui.h"
@@ -551,6 +552,49 @@ class TestWSTabGrid : public QObject {
     QVERIFY(tab->display_col_stats());
     click_header(*tab, 0);
     QVERIFY(!tab->display_col_stats());
+    tab->delete_();
+  }
+
+  // A selection's figures are computed once the event loop turns, for the column still selected then and over
+  // the data of that moment: a sort started in the same turn (the toolbar's sort of the column just selected)
+  // runs alone, and the figures follow over the sorted rows.
+  void statistics_wait_for_a_sort_started_with_the_selection() {
+    auto tab = opened(24);
+    const auto stats_jobs = [&] {
+      return win_->findChildren<ColStatsThread*>().size() + tab->findChildren<ColStatsThread*>().size();
+    };
+    const qsizetype before = stats_jobs();
+    tab->ui->table_view->selectColumn(1);
+    QCOMPARE(tab->get_selected_columns(false), QStringList{"age"});
+    tab->on_sort_column(true, false);
+    QVERIFY(stats_jobs() <= before);
+    QCoreApplication::sendPostedEvents(tab.get(), QEvent::MetaCall);
+    QVERIFY(stats_jobs() <= before);
+    QVERIFY(ws_grid::wait_for_last_step(*tab, [](const Step& s) { return s.step_type == StepType::SORT; }));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->core->cached_col_stats("age") != nullptr; }, 30000));
+    QVERIFY(tab->ui->mini_hist_action->isVisible());
+    QCOMPARE(tab->core->hist_col_name(), QString("age"));
+    QCOMPARE(tab->core->cached_col_stats("age")->stats.value("max"), 40.0);
+    tab->delete_();
+  }
+
+  void statistics_are_computed_only_for_the_column_selected_when_the_loop_turns() {
+    auto tab = opened(25);
+    // age, then the score column, then a text column, all in one turn: nothing is computed.
+    click_header(*tab, 1);
+    click_header(*tab, 2);
+    click_header(*tab, 0);
+    QCoreApplication::sendPostedEvents(tab.get(), QEvent::MetaCall);
+    QVERIFY(!tab->core->col_stats_job_running("age") && !tab->core->col_stats_job_running("score"));
+    // age, then score: only score's figures are computed and shown.
+    click_header(*tab, 1);
+    click_header(*tab, 2);
+    QCoreApplication::sendPostedEvents(tab.get(), QEvent::MetaCall);
+    QVERIFY(!tab->core->col_stats_job_running("age"));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ui->mini_hist_action->isVisible(); }, 30000));
+    QCOMPARE(tab->core->hist_col_name(), QString("score"));
+    QVERIFY(tab->core->cached_col_stats("score"));
+    QVERIFY(!tab->core->cached_col_stats("age"));
     tab->delete_();
   }
 

@@ -1087,7 +1087,12 @@ class TestWorkerModels : public QObject {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);
     auto first = build(config("classification", "grade", "lr"));
     QVERIFY(first && first->state == QLatin1String("completed"));
-    const QDir models = QFileInfo(real(first->model_dir)).dir();
+    const QString first_dir = real(first->model_dir);
+    const QDir models = QFileInfo(first_dir).dir();
+    QFile first_json(first_dir + "/model.json");
+    QVERIFY(first_json.open(QIODevice::ReadOnly));
+    const QByteArray first_model = first_json.readAll();
+    first_json.close();
     // The folders the next build would be named for in the coming seconds are taken already.
     QStringList taken;
     const QDateTime now = QDateTime::currentDateTime();
@@ -1101,7 +1106,11 @@ class TestWorkerModels : public QObject {
     QVERIFY2(!taken.contains(name), qPrintable(name));
     QVERIFY2(taken.contains(name.section(QLatin1Char('_'), 0, 5)), qPrintable(name));
     QVERIFY(QFileInfo::exists(real(second->model_dir) + "/model.json"));
-    QVERIFY(QDir(models.filePath(name.section(QLatin1Char('_'), 0, 5))).isEmpty());
+    // The earlier build's folder (it may be one of those taken) and the taken one are as they were.
+    QVERIFY(first_json.open(QIODevice::ReadOnly));
+    QCOMPARE(first_json.readAll(), first_model);
+    const QString base = models.filePath(name.section(QLatin1Char('_'), 0, 5));
+    if (QFileInfo(base) != QFileInfo(first_dir)) QVERIFY(QDir(base).isEmpty());
   }
 
   // The preparation worksheet is signed with the worker's keys: its code steps arrive untrusted here.

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <cmath>
+#include "support/script_jobs.h"
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
@@ -153,26 +155,6 @@ void write(const QString& path, const QByteArray& bytes) {
   QCOMPARE(f.write(bytes), bytes.size());
 }
 
-// Runs each script as its command line does (argv: script, input, output) in a namespace of its own; gives
-// {output: {"rows": [[cell]]} or {"error": text}}, cells as the file holds them ("" for an empty one).
-const char* const RUNNER = R"PY(import csv, json, runpy, sys, traceback
-jobs_path, ran_path = sys.argv[1:3]
-jobs = json.load(open(jobs_path, encoding="utf-8"))
-out = {}
-for job in jobs:
-    sys.argv = [job["script"], job["input"], job["output"]]
-    try:
-        runpy.run_path(job["script"], run_name="__main__")
-        with open(job["output"], newline="", encoding="utf-8") as f:
-            out[job["output"]] = {"rows": list(csv.reader(f))}
-    except SystemExit as e:
-        out[job["output"]] = {"error": "exit: %s" % e.code}
-    except BaseException:
-        out[job["output"]] = {"error": traceback.format_exc(limit=4)}
-with open(ran_path, "w", encoding="utf-8") as f:
-    json.dump(out, f)
-)PY";
-
 // A cell as compared: a date at midnight without its time, a time's fraction without trailing zeros, a boolean in
 // lower case.
 QString norm(QString t) {
@@ -275,17 +257,9 @@ class TestWorkerCodeExportFunctions : public QObject {
           jobs.append(
               QJsonObject{{"script", row.script[dialect_name(e)]}, {"input", main_}, {"output", output_of(fn, e)}});
     }
-    write(home_.filePath("jobs.json"), QJsonDocument(jobs).toJson());
-    write(home_.filePath("runner.py"), RUNNER);
-    QProcess py;
-    py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    py.start("/usr/bin/python3",
-             {home_.filePath("runner.py"), home_.filePath("jobs.json"), home_.filePath("ran.json")});
-    QVERIFY(py.waitForFinished(600000));
-    QCOMPARE(py.exitCode(), 0);
-    QFile f(home_.filePath("ran.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    ran_ = QJsonDocument::fromJson(f.readAll()).object();
+    QString problem;
+    ran_ = tavrix_test::run_script_jobs(home_.path(), jobs, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
  private slots:

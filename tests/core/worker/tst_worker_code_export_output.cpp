@@ -12,6 +12,7 @@
 
 #include "support/full_disk.h"
 #include "support/polluted_files.h"
+#include "support/script_jobs.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/errors.h"
@@ -60,25 +61,6 @@ QByteArray sheet_csv(const DataFrame& df) {
   }
   return (lines.join('\n') + '\n').toUtf8();
 }
-
-// Runs each script as its command line does (argv: script, input, output) in a namespace of its own; gives
-// {output: {"rows": [[cell]]} or {"error": text}}, cells as the file holds them ("" for an empty one).
-const char* const RUNNER = R"PY(import csv, json, runpy, sys, traceback
-jobs_path, ran_path = sys.argv[1:3]
-out = {}
-for job in json.load(open(jobs_path, encoding="utf-8")):
-    sys.argv = [job["script"], job["input"], job["output"]]
-    try:
-        runpy.run_path(job["script"], run_name="__main__")
-        with open(job["output"], newline="", encoding="utf-8") as f:
-            out[job["output"]] = {"rows": list(csv.reader(f))}
-    except SystemExit as e:
-        out[job["output"]] = {"error": str(e.code)}
-    except BaseException:
-        out[job["output"]] = {"error": traceback.format_exc(limit=4)}
-with open(ran_path, "w", encoding="utf-8") as f:
-    json.dump(out, f)
-)PY";
 
 // Runs Python code with the given arguments; the error output when it fails.
 QString python(const QStringList& args, const QString& cwd) {
@@ -308,15 +290,9 @@ class TestWorkerCodeExportOutput : public QObject {
       jobs.append(QJsonObject{{"script", home + "/exports/ws1/ws1.py"}, {"input", row.src}, {"output", row.out}});
       messy_.insert(p.tag, row);
     }
-    write(messy_dir_.filePath("jobs.json"), QJsonDocument(jobs).toJson());
-    write(messy_dir_.filePath("runner.py"), RUNNER);
-    QProcess py;
-    py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    py.start("/usr/bin/python3",
-             {messy_dir_.filePath("runner.py"), messy_dir_.filePath("jobs.json"), messy_dir_.filePath("ran.json")});
-    QVERIFY(py.waitForFinished(600000));
-    QCOMPARE(py.exitCode(), 0);
-    messy_ran_ = QJsonDocument::fromJson(read(messy_dir_.filePath("ran.json"))).object();
+    QString problem;
+    messy_ran_ = tavrix_test::run_script_jobs(messy_dir_.path(), jobs, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 };
 

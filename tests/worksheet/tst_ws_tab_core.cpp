@@ -390,12 +390,7 @@ class TestWSTabCore : public QObject {
     QFETCH(QString, reason);
     if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
     core_conf_glbl().python__interpreter.set("/usr/bin/python3");
-    const auto code_step = [&](const QString& code) {
-      StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
-                        {StepParam::CODE_BLOCK_IS_ENCODED, true}};
-      if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
-      return Step(StepType(type), params);
-    };
+    const auto code_step = [&](const QString& code) { return ws_fixture::code_step(StepType(type), code); };
     const QString good = type == int(StepType::RUN_SQL) ? "SELECT *, age * 2 AS x FROM t"
                                                         : "def f(df):\n    df['x'] = df['age'] * 2\n    return df\n";
     auto core = loaded("Marked " + QString(QTest::currentDataTag()));

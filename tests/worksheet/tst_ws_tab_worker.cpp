@@ -341,12 +341,7 @@ class TestWSTabWorker : public QObject {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,40\ncid,25\n");
     QVERIFY(tab);
     QVERIFY(settle(tab));
-    const auto code_step = [&](const QString& code) {
-      StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
-                        {StepParam::CODE_BLOCK_IS_ENCODED, true}};
-      if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
-      return Step(StepType(type), params);
-    };
+    const auto code_step = [&](const QString& code) { return ws_fixture::code_step(StepType(type), code); };
     const QString good = type == int(StepType::RUN_SQL) ? "SELECT *, age * 2 AS x FROM t"
                                                         : "def f(df):\n    df['x'] = df['age'] * 2\n    return df\n";
     QVERIFY(WSTabTestAccess::run_step(*tab, code_step(good)));

@@ -27,6 +27,15 @@ inline tavrixcore::Step sort_step(const QString& col, bool ascending = true) {
                                          {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
 }
 
+// A Python code step (RUN_CODE) or a query step (RUN_SQL, over the table "t") running `code`.
+inline tavrixcore::Step code_step(tavrixcore::StepType type, const QString& code) {
+  using namespace tavrixcore;
+  StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                    {StepParam::CODE_BLOCK_IS_ENCODED, true}};
+  if (type == StepType::RUN_SQL) params.insert(StepParam::TABLE_NAME, QStringLiteral("t"));
+  return Step(type, params);
+}
+
 // The texts of column `name`, top to bottom.
 inline QStringList column(const std::shared_ptr<const tavrixcore::DataFrame>& f, const QString& name) {
   QStringList out;

@@ -790,6 +790,14 @@ class TestFileReader : public QObject {
     QTest::newRow("floats as pandas writes them stay floats")
         << QByteArray("id,amount\n1,0.30000000000000004\n2,-0.0026176666530555006\n3,0.3333333333333333\n") << "float64"
         << QStringList{"0.30000000000000004", "0.3333333333333333"} << QString();
+    // The same far below one and above it, written without an exponent; one digit more than the float gives back
+    // makes the column exact.
+    QTest::newRow("a float's 17 digits far below one, written without an exponent")
+        << QByteArray("id,amount\n1,0.00000012345678901234566\n2,123456.78901234567\n") << "float64"
+        << QStringList{"1.2345678901234566e-07", "123456.78901234567"} << QString();
+    QTest::newRow("17 digits the float does not give back")
+        << QByteArray("id,amount\n1,0.00000012345678901234567\n2,1.5\n") << "decimal"
+        << QStringList{"0.00000012345678901234567", "1.50000000000000000000000"} << QString();
   }
   void csv_decimals_keep_every_digit() {
     QFETCH(QByteArray, bytes);

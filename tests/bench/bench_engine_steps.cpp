@@ -12,7 +12,8 @@
 // fails when a reported peak is not within the child's maximum resident size as the parent sees it.
 //
 // The wide family loads files of many columns (integers, floats and texts): 2,000 columns x 2,000 rows and
-// 10,000 columns x 3 rows.
+// 10,000 columns x 3 rows. The cols_cut family loads 64, 65 and 100 such columns x 1,000,000 rows: memory and time
+// grow with the columns, with no step between the two.
 //
 // The undo families run their steps outside the clock (worksheet: one by one, as a user does; raw: the load and
 // the last step's result); the clock then times the undo of the last step against raw DuckDB recomputing the
@@ -36,7 +37,7 @@
 // result row's values in order.
 //
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
-// Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
+// Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
@@ -87,7 +88,11 @@ struct WideShape {
   qint64 rows;
   const char* file;
 };
-constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"}, {10000, 3, "wide_10000x3.csv"}};
+constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"},
+                                     {10000, 3, "wide_10000x3.csv"},
+                                     {64, 1000000, "cols_64.csv"},
+                                     {65, 1000000, "cols_65.csv"},
+                                     {100, 1000000, "cols_100.csv"}};
 // The exact decimal families' file: the generated data's key, time, flag and price as exact decimals of money's
 // width (DECIMAL(18,2)) and of a database's unconstrained numeric (DECIMAL(38,10)), beside the price as a double.
 constexpr const char* EXACT_SOURCE = "exact.parquet";
@@ -205,6 +210,9 @@ QList<Family> families() {
        }},
       {"wide", {}, {}, load, WIDE_SHAPES[0].file, {}, {}, "wide 2000x2000"},
       {"wide", {}, {}, load, WIDE_SHAPES[1].file, {}, {}, "wide 10000x3"},
+      {"cols_cut", {}, {}, load, WIDE_SHAPES[2].file, {}, {}, "cols 64x1M"},
+      {"cols_cut", {}, {}, load, WIDE_SHAPES[3].file, {}, {}, "cols 65x1M"},
+      {"cols_cut", {}, {}, load, WIDE_SHAPES[4].file, {}, {}, "cols 100x1M"},
       {"undo_group_by",
        "SELECT * FROM raw_src WHERE qty < 500",
        {},

@@ -22,6 +22,13 @@ namespace tavrixcore::engine::delimited {
 // A line the engine reads under its default limit fits the small buffer.
 static_assert(SMALL_BUFFER_BYTES >= ENGINE_LINE_BYTES);
 
+qint64 read_buffer_bytes(qsizetype columns, qint64 file_bytes) {
+  // A file of many parts keeps every core busy with larger ones, each of which costs the engine less work.
+  const qint64 narrow = file_bytes >= LARGE_FILE_BYTES ? 4 * SMALL_BUFFER_BYTES : SMALL_BUFFER_BYTES;
+  const qint64 buffer = narrow * std::max<qint64>(columns, SMALL_BUFFER_COLUMNS) / SMALL_BUFFER_COLUMNS;
+  return buffer < ENGINE_BUFFER_BYTES ? buffer : 0;
+}
+
 namespace {
 
 // A column name the sniffer made up for a field without a header.
@@ -238,10 +245,8 @@ ReadOutcome DelimitedRead::run() {
     input_notes_ << renamed_header_notes(raw, s.names, header_fields_);
   }
 
-  if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS) {
-    // A file of many parts keeps every core busy with larger ones, each of which costs the engine less work.
-    const qint64 buffer =
-        QFileInfo(dialect_->read_path()).size() >= LARGE_FILE_BYTES ? 4 * SMALL_BUFFER_BYTES : SMALL_BUFFER_BYTES;
+  if (const qint64 buffer = read_buffer_bytes(s.names.size(), QFileInfo(dialect_->read_path()).size());
+      buffer > 0 && !enc_.contains(QLatin1String("buffer_size"))) {
     small_buffer_ = QStringLiteral(", buffer_size = %1").arg(buffer);
     enc_ += small_buffer_;
   }

@@ -15,11 +15,17 @@ constexpr qint64 MAX_LINE_MB = 64;
 constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
 constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
 // Files of at most this many columns are read through the small buffer. Each part the engine reads costs
-// it some work per column, so wider files keep the default buffer and its fewer parts.
+// it some work per column, so a wider file's buffer grows with its columns (the same bytes per column), up to the
+// engine's default: memory and time grow with the columns, with no step at any width.
 constexpr int SMALL_BUFFER_COLUMNS = 64;
+constexpr qint64 ENGINE_BUFFER_BYTES = 16 * ENGINE_LINE_BYTES;  // the engine's default buffer
 // From this size on, narrow files are read through a buffer four times the small one: still more than a hundred
 // parts for the cores.
 constexpr qint64 LARGE_FILE_BYTES = 512LL * 1024 * 1024;
+
+// The read buffer of a file of `columns` columns and `file_bytes` bytes; none (the engine's default) when that
+// is what the width asks for.
+qint64 read_buffer_bytes(qsizetype columns, qint64 file_bytes);
 
 // No sample size means every row.
 inline SamplingTechnique technique_of(const SampleSpec& spec) {

@@ -8,6 +8,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -50,6 +51,36 @@ QByteArray record_like_notes(int rows, QStringList& cells) {
     const QByteArray note = QByteArray("\n123,cat_4,7,0.51,fake\n").repeated(i * 7 % 20 + 1);
     b += id + ",cat_" + QByteArray::number(i % 9) + ',' + QByteArray::number(i % 13) + ",0.5," + '"' + note + "\"\n";
     cells << QStringLiteral("%1|cat_%2|%3|0.5|%4").arg(i).arg(i % 9).arg(i % 13).arg(QString::fromLatin1(note));
+  }
+  return b;
+}
+
+// The same over a file of `columns` columns (id, fillers, note): its read buffer grows with the width.
+QByteArray wide_record_like_notes(int columns, int rows, QStringList& names, QStringList& types, QStringList& cells) {
+  names = {QStringLiteral("id")};
+  types = {QStringLiteral("int64")};
+  QByteArray head = "id", fake = "\n123";
+  for (int c = 1; c < columns - 1; ++c) {
+    names << QStringLiteral("v%1").arg(c);
+    types << QStringLiteral("int64");
+    head += ",v" + QByteArray::number(c);
+    fake += ",7";
+  }
+  names << QStringLiteral("note");
+  types << QStringLiteral("object");
+  QByteArray b = head + ",note\n";
+  fake += ",fake\n";
+  for (int i = 0; i < rows; ++i) {
+    const QByteArray note = fake.repeated(i * 7 % 20 + 1);
+    QStringList row{QString::number(i)};
+    b += QByteArray::number(i);
+    for (int c = 1; c < columns - 1; ++c) {
+      b += ',' + QByteArray::number((i + c) % 10);
+      row << QString::number((i + c) % 10);
+    }
+    b += ",\"" + note + "\"\n";
+    row << QString::fromLatin1(note);
+    cells << row.join(QLatin1Char('|'));
   }
   return b;
 }
@@ -129,6 +160,13 @@ class TestReaderFaults : public QObject {
       QTest::newRow("record-like lines in quoted fields over 2 MB parts")
           << b << QStringList{"id", "cat", "n", "score", "note"}
           << QStringList{"int64", "object", "int64", "float64", "object"} << rows << QString();
+    }
+    for (const int columns : {65, 100}) {
+      QStringList names, types, rows;
+      const QByteArray b = wide_record_like_notes(columns, 6000, names, types, rows);
+      QVERIFY(b.size() > 3 * delimited::read_buffer_bytes(columns, b.size()));
+      QTest::newRow(qPrintable(QStringLiteral("record-like lines in quoted fields, %1 columns").arg(columns)))
+          << b << names << types << rows << QString();
     }
     QTest::newRow("comment line above a data line holding #")
         << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
@@ -344,6 +382,25 @@ class TestReaderFaults : public QObject {
     for (int r = 0; r < rows.size(); ++r)
       if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
     QCOMPARE(out.warning, warning);
+  }
+
+  // The read buffer grows with the columns at the same bytes per column, from the narrow files' on, up to the
+  // engine's own: no width costs a step in memory over the one before it.
+  void read_buffer_has_no_step_between_widths() {
+    for (const qint64 file : {qint64(100) << 20, qint64(1) << 30}) {
+      qint64 before = delimited::read_buffer_bytes(1, file);
+      QVERIFY(before > 0);
+      QCOMPARE(delimited::read_buffer_bytes(delimited::SMALL_BUFFER_COLUMNS, file), before);
+      for (int columns = 2; columns <= 5000; ++columns) {
+        const qint64 now = delimited::read_buffer_bytes(columns, file);
+        const qint64 engine = delimited::ENGINE_BUFFER_BYTES;
+        const qint64 used = now > 0 ? now : engine, was = before > 0 ? before : engine;
+        QVERIFY2(used >= was && used <= engine && used * (columns - 1) <= was * columns + columns,
+                 qPrintable(QStringLiteral("%1 columns: %2 bytes after %3").arg(columns).arg(used).arg(was)));
+        before = now;
+      }
+      QCOMPARE(delimited::read_buffer_bytes(5000, file), qint64(0));
+    }
   }
 
   // Beyond the engine's own buffer its parts lose the records' starts as well: the file is read in one part,

@@ -10,7 +10,7 @@
 // every kind asked for in turn. The step is timed on a worksheet of the Parquet file too (the load outside the
 // clock; from the step to the worksheet's new rows). The report gives each decimal kind's step, and its worksheet
 // step, over the double kind's, paired per run (median, least and most). The result's rows and its c_num type are
-// checked against the source's.
+// checked against the source's. One untimed step first starts the waiting process.
 //
 // pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
 // and pandas reading the same rows from CSV is timed instead.
@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
   Step step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
                                  {StepParam::CODE_BLOCK_IS_ENCODED, true}});
   QString parquet_why;
+  // One step outside the clock: the first start of the waiting process is not the step's.
+  StepRunner::run(con, kinds.front().table, step, eng.new_table_name("warm"));
   for (int run = 0; run < runs; ++run) {
     for (Kind& k : kinds) {
       const TableHandlePtr& table = k.table;

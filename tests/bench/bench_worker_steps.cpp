@@ -310,6 +310,7 @@ int run_model_bench(qint64 rows) {
   std::printf("%-44s %9.2f s\n", "  data transfer, start-up and preparing", std::max(0.0, total - fit - outputs));
   std::printf("%-44s %9.2f s\n", "    rows handed over and read, imports", startup);
   std::printf("%-44s %9.2f s\n", "    preparing", prepare);
+  std::printf("%-44s %9.2f s\n", "  fixed part (all but fitting)", build_s - fit);
   std::printf("%-44s %9.2f s\n", "    worker's own bookkeeping",
               std::max(0.0, total - fit - outputs - startup - prepare));
   std::printf("%-44s %9.2f s\n", "  fitting and scoring", fit);

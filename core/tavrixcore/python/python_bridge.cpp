@@ -601,7 +601,8 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
                           QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}})
                               .toJson(QJsonDocument::Compact));
   }
-  for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
+  for (size_t i = 0; i < inputs.size(); ++i)
+    Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)), Tvxf::Decimals::ENDED);
 
   std::optional<RunEnd> forked_end =
       forked ? Zygote::instance().run(folder.path(), program, script, timeout_sec) : std::nullopt;

@@ -30,6 +30,7 @@ struct ColPlan {
   QString tz;
   bool date_only = false;
   bool decimal = false;   // the texts of an exact decimal
+  bool ended = false;     // texts each followed by a NUL
   qint64 text_bytes = 0;  // text columns: the data buffer's size
   bool validity = false;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
@@ -81,6 +82,7 @@ void finish_plan(Plan& p) {
       if (c.dtype == DType::DATETIME) o.insert(QStringLiteral("tz"), c.tz);
       if (c.date_only) o.insert(QStringLiteral("date"), true);
       if (c.decimal) o.insert(QStringLiteral("decimal"), true);
+      if (c.ended) o.insert(QStringLiteral("ended"), true);
       cols.append(o);
     }
     p.header = QJsonDocument(QJsonObject{{QStringLiteral("nrows"), p.n},
@@ -102,6 +104,22 @@ void add_column_buffers(Plan& p, ColPlan& c) {
     c.data = add_buffer(p, p.n * dtype_width(c.dtype));
   }
   if (c.validity) c.valid = add_buffer(p, p.n);
+}
+
+// A text column's values, each followed by a NUL, appended to `bytes` with their offsets from `base` on.
+void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::string& bytes) {
+  const auto& from = c.text_offsets();
+  const std::string& text = c.text_bytes();
+  const qint64 n = c.size();
+  offs.reserve(offs.size() + static_cast<size_t>(n));
+  bytes.reserve(bytes.size() + text.size() + static_cast<size_t>(n));
+  for (qint64 r = 0; r < n; ++r) {
+    offs.push_back(base + static_cast<qint64>(bytes.size()));
+    const qint64 at = from[static_cast<size_t>(r)],
+                 to = r + 1 < n ? from[static_cast<size_t>(r + 1)] : static_cast<qint64>(text.size());
+    bytes.append(text, static_cast<size_t>(at), static_cast<size_t>(to - at));
+    bytes.push_back('\0');
+  }
 }
 
 class Writer {
@@ -129,7 +147,7 @@ class Writer {
   }
 
   // One block of rows of a column (or of the labels) into its buffers.
-  void put_column(const Column& c, int data, int offsets, int valid, qint64& text_base) {
+  void put_column(const Column& c, int data, int offsets, int valid, qint64& text_base, bool ended = false) {
     const qint64 n = c.size();
     if (c.dtype() != DType::OBJECT && c.dtype() != DType::CATEGORY) {
       const qint64 w = dtype_width(c.dtype());
@@ -141,6 +159,13 @@ class Writer {
           if (!c.validity()[static_cast<size_t>(r)]) std::memset(copy.data() + r * w, 0, static_cast<size_t>(w));
         put(data, copy.data(), n * w);
       }
+    } else if (ended) {
+      std::vector<qint64> offs;
+      std::string bytes;
+      end_texts(c, text_base, offs, bytes);
+      put(offsets, offs.data(), n * 8);
+      put(data, bytes.data(), static_cast<qint64>(bytes.size()));
+      text_base += static_cast<qint64>(bytes.size());
     } else {
       const auto& offs = c.text_offsets();
       std::vector<qint64> shifted(static_cast<size_t>(n));
@@ -162,7 +187,7 @@ class Writer {
   void put_block(const std::vector<const Column*>& cols, const Column* labels) {
     for (size_t i = 0; i < plan_.cols.size(); ++i) {
       const ColPlan& p = plan_.cols[i];
-      put_column(*cols[i], p.data, p.offsets, p.valid, text_base_[i]);
+      put_column(*cols[i], p.data, p.offsets, p.valid, text_base_[i], p.ended);
     }
     if (plan_.index_kind != QLatin1String("range") && labels)
       put_column(*labels, plan_.index_data, plan_.index_offsets, -1, index_text_base_);
@@ -210,7 +235,7 @@ const Column* label_column(const DataFrame& f, Column& holder) {
   return &holder;
 }
 
-void write_in_memory(const DataFrame& f, const QString& path) {
+void write_in_memory(const DataFrame& f, const QString& path, Tvxf::Decimals decimals) {
   Plan p;
   p.n = f.row_count();
   Column holder;
@@ -222,7 +247,8 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
     ColPlan cp{f.column_name(i), c.dtype(), c.tz(), c.date_only(), c.exact_decimal()};
-    cp.text_bytes = static_cast<qint64>(c.text_bytes().size());
+    cp.ended = cp.decimal && dtype_is_text(cp.dtype) && decimals == Tvxf::Decimals::ENDED;
+    cp.text_bytes = static_cast<qint64>(c.text_bytes().size()) + (cp.ended ? p.n : 0);
     cp.validity = c.has_nulls();
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
@@ -283,6 +309,7 @@ struct ScanCol {
   QString name;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
   qint64 text_size = 0;                     // text: the planned data length
+  bool ended = false;                       // text: each value followed by a NUL
   qint64 text_at = 0;                       // text bytes so far
   std::vector<uint8_t> fixed;
   std::vector<qint64> offs;
@@ -355,10 +382,15 @@ class ScanWriter {
       const auto* strs = static_cast<const duckdb_string_t*>(src);
       for (qint64 i = 0; i < m; ++i) {
         c.offs.push_back(c.text_at);
-        if (!row_valid(mask, i)) continue;
-        const uint32_t len = strs[i].value.inlined.length;
-        c.text.append(len <= 12 ? strs[i].value.inlined.inlined : strs[i].value.pointer.ptr, len);
-        c.text_at += len;
+        if (row_valid(mask, i)) {
+          const uint32_t len = strs[i].value.inlined.length;
+          c.text.append(len <= 12 ? strs[i].value.inlined.inlined : strs[i].value.pointer.ptr, len);
+          c.text_at += len;
+        }
+        if (c.ended) {
+          c.text.push_back('\0');
+          ++c.text_at;
+        }
       }
       if (c.text_at > c.text_size) throw changed();
     } else {
@@ -401,7 +433,12 @@ class ScanWriter {
     reader.append_column(static_cast<size_t>(c.reader_col), chunk);
     const qint64 m = col.size();
     const bool nulls = !col.validity().empty();
-    if (c.offsets >= 0) {
+    if (c.offsets >= 0 && c.ended) {
+      const size_t before = c.text.size();
+      end_texts(col, c.text_at - static_cast<qint64>(before), c.offs, c.text);
+      c.text_at += static_cast<qint64>(c.text.size() - before);
+      if (c.text_at > c.text_size) throw changed();
+    } else if (c.offsets >= 0) {
       const auto& offs = col.text_offsets();
       for (qint64 i = 0; i < m; ++i) c.offs.push_back(offs[static_cast<size_t>(i)] + c.text_at);
       c.text += col.text_bytes();
@@ -463,7 +500,8 @@ QString decimal_texts_length(const QString& q, const engine::DecimalType& t) {
 
 // The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
 // size of every text.
-Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con) {
+Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con,
+                        Tvxf::Decimals decimals) {
   Plan p;
   p.n = f.row_count();
   QStringList exprs;
@@ -487,8 +525,9 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i), f.column_exact_decimal(i)};
+    cp.ended = cp.decimal && dtype_is_text(cp.dtype) && decimals == Tvxf::Decimals::ENDED;
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
-    cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong();
+    cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong() + (cp.ended ? p.n : 0);
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
   }
@@ -536,16 +575,17 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
     c.offsets = cp.offsets;
     c.valid = cp.valid;
     c.text_size = cp.text_bytes;
+    c.ended = cp.ended;
     cols.push_back(std::move(c));
   }
   cols.push_back(std::move(labels));
   return cols;
 }
 
-void write_engine_backed(const DataFrame& f, const QString& path) {
+void write_engine_backed(const DataFrame& f, const QString& path, Tvxf::Decimals decimals) {
   auto table = f.table_handle();
   auto& con = engine::Engine::instance().thread_connection();
-  const Plan p = engine_backed_plan(f, *table, con);
+  const Plan p = engine_backed_plan(f, *table, con, decimals);
   // Every version stores its rows in position order, so a plain scan gives them in order; the positions are
   // checked as they come, and the rows sorted only when they do not.
   QStringList names;
@@ -572,6 +612,21 @@ struct Reader {
 
   InvalidInputError bad(const QString& why) const {
     return InvalidInputError(QStringLiteral("%1 is not a valid frame file: %2").arg(path, why));
+  }
+
+  // Texts each followed by a NUL, the NULs taken out.
+  void drop_ends(std::vector<qint64>& offs, std::string& bytes) const {
+    qint64 kept = 0;
+    for (qint64 r = 0; r < n; ++r) {
+      const qint64 at = offs[static_cast<size_t>(r)], to = offs[static_cast<size_t>(r + 1)];
+      if (at < 0 || to <= at || to > static_cast<qint64>(bytes.size()) || bytes[static_cast<size_t>(to - 1)] != '\0')
+        throw bad(QStringLiteral("a text without its end mark"));
+      offs[static_cast<size_t>(r)] = kept;
+      std::memmove(bytes.data() + kept, bytes.data() + at, static_cast<size_t>(to - 1 - at));
+      kept += to - 1 - at;
+    }
+    offs[static_cast<size_t>(n)] = kept;
+    bytes.resize(static_cast<size_t>(kept));
   }
 
   void read_at(qint64 at, void* out, qint64 len) {
@@ -610,6 +665,7 @@ struct Reader {
       auto [off, len] = span(c.value(QStringLiteral("data")), -1);
       std::string bytes(static_cast<size_t>(len), '\0');
       read_at(off, bytes.data(), len);
+      if (c.value(QStringLiteral("ended")).toBool()) drop_ends(offs, bytes);
       return Column::from_storage(name, dt, tz, n, {}, std::move(offs), std::move(bytes), std::move(valid));
     }
     auto data = vec<uint8_t>(c.value(QStringLiteral("data")), n * dtype_width(dt));
@@ -619,11 +675,11 @@ struct Reader {
 
 }  // namespace
 
-void Tvxf::write(const DataFrame& frame, const QString& path) {
+void Tvxf::write(const DataFrame& frame, const QString& path, Decimals decimals) {
   if (frame.is_engine_backed())
-    write_engine_backed(frame, path);
+    write_engine_backed(frame, path, decimals);
   else
-    write_in_memory(frame, path);
+    write_in_memory(frame, path, decimals);
 }
 
 namespace {

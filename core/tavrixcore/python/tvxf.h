@@ -14,8 +14,11 @@ namespace tavrixcore {
 class Tvxf {
  public:
   static constexpr quint16 VERSION = 1;
+  // How exact decimal texts are laid out: as every other text, or each followed by a NUL (counted in its offsets,
+  // the column marked "ended") for a reader that splits them all at once. Every reader here takes both.
+  enum class Decimals { PLAIN, ENDED };
   // Throws Error naming the file when it cannot be written.
-  static void write(const DataFrame& frame, const QString& path);
+  static void write(const DataFrame& frame, const QString& path, Decimals decimals = Decimals::PLAIN);
   // Throws InvalidInputError for a malformed file, and "Duplicate column name 'x' in the result" for a frame
   // whose column names repeat. A datetime column without a time zone named in date_columns whose every value is
   // a midnight reads as calendar dates (the file's writer knows no date type).

@@ -234,15 +234,35 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   const auto exact = decimal_frame();
   const auto exact_table = eng.table_of(con, *exact);
   QCOMPARE(exact_table->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
-  for (const auto& d : {exact, DataFrame::from_table(exact_table)}) {
-    Tvxf::write(*d, path);
-    const auto back = Tvxf::read(path);
-    QVERIFY(back->column_exact_decimal(0));
-    QVERIFY(!back->column_exact_decimal(1));
-    QCOMPARE(back->value_type_names(), (QStringList{"decimal", "object"}));
-    const QString diff = difference(*exact, *back);
-    QVERIFY2(diff.isEmpty(), qPrintable(diff));
-  }
+  // Written as Python takes them too: each decimal text ended by a NUL, other texts as they are.
+  for (const auto decimals : {Tvxf::Decimals::PLAIN, Tvxf::Decimals::ENDED})
+    for (const auto& d : {exact, DataFrame::from_table(exact_table)}) {
+      Tvxf::write(*d, path, decimals);
+      QFile written(path);
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QCOMPARE(written.readAll().contains("\"ended\":true"), decimals == Tvxf::Decimals::ENDED);
+      written.close();
+      const auto back = Tvxf::read(path);
+      QVERIFY(back->column_exact_decimal(0));
+      QVERIFY(!back->column_exact_decimal(1));
+      QCOMPARE(back->value_type_names(), (QStringList{"decimal", "object"}));
+      const QString diff = difference(*exact, *back);
+      QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+  // Over many blocks of the table's scan, nulls among them.
+  const auto many = DataFrame::from_table(
+      eng.create_table_as(con, eng.new_table_name("many"),
+                          "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, CASE WHEN i % 7 = 3 THEN NULL ELSE "
+                          "(i * 1.25 - 40000)::DECIMAL(38,10) END AS amount FROM range(70000) t(i)"));
+  Tvxf::write(*many, path, Tvxf::Decimals::PLAIN);
+  const auto plain = Tvxf::read(path);
+  Tvxf::write(*many, path, Tvxf::Decimals::ENDED);
+  const auto ended = Tvxf::read(path);
+  QCOMPARE(ended->row_count(), qint64(70000));
+  QCOMPARE(ended->value_text(69999, 0), QStringLiteral("47498.7500000000"));
+  QVERIFY(ended->is_null(3, 0));
+  const QString many_diff = difference(*plain, *ended);
+  QVERIFY2(many_diff.isEmpty(), qPrintable(many_diff));
 
   // Damaged files fail with a message naming the file.
   QFile f(path);

@@ -12,13 +12,16 @@ MAGIC = b"TVXF"
 # that a column returned unchanged is written from those texts again (forget_read ends the run's).
 _read_decimals = {}
 
+# Frames of at most this many columns are read column by column (see read_tvxf).
+FRAME_OWN_COLUMNS = 40
+
 
 def forget_read():
     _read_decimals.clear()
 
 
 def _texts_read(name, values):
-    """The (offsets, data, validity) a decimal column named `name` was read from when `values` holds the very same
+    """The (offsets, data, validity, ended) a decimal column named `name` was read from when `values` holds the very same
     objects, else None."""
     import operator
 
@@ -56,11 +59,22 @@ def read_tvxf(path):
         return np.frombuffer(raw, dtype=dtype, count=count, offset=b["offset"])
 
     def texts(spec, valid):
+        out = text_list(spec, valid)
+        arr = np.empty(n, dtype=object)
+        arr[:] = out
+        return arr
+
+    def text_list(spec, valid):
         offs = buf(spec["offsets"], "<i8", n + 1)
         b = bufs[spec["data"]]
         data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
         s = str(data, "utf-8", "replace")
-        if len(s) == len(data) and "\0" not in s and n > 0:
+        if spec.get("ended"):
+            # Each text followed by a NUL, none inside one (the digits of exact decimals)
+            out = s.split("\0")
+            if len(out) != n + 1 or out.pop():
+                raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
+        elif len(s) == len(data) and "\0" not in s and n > 0:
             # ASCII: a NUL after every row, then one split
             marked = np.zeros(len(data) + n, dtype=np.uint8)
             keep = np.ones(len(marked), dtype=bool)
@@ -77,9 +91,7 @@ def read_tvxf(path):
         if valid is not None:
             for i in np.flatnonzero(~valid).tolist():
                 out[i] = None
-        arr = np.empty(n, dtype=object)
-        arr[:] = out
-        return arr
+        return out
 
     arrays = []
     for c in head["columns"]:
@@ -87,18 +99,21 @@ def read_tvxf(path):
         vb = c.get("validity")
         valid = buf(vb, "u1", n).astype(bool) if vb is not None else None
         if dt in ("object", "category"):
-            vals = texts(c, valid)
             if c.get("decimal"):  # an exact decimal's digits, as pandas holds such numbers
                 # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
                 dec = decimal.Decimal
+                vals = text_list(c, valid)
                 made = map(dec, vals) if valid is None else (None if v is None else dec(v) for v in vals)
                 vals = np.fromiter(made, dtype=object, count=n)
                 b = bufs[c["data"]]
-                texts_of = (buf(c["offsets"], "<i8", n + 1), memoryview(raw)[b["offset"] : b["offset"] + b["length"]], buf(vb, "u1", n))
-                _read_decimals.setdefault(c["name"], []).append((vals, texts_of))
+                texts_of = (buf(c["offsets"], "<i8", n + 1), memoryview(raw)[b["offset"] : b["offset"] + b["length"]], buf(vb, "u1", n), bool(c.get("ended")))
+                # A copy: the frame may hold this very array, which the code can change in place.
+                _read_decimals.setdefault(c["name"], []).append((vals.copy(), texts_of))
                 # Arithmetic keeps the engine's 38 digits (the default context rounds to 28).
                 ctx = decimal.getcontext()
                 ctx.prec = max(ctx.prec, 38)
+            else:
+                vals = texts(c, valid)
             arrays.append(pd.Categorical(vals) if dt == "category" else vals)
         elif dt == "bool":
             vals = buf(c["data"], "u1", n).astype(bool)
@@ -131,7 +146,10 @@ def read_tvxf(path):
         index = pd.Index(buf(ix["data"], "<i8", n).astype(np.int64), dtype="int64")
     else:
         index = pd.Index(texts(ix, None), dtype=object)
-    df = pd.DataFrame({i: a for i, a in enumerate(arrays)}, index=index)
+    # A narrow frame keeps each column as read, not copied into blocks of one type; a wide one is joined, so that
+    # the columns the user's code adds do not leave pandas warning of a fragmented frame.
+    narrow = len(arrays) <= FRAME_OWN_COLUMNS
+    df = pd.DataFrame({i: a for i, a in enumerate(arrays)}, index=index, copy=not narrow)
     df.columns = [c["name"] for c in head["columns"]]
     return df
 
@@ -300,10 +318,13 @@ def frame_parts(df):
         else:
             # Inferred on the array: a list is copied into one first, slowly for objects like Decimal.
             objs = s.to_numpy(dtype=object)
-            kind = pt.infer_dtype(objs, skipna=True)
-            same = _texts_read(name, objs) if kind == "decimal" else None
+            # The very Decimal objects read need no look at their kind.
+            same = _texts_read(name, objs)
+            kind = "decimal" if same is not None else pt.infer_dtype(objs, skipna=True)
             if same is not None:
                 col.update(dtype="object", offsets=add(same[0]), data=add(same[1]), validity=add(same[2]), decimal=True)
+                if same[3]:
+                    col["ended"] = True
                 columns.append(col)
                 continue
             values = s.tolist()

@@ -52,6 +52,8 @@ class TestPythonBridge : public QObject {
   void tvxf_names_a_time_beyond_a_frame();
   void code_step_keeps_awkward_values_data();
   void code_step_keeps_awkward_values();
+  void frames_take_added_columns_and_edits_in_place_data();
+  void frames_take_added_columns_and_edits_in_place();
   void exact_decimals_reach_python_as_decimals();
   void exact_decimals_keep_every_digit_through_a_step_data();
   void exact_decimals_keep_every_digit_through_a_step();
@@ -449,6 +451,50 @@ void TestPythonBridge::code_step_keeps_awkward_values() {
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64 IS NULL"),
            con.query_int("SELECT count(*) FROM " + in->quoted_name() + " WHERE f64 IS NULL OR isnan(f64)"));
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64::VARCHAR = '-0.0'"), n / 6);
+}
+
+void TestPythonBridge::frames_take_added_columns_and_edits_in_place_data() {
+  QTest::addColumn<int>("columns");
+  QTest::newRow("narrow") << 8;
+  QTest::newRow("at the narrow limit") << 16;
+  QTest::newRow("wide") << 60;
+}
+
+// The frame the code gets takes columns added one by one without pandas warning of fragments, and values its
+// code changes in place (numbers, texts) come back changed.
+void TestPythonBridge::frames_take_added_columns_and_edits_in_place() {
+  QFETCH(int, columns);
+  QStringList cols;
+  for (int c = 0; c < columns; ++c)
+    cols << (c % 3 == 0   ? QString("i * %1 AS c%1").arg(c)
+             : c % 3 == 1 ? QString("i * 0.5 + %1 AS c%1").arg(c)
+                          : QString("'t' || i AS c%1").arg(c));
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto in = eng.create_table_as(
+      con, eng.new_table_name("cols"),
+      QString("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, %1 FROM range(5) t(i)").arg(cols.join(", ")));
+  const QString code =
+      "def f(df):\n"
+      "    df.iloc[1, 0] = 700\n"
+      "    df.iloc[2, 2] = 'edited'\n"
+      "    for k in range(80):\n"
+      "        df['added%d' % k] = k\n"
+      "    return df\n";
+  BridgeResult r;
+  try {
+    r = PythonBridge::run("run_code", QJsonObject{{"code", code}, {"entry", "f"}}, {DataFrame::from_table(in)});
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message() + e.details()));
+  }
+  QCOMPARE(r.warnings, QStringList());
+  const auto& out = r.frames.front();
+  QCOMPARE(out->column_count(), columns + 80);
+  QCOMPARE(out->value_text(1, 0), QStringLiteral("700"));
+  QCOMPARE(out->value_text(2, 0), QStringLiteral("0"));
+  QCOMPARE(out->value_text(2, 2), QStringLiteral("edited"));
+  QCOMPARE(out->value_text(3, 1), QStringLiteral("2.5"));
+  QCOMPARE(out->value_text(4, columns + 79), QStringLiteral("79"));
 }
 
 // An exact decimal column reaches user code as decimal.Decimal values of every digit (as pandas holds such

@@ -13,7 +13,7 @@ MAGIC = b"TVXF"
 _read_decimals = {}
 
 # Frames of at most this many columns are read column by column (see read_tvxf).
-FRAME_OWN_COLUMNS = 40
+FRAME_OWN_COLUMNS = 16
 
 
 def forget_read():

@@ -187,6 +187,12 @@ TableHandlePtr Engine::create_view_as(DbConnection& con, const QString& name, co
   }
 }
 
+TableHandlePtr Engine::create_numbered_view(DbConnection& con, const QString& name, const QString& select_sql,
+                                            TableHandlePtr base, bool text_labels) {
+  con.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quote_identifier(name), select_sql));
+  return TableHandle::view_of(name, std::move(base), text_labels);
+}
+
 QString Engine::free_rowid(DbConnection& con, const QString& table_name, const QStringList& column_names) {
   QString found;
   for (const QString& name : column_names) {

@@ -46,6 +46,10 @@ class Engine {
   // CREATE VIEW name AS <select> over `base` (which the view keeps) and adopt it: numbers a staged table's rows
   // by its rowid without copying them.
   TableHandlePtr create_view_as(DbConnection& con, const QString& name, const QString& select_sql, TableHandlePtr base);
+  // The same for a view that shows `base`'s data columns unchanged beside the label and position columns (its
+  // shape taken from `base`).
+  TableHandlePtr create_numbered_view(DbConnection& con, const QString& name, const QString& select_sql,
+                                      TableHandlePtr base, bool text_labels);
   // DuckDB reads a column named "rowid" (any case) in place of the row id. Renames such a column of a staged
   // table (its columns named in `column_names`) to ROWID_ALIAS so that rowid numbers its rows again; returns the
   // column's name, or an empty text.

@@ -118,9 +118,11 @@ TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged,
     items << (c.name == rowid_name && !rowid_name.isEmpty()
                   ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
                   : quote_identifier(c.name));
-  TableHandlePtr out = eng.create_view_as(
+  // The staged columns as they are: the view's shape is known.
+  const bool text_labels = !new_labels && !label_from_position && staged->text_labels();
+  TableHandlePtr out = eng.create_numbered_view(
       con, new_table, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
-      staged);
+      staged, text_labels);
   if (new_labels) out->set_label_offset(0);
   out->set_scans_in_position_order();
   return out;

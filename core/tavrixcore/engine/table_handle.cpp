@@ -134,4 +134,13 @@ std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QS
   return out;
 }
 
+std::shared_ptr<TableHandle> TableHandle::view_of(const QString& name, std::shared_ptr<TableHandle> base,
+                                                  bool text_labels) {
+  auto out = std::make_shared<TableHandle>(base->db_, name, base->columns_, base->row_count_, text_labels);
+  out->is_view_ = true;
+  out->set_origins(base->origins());
+  out->base_ = std::move(base);
+  return out;
+}
+
 }  // namespace tavrixcore::engine

@@ -52,6 +52,9 @@ class TableHandle {
   static std::shared_ptr<TableHandle> adopt_view(DbConnection& con, const QString& name,
                                                  std::shared_ptr<TableHandle> base,
                                                  std::optional<qint64> row_count = std::nullopt);
+  // A view known to show `base`'s rows and data columns as they are, beside a label column (text when
+  // `text_labels`) and the position column: its shape is `base`'s, read from no query.
+  static std::shared_ptr<TableHandle> view_of(const QString& name, std::shared_ptr<TableHandle> base, bool text_labels);
 
   const QString& name() const { return name_; }
   const std::shared_ptr<Database>& database() const { return db_; }

@@ -65,11 +65,10 @@ CompiledSql renumbered(CompiledSql q) {
   return q;
 }
 
-CompiledSql new_rows(const QString& inner, const QStringList& out_columns) {
+CompiledSql new_rows(const QString& inner, const QStringList& out_columns, const QString& order_by) {
   CompiledSql q;
-  q.sql =
-      QStringLiteral("SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM (%4) ORDER BY __tvx_ord")
-          .arg(LABEL, POS, out_columns.join(", "), inner);
+  q.sql = QStringLiteral("SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM (%4) ORDER BY %5")
+              .arg(LABEL, POS, out_columns.join(", "), inner, order_by);
   q.renumber = true;
   q.new_labels = true;
   return q;

@@ -23,10 +23,9 @@ QStringList quoted_columns(const StepTable& in);
 QString keep_rows(const StepTable& in, const QStringList& select_list, const QString& where = {},
                   const QString& order = {});
 CompiledSql renumbered(CompiledSql q);
-// New rows numbered 0..n-1: `inner` yields the output columns and a leading "__tvx_ord" column giving the order
-// (helper names carry the reserved prefix, so no data column can clash with them). The writer numbers the
-// ordered rows (labels too), so the result is marked renumber and new_labels.
-CompiledSql new_rows(const QString& inner, const QStringList& out_columns);
+// New rows numbered 0..n-1: `inner` yields the output columns, in the order of `order_by` (an ORDER BY list over
+// them). The writer numbers the ordered rows (labels too), so the result is marked renumber and new_labels.
+CompiledSql new_rows(const QString& inner, const QStringList& out_columns, const QString& order_by);
 
 // Column names as DuckDB compares them: without regard to case.
 class NameSet {

@@ -202,11 +202,11 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
     out_names << qid(o.name);
     if (o.code == "mean" && o.exact_width > 0) means << o.name;
   }
+  // The groups in the order of their keys (each key once, so no ties).
   QStringList order;
-  for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
-  const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __tvx_ord, %2 FROM (%3) GROUP BY %4")
-                            .arg(order.join(", "), outer.join(", "), staged, partition);
-  CompiledSql out = new_rows(inner, out_names);
+  for (const QString& k : keys) order << qid(k) + " ASC NULLS LAST";
+  const QString inner = QStringLiteral("SELECT %1 FROM (%2) GROUP BY %3").arg(outer.join(", "), staged, partition);
+  CompiledSql out = new_rows(inner, out_names, order.join(", "));
   out.notes = Aggregation::exact_notes(QStringLiteral("Group By"), means, in_doubles);
   return out;
 }

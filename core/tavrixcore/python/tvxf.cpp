@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -111,8 +112,11 @@ void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::str
   const auto& from = c.text_offsets();
   const std::string& text = c.text_bytes();
   const qint64 n = c.size();
-  offs.reserve(offs.size() + static_cast<size_t>(n));
-  bytes.reserve(bytes.size() + text.size() + static_cast<size_t>(n));
+  // Grown by doubling: a block gathers many chunks' values.
+  if (offs.capacity() < offs.size() + static_cast<size_t>(n))
+    offs.reserve(std::max(offs.size() + static_cast<size_t>(n), 2 * offs.capacity()));
+  if (bytes.capacity() < bytes.size() + text.size() + static_cast<size_t>(n))
+    bytes.reserve(std::max(bytes.size() + text.size() + static_cast<size_t>(n), 2 * bytes.capacity()));
   for (qint64 r = 0; r < n; ++r) {
     offs.push_back(base + static_cast<qint64>(bytes.size()));
     const qint64 at = from[static_cast<size_t>(r)],

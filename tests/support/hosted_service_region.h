@@ -1,8 +1,14 @@
 #pragma once
 
 // A signed-in Kubernetes region over a simulated hosted service on a fresh port (started on first use).
+#include <QDir>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "tavrixcore/api_k8s/k8s_token_manager.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -12,10 +18,26 @@
 
 namespace tavrix_test {
 
+// A port free now, below the kernel's ephemeral range so that no outgoing connection takes it before a service
+// binds it, and claimed for this process's life so that no other test process picks it too.
 inline int free_tcp_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
+  static std::mutex m;
+  static std::vector<std::unique_ptr<QLockFile>> claims;
+  std::lock_guard<std::mutex> g(m);
+  constexpr int FIRST = 20000, SPAN = 12000;
+  const int start = int(QRandomGenerator::global()->bounded(SPAN));
+  for (int i = 0; i < SPAN; ++i) {
+    const int port = FIRST + (start + i) % SPAN;
+    auto claim =
+        std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/tavrix-test-port-%1.lock").arg(port));
+    claim->setStaleLockTime(0);  // stale only when its process is gone
+    if (!claim->tryLock(0)) continue;
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, quint16(port))) continue;
+    claims.push_back(std::move(claim));
+    return port;
+  }
+  return 0;
 }
 
 // The address of a service on a fresh port that registers new users at their first sign-in.

@@ -345,7 +345,14 @@ class TestWorkerModels : public QObject {
                                 console.get_model_token(id, true).first, user, id, QStringLiteral("churn"),
                                 QStringLiteral("1")),
         w_.client));
-    if (!resp || !resp->op_result.success || !console.publish_model_meta_version(v.id).success) return h;
+    if (!resp || !resp->op_result.success) {
+      qWarning() << "upload to" << h.host << "failed:" << (resp ? resp->op_result.msg : QString());
+      return h;
+    }
+    if (const OPResult p = console.publish_model_meta_version(v.id); !p.success) {
+      qWarning() << "publishing on" << h.host << "failed:" << p.msg;
+      return h;
+    }
     h.model_id = id;
     h.url = resp->model_url;
     return h;

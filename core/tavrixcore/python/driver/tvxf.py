@@ -23,12 +23,28 @@ def forget_read():
 def _texts_read(name, values):
     """The (offsets, data, validity, ended) a decimal column named `name` was read from when `values` holds the very same
     objects, else None."""
-    import operator
-
     for objs, texts in _read_decimals.get(name, ()):
-        if len(objs) == len(values) and all(map(operator.is_, values, objs)):
+        if _same_objects(values, objs):
             return texts
     return None
+
+
+def _same_objects(a, b):
+    """True when the object arrays a and b hold the very same objects in the same places: b keeps them alive, so
+    equal addresses mean the same objects, and the addresses are compared in one go."""
+    import ctypes
+    import operator
+
+    import numpy as np
+
+    if len(a) != len(b):
+        return False
+    if not len(a):
+        return True
+    if not all(isinstance(x, np.ndarray) and x.dtype == object and x.ndim == 1 and x.flags.c_contiguous for x in (a, b)):
+        return all(map(operator.is_, a, b))
+    slots = ctypes.POINTER(ctypes.c_uint64)
+    return bool(np.array_equal(*(np.ctypeslib.as_array(ctypes.cast(x.ctypes.data, slots), shape=(len(x),)) for x in (a, b))))
 
 
 def _align8(n):
@@ -68,13 +84,17 @@ def read_tvxf(path):
         offs = buf(spec["offsets"], "<i8", n + 1)
         b = bufs[spec["data"]]
         data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
-        s = str(data, "utf-8", "replace")
         if spec.get("ended"):
-            # Each text followed by a NUL, none inside one (the digits of exact decimals)
-            out = s.split("\0")
+            # Each text followed by a NUL, none inside one (the digits of exact decimals, so ASCII)
+            try:
+                out = str(data, "ascii").split("\0")
+            except UnicodeDecodeError:
+                out = str(data, "utf-8", "replace").split("\0")
             if len(out) != n + 1 or out.pop():
                 raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
-        elif len(s) == len(data) and "\0" not in s and n > 0:
+            return missing_as_none(out, valid)
+        s = str(data, "utf-8", "replace")
+        if len(s) == len(data) and "\0" not in s and n > 0:
             # ASCII: a NUL after every row, then one split
             marked = np.zeros(len(data) + n, dtype=np.uint8)
             keep = np.ones(len(marked), dtype=bool)
@@ -88,6 +108,9 @@ def read_tvxf(path):
         else:
             o = offs.tolist()
             out = [str(data[o[i] : o[i + 1]], "utf-8", "replace") for i in range(n)]
+        return missing_as_none(out, valid)
+
+    def missing_as_none(out, valid):
         if valid is not None:
             for i in np.flatnonzero(~valid).tolist():
                 out[i] = None

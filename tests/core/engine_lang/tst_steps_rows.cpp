@@ -218,6 +218,7 @@ void TestStepsRows::time_sample_every_code() {
         const StepResult r = runner_.run(StepQueries::time_sample(ts, "d", "v", agg, freq, runner_.probe()));
         QVERIFY2(!r.rows.isEmpty(), qPrintable(what));
         for (int i = 1; i < r.rows.size(); ++i) QVERIFY2(r.rows[i - 1][0] < r.rows[i][0], qPrintable(what));
+        for (int i = 0; i < r.labels.size(); ++i) QVERIFY2(r.labels[i] == QString::number(i), qPrintable(what));
         if (agg == "count") {
           qint64 total = 0;
           for (const auto& row : r.rows) total += row[1].toLongLong();

@@ -251,15 +251,30 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   // with the time, so the first and last times give the bounds without a period worked out twice a row
   const QString origin =
       f.ordinal_sql(f.fixed_size() ? QStringLiteral("date_trunc('day', __tmin)") : QStringLiteral("__tmin"));
-  // the bounds: from the first and last times, or (truncated) from the buckets themselves, without a second scan
-  const QString bounds =
+  // The periods from the first to the last, each numbered from 0 by its distance from the first: from the first and
+  // last times, or (truncated, one period at a time) from the buckets themselves, without a second scan.
+  const QString too_many = QStringLiteral(
+                               "CASE WHEN (__hi - __lo) // %1 > 10000000 THEN error('Time sample: more than 10,000,000 "
+                               "time buckets') ELSE __hi + 1 END")
+                               .arg(k);
+  const QString bounds = truncation.isEmpty()
+                             ? QStringLiteral(
+                                   "__bounds AS (SELECT %1 AS __origin, %2 AS __lo, %3 AS __hi FROM (SELECT "
+                                   "min(__tvx_t) AS __tmin, max(__tvx_t) AS __tmax FROM __src WHERE __tvx_t IS NOT "
+                                   "NULL)), ")
+                                   .arg(origin, f.ordinal_sql("__tmin"), f.ordinal_sql("__tmax"))
+                             : QString();
+  const QString series =
       truncation.isEmpty()
           ? QStringLiteral(
-                "__bounds AS (SELECT %1 AS __origin, %2 AS __lo, %3 AS __hi FROM (SELECT min(__tvx_t) AS "
-                "__tmin, max(__tvx_t) AS __tmax FROM __src WHERE __tvx_t IS NOT NULL)), ")
-                .arg(origin, f.ordinal_sql("__tmin"), f.ordinal_sql("__tmax"))
-          : QStringLiteral("__bounds AS (SELECT %1 AS __origin, min(__b) AS __lo, max(__b) AS __hi FROM __agg), ")
-                .arg(f.ordinal_sql("date_trunc('day', min(__k))"));
+                "__series AS (SELECT unnest(range(__first, %1, %2)) AS __b, __first FROM (SELECT *, __origin + ((__lo "
+                "- __origin) // %2) * %2 AS __first FROM __bounds) WHERE __origin IS NOT NULL) ")
+                .arg(too_many)
+                .arg(k)
+          : QStringLiteral(
+                "__series AS (SELECT unnest(range(__lo, %1)) AS __b, __lo AS __first FROM (SELECT min(__b) AS __lo, "
+                "max(__b) AS __hi FROM __agg) WHERE __lo IS NOT NULL) ")
+                .arg(too_many);
   QString value = "__v";
   QString dev;
   int exact_scale = Aggregation::keeps_exact(agg_method) ? s.exact_scale() : -1;
@@ -278,27 +293,22 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
     dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
     value = "__dev";
   }
+  const QString number = QStringLiteral("CAST((__series.__b - __first) // %1 AS BIGINT)").arg(k);
   const QString sql =
       QStringLiteral(
           "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
           "__rows AS (%3), "
           "%4"
-          "__bucketed AS (%14), "
+          "__bucketed AS (%5), "
           "__dev AS (SELECT *%6 FROM __bucketed), "
-          "__agg AS (SELECT __k, %15 AS __b, __a FROM (SELECT __b AS __k, %7 AS __a FROM __dev GROUP BY __b)), "
-          "%16"
-          "__series AS (SELECT unnest(range(__origin + ((__lo - __origin) // %5) * %5, CASE WHEN (__hi - __lo) // %5 > "
-          "10000000 "
-          "THEN error('Time sample: more than 10,000,000 time buckets') ELSE __hi + 1 END, %5)) AS __b FROM __bounds "
-          "WHERE __origin IS NOT NULL) "
-          "SELECT CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %8, "
-          "CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %9, %10 AS %11, %12 AS %13 "
+          "__agg AS (SELECT __k, %7 AS __b, __a FROM (SELECT __b AS __k, %8 AS __a FROM __dev GROUP BY __b)), "
+          "%9"
+          "SELECT %10 AS %11, %10 AS %12, %13 AS %14, %15 AS %16 "
           "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
-          .arg(ts, qid(in.name), src, truncation.isEmpty() ? bounds : QString())
-          .arg(k)
-          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), LABEL, POS, label,
-               qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
-               qid(summary_column), bucketed, bucket_number, truncation.isEmpty() ? QString() : bounds);
+          .arg(ts, qid(in.name), src, bounds, bucketed, dev, bucket_number,
+               Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), series)
+          .arg(number, LABEL, POS, label, qid(date_column),
+               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
   CompiledSql out{sql, {}};
   const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
   out.notes =

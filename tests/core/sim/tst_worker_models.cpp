@@ -1100,11 +1100,14 @@ class TestWorkerModels : public QObject {
     QVERIFY(first_json.open(QIODevice::ReadOnly));
     const QByteArray first_model = first_json.readAll();
     first_json.close();
-    // The folders the next build would be named for in the coming seconds are taken already.
+    // The folders the next build would be named for in the coming seconds are taken already (some may be
+    // earlier builds' of this second: their files are noted).
     QStringList taken;
+    QHash<QString, QStringList> held;
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 30; ++s) {
       taken << now.addSecs(s).toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+      held.insert(taken.last(), QDir(models.filePath(taken.last())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
       QVERIFY(QDir().mkpath(models.filePath(taken.last())));
     }
     auto second = build(config("classification", "grade", "lr"));
@@ -1116,8 +1119,9 @@ class TestWorkerModels : public QObject {
     // The earlier build's folder (it may be one of those taken) and the taken one are as they were.
     QVERIFY(first_json.open(QIODevice::ReadOnly));
     QCOMPARE(first_json.readAll(), first_model);
-    const QString base = models.filePath(name.section(QLatin1Char('_'), 0, 5));
-    if (QFileInfo(base) != QFileInfo(first_dir)) QVERIFY(QDir(base).isEmpty());
+    const QString base_name = name.section(QLatin1Char('_'), 0, 5), base = models.filePath(base_name);
+    if (QFileInfo(base) != QFileInfo(first_dir))
+      QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), held.value(base_name));
   }
 
   // The preparation worksheet is signed with the worker's keys: its code steps arrive untrusted here.

@@ -34,14 +34,15 @@
 // The sum families time a Group By (by cat), a daily Time Sample and a Quick Pivot (cat by flag) summing one column,
 // after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
 // double (_dbl), as an exact DECIMAL(18,2) (_exact) and as an exact DECIMAL(38,10) (_exact38). Their check: every
-// result row's values in order.
+// result row's values in order. time_sample_exact_filled times the exact Time Sample against raw DuckDB's daily sums
+// with the empty days between filled, as the step gives them.
 //
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
-//           group_by_exact38 time_sample_exact38 pivot_exact38
+//           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -692,6 +693,22 @@ QList<AfterLoad> after_load_families() {
   out << sum_families("group_by_dbl", "time_sample_dbl", "pivot_dbl", QStringLiteral("price"));
   out << sum_families("group_by_exact", "time_sample_exact", "pivot_exact", QStringLiteral("amount"));
   out << sum_families("group_by_exact38", "time_sample_exact38", "pivot_exact38", QStringLiteral("amount38"));
+  // The daily sums as raw DuckDB gives them with every day from the first to the last, the empty ones 0, as the
+  // worksheet's Time Sample does.
+  out << AfterLoad{"time_sample_exact_filled",
+                   [](DbConnection& con, const QString&) {
+                     return raw_rows(con,
+                                     QStringLiteral(
+                                         "WITH s AS (SELECT date_trunc('day', ts) AS ts, sum(amount) AS amount FROM "
+                                         "raw_src WHERE ts IS NOT NULL GROUP BY 1) SELECT d.ts, coalesce(s.amount, 0) "
+                                         "FROM (SELECT unnest(range(min(ts), max(ts) + INTERVAL 1 DAY, INTERVAL 1 DAY)) "
+                                         "AS ts FROM s) d LEFT JOIN s USING (ts) ORDER BY 1"),
+                                     false, QStringLiteral("CAST(ts AS TIMESTAMP) AS ts, * EXCLUDE (ts)"));
+                   },
+                   [](WorksheetManager& wsm, const QString&) {
+                     return frame_rows(run_steps(wsm, {time_sum_step(QStringLiteral("amount"))}), false);
+                   },
+                   EXACT_SOURCE};
   return out;
 }
 

@@ -697,13 +697,13 @@ QList<AfterLoad> after_load_families() {
   // worksheet's Time Sample does.
   out << AfterLoad{"time_sample_exact_filled",
                    [](DbConnection& con, const QString&) {
-                     return raw_rows(con,
-                                     QStringLiteral(
-                                         "WITH s AS (SELECT date_trunc('day', ts) AS ts, sum(amount) AS amount FROM "
-                                         "raw_src WHERE ts IS NOT NULL GROUP BY 1) SELECT d.ts, coalesce(s.amount, 0) "
-                                         "FROM (SELECT unnest(range(min(ts), max(ts) + INTERVAL 1 DAY, INTERVAL 1 DAY)) "
-                                         "AS ts FROM s) d LEFT JOIN s USING (ts) ORDER BY 1"),
-                                     false, QStringLiteral("CAST(ts AS TIMESTAMP) AS ts, * EXCLUDE (ts)"));
+                     return raw_rows(
+                         con,
+                         QStringLiteral("WITH s AS (SELECT date_trunc('day', ts) AS ts, sum(amount) AS amount FROM "
+                                        "raw_src WHERE ts IS NOT NULL GROUP BY 1) SELECT d.ts, coalesce(s.amount, 0) "
+                                        "FROM (SELECT unnest(range(min(ts), max(ts) + INTERVAL 1 DAY, INTERVAL 1 DAY)) "
+                                        "AS ts FROM s) d LEFT JOIN s USING (ts) ORDER BY 1"),
+                         false, QStringLiteral("CAST(ts AS TIMESTAMP) AS ts, * EXCLUDE (ts)"));
                    },
                    [](WorksheetManager& wsm, const QString&) {
                      return frame_rows(run_steps(wsm, {time_sum_step(QStringLiteral("amount"))}), false);

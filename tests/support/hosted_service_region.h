@@ -28,8 +28,7 @@ inline int free_tcp_port() {
   const int start = int(QRandomGenerator::global()->bounded(SPAN));
   for (int i = 0; i < SPAN; ++i) {
     const int port = FIRST + (start + i) % SPAN;
-    auto claim =
-        std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/tavrix-test-port-%1.lock").arg(port));
+    auto claim = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/tavrix-test-port-%1.lock").arg(port));
     claim->setStaleLockTime(0);  // stale only when its process is gone
     if (!claim->tryLock(0)) continue;
     QTcpServer s;

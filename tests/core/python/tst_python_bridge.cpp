@@ -562,6 +562,13 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step_data() {
       << "DECIMAL(38,10)"
       << QStringList{"12345678901234567890.1234567890", "-0.0000000001", "-7.2500000000", "0.0000000000",
                      "-9999999999999999999999999999.9999999999"};
+  QTest::newRow("one value changed in a frame joined into blocks")
+      << "DECIMAL(38,10)" << d38_10
+      << "import decimal\ndef f(df):\n    df = pd.concat([df] + [pd.Series(['t'] * len(df), name='x%d' % i) for i in "
+         "range(20)], axis=1).copy()\n    df.loc[2, 'v'] = decimal.Decimal('-7.25')\n    return df[['v']]\n"
+      << "DECIMAL(38,10)"
+      << QStringList{"12345678901234567890.1234567890", "-0.0000000001", "-7.2500000000", "0.0000000000",
+                     "-9999999999999999999999999999.9999999999"};
   QTest::newRow("the same values in another order")
       << "DECIMAL(21,1)" << halves << "def f(df):\n    df['v'] = df['v'].values[::-1]\n    return df\n"
       << "DECIMAL(21,1)" << QStringList{"499999.5", "", "-1.0", "0.5", "0.0"};

@@ -44,7 +44,11 @@ def _same_objects(a, b):
     if not all(isinstance(x, np.ndarray) and x.dtype == object and x.ndim == 1 and x.flags.c_contiguous for x in (a, b)):
         return all(map(operator.is_, a, b))
     slots = ctypes.POINTER(ctypes.c_uint64)
-    return bool(np.array_equal(*(np.ctypeslib.as_array(ctypes.cast(x.ctypes.data, slots), shape=(len(x),)) for x in (a, b))))
+
+    def addresses(x):
+        return np.ctypeslib.as_array(ctypes.cast(x.ctypes.data, slots), shape=(len(x),))
+
+    return bool(np.array_equal(addresses(a), addresses(b)))
 
 
 def _align8(n):

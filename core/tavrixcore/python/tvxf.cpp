@@ -107,6 +107,12 @@ void add_column_buffers(Plan& p, ColPlan& c) {
   if (c.validity) c.valid = add_buffer(p, p.n);
 }
 
+// A column's texts of `bytes` bytes in all, each followed by a NUL where exact decimals are written ended.
+void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals) {
+  c.ended = c.decimal && dtype_is_text(c.dtype) && decimals == Tvxf::Decimals::ENDED;
+  c.text_bytes = bytes + (c.ended ? n : 0);
+}
+
 // A text column's values, each followed by a NUL, appended to `bytes` with their offsets from `base` on.
 void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::string& bytes) {
   const auto& from = c.text_offsets();
@@ -251,8 +257,7 @@ void write_in_memory(const DataFrame& f, const QString& path, Tvxf::Decimals dec
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
     ColPlan cp{f.column_name(i), c.dtype(), c.tz(), c.date_only(), c.exact_decimal()};
-    cp.ended = cp.decimal && dtype_is_text(cp.dtype) && decimals == Tvxf::Decimals::ENDED;
-    cp.text_bytes = static_cast<qint64>(c.text_bytes().size()) + (cp.ended ? p.n : 0);
+    plan_texts(cp, static_cast<qint64>(c.text_bytes().size()), p.n, decimals);
     cp.validity = c.has_nulls();
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
@@ -529,9 +534,8 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i), f.column_exact_decimal(i)};
-    cp.ended = cp.decimal && dtype_is_text(cp.dtype) && decimals == Tvxf::Decimals::ENDED;
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
-    cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong() + (cp.ended ? p.n : 0);
+    plan_texts(cp, stats->iat(0, 2 * i + 1).toLongLong(), p.n, decimals);
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
   }

@@ -3,6 +3,7 @@
 #include <duckdb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -99,26 +100,52 @@ void fill_decimals(void* out, const DecimalType& type, const Column& col, qint64
     fill_as(static_cast<duckdb_hugeint*>(out), col, start, n, type.scale, valid);
 }
 
+namespace {
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of u, two at a time, written to end before `end`; returns where they start.
+char* u64_chars(uint64_t u, char* end) {
+  while (u >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * u, 2);
+  } else {
+    *--end = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
+}  // namespace
+
 char* decimal_chars(__int128 v, int scale, char* end) {
   const bool negative = v < 0;
   unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
   char* at = end;
-  int written = 0;
-  auto digit = [&](unsigned d) {
-    *--at = static_cast<char>('0' + d);
-    if (++written == scale) *--at = '.';
-  };
-  // 128-bit division is slow: only the digits above 64 bits take it.
+  // 128-bit division is slow: taken once for each 19 digits above 64 bits.
+  constexpr uint64_t kTen19 = 10000000000000000000ULL;
   while (u > std::numeric_limits<uint64_t>::max()) {
-    digit(static_cast<unsigned>(u % 10));
-    u /= 10;
+    char* from = u64_chars(static_cast<uint64_t>(u % kTen19), at);
+    u /= kTen19;
+    at -= 19;
+    while (from > at) *--from = '0';
   }
-  auto low = static_cast<uint64_t>(u);
-  do {
-    digit(static_cast<unsigned>(low % 10));
-    low /= 10;
-  } while (low != 0 || written < scale);
-  if (*at == '.') *--at = '0';
+  at = u64_chars(static_cast<uint64_t>(u), at);
+  // At least one digit before the point.
+  while (end - at < scale + 1) *--at = '0';
+  if (scale > 0) {
+    char* point = end - scale;
+    std::memmove(at - 1, at, static_cast<size_t>(point - at));
+    --at;
+    point[-1] = '.';
+  }
   if (negative) *--at = '-';
   return at;
 }

@@ -90,6 +90,39 @@ class TestUserSql : public QObject {
     if (type.isEmpty()) QCOMPARE(column(out, "amount"), texts);
   }
 
+  // The text of an unscaled integer of each size, at the 64-bit boundary and with zeros inside the low 19 digits.
+  void decimal_texts_data() {
+    QTest::addColumn<QString>("unscaled");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << "0" << 0 << "0";
+    QTest::newRow("zero with a scale") << "0" << 4 << "0.0000";
+    QTest::newRow("below one") << "5" << 1 << "0.5";
+    QTest::newRow("negative below one") << "-5" << 3 << "-0.005";
+    QTest::newRow("odd digit count") << "123456" << 2 << "1234.56";
+    QTest::newRow("negative, zeros after the point") << "-100" << 2 << "-1.00";
+    QTest::newRow("largest 64-bit") << "18446744073709551615" << 0 << "18446744073709551615";
+    QTest::newRow("just above 64 bits") << "18446744073709551616" << 0 << "18446744073709551616";
+    QTest::newRow("above 64 bits with a scale") << "18446744073709551616" << 19 << "1.8446744073709551616";
+    QTest::newRow("zeros inside the low digits") << "100000000000000000007" << 10 << "10000000000.0000000007";
+    QTest::newRow("ten to the 37th") << "-10000000000000000000000000000000000000" << 0
+                                     << "-10000000000000000000000000000000000000";
+    QTest::newRow("38 nines") << QString(38, u'9') << 10 << QString(28, u'9') + "." + QString(10, u'9');
+    QTest::newRow("38 nines, all after the point") << "-" + QString(38, u'9') << 38 << "-0." + QString(38, u'9');
+  }
+  void decimal_texts() {
+    QFETCH(QString, unscaled);
+    QFETCH(int, scale);
+    QFETCH(QString, text);
+    __int128 v = 0;
+    for (QChar ch : unscaled)
+      if (ch.isDigit()) v = v * 10 + ch.digitValue();
+    if (unscaled.startsWith(u'-')) v = -v;
+    char buf[48];
+    const char* at = decimal_chars(v, scale, buf + sizeof buf);
+    QCOMPARE(QString::fromLatin1(at, static_cast<qsizetype>(buf + sizeof buf - at)), text);
+  }
+
   void refusals_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");

@@ -339,6 +339,13 @@ void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine_data() {
              "::DECIMAL(38,10)[])[i + 1] AS d38, (i * 1.25)::DECIMAL(18,4) AS d18, (i * 0.5)::DECIMAL(6,2) AS d6 "
              "FROM range(5) t(i)")
       << QStringList();
+  QTest::newRow("exact decimals over many blocks, nulls among them")
+      << QString(
+             "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+             "CASE WHEN i % 7 = 3 THEN NULL ELSE CAST(i * 12345.6789012345 - 9e8 AS DECIMAL(38,10)) END AS d38, "
+             "CASE WHEN i % 5 = 0 THEN NULL ELSE CAST(i * 0.5 - 5e4 AS DECIMAL(21,1)) END AS d21 "
+             "FROM range(150000) t(i)")
+      << QStringList();
   // Many blocks of the file, the only null of a column in the last row, texts of every length.
   QTest::newRow("many blocks, a null in the last row")
       << QString(
@@ -363,9 +370,12 @@ void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine() {
       QString("SELECT __tvx_label, %1 FROM %2 ORDER BY __tvx_pos").arg(cols.join(", "), table->quoted_name()));
   const auto expected = engine::result_to_frame(r);
   const QString path = home_ + "/engine.tvxf";
-  Tvxf::write(*frame, path);
-  const QString diff = storage_difference(*expected, *Tvxf::read(path));
-  QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  // Exact decimal texts as every other text, and each followed by its end mark.
+  for (const Tvxf::Decimals decimals : {Tvxf::Decimals::PLAIN, Tvxf::Decimals::ENDED}) {
+    Tvxf::write(*frame, path, decimals);
+    const QString diff = storage_difference(*expected, *Tvxf::read(path));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  }
 }
 
 // A time beyond what a frame holds stops the file with the value it holds, as the frame's own read does.

@@ -57,6 +57,8 @@ class TestPythonBridge : public QObject {
   void exact_decimals_reach_python_as_decimals();
   void exact_decimals_keep_every_digit_through_a_step_data();
   void exact_decimals_keep_every_digit_through_a_step();
+  void exact_decimals_of_many_rows_keep_their_rows_data();
+  void exact_decimals_of_many_rows_keep_their_rows();
   void tvxf_round_trip_through_python_data();
   void tvxf_round_trip_through_python();
   void errors_carry_class_message_and_line_data();
@@ -638,6 +640,42 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step() {
                                         "WHERE o.v IS NOT DISTINCT FROM CAST(e.t AS %3)")
                              .arg(out->quoted_name(), rows.join(", "), result_type)),
            qint64(expected.size()));
+}
+
+// Python makes the Decimal values of a long column in blocks of rows: each value stays on its row, missing ones
+// too, on both sides of every block's edge.
+void TestPythonBridge::exact_decimals_of_many_rows_keep_their_rows_data() {
+  QTest::addColumn<int>("rows");
+  QTest::addColumn<QString>("missing");  // the rows whose value is NULL
+  QTest::newRow("a part block at the end, missing values at the edges")
+      << 20000 << "i % 997 = 5 OR i IN (0, 8191, 8192, 16383, 16384, 19999)";
+  QTest::newRow("whole blocks, none missing") << 16384 << "false";
+  QTest::newRow("every value missing") << 9000 << "true";
+}
+
+void TestPythonBridge::exact_decimals_of_many_rows_keep_their_rows() {
+  QFETCH(int, rows);
+  QFETCH(QString, missing);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto in = eng.create_table_as(
+      con, eng.new_table_name("exact_rows"),
+      QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, CASE WHEN %1 THEN NULL ELSE "
+                     "CAST(i * 1234567.0000000001 - 7000.25 AS DECIMAL(38,10)) END AS v FROM range(%2) t(i)")
+          .arg(missing)
+          .arg(rows));
+  engine::TableHandlePtr out;
+  try {
+    out = engine::StepRunner::run(con, in, code_step("def f(df):\n    df['w'] = df['v'] * 2\n    return df\n"),
+                                  eng.new_table_name("out"));
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message() + e.details()));
+  }
+  QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name()), qint64(rows));
+  QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM %1 o JOIN %2 s ON o.__tvx_pos = s.__tvx_pos WHERE "
+                                        "o.v IS NOT DISTINCT FROM s.v AND o.w IS NOT DISTINCT FROM s.v * 2")
+                             .arg(out->quoted_name(), in->quoted_name())),
+           qint64(rows));
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python_data() {

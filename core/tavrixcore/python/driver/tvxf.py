@@ -15,6 +15,9 @@ _read_decimals = {}
 # Frames of at most this many columns are read column by column (see read_tvxf).
 FRAME_OWN_COLUMNS = 16
 
+# Rows of an exact decimal column made into Decimal values at a time (see read_tvxf).
+DECIMAL_BLOCK = 8192
+
 
 def forget_read():
     _read_decimals.clear()
@@ -114,6 +117,40 @@ def read_tvxf(path):
             out = [str(data[o[i] : o[i + 1]], "utf-8", "replace") for i in range(n)]
         return missing_as_none(out, valid)
 
+    def decimals(spec, valid):
+        """The Decimal values of a column. Ended texts are split a block of rows at a time, each block's texts
+        freed before the next: the memory of one block's texts serves them all."""
+        dec = decimal.Decimal
+        if not spec.get("ended"):
+            vals = text_list(spec, valid)
+            made = map(dec, vals) if valid is None else (None if v is None else dec(v) for v in vals)
+            # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
+            return np.fromiter(made, dtype=object, count=n)
+        b = bufs[spec["data"]]
+        data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
+        starts = buf(spec["offsets"], "<i8", n + 1)[::DECIMAL_BLOCK].tolist() + [len(data)]
+        out = np.empty(n, dtype=object)
+        for k in range(len(starts) - 1):
+            lo, hi = k * DECIMAL_BLOCK, min(n, (k + 1) * DECIMAL_BLOCK)
+            if lo >= hi:
+                break
+            if starts[k] and data[starts[k] - 1] != 0:
+                raise ValueError("TVXF column %r: its offsets do not start its texts" % spec.get("name"))
+            part = data[starts[k] : starts[k + 1]]
+            try:
+                texts = str(part, "ascii").split("\0")
+            except UnicodeDecodeError:
+                texts = str(part, "utf-8", "replace").split("\0")
+            if len(texts) != hi - lo + 1 or texts.pop():
+                raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
+            if valid is None or valid[lo:hi].all():
+                made = map(dec, texts)
+            else:
+                missing_as_none(texts, valid[lo:hi])
+                made = (None if v is None else dec(v) for v in texts)
+            out[lo:hi] = np.fromiter(made, dtype=object, count=hi - lo)
+        return out
+
     def missing_as_none(out, valid):
         if valid is not None:
             for i in np.flatnonzero(~valid).tolist():
@@ -127,11 +164,7 @@ def read_tvxf(path):
         valid = buf(vb, "u1", n).astype(bool) if vb is not None else None
         if dt in ("object", "category"):
             if c.get("decimal"):  # an exact decimal's digits, as pandas holds such numbers
-                # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
-                dec = decimal.Decimal
-                vals = text_list(c, valid)
-                made = map(dec, vals) if valid is None else (None if v is None else dec(v) for v in vals)
-                vals = np.fromiter(made, dtype=object, count=n)
+                vals = decimals(c, valid)
                 b = bufs[c["data"]]
                 texts_of = (buf(c["offsets"], "<i8", n + 1), memoryview(raw)[b["offset"] : b["offset"] + b["length"]], buf(vb, "u1", n), bool(c.get("ended")))
                 # A copy: the frame may hold this very array, which the code can change in place.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,10 @@ __int128 decimal_unscaled(std::string_view text, int scale);
 // Rows [start, start + n) of an exact decimal column (texts decimal_type_for accepted for `type`) as the
 // integers of the type's engine storage (16 to 128 bits by its width) into `out`; rows `valid` marks 0 are skipped.
 void fill_decimals(void* out, const DecimalType& type, const Column& col, qint64 start, qint64 n, const uint8_t* valid);
+// The value of an engine HUGEINT from its two halves.
+inline __int128 hugeint_value(int64_t upper, uint64_t lower) {
+  return static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(upper)) << 64) | lower);
+}
 // The engine's text of a decimal of `scale` digits after the point ("-0.0500", "12"; "0.5" where the engine writes
 // ".5"), written to end before `end` (48 bytes hold any); returns where it starts.
 char* decimal_chars(__int128 v, int scale, char* end);

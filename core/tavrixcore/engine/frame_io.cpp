@@ -354,9 +354,8 @@ void append_decimal(Column& out, duckdb_vector vec, qint64 n, const std::vector<
       case DUCKDB_TYPE_BIGINT:
         return convert_each<int64_t>(out, vec, n, rows, put);
       default:
-        return convert_each<duckdb_hugeint>(out, vec, n, rows, [&](duckdb_hugeint h) {
-          put(static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(h.upper)) << 64) | h.lower));
-        });
+        return convert_each<duckdb_hugeint>(out, vec, n, rows,
+                                            [&](duckdb_hugeint h) { put(hugeint_value(h.upper, h.lower)); });
     }
   }
   const double scale = std::pow(10.0, decimal_scale);

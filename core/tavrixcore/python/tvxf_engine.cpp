@@ -215,10 +215,7 @@ class ScanWriter {
       const char* at = end;
       if (row_valid(mask, i)) {
         if constexpr (std::is_same_v<T, duckdb_hugeint>)
-          at = engine::decimal_chars(
-              static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(data[i].upper)) << 64) |
-                                    data[i].lower),
-              c.decimal_scale, end);
+          at = engine::decimal_chars(engine::hugeint_value(data[i].upper, data[i].lower), c.decimal_scale, end);
         else
           at = engine::decimal_chars(data[i], c.decimal_scale, end);
       }

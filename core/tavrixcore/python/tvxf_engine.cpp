@@ -235,12 +235,7 @@ class ScanWriter {
     reader.append_column(static_cast<size_t>(c.reader_col), chunk);
     const qint64 m = col.size();
     const bool nulls = !col.validity().empty();
-    if (c.offsets >= 0 && c.ended) {
-      const size_t before = c.text.size();
-      end_texts(col, c.text_at - static_cast<qint64>(before), c.offs, c.text);
-      c.text_at += static_cast<qint64>(c.text.size() - before);
-      if (c.text_at > c.text_size) throw changed();
-    } else if (c.offsets >= 0) {
+    if (c.offsets >= 0) {
       const auto& offs = col.text_offsets();
       for (qint64 i = 0; i < m; ++i) c.offs.push_back(offs[static_cast<size_t>(i)] + c.text_at);
       c.text += col.text_bytes();

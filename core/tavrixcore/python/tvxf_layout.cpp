@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
 #include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
@@ -18,6 +17,22 @@ int add_buffer(Plan& p, qint64 size) {
 namespace {
 
 QJsonValue buf_ref(int i) { return i < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(i); }
+
+// A text column's values, each followed by a NUL, appended to `bytes` with their offsets from `base` on.
+void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::string& bytes) {
+  const auto& from = c.text_offsets();
+  const std::string& text = c.text_bytes();
+  const qint64 n = c.size();
+  offs.reserve(offs.size() + static_cast<size_t>(n));
+  bytes.reserve(bytes.size() + text.size() + static_cast<size_t>(n));
+  for (qint64 r = 0; r < n; ++r) {
+    offs.push_back(base + static_cast<qint64>(bytes.size()));
+    const qint64 at = from[static_cast<size_t>(r)],
+                 to = r + 1 < n ? from[static_cast<size_t>(r + 1)] : static_cast<qint64>(text.size());
+    bytes.append(text, static_cast<size_t>(at), static_cast<size_t>(to - at));
+    bytes.push_back('\0');
+  }
+}
 
 }  // namespace
 
@@ -76,24 +91,6 @@ void add_column_buffers(Plan& p, ColPlan& c) {
 void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals) {
   c.ended = c.decimal && dtype_is_text(c.dtype) && decimals == Tvxf::Decimals::ENDED;
   c.text_bytes = bytes + (c.ended ? n : 0);
-}
-
-void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::string& bytes) {
-  const auto& from = c.text_offsets();
-  const std::string& text = c.text_bytes();
-  const qint64 n = c.size();
-  // Grown by doubling: a block gathers many chunks' values.
-  if (offs.capacity() < offs.size() + static_cast<size_t>(n))
-    offs.reserve(std::max(offs.size() + static_cast<size_t>(n), 2 * offs.capacity()));
-  if (bytes.capacity() < bytes.size() + text.size() + static_cast<size_t>(n))
-    bytes.reserve(std::max(bytes.size() + text.size() + static_cast<size_t>(n), 2 * bytes.capacity()));
-  for (qint64 r = 0; r < n; ++r) {
-    offs.push_back(base + static_cast<qint64>(bytes.size()));
-    const qint64 at = from[static_cast<size_t>(r)],
-                 to = r + 1 < n ? from[static_cast<size_t>(r + 1)] : static_cast<qint64>(text.size());
-    bytes.append(text, static_cast<size_t>(at), static_cast<size_t>(to - at));
-    bytes.push_back('\0');
-  }
 }
 
 Writer::Writer(const QString& path, const Plan& plan) : file_(path), plan_(plan) {

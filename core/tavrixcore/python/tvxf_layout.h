@@ -47,8 +47,6 @@ void finish_plan(Plan& p);
 void add_column_buffers(Plan& p, ColPlan& c);
 // A column's texts of `bytes` bytes in all, each followed by a NUL where exact decimals are written ended.
 void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals);
-// A text column's values, each followed by a NUL, appended to `bytes` with their offsets from `base` on.
-void end_texts(const Column& c, qint64 base, std::vector<qint64>& offs, std::string& bytes);
 
 // Writes a planned file: the preamble and header first, then each buffer's bytes at its planned place as they come.
 class Writer {

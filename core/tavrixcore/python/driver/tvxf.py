@@ -91,15 +91,6 @@ def read_tvxf(path):
         offs = buf(spec["offsets"], "<i8", n + 1)
         b = bufs[spec["data"]]
         data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
-        if spec.get("ended"):
-            # Each text followed by a NUL, none inside one (the digits of exact decimals, so ASCII)
-            try:
-                out = str(data, "ascii").split("\0")
-            except UnicodeDecodeError:
-                out = str(data, "utf-8", "replace").split("\0")
-            if len(out) != n + 1 or out.pop():
-                raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
-            return missing_as_none(out, valid)
         s = str(data, "utf-8", "replace")
         if len(s) == len(data) and "\0" not in s and n > 0:
             # ASCII: a NUL after every row, then one split
@@ -118,14 +109,11 @@ def read_tvxf(path):
         return missing_as_none(out, valid)
 
     def decimals(spec, valid):
-        """The Decimal values of a column. Ended texts are split a block of rows at a time, each block's texts
-        freed before the next: the memory of one block's texts serves them all."""
-        dec = decimal.Decimal
+        """The Decimal values of a column. Ended texts (each followed by a NUL, none inside one: the digits of exact
+        decimals, so ASCII) are split a block of rows at a time, each block's texts freed before the next: the
+        memory of one block's texts serves them all."""
         if not spec.get("ended"):
-            vals = text_list(spec, valid)
-            made = map(dec, vals) if valid is None else (None if v is None else dec(v) for v in vals)
-            # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
-            return np.fromiter(made, dtype=object, count=n)
+            return made_decimals(text_list(spec, None), valid)
         b = bufs[spec["data"]]
         data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
         starts = buf(spec["offsets"], "<i8", n + 1)[::DECIMAL_BLOCK].tolist() + [len(data)]
@@ -143,13 +131,19 @@ def read_tvxf(path):
                 texts = str(part, "utf-8", "replace").split("\0")
             if len(texts) != hi - lo + 1 or texts.pop():
                 raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
-            if valid is None or valid[lo:hi].all():
-                made = map(dec, texts)
-            else:
-                missing_as_none(texts, valid[lo:hi])
-                made = (None if v is None else dec(v) for v in texts)
-            out[lo:hi] = np.fromiter(made, dtype=object, count=hi - lo)
+            out[lo:hi] = made_decimals(texts, None if valid is None else valid[lo:hi])
         return out
+
+    def made_decimals(texts, valid):
+        """The Decimal values of texts, None where `valid` marks a value missing."""
+        dec = decimal.Decimal
+        if valid is None or valid.all():
+            made = map(dec, texts)
+        else:
+            missing_as_none(texts, valid)
+            made = (None if v is None else dec(v) for v in texts)
+        # fromiter: assigning a list of Decimals to an object array probes each one as a sequence
+        return np.fromiter(made, dtype=object, count=len(texts))
 
     def missing_as_none(out, valid):
         if valid is not None:

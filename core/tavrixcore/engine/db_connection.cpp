@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -38,6 +42,27 @@ duckdb_type QueryResult::column_type(int col) { return duckdb_column_type(&res_,
 
 duckdb_logical_type QueryResult::column_logical_type(int col) {
   return duckdb_column_logical_type(&res_, static_cast<idx_t>(col));
+}
+
+StatementColumns::~StatementColumns() {
+  if (stmt_) duckdb_destroy_prepare(&stmt_);
+}
+
+int StatementColumns::column_count() { return static_cast<int>(duckdb_prepared_statement_column_count(stmt_)); }
+
+QString StatementColumns::column_name(int col) {
+  const char* name = duckdb_prepared_statement_column_name(stmt_, static_cast<idx_t>(col));
+  const QString out = QString::fromUtf8(name);
+  duckdb_free(const_cast<char*>(name));
+  return out;
+}
+
+duckdb_type StatementColumns::column_type(int col) {
+  return duckdb_prepared_statement_column_type(stmt_, static_cast<idx_t>(col));
+}
+
+duckdb_logical_type StatementColumns::column_logical_type(int col) {
+  return duckdb_prepared_statement_column_logical_type(stmt_, static_cast<idx_t>(col));
 }
 
 Chunk QueryResult::fetch_chunk() {
@@ -118,6 +143,15 @@ QueryResult DbConnection::query(const QString& sql, const QVariantList& params, 
 
 void DbConnection::execute(const QString& sql, const QVariantList& params) { query(sql, params); }
 
+StatementColumns DbConnection::columns_of(const QString& sql) {
+  Prepared p;
+  if (duckdb_prepare(con_, sql.toUtf8().constData(), &p.stmt) != DuckDBSuccess)
+    throw Error(QString::fromUtf8(duckdb_prepare_error(p.stmt)));
+  StatementColumns out(p.stmt);
+  p.stmt = nullptr;
+  return out;
+}
+
 QVariant DbConnection::query_value(const QString& sql, const QVariantList& params) {
   QueryResult r = query(sql, params);
   auto frame = result_to_frame(r);
@@ -126,33 +160,86 @@ QVariant DbConnection::query_value(const QString& sql, const QVariantList& param
 }
 
 qint64 DbConnection::query_int(const QString& sql, const QVariantList& params) {
-  return query_value(sql, params).toLongLong();
+  QueryResult r = query(sql, params);
+  if (r.column_count() > 0 && r.column_type(0) == DUCKDB_TYPE_BIGINT) {  // counts, read from the chunk itself
+    const Chunk c = r.fetch_chunk();
+    if (c.size() == 0) return 0;
+    duckdb_vector v = c.vector(0);
+    const uint64_t* valid = duckdb_vector_get_validity(v);
+    if (valid && !duckdb_validity_row_is_valid(const_cast<uint64_t*>(valid), 0)) return 0;
+    return static_cast<const int64_t*>(duckdb_vector_get_data(v))[0];
+  }
+  auto frame = result_to_frame(r);
+  if (frame->row_count() == 0 || frame->column_count() == 0) return 0;
+  return frame->iat(0, 0).toLongLong();
 }
 
 void DbConnection::interrupt() { duckdb_interrupt(con_); }
 
-InterruptOnStop::InterruptOnStop(DbConnection& con) {
-  QThread* const thread = QThread::currentThread();
-  watch_ = std::thread([this, thread, &con] {
-    std::unique_lock lock(mutex_);
-    while (!done_) {
-      if (thread->isInterruptionRequested()) {
-        con.interrupt();
-        return;
-      }
-      // Woken at once when the query ends, so the caller does not wait out the interval.
-      wake_.wait_for(lock, std::chrono::milliseconds(20));
-    }
-  });
-}
+namespace {
 
-InterruptOnStop::~InterruptOnStop() {
-  {
-    const std::lock_guard lock(mutex_);
-    done_ = true;
+// One thread for the process watches every connection whose query a stop should end: each entry's thread is
+// checked every 20 ms while there are entries, and its query interrupted once.
+class StopWatch {
+ public:
+  static StopWatch& instance() {
+    static StopWatch* const watch = new StopWatch;  // never destroyed: its thread runs to the process's end
+    return *watch;
   }
-  wake_.notify_one();
-  watch_.join();
-}
+
+  quint64 add(QThread* thread, DbConnection* con) {
+    const std::lock_guard lock(mutex_);
+    const quint64 id = ++last_id_;
+    const bool idle = entries_.empty();
+    entries_.push_back(Entry{id, thread, con, false});
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { loop(); }).detach();
+    }
+    if (idle) wake_.notify_one();  // a busy watch looks again within its interval
+    return id;
+  }
+
+  // Once this returns the watch no longer touches the connection.
+  void remove(quint64 id) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+  }
+
+ private:
+  struct Entry {
+    quint64 id;
+    QThread* thread;
+    DbConnection* con;
+    bool interrupted;
+  };
+
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      for (Entry& e : entries_)
+        if (!e.interrupted && e.thread->isInterruptionRequested()) {
+          e.con->interrupt();
+          e.interrupted = true;
+        }
+      if (entries_.empty())
+        wake_.wait(lock, [this] { return !entries_.empty(); });
+      else
+        wake_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Entry> entries_;
+  quint64 last_id_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+InterruptOnStop::InterruptOnStop(DbConnection& con) : id_(StopWatch::instance().add(QThread::currentThread(), &con)) {}
+
+InterruptOnStop::~InterruptOnStop() { StopWatch::instance().remove(id_); }
 
 }  // namespace tavrixcore::engine

@@ -4,10 +4,7 @@
 
 #include <QString>
 #include <QVariant>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace tavrixcore::engine {
 
@@ -69,6 +66,24 @@ class QueryResult {
   bool valid_ = false;
 };
 
+// The columns a statement gives, from its prepared plan alone (the statement is not run; RAII, move-only).
+class StatementColumns {
+ public:
+  explicit StatementColumns(duckdb_prepared_statement stmt) : stmt_(stmt) {}
+  ~StatementColumns();
+  StatementColumns(StatementColumns&& o) noexcept : stmt_(o.stmt_) { o.stmt_ = nullptr; }
+  StatementColumns& operator=(StatementColumns&&) = delete;
+  StatementColumns(const StatementColumns&) = delete;
+
+  int column_count();
+  QString column_name(int col);
+  duckdb_type column_type(int col);
+  duckdb_logical_type column_logical_type(int col);  // caller destroys
+
+ private:
+  duckdb_prepared_statement stmt_;
+};
+
 // A connection for one thread (never shared across threads). Every failing call throws Error with DuckDB's
 // message.
 class DbConnection {
@@ -82,6 +97,7 @@ class DbConnection {
   QueryResult query(const QString& sql, const QVariantList& params = {}, bool streaming = false);
   QVariant query_value(const QString& sql, const QVariantList& params = {});  // first cell, or invalid
   qint64 query_int(const QString& sql, const QVariantList& params = {});
+  StatementColumns columns_of(const QString& sql);
   void interrupt();
   duckdb_connection raw() const { return con_; }
   const std::shared_ptr<Database>& database() const { return db_; }
@@ -101,10 +117,7 @@ class InterruptOnStop {
   InterruptOnStop& operator=(const InterruptOnStop&) = delete;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread watch_;
+  quint64 id_;
 };
 
 }  // namespace tavrixcore::engine

@@ -438,8 +438,8 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
   for (const auto& name : frame.columns()) names << quote_identifier(name);
   std::vector<EngineCsvColumn> cols;
   {
-    QueryResult probe = con.query(
-        QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(names.join(QStringLiteral(", ")), table->quoted_name()));
+    StatementColumns probe =
+        con.columns_of(QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table->quoted_name()));
     for (int c = 0; c < probe.column_count(); ++c) {
       std::optional<EngineCsvColumn> col = engine_csv_column(names[c], probe.column_type(c));
       if (!col) return false;

@@ -741,7 +741,7 @@ QStringList append_frame_as_table(DbConnection& con, const QString& table, const
 namespace tavrixcore::engine {
 
 QString canonical_select(DbConnection& con, const QString& from_sql, QStringList* names) {
-  QueryResult probe = con.query(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(from_sql));
+  StatementColumns probe = con.columns_of(QStringLiteral("SELECT * FROM (%1)").arg(from_sql));
   QStringList parts;
   const int n = probe.column_count();
   for (int c = 0; c < n; ++c) {

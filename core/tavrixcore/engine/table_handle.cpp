@@ -77,29 +77,26 @@ namespace {
 
 std::vector<EngineColumn> read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols,
                                      bool& text_labels) {
-  QueryResult r = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(q));
+  StatementColumns r = con.columns_of(QStringLiteral("SELECT * FROM %1").arg(q));
   const int n = r.column_count();
   std::vector<EngineColumn> all;
   all.reserve(static_cast<size_t>(n));
   for (int c = 0; c < n; ++c) {
     const QString cname = r.column_name(c);
-    const duckdb_type t = r.column_type(c);
+    duckdb_logical_type lt = r.column_logical_type(c);
+    const duckdb_type t = duckdb_get_type_id(lt);
     all.push_back(EngineColumn{cname, t});
     if (cname == LABEL_COL) {
       text_labels = t == DUCKDB_TYPE_VARCHAR;
-      continue;
+    } else if (cname != POS_COL) {
+      cols.push_back(ColumnMeta{cname, dtype_of(lt), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString(),
+                                t == DUCKDB_TYPE_DATE, t == DUCKDB_TYPE_VARCHAR});
+      if (t == DUCKDB_TYPE_DECIMAL && cols.back().dtype == DType::OBJECT)
+        cols.back().decimal =
+            QStringLiteral("DECIMAL(%1,%2)").arg(duckdb_decimal_width(lt)).arg(duckdb_decimal_scale(lt));
+      if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
     }
-    if (cname == POS_COL) continue;
-    cols.push_back(ColumnMeta{cname, column_dtype(r, c),
-                              t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString(), t == DUCKDB_TYPE_DATE,
-                              t == DUCKDB_TYPE_VARCHAR});
-    if (t == DUCKDB_TYPE_DECIMAL && cols.back().dtype == DType::OBJECT) {
-      duckdb_logical_type lt = r.column_logical_type(c);
-      cols.back().decimal =
-          QStringLiteral("DECIMAL(%1,%2)").arg(duckdb_decimal_width(lt)).arg(duckdb_decimal_scale(lt));
-      duckdb_destroy_logical_type(&lt);
-    }
-    if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
+    duckdb_destroy_logical_type(&lt);
   }
   return all;
 }

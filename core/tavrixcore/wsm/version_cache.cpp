@@ -148,9 +148,10 @@ void VersionCache::drop_checkpoints() {
 
 bool VersionCache::memory_short() {
   QFile f(QStringLiteral("/proc/meminfo"));
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   qint64 total = -1, available = -1;
-  for (const QByteArray& line : f.readAll().split('\n')) {
+  // Both figures are among the first lines.
+  for (const QByteArray& line : f.read(512).split('\n')) {
     const QList<QByteArray> parts = line.simplified().split(' ');
     if (parts.size() < 2) continue;
     if (parts[0] == "MemTotal:") total = parts[1].toLongLong();

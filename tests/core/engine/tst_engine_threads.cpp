@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "tavrixcore/core_def/errors.h"
@@ -99,6 +100,35 @@ class TestEngineThreads : public QObject {
     }
     // The watch's own interval is 20 ms: waiting it out a hundred times would take two seconds.
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+  }
+
+  // Two threads' queries under watch at once: a stop asked of one ends its query alone.
+  void a_stop_ends_only_its_own_thread_s_query() {
+    QString errors[2];
+    std::atomic<bool> done[2] = {false, false};
+    std::unique_ptr<QThread> workers[2];
+    for (int i = 0; i < 2; ++i) {
+      workers[i].reset(QThread::create([&, i] {
+        auto& con = Engine::instance().thread_connection();
+        try {
+          const InterruptOnStop watch(con);
+          con.query_int(QStringLiteral("SELECT count(*) FROM range(10000000000) a WHERE a.range % 7 = 3"));
+        } catch (const tavrixcore::Error& e) {
+          errors[i] = e.message();
+        }
+        done[i] = true;
+      }));
+      workers[i]->start();
+    }
+    QThread::msleep(200);
+    workers[0]->requestInterruption();
+    QVERIFY(workers[0]->wait(30000));
+    QVERIFY2(errors[0].contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(errors[0]));
+    QThread::msleep(300);  // several of the watch's intervals
+    QVERIFY2(!done[1], qPrintable(errors[1]));
+    workers[1]->requestInterruption();
+    QVERIFY(workers[1]->wait(30000));
+    QVERIFY2(errors[1].contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(errors[1]));
   }
 };
 

@@ -228,7 +228,7 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   const qint64 k = f.multiple();
   // A date column keeps dates when the periods start at midnight.
   static const QStringList clock_units{"N", "U", "L", "S", "T", "H", "BH"};
-  QString label = f.label_sql("__series.__b");
+  QString label = f.label_sql("__s");
   if (d.sql_type.trimmed().toUpper() == "DATE" && !clock_units.contains(f.unit()))
     label = QStringLiteral("CAST(%1 AS DATE)").arg(label);
   // Single periods of a clock unit group by the engine's own truncation of the time, which costs far less a row than
@@ -248,33 +248,15 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
                                : QStringLiteral("SELECT __o AS __b, __v FROM __rows");
   const QString bucket_number = truncation.isEmpty() ? QStringLiteral("__k") : f.ordinal_sql("__k");
   // origin: midnight of the first day for fixed-size buckets, else the first period present; the periods only grow
-  // with the time, so the first and last times give the bounds without a period worked out twice a row
+  // with the time, so the first time gives it without a period worked out twice a row
   const QString origin =
       f.ordinal_sql(f.fixed_size() ? QStringLiteral("date_trunc('day', __tmin)") : QStringLiteral("__tmin"));
-  // The periods from the first to the last, each numbered from 0 by its distance from the first: from the first and
-  // last times, or (truncated, one period at a time) from the buckets themselves, without a second scan.
-  const QString too_many = QStringLiteral(
-                               "CASE WHEN (__hi - __lo) // %1 > 10000000 THEN error('Time sample: more than 10,000,000 "
-                               "time buckets') ELSE __hi + 1 END")
-                               .arg(k);
   const QString bounds = truncation.isEmpty()
                              ? QStringLiteral(
-                                   "__bounds AS (SELECT %1 AS __origin, %2 AS __lo, %3 AS __hi FROM (SELECT "
-                                   "min(__tvx_t) AS __tmin, max(__tvx_t) AS __tmax FROM __src WHERE __tvx_t IS NOT "
-                                   "NULL)), ")
-                                   .arg(origin, f.ordinal_sql("__tmin"), f.ordinal_sql("__tmax"))
+                                   "__bounds AS (SELECT %1 AS __origin FROM (SELECT min(__tvx_t) AS __tmin FROM __src "
+                                   "WHERE __tvx_t IS NOT NULL)), ")
+                                   .arg(origin)
                              : QString();
-  const QString series =
-      truncation.isEmpty()
-          ? QStringLiteral(
-                "__series AS (SELECT unnest(range(__first, %1, %2)) AS __b, __first FROM (SELECT *, __origin + ((__lo "
-                "- __origin) // %2) * %2 AS __first FROM __bounds) WHERE __origin IS NOT NULL) ")
-                .arg(too_many)
-                .arg(k)
-          : QStringLiteral(
-                "__series AS (SELECT unnest(range(__lo, %1)) AS __b, __lo AS __first FROM (SELECT min(__b) AS __lo, "
-                "max(__b) AS __hi FROM __agg) WHERE __lo IS NOT NULL) ")
-                .arg(too_many);
   QString value = "__v";
   QString dev;
   int exact_scale = Aggregation::keeps_exact(agg_method) ? s.exact_scale() : -1;
@@ -293,22 +275,30 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
     dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
     value = "__dev";
   }
-  const QString number = QStringLiteral("CAST((__series.__b - __first) // %1 AS BIGINT)").arg(k);
+  const QString grouped = dev.isEmpty() ? bucketed : QStringLiteral("SELECT *%1 FROM (%2)").arg(dev, bucketed);
+  // Every period from the first bucket to the last, each numbered from 0 by its distance from the first: each bucket
+  // present is followed by the empty periods up to the next one present.
+  const QString too_many = QStringLiteral(
+                               "CASE WHEN (__next - %1 - __first) // %1 > 10000000 THEN error('Time sample: more than "
+                               "10,000,000 time buckets') ELSE __next END")
+                               .arg(k);
+  const QString number = QStringLiteral("CAST((__s - __first) // %1 AS BIGINT)").arg(k);
   const QString sql =
       QStringLiteral(
           "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
           "__rows AS (%3), "
           "%4"
-          "__bucketed AS (%5), "
-          "__dev AS (SELECT *%6 FROM __bucketed), "
-          "__agg AS (SELECT __k, %7 AS __b, __a FROM (SELECT __b AS __k, %8 AS __a FROM __dev GROUP BY __b)), "
-          "%9"
-          "SELECT %10 AS %11, %10 AS %12, %13 AS %14, %15 AS %16 "
-          "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
-          .arg(ts, qid(in.name), src, bounds, bucketed, dev, bucket_number,
-               Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), series)
+          "__agg AS (SELECT %5 AS __b, __a FROM (SELECT __b AS __k, %6 AS __a FROM (%7) GROUP BY __b)), "
+          "__gaps AS (SELECT __b, __a, first_value(__b) OVER __w AS __first, coalesce(lead(__b) OVER __w, __b + %8) "
+          "AS __next FROM __agg WINDOW __w AS (ORDER BY __b)), "
+          "__series AS (SELECT unnest(range(__b, %9, %8)) AS __s, __b AS __at, __a, __first FROM __gaps) "
+          "SELECT %10 AS %11, %10 AS %12, %13 AS %14, %15 AS %16 FROM __series ORDER BY 2")
+          .arg(ts, qid(in.name), src, bounds, bucket_number,
+               Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), grouped, QString::number(k), too_many)
           .arg(number, LABEL, POS, label, qid(date_column),
-               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
+               QStringLiteral("coalesce(CASE WHEN __s = __at THEN __a END, %1)")
+                   .arg(Aggregation::empty_value(agg_method)),
+               qid(summary_column));
   CompiledSql out{sql, {}};
   const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
   out.notes =

@@ -125,7 +125,7 @@ class TestEngineThreads : public QObject {
     QVERIFY(workers[0]->wait(30000));
     QVERIFY2(errors[0].contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(errors[0]));
     QThread::msleep(300);  // several of the watch's intervals
-    QVERIFY2(!done[1], qPrintable(errors[1]));
+    QVERIFY(!done[1]);     // its error is read once it has ended
     workers[1]->requestInterruption();
     QVERIFY(workers[1]->wait(30000));
     QVERIFY2(errors[1].contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(errors[1]));

@@ -63,7 +63,7 @@ struct ScanCol {
   QString name;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
   qint64 text_size = 0;                     // text: the planned data length
-  bool ended = false;                       // text: each value followed by a NUL
+  bool ended = false;                       // exact decimal texts: each followed by a NUL
   qint64 text_at = 0;                       // text bytes so far
   std::vector<uint8_t> fixed;
   std::vector<qint64> offs;
@@ -142,10 +142,6 @@ class ScanWriter {
           const uint32_t len = strs[i].value.inlined.length;
           c.text.append(len <= 12 ? strs[i].value.inlined.inlined : strs[i].value.pointer.ptr, len);
           c.text_at += len;
-        }
-        if (c.ended) {
-          c.text.push_back('\0');
-          ++c.text_at;
         }
       }
       if (c.text_at > c.text_size) throw changed();
@@ -365,6 +361,9 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
       c.decimal_internal = duckdb_decimal_internal_type(lt);
       duckdb_destroy_logical_type(&lt);
     }
+    // End-marked texts are made only from an exact decimal's integers.
+    if (cp.ended && c.decimal_scale < 0)
+      throw Error(QStringLiteral("Could not write %1: column '%2' has an unexpected type").arg(path, cp.name));
     const bool direct =
         c.decimal_scale >= 0 || (dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype));
     if (!direct) {

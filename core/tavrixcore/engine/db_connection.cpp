@@ -46,23 +46,34 @@ duckdb_logical_type QueryResult::column_logical_type(int col) {
 
 StatementColumns::~StatementColumns() {
   if (stmt_) duckdb_destroy_prepare(&stmt_);
+  if (appender_) duckdb_appender_destroy(&appender_);
+  if (table_) duckdb_table_description_destroy(&table_);
 }
 
-int StatementColumns::column_count() { return static_cast<int>(duckdb_prepared_statement_column_count(stmt_)); }
+int StatementColumns::column_count() {
+  return static_cast<int>(stmt_ ? duckdb_prepared_statement_column_count(stmt_)
+                                : duckdb_appender_column_count(appender_));
+}
 
 QString StatementColumns::column_name(int col) {
-  const char* name = duckdb_prepared_statement_column_name(stmt_, static_cast<idx_t>(col));
+  char* name = stmt_ ? const_cast<char*>(duckdb_prepared_statement_column_name(stmt_, static_cast<idx_t>(col)))
+                     : duckdb_table_description_get_column_name(table_, static_cast<idx_t>(col));
   const QString out = QString::fromUtf8(name);
-  duckdb_free(const_cast<char*>(name));
+  duckdb_free(name);
   return out;
 }
 
 duckdb_type StatementColumns::column_type(int col) {
-  return duckdb_prepared_statement_column_type(stmt_, static_cast<idx_t>(col));
+  if (stmt_) return duckdb_prepared_statement_column_type(stmt_, static_cast<idx_t>(col));
+  duckdb_logical_type t = column_logical_type(col);
+  const duckdb_type id = duckdb_get_type_id(t);
+  duckdb_destroy_logical_type(&t);
+  return id;
 }
 
 duckdb_logical_type StatementColumns::column_logical_type(int col) {
-  return duckdb_prepared_statement_column_logical_type(stmt_, static_cast<idx_t>(col));
+  return stmt_ ? duckdb_prepared_statement_column_logical_type(stmt_, static_cast<idx_t>(col))
+               : duckdb_appender_column_type(appender_, static_cast<idx_t>(col));
 }
 
 Chunk QueryResult::fetch_chunk() {
@@ -152,11 +163,40 @@ StatementColumns DbConnection::columns_of(const QString& sql) {
   return out;
 }
 
-QVariant DbConnection::query_value(const QString& sql, const QVariantList& params) {
-  QueryResult r = query(sql, params);
+std::optional<StatementColumns> DbConnection::table_columns(const QString& table) {
+  const QByteArray name = table.toUtf8();
+  duckdb_appender appender = nullptr;
+  duckdb_table_description description = nullptr;
+  const bool found = duckdb_appender_create(con_, nullptr, name.constData(), &appender) == DuckDBSuccess;
+  const bool described =
+      found && duckdb_table_description_create(con_, nullptr, name.constData(), &description) == DuckDBSuccess;
+  StatementColumns out(appender, description);
+  if (!described) return std::nullopt;
+  // The two read the catalog apart: a table replaced between them is read by a statement instead.
+  const idx_t n = duckdb_appender_column_count(appender);
+  const auto has_column = [&](idx_t c) {
+    char* name_c = duckdb_table_description_get_column_name(description, c);
+    duckdb_free(name_c);
+    return name_c != nullptr;
+  };
+  if (n == 0 || !has_column(n - 1) || has_column(n)) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+// A result's first cell as the frame reads it, or invalid.
+QVariant first_cell(QueryResult& r) {
   auto frame = result_to_frame(r);
   if (frame->row_count() == 0 || frame->column_count() == 0) return {};
   return frame->iat(0, 0);
+}
+
+}  // namespace
+
+QVariant DbConnection::query_value(const QString& sql, const QVariantList& params) {
+  QueryResult r = query(sql, params);
+  return first_cell(r);
 }
 
 qint64 DbConnection::query_int(const QString& sql, const QVariantList& params) {
@@ -169,9 +209,7 @@ qint64 DbConnection::query_int(const QString& sql, const QVariantList& params) {
     if (valid && !duckdb_validity_row_is_valid(const_cast<uint64_t*>(valid), 0)) return 0;
     return static_cast<const int64_t*>(duckdb_vector_get_data(v))[0];
   }
-  auto frame = result_to_frame(r);
-  if (frame->row_count() == 0 || frame->column_count() == 0) return 0;
-  return frame->iat(0, 0).toLongLong();
+  return first_cell(r).toLongLong();
 }
 
 void DbConnection::interrupt() { duckdb_interrupt(con_); }
@@ -187,15 +225,17 @@ class StopWatch {
     return *watch;
   }
 
+  void start() {
+    const std::lock_guard lock(mutex_);
+    start_locked();
+  }
+
   quint64 add(QThread* thread, DbConnection* con) {
     const std::lock_guard lock(mutex_);
     const quint64 id = ++last_id_;
     const bool idle = entries_.empty();
     entries_.push_back(Entry{id, thread, con, false});
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { loop(); }).detach();
-    }
+    start_locked();
     if (idle) wake_.notify_one();  // a busy watch looks again within its interval
     return id;
   }
@@ -213,6 +253,12 @@ class StopWatch {
     DbConnection* con;
     bool interrupted;
   };
+
+  void start_locked() {
+    if (started_) return;
+    started_ = true;
+    std::thread([this] { loop(); }).detach();
+  }
 
   void loop() {
     std::unique_lock lock(mutex_);
@@ -241,5 +287,7 @@ class StopWatch {
 InterruptOnStop::InterruptOnStop(DbConnection& con) : id_(StopWatch::instance().add(QThread::currentThread(), &con)) {}
 
 InterruptOnStop::~InterruptOnStop() { StopWatch::instance().remove(id_); }
+
+void InterruptOnStop::start_watch() { StopWatch::instance().start(); }
 
 }  // namespace tavrixcore::engine

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace tavrixcore::engine {
 
@@ -66,12 +68,17 @@ class QueryResult {
   bool valid_ = false;
 };
 
-// The columns a statement gives, from its prepared plan alone (the statement is not run; RAII, move-only).
+// The columns a statement gives, from its prepared plan alone (the statement is not run), or a stored table's
+// columns read from the catalog (RAII, move-only).
 class StatementColumns {
  public:
   explicit StatementColumns(duckdb_prepared_statement stmt) : stmt_(stmt) {}
+  StatementColumns(duckdb_appender appender, duckdb_table_description table) : appender_(appender), table_(table) {}
   ~StatementColumns();
-  StatementColumns(StatementColumns&& o) noexcept : stmt_(o.stmt_) { o.stmt_ = nullptr; }
+  StatementColumns(StatementColumns&& o) noexcept
+      : stmt_(std::exchange(o.stmt_, nullptr)),
+        appender_(std::exchange(o.appender_, nullptr)),
+        table_(std::exchange(o.table_, nullptr)) {}
   StatementColumns& operator=(StatementColumns&&) = delete;
   StatementColumns(const StatementColumns&) = delete;
 
@@ -81,7 +88,10 @@ class StatementColumns {
   duckdb_logical_type column_logical_type(int col);  // caller destroys
 
  private:
-  duckdb_prepared_statement stmt_;
+  duckdb_prepared_statement stmt_ = nullptr;
+  // a table's: its types from an appender (nothing is appended), its names from its description
+  duckdb_appender appender_ = nullptr;
+  duckdb_table_description table_ = nullptr;
 };
 
 // A connection for one thread (never shared across threads). Every failing call throws Error with DuckDB's
@@ -98,6 +108,9 @@ class DbConnection {
   QVariant query_value(const QString& sql, const QVariantList& params = {});  // first cell, or invalid
   qint64 query_int(const QString& sql, const QVariantList& params = {});
   StatementColumns columns_of(const QString& sql);
+  // The columns of a table of the default schema, read from the catalog without a statement (which costs a plan);
+  // nullopt when the catalog has no such table there.
+  std::optional<StatementColumns> table_columns(const QString& table);
   void interrupt();
   duckdb_connection raw() const { return con_; }
   const std::shared_ptr<Database>& database() const { return db_; }
@@ -115,6 +128,9 @@ class InterruptOnStop {
   ~InterruptOnStop();
   InterruptOnStop(const InterruptOnStop&) = delete;
   InterruptOnStop& operator=(const InterruptOnStop&) = delete;
+
+  // Starts the one thread that watches for stops (the first watch does it otherwise).
+  static void start_watch();
 
  private:
   quint64 id_;

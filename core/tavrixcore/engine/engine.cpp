@@ -102,6 +102,8 @@ Engine::Engine() {
       "SELECT count(*) FROM duckdb_extensions() WHERE loaded AND extension_name IN ('parquet', 'json', 'icu')"));
   if (loaded < 3)
     throw Error(QStringLiteral("The data engine library lacks one of the built-in extensions parquet, json, icu"));
+  // A thread started here, not in the user's first step.
+  InterruptOnStop::start_watch();
 }
 
 DbConnection& Engine::thread_connection() {

@@ -75,9 +75,7 @@ void TableHandle::set_origins(const QHash<QString, QString>& origins) {
 
 namespace {
 
-std::vector<EngineColumn> read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols,
-                                     bool& text_labels) {
-  StatementColumns r = con.columns_of(QStringLiteral("SELECT * FROM %1").arg(q));
+std::vector<EngineColumn> read_shape(StatementColumns r, std::vector<ColumnMeta>& cols, bool& text_labels) {
   const int n = r.column_count();
   std::vector<EngineColumn> all;
   all.reserve(static_cast<size_t>(n));
@@ -108,7 +106,9 @@ std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString
   const QString q = quote_identifier(name);
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
-  std::vector<EngineColumn> all = read_shape(con, q, cols, text_labels);
+  std::optional<StatementColumns> stored = con.table_columns(name);
+  std::vector<EngineColumn> all = read_shape(
+      stored ? std::move(*stored) : con.columns_of(QStringLiteral("SELECT * FROM %1").arg(q)), cols, text_labels);
   const qint64 rows = row_count ? *row_count : con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
   auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
   out->engine_columns_ = std::move(all);
@@ -120,7 +120,8 @@ std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QS
                                                      std::optional<qint64> row_count) {
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
-  std::vector<EngineColumn> all = read_shape(con, quote_identifier(name), cols, text_labels);
+  std::vector<EngineColumn> all =
+      read_shape(con.columns_of(QStringLiteral("SELECT * FROM %1").arg(quote_identifier(name))), cols, text_labels);
   auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), row_count.value_or(base->row_count()),
                                            text_labels);
   out->engine_columns_ = std::move(all);

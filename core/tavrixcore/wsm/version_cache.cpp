@@ -1,10 +1,13 @@
 #include "tavrixcore/wsm/version_cache.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
 #include <algorithm>
+#include <string_view>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -147,16 +150,33 @@ void VersionCache::drop_checkpoints() {
 }
 
 bool VersionCache::memory_short() {
-  QFile f(QStringLiteral("/proc/meminfo"));
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  qint64 total = -1, available = -1;
-  // Both figures are among the first lines.
-  for (const QByteArray& line : f.read(512).split('\n')) {
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    if (parts.size() < 2) continue;
-    if (parts[0] == "MemTotal:") total = parts[1].toLongLong();
-    if (parts[0] == "MemAvailable:") available = parts[1].toLongLong();
-  }
+  // Read after every step: plain calls, no file object.
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t got = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  return got > 0 && memory_short_in(std::string_view(buf, static_cast<size_t>(got)));
+}
+
+bool VersionCache::memory_short_in(std::string_view text) {
+  const auto figure = [&](std::string_view key) -> qint64 {
+    // the key where a line starts ("MemAvailable:", not the end of a longer name)
+    size_t at = text.find(key);
+    while (at != std::string_view::npos && at > 0 && text[at - 1] != '\n') at = text.find(key, at + 1);
+    if (at == std::string_view::npos) return -1;
+    size_t i = at + key.size();
+    while (i < text.size() && text[i] == ' ') ++i;
+    const size_t from = i;
+    qint64 v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (i - from >= 18) return -1;
+      v = v * 10 + (text[i++] - '0');
+    }
+    // a figure cut by the end of the buffer is not read
+    return i > from && i < text.size() ? v : -1;
+  };
+  const qint64 total = figure("MemTotal:"), available = figure("MemAvailable:");
   return total > 0 && available >= 0 && available < total / 10;
 }
 

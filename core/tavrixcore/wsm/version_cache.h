@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "tavrixcore/steps/step.h"
 
@@ -56,6 +57,8 @@ class VersionCache {
   void drop_checkpoints();
   // Whether the machine is short of memory (under a tenth of it available).
   static bool memory_short();
+  // The same of a text laid out as /proc/meminfo (its first lines at least).
+  static bool memory_short_in(std::string_view meminfo);
   qsizetype size() const { return static_cast<qsizetype>(versions_.size()); }
   qsizetype checkpoints() const;
 

@@ -1,4 +1,5 @@
-// A connection's small answers: a first value as an integer, a statement's columns without running it.
+// A connection's small answers: a first value as an integer, a statement's or a table's columns without running
+// anything.
 #include <QtTest>
 
 #include <QElapsedTimer>
@@ -83,6 +84,56 @@ class TestDbConnection : public QObject {
     QVERIFY(cols[2].varchar);
     QVERIFY(cols[3].date_only);
     QVERIFY(cols[0].decimal.isEmpty());
+  }
+
+  // A stored table's columns read from the catalog are those a planned SELECT * gives, type for type; a view, a
+  // table of another schema and a missing name are not read so (the caller plans a statement instead).
+  void a_table_s_columns_from_the_catalog() {
+    auto& con = Engine::instance().thread_connection();
+    con.execute(QStringLiteral("CREATE OR REPLACE TYPE mood AS ENUM ('sad', 'ok')"));
+    con.execute(QStringLiteral(
+        "CREATE OR REPLACE TABLE \"odd \"\"name\"\"\" AS SELECT 1::BIGINT AS __tvx_label, 2.5::DECIMAL(38,10) AS \"a "
+        "b\", "
+        "'x' AS \"é\", TIMESTAMPTZ '2020-01-02 03:04:05+00' AS ts, [1, 2] AS l, {'k': 1.5::DECIMAL(9,3)} AS s, "
+        "'ok'::mood AS m, 1.5::DOUBLE AS \"Mixed\""));
+    std::optional<StatementColumns> stored = con.table_columns(QStringLiteral("odd \"name\""));
+    QVERIFY(stored);
+    StatementColumns planned = con.columns_of(QStringLiteral("SELECT * FROM \"odd \"\"name\"\"\""));
+    QCOMPARE(stored->column_count(), 8);
+    QCOMPARE(stored->column_count(), planned.column_count());
+    for (int i = 0; i < planned.column_count(); ++i) {
+      QCOMPARE(stored->column_name(i), planned.column_name(i));
+      QCOMPARE(stored->column_type(i), planned.column_type(i));
+      duckdb_logical_type a = stored->column_logical_type(i), b = planned.column_logical_type(i);
+      char* at = duckdb_logical_type_get_alias(a);
+      char* bt = duckdb_logical_type_get_alias(b);
+      QCOMPARE(QString::fromUtf8(at ? at : ""), QString::fromUtf8(bt ? bt : ""));
+      if (duckdb_get_type_id(a) == DUCKDB_TYPE_DECIMAL) {
+        QCOMPARE(duckdb_decimal_width(a), duckdb_decimal_width(b));
+        QCOMPARE(duckdb_decimal_scale(a), duckdb_decimal_scale(b));
+      }
+      duckdb_free(at);
+      duckdb_free(bt);
+      duckdb_destroy_logical_type(&a);
+      duckdb_destroy_logical_type(&b);
+    }
+    QCOMPARE(stored->column_name(1), QStringLiteral("a b"));
+    QCOMPARE(stored->column_name(2), QStringLiteral("é"));
+    // the table the handle adopts reads the same
+    auto table = TableHandle::adopt(con, QStringLiteral("odd \"name\""));
+    QCOMPARE(table->column_names(), QStringList({"a b", "é", "ts", "l", "s", "m", "Mixed"}));
+    QCOMPARE(table->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
+    QCOMPARE(table->columns()[2].tz, QStringLiteral("UTC"));
+    QCOMPARE(table->columns()[5].dtype, DType::CATEGORY);
+
+    con.execute(QStringLiteral("CREATE OR REPLACE VIEW odd_view AS SELECT 1 AS x"));
+    QVERIFY(!con.table_columns(QStringLiteral("odd_view")));
+    QVERIFY(!con.table_columns(QStringLiteral("no_such_table")));
+    con.execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS other"));
+    con.execute(QStringLiteral("CREATE OR REPLACE TABLE other.elsewhere AS SELECT 1 AS x"));
+    QVERIFY(!con.table_columns(QStringLiteral("elsewhere")));
+    // a view and a table elsewhere still adopt through a planned statement
+    QCOMPARE(TableHandle::adopt(con, QStringLiteral("odd_view"))->column_names(), QStringList({"x"}));
   }
 };
 

@@ -12,6 +12,8 @@ class TestStepsColumns : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
+  void decimal_types_data();
+  void decimal_types();
   void delete_columns();
   void one_hot();
   void one_hot_limits();
@@ -28,6 +30,33 @@ class TestStepsColumns : public QObject {
 void TestStepsColumns::initTestCase() {
   create_lang_fixture(db_);
   t_ = runner_.table("t");
+}
+
+void TestStepsColumns::decimal_types_data() {
+  QTest::addColumn<QString>("sql_type");
+  QTest::addColumn<int>("width");  // 0 and scale -1: not an exact decimal
+  QTest::addColumn<int>("scale");
+  QTest::newRow("the engine's text") << "DECIMAL(18,2)" << 18 << 2;
+  QTest::newRow("widest") << "DECIMAL(38,10)" << 38 << 10;
+  QTest::newRow("no places") << "DECIMAL(5,0)" << 5 << 0;
+  QTest::newRow("any case, spaces") << "  decimal ( 21 , 1 ) " << 21 << 1;
+  QTest::newRow("no scale") << "DECIMAL(18)" << 0 << -1;
+  QTest::newRow("no width") << "DECIMAL(,2)" << 0 << -1;
+  QTest::newRow("a word after") << "DECIMAL(18,2) NOT NULL" << 0 << -1;
+  QTest::newRow("unclosed") << "DECIMAL(18,2" << 0 << -1;
+  QTest::newRow("a longer name") << "DECIMALS(18,2)" << 0 << -1;
+  QTest::newRow("negative scale") << "DECIMAL(18,-2)" << 0 << -1;
+  QTest::newRow("a double") << "DOUBLE" << 0 << -1;
+  QTest::newRow("empty") << "" << 0 << -1;
+}
+
+void TestStepsColumns::decimal_types() {
+  QFETCH(QString, sql_type);
+  QFETCH(int, width);
+  QFETCH(int, scale);
+  const ColumnMeta c{QStringLiteral("amount"), sql_type};
+  QCOMPARE(c.exact_width(), width);
+  QCOMPARE(c.exact_scale(), scale);
 }
 
 void TestStepsColumns::delete_columns() {

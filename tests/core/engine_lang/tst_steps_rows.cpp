@@ -20,8 +20,12 @@ class TestStepsRows : public QObject {
   void group_by_errors();
   void time_sample_errors();
   void time_sample_every_code();
+  void time_frequency_texts_data();
+  void time_frequency_texts();
   void helper_named_columns();
   void quick_pivot_codes();
+  void value_widths_of_statistics_texts_data();
+  void value_widths_of_statistics_texts();
   void empty_tables();
   void join_orders_repeated_right_keys_data();
   void join_orders_repeated_right_keys();
@@ -197,6 +201,61 @@ void TestStepsRows::time_sample_errors() {
   QCOMPARE(TimeFrequency::parse("BAS").unit(), QString("BYS"));
 }
 
+void TestStepsRows::time_frequency_texts_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("unit");  // empty: refused
+  QTest::addColumn<qint64>("multiple");
+  QTest::newRow("a day") << "D"
+                         << "D" << qint64(1);
+  QTest::newRow("fifteen minutes") << "15min"
+                                   << "T" << qint64(15);
+  QTest::newRow("spaces around and between") << " 2 H "
+                                             << "H" << qint64(2);
+  QTest::newRow("an alias") << "BAS"
+                            << "BYS" << qint64(1);
+  QTest::newRow("leading zeros") << "007D"
+                                 << "D" << qint64(7);
+  QTest::newRow("the largest multiple") << "9223372036854775807N"
+                                        << "N" << qint64(9223372036854775807LL);
+  QTest::newRow("zero") << "0D"
+                        << "" << qint64(0);
+  QTest::newRow("negative") << "-1D"
+                            << "" << qint64(0);
+  QTest::newRow("multiple after the unit") << "D2"
+                                           << "" << qint64(0);
+  QTest::newRow("a fraction") << "1.5H"
+                              << "" << qint64(0);
+  QTest::newRow("too large") << "9223372036854775808D"
+                             << "" << qint64(0);
+  QTest::newRow("units are case sensitive") << "3d"
+                                            << "" << qint64(0);
+  QTest::newRow("two units") << "D H"
+                             << "" << qint64(0);
+  QTest::newRow("only a number") << "5"
+                                 << "" << qint64(0);
+  QTest::newRow("empty") << ""
+                         << "" << qint64(0);
+  QTest::newRow("letters beyond ASCII") << QString::fromUtf8("D\u00e9") << "" << qint64(0);
+}
+
+void TestStepsRows::time_frequency_texts() {
+  QFETCH(QString, code);
+  QFETCH(QString, unit);
+  QFETCH(qint64, multiple);
+  if (unit.isEmpty()) {
+    try {
+      TimeFrequency::parse(code);
+      QFAIL("expected an error");
+    } catch (const InvalidInputError& e) {
+      QCOMPARE(e.message(), QStringLiteral("Unknown time frequency '%1'").arg(code));
+    }
+    return;
+  }
+  const TimeFrequency f = TimeFrequency::parse(code);
+  QCOMPARE(f.unit(), unit);
+  QCOMPARE(f.multiple(), multiple);
+}
+
 void TestStepsRows::time_sample_every_code() {
   // every frequency (with and without a multiple): labels strictly increase and
   // every non-null date lands in exactly one bucket
@@ -227,6 +286,36 @@ void TestStepsRows::time_sample_every_code() {
       }
     }
   }
+}
+
+// The engine's statistics of a decimal column as text: the digits of the larger whole part plus the scale bound
+// every value; a text of another layout gives no bound (0).
+void TestStepsRows::value_widths_of_statistics_texts_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("scale");
+  QTest::addColumn<int>("width");
+  QTest::newRow("a decimal's")
+      << "[Min: -69184463773101.1933, Max: 99999999999999.9999][Has Null: true, Has No Null: true]" << 4 << 18;
+  QTest::newRow("the minimum wider") << "[Min: -123456.5, Max: 12.5][Has Null: false]" << 1 << 7;
+  QTest::newRow("leading zeros") << "[Min: 0.0000000001, Max: 00042.5]" << 10 << 12;
+  QTest::newRow("only zeros") << "[Min: 0, Max: 0.000]" << 3 << 3;
+  QTest::newRow("no fraction") << "[Min: -7, Max: 1234]" << 0 << 4;
+  QTest::newRow("no places at all") << "[Min: 0, Max: 0]" << 0 << 1;
+  QTest::newRow("28 whole digits")
+      << "[Min: -0.0000000050, Max: 9999999999999999999999999998.9999999999][Has Null: true]" << 10 << 38;
+  QTest::newRow("no bound") << "[Has Null: true, Has No Null: false]" << 2 << 0;
+  QTest::newRow("empty") << "" << 2 << 0;
+  QTest::newRow("a missing minimum") << "[Min: , Max: 5.0]" << 1 << 0;
+  QTest::newRow("a word for a number") << "[Min: -inf, Max: 5.0]" << 1 << 0;
+  QTest::newRow("unclosed") << "[Min: 1.0, Max: 5.0" << 1 << 0;
+  QTest::newRow("another layout") << "Min: 1.0, Max: 5.0]" << 1 << 0;
+}
+
+void TestStepsRows::value_widths_of_statistics_texts() {
+  QFETCH(QString, text);
+  QFETCH(int, scale);
+  QFETCH(int, width);
+  QCOMPARE(Aggregation::width_from_stats_text(text, scale), width);
 }
 
 void TestStepsRows::quick_pivot_codes() {

@@ -7,6 +7,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/wsm/version_cache.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
@@ -343,6 +344,45 @@ class TestUndoVersions : public QObject {
     QCOMPARE(relations(), after_load + 2 * per_version);
     wsm->delete_();
     QCOMPARE(relations(), before);
+  }
+
+  // The memory check after each step reads the kernel's figures (kB) from the first lines of /proc/meminfo.
+  void memory_short_of_the_kernel_s_figures_data() {
+    QTest::addColumn<QByteArray>("meminfo");
+    QTest::addColumn<bool>("short_of_memory");
+    const QByteArray rest = "Buffers:          345208 kB\nCached:         10163300 kB\n";
+    QTest::newRow("plenty")
+        << "MemTotal:       32768000 kB\nMemFree:         1000000 kB\nMemAvailable:   20000000 kB\n" + rest << false;
+    QTest::newRow("under a tenth")
+        << "MemTotal:       32768000 kB\nMemFree:          100000 kB\nMemAvailable:    3276799 kB\n" + rest << true;
+    QTest::newRow("a tenth exactly")
+        << "MemTotal:       32768000 kB\nMemFree:          100000 kB\nMemAvailable:    3276800 kB\n" + rest << false;
+    QTest::newRow("none available") << QByteArray("MemTotal: 1000 kB\nMemAvailable: 0 kB\n") << true;
+    // an old kernel without the figure: no guess from the free memory
+    QTest::newRow("no available figure") << "MemTotal:       32768000 kB\nMemFree:           10000 kB\n" + rest
+                                         << false;
+    QTest::newRow("figure cut by the read") << QByteArray("MemTotal:       32768000 kB\nMemAvailable:    32") << false;
+    QTest::newRow("a name ending in the key")
+        << QByteArray("MemTotal: 1000 kB\nXMemAvailable: 1 kB\nMemAvailable: 900 kB\n") << false;
+    QTest::newRow("the figure after a longer name")
+        << QByteArray("MemTotal: 1000 kB\nXMemAvailable: 900 kB\nMemAvailable: 50 kB\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("too many digits") << QByteArray("MemTotal: 1000 kB\nMemAvailable: 1234567890123456789012 kB\n")
+                                     << false;
+  }
+
+  void memory_short_of_the_kernel_s_figures() {
+    QFETCH(QByteArray, meminfo);
+    QFETCH(bool, short_of_memory);
+    QCOMPARE(VersionCache::memory_short_in(std::string_view(meminfo.constData(), meminfo.size())), short_of_memory);
+  }
+
+  void memory_short_reads_this_machine() {
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly)) QSKIP("no /proc/meminfo here");
+    const QByteArray text = f.readAll();
+    QCOMPARE(VersionCache::memory_short(),
+             VersionCache::memory_short_in(std::string_view(text.constData(), text.size())));
   }
 };
 

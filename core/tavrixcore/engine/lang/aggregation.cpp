@@ -1,6 +1,5 @@
 #include "tavrixcore/engine/lang/aggregation.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
@@ -89,22 +88,37 @@ bool Aggregation::exact_sum_fits_type(int width, qint64 rows) {
 }
 
 int Aggregation::width_from_stats(const ReadOne& read, const QString& from, const QString& column_sql, int scale) {
-  static const QRegularExpression bounds(QStringLiteral("^\\[Min: (-?\\d+)(?:\\.\\d*)?, Max: (-?\\d+)(?:\\.\\d*)?\\]"));
-  QString text;
   try {
-    text = read(QStringLiteral("SELECT CAST(stats(%1) AS VARCHAR) FROM %2 LIMIT 1").arg(column_sql, from));
+    return width_from_stats_text(
+        read(QStringLiteral("SELECT CAST(stats(%1) AS VARCHAR) FROM %2 LIMIT 1").arg(column_sql, from)), scale);
   } catch (...) {
     return 0;
   }
-  const QRegularExpressionMatch m = bounds.match(text);
-  if (!m.hasMatch()) return 0;
+}
+
+int Aggregation::width_from_stats_text(const QString& text, int scale) {
+  // "[Min: <number>, Max: <number>]...", read by hand (asked in every step that sums an exact decimal): each number's
+  // whole digits without a sign or leading zeros
+  qsizetype i = 0;
   int whole = 0;
-  for (int i = 1; i <= 2; ++i) {
-    QString digits = m.captured(i);
-    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
-    while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-    whole = std::max(whole, int(digits.size()));
+  for (const QLatin1String key : {QLatin1String("[Min: "), QLatin1String(", Max: ")}) {
+    if (!QStringView(text).mid(i).startsWith(key)) return 0;
+    i += key.size();
+    if (i < text.size() && text[i] == QLatin1Char('-')) ++i;
+    const auto digit = [&](qsizetype at) {
+      return at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9');
+    };
+    if (!digit(i)) return 0;
+    while (digit(i) && text[i] == QLatin1Char('0')) ++i;
+    const qsizetype from = i;
+    while (digit(i)) ++i;
+    whole = std::max(whole, static_cast<int>(i - from));
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+      ++i;
+      while (digit(i)) ++i;
+    }
   }
+  if (i >= text.size() || text[i] != QLatin1Char(']')) return 0;
   return std::max(1, whole + scale);
 }
 

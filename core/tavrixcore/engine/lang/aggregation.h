@@ -31,6 +31,8 @@ class Aggregation {
   // engine's statistics of it, without a scan: the digits of the whole part of the larger magnitude of its smallest
   // and largest value (which bound every value), plus the scale; 0 where they give no bound.
   static int width_from_stats(const ReadOne& read, const QString& from, const QString& column_sql, int scale);
+  // The same of the statistics' text ("[Min: -1.50, Max: 12.25][Has Null: ...]").
+  static int width_from_stats_text(const QString& text, int scale);
   // Whether every sum of the column's values fits 38 digits by its type or by its statistics (no value read).
   static bool exact_sum_fits(const ReadOne& read, const QString& from, const QString& column_sql, int width, int scale,
                              qint64 rows);

@@ -1,7 +1,5 @@
 #include "tavrixcore/engine/lang/column_meta.h"
 
-#include <QRegularExpression>
-
 #include "tavrixcore/engine/table_handle.h"
 
 namespace tavrixcore::engine::lang {
@@ -18,23 +16,46 @@ bool ColumnMeta::is_varchar() const {
 
 namespace {
 
-// DECIMAL(p,s): p and s captured.
-QRegularExpressionMatch decimal_type(const QString& sql_type) {
-  static const QRegularExpression decimal(QStringLiteral("^DECIMAL\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
-  return decimal.match(sql_type.trimmed().toUpper());
+struct WidthScale {
+  int width = 0;
+  int scale = -1;
+};
+
+// The width and scale of a "DECIMAL(p,s)" text (any case, spaces around its parts); none for another type.
+// Read by hand: it is asked of every column a step compiles.
+WidthScale decimal_type(const QString& sql_type) {
+  const QString t = sql_type.trimmed();
+  qsizetype i = 0;
+  const auto spaces = [&] {
+    while (i < t.size() && t[i].isSpace()) ++i;
+  };
+  const auto digits = [&](int& out) {
+    const qsizetype from = i;
+    while (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) ++i;
+    out = QStringView(t).mid(from, i - from).toInt();  // 0 where too long
+    return i > from;
+  };
+  const auto next = [&](char c) {
+    spaces();
+    return i < t.size() && t[i++] == QLatin1Char(c);
+  };
+  WidthScale out;
+  if (!t.startsWith(QLatin1String("DECIMAL"), Qt::CaseInsensitive)) return out;
+  i = 7;
+  int width = 0, scale = 0;
+  if (!next('(')) return out;
+  spaces();
+  if (!digits(width) || !next(',')) return out;
+  spaces();
+  if (!digits(scale) || !next(')') || i != t.size()) return out;
+  return {width, scale};
 }
 
 }  // namespace
 
-int ColumnMeta::exact_scale() const {
-  const QRegularExpressionMatch m = decimal_type(sql_type);
-  return m.hasMatch() ? m.captured(2).toInt() : -1;
-}
+int ColumnMeta::exact_scale() const { return decimal_type(sql_type).scale; }
 
-int ColumnMeta::exact_width() const {
-  const QRegularExpressionMatch m = decimal_type(sql_type);
-  return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
+int ColumnMeta::exact_width() const { return decimal_type(sql_type).width; }
 
 ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {
   ColumnMetaList out;

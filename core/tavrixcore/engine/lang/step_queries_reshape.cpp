@@ -236,17 +236,16 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   static const QHash<QString, QString> truncations{{"D", "day"},    {"H", "hour"},        {"T", "minute"},
                                                    {"S", "second"}, {"L", "millisecond"}, {"U", "microsecond"}};
   const QString truncation = k == 1 ? truncations.value(f.unit()) : QString();
-  const QString src = QStringLiteral("SELECT %1 AS __o, %2 AS __v FROM __src WHERE __tvx_t IS NOT NULL")
+  const QString src = QStringLiteral("SELECT %1 AS __o, __v FROM __src WHERE __tvx_t IS NOT NULL")
                           .arg(truncation.isEmpty() ? f.ordinal_sql("__tvx_t")
-                                                    : QStringLiteral("date_trunc('%1', __tvx_t)").arg(truncation),
-                               value_sql(s));
+                                                    : QStringLiteral("date_trunc('%1', __tvx_t)").arg(truncation));
   const QString bucketed = truncation.isEmpty()
                                ? QStringLiteral(
                                      "SELECT __origin + ((__o - __origin) // %1) * %1 AS __b, __v FROM "
                                      "__rows, __bounds")
                                      .arg(k)
                                : QStringLiteral("SELECT __o AS __b, __v FROM __rows");
-  const QString bucket_number = truncation.isEmpty() ? QStringLiteral("__k") : f.ordinal_sql("__k");
+  const QString bucket_number = truncation.isEmpty() ? QStringLiteral("__k") : f.ordinal_sql("__k", true);
   // origin: midnight of the first day for fixed-size buckets, else the first period present; the periods only grow
   // with the time, so the first time gives it without a period worked out twice a row
   const QString origin =
@@ -285,7 +284,7 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   const QString number = QStringLiteral("CAST((__s - __first) // %1 AS BIGINT)").arg(k);
   const QString sql =
       QStringLiteral(
-          "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
+          "WITH __src AS (SELECT %1 AS __tvx_t, %17 AS __v FROM %2), "
           "__rows AS (%3), "
           "%4"
           "__agg AS (SELECT %5 AS __b, __a FROM (SELECT __b AS __k, %6 AS __a FROM (%7) GROUP BY __b)), "
@@ -298,7 +297,7 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           .arg(number, LABEL, POS, label, qid(date_column),
                QStringLiteral("coalesce(CASE WHEN __s = __at THEN __a END, %1)")
                    .arg(Aggregation::empty_value(agg_method)),
-               qid(summary_column));
+               qid(summary_column), value_sql(s));
   CompiledSql out{sql, {}};
   const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
   out.notes =

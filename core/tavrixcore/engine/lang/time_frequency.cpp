@@ -1,7 +1,7 @@
 #include "tavrixcore/engine/lang/time_frequency.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
 
@@ -55,13 +55,21 @@ qint64 unit_ns(const QString& u) {
 }  // namespace
 
 TimeFrequency TimeFrequency::parse(const QString& code) {
-  static const QRegularExpression re(R"(^\s*(\d*)\s*([A-Za-z]+)\s*$)");
-  const auto m = re.match(code);
+  // [multiple] unit, spaces around either: "D", "15min", " 2 H "
+  const QString t = code.trimmed();
+  qsizetype i = 0;
+  while (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) ++i;
+  const QStringView digits = QStringView(t).left(i);
+  while (i < t.size() && t[i].isSpace()) ++i;
+  const QString unit = t.mid(i);
+  const bool letters = !unit.isEmpty() && std::all_of(unit.begin(), unit.end(), [](QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+  });
   TimeFrequency f;
-  if (m.hasMatch() && aliases().contains(m.captured(2))) {
+  if (letters && aliases().contains(unit)) {
     bool ok = true;
-    f.unit_ = aliases().value(m.captured(2));
-    f.multiple_ = m.captured(1).isEmpty() ? 1 : m.captured(1).toLongLong(&ok);
+    f.unit_ = aliases().value(unit);
+    f.multiple_ = digits.isEmpty() ? 1 : digits.toLongLong(&ok);
     if (ok && f.multiple_ >= 1) return f;
   }
   throw InvalidInputError(QStringLiteral("Unknown time frequency '%1'").arg(code));
@@ -69,10 +77,11 @@ TimeFrequency TimeFrequency::parse(const QString& code) {
 
 bool TimeFrequency::fixed_size() const { return unit_ns(unit_) > 0; }
 
-QString TimeFrequency::ordinal_sql(const QString& ts) const {
+QString TimeFrequency::ordinal_sql(const QString& ts, bool period_start) const {
   const qint64 ns = unit_ns(unit_);
   if (ns > 0) {
     const QString e = QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP))").arg(ts);
+    if (period_start) return QStringLiteral("(%1 // %2)").arg(e).arg(ns);
     // floor division (timestamps before 1970 are negative)
     return QStringLiteral("((%1 // %2) - CASE WHEN %1 % %2 < 0 THEN 1 ELSE 0 END)").arg(e).arg(ns);
   }

@@ -17,8 +17,9 @@ class TimeFrequency {
   qint64 multiple() const { return multiple_; }
   bool fixed_size() const;  // N ... H and D: buckets counted from midnight of the first day
 
-  // BIGINT period ordinal of the TIMESTAMP expression `ts`.
-  QString ordinal_sql(const QString& ts) const;
+  // BIGINT period ordinal of the TIMESTAMP expression `ts`; `period_start`: ts is where one of the unit's periods
+  // starts (the engine's truncation to it), so a fixed-size unit's ordinal is an exact quotient.
+  QString ordinal_sql(const QString& ts, bool period_start = false) const;
   // TIMESTAMP label of the period ordinal expression `ord`.
   QString label_sql(const QString& ord) const;
 

@@ -8,8 +8,13 @@
 // library/hand. The two result files are compared cell for cell and in row order (numbers by value, to 1e-12
 // relative): a difference fails the run.
 //
-// Run: build/bench/bench_code_export [rows] [runs] [keep] [basic|chain]   (keep: the files stay in the temporary
-// folder; the family defaults to basic)
+// The `dask` family exports one worksheet's chain of per-row steps (filter, formulas, a rename, a type change,
+// missing values filled with a value and with the average, one-hot, a category map, a split and a column deletion)
+// twice, as the pandas and as the Dask library, and runs the two in pairs the same way: the table gives both and
+// the ratios dask/pandas (the Dask file reads the CSV in blocks and writes its result partition by partition).
+//
+// Run: build/bench/bench_code_export [rows] [runs] [keep] [basic|chain|dask]   (keep: the files stay in the
+// temporary folder; the family defaults to basic)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -115,6 +120,31 @@ QList<Step> chain_steps(const QString& right) {
   };
 }
 
+// Steps that work row by row, after the load: the Dask export keeps its partitions through all of them.
+QList<Step> per_row_steps() {
+  using P = StepParam;
+  auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
+  return {
+      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[qty] < 900")}}),
+      s(StepType::RUN_FORMULA,
+        {{P::NEW_COLUMN_NAME, QString("total")}, {P::FORMULA_EXPRESSION, QString("col[price] * col[qty]")}}),
+      s(StepType::RENAME_COLUMN, {{P::FROM_COLUMN_NAME, QString("name")}, {P::TO_COLUMN_NAME, QString("label")}}),
+      s(StepType::HANDLE_MISSING, {{P::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                   {P::COLUMN_LIST, QStringList{"cat"}},
+                                   {P::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+      s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
+      s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
+      s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
+      s(StepType::SPLIT_COLUMN,
+        {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
+      s(StepType::HANDLE_MISSING,
+        {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
+      s(StepType::RUN_FORMULA,
+        {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label_0])")}}),
+      s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label", "ts"}}}),
+  };
+}
+
 // The chain as a pandas user writes it.
 const char* HAND_CHAIN = R"PY(import sys
 import pandas as pd
@@ -161,13 +191,16 @@ out = pd.DataFrame({"price_mean": g["price"].mean(), "price_count": g["price"].c
 out.to_csv(sys.argv[2], index=False)
 )PY";
 
-const char* COMPARE = R"PY(import csv, math, sys
-a = list(csv.reader(open(sys.argv[1], newline="")))
-b = list(csv.reader(open(sys.argv[2], newline="")))
-diffs = []
-if len(a) != len(b):
-    diffs.append("%d rows against %d" % (len(a) - 1, len(b) - 1))
-for r, (x, y) in enumerate(zip(a, b)):
+// Compares two CSV files record by record, reading both as it goes.
+const char* COMPARE = R"PY(import csv, itertools, math, sys
+a = csv.reader(open(sys.argv[1], newline=""))
+b = csv.reader(open(sys.argv[2], newline=""))
+diffs, rows, cols = [], 0, 0
+for r, (x, y) in enumerate(itertools.zip_longest(a, b)):
+    if x is None or y is None:
+        diffs.append("row %d: only in the %s file" % (r, "second" if x is None else "first"))
+        break
+    rows, cols = r, len(x)
     if len(x) != len(y):
         diffs.append("row %d: %d cells against %d" % (r, len(x), len(y)))
         continue
@@ -181,7 +214,9 @@ for r, (x, y) in enumerate(zip(a, b)):
         except ValueError:
             pass
         diffs.append("row %d column %d: %r against %r" % (r, c, u, v))
-print("%d rows x %d columns compared, %d differences" % (len(a) - 1, len(a[0]) if a else 0, len(diffs)))
+    if len(diffs) > 10:
+        break
+print("%d rows x %d columns compared, %d differences" % (rows, cols, len(diffs)))
 for d in diffs[:10]:
     print("  " + d)
 sys.exit(1 if diffs else 0)
@@ -244,9 +279,25 @@ int run(qint64 rows, int runs, bool keep, const QString& family) {
   r.worksheet_name = QStringLiteral("Bench");
   r.export_name = QStringLiteral("bench_lib");
   const QString lib = dir + QStringLiteral("/bench_lib.py"), hand = dir + QStringLiteral("/hand.py");
-  const bool chain = family == QLatin1String("chain");
+  const bool chain = family == QLatin1String("chain"), dask = family == QLatin1String("dask");
   QString source;
-  if (chain) {
+  if (dask) {
+    // One worksheet, its steps exported twice: the pandas library stands where the hand-written file does.
+    auto wsm = WorksheetManager::create();
+    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(csv));
+    if (!loaded.success) throw Error(loaded.msg, loaded.details);
+    for (const OPResult& res : wsm->run_step_list(per_row_steps(), false))
+      if (!res.success) throw Error(res.msg, res.details);
+    const QList<Step> list = wsm->ws()->step_list();
+    auto exported = [&](TVXEng eng) {
+      r.engine = eng;
+      return tavrixworker::WorkerCodeExport::python_lib(
+          dir, r, list,
+          tavrixworker::WorkerCodeExport::shapes(dir, r, list, wsm->ws()->step_columns(), wsm->ws()->step_reads()));
+    };
+    source = exported(TVXEng::DASK);
+    write(hand, exported(TVXEng::PANDAS).toUtf8());
+  } else if (chain) {
     // The worksheet runs the steps; the export takes their columns from it.
     auto wsm = WorksheetManager::create();
     const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(csv));
@@ -263,24 +314,30 @@ int run(qint64 rows, int runs, bool keep, const QString& family) {
         tavrixworker::WorkerCodeExport::python_lib(dir, r, list, tavrixworker::WorkerCodeExport::replay(dir, list));
   }
   write(lib, source.toUtf8());
-  write(hand, chain ? HAND_CHAIN : HAND);
+  if (!dask) write(hand, chain ? HAND_CHAIN : HAND);
   write(dir + QStringLiteral("/compare.py"), COMPARE);
   std::printf("%lld rows, %s; whole processes, /usr/bin/time -v\n", static_cast<long long>(rows),
-              chain ? "the chain of 18 steps" : "SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY");
-  std::printf("%-5s %12s %12s %12s %12s\n", "pair", "library s", "hand s", "library MiB", "hand MiB");
+              dask    ? "11 per-row steps, the Dask library against the pandas library"
+              : chain ? "the chain of 18 steps"
+                      : "SORT + RUN_FILTER + RUN_FORMULA + GROUP_BY");
+  const char* mine = dask ? "dask" : "library";
+  const char* theirs = dask ? "pandas" : "hand";
+  std::printf("%-5s %10s s %10s s %8s MiB %8s MiB\n", "pair", mine, theirs, mine, theirs);
   std::vector<double> lw, hw, lm, hm;
   for (int i = 0; i < runs; ++i) {
     const Run a = timed(dir, lib, csv, dir + QStringLiteral("/out_lib.csv"));
-    const Run b = timed(dir, hand, csv, dir + QStringLiteral("/out_hand.csv"), {right});
+    const Run b =
+        timed(dir, hand, csv, dir + QStringLiteral("/out_hand.csv"), dask ? QStringList() : QStringList{right});
     lw.push_back(a.wall);
     hw.push_back(b.wall);
     lm.push_back(a.mib);
     hm.push_back(b.mib);
     std::printf("%-5d %12.2f %12.2f %12.0f %12.0f\n", i + 1, a.wall, b.wall, a.mib, b.mib);
+    std::fflush(stdout);
   }
   const double w = median(lw) / std::max(1e-9, median(hw)), m = median(lm) / std::max(1e-9, median(hm));
   std::printf("%-5s %12.2f %12.2f %12.0f %12.0f\n", "med", median(lw), median(hw), median(lm), median(hm));
-  std::printf("library/hand: wall %.2fx, memory %.2fx\n", w, m);
+  std::printf("%s/%s: wall %.2fx, memory %.2fx\n", mine, theirs, w, m);
   QProcess cmp;
   cmp.setProcessChannelMode(QProcess::MergedChannels);
   cmp.start(QStringLiteral("/usr/bin/python3"),
@@ -304,8 +361,8 @@ int main(int argc, char** argv) {
       else
         family = QString::fromUtf8(argv[i]);
     }
-    if (family != QLatin1String("basic") && family != QLatin1String("chain")) {
-      std::fprintf(stderr, "unknown family %s (basic, chain)\n", qPrintable(family));
+    if (family != QLatin1String("basic") && family != QLatin1String("chain") && family != QLatin1String("dask")) {
+      std::fprintf(stderr, "unknown family %s (basic, chain, dask)\n", qPrintable(family));
       return 2;
     }
     return run(argc > 1 ? std::atoll(argv[1]) : 1000000, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, keep, family);

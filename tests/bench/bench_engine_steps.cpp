@@ -37,12 +37,16 @@
 // result row's values in order. time_sample_exact_filled times the exact Time Sample against raw DuckDB's daily sums
 // with the empty days between filled, as the step gives them.
 //
+// The fidelity family checks the load itself: after the load outside the clock, every column's name and type and
+// an order-sensitive hash of its values (with each row's place) against raw DuckDB's read of the same file, on the
+// generated CSV and on the 64, 65 and 100-column files.
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
-//           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled
+//           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled fidelity
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -466,6 +470,26 @@ Check raw_rows(DbConnection& con, const QString& sql, bool floats, const QString
   };
 }
 
+// Row count and an md5 of every column's name, type and sum of hashes of (value, place) of a relation that numbers
+// its rows from 0 in a column __tvx_rn.
+Produced columns_digest(DbConnection& con, const QString& numbered) {
+  const QString types =
+      con.query_value(QStringLiteral("SELECT string_agg(column_name || ' ' || column_type, '|') FROM (DESCRIBE SELECT "
+                                     "* EXCLUDE (__tvx_rn) FROM (%1))")
+                          .arg(numbered))
+          .toString();
+  const QStringList parts =
+      con.query_value(QStringLiteral("SELECT n || ' ' || md5(CAST(h AS VARCHAR)) FROM (SELECT count(*) AS n, "
+                                     "list_value(sum(hash(COLUMNS(* EXCLUDE (__tvx_rn)), __tvx_rn))) AS h FROM (%1))")
+                          .arg(numbered))
+          .toString()
+          .split(QLatin1Char(' '));
+  return Produced{parts.value(0).toLongLong(),
+                  QString::fromLatin1(QCryptographicHash::hash((types + QLatin1Char('#') + parts.value(1)).toUtf8(),
+                                                               QCryptographicHash::Md5)
+                                          .toHex())};
+}
+
 Step group_sum_step(const QString& column) {
   return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
                                              {StepParam::GROUP_BY_AGG_DICT,
@@ -709,6 +733,24 @@ QList<AfterLoad> after_load_families() {
                      return frame_rows(run_steps(wsm, {time_sum_step(QStringLiteral("amount"))}), false);
                    },
                    EXACT_SOURCE};
+  // The load's own fidelity: the loaded table against raw DuckDB's.
+  for (const char* source : {"data.csv", WIDE_SHAPES[2].file, WIDE_SHAPES[3].file, WIDE_SHAPES[4].file})
+    out << AfterLoad{"fidelity",
+                     [](DbConnection& con, const QString&) -> Check {
+                       return [&con] {
+                         return columns_digest(con, QStringLiteral("SELECT *, rowid AS __tvx_rn FROM raw_src"));
+                       };
+                     },
+                     [](WorksheetManager& wsm, const QString&) -> Check {
+                       return [df = wsm.ws()->df()] {
+                         auto& con = Engine::instance().thread_connection();
+                         TableHandlePtr table = Engine::instance().table_of(con, *df);
+                         return columns_digest(con, QStringLiteral("SELECT * EXCLUDE (%1, %2), row_number() OVER "
+                                                                   "(ORDER BY %2) - 1 AS __tvx_rn FROM %3")
+                                                        .arg(LABEL_COL, POS_COL, table->quoted_name()));
+                       };
+                     },
+                     source};
   return out;
 }
 
@@ -1110,7 +1152,11 @@ int main(int argc, char** argv) {
                   static_cast<long long>(rows), CoreDef::MAX_EXCEL_ROWS);
       continue;
     }
-    compare_family(argv[0], dir, after[i].name, after[i].raw ? "raw_after" : nullptr, "ws_after", i, pairs);
+    // A family on more than one file names the file.
+    const bool several = std::count_if(after.begin(), after.end(),
+                                       [&](const AfterLoad& f) { return std::strcmp(f.name, after[i].name) == 0; }) > 1;
+    const std::string label = several ? std::string(after[i].name) + ' ' + after[i].source : after[i].name;
+    compare_family(argv[0], dir, label.c_str(), after[i].raw ? "raw_after" : nullptr, "ws_after", i, pairs);
   }
   return 0;
 }

@@ -12,12 +12,16 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -191,6 +195,75 @@ class SparePool {
   TimedMutex mutex_{QStringLiteral("PythonBridge.spares")};
   std::map<QString, Spare> spares_;
 };
+
+// Processes whose run wrote its result, ending by themselves (the interpreter's tear-down: files flushed, exit
+// handlers run). One thread reads their output and reaps them; a group still there after a minute is killed, as
+// is every group at application exit.
+class Ending {
+ public:
+  static Ending& instance() {
+    static Ending e;
+    return e;
+  }
+  void add(std::unique_ptr<ChildProcess> p) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;  // the group goes with the object
+      items_.push_back({std::move(p), std::chrono::steady_clock::now() + std::chrono::minutes(1)});
+      if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  struct Item {
+    std::unique_ptr<ChildProcess> proc;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  // The process registry is made first, so that it is still there when this goes at exit.
+  Ending() { ChildProcess::started_pids(); }
+  ~Ending() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  void loop() {
+    std::vector<Item> mine;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(mine.empty() ? 1000 : 20),
+                       [this] { return stop_ || !items_.empty(); });
+        for (Item& i : items_) mine.push_back(std::move(i));
+        items_.clear();
+        if (stop_) break;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = mine.begin(); it != mine.end();) {
+        it->proc->pump(0);
+        if (!it->proc->finished() && now < it->deadline) {
+          ++it;
+          continue;
+        }
+        it->proc->kill_group();  // what it left running in its group
+        it = mine.erase(it);
+      }
+    }
+    mine.clear();  // each group goes with its object
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Item> items_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The driver's line after the whole output of a run, once its result file is written and closed.
+const QByteArray DONE_MARK = QByteArrayLiteral("\x1eTVX1 done\n");
 
 // How a run's process ended, whichever process ran it.
 struct RunEnd {
@@ -566,8 +639,12 @@ RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& 
   QElapsedTimer t;
   t.start();
   RunEnd end;
+  bool told = false;
   while (!p->finished()) {
     p->pump(50);
+    // The result is whole: the process ends without the run waiting for it.
+    if ((told = p->stdout_data().endsWith(DONE_MARK) && QFileInfo::exists(folder.file(QStringLiteral("result.json")))))
+      break;
     if (PythonCancelScope::cancelled()) {
       end.cancelled = true;
       break;
@@ -577,10 +654,15 @@ RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& 
       break;
     }
   }
-  p->kill_group();
+  if (told)
+    p->pump(0);  // what the other stream still holds of the run
+  else
+    p->kill_group();
+  if (p->stdout_data().endsWith(DONE_MARK)) p->stdout_data().chop(DONE_MARK.size());
   end.exit_status = p->exit_status();
   end.console = console_text(*p);
   end.stderr_text = QString::fromUtf8(p->stderr_data()).trimmed();
+  if (told) Ending::instance().add(std::move(p));
   return end;
 }
 

@@ -80,6 +80,7 @@ class TestPythonBridge : public QObject {
   void crashed_warm_run();
   void stopped_warm_run_ends_its_process();
   void waiting_process_ends_with_the_application();
+  void run_returns_before_the_interpreter_ends();
 
  private:
   QString home_;
@@ -1121,6 +1122,41 @@ void TestPythonBridge::waiting_process_ends_with_the_application() {
   QVERIFY(tavrix_test::wait_until([spare] { return process_gone(spare); }, 10000));
   PythonBridge::stop_spares();
   QVERIFY(PythonBridge::spare_pids().isEmpty());
+}
+
+// A step's result comes back once it is written: the interpreter's tear-down runs after it and is not cut short
+// (an exit handler still writes its file, the run's own output stays whole, the driver's mark is not in it).
+void TestPythonBridge::run_returns_before_the_interpreter_ends() {
+  core_conf_glbl().python__step_timeout_sec.set(60);
+  const QString late = home_ + "/late.txt";
+  const QString code = QStringLiteral(
+                           "import atexit, sys, time\n"
+                           "def later():\n    time.sleep(3)\n    open(%1, 'w').write('written')\n"
+                           "atexit.register(later)\n"
+                           "def f(df):\n    print('to the console')\n    sys.stderr.write('and a warning\\n')\n"
+                           "    return df\n")
+                           .arg("'" + late + "'");
+  for (const bool spare : {true, false}) {
+    if (spare)
+      QVERIFY(waiting_process() > 0);
+    else
+      PythonBridge::stop_spares();  // a process of its own
+    QFile::remove(late);
+    const auto before = ChildProcess::started_pids().size();
+    const PythonStepResult r = PythonSteps::run_code(small_frame(), code_step(code));
+    QVERIFY2(!QFile::exists(late), spare ? "spare" : "own process");
+    QCOMPARE(r.console_output, QString("to the console\nand a warning\n"));
+    QVERIFY(r.df && r.df->row_count() == small_frame()->row_count());
+    QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(late); }, 20000));
+    QFile f(late);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("written"));
+    if (!spare) {
+      const QList<qint64> started = ChildProcess::started_pids().mid(before);
+      QVERIFY(!started.isEmpty());
+      QVERIFY(tavrix_test::wait_until([p = started.first()] { return process_gone(p); }, 5000));
+    }
+  }
 }
 
 int main(int argc, char** argv) {

@@ -15,6 +15,10 @@ from .wire import NotConfigured, need
 
 QUICK_EXIT_OPS = ("model_build", "model_check")
 
+# Written to the application's end of the standard output once result.json is written and closed: the application
+# goes on from there while the interpreter tears itself down (its own files flushed, its exit handlers run).
+DONE_MARK = b"\x1eTVX1 done\n"
+
 FEATURES = {
     "run_code": "Python code steps",
     "run_snippet": "Python code steps",
@@ -64,7 +68,8 @@ def watch_parent():
     threading.Thread(target=loop, daemon=True).start()
 
 
-def run_folder(folder):
+def run_folder(folder, tell_done=False):
+    """Answers the folder's request; with tell_done, DONE_MARK follows the whole output of the run."""
     watch_parent()
     with open(os.path.join(folder, "request.json"), encoding="utf-8") as f:
         req = json.load(f)
@@ -94,14 +99,22 @@ def run_folder(folder):
     except BaseException as e:  # noqa: B902 - the driver's own failures are reported, never lost
         result = {"status": "error", "frames": [], "error": error_record(e)}
     forget_read()
-    sys.stdout.flush()
-    sys.stderr.flush()
+    for stream in {sys.stdout, sys.stderr, sys.__stdout__, sys.__stderr__}:
+        try:
+            stream.flush()
+        except Exception:  # noqa: B902 - a stream the code replaced or closed
+            pass
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f)
     if req.get("op") in QUICK_EXIT_OPS:
         # No user code ran: the interpreter's own tear-down of scikit-learn and pandas (about half a second) is
         # skipped, the result being written and flushed.
         os._exit(0)
+    if tell_done:
+        try:
+            os.write(1, DONE_MARK)
+        except OSError:
+            pass  # the application waits for the end of the process instead
 
 
 def import_for(kind):
@@ -172,4 +185,4 @@ def spare(kind):
     null = os.open(os.devnull, os.O_RDONLY)
     os.dup2(null, 0)
     os.close(null)
-    run_folder(folder)
+    run_folder(folder, tell_done=True)

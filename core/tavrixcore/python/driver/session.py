@@ -89,7 +89,7 @@ def main(argv):
         reply(probe())
         return 0
     if mode == "run" and len(argv) > 2:
-        run_folder(argv[2])
+        run_folder(argv[2], tell_done=True)
         return 0
     if mode == "spare" and len(argv) > 2:
         spare(argv[2])

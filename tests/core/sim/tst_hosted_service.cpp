@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <thread>
 
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -47,12 +48,6 @@ namespace {
 
 const QString PASSWORD = QStringLiteral("Pa55word-for-tests");
 
-int free_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
-
 }  // namespace
 
 class TestHostedService : public QObject {
@@ -65,7 +60,7 @@ class TestHostedService : public QObject {
 
   // A new port; settings are written into service.json before the first call starts the service.
   void fresh_service(const QJsonObject& settings = {}) {
-    port_ = free_port();
+    port_ = tavrix_test::free_tcp_port();
     if (!settings.isEmpty())
       SimEnv::write_json_private(ServiceAutostart::state_dir(port_) + QStringLiteral("/service.json"), settings);
   }

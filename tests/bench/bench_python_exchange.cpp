@@ -10,7 +10,8 @@
 // every kind asked for in turn. The step is timed on a worksheet of the Parquet file too (the load outside the
 // clock; from the step to the worksheet's new rows). The report gives each decimal kind's step, and its worksheet
 // step, over the double kind's, paired per run (median, least and most). The result's rows and its c_num type are
-// checked against the source's. One untimed step first starts the waiting process.
+// checked against the source's. One untimed step first starts the waiting process, and each timed run starts once
+// the next waiting process has its packages imported, as a user's step does.
 //
 // pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
 // and pandas reading the same rows from CSV is timed instead.
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -56,6 +58,27 @@ double pandas_read(const QString& python, const QString& code, QString* why) {
     return -1;
   }
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// Waits (at most 20 s) until every process started ahead for a later run has its packages imported: each sleeps
+// on its input with no more CPU time over 100 ms. A timed step then starts as a user's does, seconds after the last.
+void wait_for_spares() {
+  QElapsedTimer t;
+  t.start();
+  for (const qint64 pid : PythonBridge::spare_pids()) {
+    QString last;
+    int still = 0;
+    while (still < 5 && t.elapsed() < 20000) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) break;
+      // After the name in parentheses: state, then utime and stime as fields 12 and 13 from there.
+      const QStringList f = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).split(QLatin1Char(' '));
+      const QString now = f.value(1) + f.value(12) + QLatin1Char('/') + f.value(13);
+      still = now == last && f.value(1) == QLatin1String("S") ? still + 1 : 0;
+      last = now;
+      QThread::msleep(20);
+    }
+  }
 }
 
 // One kind of the number column: its SQL over i and the figures of its runs.
@@ -124,6 +147,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (Kind& k : kinds) {
       const TableHandlePtr& table = k.table;
+      wait_for_spares();
       QElapsedTimer t;
       t.start();
       TableHandlePtr next;
@@ -161,6 +185,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s: the worksheet did not load: %s\n", k.name, qPrintable(loaded.msgs_text()));
           return 1;
         }
+        wait_for_spares();
         t.restart();
         const QList<OPResult> ran = wsm->run_step_list({step}, false);
         k.sheet_s.push_back(t.nsecsElapsed() / 1e9);
@@ -175,6 +200,7 @@ int main(int argc, char** argv) {
       t.restart();
       Tvxf::write(*DataFrame::from_table(table), file);
       k.write_s.push_back(t.nsecsElapsed() / 1e9);
+      wait_for_spares();
       t.restart();
       BridgeResult r =
           PythonBridge::run("run_code", QJsonObject{{"code", code}, {"entry", "same"}}, {DataFrame::from_table(table)});

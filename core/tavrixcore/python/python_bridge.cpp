@@ -265,6 +265,9 @@ class Ending {
 // The driver's line after the whole output of a run, once its result file is written and closed.
 const QByteArray DONE_MARK = QByteArrayLiteral("\x1eTVX1 done\n");
 
+// Where the driver's line stands in the output of a run, -1 while it is not there.
+qsizetype done_at(ChildProcess& p) { return p.stdout_data().lastIndexOf(DONE_MARK); }
+
 // How a run's process ended, whichever process ran it.
 struct RunEnd {
   bool cancelled = false;
@@ -643,8 +646,8 @@ RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& 
   while (!p->finished()) {
     p->pump(50);
     // The result is whole: the process ends without the run waiting for it.
-    if ((told = p->stdout_data().endsWith(DONE_MARK) && QFileInfo::exists(folder.file(QStringLiteral("result.json")))))
-      break;
+    told = done_at(*p) >= 0 && QFileInfo::exists(folder.file(QStringLiteral("result.json")));
+    if (told) break;
     if (PythonCancelScope::cancelled()) {
       end.cancelled = true;
       break;
@@ -658,7 +661,7 @@ RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& 
     p->pump(0);  // what the other stream still holds of the run
   else
     p->kill_group();
-  if (p->stdout_data().endsWith(DONE_MARK)) p->stdout_data().chop(DONE_MARK.size());
+  if (const qsizetype at = done_at(*p); at >= 0) p->stdout_data().remove(at, DONE_MARK.size());
   end.exit_status = p->exit_status();
   end.console = console_text(*p);
   end.stderr_text = QString::fromUtf8(p->stderr_data()).trimmed();

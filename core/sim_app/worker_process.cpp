@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/sim_env.h"
 
 using namespace tavrixcore;
@@ -39,6 +40,8 @@ void WorkerProcess::start() {
     }
   });
   idle->start(SimEnv::fast() ? 200 : 10000);
+  // The Python process of model builds starts with the worker, so that the first build finds scikit-learn imported.
+  QTimer::singleShot(0, this, [] { PythonBridge::prepare(QStringLiteral("model_build")); });
 }
 
 void WorkerProcess::log(const QString& line) {

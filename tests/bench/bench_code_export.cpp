@@ -69,6 +69,21 @@ QList<Step> steps(const QString& csv) {
                        QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}, {"total", "sum"}})}})};
 }
 
+// The filter, formula, rename and filled values both chains start with, after the load (and the chain's sort).
+QList<Step> opening_steps() {
+  using P = StepParam;
+  auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
+  return {
+      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[qty] < 900")}}),
+      s(StepType::RUN_FORMULA,
+        {{P::NEW_COLUMN_NAME, QString("total")}, {P::FORMULA_EXPRESSION, QString("col[price] * col[qty]")}}),
+      s(StepType::RENAME_COLUMN, {{P::FROM_COLUMN_NAME, QString("name")}, {P::TO_COLUMN_NAME, QString("label")}}),
+      s(StepType::HANDLE_MISSING, {{P::HANDLE_MISSING_TECHNIQUE, QString("custom")},
+                                   {P::COLUMN_LIST, QStringList{"cat"}},
+                                   {P::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
+  };
+}
+
 // The 18 steps of the chain, after the load.
 QList<Step> chain_steps(const QString& right) {
   const QString code = QStringLiteral("def twice(df):\n    df['x2'] = df['total'] * 2\n    return df\n");
@@ -82,67 +97,57 @@ QList<Step> chain_steps(const QString& right) {
                         {"cat_category", QStringList{"max"}},
                         {"w", QStringList{"sum"}},
                         {"x2", QStringList{"sum"}}};
-  return {
-      s(StepType::SORT,
-        {{P::COLUMN_LIST, QStringList{"cat", "price"}}, {P::ASCENDING_LIST, QVariantList{true, false}}}),
-      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[qty] < 900")}}),
-      s(StepType::RUN_FORMULA,
-        {{P::NEW_COLUMN_NAME, QString("total")}, {P::FORMULA_EXPRESSION, QString("col[price] * col[qty]")}}),
-      s(StepType::RENAME_COLUMN, {{P::FROM_COLUMN_NAME, QString("name")}, {P::TO_COLUMN_NAME, QString("label")}}),
-      s(StepType::HANDLE_MISSING, {{P::HANDLE_MISSING_TECHNIQUE, QString("custom")},
-                                   {P::COLUMN_LIST, QStringList{"cat"}},
-                                   {P::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
-      s(StepType::UPDATE_VALUES,
-        {{P::COLUMN_NAME, QString("cat")}, {P::OLD_VALUE, QString("cat_01")}, {P::NEW_VALUE, QString("cat_one")}}),
-      s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
-      s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
-      s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
-      s(StepType::SPLIT_COLUMN,
-        {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
-      s(StepType::RUN_FORMULA,
-        {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label])")}}),
-      s(StepType::JOIN, {{P::CONN_CONF, join_file},
-                         {P::RIGHT_WS_UUID, QString("right-ws")},
-                         {P::LEFT_KEY_COLUMN_NAME, QString("cat")},
-                         {P::RIGHT_KEY_COLUMN_NAME, QString("cat")},
-                         {P::JOIN_TECHNIQUE, QString("left")},
-                         {P::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-                         {P::JOIN_SUMMARY_COLUMN, false}}),
-      s(StepType::RENAME_COLUMNS,
-        {{P::COLUMNS_DICT, QVariant::fromValue(OrderedMap{{"up", "label_upper"}, {"weight", "w"}})}}),
-      s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label_0", "label_1", "ts"}}}),
-      s(StepType::RUN_CODE,
-        {{P::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())}, {P::CODE_BLOCK_IS_ENCODED, true}}),
-      s(StepType::HANDLE_MISSING,
-        {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
-      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[total] > 10")}}),
-      s(StepType::GROUP_BY, {{P::COLUMN_LIST, QStringList{"cat"}}, {P::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}}),
-  };
+  return QList<Step>{s(StepType::SORT, {{P::COLUMN_LIST, QStringList{"cat", "price"}},
+                                        {P::ASCENDING_LIST, QVariantList{true, false}}})} +
+         opening_steps() +
+         QList<Step>{
+             s(StepType::UPDATE_VALUES, {{P::COLUMN_NAME, QString("cat")},
+                                         {P::OLD_VALUE, QString("cat_01")},
+                                         {P::NEW_VALUE, QString("cat_one")}}),
+             s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
+             s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
+             s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
+             s(StepType::SPLIT_COLUMN,
+               {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
+             s(StepType::RUN_FORMULA,
+               {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label])")}}),
+             s(StepType::JOIN, {{P::CONN_CONF, join_file},
+                                {P::RIGHT_WS_UUID, QString("right-ws")},
+                                {P::LEFT_KEY_COLUMN_NAME, QString("cat")},
+                                {P::RIGHT_KEY_COLUMN_NAME, QString("cat")},
+                                {P::JOIN_TECHNIQUE, QString("left")},
+                                {P::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                                {P::JOIN_SUMMARY_COLUMN, false}}),
+             s(StepType::RENAME_COLUMNS,
+               {{P::COLUMNS_DICT, QVariant::fromValue(OrderedMap{{"up", "label_upper"}, {"weight", "w"}})}}),
+             s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label_0", "label_1", "ts"}}}),
+             s(StepType::RUN_CODE,
+               {{P::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())}, {P::CODE_BLOCK_IS_ENCODED, true}}),
+             s(StepType::HANDLE_MISSING,
+               {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
+             s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[total] > 10")}}),
+             s(StepType::GROUP_BY,
+               {{P::COLUMN_LIST, QStringList{"cat"}}, {P::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}}),
+         };
 }
 
 // Steps that work row by row, after the load: the Dask export keeps its partitions through all of them.
 QList<Step> per_row_steps() {
   using P = StepParam;
   auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
-  return {
-      s(StepType::RUN_FILTER, {{P::FILTER_EXPRESSION, QString("col[qty] < 900")}}),
-      s(StepType::RUN_FORMULA,
-        {{P::NEW_COLUMN_NAME, QString("total")}, {P::FORMULA_EXPRESSION, QString("col[price] * col[qty]")}}),
-      s(StepType::RENAME_COLUMN, {{P::FROM_COLUMN_NAME, QString("name")}, {P::TO_COLUMN_NAME, QString("label")}}),
-      s(StepType::HANDLE_MISSING, {{P::HANDLE_MISSING_TECHNIQUE, QString("custom")},
-                                   {P::COLUMN_LIST, QStringList{"cat"}},
-                                   {P::HANDLE_MISSING_CUSTOM_VALUE, QString("none")}}),
-      s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
-      s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
-      s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
-      s(StepType::SPLIT_COLUMN,
-        {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
-      s(StepType::HANDLE_MISSING,
-        {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
-      s(StepType::RUN_FORMULA,
-        {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label_0])")}}),
-      s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label", "ts"}}}),
-  };
+  return opening_steps() +
+         QList<Step>{
+             s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
+             s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
+             s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
+             s(StepType::SPLIT_COLUMN,
+               {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
+             s(StepType::HANDLE_MISSING,
+               {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
+             s(StepType::RUN_FORMULA,
+               {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label_0])")}}),
+             s(StepType::DELETE_COLUMNS, {{P::COLUMN_LIST, QStringList{"label", "ts"}}}),
+         };
 }
 
 // The chain as a pandas user writes it.

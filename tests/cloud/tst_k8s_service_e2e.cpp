@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "cloud/cloud_node_jobs.h"
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_k8s/airflow_api_client.h"
@@ -64,12 +65,6 @@ Run sim(const QStringList& args, const QByteArray& input) {
   p.closeWriteChannel();
   p.waitForFinished(60000);
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-int free_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
 }
 
 bool gone(qint64 pid) {
@@ -138,7 +133,7 @@ class TestK8sServiceE2E : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::fast_simulation();
-    const int port = free_port();
+    const int port = tavrix_test::free_tcp_port();
     QVERIFY(port > 0);
     host_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
     // The test moves the simulation's time on to see a worker token expire and be renewed.

@@ -10,6 +10,7 @@
 
 #include "model_upload/model_registry_jobs.h"
 #include "model_upload/upload_model_files_thread.h"
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
@@ -45,12 +46,6 @@ bool gone(qint64 pid) {
   if (!f.open(QIODevice::ReadOnly)) return true;
   const QByteArray s = f.readAll();
   return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-int free_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
 }
 
 // The processes (other than this one) whose command line or environment names the folder.
@@ -138,7 +133,7 @@ class TestK8sSignInReplaced : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::fast_simulation();
-    const int port = free_port();
+    const int port = tavrix_test::free_tcp_port();
     host_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
     QVERIFY(QDir().mkpath(ServiceAutostart::state_dir(port)));
     SimEnv::write_json_private(ServiceAutostart::state_dir(port) + "/service.json",

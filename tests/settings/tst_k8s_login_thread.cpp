@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "settings/k8s_login_thread.h"
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -17,12 +18,6 @@ namespace {
 
 const QString PASSWORD = QStringLiteral("Secret123");
 const QString NEW_PASSWORD = QStringLiteral("Secret456");
-
-int free_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
 
 // Runs the job's work on the calling thread.
 class DirectLogin : public K8sLoginThread {
@@ -58,7 +53,7 @@ class TestK8sLoginThread : public QObject {
 
  private slots:
   void initTestCase() { tavrix_test::fast_simulation(); }
-  void init() { port = free_port(); }
+  void init() { port = tavrix_test::free_tcp_port(); }
   void cleanup() { ServiceAutostart::stop_started(); }
 
   void scheme_rule_data() {

@@ -10,21 +10,12 @@
 #include "settings/k8s_login_thread.h"
 #include "settings/settings_k8s_login_dialog.h"
 #include "support/box_recorder.h"
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/sim/service_autostart.h"
 
 using tavrixcore::K8sConfig;
-
-namespace {
-
-int free_port() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
-
-}  // namespace
 
 class TestSettingsK8sLoginDialog : public QObject {
   Q_OBJECT
@@ -49,7 +40,7 @@ class TestSettingsK8sLoginDialog : public QObject {
     icons_glbl().reset_icons();
   }
   void init() {
-    port = free_port();
+    port = tavrix_test::free_tcp_port();
     boxes.clear();
     boxes.answer = QMessageBox::Yes;
   }

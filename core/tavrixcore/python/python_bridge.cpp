@@ -197,19 +197,22 @@ class SparePool {
 };
 
 // Processes whose run wrote its result, ending by themselves (the interpreter's tear-down: files flushed, exit
-// handlers run). One thread reads their output and reaps them; a group still there after a minute is killed, as
-// is every group at application exit.
+// handlers run). One thread reads their output and reaps them; a group still there when the run's time-out has
+// passed again is killed, as is every group at application exit.
 class Ending {
  public:
   static Ending& instance() {
     static Ending e;
     return e;
   }
-  void add(std::unique_ptr<ChildProcess> p) {
+  // timeout_sec: the run's time-out (0: none).
+  void add(std::unique_ptr<ChildProcess> p, int timeout_sec) {
+    const auto deadline = timeout_sec > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(timeout_sec)
+                                          : std::chrono::steady_clock::time_point::max();
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;  // the group goes with the object
-      items_.push_back({std::move(p), std::chrono::steady_clock::now() + std::chrono::minutes(1)});
+      items_.push_back({std::move(p), deadline});
       if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
     }
     wake_.notify_one();
@@ -665,7 +668,7 @@ RunEnd run_in_process(const RunFolder& folder, std::optional<SparePool::Spare>& 
   end.exit_status = p->exit_status();
   end.console = console_text(*p);
   end.stderr_text = QString::fromUtf8(p->stderr_data()).trimmed();
-  if (told) Ending::instance().add(std::move(p));
+  if (told) Ending::instance().add(std::move(p), timeout_sec);
   return end;
 }
 

@@ -81,6 +81,7 @@ class TestPythonBridge : public QObject {
   void stopped_warm_run_ends_its_process();
   void waiting_process_ends_with_the_application();
   void run_returns_before_the_interpreter_ends();
+  void a_tear_down_that_does_not_end_is_ended();
 
  private:
   QString home_;
@@ -1157,6 +1158,27 @@ void TestPythonBridge::run_returns_before_the_interpreter_ends() {
       QVERIFY(tavrix_test::wait_until([p = started.first()] { return process_gone(p); }, 5000));
     }
   }
+}
+
+// A tear-down that does not end (an exit handler that waits) is ended once the run's time-out has passed again; the
+// step itself came back with its result.
+void TestPythonBridge::a_tear_down_that_does_not_end_is_ended() {
+  // Long enough for a loaded machine to start Python and run the step.
+  core_conf_glbl().python__step_timeout_sec.set(6);
+  const QString pid_file = home_ + "/stuck.pid";
+  QFile::remove(pid_file);
+  const QString code = QStringLiteral(
+                           "import atexit, os, time\n"
+                           "def stuck():\n    open(%1, 'w').write(str(os.getpid()))\n    time.sleep(120)\n"
+                           "atexit.register(stuck)\n"
+                           "def f(df):\n    return df\n")
+                           .arg("'" + pid_file + "'");
+  const PythonStepResult r = PythonSteps::run_code(small_frame(), code_step(code));
+  QVERIFY(r.df && r.df->row_count() == small_frame()->row_count());
+  QVERIFY(tavrix_test::wait_until([&] { return read_pid(pid_file) > 0; }, 10000));
+  const qint64 stuck = read_pid(pid_file);
+  QVERIFY(!process_gone(stuck));
+  QVERIFY(tavrix_test::wait_until([stuck] { return process_gone(stuck); }, 20000));
 }
 
 int main(int argc, char** argv) {

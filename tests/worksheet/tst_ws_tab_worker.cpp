@@ -823,9 +823,8 @@ class TestWSTabWorker : public QObject {
       // The step's box says that the service stopped and how the worksheets come back.
       QVERIFY2(boxes.texts().join('|').contains(Notifier::WORKER_SERVICE_STOPPED_MSG),
                qPrintable(boxes.texts().join('|')));
-      boxes.clear();
       // The heart beat's "Working offline" box may already have come during the command: it is kept.
-      boxes.titles().removeIf([](const QString& t) { return t != QLatin1String("Working offline"); });
+      boxes.boxes.removeIf([](const tavrix_test::ShownBox& b) { return b.title != QLatin1String("Working offline"); });
     }
     QVERIFY(tavrix_test::wait_until(
         [&] { return first->worker_link().heart_beat_warned_user && second->worker_link().heart_beat_warned_user; },

@@ -690,7 +690,7 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
                               .toJson(QJsonDocument::Compact));
   }
   for (size_t i = 0; i < inputs.size(); ++i)
-    Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)), Tvxf::Decimals::ENDED);
+    Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)), Tvxf::Decimals::SCALED);
 
   std::optional<RunEnd> forked_end =
       forked ? Zygote::instance().run(folder.path(), program, script, timeout_sec) : std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/python/tvxf_layout.h"
 
 namespace tavrixcore {
@@ -115,6 +116,7 @@ struct Reader {
     std::vector<uint8_t> valid;
     if (!c.value(QStringLiteral("validity")).isNull() && !c.value(QStringLiteral("validity")).isUndefined())
       valid = vec<uint8_t>(c.value(QStringLiteral("validity")), n);
+    if (dtype_is_text(dt) && c.contains(QStringLiteral("scaled"))) return scaled(c, name, dt, std::move(valid));
     if (dtype_is_text(dt)) {
       auto offs = vec<qint64>(c.value(QStringLiteral("offsets")), n + 1);
       auto [off, len] = span(c.value(QStringLiteral("data")), -1);
@@ -125,6 +127,27 @@ struct Reader {
     }
     auto data = vec<uint8_t>(c.value(QStringLiteral("data")), n * dtype_width(dt));
     return Column::from_storage(name, dt, tz, n, std::move(data), {}, {}, std::move(valid));
+  }
+
+  // An exact decimal's 64-bit integers, their digits after the point given, as the column's texts.
+  Column scaled(const QJsonObject& c, const QString& name, DType dt, std::vector<uint8_t> valid) {
+    const int scale = c.value(QStringLiteral("scaled")).toInt(-1);
+    if (scale < 0 || scale > 38) throw bad(QStringLiteral("a decimal scale out of range"));
+    const auto ints = vec<int64_t>(c.value(QStringLiteral("data")), n);
+    std::vector<qint64> offs;
+    offs.reserve(static_cast<size_t>(n) + 1);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(n) * static_cast<size_t>(scale + 4));
+    char buf[49];
+    char* const end = buf + 48;
+    for (qint64 r = 0; r < n; ++r) {
+      offs.push_back(static_cast<qint64>(bytes.size()));
+      if (!valid.empty() && !valid[static_cast<size_t>(r)]) continue;
+      const char* at = engine::decimal_chars(ints[static_cast<size_t>(r)], scale, end);
+      bytes.append(at, static_cast<size_t>(end - at));
+    }
+    offs.push_back(static_cast<qint64>(bytes.size()));
+    return Column::from_storage(name, dt, QString(), n, {}, std::move(offs), std::move(bytes), std::move(valid));
   }
 };
 

@@ -14,9 +14,12 @@ namespace tavrixcore {
 class Tvxf {
  public:
   static constexpr quint16 VERSION = 1;
-  // How exact decimal texts are laid out: as every other text, or each followed by a NUL (counted in its offsets,
-  // the column marked "ended") for a reader that splits them all at once. Every reader here takes both.
-  enum class Decimals { PLAIN, ENDED };
+  // How exact decimals are laid out: as every other text; or each text followed by a NUL (counted in its offsets,
+  // the column marked "ended") for a reader that splits them all at once; or, for a reader that makes numbers of
+  // them, a column of a table whose every value has at most 18 digits as 64-bit integers, the digits without the
+  // point (the column marked "scaled" with its number of digits after the point), other columns ended. Every
+  // reader here takes all three.
+  enum class Decimals { PLAIN, ENDED, SCALED };
   // Throws Error naming the file when it cannot be written.
   static void write(const DataFrame& frame, const QString& path, Decimals decimals = Decimals::PLAIN);
   // Throws InvalidInputError for a malformed file, and "Duplicate column name 'x' in the result" for a frame

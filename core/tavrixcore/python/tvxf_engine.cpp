@@ -58,8 +58,9 @@ struct ScanCol {
   duckdb_type type = DUCKDB_TYPE_INVALID;
   int width = 0;           // direct_width of the type, or the file width when the ChunkReader converts it
   int reader_col = -1;     // converted by the ChunkReader: its column number
-  int decimal_scale = -1;  // an exact decimal, its texts made from the vector's integers
+  int decimal_scale = -1;  // an exact decimal, its texts (or scaled integers) made from the vector's integers
   duckdb_type decimal_internal = DUCKDB_TYPE_INVALID;  // and their engine type
+  bool scaled = false;                                 // written as the vector's integers
   QString name;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
   qint64 text_size = 0;                     // text: the planned data length
@@ -185,19 +186,51 @@ class ScanWriter {
     const void* src = duckdb_vector_get_data(vec);
     switch (c.decimal_internal) {
       case DUCKDB_TYPE_SMALLINT:
-        put_decimals(c, static_cast<const int16_t*>(src), mask, m);
+        put_decimal_values(c, static_cast<const int16_t*>(src), mask, m);
         break;
       case DUCKDB_TYPE_INTEGER:
-        put_decimals(c, static_cast<const int32_t*>(src), mask, m);
+        put_decimal_values(c, static_cast<const int32_t*>(src), mask, m);
         break;
       case DUCKDB_TYPE_BIGINT:
-        put_decimals(c, static_cast<const int64_t*>(src), mask, m);
+        put_decimal_values(c, static_cast<const int64_t*>(src), mask, m);
         break;
       default:
-        put_decimals(c, static_cast<const duckdb_hugeint*>(src), mask, m);
+        put_decimal_values(c, static_cast<const duckdb_hugeint*>(src), mask, m);
     }
     if (c.text_at > c.text_size) throw changed();
     stage_validity(c, mask, m);
+  }
+
+  template <class T>
+  void put_decimal_values(ScanCol& c, const T* data, const uint64_t* mask, qint64 m) {
+    if (!c.scaled)
+      put_decimals(c, data, mask, m);
+    else if (!put_scaled(c, data, mask, m))
+      throw changed();  // measured to fit before the scan
+  }
+
+  // The engine's integers as 64-bit ones, 0 for a missing value; false when one does not fit 18 digits.
+  template <class T>
+  static bool put_scaled(ScanCol& c, const T* data, const uint64_t* mask, qint64 m) {
+    constexpr int64_t kLimit = 1000000000000000000LL;
+    const size_t at = c.fixed.size();
+    c.fixed.resize(at + static_cast<size_t>(m) * 8);
+    auto* out = reinterpret_cast<int64_t*>(c.fixed.data() + at);
+    bool fits = true;
+    for (qint64 i = 0; i < m; ++i) {
+      if (!row_valid(mask, i)) {
+        out[i] = 0;
+        continue;
+      }
+      if constexpr (std::is_same_v<T, duckdb_hugeint>) {
+        const __int128 v = engine::hugeint_value(data[i].upper, data[i].lower);
+        fits = fits && v < kLimit && v > -kLimit;
+        out[i] = static_cast<int64_t>(v);
+      } else {
+        out[i] = data[i];
+      }
+    }
+    return fits;
   }
 
   template <class T>
@@ -293,33 +326,71 @@ QString decimal_texts_length(const QString& q, const engine::DecimalType& t) {
 
 // The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
 // size of every text.
+// True (as SQL) where every value of the DECIMAL(p,s) column `q` has at most 18 digits, scale included.
+QString decimal_fits_18(const QString& q, const engine::DecimalType& t) {
+  // 10^(18 - s) in the column's type
+  const QString bound = t.scale <= 18 ? QStringLiteral("1") + QString(18 - t.scale, u'0')
+                                      : QStringLiteral("0.") + QString(t.scale - 19, u'0') + QStringLiteral("1");
+  return QStringLiteral("coalesce(max(%1) < CAST('%2' AS %3) AND min(%1) > -CAST('%2' AS %3), true)")
+      .arg(q, bound, t.sql());
+}
+
+// The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
+// size of every text. Scaled, a decimal of more than 18 digits is measured only where its values need them.
 Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con,
                         Tvxf::Decimals decimals) {
   Plan p;
   p.n = f.row_count();
+  std::vector<std::optional<engine::DecimalType>> types;
   QStringList exprs;
   for (int i = 0; i < f.column_count(); ++i) {
     const QString q = engine::quote_identifier(f.column_name(i));
     exprs << QStringLiteral("count(*) - count(%1) AS n%2").arg(q).arg(i);
     const int at = table.column_index(f.column_name(i));
-    const auto decimal = at >= 0 && f.column_exact_decimal(i)
+    const auto decimal = at >= 0 && f.column_exact_decimal(i) && dtype_is_text(f.dtype(i))
                              ? engine::DecimalType::of(table.columns()[size_t(at)].decimal)
                              : std::nullopt;
-    exprs << (decimal ? QStringLiteral("%1 AS t%2").arg(decimal_texts_length(q, *decimal)).arg(i)
+    types.push_back(decimal);
+    const bool scale = decimal && decimals == Tvxf::Decimals::SCALED;
+    exprs << (scale     ? QStringLiteral("0 AS t%1").arg(i)
+              : decimal ? QStringLiteral("%1 AS t%2").arg(decimal_texts_length(q, *decimal)).arg(i)
               : dtype_is_text(f.dtype(i))
                   ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
                   : QStringLiteral("0 AS t%1").arg(i));
+    exprs << (scale && decimal->width > 18 ? QStringLiteral("%1 AS f%2").arg(decimal_fits_18(q, *decimal)).arg(i)
+                                           : QStringLiteral("%1 AS f%2").arg(scale ? "true" : "false").arg(i));
   }
   exprs << (table.text_labels()
                 ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS lt").arg(engine::LABEL_COL)
                 : QStringLiteral("0 AS lt"));
   engine::QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(exprs.join(u','), table.quoted_name()));
   const auto stats = engine::result_to_frame(r);
+  // Decimals to scale whose values do not all fit: their texts, ended, measured now.
+  std::vector<qint64> text_bytes;
+  QStringList measure;
+  std::vector<int> measured;
+  for (int i = 0; i < f.column_count(); ++i) {
+    text_bytes.push_back(stats->iat(0, 3 * i + 1).toLongLong());
+    if (types[size_t(i)] && decimals == Tvxf::Decimals::SCALED && !stats->iat(0, 3 * i + 2).toBool()) {
+      measure << decimal_texts_length(engine::quote_identifier(f.column_name(i)), *types[size_t(i)]);
+      measured.push_back(i);
+    }
+  }
+  if (!measure.isEmpty()) {
+    engine::QueryResult lengths =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(measure.join(u','), table.quoted_name()));
+    const auto got = engine::result_to_frame(lengths);
+    for (size_t k = 0; k < measured.size(); ++k)
+      text_bytes[size_t(measured[k])] = got->iat(0, static_cast<int>(k)).toLongLong();
+  }
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i), f.column_exact_decimal(i)};
-    cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
-    plan_texts(cp, stats->iat(0, 2 * i + 1).toLongLong(), p.n, decimals);
+    cp.validity = stats->iat(0, 3 * i).toLongLong() > 0;
+    if (types[size_t(i)] && decimals == Tvxf::Decimals::SCALED && stats->iat(0, 3 * i + 2).toBool())
+      cp.scaled = types[size_t(i)]->scale;
+    else
+      plan_texts(cp, text_bytes[size_t(i)], p.n, decimals);
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
   }
@@ -327,7 +398,7 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
     p.index_data = add_buffer(p, p.n * 8);
   } else {
     p.index_offsets = add_buffer(p, (p.n + 1) * 8);
-    p.index_data = add_buffer(p, stats->iat(0, 2 * f.column_count()).toLongLong());
+    p.index_data = add_buffer(p, stats->iat(0, 3 * f.column_count()).toLongLong());
   }
   finish_plan(p);
   return p;
@@ -361,9 +432,12 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
       c.decimal_internal = duckdb_decimal_internal_type(lt);
       duckdb_destroy_logical_type(&lt);
     }
-    // End-marked texts are made only from an exact decimal's integers.
-    if (cp.ended && c.decimal_scale < 0)
+    // End-marked texts and scaled integers are made only from an exact decimal's integers.
+    if ((cp.ended || cp.scaled >= 0) && c.decimal_scale < 0)
       throw Error(QStringLiteral("Could not write %1: column '%2' has an unexpected type").arg(path, cp.name));
+    if (cp.scaled >= 0 && cp.scaled != c.decimal_scale)
+      throw Error(QStringLiteral("Could not write %1: the table changed while it was written").arg(path));
+    c.scaled = cp.scaled >= 0;
     const bool direct =
         c.decimal_scale >= 0 || (dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype));
     if (!direct) {

@@ -65,6 +65,7 @@ void finish_plan(Plan& p) {
       if (c.date_only) o.insert(QStringLiteral("date"), true);
       if (c.decimal) o.insert(QStringLiteral("decimal"), true);
       if (c.ended) o.insert(QStringLiteral("ended"), true);
+      if (c.scaled >= 0) o.insert(QStringLiteral("scaled"), c.scaled);
       cols.append(o);
     }
     p.header = QJsonDocument(QJsonObject{{QStringLiteral("nrows"), p.n},
@@ -79,7 +80,9 @@ void finish_plan(Plan& p) {
 }
 
 void add_column_buffers(Plan& p, ColPlan& c) {
-  if (dtype_is_text(c.dtype)) {
+  if (c.scaled >= 0) {
+    c.data = add_buffer(p, p.n * 8);
+  } else if (dtype_is_text(c.dtype)) {
     c.offsets = add_buffer(p, (p.n + 1) * 8);
     c.data = add_buffer(p, c.text_bytes);
   } else {
@@ -89,7 +92,7 @@ void add_column_buffers(Plan& p, ColPlan& c) {
 }
 
 void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals) {
-  c.ended = c.decimal && dtype_is_text(c.dtype) && decimals == Tvxf::Decimals::ENDED;
+  c.ended = c.decimal && dtype_is_text(c.dtype) && decimals != Tvxf::Decimals::PLAIN;
   c.text_bytes = bytes + (c.ended ? n : 0);
 }
 

@@ -25,6 +25,7 @@ struct ColPlan {
   bool date_only = false;
   bool decimal = false;   // the texts of an exact decimal
   bool ended = false;     // texts each followed by a NUL
+  int scaled = -1;        // an exact decimal as 64-bit integers: its digits after the point
   qint64 text_bytes = 0;  // text columns: the data buffer's size
   bool validity = false;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
@@ -45,7 +46,8 @@ int add_buffer(Plan& p, qint64 size);
 // Settles every buffer's offset and the header that names them.
 void finish_plan(Plan& p);
 void add_column_buffers(Plan& p, ColPlan& c);
-// A column's texts of `bytes` bytes in all, each followed by a NUL where exact decimals are written ended.
+// A column's texts of `bytes` bytes in all, each followed by a NUL where exact decimals are written ended (or
+// scaled, for a column whose values the writer cannot scale).
 void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals);
 
 // Writes a planned file: the preamble and header first, then each buffer's bytes at its planned place as they come.

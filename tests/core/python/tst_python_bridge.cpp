@@ -47,6 +47,8 @@ class TestPythonBridge : public QObject {
   void driver_modules_are_rewritten_when_they_differ_data();
   void driver_modules_are_rewritten_when_they_differ();
   void tvxf_in_process_round_trip();
+  void tvxf_scales_the_exact_decimals_that_fit_data();
+  void tvxf_scales_the_exact_decimals_that_fit();
   void tvxf_from_the_engine_reads_as_the_engine_data();
   void tvxf_from_the_engine_reads_as_the_engine();
   void tvxf_names_a_time_beyond_a_frame();
@@ -240,13 +242,16 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   const auto exact = decimal_frame();
   const auto exact_table = eng.table_of(con, *exact);
   QCOMPARE(exact_table->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
-  // Written as Python takes them too: each decimal text ended by a NUL, other texts as they are.
-  for (const auto decimals : {Tvxf::Decimals::PLAIN, Tvxf::Decimals::ENDED})
+  // Written as Python takes them too: each decimal text ended by a NUL, other texts as they are. Values of more
+  // than 18 digits are never scaled: ended instead.
+  for (const auto decimals : {Tvxf::Decimals::PLAIN, Tvxf::Decimals::ENDED, Tvxf::Decimals::SCALED})
     for (const auto& d : {exact, DataFrame::from_table(exact_table)}) {
       Tvxf::write(*d, path, decimals);
       QFile written(path);
       QVERIFY(written.open(QIODevice::ReadOnly));
-      QCOMPARE(written.readAll().contains("\"ended\":true"), decimals == Tvxf::Decimals::ENDED);
+      const QByteArray bytes = written.readAll();
+      QCOMPARE(bytes.contains("\"ended\":true"), decimals != Tvxf::Decimals::PLAIN);
+      QVERIFY(!bytes.contains("\"scaled\""));
       written.close();
       const auto back = Tvxf::read(path);
       QVERIFY(back->column_exact_decimal(0));
@@ -269,6 +274,18 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   QVERIFY(ended->is_null(3, 0));
   const QString many_diff = difference(*plain, *ended);
   QVERIFY2(many_diff.isEmpty(), qPrintable(many_diff));
+  // Values of at most 18 digits go as integers, nulls among them.
+  Tvxf::write(*many, path, Tvxf::Decimals::SCALED);
+  {
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.contains("\"scaled\":10") && !bytes.contains("\"ended\""));
+  }
+  const auto scaled = Tvxf::read(path);
+  QVERIFY(scaled->column_exact_decimal(0));
+  const QString scaled_diff = difference(*plain, *scaled);
+  QVERIFY2(scaled_diff.isEmpty(), qPrintable(scaled_diff));
 
   // Damaged files fail with a message naming the file.
   QFile f(path);
@@ -281,6 +298,60 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   } catch (const InvalidInputError& e) {
     QVERIFY2(e.message().contains(path), qPrintable(e.message()));
   }
+}
+
+// Exact decimals of a table written for Python as integers where every value of the column has at most 18 digits,
+// else as texts; read back, the same digits either way.
+void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QStringList>("values");  // as the frame writes them; "" = NULL
+  QTest::addColumn<bool>("scaled");
+  QTest::newRow("the narrowest exact decimal")
+      << "DECIMAL(16,2)" << QStringList{"99999999999999.99", "-99999999999999.99", "", "0.00", "0.05"} << true;
+  QTest::newRow("18 digits after the point")
+      << "DECIMAL(18,18)" << QStringList{"0.999999999999999999", "-0.000000000000000001", "", "0.000000000000000000"}
+      << true;
+  QTest::newRow("18 digits, scale 0") << "DECIMAL(18,0)"
+                                      << QStringList{"999999999999999999", "-999999999999999999", "", "0"} << true;
+  QTest::newRow("38 wide, values of 18 digits")
+      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-99999999.9999999999", "", "0.0000000000"} << true;
+  QTest::newRow("38 wide, one value of 19 digits")
+      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-100000000.0000000000", ""} << false;
+  QTest::newRow("more than 18 digits after the point, small values")
+      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "-0.00000000000000000001", ""} << true;
+  QTest::newRow("more than 18 digits after the point, one too large")
+      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "0.01000000000000000000"} << false;
+  QTest::newRow("every value missing") << "DECIMAL(38,10)" << QStringList{"", ""} << true;
+}
+
+void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
+  QFETCH(QString, type);
+  QFETCH(QStringList, values);
+  QFETCH(bool, scaled);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  QStringList items;
+  for (const QString& v : values) items << (v.isEmpty() ? QStringLiteral("NULL") : "'" + v + "'");
+  const auto df = DataFrame::from_table(eng.create_table_as(
+      con, eng.new_table_name("scaled"),
+      QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, ([%1]::%2[])[i + 1] AS v, i AS w FROM "
+                     "range(%3) t(i)")
+          .arg(items.join(", "), type)
+          .arg(values.size())));
+  QVERIFY(df->column_exact_decimal(0));
+  const QString path = home_ + "/scaled.tvxf";
+  Tvxf::write(*df, path, Tvxf::Decimals::SCALED);
+  QFile written(path);
+  QVERIFY(written.open(QIODevice::ReadOnly));
+  const QByteArray bytes = written.readAll();
+  QCOMPARE(bytes.contains("\"scaled\":"), scaled);
+  QCOMPARE(bytes.contains("\"ended\":true"), !scaled);
+  const auto back = Tvxf::read(path);
+  QVERIFY(back->column_exact_decimal(0));
+  QStringList got;
+  for (qint64 r = 0; r < back->row_count(); ++r) got << (back->is_null(r, 0) ? QString() : back->value_text(r, 0));
+  QCOMPARE(got, values);
+  QCOMPARE(back->value_text(values.size() - 1, 1), QString::number(values.size() - 1));
 }
 
 // Awkward values of every engine type, one list per column (five rows): extremes, infinities, NaN beside null,
@@ -598,6 +669,20 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step_data() {
       << "from decimal import Decimal as D\ndef f(df):\n    df['v'] = [D('1E+3'), D('NaN'), None, D('-1E-6'), "
          "D('1E-7')]\n    return df\n"
       << "DECIMAL(38,7)" << QStringList{"1000.0000000", "", "", "-0.0000010", "0.0000001"};
+  const QStringList edge{"99999999.9999999999", "-99999999.9999999999", "", "0.0000000000", "-0.0000000001"};
+  QTest::newRow("DECIMAL(38,10) of at most 18 digits") << "DECIMAL(38,10)" << edge << same << "DECIMAL(38,10)" << edge;
+  QTest::newRow("the narrowest exact decimal, doubled")
+      << "DECIMAL(16,2)" << QStringList{"12345678901234.25", "", "-0.01"}
+      << "def f(df):\n    df['v'] = df['v'] * 2\n    return df\n"
+      << "DECIMAL(16,2)" << QStringList{"24691357802468.50", "", "-0.02"};
+  // Each value as Python makes it of its text: the same digits and exponent, missing ones None.
+  QTest::newRow("the Decimal values of the texts")
+      << "DECIMAL(38,10)" << edge
+      << "import decimal\nTEXTS = ['99999999.9999999999', '-99999999.9999999999', None, '0.0000000000', "
+         "'-0.0000000001']\ndef f(df):\n    got = [None if v is None else (type(v), v.as_tuple()) for v in "
+         "df['v']]\n    want = [None if t is None else (decimal.Decimal, decimal.Decimal(t).as_tuple()) for t in "
+         "TEXTS]\n    assert got == want, (got, want)\n    return df\n"
+      << "DECIMAL(38,10)" << edge;
   QTest::newRow("another column of the name")
       << "DECIMAL(21,1)" << halves
       << "import decimal\ndef f(df):\n    df['v'] = [decimal.Decimal('1.125')] * len(df)\n    return df\n"
@@ -648,24 +733,29 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step() {
 // too, on both sides of every block's edge.
 void TestPythonBridge::exact_decimals_of_many_rows_keep_their_rows_data() {
   QTest::addColumn<int>("rows");
-  QTest::addColumn<QString>("missing");  // the rows whose value is NULL
-  QTest::newRow("a part block at the end, missing values at the edges")
-      << 20000 << "i % 997 = 5 OR i IN (0, 8191, 8192, 16383, 16384, 19999)";
-  QTest::newRow("whole blocks, none missing") << 16384 << "false";
-  QTest::newRow("every value missing") << 9000 << "true";
+  QTest::addColumn<QString>("missing");                     // the rows whose value is NULL
+  QTest::addColumn<QString>("value");                       // of row i
+  const QString wide = "i * 1234567.0000000001 - 7000.25";  // past 18 digits: texts
+  const QString edges = "i % 997 = 5 OR i IN (0, 8191, 8192, 16383, 16384, 19999)";
+  QTest::newRow("a part block at the end, missing values at the edges") << 20000 << edges << wide;
+  QTest::newRow("whole blocks, none missing") << 16384 << "false" << wide;
+  QTest::newRow("every value missing") << 9000 << "true" << wide;
+  QTest::newRow("values of at most 18 digits, missing values at the edges")
+      << 20000 << edges << "i * 1.0000000001 - 7000.25";
 }
 
 void TestPythonBridge::exact_decimals_of_many_rows_keep_their_rows() {
   QFETCH(int, rows);
   QFETCH(QString, missing);
+  QFETCH(QString, value);
   auto& eng = engine::Engine::instance();
   auto& con = eng.thread_connection();
-  auto in = eng.create_table_as(
-      con, eng.new_table_name("exact_rows"),
-      QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, CASE WHEN %1 THEN NULL ELSE "
-                     "CAST(i * 1234567.0000000001 - 7000.25 AS DECIMAL(38,10)) END AS v FROM range(%2) t(i)")
-          .arg(missing)
-          .arg(rows));
+  auto in = eng.create_table_as(con, eng.new_table_name("exact_rows"),
+                                QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, CASE WHEN %1 "
+                                               "THEN NULL ELSE CAST(%3 AS DECIMAL(38,10)) END AS v FROM range(%2) t(i)")
+                                    .arg(missing)
+                                    .arg(rows)
+                                    .arg(value));
   engine::TableHandlePtr out;
   try {
     out = engine::StepRunner::run(con, in, code_step("def f(df):\n    df['w'] = df['v'] * 2\n    return df\n"),

@@ -8,8 +8,8 @@ import struct
 
 MAGIC = b"TVXF"
 
-# The exact decimal columns read in this run, by name: their Decimal values and the texts they were read from, so
-# that a column returned unchanged is written from those texts again (forget_read ends the run's).
+# The exact decimal columns read in this run, by name: their Decimal values and the buffers they were read from,
+# so that a column returned unchanged is written from those buffers again (forget_read ends the run's).
 _read_decimals = {}
 
 # Frames of at most this many columns are read column by column (see read_tvxf).
@@ -24,8 +24,8 @@ def forget_read():
 
 
 def _texts_read(name, values):
-    """The (offsets, data, validity, ended) a decimal column named `name` was read from when `values` holds the very same
-    objects, else None."""
+    """The column entries a decimal column named `name` was read from ("offsets", "data", "validity": buffers or
+    None, "ended", "scaled") when `values` holds the very same objects, else None."""
     for objs, texts in _read_decimals.get(name, ()):
         if _same_objects(values, objs):
             return texts
@@ -134,6 +134,24 @@ def read_tvxf(path):
             out[lo:hi] = made_decimals(texts, None if valid is None else valid[lo:hi])
         return out
 
+    def scaled_decimals(spec, valid):
+        """The Decimal values of 64-bit integers with spec["scaled"] digits after the point: each integer times
+        10**-scaled, exact (at most 19 digits in a context of 38), made a block of rows at a time."""
+        scale = spec["scaled"]
+        if type(scale) is not int or not 0 <= scale <= 38:
+            raise ValueError("TVXF column %r: its decimal scale %r is out of range" % (spec.get("name"), scale))
+        ints = buf(spec["data"], "<i8", n)
+        unit = decimal.Decimal((0, (1,), -scale))
+        out = np.empty(n, dtype=object)
+        with decimal.localcontext(decimal.Context(prec=38, traps=[])):
+            times = unit.__rmul__
+            for lo in range(0, n, DECIMAL_BLOCK):
+                hi = min(n, lo + DECIMAL_BLOCK)
+                out[lo:hi] = np.fromiter(map(times, ints[lo:hi].tolist()), dtype=object, count=hi - lo)
+        if valid is not None:
+            out[~valid] = None
+        return out
+
     def made_decimals(texts, valid):
         """The Decimal values of texts, None where `valid` marks a value missing."""
         dec = decimal.Decimal
@@ -157,12 +175,17 @@ def read_tvxf(path):
         vb = c.get("validity")
         valid = buf(vb, "u1", n).astype(bool) if vb is not None else None
         if dt in ("object", "category"):
-            if c.get("decimal"):  # an exact decimal's digits, as pandas holds such numbers
-                vals = decimals(c, valid)
+            if c.get("decimal"):  # an exact decimal, as pandas holds such numbers
                 b = bufs[c["data"]]
-                texts_of = (buf(c["offsets"], "<i8", n + 1), memoryview(raw)[b["offset"] : b["offset"] + b["length"]], buf(vb, "u1", n), bool(c.get("ended")))
+                kept = {"data": memoryview(raw)[b["offset"] : b["offset"] + b["length"]], "validity": buf(vb, "u1", n), "ended": bool(c.get("ended")), "scaled": c.get("scaled")}
+                if c.get("scaled") is not None:
+                    vals = scaled_decimals(c, valid)
+                    kept["offsets"] = None
+                else:
+                    vals = decimals(c, valid)
+                    kept["offsets"] = buf(c["offsets"], "<i8", n + 1)
                 # A copy: the frame may hold this very array, which the code can change in place.
-                _read_decimals.setdefault(c["name"], []).append((vals.copy(), texts_of))
+                _read_decimals.setdefault(c["name"], []).append((vals.copy(), kept))
                 # Arithmetic keeps the engine's 38 digits (the default context rounds to 28).
                 ctx = decimal.getcontext()
                 ctx.prec = max(ctx.prec, 38)
@@ -376,9 +399,13 @@ def frame_parts(df):
             same = _texts_read(name, objs)
             kind = "decimal" if same is not None else pt.infer_dtype(objs, skipna=True)
             if same is not None:
-                col.update(dtype="object", offsets=add(same[0]), data=add(same[1]), validity=add(same[2]), decimal=True)
-                if same[3]:
+                col.update(dtype="object", data=add(same["data"]), validity=add(same["validity"]), decimal=True)
+                if same["offsets"] is not None:
+                    col["offsets"] = add(same["offsets"])
+                if same["ended"]:
                     col["ended"] = True
+                if same["scaled"] is not None:
+                    col["scaled"] = same["scaled"]
                 columns.append(col)
                 continue
             values = s.tolist()

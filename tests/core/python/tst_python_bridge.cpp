@@ -1238,10 +1238,12 @@ void TestPythonBridge::run_returns_before_the_interpreter_ends() {
     QVERIFY2(!QFile::exists(late), spare ? "spare" : "own process");
     QCOMPARE(r.console_output, QString("to the console\nand a warning\n"));
     QVERIFY(r.df && r.df->row_count() == small_frame()->row_count());
-    QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(late); }, 20000));
-    QFile f(late);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("written"));
+    // The handler makes the file before it writes to it.
+    const auto written = [&] {
+      QFile f(late);
+      return f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray("written");
+    };
+    QVERIFY(tavrix_test::wait_until(written, 20000));
     if (!spare) {
       const QList<qint64> started = ChildProcess::started_pids().mid(before);
       QVERIFY(!started.isEmpty());

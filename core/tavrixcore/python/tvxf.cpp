@@ -133,20 +133,29 @@ struct Reader {
   Column scaled(const QJsonObject& c, const QString& name, DType dt, std::vector<uint8_t> valid) {
     const int scale = c.value(QStringLiteral("scaled")).toInt(-1);
     if (scale < 0 || scale > 38) throw bad(QStringLiteral("a decimal scale out of range"));
-    const auto ints = vec<int64_t>(c.value(QStringLiteral("data")), n);
-    std::vector<qint64> offs;
-    offs.reserve(static_cast<size_t>(n) + 1);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(n) * static_cast<size_t>(scale + 4));
+    auto [off, len] = span(c.value(QStringLiteral("data")), n * 8);
+    std::vector<qint64> offs(static_cast<size_t>(n) + 1);
+    // Room for the longest text of each (sign, 19 digits or the scale's and a 0, point); cut to the texts' length.
+    const size_t longest = static_cast<size_t>(std::max(19, scale + 1) + 2);
+    std::string bytes(static_cast<size_t>(n) * longest, '\0');
+    char* out = bytes.data();
     char buf[49];
     char* const end = buf + 48;
-    for (qint64 r = 0; r < n; ++r) {
-      offs.push_back(static_cast<qint64>(bytes.size()));
-      if (!valid.empty() && !valid[static_cast<size_t>(r)]) continue;
-      const char* at = engine::decimal_chars(ints[static_cast<size_t>(r)], scale, end);
-      bytes.append(at, static_cast<size_t>(end - at));
+    constexpr qint64 kRows = 8192;
+    std::vector<int64_t> ints(static_cast<size_t>(std::min(n, kRows)));
+    for (qint64 start = 0; start < n; start += kRows) {
+      const qint64 m = std::min(kRows, n - start);
+      read_at(off + start * 8, ints.data(), m * 8);
+      for (qint64 i = 0; i < m; ++i) {
+        offs[static_cast<size_t>(start + i)] = out - bytes.data();
+        if (!valid.empty() && !valid[static_cast<size_t>(start + i)]) continue;
+        const char* from = engine::decimal_chars(ints[static_cast<size_t>(i)], scale, end);
+        std::memcpy(out, from, static_cast<size_t>(end - from));
+        out += end - from;
+      }
     }
-    offs.push_back(static_cast<qint64>(bytes.size()));
+    offs[static_cast<size_t>(n)] = out - bytes.data();
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
     return Column::from_storage(name, dt, QString(), n, {}, std::move(offs), std::move(bytes), std::move(valid));
   }
 };

@@ -322,6 +322,7 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
   QTest::newRow("more than 18 digits after the point, one too large")
       << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "0.01000000000000000000"} << false;
   QTest::newRow("every value missing") << "DECIMAL(38,10)" << QStringList{"", ""} << true;
+  QTest::newRow("no rows") << "DECIMAL(38,10)" << QStringList{} << true;
 }
 
 void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
@@ -351,7 +352,14 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   QStringList got;
   for (qint64 r = 0; r < back->row_count(); ++r) got << (back->is_null(r, 0) ? QString() : back->value_text(r, 0));
   QCOMPARE(got, values);
-  QCOMPARE(back->value_text(values.size() - 1, 1), QString::number(values.size() - 1));
+  if (!values.isEmpty()) QCOMPARE(back->value_text(values.size() - 1, 1), QString::number(values.size() - 1));
+  // And through Python: the same digits come back, the type kept.
+  const auto out = PythonSteps::run_code(df, code_step("def same(df):\n    df['w'] = df['w'] + 1\n    return df\n"));
+  QVERIFY(out.df && out.df->column_exact_decimal(0));
+  got.clear();
+  for (qint64 r = 0; r < out.df->row_count(); ++r)
+    got << (out.df->is_null(r, 0) ? QString() : out.df->value_text(r, 0));
+  QCOMPARE(got, values);
 }
 
 // Awkward values of every engine type, one list per column (five rows): extremes, infinities, NaN beside null,

@@ -111,6 +111,18 @@ DataFramePtr decimal_frame() {
   return DataFrame::from_columns({amount, code});
 }
 
+// A table of one row per text, column v of the given type ("" = NULL), beside row numbers w.
+engine::TableHandlePtr typed_values_table(const QString& type, const QStringList& values) {
+  auto& eng = engine::Engine::instance();
+  QStringList items;
+  for (const QString& v : values) items << (v.isEmpty() ? QStringLiteral("NULL") : "'" + v + "'");
+  return eng.create_table_as(eng.thread_connection(), eng.new_table_name("typed"),
+                             QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, ([%1]::%2[])[i + "
+                                            "1] AS v, i AS w FROM range(%3) t(i)")
+                                 .arg(items.join(", "), type)
+                                 .arg(values.size()));
+}
+
 QString failure_of(const QString& code) {
   try {
     PythonSteps::run_code(small_frame(), code_step(code));
@@ -329,16 +341,7 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   QFETCH(QString, type);
   QFETCH(QStringList, values);
   QFETCH(bool, scaled);
-  auto& eng = engine::Engine::instance();
-  auto& con = eng.thread_connection();
-  QStringList items;
-  for (const QString& v : values) items << (v.isEmpty() ? QStringLiteral("NULL") : "'" + v + "'");
-  const auto df = DataFrame::from_table(eng.create_table_as(
-      con, eng.new_table_name("scaled"),
-      QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, ([%1]::%2[])[i + 1] AS v, i AS w FROM "
-                     "range(%3) t(i)")
-          .arg(items.join(", "), type)
-          .arg(values.size())));
+  const auto df = DataFrame::from_table(typed_values_table(type, values));
   QVERIFY(df->column_exact_decimal(0));
   const QString path = home_ + "/scaled.tvxf";
   Tvxf::write(*df, path, Tvxf::Decimals::SCALED);
@@ -705,13 +708,7 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step() {
   QFETCH(QStringList, expected);
   auto& eng = engine::Engine::instance();
   auto& con = eng.thread_connection();
-  QStringList items;
-  for (const QString& v : values) items << (v.isEmpty() ? QStringLiteral("NULL") : "'" + v + "'");
-  auto in = eng.create_table_as(con, eng.new_table_name("exact"),
-                                QStringLiteral("SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
-                                               "([%1]::%2[])[i + 1] AS v FROM range(%3) t(i)")
-                                    .arg(items.join(", "), type)
-                                    .arg(values.size()));
+  auto in = typed_values_table(type, values);
   QCOMPARE(con.query_value("SELECT typeof(v) FROM " + in->quoted_name() + " LIMIT 1").toString(), type);
   engine::TableHandlePtr out;
   try {

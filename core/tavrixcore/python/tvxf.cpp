@@ -133,7 +133,7 @@ struct Reader {
   Column scaled(const QJsonObject& c, const QString& name, DType dt, std::vector<uint8_t> valid) {
     const int scale = c.value(QStringLiteral("scaled")).toInt(-1);
     if (scale < 0 || scale > 38) throw bad(QStringLiteral("a decimal scale out of range"));
-    auto [off, len] = span(c.value(QStringLiteral("data")), n * 8);
+    const qint64 off = span(c.value(QStringLiteral("data")), n * 8).first;
     std::vector<qint64> offs(static_cast<size_t>(n) + 1);
     // Room for the longest text of each (sign, 19 digits or the scale's and a 0, point); cut to the texts' length.
     const size_t longest = static_cast<size_t>(std::max(19, scale + 1) + 2);

@@ -324,8 +324,6 @@ QString decimal_texts_length(const QString& q, const engine::DecimalType& t) {
   return QStringLiteral("coalesce(sum(%1), 0)").arg(len);
 }
 
-// The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
-// size of every text.
 // True (as SQL) where every value of the DECIMAL(p,s) column `q` has at most 18 digits, scale included.
 QString decimal_fits_18(const QString& q, const engine::DecimalType& t) {
   // 10^(18 - s) in the column's type

@@ -84,6 +84,19 @@ QList<Step> opening_steps() {
   };
 }
 
+// The type change, one-hot, category map and split both chains take.
+QList<Step> reshaping_steps() {
+  using P = StepParam;
+  auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
+  return {
+      s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
+      s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
+      s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
+      s(StepType::SPLIT_COLUMN,
+        {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
+  };
+}
+
 // The 18 steps of the chain, after the load.
 QList<Step> chain_steps(const QString& right) {
   const QString code = QStringLiteral("def twice(df):\n    df['x2'] = df['total'] * 2\n    return df\n");
@@ -100,15 +113,11 @@ QList<Step> chain_steps(const QString& right) {
   return QList<Step>{s(StepType::SORT, {{P::COLUMN_LIST, QStringList{"cat", "price"}},
                                         {P::ASCENDING_LIST, QVariantList{true, false}}})} +
          opening_steps() +
+         QList<Step>{s(StepType::UPDATE_VALUES, {{P::COLUMN_NAME, QString("cat")},
+                                                 {P::OLD_VALUE, QString("cat_01")},
+                                                 {P::NEW_VALUE, QString("cat_one")}})} +
+         reshaping_steps() +
          QList<Step>{
-             s(StepType::UPDATE_VALUES, {{P::COLUMN_NAME, QString("cat")},
-                                         {P::OLD_VALUE, QString("cat_01")},
-                                         {P::NEW_VALUE, QString("cat_one")}}),
-             s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
-             s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
-             s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
-             s(StepType::SPLIT_COLUMN,
-               {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
              s(StepType::RUN_FORMULA,
                {{P::NEW_COLUMN_NAME, QString("up")}, {P::FORMULA_EXPRESSION, QString("UPPER(col[label])")}}),
              s(StepType::JOIN, {{P::CONN_CONF, join_file},
@@ -135,13 +144,8 @@ QList<Step> chain_steps(const QString& right) {
 QList<Step> per_row_steps() {
   using P = StepParam;
   auto s = [](StepType t, StepParams p) { return Step(t, std::move(p)); };
-  return opening_steps() +
+  return opening_steps() + reshaping_steps() +
          QList<Step>{
-             s(StepType::CHANGE_COLUMN_TYPE, {{P::COLUMN_NAME, QString("qty")}, {P::COLUMN_TYPE, QString("Decimal")}}),
-             s(StepType::ONE_HOT, {{P::COLUMN_NAME, QString("flag")}, {P::COLUMN_PREFIX, QString("f")}}),
-             s(StepType::CATEGORICAL_MAP, {{P::COLUMN_NAME, QString("cat")}}),
-             s(StepType::SPLIT_COLUMN,
-               {{P::COLUMN_NAME, QString("label")}, {P::SPLIT_USING, QString("1")}, {P::NUMBER_OF_SPLITS, 1}}),
              s(StepType::HANDLE_MISSING,
                {{P::HANDLE_MISSING_TECHNIQUE, QString("average")}, {P::COLUMN_LIST, QStringList{"price"}}}),
              s(StepType::RUN_FORMULA,

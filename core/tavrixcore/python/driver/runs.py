@@ -104,8 +104,11 @@ def run_folder(folder, tell_done=False):
             stream.flush()
         except Exception:  # noqa: B902 - a stream the code replaced or closed
             pass
-    with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
+    # Whole or not there: the application takes the result once the file exists.
+    part = os.path.join(folder, "result.json.part")
+    with open(part, "w", encoding="utf-8") as f:
         json.dump(result, f)
+    os.replace(part, os.path.join(folder, "result.json"))
     if req.get("op") in QUICK_EXIT_OPS:
         # No user code ran: the interpreter's own tear-down of scikit-learn and pandas (about half a second) is
         # skipped, the result being written and flushed.

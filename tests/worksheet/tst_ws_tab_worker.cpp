@@ -819,8 +819,9 @@ class TestWSTabWorker : public QObject {
     const QList<int> old_ids{first->tab_id, second->tab_id};
     boxes.clear();
     const QString node_dir = api_manager_glbl().cloud_manager().node_dir(worker);
-    const qint64 pid = SimNodeLauncher::status(node_dir).pid;
-    const int ws_port = SimNodeLauncher::status(node_dir).ws_port;
+    const auto node = SimNodeLauncher::status(node_dir);
+    const qint64 pid = node.pid;
+    const int ws_port = node.ws_port;
     QVERIFY(pid > 0);
     QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));

@@ -298,6 +298,29 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   QVERIFY(scaled->column_exact_decimal(0));
   const QString scaled_diff = difference(*plain, *scaled);
   QVERIFY2(scaled_diff.isEmpty(), qPrintable(scaled_diff));
+  // Beside text labels and a second decimal, one that does not fit 18 digits.
+  const auto labelled = DataFrame::from_table(eng.create_table_as(
+      con, eng.new_table_name("labelled"),
+      "SELECT 'r' || i AS __tvx_label, i::BIGINT AS __tvx_pos, (i * 1.25 - 40000)::DECIMAL(38,10) AS amount, "
+      "CAST(i::VARCHAR || '00000000000000000.5' AS DECIMAL(38,1)) AS big FROM range(70000) t(i)"));
+  QVERIFY(labelled->column_exact_decimal(0) && labelled->column_exact_decimal(1));
+  Tvxf::write(*labelled, path, Tvxf::Decimals::PLAIN);
+  const auto labelled_plain = Tvxf::read(path);
+  Tvxf::write(*labelled, path, Tvxf::Decimals::SCALED);
+  {
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.contains("\"scaled\":10") && bytes.contains("\"ended\":true"));
+  }
+  const auto labelled_scaled = Tvxf::read(path);
+  QCOMPARE(labelled_scaled->row_label(69999).toString(), QStringLiteral("r69999"));
+  const QString labelled_diff = difference(*labelled_plain, *labelled_scaled);
+  QVERIFY2(labelled_diff.isEmpty(), qPrintable(labelled_diff));
+  const auto through = PythonSteps::run_code(labelled, code_step("def same(df):\n    return df\n"));
+  QVERIFY(through.df);
+  const QString through_diff = difference(*labelled_plain, *through.df);
+  QVERIFY2(through_diff.isEmpty(), qPrintable(through_diff));
 
   // Damaged files fail with a message naming the file.
   QFile f(path);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tavrixcore/frame/column.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::engine {
 
@@ -34,8 +35,5 @@ void fill_decimals(void* out, const DecimalType& type, const Column& col, qint64
 inline __int128 hugeint_value(int64_t upper, uint64_t lower) {
   return static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(upper)) << 64) | lower);
 }
-// The engine's text of a decimal of `scale` digits after the point ("-0.0500", "12"; "0.5" where the engine writes
-// ".5"), written to end before `end` (48 bytes hold any); returns where it starts.
-char* decimal_chars(__int128 v, int scale, char* end);
 
 }  // namespace tavrixcore::engine

@@ -1,5 +1,6 @@
 #include "tavrixcore/frame/column.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
@@ -40,6 +41,60 @@ Column Column::from_storage(QString name, DType dtype, QString tz, qint64 n, std
   c.validity_ = std::move(validity);
   c.size_ = n;
   return c;
+}
+
+Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity) {
+  Column c(std::move(name), DType::OBJECT);
+  const auto n = static_cast<qint64>(values.size());
+  if (scale < 0 || scale > 38)
+    throw InvalidInputError(QStringLiteral("Column '%1': decimal scale %2 out of range").arg(c.name_).arg(scale));
+  if (!validity.empty() && static_cast<qint64>(validity.size()) != n)
+    throw InvalidInputError(QStringLiteral("Column '%1': validity size does not match").arg(c.name_));
+  for (auto& v : validity) v = v ? 1 : 0;
+  c.validity_ = std::move(validity);
+  c.size_ = n;
+  c.exact_decimal_ = true;
+  c.offsets_.clear();
+  c.scaled_ = std::make_shared<Scaled>();
+  c.scaled_->values = std::move(values);
+  c.scaled_->scale = scale;
+  return c;
+}
+
+const Column::Scaled& Column::scaled_texts() const {
+  Scaled& s = *scaled_;
+  std::call_once(s.made, [&] {
+    const size_t n = s.values.size();
+    s.offsets.resize(n + 1);
+    // Room for the longest text (sign, 19 digits or the scale's and a 0, point), cut to the texts' length.
+    s.bytes.resize(n * static_cast<size_t>(std::max(19, s.scale + 1) + 2));
+    char* out = s.bytes.data();
+    char buf[48];
+    for (size_t i = 0; i < n; ++i) {
+      s.offsets[i] = out - s.bytes.data();
+      if (!is_valid(static_cast<qint64>(i))) continue;
+      const char* from = decimal_chars(s.values[i], s.scale, buf + sizeof buf);
+      std::memcpy(out, from, static_cast<size_t>(buf + sizeof buf - from));
+      out += buf + sizeof buf - from;
+    }
+    s.offsets[n] = out - s.bytes.data();
+    s.bytes.resize(static_cast<size_t>(s.offsets[n]));
+    s.ready = true;
+  });
+  return s;
+}
+
+void Column::own_scaled_texts() {
+  scaled_texts();
+  // The last holder takes the texts; a copy's holders keep reading theirs.
+  if (scaled_.use_count() == 1) {
+    offsets_ = std::move(scaled_->offsets);
+    bytes_ = std::move(scaled_->bytes);
+  } else {
+    offsets_ = scaled_->offsets;
+    bytes_ = scaled_->bytes;
+  }
+  scaled_.reset();
 }
 
 QString Column::dtype_name() const { return tavrixcore::dtype_name(dtype_, tz_); }
@@ -102,9 +157,10 @@ double Column::double_at(qint64 i) const {
 
 std::string_view Column::text_view(qint64 i) const {
   if (width_ != 0) return {};
-  const auto b = offsets_[static_cast<size_t>(i)];
-  const auto e = offsets_[static_cast<size_t>(i) + 1];
-  return std::string_view(bytes_.data() + b, static_cast<size_t>(e - b));
+  const std::vector<qint64>& offs = text_offsets();
+  const auto b = offs[static_cast<size_t>(i)];
+  const auto e = offs[static_cast<size_t>(i) + 1];
+  return std::string_view(text_bytes().data() + b, static_cast<size_t>(e - b));
 }
 
 QVariant Column::value(qint64 i) const {
@@ -138,6 +194,7 @@ QString Column::text(qint64 i) const {
 }
 
 void Column::reserve(qint64 n) {
+  own_texts();
   if (width_ != 0) {
     fixed_.reserve(static_cast<size_t>(n * width_));
   } else {
@@ -156,6 +213,7 @@ void Column::mark_null() {
 }
 
 void Column::append_null() {
+  own_texts();
   mark_null();
   if (width_ != 0)
     fixed_.resize(fixed_.size() + static_cast<size_t>(width_), 0);
@@ -241,6 +299,7 @@ void Column::append_double(double v) {
 void Column::append_text(std::string_view utf8) {
   if (width_ != 0)
     throw InvalidInputError(QStringLiteral("Text value for the %1 column '%2'").arg(dtype_name(), name_));
+  own_texts();
   mark_valid();
   bytes_.append(utf8.data(), utf8.size());
   offsets_.push_back(static_cast<qint64>(bytes_.size()));
@@ -340,8 +399,13 @@ Column Column::slice(qint64 start, qint64 n) const {
 }
 
 qint64 Column::memory_bytes() const {
+  size_t scaled = 0;
+  if (scaled_) {
+    scaled = scaled_->values.capacity() * sizeof(int64_t);
+    if (scaled_->ready) scaled += scaled_->offsets.capacity() * sizeof(qint64) + scaled_->bytes.capacity();
+  }
   return static_cast<qint64>(fixed_.capacity() + offsets_.capacity() * sizeof(qint64) + bytes_.capacity() +
-                             validity_.capacity());
+                             validity_.capacity() + scaled);
 }
 
 }  // namespace tavrixcore

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,8 @@
 namespace tavrixcore {
 
 // One typed column: fixed-width values in one contiguous array, text as one UTF-8 buffer with int64
-// offsets, and a validity byte per row (kept only once a null was appended). QString and QVariant are
-// made only when a cell is read.
+// offsets, and a validity byte per row (kept only once a null was appended); an exact decimal column may hold
+// its values as scaled integers instead (scaled_decimals). QString and QVariant are made only when a cell is read.
 class Column {
  public:
   Column() = default;
@@ -47,13 +50,21 @@ class Column {
   const uint8_t* raw_data() const { return fixed_.data(); }
   // Raw storage, for exchange formats: text offsets (size() + 1 entries into text_bytes()) and the validity
   // bytes (empty when every row is valid).
-  const std::vector<qint64>& text_offsets() const { return offsets_; }
-  const std::string& text_bytes() const { return bytes_; }
+  const std::vector<qint64>& text_offsets() const { return scaled_ ? scaled_texts().offsets : offsets_; }
+  const std::string& text_bytes() const { return scaled_ ? scaled_texts().bytes : bytes_; }
   const std::vector<uint8_t>& validity() const { return validity_; }
   // A column adopting storage in that layout (fixed for fixed-width types, offsets and bytes for text; an empty
   // validity = every row valid). Throws InvalidInputError when the sizes do not agree.
   static Column from_storage(QString name, DType dtype, QString tz, qint64 n, std::vector<uint8_t> fixed,
                              std::vector<qint64> offsets, std::string bytes, std::vector<uint8_t> validity);
+  // An exact decimal column held as its values' digits without the point, `scale` (0..38) of them after it: its
+  // texts are made the first time they are read. Throws InvalidInputError when the sizes do not agree.
+  static Column scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity);
+  // The digits after the point of a column made by scaled_decimals (scaled_values() holds its values, one per
+  // row, that of a missing row unused); -1 for any other column. Building on such a column makes its texts its
+  // own first.
+  int decimal_scale() const { return scaled_ ? scaled_->scale : -1; }
+  const int64_t* scaled_values() const { return scaled_ ? scaled_->values.data() : nullptr; }
 
   // Building.
   void reserve(qint64 n);
@@ -76,6 +87,7 @@ class Column {
   // Adds n text slots; text_at(i) gives the i-th value (ignored for rows the mask marks invalid).
   template <class TextAt>
   void extend_text(qint64 n, const uint64_t* valid_mask, TextAt text_at) {
+    own_texts();
     extend_validity(n, valid_mask);
     for (qint64 i = 0; i < n; ++i) {
       if (!valid_mask || ((valid_mask[i / 64] >> (i % 64)) & 1)) {
@@ -92,6 +104,20 @@ class Column {
   qint64 memory_bytes() const;
 
  private:
+  // The values of a scaled_decimals column, and their texts once made.
+  struct Scaled {
+    std::vector<int64_t> values;
+    int scale = 0;
+    std::once_flag made;
+    std::atomic<bool> ready{false};
+    std::vector<qint64> offsets;
+    std::string bytes;
+  };
+  const Scaled& scaled_texts() const;
+  void own_texts() {
+    if (scaled_) own_scaled_texts();
+  }
+  void own_scaled_texts();
   void mark_valid();
   void extend_validity(qint64 n, const uint64_t* valid_mask);
   void mark_null();
@@ -112,7 +138,8 @@ class Column {
   std::vector<uint8_t> fixed_;
   std::vector<qint64> offsets_;
   std::string bytes_;
-  std::vector<uint8_t> validity_;  // empty = every row valid
+  std::vector<uint8_t> validity_;   // empty = every row valid
+  std::shared_ptr<Scaled> scaled_;  // shared by copies, which only read it
 };
 
 }  // namespace tavrixcore

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
@@ -108,6 +109,56 @@ QString value_text(const QVariant& v) {
   if (id == qMetaTypeId<Timestamp>()) return v.value<Timestamp>().to_string();
   if (id == qMetaTypeId<Timedelta>()) return v.value<Timedelta>().to_string();
   return v.toString();
+}
+
+namespace {
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of u, two at a time, written to end before `end`; returns where they start.
+char* u64_chars(uint64_t u, char* end) {
+  while (u >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * u, 2);
+  } else {
+    *--end = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
+}  // namespace
+
+char* decimal_chars(__int128 v, int scale, char* end) {
+  const bool negative = v < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  char* at = end;
+  // 128-bit division is slow: taken once for each 19 digits above 64 bits.
+  constexpr uint64_t kTen19 = 10000000000000000000ULL;
+  while (u > std::numeric_limits<uint64_t>::max()) {
+    char* from = u64_chars(static_cast<uint64_t>(u % kTen19), at);
+    u /= kTen19;
+    at -= 19;
+    while (from > at) *--from = '0';
+  }
+  at = u64_chars(static_cast<uint64_t>(u), at);
+  // At least one digit before the point.
+  while (end - at < scale + 1) *--at = '0';
+  if (scale > 0) {
+    char* point = end - scale;
+    std::memmove(at - 1, at, static_cast<size_t>(point - at));
+    --at;
+    point[-1] = '.';
+  }
+  if (negative) *--at = '-';
+  return at;
 }
 
 }  // namespace tavrixcore

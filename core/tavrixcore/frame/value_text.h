@@ -13,5 +13,8 @@ QString value_text(const QVariant& v);
 QString float_text(double d);
 // float_text(d) written into buf (room for 32 chars); returns its length.
 int float_text_to(char* buf, double d);
+// The engine's text of a decimal of `scale` digits after the point ("-0.0500", "12"; "0.5" where the engine writes
+// ".5"), written to end before `end` (48 bytes hold any); returns where it starts.
+char* decimal_chars(__int128 v, int scale, char* end);
 
 }  // namespace tavrixcore

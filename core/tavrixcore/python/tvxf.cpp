@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/python/tvxf_layout.h"
 
 namespace tavrixcore {
@@ -116,7 +115,7 @@ struct Reader {
     std::vector<uint8_t> valid;
     if (!c.value(QStringLiteral("validity")).isNull() && !c.value(QStringLiteral("validity")).isUndefined())
       valid = vec<uint8_t>(c.value(QStringLiteral("validity")), n);
-    if (dtype_is_text(dt) && c.contains(QStringLiteral("scaled"))) return scaled(c, name, dt, std::move(valid));
+    if (dt == DType::OBJECT && c.contains(QStringLiteral("scaled"))) return scaled(c, name, std::move(valid));
     if (dtype_is_text(dt)) {
       auto offs = vec<qint64>(c.value(QStringLiteral("offsets")), n + 1);
       auto [off, len] = span(c.value(QStringLiteral("data")), -1);
@@ -129,34 +128,11 @@ struct Reader {
     return Column::from_storage(name, dt, tz, n, std::move(data), {}, {}, std::move(valid));
   }
 
-  // An exact decimal's 64-bit integers, their digits after the point given, as the column's texts.
-  Column scaled(const QJsonObject& c, const QString& name, DType dt, std::vector<uint8_t> valid) {
+  // An exact decimal's 64-bit integers, their digits after the point given; texts are made when read.
+  Column scaled(const QJsonObject& c, const QString& name, std::vector<uint8_t> valid) {
     const int scale = c.value(QStringLiteral("scaled")).toInt(-1);
     if (scale < 0 || scale > 38) throw bad(QStringLiteral("a decimal scale out of range"));
-    const qint64 off = span(c.value(QStringLiteral("data")), n * 8).first;
-    std::vector<qint64> offs(static_cast<size_t>(n) + 1);
-    // Room for the longest text of each (sign, 19 digits or the scale's and a 0, point); cut to the texts' length.
-    const size_t longest = static_cast<size_t>(std::max(19, scale + 1) + 2);
-    std::string bytes(static_cast<size_t>(n) * longest, '\0');
-    char* out = bytes.data();
-    char buf[49];
-    char* const end = buf + 48;
-    constexpr qint64 kRows = 8192;
-    std::vector<int64_t> ints(static_cast<size_t>(std::min(n, kRows)));
-    for (qint64 start = 0; start < n; start += kRows) {
-      const qint64 m = std::min(kRows, n - start);
-      read_at(off + start * 8, ints.data(), m * 8);
-      for (qint64 i = 0; i < m; ++i) {
-        offs[static_cast<size_t>(start + i)] = out - bytes.data();
-        if (!valid.empty() && !valid[static_cast<size_t>(start + i)]) continue;
-        const char* from = engine::decimal_chars(ints[static_cast<size_t>(i)], scale, end);
-        std::memcpy(out, from, static_cast<size_t>(end - from));
-        out += end - from;
-      }
-    }
-    offs[static_cast<size_t>(n)] = out - bytes.data();
-    bytes.resize(static_cast<size_t>(out - bytes.data()));
-    return Column::from_storage(name, dt, QString(), n, {}, std::move(offs), std::move(bytes), std::move(valid));
+    return Column::scaled_decimals(name, vec<int64_t>(c.value(QStringLiteral("data")), n), scale, std::move(valid));
   }
 };
 

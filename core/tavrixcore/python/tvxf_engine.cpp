@@ -244,9 +244,9 @@ class ScanWriter {
       const char* at = end;
       if (row_valid(mask, i)) {
         if constexpr (std::is_same_v<T, duckdb_hugeint>)
-          at = engine::decimal_chars(engine::hugeint_value(data[i].upper, data[i].lower), c.decimal_scale, end);
+          at = decimal_chars(engine::hugeint_value(data[i].upper, data[i].lower), c.decimal_scale, end);
         else
-          at = engine::decimal_chars(data[i], c.decimal_scale, end);
+          at = decimal_chars(data[i], c.decimal_scale, end);
       }
       const size_t len = static_cast<size_t>(end - at) + mark;
       c.text.append(at, len);

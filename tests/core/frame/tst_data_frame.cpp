@@ -1,9 +1,11 @@
 #include <QtTest>
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -52,6 +54,22 @@ DataFramePtr typed_frame(qint64 n) {
   }
   std::vector<Column> cols{i64, i8, u64, f64, f32, b, s, ts, td};
   return DataFrame::from_columns(std::move(cols), RowIndex::stored(std::move(labels)));
+}
+
+// The texts of a column, "" for a missing value.
+QStringList texts_of(const Column& c) {
+  QStringList out;
+  for (qint64 r = 0; r < c.size(); ++r)
+    out << (c.is_valid(r) ? QString::fromUtf8(c.text_view(r).data(), c.text_view(r).size()) : QString());
+  return out;
+}
+
+// An exact decimal column of texts ("" = missing).
+Column decimal_texts(const QString& name, const QStringList& texts) {
+  Column c(name, DType::OBJECT);
+  c.set_exact_decimal(true);
+  for (const QString& t : texts) t.isEmpty() ? c.append_null() : c.append_text(t);
+  return c;
 }
 
 }  // namespace
@@ -323,6 +341,84 @@ class TestDataFrame : public QObject {
     QCOMPARE(text->value_text(1, 0), QStringLiteral("2"));
     QCOMPARE(text->value_text(2, 0), QStringLiteral("x"));
     QCOMPARE(text->value_text(3, 0), QStringLiteral("2"));
+  }
+
+  void scaled_decimals_read_as_their_texts_data() {
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QList<qint64>>("values");
+    QTest::addColumn<QStringList>("texts");  // "" = missing
+    QTest::newRow("cents") << 2 << QList<qint64>{12345, -5, 0, 7, 100}
+                           << QStringList{"123.45", "-0.05", "", "0.07", "1.00"};
+    QTest::newRow("scale 0") << 0 << QList<qint64>{999999999999999999LL, -1, 0}
+                             << QStringList{"999999999999999999", "-1", "0"};
+    QTest::newRow("the integers' limits")
+        << 4 << QList<qint64>{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}
+        << QStringList{"922337203685477.5807", "-922337203685477.5808"};
+    QTest::newRow("more digits after the point than the values have")
+        << 20 << QList<qint64>{1, -999999999999999999LL, 0}
+        << QStringList{"0.00000000000000000001", "-0.00999999999999999999", "0.00000000000000000000"};
+    QTest::newRow("every value missing") << 10 << QList<qint64>{0, 0} << QStringList{"", ""};
+    QTest::newRow("no rows") << 3 << QList<qint64>{} << QStringList{};
+  }
+
+  // A column held as scaled integers reads as the texts of the same digits, in any copy and from several threads
+  // at once; building on it, or on a copy, leaves the others as they were. Stored in the engine, from any source
+  // type, it holds what its texts would.
+  void scaled_decimals_read_as_their_texts() {
+    QFETCH(int, scale);
+    QFETCH(QList<qint64>, values);
+    QFETCH(QStringList, texts);
+    std::vector<uint8_t> valid;
+    if (texts.contains(QString()))
+      for (const QString& t : texts) valid.push_back(t.isEmpty() ? 0 : 1);
+    const Column c = Column::scaled_decimals("d", std::vector<int64_t>(values.begin(), values.end()), scale, valid);
+    QVERIFY(c.exact_decimal());
+    QCOMPARE(c.decimal_scale(), scale);
+    QCOMPARE(c.size(), qint64(texts.size()));
+    const Column copy = c;
+    std::vector<QStringList> seen(4);
+    {
+      std::vector<std::thread> readers;
+      for (auto& s : seen) readers.emplace_back([&s, &copy] { s = texts_of(copy); });
+      for (auto& t : readers) t.join();
+    }
+    for (const auto& s : seen) QCOMPARE(s, texts);
+    QCOMPARE(texts_of(c), texts);
+    const Column plain = decimal_texts("d", texts);
+    QCOMPARE(QByteArray::fromStdString(c.text_bytes()), QByteArray::fromStdString(plain.text_bytes()));
+    QCOMPARE(c.text_offsets(), plain.text_offsets());
+    QCOMPARE(texts_of(c.slice(0, c.size())), texts);
+
+    Column built = copy;
+    built.append_text(std::string_view("5.5"));
+    built.append_null();
+    QCOMPARE(built.decimal_scale(), -1);
+    QCOMPARE(texts_of(built), texts + QStringList({"5.5", ""}));
+    QCOMPARE(texts_of(copy), texts);
+    QCOMPARE(copy.decimal_scale(), scale);
+
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    for (const QString source :
+         {"", "DECIMAL(38,20)", "DECIMAL(38,4)", "DECIMAL(18,2)", "DECIMAL(9,2)", "DECIMAL(4,2)"}) {
+      const QHash<QString, QString> sources{{"d", source}};
+      auto held = eng.stage_frame(con, *DataFrame::from_columns({c}), sources);
+      auto from_texts = eng.stage_frame(con, *DataFrame::from_columns({plain}), sources);
+      QCOMPARE(held->columns().front().decimal, from_texts->columns().front().decimal);
+      const QString q = QStringLiteral("SELECT list(d::VARCHAR ORDER BY __tvx_label)::VARCHAR FROM %1");
+      QCOMPARE(con.query_value(q.arg(held->quoted_name())), con.query_value(q.arg(from_texts->quoted_name())));
+    }
+  }
+
+  void scaled_decimals_check_their_input() {
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, Column::scaled_decimals("d", {1, 2}, 39, {}));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, Column::scaled_decimals("d", {1, 2}, -1, {}));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, Column::scaled_decimals("d", {1, 2}, 2, {1}));
+    const Column c = Column::scaled_decimals("d", std::vector<int64_t>(1000, 5), 2, {});
+    const qint64 before = c.memory_bytes();
+    QVERIFY(before >= 8000);
+    QCOMPARE(c.text(3), QStringLiteral("0.05"));
+    QVERIFY(c.memory_bytes() > before);
   }
 
   void from_columns_validates() {

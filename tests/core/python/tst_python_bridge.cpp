@@ -21,6 +21,7 @@
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/python/child_process.h"
@@ -379,6 +380,17 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   for (qint64 r = 0; r < back->row_count(); ++r) got << (back->is_null(r, 0) ? QString() : back->value_text(r, 0));
   QCOMPARE(got, values);
   if (!values.isEmpty()) QCOMPARE(back->value_text(values.size() - 1, 1), QString::number(values.size() - 1));
+  // Scaled values are read as integers, and stored again as the same type and values.
+  QCOMPARE(back->column(0).decimal_scale(), scaled ? engine::DecimalType::of(type)->scale : -1);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  const auto source = df->table_handle();
+  const auto stored = eng.stage_frame(con, *back, {{"v", type}});
+  QCOMPARE(stored->columns().front().decimal, type);
+  QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM (SELECT v, w FROM %1 EXCEPT ALL SELECT v, w FROM %2)")
+                             .arg(source->quoted_name(), stored->quoted_name())),
+           qint64(0));
+  QCOMPARE(stored->row_count(), qint64(values.size()));
   // And through Python: the same digits come back, the type kept.
   const auto out = PythonSteps::run_code(df, code_step("def same(df):\n    df['w'] = df['w'] + 1\n    return df\n"));
   QVERIFY(out.df && out.df->column_exact_decimal(0));

@@ -370,6 +370,9 @@ class Zygote {
     ChildProcess::Options o = options_for({QStringLiteral("zygote"), QStringLiteral("model")}, cwd_->path(), true);
     o.program = program;
     o.args[3] = script;
+    // scikit-learn's joblib imports distutils, and setuptools' stand-in for it imports pkg_resources (a fifth of
+    // the imports' time): the builds take the standard library's, as Python without setuptools does.
+    o.env_set << QStringLiteral("SETUPTOOLS_USE_DISTUTILS=stdlib");
     try {
       proc_ = std::make_unique<ChildProcess>(o);
     } catch (const Error&) {

@@ -108,6 +108,11 @@ void TestCodeThread::_run_on_app() {
           console_output.trimmed());
       return;
     }
+    // The grid reads every text of the result: those of decimals it holds as integers are made here, not on the
+    // window's thread at the first paint.
+    if (!output.df->is_engine_backed())
+      for (int c = 0; c < output.df->column_count(); ++c)
+        if (output.df->column(c).decimal_scale() >= 0) output.df->column(c).text_offsets();
     test_df = output.df;
     result_is_not_a_table = false;
     op_result =

@@ -751,6 +751,39 @@ class TestCodeTab : public QObject {
 
   // ---- the Cloud Worker path of the job
 
+  void local_test_keeps_every_decimal_digit_data() {
+    QTest::addColumn<QString>("sampling");
+    QTest::addColumn<int>("held_scale");  // the result's price held as integers of this scale; -1: as texts
+    QTest::newRow("every row") << "ALL" << 10;
+    QTest::newRow("the top rows") << "TOP" << -1;
+  }
+
+  // A local test's result keeps every digit of an exact decimal; decimals Python sends back as integers reach the
+  // grid with their texts made in the job, not at its first paint.
+  void local_test_keeps_every_decimal_digit() {
+    QFETCH(QString, sampling);
+    QFETCH(int, held_scale);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("prices.csv");
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("id,price\n1,12345678.9012345678\n2,\n3,-0.0000000001\n");
+    f.close();
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    QObject owner;
+    auto* job = new TestCodeThread(&owner, wsm, sampling, 10, "def f(df):\n    return df\n", false);
+    run_job(job);
+    QVERIFY2(job->success(), qPrintable(job->op_result.msg));
+    const Column& price = job->test_df->column(job->test_df->column_index("price"));
+    QCOMPARE(price.decimal_scale(), held_scale);
+    const qint64 held = price.memory_bytes();
+    QCOMPARE(job->test_df->value_text(0, 1), QStringLiteral("12345678.9012345678"));
+    QVERIFY(job->test_df->is_null(1, 1));
+    QCOMPARE(job->test_df->value_text(2, 1), QStringLiteral("-0.0000000001"));
+    QCOMPARE(price.memory_bytes(), held);
+  }
+
   void worker_path_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("answer");  // 0 failure, 1 good CSV, 2 bad Base64, 3 bad UTF-8, 5 other type

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "tavrixcore/frame/column.h"
-#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::engine {
 

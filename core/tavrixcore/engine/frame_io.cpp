@@ -12,6 +12,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::engine {
 

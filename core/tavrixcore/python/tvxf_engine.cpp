@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::tvxf_layout {
 

@@ -7,6 +7,7 @@
 #include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/user_sql.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"

@@ -2,9 +2,11 @@
 // 5,000,000) with an id, a text key with repeated values, a join code, an integer with ties, a float with 1%
 // empty values, timestamps, free text and a flag; and a second CSV of 100,000 rows for the join.
 //
-// Each family runs in fresh processes, raw and worksheet alternating, `pairs` times (default 5). Inside the
-// clock on both sides: the load with type detection, the step, the row count and the first page of 100 rows
-// as text (raw: a VARCHAR query; worksheet: WorksheetManager, then the grid's table model). Outside the
+// Each family runs in fresh processes, raw and worksheet alternating, `pairs` times (default 5). The raw side is
+// plain DuckDB in a process of its own: bench_duckdb_plain, a C program on DuckDB's C API with its default
+// settings, so the whole-process figures hold the application against DuckDB alone. Inside the clock on both
+// sides: the load with type detection, the step, the row count and the first page of 100 rows as text (raw: a
+// VARCHAR query; worksheet: WorksheetManager, then the grid's table model). Outside the
 // clock, a digest of the first page and the row count check that both sides produced the same rows (for
 // sorts, the page's sort keys: raw DuckDB promises no order among ties). The table gives medians of each
 // side, the paired median ratio worksheet/raw with its min and max, and peak memory per side: each child reports
@@ -329,9 +331,9 @@ void report(double seconds, qint64 rows, const QString& digest, double peak_mb, 
   std::printf("\n");
 }
 
-// Child side: one run of one family; reports its time, rows, page digest and peak memory (taken when the clock
-// stops, before the digest).
-int run_phase(const QString& phase, const QString& dir, int index) {
+// Child side: the worksheet's run of one family; reports its time, rows, page digest and peak memory (taken when
+// the clock stops, before the digest). The raw side is bench_duckdb_plain.
+int run_phase(const QString& dir, int index) {
   const Family f = families().at(index);
   const QString csv = QDir(dir).filePath(QString::fromLatin1(f.source));
   auto& con = Engine::instance().thread_connection();  // the engine starts before the clock on both sides
@@ -339,40 +341,6 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   qint64 rows = 0, chars = 0;
   QString digest;
   const bool undo = !f.undo_steps.isEmpty();
-  if (phase == QLatin1String("raw")) {
-    if (undo) {
-      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
-      con.execute(f.raw_setup);
-    }
-    t.start();
-    if (!undo)
-      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
-    QString out = QStringLiteral("raw_src");
-    if (!f.raw_sql.isEmpty()) {
-      QString sql = f.raw_sql;
-      sql.replace(QLatin1String("%RIGHT%"), quote_literal(QDir(dir).filePath(QStringLiteral("right.csv"))));
-      con.execute(QStringLiteral("CREATE TABLE raw_out AS %1").arg(sql));
-      out = QStringLiteral("raw_out");
-    }
-    rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(out));
-    QueryResult page =
-        con.query(QStringLiteral("SELECT CAST(COLUMNS(*) AS VARCHAR) FROM %1 LIMIT %2").arg(out).arg(PAGE));
-    while (Chunk c = page.fetch_chunk()) {
-      for (int col = 0; col < page.column_count(); ++col) {
-        auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(c.vector(col)));
-        uint64_t* valid = duckdb_vector_get_validity(c.vector(col));
-        for (qint64 i = 0; i < c.size(); ++i)
-          if (!valid || duckdb_validity_row_is_valid(valid, idx_t(i)))
-            chars += QString::fromUtf8(duckdb_string_t_data(&data[i]), int(duckdb_string_t_length(data[i]))).size();
-      }
-    }
-    const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const AfterClock after;
-    const double peak = own_peak_mb();
-    digest = page_digest(con, QStringLiteral("SELECT * FROM %1").arg(out), f.digest);
-    report(s, rows, digest, peak, after, chars);
-    return 0;
-  }
   t.start();
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   const QString source =
@@ -949,19 +917,21 @@ std::string field(const std::string& line, const std::string& key) {
   return {};
 }
 
-// Parent side: one phase in a fresh process, with its own peak memory.
-Run child(const char* self, const char* phase, const QString& dir, const std::string& arg) {
+// Parent side: one program (`args`, its path first) in a fresh process, with its own peak memory.
+Run spawn(const std::vector<std::string>& args) {
   Run run;
   int fds[2];
   if (pipe(fds) != 0) return run;
-  const std::string dir_s = dir.toStdString();
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   QElapsedTimer started;
   started.start();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
-    execl(self, self, "--phase", phase, dir_s.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -990,6 +960,22 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
     run.error = out.empty() ? std::string("exit status ") + std::to_string(status) : out.substr(0, out.find('\n'));
   }
   return run;
+}
+
+// The raw side of the query families is plain DuckDB in a process of its own (bench_duckdb_plain beside this
+// program: the C API with its default settings), so that the whole-process figures compare the application with
+// what a user of DuckDB alone would run; every other phase is this program.
+Run child(const char* self, const char* phase, const QString& dir, const std::string& arg) {
+  if (std::strcmp(phase, "raw") == 0) {
+    const Family f = families().at(std::stoi(arg));
+    const QDir d(dir);
+    const std::string plain =
+        (QFileInfo(QString::fromLocal8Bit(self)).absolutePath() + "/bench_duckdb_plain").toStdString();
+    return spawn({plain, d.filePath(QString::fromLatin1(f.source)).toStdString(),
+                  d.filePath(QStringLiteral("right.csv")).toStdString(), f.raw_setup.toStdString(),
+                  f.raw_sql.toStdString(), f.digest.toStdString()});
+  }
+  return spawn({self, "--phase", phase, dir.toStdString(), arg});
 }
 
 double median(std::vector<double> v) {
@@ -1115,7 +1101,7 @@ int main(int argc, char** argv) {
       return run_history_phase(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]));
     if (std::strstr(argv[2], "_after"))
       return run_after_load_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
-    return run_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    return run_phase(QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
   }
   QTemporaryDir home;
   qputenv("TAVRIX_HOME", home.path().toUtf8());

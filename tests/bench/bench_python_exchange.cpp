@@ -6,12 +6,13 @@
 // reading the result file back), reading a result file alone, and storing the result as the step's new rows.
 //
 // The number column c_num comes in kinds: `double` (DOUBLE), `decimal` (i * 0.5, which the engine types
-// DECIMAL(21,1): an exact decimal, Decimal values in pandas) and `decimal38` (DECIMAL(38,10)). Each run times
-// every kind asked for in turn. The step is timed on a worksheet of the Parquet file too (the load outside the
-// clock; from the step to the worksheet's new rows). The report gives each decimal kind's step, and its worksheet
-// step, over the double kind's, paired per run (median, least and most). The result's rows and its c_num type are
-// checked against the source's. One untimed step first starts the waiting process, and each timed run starts once
-// the next waiting process has its packages imported, as a user's step does.
+// DECIMAL(21,1): an exact decimal, Decimal values in pandas) and `decimal38` (DECIMAL(38,10) values of 25 digits,
+// more than the 18 that go to Python as integers). Each run times every kind asked for in turn. The step is timed
+// on a worksheet of the Parquet file too (the load outside the clock; from the step to the worksheet's new rows).
+// The report gives each decimal kind's step, and its worksheet step, over the double kind's, paired per run
+// (median, least and most). The result's rows and its c_num type are checked against the source's. One untimed step
+// first starts the waiting process, and each timed run starts once the next waiting process has its packages
+// imported, as a user's step does.
 //
 // pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
 // and pandas reading the same rows from CSV is timed instead.
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   std::vector<Kind> kinds;
   const std::vector<Kind> all{{"double", "(i * 0.5)::DOUBLE"},
                               {"decimal", "i * 0.5"},
-                              {"decimal38", "(i * 0.5 + 0.0000000001)::DECIMAL(38,10)"}};
+                              {"decimal38", "(123456789012345 + i * 0.5 + 0.0000000001)::DECIMAL(38,10)"}};
   for (int a = 3; a < argc; ++a) {
     const auto it = std::find_if(all.begin(), all.end(), [&](const Kind& k) { return qstrcmp(k.name, argv[a]) == 0; });
     if (it == all.end()) {

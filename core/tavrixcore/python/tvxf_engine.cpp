@@ -309,20 +309,16 @@ class ScanWriter {
   std::vector<ScanCol> cols_;
 };
 
-// The length of all texts of a DECIMAL(p,s) column `q` as the frame makes them. The engine makes the text of a
-// decimal of more than 18 digits slowly, of one of at most 18 quickly: values that fit 18 digits are measured in
-// that type. Where p = s the engine leaves out the 0 before the point (".5") that the frame writes.
+// The length of all texts of a DECIMAL(p,s) column `q` as the frame makes them ("-12.3400", "0.5"), counted
+// without making them: a sign, the digits before the point (at least one), and the point with s digits. The
+// digits before the point are counted by comparisons with 10, 100, ... in the column's own type, which costs far
+// less than the engine's text of a decimal of more than 18 digits.
 QString decimal_texts_length(const QString& q, const engine::DecimalType& t) {
-  QString len = QStringLiteral("strlen(CAST(%1 AS VARCHAR))").arg(q);
-  if (t.width > 18 && t.scale < 18)
-    len = QStringLiteral(
-              "CASE WHEN abs(%1) < CAST('1%2' AS %3) THEN strlen(CAST(CAST(%1 AS DECIMAL(18,%4)) AS VARCHAR)) ELSE "
-              "%5 END")
-              .arg(q, QString(18 - t.scale, u'0'), t.sql())
-              .arg(t.scale)
-              .arg(len);
-  if (t.width == t.scale) len += QStringLiteral(" + 1");
-  return QStringLiteral("coalesce(sum(%1), 0)").arg(len);
+  QStringList terms{QStringLiteral("count(%1) * %2").arg(q).arg(1 + (t.scale > 0 ? t.scale + 1 : 0)),
+                    QStringLiteral("count_if(%1 < 0)").arg(q)};
+  for (int k = 1; k < t.width - t.scale; ++k)
+    terms << QStringLiteral("count_if(abs(%1) >= CAST('1%2' AS %3))").arg(q, QString(k, u'0'), t.sql());
+  return QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" + ")));
 }
 
 // True (as SQL) where every value of the DECIMAL(p,s) column `q` has at most 18 digits, scale included.

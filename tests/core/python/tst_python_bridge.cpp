@@ -357,6 +357,26 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
       << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "-0.00000000000000000001", ""} << true;
   QTest::newRow("more than 18 digits after the point, one too large")
       << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "0.01000000000000000000"} << false;
+  // Texts past 18 digits are sized by their digits: each power of ten, signs, and every digit after the point.
+  QTest::newRow("38 wide, 25 digits at the powers of ten") << "DECIMAL(38,10)"
+                                                           << QStringList{"999999999999999.9999999999",
+                                                                          "1000000000000000.0000000000",
+                                                                          "-0.0000000001",
+                                                                          "9.9999999999",
+                                                                          "10.0000000000",
+                                                                          "",
+                                                                          "-123456789012345.1234567890",
+                                                                          "0.0000000000"}
+                                                           << false;
+  QTest::newRow("38 digits, scale 0") << "DECIMAL(38,0)"
+                                      << QStringList{"99999999999999999999999999999999999999", "-10", "9", "0", "",
+                                                     "-99999999999999999999999999999999999999"}
+                                      << false;
+  QTest::newRow("38 digits, all after the point")
+      << "DECIMAL(38,38)"
+      << QStringList{"0.12345678901234567890123456789012345678", "-0.00000000000000000000000000000000000001", "",
+                     "0.00000000000000000000000000000000000000"}
+      << false;
   QTest::newRow("every value missing") << "DECIMAL(38,10)" << QStringList{"", ""} << true;
   QTest::newRow("no rows") << "DECIMAL(38,10)" << QStringList{} << true;
 }

@@ -131,9 +131,9 @@ bool Aggregation::exact_sum_fits(const ReadOne& read, const QString& from, const
 }
 
 QString Aggregation::exact_sum_at_risk(const QString& x, int scale) {
-  // Every partial sum is at most the largest |x| times the count, whatever the order of the rows; the bound keeps a
-  // margin for the double it is computed in.
-  return QStringLiteral("coalesce(CAST(max(abs(%1)) AS DOUBLE) * count(%1) >= 9.99e%2, false)").arg(x).arg(37 - scale);
+  // Every partial sum is at most the sum of the magnitudes of the values summed so far, whatever the order of the
+  // rows; the bound keeps a margin for the double it is computed in.
+  return QStringLiteral("coalesce(sum(abs(CAST(%1 AS DOUBLE))) >= 9.99e%2, false)").arg(x).arg(37 - scale);
 }
 
 QString Aggregation::exact_mean_sql(const QString& x, int scale, const QString& sql_type, const QString& from) {

@@ -38,7 +38,7 @@ class Aggregation {
                              qint64 rows);
   // An aggregate of `x`, an exact DECIMAL of `scale`, true when its exact sum might need more than 38 digits (the
   // engine then stops with an overflow): the sum and mean are taken in doubles instead. It bounds every partial sum
-  // by the largest absolute value times the count.
+  // by the sum of the values' magnitudes, so one large value beside small ones leaves the sum exact.
   static QString exact_sum_at_risk(const QString& x, int scale);
   // The exact mean of `x`, a DECIMAL of `scale`, over `from` (a table or a subquery) as `sql_type`: the sum divided
   // by the count, rounded to the scale with halves away from zero; a scalar subquery, null without values. Only for

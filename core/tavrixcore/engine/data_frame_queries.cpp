@@ -10,9 +10,11 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/derived/pivot_table.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_frame_source.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
@@ -28,6 +30,23 @@ namespace {
 std::shared_ptr<DataFrame> make_mutable() { return std::make_shared<DataFrame>(); }
 
 }  // namespace
+
+ValueType value_type_of(const engine::ColumnMeta& m) {
+  if (m.dtype != DType::OBJECT || m.decimal.isEmpty()) return {m.dtype};
+  const auto digits = engine::DecimalType::of(m.decimal);
+  return digits ? ValueType::exact_decimal(digits->width, digits->scale) : ValueType::exact_decimal();
+}
+
+ValueType value_type_of(const DataFrame& df, int col) {
+  if (!df.column_exact_decimal(col)) return {df.dtype(col)};
+  if (df.is_engine_backed()) {
+    const auto& table = df.source()->table();
+    if (const int at = table->column_index(df.column_name(col)); at >= 0)
+      return value_type_of(table->columns()[static_cast<size_t>(at)]);
+    return ValueType::exact_decimal();
+  }
+  return value_type_of(df.column(col));
+}
 
 std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHandle> table, const QStringList& columns) {
   std::vector<int> cols;

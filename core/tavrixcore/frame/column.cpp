@@ -1,7 +1,9 @@
 #include "tavrixcore/frame/column.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/timedelta.h"
@@ -9,6 +11,25 @@
 #include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
+
+namespace {
+
+// An exact decimal's value as the double nearest it.
+double decimal_double(const Column& c, qint64 i) {
+  if (const int64_t* values = c.scaled_values(); values && c.decimal_scale() <= 22) {
+    // Both operands exact doubles: their quotient is the double nearest the value.
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int64_t v = values[i];
+    if (v > -(int64_t(1) << 53) && v < (int64_t(1) << 53)) return static_cast<double>(v) / pow10[c.decimal_scale()];
+  }
+  const std::string_view t = c.text_view(i);
+  double d = std::numeric_limits<double>::quiet_NaN();
+  std::from_chars(t.data(), t.data() + t.size(), d);
+  return d;
+}
+
+}  // namespace
 
 Column::Column(QString name, DType dtype, QString tz)
     : name_(std::move(name)), dtype_(dtype), tz_(std::move(tz)), width_(dtype_width(dtype)) {
@@ -150,6 +171,8 @@ double Column::double_at(qint64 i) const {
       return fixed_at<double>(i);
     case DType::UINT64:
       return static_cast<double>(fixed_at<uint64_t>(i));
+    case DType::OBJECT:
+      return exact_decimal_ ? decimal_double(*this, i) : 0.0;
     default:
       return static_cast<double>(int_at(i));
   }

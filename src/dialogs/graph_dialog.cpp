@@ -9,6 +9,7 @@
 #include "foundation/icon_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_type.h"
 
 namespace {
 
@@ -194,11 +195,7 @@ void GraphDialog::_on_add_layer_button() { add_layer(); }
 bool GraphDialog::holds_text(const QString& column) const {
   const qsizetype i = arr_column.indexOf(column);
   if (i < 0 || i >= arr_type.size()) return false;
-  try {
-    return tavrixcore::dtype_is_text(tavrixcore::dtype_from_name(arr_type[i]));
-  } catch (const std::exception&) {
-    return false;
-  }
+  return tavrixcore::value_type_is_text(arr_type[i]);
 }
 
 void GraphDialog::accept() {

@@ -32,7 +32,7 @@ void register_chart_tab_kind(TabKindRegistry& registry) {
           throw tavrixcore::InvalidInputError(
               QStringLiteral("Worksheet '%1' has no data to chart").arg(sheet->tab_name()));
         return Tab::create<GraphTab>(*opening.tab_id, opening.tab_name, df, sheet->tab_name(), df->columns(),
-                                     df->dtype_names(), sheet->get_selected_columns(false, false),
+                                     df->value_type_names(), sheet->get_selected_columns(false, false),
                                      chart->layer_struct ? *chart->layer_struct : QVariantList(), chart->graph_title);
       }));
 }

@@ -12,6 +12,7 @@
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step_type.h"
 
@@ -215,16 +216,12 @@ Step group_by_step(const QStringList& column_list, const QList<std::pair<QString
                                              {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(agg)}});
 }
 
-bool is_numeric_dtype(const QString& dtype_name) {
-  return dtype_name.startsWith(u"int") || dtype_name.startsWith(u"uint") || dtype_name.startsWith(u"float");
-}
+bool is_numeric_dtype(const QString& dtype_name) { return tavrixcore::value_type_is_number(dtype_name); }
 
 QStringList numeric_columns(const DataFrame& df) {
   QStringList out;
-  for (int c = 0; c < df.column_count(); ++c) {
-    const QString t = df.value_type_name(c);
-    if (is_numeric_dtype(t) || t == DECIMAL_TYPE_NAME) out << df.column_name(c);
-  }
+  for (int c = 0; c < df.column_count(); ++c)
+    if (tavrixcore::value_type_of(df, c).is_number()) out << df.column_name(c);
   return out;
 }
 

@@ -277,12 +277,17 @@ class TestGraphDialog : public QObject {
     QTest::newRow("bars labelled by text") << "Bar" << QStringList{"t", "a", "", ""} << "";
     QTest::newRow("scatter coloured by text") << "Scatter Plot" << QStringList{"t", "a", "", "k"} << "";
     QTest::newRow("line over a text X") << "Plot" << QStringList{"t", "b", "", ""} << "";
+    // "d" is an exact decimal (its value type name): a number wherever numbers are needed.
+    QTest::newRow("histogram of an exact decimal") << "Histogram" << QStringList{"d", "", "", ""} << "";
+    QTest::newRow("box plot of an exact decimal") << "Boxplot" << QStringList{"d", "", "", ""} << "";
+    QTest::newRow("bar heights of an exact decimal") << "Bar" << QStringList{"t", "d", "", ""} << "";
+    QTest::newRow("marker size of an exact decimal") << "Scatter Plot" << QStringList{"a", "d", "d", ""} << "";
   }
   void text_columns_where_numbers_are_needed() {
     QFETCH(QString, style);
     QFETCH(QStringList, columns);
     QFETCH(QString, message);
-    GraphDialog d(nullptr, "t", {"a", "b", "t", "k"}, {"int64", "float64", "object", "category"}, {});
+    GraphDialog d(nullptr, "t", {"a", "b", "t", "k", "d"}, {"int64", "float64", "object", "category", "decimal"}, {});
     d.show();
     QVERIFY(d.ui.graphTypeComboBox->findText(style) >= 0);
     fill(d, style, columns[0], columns[1], columns[2], columns[3]);

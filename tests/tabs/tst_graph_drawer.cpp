@@ -61,6 +61,30 @@ Column texts(const QString& name, const QStringList& values) {
   return c;
 }
 
+// An exact decimal column of these digits.
+Column decimals(const QString& name, const QStringList& values) {
+  Column c(name, DType::OBJECT);
+  c.set_exact_decimal(true);
+  for (const QString& v : values) {
+    if (v.isEmpty())
+      c.append_null();
+    else
+      c.append_text(v);
+  }
+  return c;
+}
+
+// Exact decimals: x of 18 digits and y = 3x, both as digits; a DECIMAL(20,2) amount held as scaled integers.
+DataFramePtr ledger() {
+  const QStringList x{"123456789012345.678", "23456789012345.678", "", "3456789012345.678", "456789012345.678"};
+  const QStringList y{"370370367037037.034", "70370367037037.034", "", "10370367037037.034", "1370367037037.034"};
+  std::vector<Column> cols;
+  cols.push_back(decimals(QStringLiteral("x"), x));
+  cols.push_back(decimals(QStringLiteral("y"), y));
+  cols.push_back(Column::scaled_decimals(QStringLiteral("amount"), {1050, 250, 99, -400, 1050}, 2, {1, 1, 1, 1, 0}));
+  return DataFrame::from_columns(std::move(cols));
+}
+
 // Ages out of row order, a text region, sales and weights.
 DataFramePtr people() {
   std::vector<Column> cols;
@@ -130,6 +154,9 @@ class TestGraphDrawer : public QObject {
   void large_data_is_drawn_from_part_with_a_note();
   void large_scatter_is_painted_from_its_reduced_points();
   void layers_made_ready_off_the_window_thread_draw_the_same();
+  void exact_decimals_chart_as_numbers_data();
+  void exact_decimals_chart_as_numbers();
+  void large_decimal_line_is_drawn_within_a_second();
 };
 
 void TestGraphDrawer::feature_values_are_typed_data() {
@@ -548,6 +575,75 @@ void TestGraphDrawer::layers_made_ready_off_the_window_thread_draw_the_same() {
     for (qsizetype i = 0; i < here.ax()->clouds().size(); ++i)
       QCOMPARE(ready.ax()->clouds()[i]->count(), here.ax()->clouds()[i]->count());
   }
+}
+
+// An exact decimal is a number on every chart: value axes, points at the double nearest each value.
+void TestGraphDrawer::exact_decimals_chart_as_numbers_data() {
+  QTest::addColumn<QStringList>("pairs");
+  QTest::addColumn<QList<QPointF>>("points");  // of the first series; empty: only the value axis is checked
+  QTest::newRow("line y = 3x") << QStringList{"type=plot", "x=x", "y=y"}
+                               << QList<QPointF>{{456789012345.678, 1370367037037.034},
+                                                 {3456789012345.678, 10370367037037.034},
+                                                 {23456789012345.678, 70370367037037.034},
+                                                 {123456789012345.678, 370370367037037.034}};
+  QTest::newRow("scatter y = 3x") << QStringList{"type=scatter", "x=x", "y=y", "s=", "c="}
+                                  << QList<QPointF>{{123456789012345.678, 370370367037037.034},
+                                                    {23456789012345.678, 70370367037037.034},
+                                                    {3456789012345.678, 10370367037037.034},
+                                                    {456789012345.678, 1370367037037.034}};
+  QTest::newRow("histogram of scaled amounts") << QStringList{"type=hist", "x=amount", "bins=2"} << QList<QPointF>{};
+  QTest::newRow("bar heights") << QStringList{"type=bar", "x=x", "y=amount"} << QList<QPointF>{};
+  QTest::newRow("box plot") << QStringList{"type=boxplot", "x=amount"} << QList<QPointF>{};
+  QTest::newRow("marker size") << QStringList{"type=scatter", "x=x", "y=y", "s=amount", "c="} << QList<QPointF>{};
+}
+
+void TestGraphDrawer::exact_decimals_chart_as_numbers() {
+  QFETCH(QStringList, pairs);
+  QFETCH(QList<QPointF>, points);
+  const Drawn d = draw({layer(pairs)}, true, ledger());
+  QVERIFY(!d.series().isEmpty());
+  const bool bars = pairs.contains("type=bar");
+  QVERIFY2(qobject_cast<QValueAxis*>(bars ? d.ax()->y_axis() : d.ax()->x_axis()), "a value axis");
+  if (pairs.contains("type=hist")) {
+    // 10.50, 2.50, 0.99, -4.00 (the fifth missing) in two bins of 7.25 from -4.00: 3 and 1.
+    const QList<QPointF> pts = upper_points(d.series().value(0));
+    QCOMPARE(pts.size(), 8);
+    QCOMPARE(pts[1].y(), 3.0);
+    QCOMPARE(pts[5].y(), 1.0);
+  }
+  if (points.isEmpty()) return;
+  auto* xy = qobject_cast<QXYSeries*>(d.series().value(0));
+  QVERIFY(xy);
+  QList<QPointF> got = xy->points();
+  if (pairs.contains("type=scatter")) std::sort(got.begin(), got.end(), [](auto a, auto b) { return a.x() > b.x(); });
+  QCOMPARE(got, points);
+  for (const QPointF& p : got) QVERIFY(std::abs(p.y() - 3 * p.x()) <= 1e-15 * p.y());
+}
+
+// A line over 50,000 exact decimals on both axes is drawn within a second, on value axes.
+void TestGraphDrawer::large_decimal_line_is_drawn_within_a_second() {
+  constexpr int n = 50000;
+  Column amount(QStringLiteral("amount"), DType::OBJECT);
+  amount.set_exact_decimal(true);
+  Column price(QStringLiteral("price"), DType::OBJECT);
+  price.set_exact_decimal(true);
+  for (int i = 0; i < n; ++i) {
+    amount.append_text(QStringLiteral("%1.%2").arg((i * 7919) % n).arg(i % 100, 2, 10, QLatin1Char('0')));
+    price.append_text(QStringLiteral("1234567890123456789012345.%1").arg(i % 10000000000LL, 10, 10, QLatin1Char('0')));
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(amount));
+  cols.push_back(std::move(price));
+  const DataFramePtr df = DataFrame::from_columns(std::move(cols));
+  QElapsedTimer t;
+  t.start();
+  const Drawn d = draw({layer({"type=plot", "x=amount", "y=price"})}, true, df);
+  QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+  QVERIFY(qobject_cast<QValueAxis*>(d.ax()->x_axis()));
+  QVERIFY(qobject_cast<QValueAxis*>(d.ax()->y_axis()));
+  auto* line = qobject_cast<QLineSeries*>(d.series().value(0));
+  QVERIFY(line && line->count() <= 2 * GraphDrawer::LINE_STEPS);
+  QCOMPARE(line->points().front().x(), 0.0);
 }
 
 QTEST_MAIN(TestGraphDrawer)

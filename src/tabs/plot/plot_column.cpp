@@ -7,6 +7,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_type.h"
 
 using tavrixcore::DType;
 
@@ -24,7 +25,7 @@ PlotColumn PlotColumn::read(const tavrixcore::DataFrame& df, const QString& name
   out.name = name;
   const qint64 n = column.size();
   const DType dtype = column.dtype();
-  if (tavrixcore::dtype_is_text(dtype)) {
+  if (tavrixcore::value_type_of(column).is_text()) {
     out.kind = Kind::TEXT;
     out.text.reserve(n);
     out.text_null.assign(static_cast<size_t>(n), 0);
@@ -41,6 +42,11 @@ PlotColumn PlotColumn::read(const tavrixcore::DataFrame& df, const QString& name
   }
   out.num.resize(static_cast<size_t>(n));
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (column.exact_decimal()) {
+    // A chart shows an exact decimal as the double nearest it.
+    for (qint64 i = 0; i < n; ++i) out.num[static_cast<size_t>(i)] = column.is_null(i) ? nan : column.double_at(i);
+    return out;
+  }
   if (dtype == DType::DATETIME) {
     out.kind = Kind::DATETIME;
     // The date axis shows local clock time: a stored wall-clock time is shifted by the local offset of its day,

@@ -386,8 +386,8 @@ void BuildModelDialog::_auto_set_modelling_type_with_target_column_name() {
   const auto df = frame_of(wsm);
   const int col = df->column_index(*target);
   if (col < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(*target));
-  const ModelType type =
-      technique_for_column(df->dtype_name(col), df->row_count(), [&] { return wsm->get_unique_values_count(*target); });
+  const ModelType type = technique_for_column(df->value_type_name(col), df->row_count(),
+                                              [&] { return wsm->get_unique_values_count(*target); });
   _set_modelling_type_combo_selected_item(type);
 }
 
@@ -395,7 +395,9 @@ ModelType BuildModelDialog::technique_for_column(const QString& element_type_tex
                                                  const std::function<qint64()>& distinct_count) {
   if (element_type_text.startsWith(QStringLiteral("object")) || element_type_text.startsWith(QStringLiteral("bool")))
     return ModelType::CLASSIFICATION;
-  if (element_type_text.startsWith(QStringLiteral("float"))) return ModelType::REGRESSION;
+  // An exact decimal, like a float, is a measure.
+  if (element_type_text.startsWith(QStringLiteral("float")) || element_type_text == tavrixcore::DECIMAL_TYPE_NAME)
+    return ModelType::REGRESSION;
   return static_cast<double>(distinct_count()) < 0.8 * static_cast<double>(row_count) ? ModelType::CLASSIFICATION
                                                                                       : ModelType::REGRESSION;
 }

@@ -351,6 +351,20 @@ class TestBuildModelDialog : public QObject {
     QVERIFY(boxes.titled(": ").isEmpty());  // no date column chosen: no question
   }
 
+  // An exact decimal objective (18 digits, read as the digits) of two values is a measure, as a float is.
+  void technique_from_a_decimal_target() {
+    QString csv = QStringLiteral("x,y\n");
+    for (int i = 0; i < 100; ++i) csv += QStringLiteral("%1,123456789012345678.%2\n").arg(i).arg(i % 2 ? 25 : 50);
+    const auto kept = std::exchange(wsm, frame_wsm(csv));
+    QCOMPARE(wsm->ws()->df()->value_type_name(1), QStringLiteral("decimal"));
+    auto d = open();
+    d->pick(d->ui.modeling_type_combo, "Classification");
+    d->pick(d->ui.target_combo, "y");
+    QCOMPARE(d->get_model_type(), std::optional<ModelType>(ModelType::REGRESSION));
+    d.reset();
+    wsm = kept;
+  }
+
   void technique_rule_data() {
     QTest::addColumn<QString>("type_text");
     QTest::addColumn<qint64>("rows");
@@ -364,6 +378,7 @@ class TestBuildModelDialog : public QObject {
     QTest::newRow("int, 80 of 100") << "int64" << qint64(100) << qint64(80) << ModelType::REGRESSION << true;
     QTest::newRow("empty frame") << "int64" << qint64(0) << qint64(0) << ModelType::REGRESSION << true;
     QTest::newRow("upper-case type name") << "Float64" << qint64(100) << qint64(2) << ModelType::CLASSIFICATION << true;
+    QTest::newRow("exact decimal, 2 values") << "decimal" << qint64(100) << qint64(2) << ModelType::REGRESSION << false;
   }
   void technique_rule() {
     QFETCH(QString, type_text);

@@ -5,6 +5,7 @@
 
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/dtype.h"
+#include "tavrixcore/frame/value_type.h"
 
 namespace tavrixcore::ModelObjective {
 
@@ -13,7 +14,8 @@ bool looks_like_identifier(qint64 distinct, qint64 filled) { return filled > 0 &
 QString refusal(const DataFrame& df, ModelType type, const QString& target) {
   const int col = df.column_index(target);
   if (col < 0) return QStringLiteral("The objective column '%1' does not exist").arg(target);
-  const DType dtype = df.dtype(col);
+  const ValueType type_of = value_type_of(df, col);
+  const DType dtype = type_of.dtype;
   const bool numeric_needed = type == ModelType::REGRESSION || type == ModelType::TIME_SERIES;
   qint64 filled = 0;
   bool all_numbers = true;
@@ -23,7 +25,7 @@ QString refusal(const DataFrame& df, ModelType type, const QString& target) {
     ++filled;
     const QString text = df.value_text(r, col);
     distinct.insert(text);
-    bool number = dtype_is_numeric(dtype) || dtype == DType::BOOL;
+    bool number = type_of.is_number() || dtype == DType::BOOL;
     if (!number && dtype != DType::DATETIME && dtype != DType::TIMEDELTA) text.trimmed().toDouble(&number);
     all_numbers = all_numbers && number;
     if (numeric_needed && !number)

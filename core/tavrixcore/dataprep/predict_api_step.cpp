@@ -60,6 +60,8 @@ QString answer_message(const Answer& a) {
 QJsonValue cell_json(const DataFrame& df, qint64 r, int c) {
   if (df.is_null(r, c)) return QJsonValue(QJsonValue::Null);
   if (dtype_is_numeric(df.dtype(c)) || df.dtype(c) == DType::BOOL) return QJsonValue::fromVariant(df.iat(r, c));
+  // A model takes an exact decimal as the double nearest it.
+  if (df.column_exact_decimal(c)) return df.value_text(r, c).toDouble();
   return df.value_text(r, c);
 }
 

@@ -207,6 +207,24 @@ class TestPredictApiStep : public QObject {
     QCOMPARE(got, texts);
   }
 
+  // An exact decimal input goes to the model as a number (the double nearest it), not as its text.
+  void decimal_inputs_go_as_numbers() {
+    const QString csv = dir_ + QStringLiteral("/decimals.csv");
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x,name\n123456789012345678.25,a\n-0.50,b\n");
+    f.close();
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    QCOMPARE(wsm->ws()->df()->value_type_name(0), QStringLiteral("decimal"));
+    const QList<OPResult> res = wsm->run_step_list({predict_step(url_)}, false);
+    QVERIFY2(res.value(0).success, qPrintable(res.value(0).msg + res.value(0).details));
+    auto df = wsm->ws()->df();
+    const int c = df->column_index("twice");
+    QVERIFY(df->iat(0, c).toDouble() == 2 * 123456789012345678.25);
+    QVERIFY(df->iat(1, c).toDouble() == -1.0);
+  }
+
   void batches_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("requests");

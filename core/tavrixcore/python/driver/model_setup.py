@@ -129,6 +129,13 @@ def estimator_params(cfg, ptype, codes, n_clusters):
     return out
 
 
+def holds_decimals(s):
+    """An exact decimal column: decimal.Decimal values (and missing ones) in an object column."""
+    import pandas as pd
+
+    return s.dtype == object and pd.api.types.infer_dtype(s, skipna=True) == "decimal"
+
+
 def column_kind(s):
     import pandas as pd
 
@@ -136,7 +143,8 @@ def column_kind(s):
         return "bool"
     if pd.api.types.is_datetime64_any_dtype(s):
         return "date"
-    if pd.api.types.is_numeric_dtype(s):
+    # An exact decimal is a number: the model takes it as the nearest doubles (prepare_features).
+    if pd.api.types.is_numeric_dtype(s) or holds_decimals(s):
         return "num"
     return "text"
 
@@ -150,7 +158,7 @@ def signature_type(s):
         return "datetime"
     if pd.api.types.is_integer_dtype(s):
         return "long"
-    if pd.api.types.is_float_dtype(s):
+    if pd.api.types.is_float_dtype(s) or holds_decimals(s):
         return "double"
     return "string"
 

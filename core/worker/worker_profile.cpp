@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tavrixcore/frame/value_type.h"
+
 using namespace tavrixcore;
 
 namespace tavrixworker {
@@ -15,6 +17,7 @@ struct ColumnFigures {
   qint64 missing = 0;
   qint64 distinct = 0;
   bool numeric = false;
+  qint64 infinite = 0;
   double min = 0, max = 0, mean = 0;
   QList<qint64> hist;
   QList<QPair<QString, qint64>> top;
@@ -22,7 +25,8 @@ struct ColumnFigures {
 
 ColumnFigures figures(const DataFrame& df, int col) {
   ColumnFigures f;
-  f.dtype = df.dtype_name(col);
+  const ValueType type = value_type_of(df, col);
+  f.dtype = type.label(df.column_tz(col));
   QMap<QString, qint64> counts;
   QList<double> nums;
   const qint64 n = df.row_count();
@@ -31,14 +35,19 @@ ColumnFigures figures(const DataFrame& df, int col) {
       ++f.missing;
       continue;
     }
-    const QVariant v = df.iat(r, col);
-    counts[df.value_text(r, col)] += 1;
+    const QString text = df.value_text(r, col);
+    counts[text] += 1;
+    if (!type.is_number()) continue;
+    // An exact decimal's figures are those of the doubles nearest its values.
     bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (ok && v.typeId() != QMetaType::QString && v.typeId() != QMetaType::Bool && std::isfinite(d)) nums.append(d);
+    const double d = type.decimal ? text.toDouble(&ok) : df.iat(r, col).toDouble(&ok);
+    if (ok && std::isfinite(d))
+      nums.append(d);
+    else if (ok && std::isinf(d))
+      ++f.infinite;
   }
   f.distinct = counts.size();
-  f.numeric = !nums.isEmpty() && nums.size() == n - f.missing;
+  f.numeric = !nums.isEmpty();
   if (f.numeric) {
     f.min = *std::min_element(nums.begin(), nums.end());
     f.max = *std::max_element(nums.begin(), nums.end());
@@ -80,6 +89,7 @@ QString column_cells(const DataFrame& df, int col) {
                   .arg(f.distinct)
                   .arg(f.missing);
   if (f.numeric) s += QStringLiteral("<br>Min: %1<br>Max: %2<br>Mean: %3").arg(f.min).arg(f.max).arg(f.mean);
+  if (f.infinite > 0) s += QStringLiteral("<br>Figures of the finite values; %1 infinite left out").arg(f.infinite);
   s += QStringLiteral("<br>") + svg_hist(f.hist) + QStringLiteral("<ol>");
   for (const auto& [value, count] : f.top)
     s += QStringLiteral("<li>%1 (%2)</li>").arg(value.toHtmlEscaped()).arg(count);

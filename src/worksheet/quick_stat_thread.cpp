@@ -1,5 +1,7 @@
 #include "worksheet/quick_stat_thread.h"
 
+#include <cmath>
+
 #include "tavrixcore/core_def/errors.h"
 
 QuickStatThread::QuickStatThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in, const QString& success_msg,
@@ -11,6 +13,17 @@ void QuickStatThread::_run() {
   const auto df = ws ? ws->df() : nullptr;
   if (!df) throw tavrixcore::InvalidInputError(QStringLiteral("The worksheet holds no data"));
   quick_stat_df = df->describe();
+  QStringList left_out;
+  for (int c = 0; c < df->column_count(); ++c) {
+    if (!tavrixcore::dtype_is_float(df->dtype(c))) continue;
+    const tavrixcore::Column& col = df->column(c);
+    qint64 infinite = 0;
+    for (qint64 r = 0; r < col.size(); ++r) infinite += col.is_valid(r) && std::isinf(col.double_at(r)) ? 1 : 0;
+    if (infinite > 0) left_out << QStringLiteral("'%1' %2").arg(df->column_name(c)).arg(infinite);
+  }
+  if (!left_out.isEmpty())
+    note = QStringLiteral("Figures of the finite values; infinite values left out: %1")
+               .arg(left_out.join(QStringLiteral(", ")));
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

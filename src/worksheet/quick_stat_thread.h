@@ -16,6 +16,8 @@ class QuickStatThread : public TVXThread {
 
   tavrixcore::WorksheetManagerPtr wsm;
   std::shared_ptr<const tavrixcore::DataFrame> quick_stat_df;
+  // Which columns' figures leave infinite values out ("" when none does).
+  QString note;
 
  protected:
   void _run() override;

@@ -1,15 +1,15 @@
 // The core's column statistics: which columns qualify, the cache of computed figures and the jobs that
 // compute them, keyed on the data version they were started for.
 
+#include "tavrixcore/frame/value_type.h"
 #include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
 
 bool WSTabCore::col_stats_qualify(const QString& dtype_name) {
-  // Case-sensitive: the nullable kinds ("Int64", "Float64") do not qualify.
-  for (const char* prefix : {"int", "uint", "float", "bool"})
-    if (dtype_name.startsWith(QLatin1String(prefix))) return true;
-  return false;
+  // Numbers (exact decimals among them, by their value type name) and bool; the nullable kinds ("Int64",
+  // "Float64") do not qualify.
+  return value_type_is_number(dtype_name) || dtype_name == QLatin1String("bool");
 }
 
 WSTabCore::ColStatsChange WSTabCore::col_stats_change(const QStringList& selected, const QString& dtype_name,

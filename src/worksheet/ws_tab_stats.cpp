@@ -36,7 +36,7 @@ void WSTab::_handle_col_stats_change() {
     auto ws = core->wsm()->ws();
     auto df = ws ? ws->df() : nullptr;
     const int c = df ? df->column_index(selected.first()) : -1;
-    if (c >= 0) dtype = df->dtype_name(c);
+    if (c >= 0) dtype = df->value_type_name(c);
   }
   const bool shown = ui && ui->mini_hist_action && ui->mini_hist_action->isVisible();
   switch (core->col_stats_change(selected, dtype, shown)) {
@@ -125,8 +125,12 @@ bool WSTab::display_col_stats(const QString& col_name) {
           st.value(QStringLiteral("75%")), st.value(QStringLiteral("max")), st.value(QStringLiteral("mean")),
           st.value(QStringLiteral("std")), record->is_boolean_field);
     if (ui) ui->display_mini_hist();
-    _display_status_bar_stats(static_cast<qint64>(record->stats.value(QStringLiteral("count"))),
-                              record->stats.value(QStringLiteral("mean")), record->stats.value(QStringLiteral("std")));
+    QString bar = status_bar_stats_text(static_cast<qint64>(st.value(QStringLiteral("count"))),
+                                        st.value(QStringLiteral("mean")), st.value(QStringLiteral("std")));
+    if (const auto infinite = static_cast<qint64>(st.value(QStringLiteral("infinite"))); infinite > 0)
+      bar += QStringLiteral("  (of the finite values: %1 infinite left out) ")
+                 .arg(number_format_util.format_number(infinite).toString());
+    notifier().show_status_bar2(bar);
     return true;
   } catch (const std::exception& e) {
     log_manager_glbl().get_logger().debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
@@ -184,8 +188,9 @@ void WSTab::on_quick_pivot() {
 void WSTab::_quick_stat_finished(QuickStatThread* quick_stat_thread) {
   notifier().notify_thread_result(quick_stat_thread);
   if (!quick_stat_thread->success()) return;
-  session_state().signal_hub->on_open_tab(
-      table_tab_opening(quick_stat_thread->quick_stat_df, tab_name() + QStringLiteral(" stats")));
+  session_state().signal_hub->on_open_tab(table_tab_opening(
+      quick_stat_thread->quick_stat_df, tab_name() + QStringLiteral(" stats"), quick_stat_thread->note));
+  if (!quick_stat_thread->note.isEmpty()) notifier().show_status_bar2(quick_stat_thread->note);
 }
 
 void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {

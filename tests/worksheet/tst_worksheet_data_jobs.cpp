@@ -164,6 +164,28 @@ class TestWorksheetDataJobs : public QObject {
     QVERIFY(texts(job.quick_stat_df, 2)[3].startsWith("2020-01-01"));
   }
 
+  // An exact decimal column is described as a number; a float holding infinities gets the figures of its finite
+  // values, and the note says which columns left infinities out.
+  void quick_stat_of_decimals_and_infinities() {
+    const QString csv =
+        tavrix_test::write_file(dir_, "inf.csv", "f,d\n1,123456789012345678.25\ninf,-0.50\n3,\n-inf,2.25\n");
+    auto wsm = load_csv(csv);
+    QCOMPARE(wsm->ws()->df()->value_type_name(1), QString("decimal"));
+    QuickStatThread job(&owner_, wsm);
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.details));
+    QCOMPARE(job.quick_stat_df->columns(), (QStringList{"f", "d"}));
+    const QList<double> f = numbers(job.quick_stat_df, 0), d = numbers(job.quick_stat_df, 1);
+    QCOMPARE(f[0], 2.0);  // count, mean, min and max of 1 and 3
+    QCOMPARE(f[1], 2.0);
+    QCOMPARE(f[3], 1.0);
+    QCOMPARE(f[7], 3.0);
+    QCOMPARE(d[0], 3.0);
+    QCOMPARE(d[3], -0.5);
+    QVERIFY(d[7] == 123456789012345678.25);
+    QCOMPARE(job.note, QString("Figures of the finite values; infinite values left out: 'f' 2"));
+  }
+
   void quick_stat_of_text_columns_counts_values() {
     auto wsm = load_csv(text_csv_);
     QuickStatThread job(&owner_, wsm);

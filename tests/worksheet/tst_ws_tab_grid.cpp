@@ -487,6 +487,7 @@ class TestWSTabGrid : public QObject {
     QTest::newRow("uint8") << QStringList{"a"} << "uint8" << int(C::START_JOB);
     QTest::newRow("float32") << QStringList{"a"} << "float32" << int(C::START_JOB);
     QTest::newRow("bool") << QStringList{"a"} << "bool" << int(C::START_JOB);
+    QTest::newRow("exact decimal") << QStringList{"a"} << "decimal" << int(C::START_JOB);
     QTest::newRow("nullable Int64") << QStringList{"a"} << "Int64" << int(C::HIDE);
     QTest::newRow("text") << QStringList{"a"} << "object" << int(C::HIDE);
     QTest::newRow("date-time") << QStringList{"a"} << "datetime64[ns]" << int(C::HIDE);

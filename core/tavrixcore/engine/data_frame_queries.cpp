@@ -126,8 +126,9 @@ namespace {
 const QStringList kNumRows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
 
 // Every picked column's figures in one scan: the eight figures of column k are result columns 8k..8k+7.
-// Each value is read once, as a double (times as nanoseconds), NaN as missing. Without with_std the standard
-// deviation is left empty (the engine refuses one that leaves the double range: infinite values, 1e308).
+// Each value is read once, as a double (times as nanoseconds, exact decimals as the nearest double), NaN and
+// infinities as missing: the figures are those of the finite values. Without with_std the standard deviation is
+// left empty (the engine refuses one that leaves the double range: 1e308).
 QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& picked, const QString& t,
                             bool with_std = true) {
   QStringList outer;
@@ -144,7 +145,7 @@ QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& pick
     if (frame.dtype(c) == DType::DATETIME)
       vals << QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP)) AS v%2").arg(q).arg(k);
     else if (dtype_is_float(frame.dtype(c)))
-      vals << QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
+      vals << QStringLiteral("CASE WHEN isfinite(%1) THEN CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
     else
       vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
     const qint64 b = static_cast<qint64>(k) * 6;
@@ -213,7 +214,7 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
   const QString t = table->quoted_name();
   std::vector<int> picked;
   for (int c = 0; c < column_count(); ++c)
-    if (dtype_is_numeric(dtype(c)) || dtype(c) == DType::DATETIME) picked.push_back(c);
+    if (value_type_of(*this, c).is_number() || dtype(c) == DType::DATETIME) picked.push_back(c);
   std::vector<Column> out;
   if (!picked.empty()) {
     const auto figures = [&](const std::vector<int>& cols, bool with_std) {

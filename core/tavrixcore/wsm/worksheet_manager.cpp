@@ -30,6 +30,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
@@ -533,7 +534,7 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
   const int c = snap.table->column_index(col_name);
   if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(col_name));
   const DType t = snap.table->columns()[static_cast<size_t>(c)].dtype;
-  if (!dtype_is_numeric(t) && t != DType::BOOL) return nullptr;
+  if (!value_type_of(snap.table->columns()[static_cast<size_t>(c)]).is_number() && t != DType::BOOL) return nullptr;
   auto stats = std::make_shared<ColStats>();
   stats->col_name = col_name;
   stats->is_boolean_field = t == DType::BOOL;
@@ -543,15 +544,17 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
   for (int i = 0; i < 10; ++i) bins << QStringLiteral("count(*) FILTER (WHERE b = %1)").arg(i);
   // Bins by comparison with the exact edges lo + i * (hi - lo) / 10; the maximum goes to the last bin.
   for (int i = 9; i >= 1; --i) cases << QStringLiteral("WHEN v >= lo + %1 * (hi - lo) / 10.0 THEN %1").arg(i);
-  // The figures, the finite range and the ten bin counts in one statement.
+  // The figures of the finite values, their range, the ten bin counts and the count of infinite values in one
+  // statement (an infinity would leave every figure infinite or out of the double range).
   engine::QueryResult r = con.query(
-      QStringLiteral("WITH s AS (SELECT %1 AS v FROM %2 WHERE %3 IS NOT NULL AND NOT isnan(%1)), "
+      QStringLiteral("WITH s AS (SELECT %1 AS v FROM %2 WHERE %3 IS NOT NULL AND isfinite(%1)), "
                      "a AS (SELECT count(v)::DOUBLE AS n, avg(v) AS m, stddev_samp(v) AS sd, min(v) AS mn, "
                      "quantile_cont(v, [0.25, 0.5, 0.75]) AS q, max(v) AS mx, min(v) FILTER (WHERE isfinite(v)) AS lo, "
                      "max(v) FILTER (WHERE isfinite(v)) AS hi, "
                      "count(*) FILTER (WHERE isfinite(v)) AS finite FROM s), "
                      "h AS (SELECT %4 FROM (SELECT CASE %5 ELSE 0 END AS b FROM s, a WHERE isfinite(v) AND lo < hi)) "
-                     "SELECT a.* EXCLUDE (q, lo, hi, finite), q[1], q[2], q[3], lo, hi, finite, h.* FROM a, h")
+                     "SELECT a.* EXCLUDE (q, lo, hi, finite), q[1], q[2], q[3], lo, hi, finite, h.*, "
+                     "(SELECT count(*) FROM %2 WHERE isinf(%1)) AS infinite FROM a, h")
           .arg(v, snap.table->quoted_name(), quote_identifier(col_name), bins.join(QStringLiteral(", ")),
                cases.join(QLatin1Char(' '))));
   auto f = engine::result_to_frame(r);
@@ -561,6 +564,7 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
   const int at[] = {0, 1, 2, 3, 5, 6, 7, 4};
   for (int i = 0; i < keys.size(); ++i) stats->stats[keys[i]] = num(at[i]);
   stats->stats["count"] = f->iat(0, 0).toDouble();
+  if (const double infinite = f->iat(0, 21).toDouble(); infinite > 0) stats->stats["infinite"] = infinite;
   const double lo = num(8), hi = num(9);
   QList<double> edges;
   QList<qint64> counts(10, 0);

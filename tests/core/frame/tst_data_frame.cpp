@@ -289,16 +289,19 @@ class TestDataFrame : public QObject {
       }
   }
 
-  // A column out of the double range (infinite values, 1e308 that overflows the sums) keeps the figures it has
-  // and shows std as inf or empty; the other columns keep all of theirs.
+  // A column holding infinities gets the figures of its finite values; one whose sums leave the double range
+  // (1e308) keeps the figures it has and shows std as inf or empty; the other columns keep all of theirs.
   void describe_survives_values_out_of_range_data() {
     QTest::addColumn<QList<double>>("values");
-    QTest::newRow("inf") << QList<double>{1, std::numeric_limits<double>::infinity(), 3};
-    QTest::newRow("-inf") << QList<double>{-std::numeric_limits<double>::infinity(), 1, 3};
-    QTest::newRow("1e308") << QList<double>{1e308, 1e308, -1e308, 1e308};
+    QTest::addColumn<QList<double>>("finite");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("inf") << QList<double>{1, inf, 3} << QList<double>{1, 3};
+    QTest::newRow("-inf") << QList<double>{-inf, 1, 3} << QList<double>{1, 3};
+    QTest::newRow("1e308") << QList<double>{1e308, 1e308, -1e308, 1e308} << QList<double>{};
   }
   void describe_survives_values_out_of_range() {
     QFETCH(QList<double>, values);
+    QFETCH(QList<double>, finite);
     Column big("big", DType::FLOAT64), a("a", DType::INT64);
     for (qsizetype r = 0; r < values.size(); ++r) {
       big.append_double(values[r]);
@@ -313,7 +316,15 @@ class TestDataFrame : public QObject {
     QCOMPARE(d->column(0).double_at(0), n);
     QCOMPARE(d->column(0).double_at(1), (n + 1) / 2);
     QVERIFY(std::isfinite(d->column(0).double_at(2)) && d->column(0).double_at(2) > 0);  // a's std
-    QCOMPARE(d->column(1).double_at(0), n);                                              // count
+    if (!finite.isEmpty()) {
+      QCOMPARE(d->column(1).double_at(0), 2.0);  // count, min, max, mean and std of 1 and 3
+      QCOMPARE(d->column(1).double_at(3), 1.0);
+      QCOMPARE(d->column(1).double_at(7), 3.0);
+      QCOMPARE(d->column(1).double_at(1), 2.0);
+      QCOMPARE(d->column(1).double_at(2), std::sqrt(2.0));
+      return;
+    }
+    QCOMPARE(d->column(1).double_at(0), n);  // count
     QCOMPARE(d->column(1).double_at(3), *std::min_element(values.begin(), values.end()));
     QCOMPARE(d->column(1).double_at(7), *std::max_element(values.begin(), values.end()));
     const double std_big = d->column(1).double_at(2);

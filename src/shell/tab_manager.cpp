@@ -27,6 +27,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/pasted_text.h"
 #include "tavrixcore/steps/step.h"
 #include "widgets/tvx_status_bar.h"
 
@@ -277,14 +278,17 @@ void TabManager::on_paste() {
     alert_box->error(why.isEmpty() ? QStringLiteral("Nothing to paste") : why, {}, {}, std::nullopt, false, true);
     return;
   }
-  open_tab(data_source_tab_opening(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), DEFAULT_TAB_NAME,
-                                   QStringLiteral("Pasted from clipboard")));
+  // why holds the reader's notes on how columns were read.
+  open_tab(data_source_tab_opening(
+      std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), DEFAULT_TAB_NAME,
+      why.isEmpty() ? QStringLiteral("Pasted from clipboard") : QStringLiteral("Pasted from clipboard. ") + why));
 }
 
 SignalRegistry::DataFramePtr TabManager::_create_df_from_clipboard(QString* why) {
   const QString text = QGuiApplication::clipboard()->text();
   try {
-    SignalRegistry::DataFramePtr df = tavrixcore::DataFrame::read_csv_text(text, QLatin1Char('\t'));
+    // Read as a file of the rows is read, so that decimals keep their digits as they do in a load.
+    SignalRegistry::DataFramePtr df = tavrixcore::read_pasted_text(text, why);
     if (!df || df->row_count() == 0) return nullptr;
     return df->drop_all_na_columns_then_rows();
   } catch (const std::exception&) {

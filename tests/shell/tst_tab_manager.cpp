@@ -1057,6 +1057,28 @@ class TestTabManager : public QObject {
     QCOMPARE(single->columns(), QStringList{"only"});
   }
 
+  // Pasted decimals are read as a file of them is: 300 amounts of 20 digits (two after the point) keep every
+  // digit, as an exact decimal column; plain floats stay floats.
+  void paste_keeps_decimal_digits() {
+    QString text = "amount\tratio\n";
+    QStringList amounts;
+    for (int i = 0; i < 300; ++i) {
+      amounts << QStringLiteral("%1%2.%3")
+                     .arg(i % 2 ? "-" : "")
+                     .arg(123456789012345678LL + i * 7919LL)
+                     .arg(i % 100, 2, 10, QLatin1Char('0'));
+      text += amounts.last() + QStringLiteral("\t%1\n").arg(i / 4.0);
+    }
+    const auto df = TabManagerTestAccess::df_from_clipboard(text);
+    QVERIFY(df);
+    QCOMPARE(df->value_type_name(0), QString("decimal"));
+    QCOMPARE(df->dtype_name(1), QString("float64"));
+    int changed = 0;
+    for (qint64 r = 0; r < 300; ++r) changed += df->value_text(r, 0) == amounts[int(r)] ? 0 : 1;
+    QCOMPARE(changed, 0);
+    QCOMPARE(df->iat(299, 1).toDouble(), 74.75);
+  }
+
   void nothing_to_paste_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";

@@ -1,5 +1,6 @@
 """Round numbers
-Round the numbers of the chosen columns to a number of decimals.
+Round the numbers of the chosen columns to a number of decimals. Exact decimal columns are rounded exactly,
+halves away from zero as the formula ROUND does.
 
 :param columns: The numeric columns to round
 :type columns: list[column]
@@ -10,7 +11,18 @@ Round the numbers of the chosen columns to a number of decimals.
 """
 
 
+import decimal
+
+
 def round_numbers(df, columns, decimals=2):
+    step = decimal.Decimal(1).scaleb(-int(decimals))
     for name in columns:
-        df[name] = df[name].round(decimals)
+        values = df[name]
+        if values.map(lambda v: isinstance(v, decimal.Decimal)).any():
+            with decimal.localcontext() as ctx:
+                ctx.prec = 100
+                df[name] = values.map(
+                    lambda v: v.quantize(step, rounding=decimal.ROUND_HALF_UP) if isinstance(v, decimal.Decimal) else v)
+        else:
+            df[name] = values.round(decimals)
     return df

@@ -1,5 +1,6 @@
 """Scale a column
-Multiply the numbers of a column by a factor, into a new column or in place.
+Multiply the numbers of a column by a factor, into a new column or in place. An exact decimal column is
+multiplied exactly, by the factor as written.
 
 :param column: The numeric column to scale
 :type column: column
@@ -13,6 +14,17 @@ Multiply the numbers of a column by a factor, into a new column or in place.
 """
 
 
+import decimal
+
+
 def scale_column(df, column, factor, new_column=""):
-    df[new_column or column] = df[column] * factor
+    values = df[column]
+    if values.map(lambda v: isinstance(v, decimal.Decimal)).any():
+        # Exact decimals (decimal.Decimal values) times the factor's own digits, with room for every digit.
+        exact = decimal.Decimal(str(factor))
+        with decimal.localcontext() as ctx:
+            ctx.prec = 100
+            df[new_column or column] = values.map(lambda v: v * exact if isinstance(v, decimal.Decimal) else v)
+    else:
+        df[new_column or column] = values * factor
     return df

@@ -26,6 +26,7 @@
 #include "models/tvxtm.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_code_text_edit.h"
@@ -341,6 +342,19 @@ bool CodeTab::open(const std::optional<QVariantMap>&) {
     else if (*node_engine_type == TVXEng::RAPIDS)
       tips += ENGINE_TIP.arg(QStringLiteral("RAPIDS"), QStringLiteral("RAPIDS+DASK"));
   }
+  if (!is_sql && !is_gpt) {
+    // Python code gets an exact decimal column's values as decimal.Decimal, which do not mix with floats.
+    const DataFramePtr df = _worksheet_df();
+    QStringList decimals;
+    for (int i = 0; df && i < df->column_count(); ++i)
+      if (tavrixcore::value_type_of(*df, i).decimal) decimals << df->column_name(i);
+    if (!decimals.isEmpty())
+      tips += QStringLiteral(
+                  "- Exact decimal columns (%1) come as decimal.Decimal values, which keep every digit but do not "
+                  "mix with floats: df['%2'] * 1.1 stops with a TypeError. Use df['%2'].astype(float) * 1.1 for "
+                  "floats, or df['%2'] * decimal.Decimal('1.1') to stay exact.\n")
+                  .arg(decimals.join(QStringLiteral(", ")), decimals.first());
+  }
   if (is_sql && has_col_with_space())
     tips += QStringLiteral(
         "\n- Worksheet has column(s) with space in it e.g. \"my column\"\n   Some of our SQL engines have problems "
@@ -440,12 +454,8 @@ DataFramePtr CodeTab::_worksheet_df() const {
 QString CodeTab::get_first_numeric_column() const {
   const DataFramePtr df = _worksheet_df();
   if (!df) return QStringLiteral("some_column");
-  const QStringList names = df->columns();
-  const QStringList types = df->dtype_names();
-  for (int i = 0; i < names.size() && i < types.size(); ++i) {
-    const QString type = types.at(i).toLower();
-    if (type.startsWith(QLatin1String("int")) || type.startsWith(QLatin1String("float"))) return names.at(i);
-  }
+  for (int i = 0; i < df->column_count(); ++i)
+    if (tavrixcore::value_type_of(*df, i).is_number()) return df->column_name(i);
   return QStringLiteral("some_column");
 }
 

@@ -450,6 +450,7 @@ class TestCodeTab : public QObject {
     QTest::newRow("int after text") << QByteArray("t,n\na,1\n") << "n";
     QTest::newRow("only a later float") << QByteArray("t,u,f\na,b,1.5\n") << "f";
     QTest::newRow("no numbers") << QByteArray("t,b\na,true\n") << "some_column";
+    QTest::newRow("an exact decimal first") << QByteArray("t,d,n\na,123456789012345678.25,1\n") << "d";
   }
   void first_numeric_column() {
     QFETCH(QByteArray, csv);
@@ -460,6 +461,10 @@ class TestCodeTab : public QObject {
     CodeTab* tab = open_code(ws, "python");
     QCOMPARE(tab->get_first_numeric_column(), column);
     QVERIFY(tab->current_code().contains("df['" + column + "']"));
+    // Python code gets exact decimals as decimal.Decimal: the tips say so, with the conversion to floats.
+    const bool decimal = column == QLatin1String("d");
+    QCOMPARE(console(tab).contains("Exact decimal columns (d) come as decimal.Decimal values"), decimal);
+    QCOMPARE(console(tab).contains("df['d'].astype(float) * 1.1"), decimal);
   }
 
   // ---- the test command

@@ -82,6 +82,7 @@ class TestWorkerDecimalModel : public QObject {
     init.problem_type = QStringLiteral("regression");
     init.target = QStringLiteral("y");
     init.limit_to_models = QStringLiteral("lr");
+    init.feature_selection_percent = 95;  // the build form's default
     init.user_name = QStringLiteral("tester");
     auto done = tavrix_test::build_on_worker(w_, std::make_shared<ModelConfig>(init));
     QVERIFY(done);

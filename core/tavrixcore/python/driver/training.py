@@ -119,7 +119,8 @@ def new_pipeline(ptype, code, params, features, pct):
     from sklearn.pipeline import Pipeline
 
     steps = [("prepare", feature_transformer(features))]
-    if pct is not None and 0 < float(pct) < 100:
+    # A share of one input column's features keeps none of them: with one column there is nothing to select.
+    if pct is not None and 0 < float(pct) < 100 and features.shape[1] > 1:
         steps.append(("select", SelectPercentile(f_classif if ptype == "classification" else f_regression,
                                                  percentile=float(pct))))
     est = new_estimator(ptype, code)

@@ -88,7 +88,10 @@ QString column_cells(const DataFrame& df, int col) {
                   .arg(f.dtype.toHtmlEscaped())
                   .arg(f.distinct)
                   .arg(f.missing);
-  if (f.numeric) s += QStringLiteral("<br>Min: %1<br>Max: %2<br>Mean: %3").arg(f.min).arg(f.max).arg(f.mean);
+  // 15 significant digits: all a double's figure holds for sure (an exact decimal's among them).
+  const auto figure = [](double v) { return QString::number(v, 'g', 15); };
+  if (f.numeric)
+    s += QStringLiteral("<br>Min: %1<br>Max: %2<br>Mean: %3").arg(figure(f.min), figure(f.max), figure(f.mean));
   if (f.infinite > 0) s += QStringLiteral("<br>Figures of the finite values; %1 infinite left out").arg(f.infinite);
   s += QStringLiteral("<br>") + svg_hist(f.hist) + QStringLiteral("<ol>");
   for (const auto& [value, count] : f.top)

@@ -31,12 +31,14 @@ class TestWorkerProfile : public QObject {
     QTest::addColumn<QStringList>("absent");
     // Decimal("1234.50"), Decimal("-0.25"), Decimal("99.00"), None: min -0.25, max 1234.5, mean 444.41666... (shown to
     // 6 digits).
-    QTest::newRow("DECIMAL(20,2)") << "amount" << QStringList{"Type: decimal(20,2)", "Missing: 1",    "Min: -0.25",
-                                                              "Max: 1234.5",         "Mean: 444.417", "<svg"}
+    QTest::newRow("DECIMAL(20,2)") << "amount"
+                                   << QStringList{"Type: decimal(20,2)",    "Missing: 1", "Min: -0.25", "Max: 1234.5",
+                                                  "Mean: 444.416666666667", "<svg"}
                                    << QStringList{"object"};
     // Decimal('123456789012345678901234567.1234567890') and the others: 38 digits, shown as doubles.
     QTest::newRow("DECIMAL(38,10)") << "price"
-                                    << QStringList{"Type: decimal(38,10)", "Min: 1", "Max: 1.23457e+26", "<svg"}
+                                    << QStringList{"Type: decimal(38,10)", "Min: 1", "Max: 1.23456789012346e+26",
+                                                   "<svg"}
                                     << QStringList{"object"};
     QTest::newRow("float with an infinity")
         << "f" << QStringList{"Type: float64", "Min: 1", "Max: 3",

@@ -67,7 +67,8 @@ void WSTab::on_categorical_map() {
   if (!column_name) return;
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   const int c = df ? df->columns().indexOf(*column_name) : -1;
-  if (c >= 0 && df->dtype_name(c) != QLatin1String("object")) {
+  // By what the values compute as: an exact decimal (stored as its digits) is a number, not text.
+  if (c >= 0 && df->value_type_name(c) != QLatin1String("object")) {
     const auto answer = alert_box->question(
         QStringLiteral("Categorical mapping is usually done on Text columns. \n\nDo you want to continue?"), {},
         QStringLiteral("Categorical mapping for non-text?"), std::nullopt, alert_box->Yes | alert_box->No,

@@ -1294,10 +1294,11 @@ class TestWSTabPrepare1 : public QObject {
   // ---- encodings
 
   WSTab* open_many_values() {
-    QByteArray csv = "id,u50,u51,t51,n\n";
+    QByteArray csv = "id,u50,u51,t51,n,d\n";
     for (int i = 0; i < 51; ++i)
       csv += QByteArray::number(i) + ",v" + QByteArray::number(i % 50) + ",w" + QByteArray::number(i) + ",t" +
-             QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+             QByteArray::number(i) + "," + QByteArray::number(i % 3) + ",12345678901234567" +
+             QByteArray::number(i % 3) + ".25\n";
     return open_file(tavrix_test::write_file(dir, "many.csv", csv));
   }
 
@@ -1333,6 +1334,10 @@ class TestWSTabPrepare1 : public QObject {
                                        << "idx";
     QTest::newRow("categorical, numeric asks first")
         << "categorical_map" << QStringList{"n"} << B{QMessageBox::Yes} << T("idx")
+        << QStringList{"Categorical mapping for non-text?"} << "category"
+        << "idx";
+    QTest::newRow("categorical, exact decimal asks first")
+        << "categorical_map" << QStringList{"d"} << B{QMessageBox::Yes} << T("idx")
         << QStringList{"Categorical mapping for non-text?"} << "category"
         << "idx";
     QTest::newRow("categorical, numeric, no") << "categorical_map" << QStringList{"id"} << B{QMessageBox::No}

@@ -353,6 +353,10 @@ QString update_values(const Ctx& c) {
   if ((out_kind == QLatin1String("datetime") || out_kind == QLatin1String("date")) &&
       new_v.typeId() == QMetaType::QString)
     new_lit = QStringLiteral("pd.Timestamp(%1)").arg(py(new_v));
+  // a number's text kept an exact decimal column a number
+  bool number = false;
+  const double d = new_v.typeId() == QMetaType::QString ? new_v.toString().trimmed().toDouble(&number) : 0.0;
+  if (out_kind == QLatin1String("float") && number) new_lit = py(d);
   return c.call(QStringLiteral("update_values"),
                 QStringLiteral("%1, %2, %3, %4, %5")
                     .arg(pystr(col), pystr(kind), old_value_literal(c.value(StepParam::OLD_VALUE), kind), new_lit,

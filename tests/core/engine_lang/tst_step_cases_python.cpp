@@ -221,8 +221,12 @@ void TestStepCasesPython::cases_give_the_engine_rows() {
   QJsonArray jobs;
   QHash<QString, EngineRun> runs;
   QStringList helpers;
-  int refused_dask = 0, refused_pandas = 0;
+  int refused_dask = 0, refused_pandas = 0, engine_only = 0;
   for (const StepCase& c : all) {
+    if (!c.engine_only.isEmpty()) {
+      ++engine_only;
+      continue;
+    }
     EngineRun run;
     if (!run_on_engine(c, run)) continue;
     const QString key = c.where() + " " + c.name;
@@ -311,8 +315,8 @@ void TestStepCasesPython::cases_give_the_engine_rows() {
   }
   qInfo(
       "%d cases read, %d give rows on the engine: %d runs compared (pandas and Dask); refused: %d "
-      "pandas, %d Dask",
-      int(all.size()), int(runs.size()), compared, refused_pandas, refused_dask);
+      "pandas, %d Dask; %d for the engine only",
+      int(all.size()), int(runs.size()), compared, refused_pandas, refused_dask, engine_only);
   for (const QString& f : failures) qWarning().noquote() << f;
   QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 differences").arg(failures.size())));
 }

@@ -7,6 +7,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/lang/aggregation.h"
 #include "tavrixcore/engine/lang/datetime_text.h"
+#include "tavrixcore/engine/lang/exact_number.h"
 #include "tavrixcore/engine/lang/sql_forms.h"
 #include "tavrixcore/engine/lang/sql_text.h"
 #include "tavrixcore/engine/lang/step_queries_parts.h"
@@ -97,6 +98,26 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
 
 namespace {
 
+// A value as an exact decimal: a number's text, an integer, or a finite double's shortest text.
+std::optional<ExactNumber> exact_of(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return exact_number(v.toString());
+    case QMetaType::Bool:
+      return exact_number(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    case QMetaType::Double: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) return std::nullopt;
+      return exact_number(QString::number(d, 'g', QLocale::FloatingPointShortest));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 // The condition of update_values: the old value read in the column's type.
 QString old_value_match(const ColumnMeta& c, const QString& column, const QVariant& old_value, SqlParams& params) {
   const LangType t = c.lang_type();
@@ -106,6 +127,9 @@ QString old_value_match(const ColumnMeta& c, const QString& column, const QVaria
   const bool old_null = !old_value.isValid() || old_value.isNull();
   if (old_null) {
     match = QStringLiteral("%1 IS NULL").arg(x);
+  } else if (old_type == QMetaType::Double && std::isnan(old_value.toDouble()) && t != LangType::Text) {
+    // NaN is a value of its own: the cells holding it, not the missing ones
+    match = c.is_float() ? QStringLiteral("isnan(CAST(%1 AS DOUBLE))").arg(qid(c.name)) : QStringLiteral("false");
   } else if (t == LangType::Text) {
     QString text = old_value.toString();
     if (old_type == QMetaType::Bool) text = old_value.toBool() ? "True" : "False";
@@ -115,6 +139,12 @@ QString old_value_match(const ColumnMeta& c, const QString& column, const QVaria
       match = QStringLiteral("%1 = %2").arg(x, params.add(old_value.value<Timestamp>().to_string(), "VARCHAR"));
     else
       match = QStringLiteral("%1 = %2").arg(x, params.add(text, "VARCHAR"));
+  } else if (c.exact_scale() >= 0 && old_type != QMetaType::Double) {
+    // by its digits (the cell's text): near-equal values that one double holds apart
+    const std::optional<ExactNumber> o = exact_of(old_value);
+    if (!o) bad(QStringLiteral("Value '%1' is not a number for column '%2'").arg(old_value.toString(), column));
+    match = QStringLiteral("%1 = %2").arg(
+        qid(c.name), params.add(o->text, QStringLiteral("DECIMAL(%1,%2)").arg(o->width).arg(o->scale)));
   } else if (is_numeric(t) || t == LangType::Boolean) {
     QVariant v = old_value;
     if (old_type == QMetaType::QString) {
@@ -187,11 +217,36 @@ QString new_value_sql(const ColumnMeta& c, const QString& column, const QVariant
   return nv;
 }
 
+// update_values on an exact decimal column: a number, or a number's text, for the new value keeps the column exact,
+// widened to hold its digits. None where the new value needs the generic path (a text, a null, NaN).
+std::optional<CompiledSql> exact_update(const StepTable& in, const ColumnMeta& c, const QVariant& old_value,
+                                        const QVariant& new_value) {
+  const QString x = qid(c.name);
+  SqlParams params;
+  const QString match = old_value_match(c, c.name, old_value, params);
+  if (!new_value.isValid() || new_value.isNull()) return std::nullopt;
+  const std::optional<ExactNumber> n = exact_of(new_value);
+  if (!n) return std::nullopt;
+  const int scale = std::max(c.exact_scale(), n->scale);
+  const int width = std::max(c.exact_width() - c.exact_scale(), n->width - n->scale) + scale;
+  if (width > kMaxDecimalWidth) return std::nullopt;
+  const QString type = QStringLiteral("DECIMAL(%1,%2)").arg(width).arg(scale);
+  const QString expr =
+      QStringLiteral("CASE WHEN coalesce(%1, false) THEN CAST(%2 AS %3) ELSE CAST(%4 AS %3) END")
+          .arg(match, params.add(n->text, QStringLiteral("DECIMAL(%1,%2)").arg(n->width).arg(n->scale)), type, x);
+  QStringList list;
+  for (const auto& k : in.columns)
+    list << (k.name == c.name ? QStringLiteral("%1 AS %2").arg(expr, qid(k.name)) : qid(k.name));
+  return params.finish(keep_rows(in, list));
+}
+
 }  // namespace
 
 CompiledSql StepQueries::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
                                        const QVariant& new_value) {
   const ColumnMeta& c = need(in, column);
+  if (c.exact_scale() >= 0)
+    if (auto exact = exact_update(in, c, old_value, new_value)) return *exact;
   const LangType t = c.lang_type();
   const QString x = value_sql(c);
   SqlParams params;

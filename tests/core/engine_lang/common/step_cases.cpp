@@ -257,6 +257,9 @@ class Reader {
       c.renumbered = true;
     } else if (keyword(line, "note", &rest)) {
       c.notes << rest.trimmed();
+    } else if (keyword(line, "engine only", &rest)) {
+      c.engine_only = rest.trimmed();
+      if (c.engine_only.isEmpty()) fail(QStringLiteral("engine only says why"));
     } else if (trimmed == QLatin1String("no note")) {
       c.no_note = true;
     } else if (keyword(line, "expect", &rest)) {

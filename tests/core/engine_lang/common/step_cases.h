@@ -42,6 +42,9 @@ struct StepCase {
   bool renumbered = false;
   QStringList notes;  // parts of the last step's notes, each expected in them
   bool no_note = false;
+  // Why the exported code cannot give these rows (its pandas columns hold exact decimals as doubles, NaN as
+  // missing): the Python cases leave the case out; empty for every other case.
+  QString engine_only;
 
   bool check_rows = false;
   bool rowsort = false;

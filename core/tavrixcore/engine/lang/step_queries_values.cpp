@@ -43,12 +43,64 @@ QString StepQueries::datetime_from_text(const StepTable& in, const QString& colu
           .arg(first_bad.isNull() ? QStringLiteral("?") : first_bad, column));
 }
 
+namespace {
+
+// A column as "Decimal": an exact decimal stays one; a text whose numbers need more digits than a double keeps
+// (more than 15) becomes the exact DECIMAL that holds them all; anything else becomes doubles, with a note where
+// values lose digits (integers past 2^53, texts past 38 digits).
+QString to_decimal_sql(const StepTable& in, const ColumnMeta& c, const ProbeFn& probe, QStringList& notes) {
+  const LangType from = c.lang_type();
+  const QString x = value_sql(c);
+  if (c.exact_scale() >= 0) return qid(c.name);
+  if (from == LangType::Integer) {
+    const QString past = probe_one(
+        probe,
+        {QStringLiteral("SELECT CAST(count(*) AS VARCHAR) FROM %1 WHERE abs(CAST(%2 AS HUGEINT)) > 9007199254740992")
+             .arg(qid(in.name), x),
+         {}});
+    if (past.toLongLong() > 0)
+      notes << QStringLiteral(
+                   "Column '%1' became doubles: %2 of its integers are past 2^53 and keep only about 16 significant "
+                   "digits.")
+                   .arg(c.name, past);
+  }
+  if (is_numeric(from) || from == LangType::Boolean) return QStringLiteral("CAST(%1 AS DOUBLE)").arg(x);
+  if (from != LangType::Text) return {};
+  const QString doubles = QStringLiteral("TRY_CAST(trim(%1) AS DOUBLE)").arg(x);
+  // the widest whole part and fraction among the plain decimals ("-12.30"), and whether every number is one
+  const QString t = QStringLiteral("trim(%1)").arg(x);
+  const QString plain = QStringLiteral("regexp_full_match(%1, '[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)')").arg(t);
+  const QString whole = QStringLiteral("length(ltrim(regexp_extract(%1, '^[+-]?([0-9]*)', 1), '0'))").arg(t);
+  const QString frac = QStringLiteral("length(regexp_extract(%1, '[.]([0-9]*)$', 1))").arg(t);
+  const QStringList r = probe_one_row(
+      probe,
+      {QStringLiteral("SELECT CAST(bool_and(%2) AS VARCHAR), CAST(max(CASE WHEN %2 THEN %3 END) AS VARCHAR), "
+                      "CAST(max(CASE WHEN %2 THEN %4 END) AS VARCHAR) FROM %1 WHERE %5 IS NOT NULL AND trim(%5) <> ''")
+           .arg(qid(in.name), plain, whole, frac, x),
+       {}});
+  const int w = r.value(1).toInt(), s = r.value(2).toInt();
+  if (r.value(0) == "true" && w + s > 15 && w + s <= kMaxDecimalWidth)
+    return QStringLiteral("CASE WHEN trim(%1) <> '' THEN CAST(trim(%1) AS DECIMAL(%2,%3)) END")
+        .arg(x)
+        .arg(w + s)
+        .arg(s);
+  if (w + s > kMaxDecimalWidth)
+    notes << QStringLiteral(
+                 "Column '%1' became doubles: some of its numbers have more than the 38 digits an exact decimal "
+                 "holds, and keep only about 16 significant digits.")
+                 .arg(c.name);
+  return doubles;
+}
+
+}  // namespace
+
 CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
                                             const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const LangType from = c.lang_type();
   const QString x = value_sql(c);
   QString conv;
+  QStringList notes;
   if (column_type == "Text") {
     conv = column_text_sql(c);
   } else if (column_type == "Integer") {
@@ -61,10 +113,7 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
     else if (from == LangType::Text)
       conv = strict_int_from_text_sql(x);
   } else if (column_type == "Decimal") {
-    if (is_numeric(from) || from == LangType::Boolean)
-      conv = QStringLiteral("CAST(%1 AS DOUBLE)").arg(x);
-    else if (from == LangType::Text)
-      conv = QStringLiteral("TRY_CAST(trim(%1) AS DOUBLE)").arg(x);
+    conv = to_decimal_sql(in, c, probe, notes);
   } else if (column_type == "Date Time") {
     if (from == LangType::DateTime)
       conv = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(x);
@@ -93,7 +142,9 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
   QStringList list;
   for (const auto& k : in.columns)
     list << (k.name == column ? QStringLiteral("%1 AS %2").arg(conv, qid(k.name)) : qid(k.name));
-  return {keep_rows(in, list), {}};
+  CompiledSql out{keep_rows(in, list), {}};
+  out.notes = notes;
+  return out;
 }
 
 namespace {

@@ -52,7 +52,8 @@ QString DuckTestDb::exec(const QString& sql, const QVariantList& params) {
   return error;
 }
 
-QList<QStringList> DuckTestDb::_rows(const QString& sql, const QVariantList& params, const QString& null_text) {
+QList<QStringList> DuckTestDb::_rows(const QString& sql, const QVariantList& params, const QString& null_text,
+                                     bool text_only) {
   duckdb_result r;
   QString error;
   if (!_run(sql, params, &r, &error)) {
@@ -61,6 +62,11 @@ QList<QStringList> DuckTestDb::_rows(const QString& sql, const QVariantList& par
   }
   QList<QStringList> out;
   const idx_t nc = duckdb_column_count(&r);
+  for (idx_t c = 0; text_only && c < nc; ++c)
+    if (duckdb_column_type(&r, c) != DUCKDB_TYPE_VARCHAR) {  // as the engine's probe refuses it
+      duckdb_destroy_result(&r);
+      throw std::runtime_error("Internal: probe column " + std::to_string(c) + " is not text");
+    }
   const idx_t nr = duckdb_row_count(&r);
   for (idx_t row = 0; row < nr; ++row) {
     QStringList cells;
@@ -94,6 +100,10 @@ QList<QPair<QString, QString>> DuckTestDb::table_columns(const QString& table) {
 
 QList<QStringList> DuckTestDb::probe(const tavrixcore::engine::lang::CompiledSql& q) {
   return _rows(q.sql, q.params, QString());
+}
+
+QList<QStringList> DuckTestDb::probe_text(const tavrixcore::engine::lang::CompiledSql& q) {
+  return _rows(q.sql, q.params, QString(), true);
 }
 
 QString DuckTestDb::column_text(const QString& sql, const QVariantList& params) {

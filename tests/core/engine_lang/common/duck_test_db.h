@@ -25,13 +25,16 @@ class DuckTestDb {
   QList<QPair<QString, QString>> table_columns(const QString& table);
   // Rows with null cells as null QStrings (the step compilers' probe contract).
   QList<QStringList> probe(const tavrixcore::engine::lang::CompiledSql& q);
+  // probe, refusing a column that is not text as the engine's probe does
+  QList<QStringList> probe_text(const tavrixcore::engine::lang::CompiledSql& q);
   // One text cell per row of the first column, joined by ",".
   QString column_text(const QString& sql, const QVariantList& params = {});
 
  private:
   bool _run(const QString& sql, const QVariantList& params, duckdb_result* result, QString* error);
   // Rows of a query, each cell as text and null cells as `null_text`; throws std::runtime_error on error.
-  QList<QStringList> _rows(const QString& sql, const QVariantList& params, const QString& null_text);
+  QList<QStringList> _rows(const QString& sql, const QVariantList& params, const QString& null_text,
+                           bool text_only = false);
 
   duckdb_database db_ = nullptr;
   duckdb_connection conn_ = nullptr;

@@ -19,7 +19,7 @@ tavrixcore::engine::lang::StepTable StepRunner::table(const QString& name) {
 }
 
 tavrixcore::engine::lang::ProbeFn StepRunner::probe() {
-  return [this](const tavrixcore::engine::lang::CompiledSql& q) { return db_.probe(q); };
+  return [this](const tavrixcore::engine::lang::CompiledSql& q) { return db_.probe_text(q); };
 }
 
 StepResult StepRunner::run(const tavrixcore::engine::lang::CompiledSql& q) {

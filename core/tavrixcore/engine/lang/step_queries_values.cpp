@@ -381,7 +381,7 @@ CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool a
 CompiledSql fill_with_custom(const StepTable& in, const QVariant& custom_value,
                              const std::function<bool(const ColumnMeta&)>& listed) {
   SqlParams params;
-  QStringList list;
+  QStringList list, notes;
   if (!custom_value.isValid() || custom_value.isNull())
     bad(QStringLiteral("Handle missing values: no custom value given"));
   const QString text = custom_value.toString();
@@ -393,6 +393,25 @@ CompiledSql fill_with_custom(const StepTable& in, const QVariant& custom_value,
     const LangType t = c.lang_type();
     QString v;
     bool ok = true;
+    const QString x = value_sql(c);
+    if (c.exact_scale() >= 0) {
+      // an exact decimal column stays one, widened to hold the value's digits
+      const std::optional<ExactNumber> n = exact_number(text);
+      const int scale = n ? std::max(c.exact_scale(), n->scale) : 0;
+      const int width = n ? std::max(c.exact_width() - c.exact_scale(), n->width - n->scale) + scale : 0;
+      if (n && width <= kMaxDecimalWidth) {
+        const QString type = QStringLiteral("DECIMAL(%1,%2)").arg(width).arg(scale);
+        v = QStringLiteral("CAST(%1 AS %2)").arg(params.add(n->text, type), type);
+        list << QStringLiteral("CASE WHEN %1 THEN %2 ELSE CAST(%3 AS %4) END AS %3")
+                    .arg(missing_sql(x, t), v, qid(c.name), type);
+        continue;
+      }
+      if (n)
+        notes << QStringLiteral(
+                     "Column '%1' became doubles: its values and '%2' need more than the 38 digits an exact decimal "
+                     "holds, and keep only about 16 significant digits.")
+                     .arg(c.name, text.trimmed());
+    }
     if (t == LangType::Integer) {
       const qint64 i = text.trimmed().toLongLong(&ok);
       if (ok) v = params.add(QVariant::fromValue<qint64>(i), "BIGINT");
@@ -415,11 +434,12 @@ CompiledSql fill_with_custom(const StepTable& in, const QVariant& custom_value,
     if (!ok) {
       bad(QStringLiteral("Value '%1' does not fit column '%2' (%3)").arg(text, c.name, to_string(t)));
     }
-    const QString x = value_sql(c);
     list
         << QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END AS %4").arg(missing_sql(x, t), v, qid(c.name), qid(c.name));
   }
-  return params.finish(keep_rows(in, list));
+  CompiledSql out = params.finish(keep_rows(in, list));
+  out.notes = notes;
+  return out;
 }
 
 }  // namespace

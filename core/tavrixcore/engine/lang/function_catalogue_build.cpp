@@ -206,6 +206,13 @@ CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b
     out.sql.clear();
     return out;
   }
+  if ((exact(a) || exact(b)) && is_numeric(a.type) && is_numeric(b.type)) {
+    // no DECIMAL holds both: DuckDB's own choice would drop the digits of one side's fraction
+    c.in_doubles({a, b}, fn, pos, QStringLiteral("its branches need more than 38 digits as one decimal"));
+    *sa = dbl(a);
+    *sb = dbl(b);
+    return ex({}, LangType::Decimal);
+  }
   if (a.type == b.type || b.type == LangType::Null) return ex({}, a.type);
   if (a.type == LangType::Null) return ex({}, b.type);
   if (is_numeric(a.type) && is_numeric(b.type)) {

@@ -80,7 +80,7 @@ void TestDataPrepC::instant_eval_values_data() {
       << "APPEND(col[s], '; DROP TABLE x; --')" << qint64(0) << "x; DROP TABLE x; --";
   QTest::newRow("column function") << "COL_SUM(col[a])" << qint64(1) << "6";
   QTest::newRow("column function last row") << "COL_SUM(col[a])" << qint64(-1) << "6";
-  QTest::newRow("NaN reads as blank") << "ISBLANK(col[b])" << qint64(1) << "True";
+  QTest::newRow("NaN is a value, not blank") << "ISBLANK(col[b])" << qint64(1) << "False";
 }
 
 void TestDataPrepC::instant_eval_values() {

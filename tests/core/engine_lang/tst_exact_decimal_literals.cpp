@@ -463,19 +463,23 @@ void TestExactDecimalLiterals::other_columns_keep_their_sql_data() {
   QTest::addColumn<bool>("filter");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("sql");
-  const QString x = R"(NULLIF(CAST("x" AS DOUBLE), CAST('NaN' AS DOUBLE)))";
+  // a float's NaN is a value: read as it is, a comparison with NaN false
+  const QString x = R"(CAST("x" AS DOUBLE))";
+  const QString no_nan = QStringLiteral("NOT (isnan(%1))").arg(x);
   QTest::newRow("integer plus fraction") << false << "col[n] + 0.5"
                                          << "(\"n\" + CAST($1 AS DOUBLE))";
   QTest::newRow("integer plus integer") << false << "col[n] + 2"
                                         << "(\"n\" + CAST($1 AS BIGINT))";
   QTest::newRow("float times fraction") << false << "col[x] * 1.5" << QString("(%1 * CAST($1 AS DOUBLE))").arg(x);
-  QTest::newRow("float compared") << true << "col[x] > 0.5" << QString("(%1 > CAST($1 AS DOUBLE))").arg(x);
+  QTest::newRow("float compared") << true << "col[x] > 0.5"
+                                  << QString("((%1 > CAST($1 AS DOUBLE)) AND %2)").arg(x, no_nan);
   QTest::newRow("integer compared with fraction") << true << "col[n] > 5.5"
                                                   << "(CAST(\"n\" AS DOUBLE) > CAST(CAST($1 AS DOUBLE) AS DOUBLE))";
   QTest::newRow("integer compared") << true << "col[n] >= 6"
                                     << "(\"n\" >= CAST($1 AS BIGINT))";
-  QTest::newRow("float list") << true << "col[x] == [0.5, 2.5]"
-                              << QString("(((%1 = CAST($1 AS DOUBLE)) OR (%1 = CAST($2 AS DOUBLE))))").arg(x);
+  QTest::newRow("float list")
+      << true << "col[x] == [0.5, 2.5]"
+      << QString("((((%1 = CAST($1 AS DOUBLE)) AND %2) OR ((%1 = CAST($2 AS DOUBLE)) AND %2)))").arg(x, no_nan);
 }
 
 void TestExactDecimalLiterals::other_columns_keep_their_sql() {

@@ -20,6 +20,8 @@ struct CompiledExpr {
   int exact_width = 0;      // > 0: an exact DECIMAL(exact_width, exact_scale) value
   int exact_scale = 0;
   QString number_text;  // a number literal's own text ("-0.01"), so that it can be read exactly
+  // A double that may hold NaN: a value of its own, apart from missing (comparisons with it are false, != true).
+  bool may_nan = false;
 };
 
 // What compiling a whole expression found beside its SQL.

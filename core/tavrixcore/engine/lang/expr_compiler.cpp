@@ -13,6 +13,7 @@
 #include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/lang/sql_forms.h"
+#include "tavrixcore/engine/lang/sql_text.h"
 
 namespace tavrixcore::engine::lang {
 
@@ -86,7 +87,11 @@ QString ExprCompiler::text_form(const CompiledExpr& e) const {
   return text_form_sql(e.sql, e.type);
 }
 
-QString ExprCompiler::missing_test(const CompiledExpr& e) const { return missing_sql(e.sql, e.type); }
+QString ExprCompiler::missing_test(const CompiledExpr& e) const {
+  // a filter's BLANK holds NaN too, as the filter dialogs read it; in a formula NaN is a value
+  if (e.may_nan && mode_ == Mode::Filter) return QStringLiteral("(%1 IS NULL OR isnan(%1))").arg(e.sql);
+  return missing_sql(e.sql, e.type);
+}
 
 CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
   CompiledExpr e = _compile(n);
@@ -208,7 +213,9 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   CompiledExpr out;
   out.type = c.lang_type();
   out.column = c.name;
-  out.sql = value_sql(c);
+  // a float's NaN stays a value: arithmetic and row-wise functions carry it, as the servers do
+  out.sql = c.is_float() ? QStringLiteral("CAST(%1 AS DOUBLE)").arg(qid(c.name)) : value_sql(c);
+  out.may_nan = c.may_hold_nan();
   if (c.exact_scale() >= 0) {
     out.exact_width = c.data_width > 0 ? std::min(c.data_width, c.exact_width()) : c.exact_width();
     out.exact_scale = c.exact_scale();
@@ -341,6 +348,19 @@ QString ExprCompiler::_numeric_operand(const CompiledExpr& e, const QString& op,
 }
 
 CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos) {
+  CompiledExpr out = arith_values(op, l, r, pos);
+  out.may_nan = out.type != LangType::Text && (l.may_nan || r.may_nan);
+  return out;
+}
+
+CompiledExpr ExprCompiler::skip_nan(CompiledExpr e) {
+  if (!e.may_nan) return e;
+  e.sql = QStringLiteral("NULLIF(%1, CAST('NaN' AS DOUBLE))").arg(e.sql);
+  e.may_nan = false;
+  return e;
+}
+
+CompiledExpr ExprCompiler::arith_values(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos) {
   CompiledExpr out;
   out.has_window = l.has_window || r.has_window;
   if (op == "+" && (l.type == LangType::Text || r.type == LangType::Text)) {
@@ -536,13 +556,22 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
                                                  {"<=", "<="}, {">", ">"},   {">=", ">="}};
   // == and != test a value against another, a missing value being equal to BLANK only; an order comparison with a
   // missing side is missing, as in SQL and in pandas' nullable types (a condition reads it as false)
+  // NaN is equal to nothing and ordered with nothing (DuckDB orders it above every number)
+  QStringList nan;
+  if (l.may_nan) nan << QStringLiteral("isnan(%1)").arg(a);
+  if (r.may_nan) nan << QStringLiteral("isnan(%1)").arg(b);
+  const QString any_nan = nan.join(QStringLiteral(" OR "));
+  QString cmp = QStringLiteral("(%1 %2 %3)").arg(a, sql_op.value(op), b);
+  if (!nan.isEmpty())
+    cmp = op == "!=" ? QStringLiteral("(%1 OR %2)").arg(cmp, any_nan)
+                     : QStringLiteral("(%1 AND NOT (%2))").arg(cmp, any_nan);
   if (op == "!=") {
-    out.sql = QStringLiteral("coalesce((%1 <> %2), true)").arg(a, b);
+    out.sql = QStringLiteral("coalesce(%1, true)").arg(cmp);
   } else if (where || op != "==") {
-    out.sql = QStringLiteral("(%1 %2 %3)").arg(a, sql_op.value(op), b);
+    out.sql = cmp;
     out.nonnull = false;
   } else {
-    out.sql = QStringLiteral("coalesce((%1 %2 %3), false)").arg(a, sql_op.value(op), b);
+    out.sql = QStringLiteral("coalesce(%1, false)").arg(cmp);
   }
   return out;
 }

@@ -53,6 +53,8 @@ class ExprCompiler {
                              bool where = false);
   // Arithmetic on compiled operands (+ - * / // % **).
   CompiledExpr arith(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos);
+  // A double column's values, NaN as missing: what the column statistics skip.
+  static CompiledExpr skip_nan(CompiledExpr e);
   QString window_order() const { return QStringLiteral("ORDER BY \"__tvx_pos\""); }
   [[noreturn]] void fail(const QString& type_name, const QString& msg, int pos) const;
 
@@ -91,6 +93,7 @@ class ExprCompiler {
   CompiledExpr _method(const ExprNodePtr& n, bool where);
   CompiledExpr _call(const ExprNodePtr& n);
   CompiledExpr _literal_for(const ExprNodePtr& text_node, const CompiledExpr& other);
+  CompiledExpr arith_values(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos);
   QString _numeric_operand(const CompiledExpr& e, const QString& op, int pos) const;
   // Exact DECIMAL operands of "l op r" (+ - * or a comparison) where one side is an exact decimal and the
   // other exact too or a number literal; false where DuckDB could not hold them in 38 digits.

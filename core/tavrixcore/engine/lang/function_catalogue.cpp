@@ -164,9 +164,13 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
                  .arg(nodes[i]->pos)
                  .arg(p.types, to_string(a.type)),
              nodes[i]->pos);
-    args << a;
+    // the statistics skip NaN as pandas does; a shift carries it
+    const bool shift = def.name == QLatin1String("LAG") || def.name == QLatin1String("LEAD");
+    args << (def.category == QLatin1String("STATISTICS") && !shift ? ExprCompiler::skip_nan(a) : a);
   }
   CompiledExpr out = def.build(c, args, call->pos);
+  for (const auto& a : args)
+    out.may_nan = out.may_nan || (a.may_nan && out.type == LangType::Decimal && out.exact_width <= 0);
   // a number made of exact decimals that is not exact itself was computed in doubles (a rank only orders them)
   if (out.exact_width <= 0 && (out.type == LangType::Decimal || out.type == LangType::Any) &&
       def.name != QLatin1String("PERCENT_RANK"))

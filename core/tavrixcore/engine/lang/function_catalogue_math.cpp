@@ -116,6 +116,10 @@ void add_arithmetic(Entries& e) {
   e.add(
       "SIGN", M, "Integer", "-1, 0 or 1 by the sign of x. Example: SIGN(col[change])", {P("!x", N, "number")},
       [](ExprCompiler&, const Args& a, int) {
+        // an integer holds no NaN: its sign is missing
+        if (a[0].may_nan)
+          return ex(QStringLiteral("CAST(CASE WHEN NOT isnan(%1) THEN sign(%1) END AS BIGINT)").arg(dbl(a[0])),
+                    LangType::Integer, a);
         return ex(QStringLiteral("CAST(sign(%1) AS BIGINT)").arg(dbl(a[0])), LangType::Integer, a);
       },
       [](PyGen& g, const PyArgs& a) {

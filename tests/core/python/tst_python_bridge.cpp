@@ -55,6 +55,8 @@ class TestPythonBridge : public QObject {
   void tvxf_names_a_time_beyond_a_frame();
   void code_step_keeps_awkward_values_data();
   void code_step_keeps_awkward_values();
+  void nan_stays_apart_from_missing_data();
+  void nan_stays_apart_from_missing();
   void frames_take_added_columns_and_edits_in_place_data();
   void frames_take_added_columns_and_edits_in_place();
   void exact_decimals_reach_python_as_decimals();
@@ -549,7 +551,7 @@ void TestPythonBridge::code_step_keeps_awkward_values_data() {
 }
 
 // A frame through Python and back as the next version, over rows enough for several parts of every stage.
-// What pandas changes is known: NaN comes back as null; everything else is as it was.
+// Every value comes back as it was: NaN as NaN, apart from the missing values beside it, -0.0 with its sign.
 void TestPythonBridge::code_step_keeps_awkward_values() {
   QFETCH(QString, labels);
   QFETCH(QString, label_type);
@@ -591,17 +593,48 @@ void TestPythonBridge::code_step_keeps_awkward_values() {
   QVERIFY(types(out).contains("__tvx_label " + label_type));
   QStringList differs{"a.__tvx_label IS DISTINCT FROM b.__tvx_label"};
   for (const QString& c : in->column_names()) {
-    const QString was = c.startsWith('f') ? QString("CASE WHEN isnan(a.%1) THEN NULL ELSE a.%1 END").arg(c) : "a." + c;
-    differs << QString("CAST(%1 AS VARCHAR) IS DISTINCT FROM CAST(b.%2 AS VARCHAR)").arg(was, c);
+    differs << QString("CAST(a.%1 AS VARCHAR) IS DISTINCT FROM CAST(b.%1 AS VARCHAR)").arg(c);
   }
   const qint64 wrong =
       con.query_int(QString("SELECT count(*) FROM %1 a FULL JOIN %2 b ON a.__tvx_pos = b.__tvx_pos WHERE %3")
                         .arg(in->quoted_name(), out->quoted_name(), differs.join(" OR ")));
   QCOMPARE(wrong, 0);
-  // NaN came back as null (the one missing float of pandas) and -0.0 with its sign.
-  QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64 IS NULL"),
-           con.query_int("SELECT count(*) FROM " + in->quoted_name() + " WHERE f64 IS NULL OR isnan(f64)"));
+  for (const QString& where : {QStringLiteral("isnan(f64)"), QStringLiteral("f64 IS NULL")})
+    QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE " + where),
+             con.query_int("SELECT count(*) FROM " + in->quoted_name() + " WHERE " + where));
   QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64::VARCHAR = '-0.0'"), n / 6);
+}
+
+void TestPythonBridge::nan_stays_apart_from_missing_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("want");  // f in row order of k: NaN, missing or the value
+  QTest::newRow("returned as it is") << "def f(df):\n    return df\n"
+                                     << "1.5 nan NULL nan NULL";
+  QTest::newRow("sorted") << "def f(df):\n    return df.sort_values('k', ascending=False)\n"
+                          << "1.5 nan NULL nan NULL";
+  QTest::newRow("column computed") << "def f(df):\n    df['f'] = df['f'] * 2\n    return df\n"
+                                   << "3.0 nan NULL nan NULL";
+  QTest::newRow("other column changed") << "def f(df):\n    df['k'] = df['k'] + 1\n    return df\n"
+                                        << "1.5 nan NULL nan NULL";
+}
+
+// A float column's NaN comes back from Python as NaN, its missing values as missing, whatever the code did to the
+// frame: pandas holds both as NaN, so a NaN is missing only where the column read was.
+void TestPythonBridge::nan_stays_apart_from_missing() {
+  QFETCH(QString, code);
+  QFETCH(QString, want);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto in = eng.create_table_as(con, eng.new_table_name("nan"),
+                                "SELECT i AS __tvx_label, i AS __tvx_pos, i AS k, "
+                                "(['1.5', 'nan', NULL, 'nan', NULL]::DOUBLE[])[i + 1] AS f FROM range(5) t(i)");
+  auto out = engine::StepRunner::run(con, in, code_step(code), eng.new_table_name("out"));
+  QStringList got;
+  engine::QueryResult r =
+      con.query("SELECT coalesce(CAST(f AS VARCHAR), 'NULL') FROM " + out->quoted_name() + " ORDER BY __tvx_label");
+  const auto frame = engine::result_to_frame(r);
+  for (qint64 i = 0; i < frame->row_count(); ++i) got << frame->value_text(i, 0);
+  QCOMPARE(got.join(' '), want);
 }
 
 void TestPythonBridge::frames_take_added_columns_and_edits_in_place_data() {

@@ -144,14 +144,14 @@ void TestStepsRows::group_by_errors() {
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"k"}, {{"k", {"mean"}}}));
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"k"}, {{"v", {"average"}}}));
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"nope"}, {{"v", {"sum"}}}));
-  // an integer sum that does not fit BIGINT becomes DOUBLE rather than failing
+  // an integer sum that does not fit BIGINT becomes an exact DECIMAL(38,0) rather than failing
   QCOMPARE(db_.exec("CREATE TABLE big AS SELECT range AS __tvx_label, range AS __tvx_pos, range % 2 AS k, "
                     "9000000000000000000 AS v FROM range(4)"),
            QString());
   const StepResult wide =
       runner_.run(StepQueries::group_by(runner_.table("big"), {"k"}, {{"v", {"sum", "count"}}}, runner_.probe()));
-  QCOMPARE(wide.types, QStringList({"BIGINT", "DOUBLE", "BIGINT"}));
-  QCOMPARE(wide.column("v_sum", "|"), QString("1.8e+19|1.8e+19"));
+  QCOMPARE(wide.types, QStringList({"BIGINT", "DECIMAL(38,0)", "BIGINT"}));
+  QCOMPARE(wide.column("v_sum", "|"), QString("18000000000000000000|18000000000000000000"));
   const StepResult narrow = runner_.run(StepQueries::group_by(g, {"k"}, {{"v", {"sum"}}}, runner_.probe()));
   QCOMPARE(narrow.types.last(), QString("BIGINT"));
   // text columns take min, max and count

@@ -75,9 +75,12 @@ namespace {
 struct GroupOut {
   QString code, val, name;
   LangType type;
-  int exact_scale = -1;  // an exact decimal's sum or mean: its scale
-  int exact_width = 0;   // and its width
-  QString column;        // the column it reads, quoted
+  int exact_scale = -1;                  // an exact decimal's sum or mean: its scale
+  int exact_width = 0;                   // and its width
+  QString column;                        // the column it reads, quoted
+  bool huge = false;                     // an integer sum past 64 bits: exact in DECIMAL(38,0)
+  bool exact_source = false;             // it reads an exact decimal column
+  LangType source_type = LangType::Any;  // the type of the column it reads
 };
 
 Aggregation::ReadOne read_one(const ProbeFn& probe) {
@@ -144,6 +147,7 @@ QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, cons
       if (o.code == "sum") widened << o.name;
     } else {
       o.type = LangType::Decimal;
+      o.huge = o.code == "sum";  // int64 values sum below 10^38 in fewer than 10^19 rows
     }
   }
   return widened;
@@ -188,8 +192,8 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
         over = val + "_dev";
       }
       const bool exact = Aggregation::keeps_exact(code) && c.exact_scale() >= 0;
-      outs.append(
-          {code, over, name, c.lang_type(), exact ? c.exact_scale() : -1, exact ? c.exact_width() : 0, qid(c.name)});
+      outs.append({code, over, name, c.lang_type(), exact ? c.exact_scale() : -1, exact ? c.exact_width() : 0,
+                   qid(c.name), false, c.exact_scale() >= 0, c.lang_type()});
     }
   }
   const QString src =
@@ -197,10 +201,16 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
   const QStringList in_doubles = widen_overflowing(outs, staged, partition, in, probe);
   QStringList means;
+  QStringList huge_sums, double_products;
   for (const GroupOut& o : outs) {
-    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type, o.exact_scale), qid(o.name));
+    const QString agg = o.huge ? QStringLiteral("CAST(sum(CAST(%1 AS HUGEINT)) AS DECIMAL(38,0))").arg(o.val)
+                               : Aggregation::sql(o.code, o.val, o.type, o.exact_scale);
+    outer << QStringLiteral("%1 AS %2").arg(agg, qid(o.name));
     out_names << qid(o.name);
     if (o.code == "mean" && o.exact_width > 0) means << o.name;
+    if (o.huge) huge_sums << QStringLiteral("'%1'").arg(o.name);
+    if (o.code == "prod" && (o.exact_source || (o.type == LangType::Decimal && o.source_type == LangType::Integer)))
+      double_products << QStringLiteral("'%1'").arg(o.name);
   }
   // The groups in the order of their keys (each key once, so no ties).
   QStringList order;
@@ -208,6 +218,14 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   const QString inner = QStringLiteral("SELECT %1 FROM (%2) GROUP BY %3").arg(outer.join(", "), staged, partition);
   CompiledSql out = new_rows(inner, out_names, order.join(", "));
   out.notes = Aggregation::exact_notes(QStringLiteral("Group By"), means, in_doubles);
+  if (!huge_sums.isEmpty())
+    out.notes << QStringLiteral("Group By: sums of integers past 64 bits are exact decimals of up to 38 digits: %1.")
+                     .arg(huge_sums.join(QStringLiteral(", ")));
+  if (!double_products.isEmpty())
+    out.notes << QStringLiteral(
+                     "Group By: products of exact decimals, or of integers past 64 bits, were computed in doubles "
+                     "(about 16 significant digits): %1.")
+                     .arg(double_products.join(QStringLiteral(", ")));
   return out;
 }
 

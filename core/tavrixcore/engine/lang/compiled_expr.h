@@ -30,6 +30,14 @@ struct CompileInfo {
   // Exact decimal columns whose values, read, might narrow a result that is too wide for 38 digits by type alone:
   // compile again with their ColumnMeta::data_width set.
   QStringList widen_by_data;
+  // A sum of exact decimals kept in 38 digits although its carry might need a 39th: where the values do overflow,
+  // compile again with edge_in_doubles.
+  bool at_edge = false;
+
+  // Given to the compiler, kept in what it returns: the table's row count where known (the digits a column's sum
+  // needs beyond its values'), and whether sums at the 38-digit edge are taken in doubles.
+  qint64 rows = -1;
+  bool edge_in_doubles = false;
 };
 
 }  // namespace tavrixcore::engine::lang

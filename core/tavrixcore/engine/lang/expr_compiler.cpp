@@ -288,7 +288,17 @@ CompileInfo ExprCompiler::info() const {
   CompileInfo out;
   out.notes = notes();
   if (too_wide_) out.widen_by_data = exact_columns_;
+  out.at_edge = at_edge_;
+  out.rows = rows_;
+  out.edge_in_doubles = edge_in_doubles_;
   return out;
+}
+
+int ExprCompiler::sum_digits() const {
+  if (rows_ < 0) return 19;
+  int digits = 1;
+  for (qint64 n = rows_; n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
 QStringList ExprCompiler::notes() const {
@@ -333,7 +343,15 @@ bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, con
     b = rs->sql;
     return true;
   }
-  // the carry of a sum takes one more digit, as the servers' own types do (up to 38)
+  // the carry of a sum takes one more digit, as the servers' own types do (up to 38: where values need the 39th,
+  // the step compiles again with such sums in doubles)
+  if (whole + scale + 1 > kMaxDecimalWidth) {
+    if (edge_in_doubles_) {
+      too_wide = true;
+      return false;
+    }
+    at_edge_ = true;
+  }
   width = std::min(kMaxDecimalWidth, whole + scale + 1);
   a = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(scale);
   b = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(width).arg(scale);

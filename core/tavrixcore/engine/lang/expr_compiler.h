@@ -80,6 +80,13 @@ class ExprCompiler {
   QStringList notes() const;
   // Records that an exact result was too wide for 38 digits by the types of its operands alone.
   void too_wide_by_type() { too_wide_ = true; }
+  // The row count and the edge choice of `hints` (CompileInfo's inputs).
+  void set_hints(const CompileInfo& hints) {
+    rows_ = hints.rows;
+    edge_in_doubles_ = hints.edge_in_doubles;
+  }
+  // The digits a sum of the whole column needs beyond its values' (19 for any count of rows up to 2^63).
+  int sum_digits() const;
   // The notes, and where a result was too wide by type, the exact columns read whose values might narrow it.
   CompileInfo info() const;
 
@@ -109,6 +116,9 @@ class ExprCompiler {
   QStringList in_doubles_;     // the places exact decimals were computed in doubles
   QStringList exact_columns_;  // the exact decimal columns read whose values' width is not known
   bool too_wide_ = false;
+  qint64 rows_ = -1;
+  bool edge_in_doubles_ = false;
+  bool at_edge_ = false;
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -9,6 +9,7 @@ QString FilterCompiler::compile(const QString& expression, const ColumnMetaList&
                                 CompileInfo* info) {
   if (expression.trimmed().isEmpty()) throw FilterError("SyntaxError", QStringLiteral("Empty filter expression"), 0);
   ExprCompiler c(ExprCompiler::Mode::Filter, columns, params);
+  if (info) c.set_hints(*info);
   const QString sql = c.where_predicate(c.parse(expression));
   if (info) *info = c.info();
   return sql;

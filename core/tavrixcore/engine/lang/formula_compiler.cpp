@@ -18,6 +18,7 @@ CompiledExpr FormulaCompiler::compile(const QString& formula, const ColumnMetaLi
                                       CompileInfo* info) {
   if (formula.trimmed().isEmpty()) throw FormulaError("SyntaxError", QStringLiteral("Empty formula"), 0);
   ExprCompiler c(ExprCompiler::Mode::Formula, columns, params);
+  if (info) c.set_hints(*info);
   CompiledExpr e = c.compile(c.parse(formula));
   if (info) *info = c.info();
   return e;

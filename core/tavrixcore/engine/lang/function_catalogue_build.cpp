@@ -152,10 +152,10 @@ Build col_agg(const QString& fn, bool keep_type, const QString& name) {
       e.has_window = true;
       return e;
     }
-    // a sum of up to 2^63 rows needs 19 more digits
+    // a sum of n rows needs the digits of n more (19 for up to 2^63 rows)
     if (exact(a[0]) && fn == "sum") {
-      if (a[0].exact_width + 19 <= 38) {
-        CompiledExpr e = ExprCompiler::exact_value(w, a[0].exact_width + 19, a[0].exact_scale);
+      if (a[0].exact_width + c.sum_digits() <= 38) {
+        CompiledExpr e = ExprCompiler::exact_value(w, a[0].exact_width + c.sum_digits(), a[0].exact_scale);
         e.has_window = true;
         return e;
       }

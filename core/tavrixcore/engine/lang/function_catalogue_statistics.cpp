@@ -296,13 +296,13 @@ void add_row_order_statistics(Entries& e) {
       {P("!column", N, "column")},
       [](ExprCompiler& c, const Args& a, int pos) {
         no_nested_window(c, a, "CUMSUM", pos);
-        if (exact(a[0]) && a[0].exact_width + 19 > 38) c.too_wide_by_type();
-        if (exact(a[0]) && a[0].exact_width + 19 <= 38) {  // a running sum of up to 2^63 rows
+        if (exact(a[0]) && a[0].exact_width + c.sum_digits() > 38) c.too_wide_by_type();
+        if (exact(a[0]) && a[0].exact_width + c.sum_digits() <= 38) {  // a running sum of the table's rows
           CompiledExpr e = ExprCompiler::exact_value(
               QStringLiteral("CASE WHEN %1 IS NOT NULL THEN sum(%1) OVER (%2 ROWS BETWEEN UNBOUNDED PRECEDING AND "
                              "CURRENT ROW) END")
                   .arg(a[0].sql, c.window_order()),
-              a[0].exact_width + 19, a[0].exact_scale);
+              a[0].exact_width + c.sum_digits(), a[0].exact_scale);
           e.has_window = true;
           return e;
         }

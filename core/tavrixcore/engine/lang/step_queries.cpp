@@ -274,15 +274,35 @@ ColumnMetaList with_data_widths(const StepTable& in, const QStringList& names, c
 }
 
 // Compiles with the columns' types, and again with their values' widths where an exact result is too wide by type.
-template <typename Compile>
-auto compile_narrowed(const StepTable& in, const ProbeFn& probe, SqlParams& params, CompileInfo& info,
-                      Compile compile) {
+// Sums at the 38-digit edge stay exact unless the values overflow them (`check` gives the query that reads every
+// value of the result): then they are taken in doubles, and the note says so.
+template <typename Compile, typename Check>
+auto compile_narrowed(const StepTable& in, const ProbeFn& probe, SqlParams& params, CompileInfo& info, Compile compile,
+                      Check check) {
+  const auto fresh = [&](bool edge_in_doubles) {
+    params = SqlParams();
+    info = CompileInfo();
+    info.rows = in.row_count;
+    info.edge_in_doubles = edge_in_doubles;
+  };
+  fresh(false);
   auto out = compile(in.columns, params, info);
-  if (info.widen_by_data.isEmpty() || !probe) return out;
-  const ColumnMetaList narrowed = with_data_widths(in, info.widen_by_data, probe);
-  params = SqlParams();
-  info = CompileInfo();
-  return compile(narrowed, params, info);
+  ColumnMetaList columns = in.columns;
+  if (!info.widen_by_data.isEmpty() && probe) {
+    columns = with_data_widths(in, info.widen_by_data, probe);
+    fresh(false);
+    out = compile(columns, params, info);
+  }
+  if (!info.at_edge || !probe) return out;
+  try {
+    probe(params.finish(check(out)));
+  } catch (const std::exception& e) {
+    const QString what = QString::fromUtf8(e.what());
+    if (!what.contains(QLatin1String("Overflow")) && !what.contains(QLatin1String("Out of Range"))) throw;
+    fresh(true);
+    out = compile(columns, params, info);
+  }
+  return out;
 }
 
 }  // namespace
@@ -290,9 +310,13 @@ auto compile_narrowed(const StepTable& in, const ProbeFn& probe, SqlParams& para
 CompiledSql StepQueries::run_filter(const StepTable& in, const QString& expression, const ProbeFn& probe) {
   SqlParams params;
   CompileInfo info;
-  const QString where =
-      compile_narrowed(in, probe, params, info, [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
+  const QString where = compile_narrowed(
+      in, probe, params, info,
+      [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
         return FilterCompiler::compile(expression, cols, p, &i);
+      },
+      [&](const QString& w) {
+        return QStringLiteral("SELECT CAST(count(*) AS VARCHAR) FROM %1 WHERE %2").arg(qid(in.name), w);
       });
   CompiledSql out = renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
   out.notes = info.notes;
@@ -334,9 +358,14 @@ CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_col
     bad(QStringLiteral("Column names beginning with __tvx_ are reserved"));
   SqlParams params;
   CompileInfo info;
-  const CompiledExpr e =
-      compile_narrowed(in, probe, params, info, [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
+  const CompiledExpr e = compile_narrowed(
+      in, probe, params, info,
+      [&](const ColumnMetaList& cols, SqlParams& p, CompileInfo& i) {
         return FormulaCompiler::compile(formula, cols, p, &i);
+      },
+      [&](const CompiledExpr& x) {
+        return QStringLiteral("SELECT CAST(count(__v) AS VARCHAR) FROM (SELECT %1 AS __v FROM %2)")
+            .arg(x.sql, qid(in.name));
       });
   QStringList list;
   bool replaced = false;

@@ -572,8 +572,9 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   }
   static const QHash<QString, QString> sql_op = {{"==", "="},  {"!=", "<>"}, {"<", "<"},
                                                  {"<=", "<="}, {">", ">"},   {">=", ">="}};
-  // == and != test a value against another, a missing value being equal to BLANK only; an order comparison with a
-  // missing side is missing, as in SQL and in pandas' nullable types (a condition reads it as false)
+  // In a filter, == and != test a value against another, a missing value being equal to BLANK only (a != filter
+  // keeps the rows with no value, as the filter dialogs assume); an order comparison with a missing side is missing,
+  // as in SQL and in pandas' nullable types (a condition reads it as false)
   // NaN is equal to nothing and ordered with nothing (DuckDB orders it above every number)
   QStringList nan;
   if (l.may_nan) nan << QStringLiteral("isnan(%1)").arg(a);
@@ -583,7 +584,11 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   if (!nan.isEmpty())
     cmp = op == "!=" ? QStringLiteral("(%1 OR %2)").arg(cmp, any_nan)
                      : QStringLiteral("(%1 AND NOT (%2))").arg(cmp, any_nan);
-  if (op == "!=") {
+  if (mode_ == Mode::Formula) {
+    // a formula's comparison with a missing side is missing, == and != too (as the servers give them)
+    out.sql = cmp;
+    out.nonnull = false;
+  } else if (op == "!=") {
     out.sql = QStringLiteral("coalesce(%1, true)").arg(cmp);
   } else if (where || op != "==") {
     out.sql = cmp;
@@ -641,7 +646,7 @@ CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n, bool where) {
   if (has_blank) any << missing_test(l);
   const QString eq = any.isEmpty() ? QStringLiteral("false") : QStringLiteral("(%1)").arg(any.join(" OR "));
   out.sql = op == "==" ? eq : QStringLiteral("(NOT %1)").arg(eq);
-  out.nonnull = !(where && op == "==");
+  out.nonnull = !(where && op == "==") && mode_ != Mode::Formula;
   return out;
 }
 

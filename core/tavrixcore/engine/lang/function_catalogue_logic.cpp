@@ -70,7 +70,7 @@ PyVal py_in(PyGen& g, const std::vector<ExprNodePtr>& n) {
     p << e.code;
     window = window || e.window;
   }
-  return g.boolean("(" + p.join(" | ") + ")", window);
+  return g.boolean("(" + p.join(" | ") + ").fillna(False).astype(bool)", window);
 }
 
 // Choices and the logical operators as functions.
@@ -150,7 +150,9 @@ void add_comparisons(Entries& e) {
           parts_e << c.compare_nodes("==", n[0], n[i], pos);
           parts << parts_e.last().sql;
         }
-        CompiledExpr e = ex(QStringLiteral("(%1)").arg(parts.join(" OR ")), LangType::Boolean, parts_e);
+        // a membership test: a missing value is in no list
+        CompiledExpr e =
+            ex(QStringLiteral("coalesce((%1), false)").arg(parts.join(" OR ")), LangType::Boolean, parts_e);
         e.nonnull = true;
         return e;
       },

@@ -81,6 +81,7 @@ PyExpr PythonCompiler::formula(const QString& formula, const ColumnMetaList& col
   const ExprNodePtr root = c.parse(formula);
   const NodeInfoMap info = type_check(c, root, [&](const ExprNodePtr& n) { c.compile(n); });
   PyGen g(info, columns, d);
+  g.set_formula(true);
   const PyVal v = g.gen(root);
   return finish(g, v.code, v.type, d);
 }

@@ -257,6 +257,8 @@ PyVal PyGen::compare(const QString& op, const PyVal& l, const PyVal& r) {
     a = as(l, dbl ? LangType::Decimal : LangType::Integer);
     b = as(r, dbl ? LangType::Decimal : LangType::Integer);
   }
+  if (formula_ && (op == "==" || op == "!="))
+    return boolean(QStringLiteral("_tvx_cmp(%1, %2, \"%3\", True)").arg(a.code, b.code, op), window);
   return boolean(QStringLiteral("_tvx_cmp(%1, %2, \"%3\")").arg(a.code, b.code, op), window);
 }
 

@@ -28,6 +28,8 @@ class PyGen {
  public:
   PyGen(const NodeInfoMap& info, const ColumnMetaList& columns, PyDialect dialect)
       : info_(info), columns_(columns), dialect_(dialect) {}
+  // A formula's == and != with a missing side are missing; a filter's are False and True.
+  void set_formula(bool formula) { formula_ = formula; }
 
   PyVal gen(const ExprNodePtr& n);
   PyDialect dialect() const { return dialect_; }
@@ -65,6 +67,7 @@ class PyGen {
   [[noreturn]] void no_form(const QString& what, const QString& why = {}) const;
 
  private:
+  bool formula_ = false;
   PyVal _gen(const ExprNodePtr& n);
   PyVal literal(const QVariant& v, LangType t) const;
   PyVal numeric_operand(const PyVal& v) const;

@@ -141,10 +141,10 @@ def _tvx_pred(s):
     return s.fillna(False).astype(bool)
 
 
-def _tvx_cmp(a, b, op):
-    """== and != are never empty (an empty side gives False, or True for !=); an order comparison with an empty
-    side is empty."""
-    order = op in ("<", "<=", ">", ">=")
+def _tvx_cmp(a, b, op, keep_missing=False):
+    """== and != are never empty (an empty side gives False, or True for !=) unless keep_missing (a formula's); an
+    order comparison with an empty side is empty."""
+    order = op in ("<", "<=", ">", ">=") or keep_missing
     if order and str(a.dtype) == "boolean" and str(b.dtype) == "boolean":
         a, b = a.astype("Int64"), b.astype("Int64")
     if a.dtype == object and a.isna().all() or b.dtype == object and b.isna().all():

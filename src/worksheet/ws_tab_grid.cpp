@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QInputDialog>
 #include <QItemSelection>
+#include <cmath>
 
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
@@ -215,8 +216,10 @@ std::pair<std::optional<QString>, QVariant> WSTab::selected_cell_info() const {
   auto df = ws->df();
   if (i < 0 || !df || i >= df->column_count() || table_cell_click_row_index >= df->row_count())
     return {std::nullopt, QVariant()};
-  const QVariant value =
-      df->is_null(table_cell_click_row_index, i) ? QVariant() : df->iat(table_cell_click_row_index, i);
+  const QVariant raw = df->iat(table_cell_click_row_index, i);
+  // a float's NaN is a value of its own, not a missing cell
+  const bool nan = raw.typeId() == QMetaType::Double && std::isnan(raw.toDouble());
+  const QVariant value = df->is_null(table_cell_click_row_index, i) && !nan ? QVariant() : raw;
   return {df->column_name(i), value};
 }
 

@@ -148,6 +148,9 @@ void WSTab::_connect_core() {
       if (alert_box && state() != TabState::DELETED) alert_box->information(msg, {}, WSTabCore::OPEN_ELSEWHERE_TITLE);
     });
   });
+  connect(c, &WSTabCore::left_autosave_offered, this, [this](const QString& msg, bool can_show) {
+    QTimer::singleShot(0, this, [this, msg, can_show] { _ask_about_left_autosave(msg, can_show); });
+  });
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
     if (_base_deleted) return;
@@ -518,6 +521,26 @@ void WSTab::end_running_work_for_close() {
 
 void WSTab::_reset_tab_name_with_edited_info() {
   _update_tab_text(has_changes() ? tab_name() + QStringLiteral(" *") : tab_name());
+}
+
+// ---- an ended application's unsaved changes
+
+void WSTab::_ask_about_left_autosave(const QString& msg, bool can_show) {
+  if (!alert_box || state() == TabState::DELETED || !core->offered_left_autosave()) return;
+  QMessageBox::StandardButtons buttons = QMessageBox::Save | QMessageBox::Discard;
+  if (can_show) buttons |= QMessageBox::Open;
+  const auto answer = alert_box->question(msg, {}, LeftAutosave::TITLE, std::nullopt, buttons,
+                                          can_show ? QMessageBox::Open : QMessageBox::Save, {},
+                                          {{QMessageBox::Open, QStringLiteral("Show Changes")},
+                                           {QMessageBox::Save, QStringLiteral("Keep Aside")},
+                                           {QMessageBox::Discard, QStringLiteral("Discard")}});
+  // No answer (the box closed) leaves the file where it is, offered at the next opening.
+  if (answer == QMessageBox::Open)
+    core->answer_left_autosave(WSTabCore::LeftAutosaveAnswer::SHOW);
+  else if (answer == QMessageBox::Save)
+    core->answer_left_autosave(WSTabCore::LeftAutosaveAnswer::KEEP_ASIDE);
+  else if (answer == QMessageBox::Discard)
+    core->answer_left_autosave(WSTabCore::LeftAutosaveAnswer::DISCARD);
 }
 
 // ---- saving

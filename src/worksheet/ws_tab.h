@@ -359,6 +359,8 @@ class WSTab : public Tab, public WSFeatureHost {
   // Before a save onto target: true to write. When something else wrote the file since this tab read or wrote it,
   // the user chooses to overwrite it, to save under another name (Save As, asked now) or to cancel.
   bool _may_overwrite(const tavrixcore::ConnConfPtr& target);
+  // Asks what to do with the unsaved changes an ended application left for the opened file.
+  void _ask_about_left_autosave(const QString& msg, bool can_show);
   // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
   // own known extension wins over the choice; a path without one gets the choice's extension.
 

@@ -108,6 +108,7 @@ void WSTabCore::_job_ended() {
   if (ready()) {
     emit ready_changed(true);
     if (_future_actions_waiting) _handle_future_actions();
+    _offer_left_autosave();
   }
 }
 
@@ -205,6 +206,7 @@ void WSTabCore::_load_finished(LoaderThread* job) {
   _loading = false;
   if (replay) _run_initial_step_list(false);
   if (ready()) emit ready_changed(true);
+  _offer_left_autosave();
 }
 
 void WSTabCore::set_untrusted_code_answer(bool run_code) {
@@ -219,6 +221,7 @@ void WSTabCore::set_untrusted_code_answer(bool run_code) {
     emit popup_error(UNTRUSTED_SKIPPED_MSG, QStringLiteral("Code not run"));
   }
   if (ready()) emit ready_changed(true);
+  _offer_left_autosave();
 }
 
 void WSTabCore::_run_initial_step_list(bool replay_recorded) {
@@ -384,6 +387,7 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   // served once the tab is free again, here or when its last job ends.
   if (!_step_run_succeeded(job->op_result_list)) _future_action_list.clear();
   _future_actions_waiting = true;
+  if (_restoring_left) _left_autosave_restored(_step_run_succeeded(job->op_result_list));
   _job_ended();
 }
 

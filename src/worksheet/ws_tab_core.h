@@ -19,6 +19,7 @@
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/future_action.h"
+#include "worksheet/left_autosave.h"
 
 class BusyNotificationThread;
 class SaveWsThread;
@@ -100,7 +101,7 @@ class WSTabCore : public QObject {
   void clear_undo_history() { undo_step_list.clear(); }
 
   // change tracking: the tab has unsaved work from its own changes since it was loaded or last saved (or from the
-  // autosave an ended application left for its file), never from another application's
+  // autosave of an ended application it was asked to show), never from another application's
   void ws_changed(bool auto_save = true);
   bool has_changes() const;
   // True while the worksheet holds in-memory data (pasted, say) not yet saved with its rows anywhere.
@@ -126,6 +127,16 @@ class WSTabCore : public QObject {
 
   // untrusted code steps of an opened worksheet: the answer of the question asked once after loading
   void set_untrusted_code_answer(bool run_code);
+
+  // The autosaves ended applications left for the opened worksheet file, offered one at a time once the tab is
+  // ready (left_autosave_offered); each stays where it is until its answer. SHOW applies its steps (refused while
+  // the tab has unsaved changes of its own or is busy), and it is removed once they are applied and autosaved here.
+  enum class LeftAutosaveAnswer { SHOW, KEEP_ASIDE, DISCARD };
+  // The autosave now offered, if any.
+  const LeftAutosave* offered_left_autosave() const;
+  bool can_show_left_autosave() const;
+  // False when the answer could not be carried out (reported); the autosave then stays offered.
+  bool answer_left_autosave(LeftAutosaveAnswer answer);
 
   QString tab_name() const { return _tab_name; }
   void set_tab_name(const QString& name);
@@ -261,6 +272,8 @@ class WSTabCore : public QObject {
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
   // The worksheet file just opened is open in another living application on this home too.
   void open_elsewhere(const QString& msg);
+  // An ended application's autosave of the opened file waits for an answer (answer_left_autosave).
+  void left_autosave_offered(const QString& msg, bool can_show);
   void future_action_due(const FutureAction& action);
   void deleted();
 
@@ -277,10 +290,17 @@ class WSTabCore : public QObject {
 
   void _auto_save_ws();
   void _on_save_finished(SaveWsThread* job, const QString& old_autosave);
-  // A worksheet file just loaded: takes over the autosave an ended application left for it, records the file as
-  // open here and says when another application has it open too.
+  // A worksheet file just loaded: finds the autosaves ended applications left for it, records the file as open
+  // here and says when another application has it open too.
   void _on_ws_file_loaded();
-  void _adopt_left_autosave();
+  // Offers the first left autosave when the tab is ready and none is being shown.
+  void _offer_left_autosave();
+  // A restore run ended: its autosave goes once its steps are applied.
+  void _left_autosave_restored(bool success);
+  QList<LeftAutosave> _left_autosaves;
+  QString _left_ws_file;
+  bool _left_offered = false;  // the first of _left_autosaves was offered and waits for its answer
+  bool _restoring_left = false;
   // The file of a local or worker worksheet file source; empty for any other source.
   static QString _ws_file_path(const tavrixcore::ConnConfPtr& c);
 
@@ -364,7 +384,7 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
-  // Changes since the load or the last save (autosaved or not), or an ended application's autosave taken over.
+  // Changes since the load or the last save (autosaved or not), an ended application's autosave shown included.
   bool _unsaved = false;
   QString _app_id;
   QString _owner_id;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -16,7 +15,6 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/step_type.h"
-#include "tavrixcore/util/app_instance.h"
 #include "tavrixcore/util/safe_write.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/export_data_thread.h"
@@ -110,7 +108,9 @@ void WSTabCore::_on_ws_file_loaded() {
   auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf);
   if (!local || _save_conn_conf != _conn_conf) return;
   try {
-    _adopt_left_autosave();
+    _left_ws_file = local->file_path;
+    _left_autosaves = LeftAutosave::find(local->file_path);
+    _left_offered = false;
   } catch (...) {
     log_manager_glbl().get_logger().error(QStringLiteral("Could not look for an autosave left behind"), true);
   }
@@ -126,41 +126,6 @@ void WSTabCore::_on_ws_file_loaded() {
                      "first.")
           .arg(QDir::toNativeSeparators(QFileInfo(local->file_path).absoluteFilePath()),
                pids.join(QStringLiteral(", "))));
-}
-
-void WSTabCore::_adopt_left_autosave() {
-  auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf);
-  if (!local) return;
-  const QFileInfo fi(local->file_path);
-  QString name = fi.fileName();
-  if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
-  const QString stem = QStringLiteral(".") + name + QStringLiteral(".") + core_conf_glbl().current_username.get();
-  const QString ext = CoreDef::APP_FILE_TYPE;
-  static const QRegularExpression owner(QStringLiteral("^\\d+-\\d+(-[A-Za-z0-9]+)*$"));
-  // The autosaves of this file that no living application writes: of the older form without an owner, or of an
-  // application that has ended. The newest holds the latest unsaved work.
-  QFileInfoList left;
-  for (const QFileInfo& e : QDir(fi.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
-    const QString n = e.fileName();
-    if (!n.startsWith(stem) || !n.endsWith(ext)) continue;
-    const QString middle = n.mid(stem.size(), n.size() - stem.size() - ext.size());
-    if (middle.isEmpty()) {
-      left << e;
-      continue;
-    }
-    const QString id = middle.mid(1);
-    if (middle.startsWith(QLatin1Char('.')) && owner.match(id).hasMatch() && !AppInstance::alive(id)) left << e;
-  }
-  if (left.isEmpty()) return;
-  std::sort(left.begin(), left.end(),
-            [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-  const QString own = get_autosave_path();
-  if (!QFile::rename(left.first().absoluteFilePath(), own)) return;
-  for (qsizetype i = 1; i < left.size(); ++i) QFile::remove(left[i].absoluteFilePath());
-  _unsaved = true;
-  log_manager_glbl().get_logger().info(
-      QStringLiteral("%1 has unsaved changes from an application that ended: its autosave %2 is now %3")
-          .arg(local->file_path, left.first().fileName(), QFileInfo(own).fileName()));
 }
 
 OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {

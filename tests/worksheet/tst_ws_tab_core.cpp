@@ -515,18 +515,18 @@ class TestWSTabCore : public QObject {
   }
 
   // An autosave that no living application writes (one of the older form, without an owner, or one of an
-  // application that ended) is taken over by the next opening of its file, which shows it as unsaved work; one of a
-  // living application stays its own.
-  void autosave_left_by_an_ended_application_marks_the_reopened_file_data() {
+  // application that ended) is offered at the next opening of its file and stays where it is until answered; one
+  // of a living application stays its own and is not offered.
+  void autosave_left_by_an_ended_application_is_offered_at_the_reopening_data() {
     QTest::addColumn<QString>("owner");  // the autosave's owner part: "" for the older form
-    QTest::addColumn<bool>("taken_over");
+    QTest::addColumn<bool>("offered");
     QTest::newRow("older form") << "" << true;
     QTest::newRow("application ended") << ".999999999-77-3" << true;
     QTest::newRow("application lives") << "." + AppInstance::id() + "-other-1" << false;
   }
-  void autosave_left_by_an_ended_application_marks_the_reopened_file() {
+  void autosave_left_by_an_ended_application_is_offered_at_the_reopening() {
     QFETCH(QString, owner);
-    QFETCH(bool, taken_over);
+    QFETCH(bool, offered);
     auto core = loaded("Killed");
     const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
     QVERIFY(saved(*core, path).success);
@@ -540,14 +540,15 @@ class TestWSTabCore : public QObject {
     core.reset();  // the application ends without closing the worksheet
 
     auto back = make("killed", std::make_shared<LocalFileConnConf>(path));
+    QSignalSpy asked(back.get(), &WSTabCore::left_autosave_offered);
     back->load();
     QVERIFY(wait_ready(*back));
-    QCOMPARE(back->has_changes(), taken_over);
-    QCOMPARE(QFile::exists(left), !taken_over);
-    if (taken_over) QCOMPARE(read_all(back->get_autosave_path()), bytes);
+    QCOMPARE(asked.count(), offered ? 1 : 0);
+    QVERIFY(!back->has_changes());
+    QCOMPARE(read_all(left), bytes);
     back->delete_();
-    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(back->get_autosave_path()); }));
-    QCOMPARE(QFile::exists(left), !taken_over);
+    QVERIFY(tavrix_test::wait_until([&] { return back->running_job_count() == 0; }));
+    QCOMPARE(read_all(left), bytes);
     QFile::remove(left);
   }
 

@@ -1,0 +1,100 @@
+#include "worksheet/left_autosave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/steps/step_type.h"
+#include "tavrixcore/util/app_instance.h"
+#include "tavrixcore/wsm/ws_file.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QString base_name(const QString& ws_file) {
+  QString name = QFileInfo(ws_file).fileName();
+  if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
+  return name;
+}
+
+QString when_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+}  // namespace
+
+QList<LeftAutosave> LeftAutosave::find(const QString& ws_file) {
+  const QFileInfo fi(ws_file);
+  const QString stem =
+      QStringLiteral(".") + base_name(ws_file) + QStringLiteral(".") + core_conf_glbl().current_username.get();
+  const QString ext = CoreDef::APP_FILE_TYPE;
+  static const QRegularExpression owner(QStringLiteral("^\\d+-\\d+(-[A-Za-z0-9]+)*$"));
+  QList<LeftAutosave> left;
+  for (const QFileInfo& e : QDir(fi.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QString n = e.fileName();
+    if (!n.startsWith(stem) || !n.endsWith(ext) || n.size() < stem.size() + ext.size()) continue;
+    const QString middle = n.mid(stem.size(), n.size() - stem.size() - ext.size());
+    LeftAutosave a;
+    if (!middle.isEmpty()) {
+      const QString id = middle.mid(1);
+      if (!middle.startsWith(QLatin1Char('.')) || !owner.match(id).hasMatch() || AppInstance::alive(id)) continue;
+      a.pid = id.section(QLatin1Char('-'), 0, 0);
+    }
+    a.path = e.absoluteFilePath();
+    a.made = e.lastModified();
+    try {
+      const WsFile::ReadResult rr = WsFile::read(a.path, {}, false);
+      a.step_count = int(std::count_if(rr.content.steps.begin(), rr.content.steps.end(),
+                                       [](const Step& s) { return !StepType_is_load_step(s.step_type); }));
+    } catch (...) {
+      a.step_count = -1;
+    }
+    left << a;
+  }
+  std::sort(left.begin(), left.end(), [](const LeftAutosave& a, const LeftAutosave& b) { return a.made > b.made; });
+  return left;
+}
+
+QString LeftAutosave::question(const QString& ws_file, bool can_show) const {
+  const QString file = QDir::toNativeSeparators(QFileInfo(ws_file).absoluteFilePath());
+  const QString who = pid.isEmpty() ? QStringLiteral("a Tavrix application that has ended")
+                                    : QStringLiteral("a Tavrix application that has ended (process %1)").arg(pid);
+  const QString steps = step_count < 0    ? QStringLiteral("its steps")
+                        : step_count == 1 ? QStringLiteral("its 1 step")
+                                          : QStringLiteral("its %1 steps").arg(step_count);
+  QString msg = QStringLiteral("%1 has unsaved changes from %2, autosaved at %3.\n\n").arg(file, who, when_text(made));
+  if (can_show)
+    msg += QStringLiteral("Show Changes applies %1 to this worksheet, as that application had them. ").arg(steps);
+  else
+    msg += QStringLiteral("This worksheet already shows other unsaved changes, so these cannot be shown in it. ");
+  msg += QStringLiteral(
+      "Keep Aside keeps them in a worksheet file of their own beside this one. Discard deletes them.\n\nUntil you "
+      "answer, they stay where they are and are offered again at the next opening.");
+  return msg;
+}
+
+QString LeftAutosave::keep_aside(const QString& ws_file) const {
+  if (!QFile::exists(path))
+    throw Error(QStringLiteral("The unsaved changes %1 are no longer there: another application took them")
+                    .arg(QDir::toNativeSeparators(path)));
+  const QDir dir = QFileInfo(ws_file).dir();
+  const QString stem =
+      base_name(ws_file) + QStringLiteral(" unsaved ") + made.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+  QString target = dir.filePath(stem + CoreDef::APP_FILE_TYPE);
+  for (int n = 2; QFileInfo::exists(target); ++n)
+    target = dir.filePath(stem + QStringLiteral(" (%1)").arg(n) + CoreDef::APP_FILE_TYPE);
+  // A rename in one folder: the bytes never exist half-written under the new name, and never over another file.
+  if (!QFile::rename(path, target))
+    throw Error(QStringLiteral("Could not keep the unsaved changes %1 aside as %2")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target)));
+  return target;
+}
+
+void LeftAutosave::discard() const {
+  if (QFile::exists(path) && !QFile::remove(path))
+    throw Error(QStringLiteral("Could not delete the unsaved changes %1").arg(QDir::toNativeSeparators(path)));
+}

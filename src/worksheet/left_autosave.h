@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The unsaved work an application that ended (killed, or quit without saving) left beside a worksheet file: its
+// autosave. It is never taken or removed without the user's answer: shown (its steps applied), kept aside as a
+// worksheet file of its own, or discarded.
+struct LeftAutosave {
+  QString path;        // the autosave file
+  QString pid;         // the process that wrote it; empty for an autosave of the older form, without an owner
+  QDateTime made;      // its last write
+  int step_count = 0;  // its steps after the load; -1 when it cannot be read
+
+  // The autosaves of the worksheet file `ws_file` that no living application writes, newest first.
+  static QList<LeftAutosave> find(const QString& ws_file);
+
+  // The question asked for it: the file, when and by which process; can_show: whether Show Changes is offered.
+  QString question(const QString& ws_file, bool can_show) const;
+  // Renames it to a visible worksheet file beside `ws_file` ("<name> unsaved <when>.tvx", never over another
+  // file) and answers that file; throws Error naming the cause.
+  QString keep_aside(const QString& ws_file) const;
+  // Removes it; throws Error naming the file when it stays.
+  void discard() const;
+
+  inline static const QString TITLE = QStringLiteral("Unsaved changes found");
+};

@@ -324,7 +324,16 @@ bool WSTabCore::run_sort(const Step& sort_step) {
 }
 
 void WSTabCore::_forget_replacements_not_starting(const QList<Step>& steps) {
-  _replacements.removeIf([&](const Replacement& r) { return !ws_steps::starts_with_steps(steps, r.after); });
+  // A replacement holds while Undo can walk back to it: its steps start the recorded list, or the steps a newer
+  // one that holds gives back (steps may stand between two replacing sorts).
+  QList<Replacement> kept;
+  QList<Step> reach = steps;
+  for (qsizetype i = _replacements.size() - 1; i >= 0; --i) {
+    if (!ws_steps::starts_with_steps(reach, _replacements[i].after)) continue;
+    reach = _replacements[i].before;
+    kept.prepend(_replacements[i]);
+  }
+  _replacements = kept;
 }
 
 bool WSTabCore::can_stop_steps() const {

@@ -319,7 +319,7 @@ class WSTabCore : public QObject {
     std::optional<Replacement> replacement;
   };
   QList<Undone> undo_step_list;
-  // The replacements Undo may still give back, newest last; each holds while its steps start the recorded list.
+  // The replacements Undo may still give back, newest last; each holds while Undo can walk back to it.
   QList<Replacement> _replacements;
   static constexpr qsizetype MAX_REPLACEMENTS = 100;
   bool _replacing_run = false;

@@ -40,8 +40,10 @@
 #include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/app_users.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/sim/worker_token.h"
 #include "tavrixcore/util/safe_write.h"
 #include "worker_models.h"
@@ -147,12 +149,7 @@ bool NodeDaemon::start() {
   if (::pipe2(term_pipe, O_CLOEXEC) == 0) {
     ::signal(SIGTERM, on_term);
     auto* n = new QSocketNotifier(term_pipe[0], QSocketNotifier::Read, this);
-    connect(n, &QSocketNotifier::activated, this, [this] {
-      log(QStringLiteral("Stopping"));
-      for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
-      stop_notebook();
-      QCoreApplication::exit(0);
-    });
+    connect(n, &QSocketNotifier::activated, this, [this] { stop_everything(QStringLiteral("Stopping")); });
   }
   idle_.start();
   QTimer::singleShot(SimEnv::delay_ms(), this, [this] { begin_service(); });
@@ -220,7 +217,28 @@ void NodeDaemon::become_ready() {
   });
 }
 
+void NodeDaemon::stop_everything(const QString& why) {
+  log(why);
+  for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
+  stop_notebook();
+  QCoreApplication::exit(0);
+}
+
 void NodeDaemon::check_idle() {
+  // The applications that use this node all ended without a quit (killed): nothing here serves anyone now. Seen
+  // twice in a row, so that an application adding itself meanwhile is not missed.
+  if (AppUsers::all_ended(SimNodeLauncher::users_path(node_dir_))) {
+    if (!users_gone_.isValid()) users_gone_.start();
+    if (users_gone_.elapsed() >= (SimEnv::fast() ? 300 : 10000)) {
+      set_runtime(QStringLiteral("stopped"), false);
+      stop_everything(
+          QStringLiteral("Every application that used this Cloud Worker has ended: stopping its worker "
+                         "processes and builds"));
+      return;
+    }
+  } else {
+    users_gone_.invalidate();
+  }
   const int minutes = record_.value("auto_shut_down_minutes").toInt();
   if (script_) idle_.restart();  // still starting up
   if (minutes <= 0 || !workers_.isEmpty()) {

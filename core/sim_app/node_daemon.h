@@ -75,6 +75,8 @@ class NodeDaemon : public QObject {
   // A worker token of the hosted service for this node (signature, expiry, node id).
   bool worker_token_ok(const QByteArray& token);
   void check_idle();
+  // Ends every worker process (and the builds they run) and the notebook server, then the service.
+  void stop_everything(const QString& why);
 
   QString home_, state_path_, node_dir_;
   QJsonObject record_;
@@ -89,6 +91,7 @@ class NodeDaemon : public QObject {
   QMap<QString, QTcpServer*> page_servers_;  // service name -> its page server
   QByteArray page_token_;
   QElapsedTimer idle_;
+  QElapsedTimer users_gone_;    // since every application using the node was found ended
   QProcess* script_ = nullptr;  // the start-up script while it runs
   QProcess* notebook_ = nullptr;
   quint16 notebook_port_ = 0;

@@ -263,6 +263,8 @@ class TestCloudJobs : public QObject {
       QVERIFY(SimEnv::write_json_private(path, rec));
       // The application that ended was the worker's one user: this one never used it.
       AppUsers::leave(dir + QStringLiteral("/app_users.json"));
+      if (owner == QLatin1String("gone"))
+        AppUsers::add(dir + QStringLiteral("/app_users.json"), rec.value("owner_pid").toInteger(), keep);
     }
 
     RefreshNodesThread job(&owner_, local_container(), {}, QStringLiteral("ann"), {}, {}, false);

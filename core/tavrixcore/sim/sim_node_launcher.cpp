@@ -79,7 +79,6 @@ bool health(int port, const QString& token, bool* ready) {
 qint64 start_ticks(qint64 pid) { return AppUsers::start_ticks(pid); }
 
 // The applications using the node's daemon.
-QString users_path(const QString& node_dir) { return node_dir + QStringLiteral("/app_users.json"); }
 
 QJsonObject this_owner() {
   return QJsonObject{{"owner_pid", qint64(getpid())}, {"owner_start", start_ticks(getpid())}};
@@ -109,7 +108,10 @@ void hook_quit() {
   if (!hooked && QCoreApplication::instance()) {
     hooked = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-      if (!core_conf_glbl().sim__keep_nodes_running.get()) SimNodeLauncher::stop_started();
+      if (!core_conf_glbl().sim__keep_nodes_running.get())
+        SimNodeLauncher::stop_started();
+      else
+        SimNodeLauncher::leave_running();
     });
   }
 }
@@ -263,7 +265,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   t.start();
   while (!is_daemon(pid, node_dir) && ::kill(pid, 0) == 0 && t.elapsed() < 5000) QThread::msleep(2);
   remember_started(pid);
-  AppUsers::add_self(users_path(node_dir));
+  AppUsers::add_self(users_path(node_dir), core_conf_glbl().sim__keep_nodes_running.get());
   log_manager_glbl().get_logger().info(
       QStringLiteral("Started Cloud Worker daemon %1 (pid %2)").arg(node_dir).arg(pid));
   return OPResult::ok();
@@ -496,13 +498,23 @@ QList<qint64> SimNodeLauncher::started_pids() {
   return started_list();
 }
 
+QString SimNodeLauncher::users_path(const QString& node_dir) { return node_dir + QStringLiteral("/app_users.json"); }
+
 void SimNodeLauncher::note_user(const QString& node_dir) {
   if (node_dir.isEmpty() || AppUsers::is_user(users_path(node_dir))) return;
   {
     std::lock_guard<std::mutex> g(started_mutex());
     hook_quit();
   }
-  AppUsers::add_self(users_path(node_dir));
+  AppUsers::add_self(users_path(node_dir), core_conf_glbl().sim__keep_nodes_running.get());
+}
+
+void SimNodeLauncher::leave_running() {
+  QDirIterator it(SimEnv::root(), {QStringLiteral("node.json")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString dir = QFileInfo(it.next()).absolutePath();
+    if (AppUsers::is_user(users_path(dir))) AppUsers::leave_running(users_path(dir));
+  }
 }
 
 void SimNodeLauncher::stop_started() {

@@ -90,9 +90,13 @@ class SimNodeLauncher {
   // Records this application as a user of the node's daemon (a connection to it): the daemon outlives the quit of
   // the application that started it while this one lives.
   static void note_user(const QString& node_dir);
+  // The file listing the applications that use the node of node_dir (AppUsers); its daemon watches it.
+  static QString users_path(const QString& node_dir);
   // Stops the daemons this process started, took over or used, unless another living application on this home
   // uses them; connected to application exit unless sim__keep_nodes_running.
   static void stop_started();
+  // A quit that keeps the nodes running: this application stops using them, and they stay for the next start.
+  static void leave_running();
 
  private:
   static OPResult spawn(const QString& node_dir);

@@ -39,6 +39,33 @@ bool alive(qint64 pid) {
          QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid));
 }
 
+// The processes below pid, found through their parents.
+QList<qint64> descendants(qint64 pid) {
+  QMultiHash<qint64, qint64> children;
+  for (const QString& e : QDir("/proc").entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 p = e.toLongLong(&ok);
+    if (!ok) continue;
+    QFile f("/proc/" + e + "/stat");
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1) children.insert(fields[1].toLongLong(), p);
+  }
+  QList<qint64> out, todo{pid};
+  while (!todo.isEmpty())
+    for (qint64 c : children.values(todo.takeFirst())) {
+      out << c;
+      todo << c;
+    }
+  return out;
+}
+
+bool is_python(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  return f.open(QIODevice::ReadOnly) && f.readAll().contains("python");
+}
+
 void write_faults(const QJsonObject& o) {
   QDir().mkpath(SimEnv::root());
   QFile f(SimEnv::root() + QStringLiteral("/faults.json"));
@@ -289,6 +316,68 @@ class TestSimNode : public QObject {
     // This application's quit: no living application uses the worker any more, and it stops.
     SimNodeLauncher::stop_started();
     QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(theirs.pid); }, 10000));
+  }
+
+  // The application that used a worker is killed (no quit runs): the node finds every application that used it
+  // ended and stops its worker processes, the Python processes they started (a model build's among them) and
+  // itself, without waiting for an application to start again.
+  void a_killed_applications_worker_stops_what_it_ran() {
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_TEST_SECOND_APPLICATION", "1");
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return second.canReadLine() || second.state() == QProcess::NotRunning; }, 30000));
+    const QString dir = QString::fromLocal8Bit(second.readLine()).trimmed();
+    QVERIFY2(!dir.isEmpty(), "the second application launched no worker");
+    const SimNodeStatus node = SimNodeLauncher::status(dir);
+    auto c = control(node);
+    const Worker w = create_worker(*c);
+    QVERIFY(w.pid > 0);
+    // The worker starts the Python process of model builds as it starts.
+    QList<qint64> below;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          below = descendants(w.pid);
+          return std::any_of(below.begin(), below.end(), [](qint64 p) { return is_python(p); });
+        },
+        30000));
+    // Alive while its application lives.
+    QTest::qWait(1000);
+    QVERIFY(SimNodeLauncher::is_daemon(node.pid, dir));
+    QVERIFY(alive(w.pid));
+
+    ::kill(pid_t(second.processId()), SIGKILL);
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return zombie_or_gone(node.pid); }, 20000), "the node runs on");
+    QVERIFY2(QTest::qWaitFor([&] { return zombie_or_gone(w.pid); }, 5000), "its worker process runs on");
+    for (qint64 p : below) QVERIFY2(QTest::qWaitFor([&] { return zombie_or_gone(p); }, 5000), "a Python runs on");
+    QCOMPARE(SimNodeLauncher::status(dir).state, NodeState::STOPPED);
+  }
+
+  // A node another living application uses keeps running when the one that started it is killed.
+  void a_killed_starter_leaves_the_worker_another_application_uses() {
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_TEST_SECOND_APPLICATION", "1");
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return second.canReadLine() || second.state() == QProcess::NotRunning; }, 30000));
+    const QString dir = QString::fromLocal8Bit(second.readLine()).trimmed();
+    QVERIFY(!dir.isEmpty());
+    const SimNodeStatus node = SimNodeLauncher::status(dir);
+    SimNodeLauncher::note_user(dir);
+    ::kill(pid_t(second.processId()), SIGKILL);
+    QVERIFY(second.waitForFinished(10000));
+    QTest::qWait(1500);
+    QVERIFY(SimNodeLauncher::is_daemon(node.pid, dir));
+    QCOMPARE(SimNodeLauncher::status(dir).state, NodeState::RUNNING);
+    SimNodeLauncher::stop_started();
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(node.pid); }, 10000));
   }
 
   void capacity_fault_ends_without_a_daemon() {

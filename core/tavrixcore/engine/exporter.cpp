@@ -474,6 +474,7 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
   }
   const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   const QString tmp = SafeWrite::temp_path(path);
+  const WriteJournal::Entry journal(tmp, path);
   try {
     SafeWrite::EarlyWriteback early(tmp);
     con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT csv, HEADER, DELIMITER ',', QUOTE '\"', "
@@ -555,6 +556,7 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   auto table = eng.table_of(con, frame);
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
+  const WriteJournal::Entry journal(tmp, path);
   // Bytes, nested values and UUIDs shown as text are written in their own types where every text converts back.
   QHash<QString, QString> origins;
   for (const ColumnMeta& c : table->columns())

@@ -249,6 +249,7 @@ SafeWrite::File::~File() { discard(); }
 void SafeWrite::File::open(unsigned create_mode) {
   discard();
   check_destination(path_);
+  if (WriteJournal::is_temp_of(tmp_, path_)) journal_ = std::make_unique<WriteJournal::Entry>(tmp_, path_);
   fd_ = ::open(QFile::encodeName(tmp_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                static_cast<mode_t>(create_mode));
   if (fd_ < 0) fail(errno);
@@ -281,6 +282,7 @@ void SafeWrite::File::commit(std::optional<unsigned> new_mode) {
     throw Error(failure(path_, QString::fromLocal8Bit(std::strerror(err)), tmp_));
   }
   SafeWrite::commit(tmp_, path_, new_mode);
+  journal_.reset();
 }
 
 void SafeWrite::File::discard() {
@@ -288,12 +290,14 @@ void SafeWrite::File::discard() {
   ::close(fd_);
   fd_ = -1;
   QFile::remove(tmp_);
+  journal_.reset();
 }
 
 void SafeWrite::File::fail(int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   QFile::remove(tmp_);
+  journal_.reset();
   throw Error(failure(path_, QString::fromLocal8Bit(std::strerror(err)), tmp_));
 }
 

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "tavrixcore/util/write_journal.h"
 
 class QIODevice;
 
@@ -69,6 +72,8 @@ class SafeWrite {
   // A file written whole or not at all: its bytes go into a temporary file (`tmp`, by default temp_path()), each
   // write's count checked, and commit() closes it and renames it onto `path`. An earlier file at `path` stays as it
   // was until then. Destroyed before commit(), it removes the temporary. Every failure throws Error with failure().
+  // A temporary of temp_path()'s form is recorded in the WriteJournal while it is written, so that the next start
+  // removes it after a kill.
   class File {
    public:
     explicit File(QString path, QString tmp = {});
@@ -98,6 +103,7 @@ class SafeWrite {
     QString tmp_;
     int fd_ = -1;
     qint64 written_ = 0;
+    std::unique_ptr<WriteJournal::Entry> journal_;
   };
 
   // For a temporary file that another writer (the engine) fills: creates it empty and, while alive, starts the

@@ -626,17 +626,24 @@ class TestWsFile : public QObject {
              qPrintable(all));
   }
 
-  // A save killed before its rename leaves its hidden temporary beside the file. The next start's sweep removes it
-  // and nothing else: not the file, not a file of the same form that no writer of this home recorded, not the
-  // temporary of a save that a living application is writing.
-  void a_save_killed_midway_leaves_a_temporary_the_next_start_removes() {
-    const QString folder = tavrix_test::temp_dir("killed_save");
+  // A save or an Export Data killed before its rename leaves its hidden temporary beside the file. The next start's
+  // sweep removes it and nothing else: not the file, not a file of the same form that no writer of this home
+  // recorded, not the temporary of a write that a living application is making.
+  void a_write_killed_midway_leaves_a_temporary_the_next_start_removes_data() {
+    QTest::addColumn<QString>("writer");  // what the killed application writes, by its file's extension
+    QTest::newRow("worksheet save") << CoreDef::APP_FILE_TYPE;
+    QTest::newRow("Export Data to parquet") << ".parquet";
+    QTest::newRow("Export Data to Excel") << ".xlsx";
+  }
+  void a_write_killed_midway_leaves_a_temporary_the_next_start_removes() {
+    QFETCH(QString, writer);
+    const QString folder = tavrix_test::temp_dir("killed_write" + writer);
     QByteArray csv = "id,name,amount\n";
     for (int i = 0; i < 300000; ++i)
       csv += QByteArray::number(i) + ",name " + QByteArray::number(i % 977) + "," + QByteArray::number(i * 0.25) + "\n";
     const QString source = write_file(folder, "big.csv", csv);
-    const QString target = folder + "/big" + CoreDef::APP_FILE_TYPE;
-    const QString users = folder + "/.big" + CoreDef::APP_FILE_TYPE + ".0123456789abcdef0123456789abcdef.tmp";
+    const QString target = folder + "/big" + writer;
+    const QString users = folder + "/.big" + writer + ".0123456789abcdef0123456789abcdef.tmp";
     write_file(folder, QFileInfo(users).fileName(), "a user's own file");
     const QString living = SafeWrite::temp_path(target);
     const auto temporaries = [&] {
@@ -730,8 +737,8 @@ class TestWsFile : public QObject {
   }
 };
 
-// A second application that saves the worksheet of TVX_TEST_SAVE_CSV to TVX_TEST_SAVE_TO, with its rows, over and
-// over until it is killed.
+// A second application that saves the worksheet of TVX_TEST_SAVE_CSV to TVX_TEST_SAVE_TO, with its rows (or
+// exports its data there, by the file's extension), over and over until it is killed.
 int save_until_killed(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   SamplingSettings all_rows;
@@ -739,8 +746,13 @@ int save_until_killed(int argc, char** argv) {
   auto wsm = WorksheetManager::create({}, all_rows);
   if (!wsm->load(std::make_shared<LocalFileConnConf>(qEnvironmentVariable("TVX_TEST_SAVE_CSV"))).success) return 2;
   const auto target = std::make_shared<LocalFileConnConf>(qEnvironmentVariable("TVX_TEST_SAVE_TO"), "ALL", 0);
-  for (;;)
-    if (!wsm->save_ws(target, true).success) return 3;
+  const QString to = target->file_path;
+  for (;;) {
+    const OPResult r = to.endsWith(".parquet") ? wsm->export_to_parquet(to)
+                       : to.endsWith(".xlsx")  ? wsm->export_to_xl(to)
+                                               : wsm->save_ws(target, true);
+    if (!r.success) return 3;
+  }
 }
 
 int main(int argc, char** argv) {

@@ -572,6 +572,7 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
   check_sheets(sheets);
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
+  const WriteJournal::Entry journal(tmp, path);
   QStringList warnings;
   try {
     QuaZip zip(tmp);

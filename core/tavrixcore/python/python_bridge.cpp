@@ -126,8 +126,9 @@ class SparePool {
       spares_.erase(it);
     }
     out->proc->pump(0);
+    // One whose folder went meanwhile (the temporary folder emptied) has nowhere to read its request from.
     if (out->proc->finished() || out->program != program || out->script != script ||
-        out->memory_limit != PythonBridge::memory_limit_bytes()) {
+        out->memory_limit != PythonBridge::memory_limit_bytes() || !QFileInfo(out->folder->path()).isDir()) {
       drop(*out);
       out.reset();
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::tvxf_layout {
 
@@ -98,7 +99,7 @@ void plan_texts(ColPlan& c, qint64 bytes, qint64 n, Tvxf::Decimals decimals) {
 
 Writer::Writer(const QString& path, const Plan& plan) : file_(path), plan_(plan) {
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, file_.errorString()));
+    throw Error(SafeWrite::temp_failure(path, file_.errorString()));
   cursor_.assign(plan.sizes.size(), 0);
   text_base_.assign(plan.cols.size(), 0);
   QByteArray pre("TVXF", 4);
@@ -177,14 +178,14 @@ void Writer::close() {
     if (file_.size() < end) file_.resize(end);
   }
   if (!file_.flush() || file_.error() != QFileDevice::NoError)
-    throw Error(QStringLiteral("Could not write %1: %2").arg(file_.fileName(), file_.errorString()));
+    throw Error(SafeWrite::temp_failure(file_.fileName(), file_.errorString()));
   file_.close();
 }
 
 void Writer::put_raw(qint64 at, const void* data, qint64 size) {
   if (size == 0) return;
   if (!file_.seek(at) || file_.write(static_cast<const char*>(data), size) != size)
-    throw Error(QStringLiteral("Could not write %1: %2").arg(file_.fileName(), file_.errorString()));
+    throw Error(SafeWrite::temp_failure(file_.fileName(), file_.errorString()));
 }
 
 }  // namespace tavrixcore::tvxf_layout

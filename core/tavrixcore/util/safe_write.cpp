@@ -25,9 +25,11 @@ QString native(const QString& p) { return QDir::toNativeSeparators(p); }
 bool writable(const QString& p) { return ::access(QFile::encodeName(p).constData(), W_OK) == 0; }
 
 bool disk_is_full(const QString& path) {
+  // The nearest folder that exists: a folder that could not be made for want of room is on the same disk.
+  QString dir = QFileInfo(path).absolutePath();
+  while (!QFileInfo(dir).isDir() && QFileInfo(dir).absolutePath() != dir) dir = QFileInfo(dir).absolutePath();
   struct statvfs st {};
-  return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0 && st.f_bavail == 0 &&
-         st.f_blocks > 0;
+  return ::statvfs(QFile::encodeName(dir).constData(), &st) == 0 && st.f_bavail == 0 && st.f_blocks > 0;
 }
 
 // False with errno set when the file's data cannot be flushed to the disk.
@@ -201,13 +203,18 @@ QString SafeWrite::try_copy_file(const QString& from, const QString& path, std::
   return {};
 }
 
-QString SafeWrite::temp_failure(const QString& tmp, const QString& reason, const QString& source) {
-  const QString why = disk_is_full(tmp) ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : reason.trimmed();
+bool SafeWrite::no_room(const QString& path, const QString& reason) {
+  return disk_is_full(path) || reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+QString SafeWrite::temp_failure(const QString& tmp, const QString& reason, const QString& source, bool saving) {
+  const QString why = no_room(tmp, reason) ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : reason.trimmed();
   QString shown = why.isEmpty() ? QStringLiteral("the copy could not be written") : why;
   while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
   const QString dir = native(QFileInfo(tmp).absolutePath());
   if (source.isEmpty()) return QStringLiteral("No temporary copy can be written to the folder %1: %2.").arg(dir, shown);
-  return QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: %3.")
+  return (saving ? QStringLiteral("Cannot save to %1: no temporary copy can be written to the folder %2: %3.")
+                 : QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: %3."))
       .arg(native(source), dir, shown);
 }
 

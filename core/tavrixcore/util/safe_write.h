@@ -60,7 +60,11 @@ class SafeWrite {
   // For a temporary copy that this process reads back: "No temporary copy can be written to the folder <dir>:
   // <reason>.", or with the file it copies: "Cannot read <source>: no temporary copy can be written to the folder
   // <dir>: <reason>.". A full disk is named as such whatever `reason` says.
-  static QString temp_failure(const QString& tmp, const QString& reason, const QString& source = {});
+  // saving: `source` is the file being saved ("Cannot save to <source>: no temporary copy ...").
+  static QString temp_failure(const QString& tmp, const QString& reason, const QString& source = {},
+                              bool saving = false);
+  // Whether the folder of `path` has no room left, or `reason` says so.
+  static bool no_room(const QString& path, const QString& reason = {});
   // Writes `data` whole to the temporary copy `tmp` (created or truncated), or removes it and throws Error with
   // temp_failure().
   static void write_temp(const QString& tmp, const QByteArray& data, const QString& source = {});

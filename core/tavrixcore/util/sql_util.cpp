@@ -1,6 +1,7 @@
 #include "tavrixcore/util/sql_util.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -50,13 +51,27 @@ QString SQLUtil::engine_reason(const QString& text, const QString& file) {
     kept << line;
     if (engine_line.match(line).hasMatch()) break;
   }
-  QString out = kept.join(QLatin1Char('\n')).trimmed();
+  const QString joined = kept.join(QLatin1Char('\n')).trimmed();
   const QString dir = CorePaths::temp_folder();
-  if (!dir.isEmpty()) {
-    // A path inside the folder, up to a quote, a space, a parenthesis or the end.
-    const QRegularExpression path(QRegularExpression::escape(QDir::cleanPath(dir)) + QStringLiteral(R"(/[^'"\s)]*)"));
-    out.replace(path, file.isEmpty() ? QStringLiteral("a temporary file") : file);
+  if (dir.isEmpty()) return joined;
+  // A path inside the folder, up to a quote, a space, a parenthesis or the end, without the punctuation after it.
+  // A folder (one said to have no room) reads as the temporary folder itself, a file as `file`.
+  static const QRegularExpression tail_punct(QStringLiteral(R"([:.,;]+$)"));
+  const QRegularExpression path(QRegularExpression::escape(QDir::cleanPath(dir)) + QStringLiteral(R"(/[^'"\s)]*)"));
+  QString out;
+  qsizetype last = 0;
+  for (auto it = path.globalMatch(joined); it.hasNext();) {
+    const auto m = it.next();
+    QString found = m.captured();
+    const auto punct = tail_punct.match(found);
+    if (punct.hasMatch()) found.chop(punct.capturedLength());
+    const bool folder = joined.left(m.capturedStart()).endsWith(QStringLiteral("folder ")) || QFileInfo(found).isDir();
+    out += joined.mid(last, m.capturedStart() - last);
+    out += folder ? QDir::toNativeSeparators(QDir::cleanPath(dir))
+                  : (file.isEmpty() ? QStringLiteral("a temporary file") : file);
+    last = m.capturedStart() + found.size();
   }
+  out += joined.mid(last);
   return out;
 }
 

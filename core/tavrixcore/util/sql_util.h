@@ -13,7 +13,8 @@ class SQLUtil {
   static bool is_internal_table_name(const QString& name);
   // What a user may read of an error text holding a data engine error: the lines up to the engine's own reason
   // line ("Binder Error: ..."), without the query, file lines or hints after it, and never a quoted query
-  // ("LINE 1: ..."); the application's temporary paths read as `file` ("a temporary file" when empty).
+  // ("LINE 1: ..."); the application's temporary files read as `file` ("a temporary file" when empty), a folder
+  // inside its temporary folder as that folder.
   static QString engine_reason(const QString& text, const QString& file = {});
 };
 

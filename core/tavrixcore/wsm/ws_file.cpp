@@ -122,9 +122,14 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
             .arg(first_position)
             .arg(cols, table.quoted_name(), where, quote_literal(pq)));
   } catch (const Error& e) {
-    // The engine's text names the temporary copy: the user reads the worksheet file instead.
+    // The engine's text names the temporary copy: the user reads the worksheet file instead, or, when the
+    // temporary folder has no room, that folder (the worksheet's own may have room to spare).
     log_manager_glbl().get_logger().warning(QStringLiteral("Cannot save to %1: %2").arg(path, e.message()));
-    throw Error(SafeWrite::failure(path, SQLUtil::engine_reason(e.message(), path)));
+    const QString reason = SQLUtil::engine_reason(e.message(), path);
+    if (SafeWrite::no_room(pq, e.message()))
+      throw Error(
+          SafeWrite::temp_failure(CorePaths::temp_folder() + QStringLiteral("/rows.parquet"), e.message(), path, true));
+    throw Error(SafeWrite::failure(path, reason));
   }
   QFile f(pq);
   if (!f.open(QIODevice::ReadOnly))

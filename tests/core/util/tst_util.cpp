@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QtTest>
 
 #include "support/test_support.h"
@@ -184,6 +185,14 @@ void TestUtil::engine_reason_data() {
                                         "IO Error: Could not read TMP/wsfile_x/rows.parquet\nmore"
                                      << "Error: Cannot read /data/w.tvxw: the saved rows are damaged\n"
                                         "IO Error: Could not read /data/w.tvxw";
+  QTest::newRow("a folder without room") << "No temporary copy can be written to the folder TMP/run_x1: No space left "
+                                            "on device."
+                                         << "No temporary copy can be written to the folder TMP: No space left on "
+                                            "device.";
+  QTest::newRow("a file, then punctuation") << "IO Error: Could not write TMP/frame_1.tvxf: No space left on device"
+                                            << "IO Error: Could not write /data/w.tvxw: No space left on device";
+  QTest::newRow("the folder itself") << "No temporary copy can be written to the folder TMP: No space left on device."
+                                     << "No temporary copy can be written to the folder TMP: No space left on device.";
   QTest::newRow("not the engine's: lines kept") << "Filter error at 5: unknown column\ncol[x] > 1\n    ^"
                                                 << "Filter error at 5: unknown column\ncol[x] > 1\n    ^";
   QTest::newRow("not the engine's: query cut") << "Could not run\nLINE 1: SELECT 1"
@@ -194,7 +203,8 @@ void TestUtil::engine_reason() {
   QFETCH(QString, text);
   QFETCH(QString, expected);
   const QString tmp = CorePaths::temp_folder();
-  QCOMPARE(SQLUtil::engine_reason(QString(text).replace("TMP", tmp), "/data/w.tvxw"), expected);
+  QCOMPARE(SQLUtil::engine_reason(QString(text).replace("TMP", tmp), "/data/w.tvxw"),
+           QString(expected).replace("TMP", QDir::toNativeSeparators(QDir::cleanPath(tmp))));
 }
 
 void TestUtil::replace_table_name() {

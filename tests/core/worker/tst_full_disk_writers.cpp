@@ -25,6 +25,7 @@
 #include "tavrixcore/api_manager/load_ws_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/api_manager/wire_codec.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -305,7 +306,8 @@ class TestFullDiskWriters : public QObject {
   void a_temporary_copy_without_room_fails_with_the_disks_reason_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("leave_kib");
-    for (const char* kind : {"quote repair", "paste", "worksheet rows", "worksheet reopened"}) {
+    for (const char* kind :
+         {"quote repair", "paste", "worksheet rows", "worksheet reopened", "worksheet saved", "Python step"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1, room for part of it").arg(kind))) << QString(kind) << 8;
       QTest::newRow(qPrintable(QStringLiteral("%1, full").arg(kind))) << QString(kind) << 0;
     }
@@ -322,6 +324,10 @@ class TestFullDiskWriters : public QObject {
     // A worksheet file holding its rows: they are unpacked to the temporary folder when it is opened.
     const QString ws_path = local_.filePath(QStringLiteral("rows") + CoreDef::APP_FILE_TYPE);
     const bool worksheet = kind.startsWith(QLatin1String("worksheet"));
+    const bool saving = kind == QLatin1String("worksheet saved");
+    const bool python = kind == QLatin1String("Python step");
+    if (python && !QFile::exists(QStringLiteral("/usr/bin/python3"))) QSKIP("no /usr/bin/python3");
+    if (python) core_conf_glbl().python__interpreter.set(QStringLiteral("/usr/bin/python3"));
     if (worksheet) {
       SamplingSettings all_rows;
       all_rows.change_with_sampling_technique(SamplingSettings::ALL);
@@ -338,6 +344,29 @@ class TestFullDiskWriters : public QObject {
           return {DataFrame::read_csv_text(QString::fromUtf8(csv), QLatin1Char(','), true)->row_count(), {}};
         if (kind == QLatin1String("worksheet rows"))
           return {WsFile::read(ws_path, eng.new_table_name(QStringLiteral("w"))).table->row_count(), {}};
+        if (saving || python) {
+          // Saved with its rows (packed in the temporary folder first), or run through a Python step (its rows
+          // handed over there).
+          SamplingSettings all_rows;
+          all_rows.change_with_sampling_technique(SamplingSettings::ALL);
+          auto wsm = WorksheetManager::create({}, all_rows);
+          if (!wsm->load(std::make_shared<LocalFileConnConf>(path)).success) return {-2, QStringLiteral("no load")};
+          OPResult r;
+          if (saving) {
+            r = wsm->save_ws(std::make_shared<LocalFileConnConf>(ws_path, QStringLiteral("ALL"), 0), true);
+          } else {
+            const QString code = QStringLiteral("def f(df):\n    df['m'] = 1\n    return df\n");
+            const Step step(StepType::RUN_CODE,
+                            StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                                       {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+            const QList<OPResult> results = wsm->run_step_list({step}, false);
+            r = results.value(0, OPResult::fail(QStringLiteral("no result")));
+            if (r.success && wsm->ws()->df()->column_index(QStringLiteral("m")) < 0) r = OPResult::fail("no column m");
+          }
+          const qint64 n = r.success ? wsm->ws()->df()->row_count() : -1;
+          wsm->delete_();
+          return {n, r.success ? QString() : r.msgs_text() + QLatin1Char('\n') + r.details};
+        }
         if (kind == QLatin1String("worksheet reopened")) {
           // As the application opens it: the manager's message is the one the user reads.
           auto wsm = WorksheetManager::create();
@@ -368,9 +397,13 @@ class TestFullDiskWriters : public QObject {
     // The folder named is the one without room, never the worksheet file.
     QVERIFY2(!msg.contains(QStringLiteral("folder ") + ws_path), qPrintable(msg));
     if (worksheet)
-      QVERIFY2(msg.startsWith(QStringLiteral("Cannot read %1: no temporary copy can be written to the folder %2: No "
+      QVERIFY2(msg.startsWith(QStringLiteral("Cannot %1 %2: no temporary copy can be written to the folder %3: No "
                                              "space left on device")
-                                  .arg(ws_path, CorePaths::temp_folder())),
+                                  .arg(saving ? "save to" : "read", ws_path, CorePaths::temp_folder())),
+               qPrintable(msg));
+    if (python)
+      QVERIFY2(msg.contains(QStringLiteral("o temporary copy can be written to the folder %1: No space left on device")
+                                .arg(CorePaths::temp_folder())),
                qPrintable(msg));
   }
 };

@@ -33,6 +33,10 @@
 // and quick sorts, each sort replacing the earlier one as the worksheet tab does); each result is checked against a
 // fresh replay of the same steps. Its rows give the time after 100 steps against the time after 1.
 //
+// The history_memory family builds the same 100-step history in one fresh process and reports that process's own
+// resident memory (VmRSS) after the load, after the steps, right after the worksheet is closed and 3 s later, with
+// the versions and checkpoints the history kept.
+//
 // The sum families time a Group By (by cat), a daily Time Sample and a Quick Pivot (cat by flag) summing one column,
 // after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
 // double (_dbl), as an exact DECIMAL(18,2) (_exact) and as an exact DECIMAL(38,10) (_exact38). Their check: every
@@ -46,7 +50,7 @@
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
-//           export_csv export_json export_parquet export_xlsx quick_stats col_stats history
+//           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
 //           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled fidelity
 #include <sys/resource.h>
@@ -58,6 +62,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -895,6 +900,51 @@ int run_history_phase(const QString& dir, const QString& arg) {
   return 0;
 }
 
+// The process's own resident memory now, in MB (VmRSS).
+double own_rss_mb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
+
+// Child side of the history's memory: the process's own resident memory after the load, after `arg` steps of the
+// history, right after the worksheet is closed (as closing its tab does) and 3 s later, and the versions and
+// checkpoints the history kept.
+int run_history_memory_phase(const QString& dir, const QString& arg) {
+  const int steps = arg.toInt();
+  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  double loaded = 0, after = 0, closed = 0;
+  qint64 versions = 0, checkpoints = 0;
+  {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    if (!wsm->load(std::make_shared<LocalFileConnConf>(csv)).success) return 1;
+    loaded = own_rss_mb();
+    try {
+      HistorySheet sheet(wsm);
+      for (int i = 0; sheet.steps() < steps; ++i) sheet.act(history_action(i));
+    } catch (const Error& e) {
+      std::printf("fail %s\n", qPrintable(e.message()));
+      return 1;
+    }
+    after = own_rss_mb();
+    const auto [v, c] = wsm->kept_versions();
+    versions = v;
+    checkpoints = c;
+    wsm->delete_();
+  }
+  closed = own_rss_mb();
+  // The engine's allocator gives freed memory back to the system after a short delay.
+  QThread::msleep(3000);
+  const double idle = own_rss_mb();
+  std::printf(
+      "rss_loaded_mb=%.0f rss_steps_mb=%.0f rss_closed_mb=%.0f rss_closed_idle_3s_mb=%.0f versions=%lld "
+      "checkpoints=%lld\n",
+      loaded, after, closed, idle, static_cast<long long>(versions), static_cast<long long>(checkpoints));
+  return 0;
+}
+
 struct Run {
   double seconds = -1;
   double peak_mb = 0;     // as the child reported it
@@ -1020,6 +1070,30 @@ void compare_history(const char* self, const QString& dir, int pairs) {
   }
 }
 
+// Parent side of the history's memory: one fresh process, its own resident memory at each point.
+void history_memory(const char* self, const QString& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string dir_s = dir.toStdString();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    execl(self, self, "--phase", "history_memory", dir_s.c_str(), "100", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::printf("%-14s %s", "history_memory", out.empty() ? "failed\n" : out.c_str());
+  std::fflush(stdout);
+}
+
 // Runs one family `pairs` times on each side (raw_phase null: the worksheet side only) and prints its row.
 void compare_family(const char* self, const QString& dir, const char* name, const char* raw_phase, const char* ws_phase,
                     int index, int pairs) {
@@ -1099,6 +1173,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[2], "history") == 0)
       return run_history_phase(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]));
+    if (std::strcmp(argv[2], "history_memory") == 0)
+      return run_history_memory_phase(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]));
     if (std::strstr(argv[2], "_after"))
       return run_after_load_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     return run_phase(QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
@@ -1129,6 +1205,7 @@ int main(int argc, char** argv) {
     if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))
       compare_family(argv[0], dir, all[i].label ? all[i].label : all[i].name, "raw", "ws", i, pairs);
   if (only.isEmpty() || only.contains(QStringLiteral("history"))) compare_history(argv[0], dir, pairs);
+  if (only.isEmpty() || only.contains(QStringLiteral("history_memory"))) history_memory(argv[0], dir);
   const auto after = after_load_families();
   for (int i = 0; i < after.size(); ++i) {
     if (!only.isEmpty() && !only.contains(QString::fromLatin1(after[i].name))) continue;

@@ -7,6 +7,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/thread_manager.h"
+#include "shell/left_unsaved_offer.h"
 #include "shell/main_win.h"
 #include "shell/shell_services.h"
 #include "shell/tab.h"
@@ -99,6 +100,8 @@ bool MainWin::_offer_newer_node_version(const std::optional<QString>& newer_vers
 void MainWin::_delayed_start_tasks_sync_blocking() {
   try {
     _open_initial_files_startup_blocking();
+    offer_left_unsaved_worksheets(this,
+                                  [this](const QString& path) { hub().on_open_tab(local_file_tab_opening(path)); });
     QTimer::singleShot(3000, this, [this] { _ask_to_show_tutorial_startup_blocking(); });
   } catch (...) {
     qt_exception_hook().report_current_exception();

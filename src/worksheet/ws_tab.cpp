@@ -529,7 +529,7 @@ void WSTab::_ask_about_left_autosave(const QString& msg, bool can_show) {
   if (!alert_box || state() == TabState::DELETED || !core->offered_left_autosave()) return;
   QMessageBox::StandardButtons buttons = QMessageBox::Save | QMessageBox::Discard;
   if (can_show) buttons |= QMessageBox::Open;
-  const auto answer = alert_box->question(msg, {}, LeftAutosave::TITLE, std::nullopt, buttons,
+  const auto answer = alert_box->question(msg, {}, tavrixcore::LeftAutosave::TITLE, std::nullopt, buttons,
                                           can_show ? QMessageBox::Open : QMessageBox::Save, {},
                                           {{QMessageBox::Open, QStringLiteral("Show Changes")},
                                            {QMessageBox::Save, QStringLiteral("Keep Aside")},

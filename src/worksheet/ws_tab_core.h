@@ -17,9 +17,9 @@
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/left_autosave.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/future_action.h"
-#include "worksheet/left_autosave.h"
 
 class BusyNotificationThread;
 class SaveWsThread;
@@ -133,7 +133,7 @@ class WSTabCore : public QObject {
   // the tab has unsaved changes of its own or is busy), and it is removed once they are applied and autosaved here.
   enum class LeftAutosaveAnswer { SHOW, KEEP_ASIDE, DISCARD };
   // The autosave now offered, if any.
-  const LeftAutosave* offered_left_autosave() const;
+  const tavrixcore::LeftAutosave* offered_left_autosave() const;
   bool can_show_left_autosave() const;
   // False when the answer could not be carried out (reported); the autosave then stays offered.
   bool answer_left_autosave(LeftAutosaveAnswer answer);
@@ -297,7 +297,7 @@ class WSTabCore : public QObject {
   void _offer_left_autosave();
   // A restore run ended: its autosave goes once its steps are applied.
   void _left_autosave_restored(bool success);
-  QList<LeftAutosave> _left_autosaves;
+  QList<tavrixcore::LeftAutosave> _left_autosaves;
   QString _left_ws_file;
   bool _left_offered = false;  // the first of _left_autosaves was offered and waits for its answer
   bool _restoring_left = false;

@@ -12,20 +12,26 @@
 #include <iostream>
 #include <thread>
 
+#include <QApplication>
+
 #include "common/ws_fixture.h"
 #include "foundation/thread_coordinator.h"
+#include "shell/left_unsaved_offer.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/wsm/left_autosave.h"
 #include "worksheet/busy_notification_thread.h"
-#include "worksheet/left_autosave.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
 using ws_fixture::column;
 using Answer = WSTabCore::LeftAutosaveAnswer;
+using tavrix_test::BoxRecorder;
 
 namespace {
 
@@ -234,6 +240,77 @@ class TestLeftAutosave : public QObject {
     b->delete_();
   }
 
+  // A worksheet never saved has its autosave in the autosave folder: one an ended application left is offered at
+  // the next start, and each answer does what it says; without one it stays and is offered again. A living
+  // application's is never offered.
+  void unsaved_worksheets_of_ended_applications_are_offered_at_a_start_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("opened") << int(QMessageBox::Open);
+    QTest::newRow("kept aside") << int(QMessageBox::Save);
+    QTest::newRow("discarded") << int(QMessageBox::Discard);
+    QTest::newRow("no answer") << int(QMessageBox::NoButton);
+  }
+  void unsaved_worksheets_of_ended_applications_are_offered_at_a_start() {
+    QFETCH(int, answer);
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("never_saved_%1").arg(answer));
+    const QString csv = tavrix_test::write_file(dir, "people.csv", "id,name\n1,bob\n2,ann\n");
+    const auto [pid, left] = first_app_left_work(csv, "kill");
+    QVERIFY2(pid > 0 && left.startsWith(CoreDef::AUTOSAVE_PATH()), qPrintable(left));
+    const QByteArray left_bytes = read_all(left);
+    // This application's own unsaved worksheet.
+    auto mine = open_file(&owner_, csv);
+    mine->load();
+    QVERIFY(wait_ready(*mine));
+    QVERIFY(mine->run_step(ws_steps::rename_column_step("name", "who")));
+    QVERIFY(wait_ready(*mine));
+    const QString own = mine->get_autosave_path();
+    QVERIFY(QFile::exists(own));
+
+    const QString folder = CorePaths::working_dir();
+    const auto kept_files = [&] {
+      return QDir(folder).entryList({"people unsaved *" + CoreDef::APP_FILE_TYPE}, QDir::Files);
+    };
+    const QStringList before = kept_files();
+    QStringList opened;
+    {
+      BoxRecorder boxes{static_cast<QMessageBox::StandardButton>(answer)};
+      offer_left_unsaved_worksheets(nullptr, [&](const QString& p) { opened << p; });
+      QVERIFY(!boxes.boxes.isEmpty());
+      const QString text = boxes.texts().first();
+      QVERIFY2(text.startsWith("The worksheet people, never saved, has unsaved changes from Tavrix applications that "
+                               "have ended (process " +
+                               QString::number(pid) + "), the latest autosaved at "),
+               qPrintable(text));
+      QVERIFY2(!text.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(text));
+    }
+    QStringList added = kept_files();
+    for (const QString& b : before) added.removeAll(b);
+    QVERIFY(QFile::exists(own));
+    QCOMPARE(QFile::exists(left), answer == int(QMessageBox::NoButton));
+    if (answer == int(QMessageBox::NoButton)) {
+      QCOMPARE(read_all(left), left_bytes);
+      QVERIFY(added.isEmpty() && opened.isEmpty());
+      BoxRecorder again(QMessageBox::Discard);
+      offer_left_unsaved_worksheets(nullptr, {});
+      QCOMPARE(again.boxes.size(), 1);
+      QVERIFY(!QFile::exists(left));
+    } else if (answer == int(QMessageBox::Discard)) {
+      QVERIFY(added.isEmpty() && opened.isEmpty());
+    } else {
+      QCOMPARE(added.size(), 1);
+      const QString kept = folder + "/" + added.first();
+      QCOMPARE(read_all(kept), left_bytes);
+      QCOMPARE(opened, answer == int(QMessageBox::Open) ? QStringList{kept} : QStringList());
+      auto back = open_file(&owner_, kept);
+      back->load();
+      QVERIFY(wait_ready(*back));
+      QVERIFY(back->wsm()->ws()->df()->column_index("idA2") >= 0);
+      back->delete_();
+      QFile::remove(kept);
+    }
+    mine->delete_();
+  }
+
   // A tab with unsaved changes of its own is not offered Show Changes, and refuses it; two left autosaves are
   // offered one after the other, the newest first.
   void show_needs_a_tab_without_changes_and_each_is_offered_in_turn() {
@@ -270,7 +347,7 @@ class TestLeftAutosave : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (qEnvironmentVariableIsSet(CHILD_ENV)) return first_application(qEnvironmentVariable(CHILD_ENV));
   TestLeftAutosave tc;
   QTEST_SET_MAIN_SOURCE_PATH

@@ -1,9 +1,10 @@
-#include "worksheet/left_autosave.h"
+#include "tavrixcore/wsm/left_autosave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 
 #include "tavrixcore/core_conf/core_conf.h"
@@ -13,7 +14,7 @@
 #include "tavrixcore/util/app_instance.h"
 #include "tavrixcore/wsm/ws_file.h"
 
-using namespace tavrixcore;
+namespace tavrixcore {
 
 namespace {
 
@@ -68,7 +69,7 @@ QString LeftAutosave::question(const QString& ws_file, bool can_show) const {
                                           : QStringLiteral("its %1 steps").arg(step_count);
   QString msg = QStringLiteral("%1 has unsaved changes from %2, autosaved at %3.\n\n").arg(file, who, when_text(made));
   if (can_show)
-    msg += QStringLiteral("Show Changes applies %1 to this worksheet, as that application had them. ").arg(steps);
+    msg += QStringLiteral("Show Changes applies %1 to this worksheet, as that application left it. ").arg(steps);
   else
     msg += QStringLiteral("This worksheet already shows other unsaved changes, so these cannot be shown in it. ");
   msg += QStringLiteral(
@@ -77,13 +78,65 @@ QString LeftAutosave::question(const QString& ws_file, bool can_show) const {
   return msg;
 }
 
+QList<LeftAutosave> LeftAutosave::find_unsaved_worksheets() {
+  // "<tab name>[.<worksheet id>].<owner>" + the worksheet extension; the owner is "<pid>-<start>-<tab>".
+  static const QRegularExpression owner(QStringLiteral("^\\d+-\\d+(-[A-Za-z0-9]+)*$"));
+  static const QRegularExpression uuid(
+      QStringLiteral("^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
+  QList<LeftAutosave> left;
+  const QString ext = CoreDef::APP_FILE_TYPE;
+  for (const QFileInfo& e : QDir(CoreDef::AUTOSAVE_PATH()).entryInfoList(QDir::Files | QDir::Hidden)) {
+    QString n = e.fileName();
+    if (!n.endsWith(ext)) continue;
+    n.chop(ext.size());
+    const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) continue;
+    const QString id = n.mid(dot + 1);
+    if (!owner.match(id).hasMatch() || AppInstance::alive(id)) continue;
+    LeftAutosave a;
+    a.path = e.absoluteFilePath();
+    a.pid = id.section(QLatin1Char('-'), 0, 0);
+    a.made = e.lastModified();
+    a.name = n.left(dot);
+    const qsizetype ws_dot = a.name.lastIndexOf(QLatin1Char('.'));
+    if (ws_dot > 0 && uuid.match(a.name.mid(ws_dot + 1)).hasMatch()) a.name = a.name.left(ws_dot);
+    left << a;
+  }
+  std::sort(left.begin(), left.end(), [](const LeftAutosave& a, const LeftAutosave& b) { return a.made > b.made; });
+  return left;
+}
+
+QString LeftAutosave::unsaved_worksheets_question(const QList<LeftAutosave>& left, const QString& folder) {
+  QStringList pids, names;
+  for (const LeftAutosave& a : left) {
+    if (!pids.contains(a.pid)) pids << a.pid;
+    names << a.name;
+  }
+  const QString what = left.size() == 1 ? QStringLiteral("The worksheet %1, never saved, has").arg(names.first())
+                                        : QStringLiteral("%1 worksheets never saved (%2) have")
+                                              .arg(left.size())
+                                              .arg(names.join(QStringLiteral(", ")));
+  return QStringLiteral(
+             "%1 unsaved changes from Tavrix applications that have ended (process %2), the latest "
+             "autosaved at %3.\n\nOpen keeps each as a worksheet file of its own in %4 and opens it. Keep "
+             "Aside keeps them there without opening them. Discard deletes them.\n\nUntil you answer, they "
+             "stay where they are and are offered again at the next start.")
+      .arg(what, pids.join(QStringLiteral(", ")), when_text(left.first().made), QDir::toNativeSeparators(folder));
+}
+
 QString LeftAutosave::keep_aside(const QString& ws_file) const {
+  return keep_aside_in(QFileInfo(ws_file).absolutePath(), base_name(ws_file));
+}
+
+QString LeftAutosave::keep_aside_in(const QString& folder, const QString& name) const {
   if (!QFile::exists(path))
     throw Error(QStringLiteral("The unsaved changes %1 are no longer there: another application took them")
                     .arg(QDir::toNativeSeparators(path)));
-  const QDir dir = QFileInfo(ws_file).dir();
-  const QString stem =
-      base_name(ws_file) + QStringLiteral(" unsaved ") + made.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+  if (!QDir().mkpath(folder))
+    throw Error(QStringLiteral("Could not keep the unsaved changes %1 aside: the folder %2 cannot be made")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)));
+  const QDir dir(folder);
+  const QString stem = name + QStringLiteral(" unsaved ") + made.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
   QString target = dir.filePath(stem + CoreDef::APP_FILE_TYPE);
   for (int n = 2; QFileInfo::exists(target); ++n)
     target = dir.filePath(stem + QStringLiteral(" (%1)").arg(n) + CoreDef::APP_FILE_TYPE);
@@ -98,3 +151,5 @@ void LeftAutosave::discard() const {
   if (QFile::exists(path) && !QFile::remove(path))
     throw Error(QStringLiteral("Could not delete the unsaved changes %1").arg(QDir::toNativeSeparators(path)));
 }
+
+}  // namespace tavrixcore

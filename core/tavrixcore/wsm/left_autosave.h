@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace tavrixcore {
+
 // The unsaved work an application that ended (killed, or quit without saving) left beside a worksheet file: its
 // autosave. It is never taken or removed without the user's answer: shown (its steps applied), kept aside as a
 // worksheet file of its own, or discarded.
@@ -21,8 +23,19 @@ struct LeftAutosave {
   // Renames it to a visible worksheet file beside `ws_file` ("<name> unsaved <when>.tvx", never over another
   // file) and answers that file; throws Error naming the cause.
   QString keep_aside(const QString& ws_file) const;
+  // The same into `folder` (made when missing) under `name`.
+  QString keep_aside_in(const QString& folder, const QString& name) const;
+
+  // The autosaves of worksheets never saved (in the autosave folder) that applications which ended left, newest
+  // first; `name` is the worksheet's tab name.
+  static QList<LeftAutosave> find_unsaved_worksheets();
+  QString name;
+  // The question asked at a start for them: how many, which processes, the latest time, and where they go.
+  static QString unsaved_worksheets_question(const QList<LeftAutosave>& left, const QString& folder);
   // Removes it; throws Error naming the file when it stays.
   void discard() const;
 
   inline static const QString TITLE = QStringLiteral("Unsaved changes found");
 };
+
+}  // namespace tavrixcore

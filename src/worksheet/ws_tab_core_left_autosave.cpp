@@ -5,8 +5,6 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/steps/step_type.h"
-#include "tavrixcore/wsm/ws_file.h"
 #include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
@@ -41,13 +39,7 @@ bool WSTabCore::answer_left_autosave(LeftAutosaveAnswer answer) {
                              .arg(left.path));
           return false;
         }
-        if (!QFile::exists(left.path))
-          throw Error(QStringLiteral("The unsaved changes %1 are no longer there: another application took them")
-                          .arg(left.path));
-        const WsFile::ReadResult rr = WsFile::read(left.path, {}, false);
-        QList<Step> steps;
-        for (const Step& s : rr.content.steps)
-          if (!StepType_is_load_step(s.step_type)) steps << s;
+        const QList<Step> steps = left.steps();
         if (!ws_ready_check()) return false;
         _restoring_left = true;
         if (!run_step_list(steps, false, true)) {

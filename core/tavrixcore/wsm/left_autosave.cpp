@@ -147,6 +147,16 @@ QString LeftAutosave::keep_aside_in(const QString& folder, const QString& name) 
   return target;
 }
 
+QList<Step> LeftAutosave::steps() const {
+  if (!QFile::exists(path))
+    throw Error(QStringLiteral("The unsaved changes %1 are no longer there: another application took them")
+                    .arg(QDir::toNativeSeparators(path)));
+  QList<Step> out;
+  for (const Step& s : WsFile::read(path, {}, false).content.steps)
+    if (!StepType_is_load_step(s.step_type)) out << s;
+  return out;
+}
+
 void LeftAutosave::discard() const {
   if (QFile::exists(path) && !QFile::remove(path))
     throw Error(QStringLiteral("Could not delete the unsaved changes %1").arg(QDir::toNativeSeparators(path)));

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "tavrixcore/steps/step.h"
+
 namespace tavrixcore {
 
 // The unsaved work an application that ended (killed, or quit without saving) left beside a worksheet file: its
@@ -32,6 +34,8 @@ struct LeftAutosave {
   QString name;
   // The question asked at a start for them: how many, which processes, the latest time, and where they go.
   static QString unsaved_worksheets_question(const QList<LeftAutosave>& left, const QString& folder);
+  // Its steps after the load; throws Error naming the file when it cannot be read.
+  QList<Step> steps() const;
   // Removes it; throws Error naming the file when it stays.
   void discard() const;
 

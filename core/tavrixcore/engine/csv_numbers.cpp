@@ -12,57 +12,37 @@ namespace tavrixcore::engine::delimited {
 const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
 const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
 
-// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
-QString decimal_comma_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
-             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
-             "ELSE error('decimal comma column %3') END")
-      .arg(quoted, DECIMAL_COMMA_NUMBER)
-      .arg(index);
-}
-
-const QString PLAIN_DECIMAL = QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)");
-
 namespace {
 
-// The significant digits of a number's text: no sign, point, exponent or zeros at either end ("-0.0120e5" -> "12").
-QString significant_digits(const QString& v) {
-  return QStringLiteral(
-             "rtrim(ltrim(replace(ltrim(ltrim(split_part(lower(%1), 'e', 1), '+'), '-'), '.', ''), '0'), "
-             "'0')")
-      .arg(v);
-}
-
-// Whether the text `v` (trimmed) is a value a float does not hold as written: a plain decimal with a point and
-// more than 15 significant digits that the float's shortest text does not give back (a float written by pandas
-// keeps its 16 or 17 digits), or a number beyond a float's range that is not written as an infinity. (Whole
-// numbers are checked once the column is read: they make an integer column, or text beyond 64 bits.)
-QString float_loses(const QString& v) {
-  const QString digits = significant_digits(v);
-  return QStringLiteral(
-             "CASE WHEN regexp_full_match(%1, '%2') THEN contains(%1, '.') AND length(%3) > 15 AND (length(%3) > 17 "
-             "OR %3 IS DISTINCT FROM %4) ELSE isinf(TRY_CAST(%1 AS DOUBLE)) AND NOT regexp_full_match(lower(%1), "
-             "'[+-]?inf(inity)?') END")
-      .arg(v, PLAIN_DECIMAL, digits,
-           significant_digits(QStringLiteral("CAST(TRY_CAST(%1 AS DOUBLE) AS VARCHAR)").arg(v)));
-}
-
-// A text short enough, and without an exponent, to be held by a float as written.
-QString float_short(const QString& v) {
-  return QStringLiteral("(length(%1) <= 15 AND NOT contains(%1, 'e') AND NOT contains(%1, 'E'))").arg(v);
-}
+// The NumberText kinds a float column holds as written: whole numbers a double gives back, floats, infinities and NaN.
+const QString FLOAT_KINDS = QStringLiteral("(1, 4, 8)");
 
 }  // namespace
 
+// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
+QString decimal_comma_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN %2 IN %3 "
+             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
+             "ELSE error('decimal comma column %4: ' || %1) END")
+      .arg(quoted, number_kind_expr(quoted, ','), FLOAT_KINDS)
+      .arg(index);
+}
+
+QString number_kind_expr(const QString& v, char mark) {
+  return QStringLiteral("tvx_number_kind(%1, '%2')").arg(v, QChar::fromLatin1(mark));
+}
+
 QString float_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN %2 THEN coalesce(TRY_CAST(%1 AS DOUBLE), error('float column %3: ' "
-             "|| %1)) WHEN %4 THEN error('float column %3: ' || %1) ELSE coalesce(TRY_CAST(%1 AS DOUBLE), "
-             "error('float column %3: ' || %1)) END")
-      .arg(quoted, float_short(quoted))
-      .arg(index)
-      .arg(float_loses(QStringLiteral("trim(%1)").arg(quoted)));
+             "CASE WHEN %1 IS NULL THEN NULL WHEN %2 IN %3 THEN coalesce(TRY_CAST(trim(%1) AS DOUBLE), "
+             "error('float column %4: ' || %1)) ELSE error('float column %4: ' || %1) END")
+      .arg(quoted, number_kind_expr(quoted, '.'), FLOAT_KINDS)
+      .arg(index);
+}
+
+QString exact_decimal_expr(const QString& quoted, const QString& type, char mark) {
+  return QStringLiteral("CAST(tvx_number_plain(%1, '%2') AS %3)").arg(quoted, QChar::fromLatin1(mark), type);
 }
 
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
@@ -77,7 +57,8 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
   if (doubles.isEmpty()) return {};
   auto check = [](const QString& v) {
     return QStringLiteral(
-               "count_if(isinf(%1) OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / 1e6 THEN "
+               "count_if(isinf(%1) OR abs(%1) >= 1e15 OR %1 = 0 OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / "
+               "1e6 THEN "
                "length(ltrim(replace("
                "replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) > 15 ELSE false END)")
         .arg(v);
@@ -108,30 +89,58 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
   return out;
 }
 
-bool plain_decimal(const QString& value) {
-  static const QRegularExpression re(QStringLiteral("^%1$").arg(PLAIN_DECIMAL));
-  return re.match(value.trimmed()).hasMatch();
+NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark) {
+  const QString q = quote_identifier(column);
+  QueryResult r = con.query(QStringLiteral("SELECT k, count(*), max(w // 10000), max(w % 10000) FROM (SELECT %1 AS k, "
+                                           "tvx_number_width(%2, '%3') AS w FROM (%4) WHERE %2 IS NOT NULL) GROUP BY k")
+                                .arg(number_kind_expr(q, mark), q, QChar::fromLatin1(mark), from));
+  auto f = result_to_frame(r);
+  NumberTally out;
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    const int k = static_cast<int>(f->iat(i, 0).toLongLong());
+    if (k < 0 || k > static_cast<int>(NumberText::Kind::SPECIAL)) continue;
+    out.add(static_cast<NumberText::Kind>(k), static_cast<int>(f->iat(i, 2).toLongLong()),
+            static_cast<int>(f->iat(i, 3).toLongLong()), f->iat(i, 1).toLongLong());
+  }
+  return out;
 }
 
-QString exact_type(DbConnection& con, const QString& from, const QString& column, bool& whole) {
-  const QString v = QStringLiteral("trim(%1)").arg(quote_identifier(column));
-  const QString plain = QStringLiteral("regexp_full_match(%1, '%2')").arg(v, PLAIN_DECIMAL);
-  QueryResult r = con.query(
-      QStringLiteral("SELECT count(%1), count_if(%2), coalesce(max(length(ltrim(regexp_extract(%1, '^[+-]?([0-9]*)', "
-                     "1), '0'))), 0), coalesce(max(length(regexp_extract(%1, '\\.([0-9]*)$', 1))), 0), "
-                     "count_if(contains(%1, '.')), count_if(TRY_CAST(%1 AS BIGINT) IS NULL) FROM (%3)")
-          .arg(v, plain, from));
+QString first_of_kind(DbConnection& con, const QString& from, const QString& column, char mark, NumberText::Kind kind) {
+  const QString q = quote_identifier(column);
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = %4 LIMIT 1")
+                                .arg(q, from, number_kind_expr(q, mark))
+                                .arg(static_cast<int>(kind)));
   auto f = result_to_frame(r);
-  auto at = [&](int k) { return f->iat(0, k).toLongLong(); };
-  whole = false;
-  if (at(0) == 0 || at(1) != at(0)) return {};
-  if (at(4) == 0) {
-    whole = true;
-    return at(5) == 0 ? QStringLiteral("BIGINT") : QString();
+  return f->row_count() > 0 ? f->value_text(0, 0).trimmed() : QString();
+}
+
+void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark) {
+  const NumberTally t = tally_column(con, from, name, mark);
+  using Column = NumberTally::Column;
+  QStringList unnamed;
+  switch (t.column()) {
+    case Column::DECIMAL:
+      plan.types[c] = t.decimal_sql();
+      return;
+    case Column::INTEGER:
+      plan.types[c] = mark == '.' ? QStringLiteral("BIGINT") : t.decimal_sql();
+      return;
+    case Column::WIDE_INTEGER:
+      plan.to_text(c, name, plan.too_big);
+      return;
+    case Column::LONG:
+      plan.to_text(c, name, plan.long_digits);
+      return;
+    case Column::BEYOND:
+      plan.to_text(c, name, unnamed);
+      plan.beyond_float << QStringLiteral(
+                               "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
+                               "text")
+                               .arg(name, first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND).left(40));
+      return;
+    default:
+      plan.to_text(c, name, plan.kept_text);
   }
-  const qint64 scale = at(3), precision = std::max<qint64>(1, at(2) + scale);
-  if (precision > 38) return {};
-  return QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(scale);
 }
 
 const QString THOUSANDS_NUMBER = QStringLiteral("[+-]?[0-9]{1,3}(\\.[0-9]{3})+");
@@ -149,16 +158,18 @@ QString thousands_expr(const QString& quoted, int index) {
 // An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
 // read (the engine's own integer read would round "2.5" to 3 and take "1e3" as 1000) and the column is read
 // again in a looser type. A text that is the cast's own form of its value ("42", "-7") is a whole number as
-// written: one cast and one comparison. Any other text ("+7", "007", "2.5", "1e3", "abc", a null) goes through
-// the character tests; coalesce evaluates the error only where the cast gave nothing.
+// written: one cast and one comparison. Any other text ("+7", "007", "2.5", "1e3", "0x1F", "abc") goes through
+// the character tests (the cast would take a hexadecimal or binary code for its number).
 QString whole_number_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN CAST(TRY_CAST(%1 AS BIGINT) AS VARCHAR) = %1 THEN TRY_CAST(%1 AS BIGINT) "
+             "CASE WHEN CAST(TRY_CAST(%1 AS BIGINT) AS VARCHAR) = %1 THEN TRY_CAST(%1 AS BIGINT) WHEN %1 IS NULL THEN "
+             "NULL "
              "WHEN contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E') THEN error('integer column %2: ' "
-             "|| %1) ELSE coalesce(TRY_CAST(%1 AS BIGINT), CASE WHEN %1 IS NOT NULL THEN error('integer column %2: ' "
-             "|| %1) END) END")
+             "|| %1) WHEN NOT regexp_full_match(trim(%1), '%3') THEN error('integer column %2: ' || %1) "
+             "ELSE coalesce(TRY_CAST(%1 AS BIGINT), error('integer column %2: ' || %1)) END")
       .arg(quoted)
-      .arg(index);
+      .arg(index)
+      .arg(WHOLE_NUMBER);
 }
 
 // A boolean column's value: read as text, so that only "true" and "false" (any case, blanks around) are
@@ -180,8 +191,9 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
   const QString first_bad =
       QStringLiteral(
           "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
-          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
-          .arg(values);
+          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL OR (CAST(TRY_CAST(x AS BIGINT) AS VARCHAR) <> x AND NOT "
+          "regexp_full_match(trim(x), '%2')))), true)")
+          .arg(values, WHOLE_NUMBER);
   return QStringLiteral(
              "CASE WHEN coalesce(%1, 0) = 0 THEN true "
              "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
@@ -189,8 +201,10 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
 }
 
 // Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
-// columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
-// hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
+// columns of decimal-comma numbers become numbers (`text_columns`), elsewhere text columns of numbers with a point
+// or an exponent the sniffer left as text are read as floats checked by the number rule; DOUBLE columns (`doubles`,
+// indexes) that hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type
+// changed.
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
                    const QList<int>& doubles, bool text_columns) {
   QList<int> candidates;
@@ -205,9 +219,16 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
                   "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
                   .arg(q, WHOLE_NUMBER);
     } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+      aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 > 0)").arg(number_kind_expr(q, ','))
            << QStringLiteral("count_if(contains(%1, ','))").arg(q);
+    } else if (doubles.isEmpty() && s.types[c] == QLatin1String("VARCHAR") && c < plan.types.size() &&
+               plan.types[c] == QLatin1String("VARCHAR")) {
+      // Numbers the sniffer leaves as text ("+0012.5", leading zeros before a point): floats or exact decimals
+      // by the number rule where every value is a number and one has a point or an exponent. Whole numbers with
+      // leading zeros stay codes.
+      const QString kind = number_kind_expr(q, '.');
+      aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 BETWEEN 1 AND 5)").arg(kind)
+           << QStringLiteral("count_if(%1 IN (4, 5))").arg(kind);
     } else {
       continue;
     }
@@ -230,6 +251,13 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
     auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
     const qint64 n = at(0);
     if (n == 0) continue;
+    if (!text_columns && !doubles.contains(c)) {
+      if (at(1) != n || at(2) == 0) continue;
+      changed = true;
+      plan.types[c] = QStringLiteral("DOUBLE");
+      plan.float_text[c] = true;
+      continue;
+    }
     if (doubles.contains(c)) {
       if (at(1) != n) continue;  // floating point: read as DOUBLE
       changed = true;

@@ -6,6 +6,7 @@
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/util/number_text.h"
 
 // How a delimited file's number-like columns are read: integers checked as text, decimal commas, dots between
 // thousands, whole floats, numbers beyond what a type holds.
@@ -81,22 +82,28 @@ extern const QString THOUSANDS_NUMBER;
 constexpr int WIDE_CHECK_COLUMNS = 64;
 constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 
-// A float column's value read as text: a plain decimal of more significant digits than a float keeps, a number
-// beyond a float's range written other than as an infinity, and text that is no number stop the read (which
-// names the column and the value); any other value is the float.
+// The NumberText kind of the text `v` (an SQL expression) with the decimal mark `mark`.
+QString number_kind_expr(const QString& v, char mark);
+// A float column's value read as text: a value the number rule does not take for a float (an exact decimal, a
+// number beyond a float's range, text that is no number) stops the read, which names the column and the value.
 QString float_expr(const QString& quoted, int index);
-// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, or a float
-// that needs more than 15 significant digits (a text with more digits, rounded). Cheap tests first: a float below
-// 10^9 that rounds to itself at 6 decimals has at most 15 digits.
+// A column's number text as the exact decimal `type` ("DECIMAL(p,s)"), whatever its written form.
+QString exact_decimal_expr(const QString& quoted, const QString& type, char mark);
+// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, a zero (a text
+// below a float's range reads as one), a value from 10^15 on (a text of more digits, rounded) or a float that needs
+// more than 15 significant digits. Cheap tests first: a float below 10^9 that rounds to itself at 6 decimals has at
+// most 15 digits.
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
                            const QStringList& names);
-// Whether `value` is a plain decimal ("-12.30", digits with a sign and a point).
-bool plain_decimal(const QString& value);
+// The number rule over every value of `column` of `from` (a query reading the file with every column as text).
+NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark);
+// The first value of `column` of `from` of that kind, trimmed; "" when there is none.
+QString first_of_kind(DbConnection& con, const QString& from, const QString& column, char mark, NumberText::Kind kind);
 
-// How a column of plain decimals (`from` reads the file with every column as text) is read exactly: the
-// "DECIMAL(p,s)" that holds every value, "BIGINT" for whole numbers that fit it, "" where only text keeps every
-// digit; `whole` tells whole numbers (beyond 64 bits when not BIGINT).
-QString exact_type(DbConnection& con, const QString& from, const QString& column, bool& whole);
+// A column that a float (or a decimal comma's float) does not hold as written, typed by the number rule over every
+// value of it in `from` (a query reading the file with every column as text): an exact decimal, an integer, or
+// text with a word (whole numbers beyond 64 bits, more than 38 digits, a number beyond a float's range).
+void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark);
 
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index);

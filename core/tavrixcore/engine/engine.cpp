@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine_settings.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/number_sql.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 namespace tavrixcore::engine {
@@ -98,6 +99,7 @@ Engine::Engine() {
   db_ = std::make_shared<Database>(db, spill_dir_);
   home_dir_ = s.home_dir;
   DbConnection& con = thread_connection();
+  register_number_functions(con.raw());
   const qint64 loaded = con.query_int(QStringLiteral(
       "SELECT count(*) FROM duckdb_extensions() WHERE loaded AND extension_name IN ('parquet', 'json', 'icu')"));
   if (loaded < 3)

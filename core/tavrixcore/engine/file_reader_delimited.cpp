@@ -192,7 +192,7 @@ class DelimitedRead {
   // repaired.
   bool loosened_after(const Error& e);
   void widen_number_column(int c, const QString& value);
-  void read_float_column(int c, const QString& value);
+  void read_float_column(int c, char mark);
 
   DbConnection& con_;
   const QString file_name_;
@@ -372,7 +372,11 @@ QString DelimitedRead::query() const {
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
     if (plan_.decimal_comma[c]) {
-      items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << QStringLiteral("%1 AS %2")
+                   .arg(plan_.types[c].startsWith(QLatin1String("DECIMAL")) ? exact_decimal_expr(q, plan_.types[c], ',')
+                                                                            : decimal_comma_expr(q, c),
+                        q);
       converted = true;
     } else if (plan_.thousands[c]) {
       items << QStringLiteral("%1 AS %2").arg(thousands_expr(q, c), q);
@@ -393,7 +397,7 @@ QString DelimitedRead::query() const {
       converted = true;
     } else if (plan_.types[c].startsWith(QLatin1String("DECIMAL"))) {
       read_types[c] = QStringLiteral("VARCHAR");
-      items << QStringLiteral("CAST(trim(%1) AS %2) AS %1").arg(q, plan_.types[c]);
+      items << QStringLiteral("%1 AS %2").arg(exact_decimal_expr(q, plan_.types[c], '.'), q);
       converted = true;
     } else {
       items << q;
@@ -492,14 +496,15 @@ bool DelimitedRead::loosened_after(const Error& e) {
   if (const auto fm = float_failed.match(m); fm.hasMatch()) {
     const int c = fm.captured(1).toInt();
     if (c < 0 || c >= names_.size() || plan_.types[c] != QLatin1String("DOUBLE")) return false;
-    read_float_column(c, fm.captured(2).trimmed());
+    read_float_column(c, '.');
     return true;
   }
   const auto dm = decimal_comma_failed.match(m);
   if (dm.hasMatch()) {
     const int c = dm.captured(1).toInt();
-    if (c < 0 || c >= names_.size() || !plan_.decimal_comma[c]) return false;
-    plan_.to_text(c, names_[c], plan_.kept_text);
+    if (c < 0 || c >= names_.size() || !plan_.decimal_comma[c] || plan_.types[c].startsWith(QLatin1String("DECIMAL")))
+      return false;
+    read_float_column(c, ',');
     return true;
   }
   const auto cm = conversion.match(m);
@@ -522,37 +527,16 @@ bool DelimitedRead::loosened_after(const Error& e) {
   return true;
 }
 
-// A float column meets a value a float does not hold as written: decimals of more digits are read exactly (an
-// exact decimal of the whole column's digits, up to 38; whole numbers as integers or, beyond 64 bits, as text), a
-// number beyond a float's range keeps the column as text, and so does text that is no number.
-void DelimitedRead::read_float_column(int c, const QString& value) {
-  const QByteArray text = value.toLatin1();
-  char* end = nullptr;
-  const double d = std::strtod(text.constData(), &end);
-  const bool ok = !text.isEmpty() && end == text.constData() + text.size();
-  if (plain_decimal(value)) {
-    const CsvSniff& s = dialect_->sniff;
-    QStringList text_types;
-    for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
-    const QString from = QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
-                             .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
-                                  ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
-    bool whole = false;
-    const QString type = exact_type(con_, from, names_[c], whole);
-    if (!type.isEmpty())
-      plan_.types[c] = type;
-    else
-      plan_.to_text(c, names_[c], whole ? plan_.too_big : plan_.long_digits);
-  } else if (ok && std::isinf(d)) {
-    plan_.to_text(c, names_[c], plan_.kept_text);
-    plan_.kept_text.removeAll(names_[c]);
-    plan_.beyond_float << QStringLiteral(
-                              "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
-                              "text")
-                              .arg(names_[c], value.left(40));
-  } else {
-    plan_.to_text(c, names_[c], plan_.kept_text);
-  }
+// A float or decimal-comma column meets a value a float does not hold as written: the column is typed by the
+// number rule over all its values.
+void DelimitedRead::read_float_column(int c, char mark) {
+  const CsvSniff& s = dialect_->sniff;
+  QStringList text_types;
+  for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
+  const QString from = QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
+                           .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
+                                ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+  type_by_rule(con_, from, plan_, c, names_[c], mark);
 }
 
 // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the
@@ -561,9 +545,14 @@ void DelimitedRead::read_float_column(int c, const QString& value) {
 void DelimitedRead::widen_number_column(int c, const QString& value) {
   static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
   static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+  static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
   bool is_number = false;
   value.toDouble(&is_number);
-  if (whole.match(value).hasMatch()) {
+  QStringList unnamed;
+  if (code.match(value).hasMatch()) {
+    // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
+    plan_.to_text(c, names_[c], unnamed);
+  } else if (whole.match(value).hasMatch()) {
     plan_.to_text(c, names_[c], plan_.too_big);
   } else if (decimal_comma_file_ && decimal_comma_value.match(value).hasMatch()) {
     plan_.types[c] = QStringLiteral("VARCHAR");

@@ -860,10 +860,9 @@ class TestFileReader : public QObject {
     QByteArray huge = "n\n";
     for (int i = 0; i < 25000; ++i) huge += "1" + QByteArray::number(100000000 + i) + "0000000000000\n";
     huge += "0.5\n";
+    // Whole numbers beyond 64 bits beside a fraction: an exact decimal column.
     QTest::newRow("beyond 64 bits, a fraction after the sniffed rows")
-        << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}}
-        << "huge.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that "
-           "every value stays exact.";
+        << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}} << QString();
     QTest::newRow("whole floats written with a point stay floats")
         << "wf.csv" << QByteArray("a,b\n1.0,x\n-2.0,y\n1e3,z\n") << QStringList{"float64", "object"}
         << QList<QStringList>{{"1.0", "-2.0", "1000.0"}, {"x", "y", "z"}} << QString();
@@ -894,7 +893,8 @@ class TestFileReader : public QObject {
       if (!values[c].isEmpty()) QCOMPARE(column_texts(f, c), values[c]);
     QCOMPARE(got_warning, warning);
     if (name == "huge.csv") {
-      QCOMPARE(f->value_text(0, 0), QStringLiteral("11000000000000000000000"));
+      QCOMPARE(f->value_type_names(), QStringList{"decimal"});
+      QCOMPARE(f->value_text(0, 0), QStringLiteral("11000000000000000000000.0"));
       QCOMPARE(f->value_text(f->row_count() - 1, 0), QStringLiteral("0.5"));
     }
     if (name == "late.csv") {

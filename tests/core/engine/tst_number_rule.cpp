@@ -1,0 +1,206 @@
+#include <QtTest>
+
+#include <QRandomGenerator>
+#include <charconv>
+
+#include "core/common/number_rule_cases.h"
+#include "support/test_support.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/util/number_text.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+Q_DECLARE_METATYPE(number_rule::Note)
+
+namespace {
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir + QLatin1Char('/') + name;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
+  f.write(bytes);
+  return path;
+}
+
+DataFramePtr read(const QString& path, QString* warning = nullptr, TableHandlePtr* table = nullptr) {
+  auto& eng = Engine::instance();
+  auto out = FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+  if (warning) *warning = out.warning;
+  if (table) *table = out.table;
+  return DataFrame::from_table(out.table);
+}
+
+QStringList column_texts(const DataFramePtr& f, int col) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, col);
+  return out;
+}
+
+QString file_tag() {
+  return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
+}
+
+QString shortest(double d) {
+  char buf[40];
+  return QString::fromLatin1(buf, std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
+}
+
+}  // namespace
+
+class TestNumberRule : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+  static void add_columns() {
+    QTest::addColumn<char>("mark");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<number_rule::Note>("note");
+    QTest::addColumn<QString>("beyond");
+  }
+  static void add_row(const number_rule::Case& c) {
+    QTest::newRow(qPrintable(c.name)) << c.mark << c.values << c.type << c.texts << c.note
+                                      << number_rule::beyond_value(c);
+  }
+  // The sentence a reader says of the column "v" for `note`; `long_words` is the reader's own for LONG.
+  static QString expected_note(number_rule::Note note, const QString& beyond, const QString& long_words) {
+    switch (note) {
+      case number_rule::Note::LONG:
+        return QStringLiteral("the column \"v\" ") + long_words;
+      case number_rule::Note::BEYOND:
+        return QStringLiteral(
+                   "the column \"v\" holds numbers beyond the range of a float (\"%1\") and was kept as text")
+            .arg(beyond);
+      case number_rule::Note::DECIMAL_COMMA:
+        return QStringLiteral("the column \"v\" was read as numbers written with a decimal comma");
+      default:
+        return {};
+    }
+  }
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("number_rule")); }
+
+  // The rule on single texts: what is a float, an exact decimal, a whole number, text.
+  void kinds_of_texts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<char>("mark");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("plain");
+    using K = NumberText::Kind;
+    QTest::newRow("%.17g") << "0.80794078973649375" << '.' << int(K::FLOAT) << "0.80794078973649375";
+    QTest::newRow("%.17g with an exponent")
+        << "8.0500292374538011e-08" << '.' << int(K::FLOAT) << "0.000000080500292374538011";
+    QTest::newRow("one digit more") << "0.807940789736493751" << '.' << int(K::DECIMAL) << "0.807940789736493751";
+    QTest::newRow("trailing zeros count")
+        << "0.10000000000000000000" << '.' << int(K::DECIMAL) << "0.10000000000000000000";
+    QTest::newRow("whole, a double's") << "9007199254740992" << '.' << int(K::WHOLE) << "9007199254740992";
+    QTest::newRow("whole, past a double") << "9007199254740993" << '.' << int(K::WHOLE_INEXACT) << "9007199254740993";
+    QTest::newRow("whole beyond 64 bits")
+        << "-9999999999999999999" << '.' << int(K::WIDE_WHOLE) << "-9999999999999999999";
+    QTest::newRow("39 whole digits") << QString(39, '9') << '.' << int(K::LONG) << "";
+    QTest::newRow("1e400") << "1e400" << '.' << int(K::BEYOND) << "";
+    QTest::newRow("1e-400") << "1e-400" << '.' << int(K::BEYOND) << "";
+    QTest::newRow("zero far below one") << "0e-400" << '.' << int(K::FLOAT) << "";
+    QTest::newRow("inf") << "-Infinity" << '.' << int(K::SPECIAL) << "";
+    QTest::newRow("hexadecimal") << "0x1F" << '.' << int(K::TEXT) << "";
+    QTest::newRow("binary") << "0b101" << '.' << int(K::TEXT) << "";
+    QTest::newRow("Arabic-Indic digits") << "١٢" << '.' << int(K::TEXT) << "";
+    QTest::newRow("full-width digits") << "１２" << '.' << int(K::TEXT) << "";
+    QTest::newRow("Devanagari digits") << "१२" << '.' << int(K::TEXT) << "";
+    QTest::newRow("decimal comma") << "-98765432109876543,21" << ',' << int(K::DECIMAL) << "-98765432109876543.21";
+    QTest::newRow("dots between thousands") << "1.234.567,5" << ',' << int(K::FLOAT) << "1234567.5";
+    QTest::newRow("a dot out of step") << "1.23,5" << ',' << int(K::TEXT) << "";
+    QTest::newRow("exponent to positional") << "-1.50e3" << '.' << int(K::FLOAT) << "-1500";
+    QTest::newRow("blanks around") << " +007 " << '.' << int(K::WHOLE) << "7";
+  }
+  void kinds_of_texts() {
+    QFETCH(QString, text);
+    QFETCH(char, mark);
+    QFETCH(int, kind);
+    QFETCH(QString, plain);
+    QCOMPARE(int(NumberText::of(text, mark).kind), kind);
+    QCOMPARE(QString::fromStdString(NumberText::plain(text.toStdString(), mark)), plain);
+  }
+
+  // The table through the delimited reader: the column's type, every value's text and the note.
+  void csv_columns_data() {
+    add_columns();
+    for (const auto& c : number_rule::cases()) add_row(c);
+  }
+  void csv_columns() {
+    QFETCH(char, mark);
+    QFETCH(QStringList, values);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    QFETCH(number_rule::Note, note);
+    QFETCH(QString, beyond);
+    const char sep = mark == ',' ? ';' : ',';
+    QByteArray bytes = QByteArray("id") + sep + "v\n";
+    for (int i = 0; i < values.size(); ++i) bytes += QByteArray::number(i + 1) + sep + values[i].toUtf8() + '\n';
+    QString warning;
+    auto f = read(write_file(dir_, file_tag() + ".csv", bytes), &warning);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(column_texts(f, 1), texts);
+    const QString said = expected_note(
+        note, beyond,
+        "holds numbers of more digits than a float keeps that no exact decimal of up to 38 digits holds, and was "
+        "kept as text so that every digit stays");
+    if (said.isEmpty())
+      QCOMPARE(warning, QString());
+    else
+      QCOMPARE(warning, file_tag() + ".csv: " + said + ".");
+  }
+
+  // 300 p-values written by printf's %.17g, every 30th below 1e-7 so that it takes an exponent: a float column
+  // that sorts as numbers and computes in a formula.
+  void printf_p_values_are_floats() {
+    QRandomGenerator rng(122);
+    QByteArray bytes = "id,p\n";
+    QStringList texts;
+    QList<double> values;
+    for (int i = 0; i < 300; ++i) {
+      double p = rng.generateDouble();
+      if (i % 30 == 0) p *= 1e-7;
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", p);
+      bytes += QByteArray::number(i) + ',' + buf + '\n';
+      values << p;
+      texts << shortest(p);
+    }
+    QVERIFY(bytes.contains("e-08"));
+    QString warning;
+    TableHandlePtr table;
+    auto f = read(write_file(dir_, "p_values.csv", bytes), &warning, &table);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "float64"}));
+    QCOMPARE(column_texts(f, 1), texts);
+    QCOMPARE(warning, QString());
+    auto& eng = Engine::instance();
+    const Step formula(StepType::RUN_FORMULA, StepParams{{StepParam::NEW_COLUMN_NAME, QString("root")},
+                                                         {StepParam::FORMULA_EXPRESSION, QString("SQRT(col[p])")}});
+    auto out = DataFrame::from_table(StepRunner::run(eng.thread_connection(), table, formula, eng.new_table_name("f")));
+    QCOMPARE(out->value_type_names().last(), QString("float64"));
+    QCOMPARE(out->value_text(1, 2), shortest(std::sqrt(values[1])));
+  }
+
+  // A column's kind is decided from all its values: a decimal far down a file of floats makes it exact, and
+  // the floats keep their digits.
+  void a_late_decimal_types_the_whole_column() {
+    QByteArray bytes = "id,v\n";
+    for (int i = 0; i < 30000; ++i) bytes += QByteArray::number(i) + ",0.5\n";
+    bytes += "30000,9999999999999999.99\n";
+    auto f = read(write_file(dir_, "late.csv", bytes));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "decimal"}));
+    QCOMPARE(f->value_text(0, 1), QString("0.50"));
+    QCOMPARE(f->value_text(30000, 1), QString("9999999999999999.99"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestNumberRule)
+#include "tst_number_rule.moc"

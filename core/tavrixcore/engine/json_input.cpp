@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/number_text.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -22,137 +23,60 @@ namespace tavrixcore::engine {
 namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
-constexpr int MAX_DECIMAL_DIGITS = 38;
-constexpr int DOUBLE_DIGITS = 15;
-
-// The significant digits of a number's text (at most 40, into `d`) and the power of ten of the first ("0.0120" ->
-// "12", -1); their count is the result.
-int digits_of(std::string_view t, char (&d)[40], int& power) {
-  int n = 0, point = -1, exp = 0, lead = 0;
-  bool leading = true;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      if (leading && c == '0') {
-        ++lead;
-        continue;
-      }
-      leading = false;
-      if (n < 40) d[n] = c;
-      ++n;
-    } else if (c == '.') {
-      point = n + lead;
-    } else if (c == 'e' || c == 'E') {
-      size_t from = i + 1;
-      if (from < t.size() && t[from] == '+') ++from;
-      std::from_chars(t.data() + from, t.data() + t.size(), exp);
-      break;
-    }
-  }
-  if (point < 0) point = n + lead;
-  n = std::min(n, 40);
-  while (n > 0 && d[n - 1] == '0') --n;
-  power = n == 0 ? 0 : point - lead + exp;
-  return n;
-}
-
-// Whether a double holds the number as written: its shortest text has the same digits.
-bool double_keeps(std::string_view t) {
-  double v = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (r.ec != std::errc()) return false;
-  char buf[40];
-  const auto e = std::to_chars(buf, buf + sizeof buf, v);
-  char a[40], b[40];
-  int pa = 0, pb = 0;
-  const int na = digits_of(t, a, pa), nb = digits_of(std::string_view(buf, size_t(e.ptr - buf)), b, pb);
-  return na == nb && pa == pb && std::equal(a, a + na, b);
-}
 
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
   // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
   // infinities (as the exporter writes them)
   bool numbers = false, strings = false, special_texts = false, others = false;
-  bool reals = false, specials = false, exponent = false, lossy_real = false;
-  bool beyond_int64 = false, beyond_uint64 = false, negative = false, beyond_double_int = false;
-  int int_digits = 0, scale = 0;
+  bool beyond_uint64 = false, negative = false;
+  NumberTally tally;
+  std::string beyond_example;  // the first number beyond a double's range
   qint64 elements = 0;
 
   void see_number(std::string_view t) {
     numbers = true;
     if (t == "NaN" || t == "Infinity" || t == "-Infinity") {
-      reals = specials = true;
+      tally.add(NumberText::Kind::SPECIAL, 0, 0);
       return;
     }
-    const bool minus = !t.empty() && t[0] == '-';
-    int whole = 0, fraction = 0, lead = 0, significant = 0, zeros = 0;
-    bool in_fraction = false, real = false, leading = true;
-    for (const char c : t) {
-      if (c == '.') {
-        in_fraction = real = true;
-        continue;
-      }
-      if (c == 'e' || c == 'E') {
-        real = exponent = true;
-        break;
-      }
-      if (c < '0' || c > '9') continue;
-      if (in_fraction)
-        ++fraction;
-      else
-        ++whole;
-      if (leading && c == '0') {
-        if (!in_fraction) ++lead;
-        continue;
-      }
-      leading = false;
-      // Zeros count once a later digit follows them.
-      if (c == '0') {
-        ++zeros;
-      } else {
-        significant += zeros + 1;
-        zeros = 0;
-      }
+    const NumberText n = NumberText::of(t);
+    tally.add(n);
+    if (n.kind == NumberText::Kind::BEYOND && beyond_example.empty()) beyond_example = std::string(t.substr(0, 40));
+    if (!n.is_whole()) return;
+    negative = negative || (!t.empty() && t[0] == '-');
+    if (n.kind == NumberText::Kind::WIDE_WHOLE || n.kind == NumberText::Kind::LONG) {
+      quint64 u = 0;
+      if (negative || std::from_chars(t.data(), t.data() + t.size(), u).ec != std::errc()) beyond_uint64 = true;
     }
-    if (!in_fraction) significant += zeros;
-    int_digits = std::max(int_digits, whole - std::min(lead, whole));
-    scale = std::max(scale, fraction);
-    if (real) {
-      reals = true;
-      // A double holds at most 17 significant digits.
-      if (significant > DOUBLE_DIGITS && !lossy_real && (significant > 17 || !double_keeps(t))) lossy_real = true;
-      return;
-    }
-    negative = negative || minus;
-    if (whole < 16) return;  // within 2^53
-    qint64 v = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc()) {
-      if (v > (qint64(1) << 53) || v < -(qint64(1) << 53)) beyond_double_int = true;
-      return;
-    }
-    beyond_int64 = beyond_double_int = true;
-    quint64 u = 0;
-    if (minus || std::from_chars(t.data(), t.data() + t.size(), u).ec != std::errc()) beyond_uint64 = true;
   }
-  // A number the engine's reader would not keep as written: beyond 64 bits, a decimal a double changes, an integer
-  // beyond 2^53 in a column of doubles. Beside texts (a text column) only the decimals change.
+  // Values only an exact decimal or text keeps as written.
+  bool exact_needed() const {
+    using K = NumberText::Kind;
+    return tally.count(K::DECIMAL) + tally.count(K::WHOLE_INEXACT) + tally.count(K::WIDE_WHOLE) + tally.count(K::LONG) +
+               tally.count(K::BEYOND) >
+           0;
+  }
+  // A number the engine's reader would not keep as written (by the number rule): beyond 64 bits, a decimal a
+  // double changes, a number beyond a double's range, a whole number a double changes in a column of doubles.
+  // Beside texts (a text column) such numbers are kept as written.
   bool needs_exact() const {
     if (!numbers || others) return false;
-    if (strings) return lossy_real;
+    if (strings) return exact_needed();
     if (special_texts) return true;
-    return beyond_int64 || lossy_real || (reals && beyond_double_int);
+    const auto c = tally.column();
+    return c != NumberTally::Column::FLOAT && c != NumberTally::Column::INTEGER;
   }
   // The engine type of the key's numbers read as text; "" to keep the text.
   QString exact_type() const {
     if (strings) return {};
-    if (special_texts) return lossy_real || beyond_double_int ? QString() : QStringLiteral("DOUBLE");
-    if (!reals) {
-      if (!beyond_int64) return QStringLiteral("BIGINT");
-      if (!negative && !beyond_uint64) return QStringLiteral("UBIGINT");
-    }
-    if (specials || exponent || int_digits + scale > MAX_DECIMAL_DIGITS) return {};
-    return QStringLiteral("DECIMAL(%1,%2)").arg(std::max(1, int_digits + scale)).arg(scale);
+    using Column = NumberTally::Column;
+    const Column c = tally.column();
+    if (special_texts) return c == Column::FLOAT || c == Column::INTEGER ? QStringLiteral("DOUBLE") : QString();
+    if (c == Column::INTEGER) return QStringLiteral("BIGINT");
+    if (c == Column::WIDE_INTEGER && !negative && !beyond_uint64) return QStringLiteral("UBIGINT");
+    if (c == Column::WIDE_INTEGER || c == Column::DECIMAL) return tally.decimal_sql();
+    return {};
   }
 };
 
@@ -434,8 +358,16 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
     if (!stats[k].needs_exact()) continue;
     quote[k] = any_quoted = true;
     const QString type = stats[k].exact_type();
-    if (!type.isEmpty())
-      cast_items_ << QStringLiteral("CAST(%1 AS %2) AS %1").arg(quote_identifier(name), type);
+    const QString q = quote_identifier(name);
+    if (type.startsWith(QLatin1String("DECIMAL")))
+      cast_items_ << QStringLiteral("CAST(tvx_number_plain(%1, '.') AS %2) AS %1").arg(q, type);
+    else if (!type.isEmpty())
+      cast_items_ << QStringLiteral("CAST(%1 AS %2) AS %1").arg(q, type);
+    else if (!stats[k].strings && !stats[k].beyond_example.empty())
+      notes_ << QStringLiteral(
+                    "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
+                    "text")
+                    .arg(name, QString::fromStdString(stats[k].beyond_example));
     else if (!stats[k].strings)
       as_text << name;  // beyond what the types hold
   }

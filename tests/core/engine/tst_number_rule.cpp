@@ -45,6 +45,12 @@ QString file_tag() {
   return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
 }
 
+// A JSON number as the grammar has it: a case whose every value is one goes through the JSON reader as numbers.
+bool json_numbers(const QStringList& values) {
+  static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+  return std::all_of(values.begin(), values.end(), [](const QString& v) { return re.match(v).hasMatch(); });
+}
+
 QString shortest(double d) {
   char buf[40];
   return QString::fromLatin1(buf, std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
@@ -156,6 +162,33 @@ class TestNumberRule : public QObject {
       QCOMPARE(warning, QString());
     else
       QCOMPARE(warning, file_tag() + ".csv: " + said + ".");
+  }
+
+  // The same table through the JSON reader, numbers written as JSON numbers.
+  void json_columns_data() {
+    add_columns();
+    for (const auto& c : number_rule::cases())
+      if (c.mark == '.' && json_numbers(c.values)) add_row(c);
+  }
+  void json_columns() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    QFETCH(number_rule::Note, note);
+    QFETCH(QString, beyond);
+    QStringList records;
+    for (int i = 0; i < values.size(); ++i)
+      records << QStringLiteral("{\"id\": %1, \"v\": %2}").arg(i + 1).arg(values[i]);
+    QString warning;
+    auto f = read(write_file(dir_, file_tag() + ".json", ("[" + records.join(", ") + "]").toUtf8()), &warning);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(column_texts(f, 1), texts);
+    const QString said = expected_note(
+        note, beyond, "holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text");
+    if (said.isEmpty())
+      QCOMPARE(warning, QString());
+    else
+      QVERIFY2(warning.contains(said), qPrintable(warning));
   }
 
   // 300 p-values written by printf's %.17g, every 30th below 1e-7 so that it takes an exponent: a float column

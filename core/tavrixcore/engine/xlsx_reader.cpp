@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore::engine {
 
@@ -25,7 +26,7 @@ constexpr double EPOCH_1900 = 25569.0, EPOCH_1904 = 24107.0;
 struct Cell {
   enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE, TIME } kind = EMPTY;
   double num = 0;
-  QString text;
+  QString text;      // a NUMBER cell: the digits its XML holds
   bool day = false;  // a DATE cell whose format shows no time of day
 };
 
@@ -257,14 +258,21 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) return Cell{Cell::TEXT, 0, v};
   if (t == QLatin1String("e")) return Cell{};
   bool ok = false;
-  const double d = v.toDouble(&ok);
-  if (!ok) throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
+  double d = v.toDouble(&ok);
+  if (!ok) {
+    // A number beyond a float's range keeps its text.
+    const NumberText n = NumberText::of(v);
+    if (n.kind != NumberText::Kind::BEYOND)
+      throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
+    d = n.value;
+  }
   const bool is_date =
       style >= 0 && static_cast<size_t>(style) < styles.is_date.size() && styles.is_date[static_cast<size_t>(style)];
   const bool is_day = is_date && styles.is_day[static_cast<size_t>(style)] && d == std::floor(d);
   // A cell of a time format below one day is a time of day, as the spreadsheet shows it.
   if (is_date && styles.is_time[static_cast<size_t>(style)] && d >= 0 && d < 1) return Cell{Cell::TIME, d, {}};
-  return Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}, is_day};
+  if (is_date) return Cell{Cell::DATE, d, {}, is_day};
+  return Cell{Cell::NUMBER, d, v.trimmed()};
 }
 
 // Reads the <c> element the reader stands on into its row.
@@ -358,28 +366,48 @@ QString header_name(const std::vector<Cell>& hdr, size_t c, QSet<QString>& used,
   return unique_name(name, used);
 }
 
-// Narrowest type that holds every non-empty cell of column c; all_date_day: every cell a date with no time.
-DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day) {
+// A whole number cell's value that the column's integers hold as written.
+bool whole_cell(const Cell& cell) { return cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18; }
+
+// Narrowest type that holds every non-empty cell of column c, number cells typed by the number rule over their XML
+// digits: `decimal_scale` is the scale of an exact decimal column (an OBJECT one), else -1; all_date_day: every
+// cell a date with no time.
+DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale) {
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
-  bool all_int = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
+  bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
+  NumberTally tally;
+  decimal_scale = -1;
   for (qint64 r = 1; r <= nrows; ++r) {
     const auto& row = rows[static_cast<size_t>(r)];
     if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
     any = true;
     const Cell& cell = row[c];
     all_num = all_num && cell.kind == Cell::NUMBER;
-    all_int = all_int && cell.kind == Cell::NUMBER && cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18;
+    if (all_num) {
+      tally.add(NumberText::of(cell.text));
+      all_whole = all_whole && whole_cell(cell);
+    }
     all_bool = all_bool && cell.kind == Cell::BOOL;
     all_date = all_date && cell.kind == Cell::DATE;
     all_day = all_day && cell.day;
   }
   all_date_day = all_date && all_day;
   if (!any) return DType::FLOAT64;  // an empty column reads as all-missing numbers
-  return all_int    ? DType::INT64
-         : all_num  ? DType::FLOAT64
-         : all_bool ? DType::BOOL
-         : all_date ? DType::DATETIME
-                    : DType::OBJECT;
+  if (all_num) {
+    switch (tally.column()) {
+      case NumberTally::Column::INTEGER:
+        return DType::INT64;
+      case NumberTally::Column::FLOAT:
+        // Whole values written with a point ("3.0") are integers all the same.
+        return all_whole ? DType::INT64 : DType::FLOAT64;
+      case NumberTally::Column::DECIMAL:
+        decimal_scale = tally.scale;
+        return DType::OBJECT;
+      default:
+        return DType::OBJECT;
+    }
+  }
+  return all_bool ? DType::BOOL : all_date ? DType::DATETIME : DType::OBJECT;
 }
 
 // Nanoseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
@@ -401,11 +429,31 @@ QString time_text(double fraction) {
   return text;
 }
 
-void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
+// A number cell's text in a text or exact decimal column: as its float where a float gives back its XML digits,
+// else those digits (exact decimals at the column's `scale`, other texts without a fraction's trailing zeros).
+QString number_cell_text(const Cell& cell, int scale) {
+  const std::string xml = cell.text.toStdString();
+  if (scale >= 0) return QString::fromStdString(NumberText::plain(xml, '.', scale));
+  const NumberText n = NumberText::of(xml);
+  if (n.kind == NumberText::Kind::WHOLE || n.kind == NumberText::Kind::FLOAT || !n.is_number())
+    return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
+  QString digits = QString::fromStdString(NumberText::plain(xml));
+  if (digits.isEmpty()) return cell.text;
+  if (digits.contains(QLatin1Char('.'))) {
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    if (digits.endsWith(QLatin1Char('.'))) digits.chop(1);
+  }
+  return digits;
+}
+
+void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, int scale) {
   switch (t) {
-    case DType::INT64:
-      col.append_int(static_cast<qint64>(cell.num));
+    case DType::INT64: {
+      bool ok = false;
+      const qint64 v = cell.text.toLongLong(&ok);
+      col.append_int(ok ? v : static_cast<qint64>(cell.num));
       break;
+    }
     case DType::FLOAT64:
       col.append_double(cell.num);
       break;
@@ -424,10 +472,8 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
         col.append_text(Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string());
       else if (cell.kind == Cell::TIME)
         col.append_text(time_text(cell.num));
-      else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
-        col.append_text(QString::number(static_cast<qint64>(cell.num)));
       else
-        col.append_text(float_text(cell.num));
+        col.append_text(number_cell_text(cell, scale));
   }
 }
 
@@ -454,16 +500,18 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   for (size_t c = 0; c < ncols; ++c) {
     const QString name = header_name(rows[0], c, used, renamed);
     bool date_only = false;
-    const DType t = column_type(rows, c, date_only);
+    int scale = -1;
+    const DType t = column_type(rows, c, date_only, scale);
     Column col(name, t);
     col.set_date_only(date_only);
+    col.set_exact_decimal(scale >= 0);
     col.reserve(nrows);
     for (qint64 r = 1; r <= nrows; ++r) {
       const auto& row = rows[static_cast<size_t>(r)];
       if (c >= row.size() || row[c].kind == Cell::EMPTY)
         col.append_null();
       else
-        append_cell(col, t, row[c], epoch_offset);
+        append_cell(col, t, row[c], epoch_offset, scale);
     }
     cols.push_back(std::move(col));
   }

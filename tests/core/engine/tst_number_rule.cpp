@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <charconv>
 
@@ -49,6 +50,33 @@ QString file_tag() {
 bool json_numbers(const QStringList& values) {
   static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
   return std::all_of(values.begin(), values.end(), [](const QString& v) { return re.match(v).hasMatch(); });
+}
+
+// A workbook written by openpyxl with a column "id" and a column "v" of number cells whose <v> holds each of
+// `values` as written (or a text cell for a value of `texts`).
+QString numbers_workbook(const QString& path, const QStringList& values, const QStringList& texts = {}) {
+  QProcess p;
+  p.start("/usr/bin/python3",
+          QStringList{"-c",
+                      "import sys, re, zipfile, openpyxl\n"
+                      "path, n, vals = sys.argv[1], int(sys.argv[2]), sys.argv[3:]\n"
+                      "wb = openpyxl.Workbook(); ws = wb.active; ws.append(['id', 'v'])\n"
+                      "for i, v in enumerate(vals): ws.append([i + 1, 'NUM:' + v if i < n else v])\n"
+                      "wb.save(path)\n"
+                      "z = zipfile.ZipFile(path); parts = {k: z.read(k) for k in z.namelist()}; z.close()\n"
+                      "for k in parts:\n"
+                      "    if k.startswith('xl/worksheets/'):\n"
+                      "        x = parts[k].decode()\n"
+                      "        x = re.sub(r'<c r=\"(\\w+)\" t=\"inlineStr\"><is><t>NUM:([^<]*)</t></is></c>',\n"
+                      "                   r'<c r=\"\\1\" t=\"n\"><v>\\2</v></c>', x)\n"
+                      "        parts[k] = x.encode()\n"
+                      "z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)\n"
+                      "for k, b in parts.items(): z.writestr(k, b)\n"
+                      "z.close()\n",
+                      path, QString::number(values.size())} +
+              values + texts);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return path;
 }
 
 QString shortest(double d) {
@@ -189,6 +217,35 @@ class TestNumberRule : public QObject {
       QCOMPARE(warning, QString());
     else
       QVERIFY2(warning.contains(said), qPrintable(warning));
+  }
+
+  // The same table through a workbook written by openpyxl whose number cells' XML holds the texts' digits (as a
+  // spreadsheet or the xlsx export writes them; openpyxl itself writes a float's 16 digits).
+  void workbook_columns_data() {
+    add_columns();
+    for (const auto& c : number_rule::cases())
+      if (c.mark == '.' && json_numbers(c.values)) add_row(c);
+  }
+  void workbook_columns() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    const QString path = numbers_workbook(dir_ + "/" + file_tag() + ".xlsx", values);
+    if (path.isEmpty()) QSKIP("python3-openpyxl is not installed");
+    auto f = read(path);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(column_texts(f, 1), texts);
+  }
+
+  // A workbook cell keeps the digits its XML holds in a column that also holds text, as the xlsx export writes
+  // them.
+  void workbook_number_cells_beside_text() {
+    const QString path = numbers_workbook(dir_ + "/beside_text.xlsx",
+                                          {"62199764704233900.00000000", "62199764704233900", "1.5", "7"}, {"n/a"});
+    if (path.isEmpty()) QSKIP("python3-openpyxl is not installed");
+    auto f = read(path);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "object"}));
+    QCOMPARE(column_texts(f, 1), (QStringList{"62199764704233900", "62199764704233900", "1.5", "7", "n/a"}));
   }
 
   // 300 p-values written by printf's %.17g, every 30th below 1e-7 so that it takes an exponent: a float column

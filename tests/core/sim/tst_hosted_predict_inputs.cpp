@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "core/common/number_rule_cases.h"
 #include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -103,6 +104,35 @@ class TestHostedPredictInputs : public QObject {
     QTest::newRow("true after a number") << QByteArray(R"([{"x": 1, "cat": "a"}, {"x": false, "cat": "b"}])") << 400
                                          << "x of record 2 is not a number";
     QTest::newRow("empty list") << QByteArray("[]") << 200 << "";
+    // Digits of other scripts and numbers beyond a float's range are refused, not taken for missing values.
+    for (const char* v : {"١٢", "１２", "१२"})
+      QTest::addRow("%s", v) << QStringLiteral("[{\"x\": 1, \"cat\": \"a\"}, {\"x\": \"%1\", \"cat\": \"a\"}]")
+                                    .arg(QString::fromUtf8(v))
+                                    .toUtf8()
+                             << 400 << "x of record 2 is not a number";
+    for (const char* v : {"1e400", "-1e400", "1e-400"})
+      QTest::addRow("\"%s\"", v) << QStringLiteral("[{\"x\": \"%1\", \"cat\": \"a\"}]").arg(v).toUtf8() << 400
+                                 << "x of record 1 is beyond the range of a number";
+    // The readers' table of number texts, each value a record's text: every number in ASCII digits within a
+    // float's range is taken; a code, or a number beyond the range, is refused naming its record.
+    for (const auto& c : number_rule::cases()) {
+      if (c.mark != '.') continue;
+      QStringList records;
+      int refused = 0;
+      for (int i = 0; i < c.values.size(); ++i) {
+        records << QStringLiteral("{\"x\": \"%1\", \"cat\": \"a\"}").arg(c.values[i]);
+        if (!refused && (c.values[i].contains(QLatin1String("e400")) || c.values[i].contains(QLatin1String("e-400")) ||
+                         c.values[i].contains(QLatin1Char('x')) || c.values[i].contains(QLatin1Char('b'))))
+          refused = i + 1;
+      }
+      const bool beyond = c.note == number_rule::Note::BEYOND;
+      QTest::addRow("table: %s", qPrintable(c.name))
+          << ("[" + records.join(", ") + "]").toUtf8() << (refused ? 400 : 200)
+          << (refused ? QStringLiteral("x of record %1 %2")
+                            .arg(refused)
+                            .arg(beyond ? "is beyond the range of a number" : "is not a number")
+                      : QString());
+    }
   }
   // Each case as the only request; the refusals name the record (counted from 1) and the column, and the
   // answered predictions equal those of the same values sent as numbers.

@@ -88,13 +88,35 @@ def anomaly_scores(model, df):
     return -model["estimator"].decision_function(x)
 
 
-NUMBER_TEXT = r"^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$"
+NUMBER_TEXT = re.compile(r"^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$", re.ASCII)
+
+
+def number_problem(v):
+    """Why a posted value is no number a model input takes, or None. ASCII digits only ("１２" and "١٢" are
+    refused), and within a float's range: "1e400" and "1e-400" would become an infinity or zero."""
+    import math
+
+    if v is None:
+        return None
+    if isinstance(v, bool):
+        return "is not a number"
+    if isinstance(v, (int, float)):
+        return None if math.isfinite(v) or math.isnan(v) else "is beyond the range of a number"
+    text = str(v)
+    m = NUMBER_TEXT.match(text)
+    if not m:
+        return "is not a number"
+    f = float(text)
+    if math.isinf(f) or (f == 0 and any(c in "123456789" for c in m.group(1))):
+        return "is beyond the range of a number"
+    return None
 
 
 def checked_numbers(model, sub):
     """The posted records with the model's number inputs as numbers. One rule: a number, a missing value or a
-    text that reads wholly as a number ("12", "-0.5", "1e3") is taken; anything else (other text, true/false)
-    is refused naming the record (from 1) and the column."""
+    text that reads wholly as a number in ASCII digits within a float's range ("12", "-0.5", "1e3") is taken;
+    anything else (other text, true/false, other digits, "1e400") is refused naming the record (from 1) and
+    the column."""
     import pandas as pd
 
     out = sub
@@ -102,12 +124,12 @@ def checked_numbers(model, sub):
         if kind != "num" or name not in sub.columns:
             continue
         s = sub[name]
+        obj = s.astype(object)
+        problems = [None if pd.isna(v) and not isinstance(v, str) else number_problem(v) for v in obj.values]
+        for i, why in enumerate(problems):
+            if why:
+                raise bad_input("%s of record %d %s" % (name, i + 1, why))
         if pd.api.types.is_bool_dtype(s) or not pd.api.types.is_numeric_dtype(s):
-            obj = s.astype(object)
-            bad = obj.notna() & ~obj.map(lambda v: not isinstance(v, bool) and (
-                isinstance(v, (int, float)) or bool(re.match(NUMBER_TEXT, str(v)))))
-            if bad.any():
-                raise bad_input("%s of record %d is not a number" % (name, list(bad.values).index(True) + 1))
             out = out.assign(**{name: pd.to_numeric(obj.map(lambda v: None if v is None else str(v).strip()),
                                                     errors="coerce").astype("float64")})
     return out

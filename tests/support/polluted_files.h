@@ -157,7 +157,8 @@ inline QList<PollutedFile> polluted_files() {
                          "\n"),
               {"id", "name", "city"},
               {"1|山田太郎|東京", "2|鈴木花子|大阪", "3|佐藤一郎|名古屋"},
-              "polluted.csv: the text is not UTF-8 and was read as Shift-JIS."});
+              "polluted.csv: the text is not UTF-8 and was read as Shift-JIS, which its 27 bytes beyond ASCII fit as "
+              "a whole."});
   out.append({"Latin-1 text",
               QByteArray("id,name,city\n1,Jos\xE9"
                          ",M\xE1"

@@ -493,6 +493,7 @@ int utf8_length(const unsigned char* p, const unsigned char* end) {
 // every byte above 0x7F read so).
 struct ByteScan {
   qint64 utf8_chars = 0, stray = 0, c1 = 0;  // c1: stray bytes 0x80-0x9F
+  qint64 in_runs = 0;                        // stray bytes next to another: words of a script beyond Latin
   QList<qint64> stray_lines;
 };
 
@@ -501,6 +502,7 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
   in.seek(0);
   QByteArray pending, converted;
   qint64 line = 1;
+  bool after_stray = false, counted = false;
   while (true) {
     const bool last = in.atEnd();
     if (!last) pending += in.read(CHUNK);
@@ -511,6 +513,7 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
     while (at < end) {
       const unsigned char b = *at;
       if (b < 0x80) {
+        after_stray = false;
         if (b == '\n') ++line;
         if (out) converted += char(b);
         ++at;
@@ -519,12 +522,20 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
       const int n = utf8 ? utf8_length(at, end) : 0;
       if (n < 0 && !last) break;  // a character cut by the chunk's end waits for the next chunk
       if (n > 0) {
+        after_stray = false;
         ++s.utf8_chars;
         if (out) converted.append(reinterpret_cast<const char*>(at), n);
         at += n;
         continue;
       }
       ++s.stray;
+      if (after_stray) {
+        s.in_runs += counted ? 1 : 2;
+        counted = true;
+      } else {
+        counted = false;
+      }
+      after_stray = true;
       if (b < 0xA0) ++s.c1;
       if ((s.stray_lines.isEmpty() || s.stray_lines.last() != line) && s.stray_lines.size() < 10) s.stray_lines << line;
       if (out) append_cp1252(converted, b);
@@ -536,6 +547,21 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
   }
   if (out) finish_copy(*out, path);
   return s;
+}
+
+// Bytes beyond ASCII that tell a code page other than Windows-1252: this many standing in runs, this many of a
+// script beyond Latin, this many of another Latin alphabet.
+constexpr qint64 RUN_EVIDENCE_BYTES = 4;
+constexpr qint64 STRONG_EVIDENCE_BYTES = 16;
+constexpr qint64 LATIN_EVIDENCE_BYTES = 64;
+
+// Whether uchardet's `encoding` writes a script other than Latin (Cyrillic, Greek, Arabic, Hebrew, Thai, CJK).
+bool beyond_latin(const QByteArray& encoding) {
+  static const char* const scripts[] = {"1251",     "8859-5", "8859-6", "8859-7", "8859-8", "8859-11",
+                                        "KOI8",     "IBM855", "IBM866", "1253",   "1255",   "1256",
+                                        "CYRILLIC", "874",    "TIS",    "SHIFT",  "EUC",    "GB",
+                                        "BIG5",     "HZ",     "2022",   "UHC",    "JOHAB",  "VISCII"};
+  return std::any_of(std::begin(scripts), std::end(scripts), [&](const char* s) { return encoding.contains(s); });
 }
 
 QString lines_list(const QList<qint64>& lines) {
@@ -663,16 +689,27 @@ bool TextInput::convert_from_detected_encoding() {
   // uchardet names no encoding, UTF-8 (which the engine refused) or a Latin alphabet that iconv refuses:
   // every byte is a character of Windows-1252, and of Latin-1 where that has none; a file without the bytes
   // 0x80-0x9F reads alike in both and is named Latin-1. Decided over the whole file, not only the part
-  // uchardet reads.
+  // uchardet reads. A handful of bytes beyond ASCII is no evidence for another code page ("Jos\xe9" reads as
+  // many): such text is Windows-1252 too, unless its bytes stand in runs, as the words of a script beyond Latin.
   const bool single_byte = encoding.isEmpty() || encoding == "UTF-8" || encoding == "ASCII" ||
                            encoding == "ISO-8859-1" || encoding == "WINDOWS-1252";
-  if (single_byte || !iconv_copy(in, encoding, *copy, read_path_)) {
+  // Letters of another Latin alphabet stand alone between ASCII ones, as Windows-1252's do: they take many.
+  const bool runs = bytes.in_runs * 10 >= bytes.stray * 9;
+  const bool strong = (bytes.stray >= RUN_EVIDENCE_BYTES && runs) ||
+                      (bytes.stray >= STRONG_EVIDENCE_BYTES && beyond_latin(encoding)) ||
+                      bytes.stray >= LATIN_EVIDENCE_BYTES;
+  if (single_byte || !strong || !iconv_copy(in, encoding, *copy, read_path_)) {
     copy = temp_copy(read_path_);
     const ByteScan all = scan_bytes(in, false, copy.get(), read_path_);
     encoding = all.c1 > 0 ? "WINDOWS-1252" : "ISO-8859-1";
+    use_converted(std::move(copy));
+    notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
+    return true;
   }
   use_converted(std::move(copy));
-  notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
+  notes_ << QStringLiteral("the text is not UTF-8 and was read as %1, which its %2 bytes beyond ASCII fit as a whole")
+                .arg(encoding_display_name(encoding))
+                .arg(bytes.stray);
   return true;
 }
 

@@ -1,0 +1,100 @@
+// A text file's encoding as its bytes tell it: a handful of bytes beyond ASCII is Windows-1252 (Latin-1 where
+// the bytes read alike), another code page only on strong evidence, and UTF-16 without a byte-order mark by
+// where its line ends and separators stand, whatever its script.
+#include <QtTest>
+
+#include <QStringEncoder>
+
+#include "support/test_support.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+class TestTextEncodings : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+  QStringList rows_of(const QByteArray& bytes, QString& warning) {
+    const QString path = dir_ + QStringLiteral("/f.csv");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
+    f.write(bytes);
+    f.close();
+    auto& eng = Engine::instance();
+    auto out = FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+    warning = out.warning;
+    auto frame = DataFrame::from_table(out.table);
+    QStringList rows;
+    for (qint64 r = 0; r < frame->row_count(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < frame->column_count(); ++c) cells << frame->value_text(r, c);
+      rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+  }
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("encodings")); }
+
+  // One byte, or a few, beyond ASCII in a file that is not UTF-8.
+  void a_handful_of_bytes_is_windows_1252_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");  // the last rows
+    QTest::addColumn<QString>("warning");
+    const QString latin1 = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
+    const QString cp1252 = QStringLiteral("f.csv: the text is not UTF-8 and was read as Windows-1252.");
+    QTest::newRow("José") << QByteArray("id,name\n1,Ann\n2,Jos\xE9\n3,Bob\n") << QStringList{"1|Ann", "2|José", "3|Bob"}
+                          << latin1;
+    const QList<std::pair<QByteArray, QString>> words = {{"na\xEFve", "naïve"},
+                                                         {"don\x92t", "don’t"},
+                                                         {"fa\xE7"
+                                                          "ade",
+                                                          "façade"},
+                                                         {"No\xEBl", "Noël"},
+                                                         {"pi\xF1"
+                                                          "ata",
+                                                          "piñata"},
+                                                         {"Ra\xFAl", "Raúl"},
+                                                         {"Se\xF1or", "Señor"}};
+    for (const auto& [bytes, word] : words)
+      QTest::addRow("%s", qPrintable(word)) << QByteArray("id,word\n1,") + bytes + "\n"
+                                            << QStringList{"1|" + word} << (bytes.contains('\x92') ? cp1252 : latin1);
+    QByteArray large = "id,name\n";
+    for (int i = 1; i <= 5000; ++i) large += QByteArray::number(i) + ",Ann\n";
+    large += "5001,Jos\xE9\n5002,Bob\n";
+    QTest::newRow("José at row 5,001") << large << QStringList{"5001|José", "5002|Bob"} << latin1;
+  }
+  void a_handful_of_bytes_is_windows_1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QString said;
+    const QStringList got = rows_of(bytes, said);
+    QCOMPARE(got.mid(got.size() - rows.size()), rows);
+    QCOMPARE(said, warning);
+  }
+
+  // Words of a script beyond Latin: their bytes stand in runs, strong evidence of another code page, which the
+  // note names with its reason.
+  void runs_of_bytes_tell_another_code_page() {
+    QStringList rows;
+    QByteArray bytes = "id,city\n";
+    const QStringList cities = {"Москва", "Казань", "Новосибирск", "Екатеринбург", "Нижний Новгород", "Самара"};
+    QStringEncoder to_1251("windows-1251");
+    if (!to_1251.isValid()) QSKIP("Qt has no Windows-1251 encoder here");
+    for (int i = 0; i < cities.size(); ++i) {
+      bytes += QByteArray::number(i + 1) + ',' + QByteArray(to_1251(cities[i])) + '\n';
+      rows << QStringLiteral("%1|%2").arg(i + 1).arg(cities[i]);
+    }
+    QString said;
+    QCOMPARE(rows_of(bytes, said), rows);
+    QVERIFY2(said.startsWith("f.csv: the text is not UTF-8 and was read as Windows-1251, which its "),
+             qPrintable(said));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTextEncodings)
+#include "tst_text_encodings.moc"

@@ -39,25 +39,46 @@ std::optional<Bom> bom_of(const QByteArray& head) {
   return std::nullopt;
 }
 
-// UTF-16 without a byte-order mark: an even number of bytes, zero bytes on one side of most pairs and on the other
-// side of almost none, and text that decodes whole (line ends or separators in it).
+// UTF-16 without a byte-order mark, told by its structure: line ends and separators are 16-bit units whose other byte
+// is zero, all on the same side of their pairs (even offsets: little-endian), none the other way round or out of
+// step; the text decodes whole with its surrogates paired. A share of zero bytes tells nothing: CJK or Cyrillic text
+// holds next to none.
 std::optional<Bom> bomless_utf16(QFile& in) {
   const qint64 size = in.size();
   if (size < 4 || size % 2 != 0) return std::nullopt;
   const QByteArray head = in.peek(64 * 1024);
   const qsizetype pairs = head.size() / 2;
-  qsizetype even_zeros = 0, odd_zeros = 0;
-  for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
-    even_zeros += head[i] == '\0';
-    odd_zeros += head[i + 1] == '\0';
+  const auto mark = [](char c) {
+    return c == '\n' || c == '\r' || c == ',' || c == ';' || c == '\t' || c == '|' || c == '{' || c == '[';
+  };
+  // Marks as units at even offsets (LE: mark then zero; BE: zero then mark), and the same out of step.
+  qsizetype le = 0, be = 0, le_odd = 0, be_odd = 0;
+  for (qsizetype i = 0; i + 1 < head.size(); ++i) {
+    const bool le_unit = mark(head[i]) && head[i + 1] == '\0', be_unit = head[i] == '\0' && mark(head[i + 1]);
+    if (i % 2 == 0) {
+      le += le_unit;
+      be += be_unit;
+    } else {
+      le_odd += le_unit;
+      be_odd += be_unit;
+    }
   }
-  const auto mostly = [pairs](qsizetype n) { return n * 10 >= pairs * 7; };
-  const auto rarely = [pairs](qsizetype n) { return n * 20 <= pairs; };
   std::optional<Bom> bom;
-  if (mostly(odd_zeros) && rarely(even_zeros))
+  if (le > 0 && be == 0 && le_odd * 10 <= le)
     bom = Bom{QStringConverter::Utf16LE, 0, "UTF-16 LE"};
-  else if (mostly(even_zeros) && rarely(odd_zeros))
+  else if (be > 0 && le == 0 && be_odd * 10 <= be)
     bom = Bom{QStringConverter::Utf16BE, 0, "UTF-16 BE"};
+  if (!bom) return std::nullopt;
+  // Every high surrogate followed by a low one, and no low one alone (the last unit may be cut by the head's end).
+  const bool little = bom->encoding == QStringConverter::Utf16LE;
+  bool high = false;
+  for (qsizetype k = 0; k < pairs; ++k) {
+    const auto lo = static_cast<unsigned char>(head[2 * k]), hi = static_cast<unsigned char>(head[2 * k + 1]);
+    const unsigned u = little ? (hi << 8 | lo) : (lo << 8 | hi);
+    const bool is_high = u >= 0xD800 && u < 0xDC00, is_low = u >= 0xDC00 && u < 0xE000;
+    if ((high && !is_low) || (!high && is_low)) return std::nullopt;
+    high = is_high;
+  }
   if (!bom) return std::nullopt;
   QStringDecoder decode(bom->encoding);
   const QString text = decode(head.left(pairs * 2));
@@ -66,10 +87,6 @@ std::optional<Bom> bomless_utf16(QFile& in) {
   const qsizetype controls = std::count_if(
       text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t'; });
   if (controls * 100 > text.size()) return std::nullopt;
-  const bool separated = std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c == u'\n' || c == u'\r' || c == u',' || c == u';' || c == u'\t' || c == u'|' || c == u'{' || c == u'[';
-  });
-  if (!separated) return std::nullopt;
   return bom;
 }
 
@@ -627,9 +644,11 @@ TextInput::~TextInput() = default;
 bool TextInput::looks_binary(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = f.read(BINARY_PROBE);
+  const QByteArray head = f.peek(BINARY_PROBE);
   const qsizetype zeros = head.count('\0');
   if (zeros == 0) return false;
+  // UTF-16 of a script beyond Latin has few zero bytes and many bytes below 0x20.
+  if (bomless_utf16(f)) return false;
   // Control bytes other than tabs and line ends are rare in text and common in binary data.
   const qsizetype controls = std::count_if(head.begin(), head.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);

@@ -94,6 +94,43 @@ class TestTextEncodings : public QObject {
     QVERIFY2(said.startsWith("f.csv: the text is not UTF-8 and was read as Windows-1251, which its "),
              qPrintable(said));
   }
+
+  // UTF-16 without a byte-order mark, decided by its structure: CJK and Cyrillic text holds next to no zero bytes.
+  void utf16_without_a_mark_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("little");
+    const QString cjk = QStringLiteral("id,city\n1,東京\n2,大阪\n");
+    const QString cyrillic = QStringLiteral("id,city\n1,Москва\n2,Казань\n");
+    const QString emoji = QStringLiteral("id,mark\n1,😀\n2,𝄞\n");
+    QTest::newRow("CJK, little-endian") << cjk << true;
+    QTest::newRow("CJK, big-endian") << cjk << false;
+    QTest::newRow("Cyrillic, little-endian") << cyrillic << true;
+    QTest::newRow("Cyrillic, big-endian") << cyrillic << false;
+    QTest::newRow("surrogate pairs, little-endian") << emoji << true;
+  }
+  void utf16_without_a_mark() {
+    QFETCH(QString, text);
+    QFETCH(bool, little);
+    QStringEncoder encode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    QString said;
+    QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    for (QString& r : rows) r.replace(QLatin1Char(','), QLatin1Char('|'));
+    QCOMPARE(rows_of(encode(text), said), rows);
+    QCOMPARE(said, QStringLiteral("f.csv: the text was converted from UTF-16 %1 to UTF-8 (the file has no byte-order "
+                                  "mark).")
+                       .arg(little ? "LE" : "BE"));
+  }
+
+  // A lone surrogate is no UTF-16 text: such bytes are not read as UTF-16.
+  void a_lone_surrogate_is_no_utf16() {
+    QByteArray bytes = QByteArray("1\0,\0", 4) + QByteArray("\x00\xD8", 2) + QByteArray("a\0\n\0", 4);
+    QString said;
+    try {
+      rows_of(bytes, said);
+    } catch (const std::exception&) {
+    }
+    QVERIFY2(!said.contains(QLatin1String("UTF-16")), qPrintable(said));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestTextEncodings)

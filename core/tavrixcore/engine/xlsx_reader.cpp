@@ -430,20 +430,15 @@ QString time_text(double fraction) {
 }
 
 // A number cell's text in a text or exact decimal column: as its float where a float gives back its XML digits,
-// else those digits (exact decimals at the column's `scale`, other texts without a fraction's trailing zeros).
+// else those digits as written (exact decimals at the column's `scale`).
 QString number_cell_text(const Cell& cell, int scale) {
   const std::string xml = cell.text.toStdString();
   if (scale >= 0) return QString::fromStdString(NumberText::plain(xml, '.', scale));
   const NumberText n = NumberText::of(xml);
   if (n.kind == NumberText::Kind::WHOLE || n.kind == NumberText::Kind::FLOAT || !n.is_number())
     return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
-  QString digits = QString::fromStdString(NumberText::plain(xml));
-  if (digits.isEmpty()) return cell.text;
-  if (digits.contains(QLatin1Char('.'))) {
-    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
-    if (digits.endsWith(QLatin1Char('.'))) digits.chop(1);
-  }
-  return digits;
+  const QString digits = QString::fromStdString(NumberText::plain(xml));
+  return digits.isEmpty() ? cell.text : digits;
 }
 
 void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, int scale) {

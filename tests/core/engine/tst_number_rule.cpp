@@ -9,6 +9,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/util/number_text.h"
@@ -245,7 +246,26 @@ class TestNumberRule : public QObject {
     if (path.isEmpty()) QSKIP("python3-openpyxl is not installed");
     auto f = read(path);
     QCOMPARE(f->value_type_names(), (QStringList{"int64", "object"}));
-    QCOMPARE(column_texts(f, 1), (QStringList{"62199764704233900", "62199764704233900", "1.5", "7", "n/a"}));
+    QCOMPARE(column_texts(f, 1), (QStringList{"62199764704233900.00000000", "62199764704233900", "1.5", "7", "n/a"}));
+  }
+
+  // The xlsx export and a reopening keep every digit of an exact decimal column: the export writes the values a
+  // spreadsheet's double holds as number cells (62199764704233900.00000000) and the others as text.
+  void xlsx_export_round_trip() {
+    QByteArray bytes = "id,amount\n";
+    QStringList amounts;
+    for (int i = 0; i < 2000; ++i) {
+      const QString amount = i % 7 ? QStringLiteral("62199764704233%1.25000000").arg(i % 1000, 3, 10, QLatin1Char('0'))
+                                   : QStringLiteral("62199764704233900.00000000");
+      bytes += QByteArray::number(i) + ',' + amount.toLatin1() + '\n';
+      amounts << amount;
+    }
+    auto f = read(write_file(dir_, "ledger.csv", bytes));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "decimal"}));
+    QCOMPARE(column_texts(f, 1), amounts);
+    const QString path = dir_ + "/ledger.xlsx";
+    XlsxExport::write_xlsx(*f, path);
+    QCOMPARE(column_texts(read(path), 1), amounts);
   }
 
   // 300 p-values written by printf's %.17g, every 30th below 1e-7 so that it takes an exponent: a float column

@@ -46,7 +46,7 @@ QString exact_decimal_expr(const QString& quoted, const QString& type, char mark
 }
 
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names) {
+                           const QStringList& names, const QString& text_from) {
   QList<int> doubles;
   QStringList quoted;
   for (int c = 0; c < plan.types.size() && c < names.size(); ++c) {
@@ -55,15 +55,15 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
     quoted << quote_identifier(names[c]);
   }
   if (doubles.isEmpty()) return {};
+  // Per column: the values that may stand for other digits, and the zeros.
   auto check = [](const QString& v) {
     return QStringLiteral(
-               "count_if(isinf(%1) OR abs(%1) >= 1e15 OR %1 = 0 OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / "
-               "1e6 THEN "
-               "length(ltrim(replace("
-               "replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) > 15 ELSE false END)")
+               "count_if(isinf(%1) OR abs(%1) >= 1e15 OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / 1e6 "
+               "THEN length(ltrim(replace(replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) "
+               "> 15 ELSE false END), count_if(%1 = 0)")
         .arg(v);
   };
-  QList<qint64> found;
+  QList<qint64> found;  // two counts per column
   if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
     // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list.
     QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
@@ -72,9 +72,12 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
                                   .arg(doubles.size())
                                   .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
     auto f = result_to_frame(r);
-    found = QList<qint64>(doubles.size(), 0);
-    for (qint64 i = 0; i < f->row_count(); ++i)
-      found[static_cast<int>(f->iat(i, 0).toLongLong())] = f->iat(i, 1).toLongLong();
+    found = QList<qint64>(doubles.size() * 2, 0);
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      const int k = static_cast<int>(f->iat(i, 0).toLongLong());
+      found[2 * k] = f->iat(i, 1).toLongLong();
+      found[2 * k + 1] = f->iat(i, 2).toLongLong();
+    }
   } else {
     QStringList aggs;
     for (const QString& q : quoted) aggs << check(q);
@@ -83,9 +86,26 @@ QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const Nu
     auto f = result_to_frame(r);
     for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
   }
-  QList<int> out;
-  for (int i = 0; i < doubles.size(); ++i)
-    if (found.value(i) > 0) out << doubles[i];
+  QList<int> out, zeros;
+  QStringList underflows;
+  for (int i = 0; i < doubles.size(); ++i) {
+    if (found.value(2 * i) > 0) {
+      out << doubles[i];
+    } else if (found.value(2 * i + 1) > 0 && !text_from.isEmpty()) {
+      // A zero may be a text below a float's range ("1e-400"): only texts with an exponent are asked.
+      zeros << doubles[i];
+      underflows << QStringLiteral("count_if((contains(%1, 'e') OR contains(%1, 'E')) AND %2 = %3)")
+                        .arg(quoted[i], number_kind_expr(quoted[i], '.'))
+                        .arg(static_cast<int>(NumberText::Kind::BEYOND));
+    }
+  }
+  if (!zeros.isEmpty()) {
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM (%2)").arg(underflows.join(QStringLiteral(", ")), text_from));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < zeros.size(); ++i)
+      if (f->iat(0, i).toLongLong() > 0) out << zeros[i];
+  }
   return out;
 }
 

@@ -89,12 +89,13 @@ QString number_kind_expr(const QString& v, char mark);
 QString float_expr(const QString& quoted, int index);
 // A column's number text as the exact decimal `type` ("DECIMAL(p,s)"), whatever its written form.
 QString exact_decimal_expr(const QString& quoted, const QString& type, char mark);
-// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, a zero (a text
-// below a float's range reads as one), a value from 10^15 on (a text of more digits, rounded) or a float that needs
-// more than 15 significant digits. Cheap tests first: a float below 10^9 that rounds to itself at 6 decimals has at
-// most 15 digits.
+// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, a value from
+// 10^15 on (a text of more digits, rounded), a float that needs more than 15 significant digits, or a zero that
+// `text_from` (a query reading the file with every column as text) writes below a float's range ("1e-400").
+// Cheap tests first: a float below 10^9 that rounds to itself at 6 decimals has at most 15 digits; the file's text
+// is read only for columns holding zeros.
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names);
+                           const QStringList& names, const QString& text_from);
 // The number rule over every value of `column` of `from` (a query reading the file with every column as text).
 NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark);
 // The first value of `column` of `from` of that kind, trimmed; "" when there is none.

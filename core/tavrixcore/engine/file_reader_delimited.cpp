@@ -193,6 +193,7 @@ class DelimitedRead {
   bool loosened_after(const Error& e);
   void widen_number_column(int c, const QString& value);
   void read_float_column(int c, char mark);
+  QString text_query() const;
 
   DbConnection& con_;
   const QString file_name_;
@@ -281,7 +282,7 @@ ReadOutcome DelimitedRead::run() {
         floats_checked = true;
         // Floats that may not hold their text as written are read again through the text.
         bool reread_floats = false;
-        for (const int c : floats_to_check(con_, *out.table, plan_, names_)) {
+        for (const int c : floats_to_check(con_, *out.table, plan_, names_, text_query())) {
           plan_.float_text[c] = true;
           reread_floats = true;
         }
@@ -529,14 +530,16 @@ bool DelimitedRead::loosened_after(const Error& e) {
 
 // A float or decimal-comma column meets a value a float does not hold as written: the column is typed by the
 // number rule over all its values.
-void DelimitedRead::read_float_column(int c, char mark) {
+void DelimitedRead::read_float_column(int c, char mark) { type_by_rule(con_, text_query(), plan_, c, names_[c], mark); }
+
+// The file read with every column as text.
+QString DelimitedRead::text_query() const {
   const CsvSniff& s = dialect_->sniff;
   QStringList text_types;
   for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
-  const QString from = QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
-                           .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
-                                ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
-  type_by_rule(con_, from, plan_, c, names_[c], mark);
+  return QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
+      .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
+           ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
 }
 
 // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the

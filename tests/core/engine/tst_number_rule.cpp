@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <charconv>
+#include <thread>
 
 #include "core/common/number_rule_cases.h"
 #include "support/test_support.h"
@@ -297,6 +298,21 @@ class TestNumberRule : public QObject {
     auto out = DataFrame::from_table(StepRunner::run(eng.thread_connection(), table, formula, eng.new_table_name("f")));
     QCOMPARE(out->value_type_names().last(), QString("float64"));
     QCOMPARE(out->value_text(1, 2), shortest(std::sqrt(values[1])));
+  }
+
+  // The rule's engine functions serve the connections of other threads, where loads run.
+  void the_rule_serves_every_connection() {
+    const QString path = write_file(dir_, "thread.csv", "id,v\n1,0.80794078973649375\n2,9999999999999999.99\n");
+    QStringList types;
+    std::thread t([&] {
+      try {
+        types = read(path)->value_type_names();
+      } catch (const std::exception& e) {
+        types = QStringList{QString::fromUtf8(e.what())};
+      }
+    });
+    t.join();
+    QCOMPARE(types, (QStringList{"int64", "decimal"}));
   }
 
   // A column's kind is decided from all its values: a decimal far down a file of floats makes it exact, and

@@ -26,9 +26,12 @@ constexpr double EPOCH_1900 = 25569.0, EPOCH_1904 = 24107.0;
 struct Cell {
   enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE, TIME } kind = EMPTY;
   double num = 0;
-  QString text;      // a NUMBER cell: the digits its XML holds
+  QString text;      // a NUMBER cell: the digits its XML holds, where its double may not give them back
   bool day = false;  // a DATE cell whose format shows no time of day
 };
+
+// At most this many characters hold at most 15 digits, which a double gives back.
+constexpr qsizetype kShortNumber = 15;
 
 QByteArray read_entry(QuaZip& zip, const QString& name, bool required, const QString& path) {
   if (!zip.setCurrentFile(name)) {
@@ -272,7 +275,8 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   // A cell of a time format below one day is a time of day, as the spreadsheet shows it.
   if (is_date && styles.is_time[static_cast<size_t>(style)] && d >= 0 && d < 1) return Cell{Cell::TIME, d, {}};
   if (is_date) return Cell{Cell::DATE, d, {}, is_day};
-  return Cell{Cell::NUMBER, d, v.trimmed()};
+  // A text of at most 15 characters is what its double gives back: only longer ones are kept.
+  return Cell{Cell::NUMBER, d, !ok || v.size() > kShortNumber ? v.trimmed() : QString()};
 }
 
 // Reads the <c> element the reader stands on into its row.
@@ -369,6 +373,12 @@ QString header_name(const std::vector<Cell>& hdr, size_t c, QSet<QString>& used,
 // A whole number cell's value that the column's integers hold as written.
 bool whole_cell(const Cell& cell) { return cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18; }
 
+// A number cell's digits: its XML's, or its double's where that gives them back.
+QString cell_digits(const Cell& cell) {
+  if (!cell.text.isEmpty()) return cell.text;
+  return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
+}
+
 // Narrowest type that holds every non-empty cell of column c, number cells typed by the number rule over their XML
 // digits: `decimal_scale` is the scale of an exact decimal column (an OBJECT one), else -1; all_date_day: every
 // cell a date with no time.
@@ -384,7 +394,7 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
     const Cell& cell = row[c];
     all_num = all_num && cell.kind == Cell::NUMBER;
     if (all_num) {
-      tally.add(NumberText::of(cell.text));
+      tally.add(NumberText::of(cell_digits(cell)));
       all_whole = all_whole && whole_cell(cell);
     }
     all_bool = all_bool && cell.kind == Cell::BOOL;
@@ -432,7 +442,9 @@ QString time_text(double fraction) {
 // A number cell's text in a text or exact decimal column: as its float where a float gives back its XML digits,
 // else those digits as written (exact decimals at the column's `scale`).
 QString number_cell_text(const Cell& cell, int scale) {
-  const std::string xml = cell.text.toStdString();
+  if (cell.text.isEmpty() && scale < 0)
+    return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
+  const std::string xml = cell_digits(cell).toStdString();
   if (scale >= 0) return QString::fromStdString(NumberText::plain(xml, '.', scale));
   const NumberText n = NumberText::of(xml);
   if (n.kind == NumberText::Kind::WHOLE || n.kind == NumberText::Kind::FLOAT || !n.is_number())
@@ -445,7 +457,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, in
   switch (t) {
     case DType::INT64: {
       bool ok = false;
-      const qint64 v = cell.text.toLongLong(&ok);
+      const qint64 v = cell_digits(cell).toLongLong(&ok);
       col.append_int(ok ? v : static_cast<qint64>(cell.num));
       break;
     }

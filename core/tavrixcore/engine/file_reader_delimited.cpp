@@ -214,6 +214,7 @@ class DelimitedRead {
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
   bool decimal_comma_file_ = false;
+  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
 };
 
 DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
@@ -224,7 +225,8 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
       table_name_(table_name),
       spec_(spec),
       latin1_(encoding == QLatin1String("latin-1")),
-      input_notes_(std::move(input_notes)) {
+      input_notes_(std::move(input_notes)),
+      far_exponent_(marks.far_exponent) {
   enc_ = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
   if (long_lines)
     enc_ += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
@@ -282,7 +284,7 @@ ReadOutcome DelimitedRead::run() {
         floats_checked = true;
         // Floats that may not hold their text as written are read again through the text.
         bool reread_floats = false;
-        for (const int c : floats_to_check(con_, *out.table, plan_, names_, text_query())) {
+        for (const int c : floats_to_check(con_, *out.table, plan_, names_, far_exponent_ ? text_query() : QString())) {
           plan_.float_text[c] = true;
           reread_floats = true;
         }

@@ -172,7 +172,7 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
 // marks that occur anywhere.
 struct LineScan {
   qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
-  QuoteMarks marks{false, false, false};
+  QuoteMarks marks{false, false, false, false};
   bool nul = false;  // a zero byte anywhere
 };
 
@@ -181,7 +181,7 @@ struct LineScan {
 struct PartScan {
   qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
   char first = 0, last = 0;
-  QuoteMarks marks{false, false, false};
+  QuoteMarks marks{false, false, false, false};
   bool nul = false;
   bool failed = false;
 };
@@ -251,6 +251,14 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
       while (b > begin && (b[-1] == ' ' || b[-1] == '\t')) --b;
       s.marks.hash_line = b == begin || b[-1] == '\n' || b[-1] == '\r';
     }
+    // "e-" and three digits; a '-' at a chunk's edge counts, as what stands beside it is not seen.
+    for (const char* p = begin; !s.marks.far_exponent && p < end; ++p) {
+      p = static_cast<const char*>(memchr(p, '-', static_cast<size_t>(end - p)));
+      if (!p) break;
+      const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+      s.marks.far_exponent =
+          p == begin || end - p < 4 || ((p[-1] == 'e' || p[-1] == 'E') && digit(p[1]) && digit(p[2]) && digit(p[3]));
+    }
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
       if (line_start < 0)
         s.first_lf = offset + (first - begin);
@@ -286,6 +294,7 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
     s.marks.double_quote = s.marks.double_quote || p.marks.double_quote;
     s.marks.single_quote = s.marks.single_quote || p.marks.single_quote;
     s.marks.hash_line = s.marks.hash_line || p.marks.hash_line;
+    s.marks.far_exponent = s.marks.far_exponent || p.marks.far_exponent;
     s.nul = s.nul || p.nul;
     if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
     if (p.first_lf < 0) continue;

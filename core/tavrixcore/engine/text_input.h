@@ -8,12 +8,13 @@ class QTemporaryFile;
 
 namespace tavrixcore::engine {
 
-// Which quote marks occur anywhere in a text, and whether a line of it begins with '#' (blanks before it
-// allowed); all when not known.
+// Which quote marks occur anywhere in a text, whether a line of it begins with '#' (blanks before it
+// allowed), and whether an exponent of three digits below zero ("1e-400") occurs; all when not known.
 struct QuoteMarks {
   bool double_quote = true;
   bool single_quote = true;
   bool hash_line = true;
+  bool far_exponent = true;
 };
 
 // Text files the engine cannot read as they are, made readable before it sees them: UTF-16 and UTF-32

@@ -300,6 +300,21 @@ class TestNumberRule : public QObject {
     QCOMPARE(out->value_text(1, 2), shortest(std::sqrt(values[1])));
   }
 
+  // A text below a float's range far down a file beside zeros, past the parts the text is scanned in.
+  void a_late_value_below_a_floats_range() {
+    QByteArray bytes = "id,v\n";
+    for (int i = 0; i < 300000; ++i) bytes += QByteArray::number(i) + (i % 10 ? ",0.5\n" : ",0\n");
+    bytes += "300000,1e-400\n";
+    QString warning;
+    auto f = read(write_file(dir_, "tiny.csv", bytes), &warning);
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "object"}));
+    QCOMPARE(f->value_text(300000, 1), QString("1e-400"));
+    QCOMPARE(f->value_text(1, 1), QString("0.5"));
+    QCOMPARE(warning,
+             QString("tiny.csv: the column \"v\" holds numbers beyond the range of a float (\"1e-400\") and was "
+                     "kept as text."));
+  }
+
   // The rule's engine functions serve the connections of other threads, where loads run.
   void the_rule_serves_every_connection() {
     const QString path = write_file(dir_, "thread.csv", "id,v\n1,0.80794078973649375\n2,9999999999999999.99\n");

@@ -99,16 +99,31 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString csv_dialect_literal(const QString& path) {
-  const auto d = engine::delimited_dialect(path);
-  if (!d) return QStringLiteral("{}");
-  QStringList parts;
-  if (d->delim !=
-      (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? QStringLiteral("\t") : QStringLiteral(",")))
-    parts << QStringLiteral("\"sep\": %1").arg(pystr(d->delim));
-  if (d->quote != QStringLiteral("\"")) parts << QStringLiteral("\"quote\": %1").arg(pystr(d->quote));
-  if (d->skip > 0) parts << QStringLiteral("\"skip\": %1").arg(d->skip);
-  if (!d->header) parts << QStringLiteral("\"header\": False");
+QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const QString& path) {
+  const auto r = read ? read : engine::delimited_read_record(path);
+  if (!r) return QStringLiteral("{}");
+  const auto names = [](const QStringList& list) {
+    QStringList parts;
+    for (const QString& n : list) parts << pystr(n);
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+  };
+  QStringList parts{QStringLiteral("\"encoding\": %1").arg(pystr(r->encoding)),
+                    QStringLiteral("\"sep\": %1").arg(pystr(r->delim)),
+                    QStringLiteral("\"quote\": %1").arg(pystr(r->quote)),
+                    QStringLiteral("\"escape\": %1").arg(pystr(r->escape)),
+                    QStringLiteral("\"skip\": %1").arg(r->skip),
+                    QStringLiteral("\"header\": %1").arg(r->header ? QStringLiteral("True") : QStringLiteral("False"))};
+  if (!r->stray_encoding.isEmpty()) parts << QStringLiteral("\"stray\": %1").arg(pystr(r->stray_encoding));
+  if (r->line_ends_to_lf) parts << QStringLiteral("\"lf\": True");
+  if (!r->comment.isEmpty()) parts << QStringLiteral("\"comment\": %1").arg(pystr(r->comment));
+  if (!r->decimal_comma.isEmpty()) parts << QStringLiteral("\"decimal_comma\": %1").arg(names(r->decimal_comma));
+  if (!r->thousands.isEmpty()) parts << QStringLiteral("\"thousands\": %1").arg(names(r->thousands));
+  if (!r->repaired.isEmpty()) {
+    QStringList lines;
+    for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)
+      lines << QStringLiteral("%1: %2").arg(it.key()).arg(pystr(it.value()));
+    parts << QStringLiteral("\"repaired\": {%1}").arg(lines.join(QStringLiteral(", ")));
+  }
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
@@ -401,7 +416,7 @@ QString join(const Ctx& c) {
   c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
                        .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
                             time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),
-                            csv_dialect_literal(c.shape.right_path));
+                            csv_dialect_literal(c.shape.record, c.shape.right_path));
   return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS, %1_DIALECT)\n").arg(var) +
          c.call(QStringLiteral("join"),
                 QStringLiteral("right, %1, %2, %3, %4, %5, %6")

@@ -66,11 +66,11 @@ QString kinds_literal(const ColumnMetaList& cols);
 // with (`read`); where those are not known, as the engine's sniffer finds them in the file at `path` now.
 QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats>& read, const QString& path,
                              const ColumnMetaList& cols);
-// How the engine reads the delimited file at `path` (its separator, quote mark, lines above the header and
-// whether the first line read holds the names), as the export runtime's dialect {"sep": ..., "quote": ...,
-// "skip": n, "header": False}, with only what differs from a plain CSV of the file's extension; "{}" when the file
-// is not delimited or cannot be read now.
-QString csv_dialect_literal(const QString& path);
+// The record of how the engine's reader read (`read`; where not known, reads now) the delimited file at `path` (its
+// text, dialect, number forms and the lines it rewrote), as the export runtime's dialect {"encoding": ..., "sep": ...,
+// "repaired": {line: text}, ...};
+// "{}" when the file is not delimited or cannot be read now.
+QString csv_dialect_literal(const std::optional<tavrixcore::engine::LoadRecord>& read, const QString& path);
 // The exact decimal columns (DECIMAL) among `cols`, added to the program's float columns.
 void note_float_columns(Program& prog, const ColumnMetaList& cols);
 // The modules the code needs beyond pandas (and dask) and the columns it computes in floats where the worksheet

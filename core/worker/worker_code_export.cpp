@@ -68,7 +68,7 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
       prog.source_columns = shape.out;
       if (!prog.source_path.isEmpty()) {
         prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
-        prog.source_dialect = csv_dialect_literal(prog.source_path);
+        prog.source_dialect = csv_dialect_literal(shape.record, prog.source_path);
       }
       if (prog.source_path.isEmpty())
         throw NotSupportedError(QStringLiteral("Step %1, %2, has no %3 form\nThe data does not come from a file")

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/load_record.h"
 
 namespace tavrixcore::engine {
 
@@ -17,6 +18,7 @@ struct TimeFormats {
 struct FileRead {
   lang::ColumnMetaList columns;
   TimeFormats formats;
+  std::optional<LoadRecord> record;  // a delimited file's: what the reader decided
 };
 // One step's; none where it read no file or the worksheet does not know.
 using StepRead = std::optional<FileRead>;

@@ -548,9 +548,19 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
   const QString lit = quote_literal(read_path);
   bool long_lines = delimited && text->long_line() > 0;
   auto attempt = [&](const QString& encoding) {
-    if (delimited)
-      return delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines,
-                                       text->quote_marks(), input_notes, table_name, spec);
+    if (delimited) {
+      ReadOutcome o = delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines,
+                                                text->quote_marks(), input_notes, table_name, spec);
+      // The record's text: the file's own encoding, which the reader may have converted to UTF-8 first.
+      if (o.table && o.table->load_record()) {
+        LoadRecord r = *o.table->load_record();
+        r.encoding = encoding == QLatin1String("latin-1") ? encoding : text->codec();
+        r.stray_encoding = text->stray_codec();
+        r.line_ends_to_lf = text->line_ends_to_lf();
+        o.table->set_load_record(std::move(r));
+      }
+      return o;
+    }
     const QString from =
         kind == Kind::JSON ? json->from_sql(lit) : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);

@@ -15,6 +15,7 @@
 #include "tavrixcore/engine/csv_numbers.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/load_record.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 namespace tavrixcore::engine::delimited {
@@ -199,6 +200,7 @@ class DelimitedRead {
   const QString file_name_;
   const QString table_name_;
   const SampleSpec& spec_;
+  const QString text_path_;
   const bool latin1_;
   QString enc_;
   std::optional<CsvDialect> dialect_;
@@ -224,6 +226,7 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
       file_name_(QFileInfo(path).fileName()),
       table_name_(table_name),
       spec_(spec),
+      text_path_(read_path),
       latin1_(encoding == QLatin1String("latin-1")),
       input_notes_(std::move(input_notes)),
       far_exponent_(marks.far_exponent) {
@@ -296,6 +299,7 @@ ReadOutcome DelimitedRead::run() {
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
       }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
+      out.table->set_load_record(delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path()));
       return out;
     } catch (const Error& e) {
       if (attempt >= max_attempts || !loosened_after(e)) throw;

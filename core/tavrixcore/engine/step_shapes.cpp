@@ -30,6 +30,7 @@ void read_right(StepShape& shape, const Step& step, const std::function<QString(
           .table;
   shape.right = columns_of(t);
   shape.formats = t->time_formats();
+  shape.record = t->load_record();
 }
 
 QJsonArray columns_json(const lang::ColumnMetaList& cols) {
@@ -78,6 +79,7 @@ QList<StepShape> replay_step_shapes(const QList<Step>& steps,
         if (!path.isEmpty()) {
           table = FileReader::read(con, path, eng.new_table_name(QStringLiteral("export")), {}).table;
           shape.formats = table->time_formats();
+          shape.record = table->load_record();
         }
       } else if (table) {
         if (step.step_type == StepType::JOIN) read_right(shape, step, real_path);
@@ -110,7 +112,10 @@ std::optional<QList<StepShape>> stored_step_shapes(const QList<Step>& steps, con
     StepShape shape;
     shape.in = before;
     const StepRead read = reads.value(i);
-    if (read) shape.formats = read->formats;
+    if (read) {
+      shape.formats = read->formats;
+      shape.record = read->record;
+    }
     if (step.step_type == StepType::JOIN && read) {
       shape.right_path = real_path(step.step_params.value(StepParam::CONN_CONF));
       if (!shape.right_path.isEmpty()) shape.right = read->columns;
@@ -136,6 +141,7 @@ QList<QJsonObject> step_columns_to_json(const QList<lang::StepColumns>& columns,
     if (c) o.insert(QStringLiteral("columns"), columns_json(*c));
     if (const StepRead read = reads.value(i)) {
       QJsonObject r{{"date_format", read->formats.date}, {"timestamp_format", read->formats.timestamp}};
+      if (read->record) r.insert(QStringLiteral("record"), load_record_to_json(*read->record));
       if (!c || !same_columns(*c, read->columns)) r.insert(QStringLiteral("columns"), columns_json(read->columns));
       o.insert(QStringLiteral("read"), r);
     }
@@ -158,6 +164,8 @@ QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list) {
       throw InvalidInputError(QStringLiteral("A step's read file has no date and timestamp formats"));
     FileRead read;
     read.formats = {date.toString(), timestamp.toString()};
+    if (const QJsonValue rec = v.toObject().value(QStringLiteral("record")); rec.isObject())
+      read.record = load_record_from_json(rec.toObject());
     const QJsonValue cols = v.toObject().value(QStringLiteral("columns"));
     read.columns = cols.isUndefined() ? columns_from(o.value(QStringLiteral("columns"))) : columns_from(cols);
     out << read;
@@ -177,12 +185,15 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list) 
   return out;
 }
 
-std::optional<DelimitedDialect> delimited_dialect(const QString& path) {
+std::optional<LoadRecord> delimited_read_record(const QString& path) {
   const auto kind = FileReader::kind_of(path);
   if (kind != FileReader::Kind::CSV && kind != FileReader::Kind::TSV) return std::nullopt;
   try {
-    const CsvDialect d(Engine::instance().thread_connection(), path, {}, kind == FileReader::Kind::TSV, {});
-    return DelimitedDialect{d.sniff.delim, d.sniff.quote, d.sniff.skip, d.sniff.header};
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    TableHandlePtr t = FileReader::loaded(con, path, {});
+    if (!t) t = FileReader::read(con, path, eng.new_table_name(QStringLiteral("export_rec")), {}).table;
+    return t ? t->load_record() : std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }

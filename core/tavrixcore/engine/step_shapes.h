@@ -7,6 +7,7 @@
 
 #include "tavrixcore/engine/file_read.h"
 #include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/load_record.h"
 #include "tavrixcore/steps/step.h"
 
 namespace tavrixcore::engine {
@@ -19,6 +20,8 @@ struct StepShape {
   // The formats the file the step read was read with (a load's source, a join's right file); none where not
   // known.
   std::optional<TimeFormats> formats;
+  // What the reader decided for that file when it is delimited; none where not known.
+  std::optional<LoadRecord> record;
 };
 
 // Runs the steps again on the engine (the load read from its file) for the columns around each step; `real_path`
@@ -45,16 +48,10 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list);
 // malformed one.
 QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list);
 
-// How the engine reads a delimited file: its separator and quote mark ("" for none), the lines above the first
-// line read and whether that line holds the column names.
-struct DelimitedDialect {
-  QString delim, quote;
-  qint64 skip = 0;
-  bool header = true;
-};
-// The dialect the engine's reader finds in the delimited file at `path` now; none where the file is not delimited
-// or cannot be read.
-std::optional<DelimitedDialect> delimited_dialect(const QString& path);
+// What the engine's reader decides for the delimited file at `path`: the record of the worksheet's read while its
+// table lives and the file has not changed, else of a read now; none where the file is not delimited or cannot be
+// read.
+std::optional<LoadRecord> delimited_read_record(const QString& path);
 
 // The date and time formats the engine's sniffer finds in a delimited file (DuckDB's strptime codes); empty
 // where it finds none, the file is not delimited or cannot be read.

@@ -11,6 +11,7 @@
 
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/file_read.h"
+#include "tavrixcore/engine/load_record.h"
 #include "tavrixcore/frame/dtype.h"
 
 namespace tavrixcore::engine {
@@ -78,6 +79,10 @@ class TableHandle {
   // file). Set once by the reader, before the handle is shared.
   const std::optional<TimeFormats>& time_formats() const { return time_formats_; }
   void set_time_formats(TimeFormats f) { time_formats_ = std::move(f); }
+  // A table read from a delimited file: what the reader decided (none for other tables). Set by the reader, before
+  // the handle is shared.
+  const std::optional<LoadRecord>& load_record() const { return load_record_; }
+  void set_load_record(LoadRecord r) { load_record_ = std::move(r); }
   // The text columns' origins (ColumnMeta::origin) by name. Set by the table's maker, before the handle is shared:
   // only VARCHAR columns take one.
   QHash<QString, QString> origins() const;
@@ -96,6 +101,7 @@ class TableHandle {
   bool is_view_ = false;
   std::optional<qint64> label_offset_;
   std::optional<TimeFormats> time_formats_;
+  std::optional<LoadRecord> load_record_;
   bool scans_in_order_ = false;
   std::shared_ptr<TableHandle> base_;  // released after the view is dropped
   mutable std::mutex nan_mutex_;

@@ -604,11 +604,13 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   if (const auto bom = bom_of(in.peek(4))) {
     transcoded_ = transcoded_copy(in, *bom, path);
     read_path_ = transcoded_->fileName();
+    codec_ = QString::fromLatin1(bom->name).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
     notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file starts with its byte-order mark)")
                   .arg(QLatin1String(bom->name));
   } else if (const auto utf16 = bomless_utf16(in)) {
     transcoded_ = transcoded_copy(in, *utf16, path);
     read_path_ = transcoded_->fileName();
+    codec_ = QString::fromLatin1(utf16->name).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
     notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file has no byte-order mark)")
                   .arg(QLatin1String(utf16->name));
   }
@@ -704,6 +706,7 @@ bool TextInput::convert_from_detected_encoding() {
     scan_bytes(in, true, copy.get(), read_path_);
     use_converted(std::move(copy));
     const QString name = bytes.c1 > 0 ? QStringLiteral("Windows-1252") : QStringLiteral("Latin-1 (ISO-8859-1)");
+    stray_codec_ = bytes.c1 > 0 ? QStringLiteral("cp1252") : QStringLiteral("latin-1");
     notes_ << (bytes.stray == 1 ? QStringLiteral("the text is UTF-8 except for 1 byte, which was read as %1: %2")
                                       .arg(name, lines_list(bytes.stray_lines))
                                 : QStringLiteral("the text is UTF-8 except for %1 bytes, which were read as %2: %3%4")
@@ -731,10 +734,13 @@ bool TextInput::convert_from_detected_encoding() {
     const ByteScan all = scan_bytes(in, false, copy.get(), read_path_);
     encoding = all.c1 > 0 ? "WINDOWS-1252" : "ISO-8859-1";
     use_converted(std::move(copy));
+    codec_ = QString::fromLatin1(encoding).toLower();
     notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
     return true;
   }
   use_converted(std::move(copy));
+  // iconv's names that Python's codecs spell otherwise.
+  codec_ = encoding == "MAC-CENTRALEUROPE" ? QStringLiteral("mac_latin2") : QString::fromLatin1(encoding).toLower();
   notes_ << QStringLiteral("the text is not UTF-8 and was read as %1, which its %2 bytes beyond ASCII fit as a whole")
                 .arg(encoding_display_name(encoding))
                 .arg(bytes.stray);

@@ -41,6 +41,11 @@ class TextInput {
   qint64 too_long_line() const { return too_long_line_; }
   // Delimited files: the quote marks that occur in the text read_path names.
   QuoteMarks quote_marks() const { return marks_; }
+  // The file's encoding as read_path's text came from it (a Python codec name), the encoding stray bytes of UTF-8
+  // text were read in ("" when none), and whether mixed line ends were made LF.
+  const QString& codec() const { return codec_; }
+  const QString& stray_codec() const { return stray_codec_; }
+  bool line_ends_to_lf() const { return normalised_ != nullptr; }
 
   // A file that is not UTF-8 (the engine refused its text): its encoding detected from its bytes and the
   // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding; UTF-8 text
@@ -65,6 +70,7 @@ class TextInput {
   QStringList notes_;
   qint64 long_line_ = 0, too_long_line_ = 0;
   QuoteMarks marks_;
+  QString codec_ = QStringLiteral("utf-8"), stray_codec_;
   std::unique_ptr<QTemporaryFile> transcoded_, normalised_, without_nul_, converted_;
 };
 

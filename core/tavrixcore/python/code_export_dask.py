@@ -79,6 +79,10 @@ def _csv_blocks(path, dialect, block_bytes):
     quote = dialect.get("quote", _QUOTE)
     if ext in ("json", "parquet", "xlsx", "xls") or dialect.get("skip", 0) or not os.path.isfile(path):
         return None
+    # A text the worksheet's reader changed before reading it is read whole, as read_data makes it.
+    if (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or dialect.get("repaired") or
+            dialect.get("comment") or dialect.get("escape", quote) not in ("", quote)):
+        return None
     has_quote, nul = _scan(path, quote)
     if nul or (has_quote and len(sep) != 1):
         return None
@@ -96,7 +100,7 @@ def _read_block(path, start, end, columns, formats, dialect, opts):
         f.seek(start)
         data = f.read(end - start)
     try:
-        return _read_csv_file(data, path, columns, formats, opts)
+        return _read_csv_file(data, path, columns, formats, opts, dialect)
     except (ValueError, UnicodeDecodeError):
         read_data(path, columns, formats, dialect)
         raise
@@ -111,8 +115,7 @@ def dask_read(path, columns, formats=None, dialect=None, block_bytes=None):
     if not blocks:
         return dd.from_pandas(read_data(path, columns, formats, dialect), chunksize=250000, sort=False)
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    quote = dialect.get("quote", _QUOTE)
-    opts = _csv_options(dialect.get("sep", "\t" if ext == "tsv" else ","), "utf-8-sig", 0 if quote else 3, quote, 0)
+    opts = dict(_csv_options(dialect, ext), skiprows=0)
     parts = [dask.delayed(_read_block)(path, a, b, columns, formats, dialect, opts) for a, b in blocks]
     return dd.from_delayed(parts, meta=meta_of(columns), verify_meta=False)
 

@@ -1,10 +1,11 @@
 # Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
-# nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
+# nullable types (Int64, Float64, boolean, string, datetime64[ns]).
 #
-# Files are read by pandas' own parser with the column types the worksheet found. The engine's rules are kept
-# where pandas' differ:
+# A delimited file is read by the record of the worksheet's read of it (its encoding, dialect, number forms and the
+# lines the reader rewrote), with pandas' own parser and the column types the worksheet found. The engine's rules
+# are kept where pandas' differ:
 # - only an empty field is missing (pandas' default list of missing words is off); in a number column the
-#   texts nan, NaN and NAN are missing too, as the engine reads NaN;
+#   texts nan, NaN and NAN are missing too, as the engine's steps take NaN;
 # - a boolean column takes true/false, yes/no, t/f, y/n and 1/0 in any letter case, around spaces;
 # - dates and times are parsed by pandas with the format the engine found in the file, when it found one;
 # - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
@@ -120,18 +121,37 @@ def cast(df, columns):
 
 
 def _src(source):
-    """A file's path, or the bytes of a block of its records, as pandas reads it."""
+    """A file's path, the bytes of a block of its records or the text the worksheet read, as pandas reads it."""
+    import io
     if isinstance(source, bytes):
-        import io
         return io.BytesIO(source)
+    if isinstance(source, _ReadText):
+        return io.StringIO(source.text)
     return source
 
 
-def _read_csv_cells(path, columns, opts, name):
+class _ReadText:
+    """The text the worksheet read, in place of its file."""
+
+    def __init__(self, text):
+        self.text = text
+
+
+def _number_text(t, name, dialect):
+    """A field's text in a number's form, where the worksheet read a decimal comma or dots between thousands."""
+    if name in dialect.get("decimal_comma", ()):
+        return t.strip().replace(".", "").replace(",", ".")
+    if name in dialect.get("thousands", ()):
+        return t.strip().replace(".", "")
+    return t
+
+
+def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
     """The read cell by cell with the engine's rules: the message names a value the engine does not read (and the
-    file by `name`, where path is a repaired copy)."""
+    file by `name`, where path is the text the worksheet read)."""
     raw = pd.read_csv(_src(path), dtype=str, keep_default_na=False, na_filter=False, **opts)
     path = name
+    dialect = dialect or {}
     out = {}
     for (name, kind), j in zip(columns, range(raw.shape[1])):
         texts = raw.iloc[:, j].tolist()
@@ -140,6 +160,7 @@ def _read_csv_cells(path, columns, opts, name):
             if t == "":
                 vals.append(None)
                 continue
+            t = _number_text(t, name, dialect)
             try:
                 if kind in ("int", "uint8"):
                     vals.append(int(t.strip()))
@@ -155,7 +176,7 @@ def _read_csv_cells(path, columns, opts, name):
             except ValueError:
                 raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
         if kind in ("datetime", "date"):
-            out[name] = pd.to_datetime(pd.Series(vals, dtype=object))
+            out[name] = _times(pd.Series(vals, dtype=object), (formats or {}).get(name))
         else:
             out[name] = pd.Series(_to_kind(vals, kind, name))
     return pd.DataFrame(out, columns=[n for n, _ in columns])
@@ -181,188 +202,25 @@ def _int_column(s):
         return None
     missing = np.isnan(v)
     full = v[~missing]
-    if len(full) and (np.abs(full).max() > 2.0 ** 53 or not np.array_equal(full, np.floor(full))):
+    if len(full) and (np.abs(full).max() >= 2.0 ** 53 or not np.array_equal(full, np.floor(full))):
         return None
     return pd.Series(pd.arrays.IntegerArray(np.where(missing, 0, v).astype(np.int64), missing), index=s.index)
 
 
 def _times(s, fmt):
+    """Dates and times in the format the worksheet read them with; where pandas cannot apply it, with its order of
+    day and month."""
     if fmt:
         try:
             return pd.to_datetime(s, format=fmt)
         except (ValueError, TypeError):
             pass
+        day, month = fmt.find("%d"), fmt.find("%m")
+        return pd.to_datetime(s, dayfirst=0 <= day < month)
     return pd.to_datetime(s)
 
 
-# Rows that break the file's quoting (a stray quote, a quote left open, inner quotes not doubled) are read as
-# the worksheet reads them: each such line with its fields split the lenient way, in a repaired copy of the file.
 _QUOTE = '"'
-_RECORD_LINES = 64  # the most lines a quoted line break may join into one record
-
-
-def _split_fields(line, delim, q, unclosed_as_text=False):
-    """(fields, clean): a quote opens a field only at its start and closes it only before a separator or the line's
-    end; a doubled quote inside is one quote; any other quote is text and makes the line unclean."""
-    fields, n, ok, i, start = [""], len(line), True, 0, True
-    while i < n:
-        if start and line[i] == q:
-            opened, crossed, stray, closed, buf = i, False, False, False, []
-            i += 1
-            while i < n:
-                c = line[i]
-                if c == q:
-                    if i + 1 < n and line[i + 1] == q:
-                        buf.append(q)
-                        i += 2
-                        if stray and (i == n or line.startswith(delim, i)):
-                            closed = True
-                            break
-                    elif i + 1 == n or line.startswith(delim, i + 1):
-                        i += 1
-                        closed = True
-                        break
-                    else:
-                        buf.append(q)
-                        ok, stray = False, True
-                        i += 1
-                else:
-                    crossed = crossed or line.startswith(delim, i)
-                    buf.append(c)
-                    i += 1
-            fields[-1] += "".join(buf)
-            start = False
-            if not closed:
-                ok = False
-                if unclosed_as_text and crossed:
-                    fields[-1], i = "", opened
-            continue
-        if line.startswith(delim, i):
-            fields.append("")
-            i += len(delim)
-            start = True
-            continue
-        if line[i] == q:
-            ok = False
-        fields[-1] += line[i]
-        start = False
-        i += 1
-    return fields, ok
-
-
-def _raw_fields(line, delim, q, start=0):
-    """[(begin, end, quoted)]: a quote at a field's start opens it and one before a separator or the end closes it."""
-    out, n, i = [], len(line), start
-    while True:
-        f = None
-        if i < n and line[i] == q:
-            j = i + 1
-            while j < n:
-                if line[j] == q:
-                    if j + 1 < n and line[j + 1] == q:
-                        j += 1
-                    elif j + 1 == n or line.startswith(delim, j + 1):
-                        f = (i, j + 1, True)
-                        break
-                j += 1
-        if f is None:
-            at = line.find(delim, i)
-            f = (i, n if at < 0 else at, False)
-        out.append(f)
-        if f[1] >= n:
-            return out
-        i = f[1] + len(delim)
-
-
-def _raw_values(line, fields, q):
-    return [line[b + 1:e - 1].replace(q + q, q) if quoted else line[b:e] for b, e, quoted in fields]
-
-
-def _absorbed_split(line, delim, q, record_fields):
-    """More fields than the record's: a quote no quote closes takes in as many separators as the surplus."""
-    fields = _raw_fields(line, delim, q)
-    surplus = len(fields) - record_fields
-    if surplus <= 0:
-        return None
-    for k in range(len(fields) - surplus):
-        b, e, quoted = fields[k]
-        if quoted or b >= e or line[b] != q:
-            continue
-        merged = line[b + 1:fields[k + surplus][1]]
-        if merged.endswith(q):
-            merged = merged[:-1]
-        return _raw_values(line, fields[:k], q) + [merged] + _raw_values(line, fields[k + surplus + 1:], q)
-    return None
-
-
-def _missing_separator_split(line, delim, q):
-    """A separator missing before a quoted value: the quote inside the field opens a value closed before a
-    separator."""
-    fields = _raw_fields(line, delim, q)
-    for k, (b, e, quoted) in enumerate(fields):
-        if quoted:
-            continue
-        opened = line.find(q, b + 1)
-        if opened < 0 or opened >= e:
-            continue
-        rest = _raw_fields(line, delim, q, opened)
-        if not rest or not rest[0][2]:
-            continue
-        return _raw_values(line, fields[:k], q) + [line[b:opened]] + _raw_values(line, rest, q)
-    return None
-
-
-def _requoted(line, delim, q, record_fields):
-    """The line with its fields as the lenient split reads them, each quoted."""
-    fields = _split_fields(line, delim, q, True)[0]
-    if record_fields > 0 and len(fields) != record_fields:
-        for other in (_absorbed_split(line, delim, q, record_fields), _missing_separator_split(line, delim, q),
-                      _split_fields(line, delim, q, False)[0]):
-            if other is not None and len(other) == record_fields:
-                fields = other
-                break
-    return delim.join(q + f.replace(q, q + q) + q for f in fields)
-
-
-def _ending(line):
-    body = line.rstrip("\r\n")
-    return body, line[len(body):]
-
-
-def _quoting_pass(lines, delim, q, record_fields, emit):
-    """Each line out through emit, a line that breaks the quoting rewritten (a quoted value that later lines close
-    is a line break in it and kept); returns (lines rewritten, lines that follow the quoting)."""
-    clean_re = re.compile(r'(?:{q}(?:[^{q}]|{q}{q})*{q}|[^{q}{d}]*)(?:{d}(?:{q}(?:[^{q}]|{q}{q})*{q}|[^{q}{d}]*))*'
-                          .format(q=re.escape(q), d=re.escape(delim)), re.S)
-    rewritten = clean = 0
-    pending = []
-    for at_end, line in _with_end(lines):
-        if line is not None:
-            if not pending and q not in line:
-                emit(line)
-                clean += 1
-                continue
-            pending.append(line)
-        while pending:
-            text = _ending("".join(pending))[0]
-            if clean_re.fullmatch(text):
-                for p in pending:
-                    emit(p)
-                clean += len(pending)
-                pending = []
-                break
-            if text.count(q) % 2 == 1 and not at_end and len(pending) < _RECORD_LINES:
-                break
-            body, end = _ending(pending.pop(0))
-            emit(_requoted(body, delim, q, record_fields) + end)
-            rewritten += 1
-    return rewritten, clean
-
-
-def _with_end(lines):
-    for line in lines:
-        yield False, line
-    yield True, None
 
 
 def _scan(path, q):
@@ -377,56 +235,66 @@ def _scan(path, q):
     return quote, nul
 
 
-def _follows_quoting(path, sep, quote, encoding):
-    """Whether every record follows the quoting, by the csv module's strict parse (a quick look before the line by
-    line one)."""
-    if len(sep) != 1:
-        return False
-    import csv
+def _stray_handler(codec):
+    """A decoding error handler that reads the bytes UTF-8 does not in `codec`."""
+    import codecs
+    name = "tavrix_stray_" + codec
     try:
-        with open(path, encoding=encoding, newline="") as f:
-            for _ in csv.reader(f, delimiter=sep, quotechar=quote, strict=True):
-                pass
-    except csv.Error:
-        return False
-    return True
+        codecs.lookup_error(name)
+    except LookupError:
+        codecs.register_error(name, lambda e: (e.object[e.start:e.end].decode(codec, errors="replace"), e.end))
+    return name
 
 
-def _without_nul(path):
-    """A copy of the file without its zero bytes, which the worksheet removes from the values."""
-    import tempfile
-    fd, copy = tempfile.mkstemp(prefix="tvx_text_", suffix=".csv")
-    with open(path, "rb") as f, os.fdopen(fd, "wb") as out:
-        for block in iter(lambda: f.read(1 << 24), b""):
-            out.write(block.replace(b"\0", b""))
-    return copy
+def _lf_outside_quotes(text, q):
+    """CRLF and a lone CR as LF, but inside quote marks."""
+    parts = text.split(q) if q else [text]
+    for k in range(0, len(parts), 2):
+        parts[k] = parts[k].replace("\r\n", "\n").replace("\r", "\n")
+    return q.join(parts) if q else parts[0]
 
 
-def _text_copy(path, sep, quote, encoding, record_fields):
-    """(path to read, pandas quoting): the file itself, or a copy without zero bytes and with the rows that break
-    the quoting repaired; quote marks are read as text where the file has none or most rows break it."""
-    has_quote, nul = _scan(path, quote)
-    source = _without_nul(path) if nul else path
-    if not quote or not has_quote or _follows_quoting(source, sep, quote, encoding):
-        return source, 0 if quote else 3  # 3: csv.QUOTE_NONE
-    with open(source, encoding=encoding, newline="") as f:
-        rewritten, clean = _quoting_pass(f, sep, quote, record_fields, lambda line: None)
-    if not rewritten or rewritten > clean:
-        return source, 0 if not rewritten else 3
-    import tempfile
-    fd, copy = tempfile.mkstemp(prefix="tvx_repaired_", suffix=".csv")
-    with open(source, encoding=encoding, newline="") as f, os.fdopen(fd, "w", encoding="utf-8", newline="") as out:
-        _quoting_pass(f, sep, quote, record_fields, out.write)
-    if source != path:
-        os.remove(source)
-    return copy, 0
+def _as_read(path, dialect):
+    """The text the worksheet's reader read, when it is not the file's own UTF-8: the file in its encoding, without
+    zero bytes, mixed line ends as LF, the lines the reader rewrote (a broken quoting repaired, a comment left out)
+    as it read them. None when the file is read as it is."""
+    # pandas takes CR, LF and CRLF for line ends alike: mixed ones matter only to the numbers of rewritten lines.
+    if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or dialect.get("repaired") or
+            _scan(path, "")[1]):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    stray = dialect.get("stray")
+    text = data.decode("utf-8", errors=_stray_handler(stray)) if stray else data.decode(dialect.get("encoding",
+                                                                                                     "utf-8"))
+    if text.startswith("\ufeff"):
+        text = text[1:]
+    text = text.replace("\0", "")
+    if dialect.get("lf"):
+        text = _lf_outside_quotes(text, dialect.get("quote", _QUOTE))
+    repaired = dialect.get("repaired")
+    if repaired:
+        lines = text.split("\n")
+        for n, line in repaired.items():
+            if 0 < n <= len(lines):
+                lines[n - 1] = line + ("\r" if lines[n - 1].endswith("\r") else "")
+        text = "\n".join(lines)
+    return text
 
 
-def _csv_options(sep, encoding, quoting, quote, skip):
-    # The names are the worksheet's: the header line is skipped, and rows with more fields than it fill the
-    # columns the worksheet added after it.
-    opts = {"sep": sep, "encoding": encoding, "quoting": quoting, "quotechar": quote or _QUOTE, "skiprows": skip,
-            "header": None}
+def _csv_options(dialect, ext="csv"):
+    """pandas' options for the record of the worksheet's read. The names are the worksheet's: the header line is
+    skipped, and rows with more fields than it fill the columns the worksheet added after it."""
+    sep = dialect.get("sep", "\t" if ext == "tsv" else ",")
+    quote = dialect.get("quote", _QUOTE)
+    skip = dialect.get("skip", 0) + (1 if dialect.get("header", True) else 0)
+    opts = {"sep": sep, "encoding": "utf-8-sig", "quoting": 0 if quote else 3, "quotechar": quote or _QUOTE,
+            "skiprows": skip, "header": None}
+    escape = dialect.get("escape", "")
+    if quote and escape and escape != quote:
+        opts["escapechar"] = escape
+    if dialect.get("comment"):
+        opts["comment"] = dialect["comment"]
     if len(sep) > 1:
         opts["engine"] = "python"  # a separator of several characters
     else:
@@ -434,26 +302,26 @@ def _csv_options(sep, encoding, quoting, quote, skip):
     return opts
 
 
-def read_csv(path, columns, sep=",", encoding="utf-8-sig", formats=None, quote=_QUOTE, skip=0, header=True):
-    """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
-    the type the worksheet found, a row that breaks the quoting split as the worksheet splits it. formats: {column:
-    strptime format} of the dates and times; skip: the lines above the header (or above the first row when the
-    file has no header)."""
-    source = path
+def read_csv(path, columns, formats=None, dialect=None):
+    """A delimited file read as the worksheet read it, by the record of that read (dialect): the text it read, the
+    header's names, an empty field missing, each column in the type the worksheet found, decimal commas and dots
+    between thousands where it read them. formats: {column: strptime format} of the dates and times."""
+    dialect = dialect or {}
+    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
+    opts = _csv_options(dialect, ext)
     try:
-        source, quoting = _text_copy(path, sep, quote, encoding, len(columns))
-        return _read_csv_file(source, path, columns, formats,
-                              _csv_options(sep, encoding, quoting, quote, skip + (1 if header else 0)))
-    except UnicodeDecodeError as e:
-        raise StepError("%s is not UTF-8 text (%s): the worksheet read it in another encoding; save it as UTF-8 for "
-                        "this code" % (path, e.reason))
-    finally:
-        if source != path:
-            os.remove(source)
+        text = _as_read(path, dialect)
+    except (UnicodeDecodeError, LookupError) as e:
+        raise StepError("%s is not %s text as the worksheet read it (%s)" % (path, dialect.get("encoding", "utf-8"), e))
+    if text is not None:
+        opts["encoding"] = None
+    return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
 
 
-def _read_csv_file(source, path, columns, formats, opts):
+def _read_csv_file(source, path, columns, formats, opts, dialect=None):
+    dialect = dialect or {}
     names = [n for n, _ in columns]
+    number_texts = set(dialect.get("decimal_comma", ())) | set(dialect.get("thousands", ()))
     try:
         head = pd.read_csv(_src(source), **dict(opts, nrows=1))
     except pd.errors.EmptyDataError:  # no row below the header
@@ -463,7 +331,9 @@ def _read_csv_file(source, path, columns, formats, opts):
     dtypes, na = {}, {}
     for name, kind in columns:
         na[name] = [""]
-        if kind in ("int", "uint8"):
+        if name in number_texts:
+            dtypes[name] = "string"
+        elif kind in ("int", "uint8"):
             pass  # pandas' own integer parse; see _int_column
         elif kind == "float":
             dtypes[name] = "float64"
@@ -477,27 +347,37 @@ def _read_csv_file(source, path, columns, formats, opts):
     try:
         raw = pd.read_csv(_src(source), names=names, dtype=dtypes, keep_default_na=False, na_values=na, **opts)
     except (ValueError, OverflowError, TypeError):
-        return _read_csv_cells(source, columns, opts, path)
+        return _read_csv_cells(source, columns, opts, path, formats, dialect)
     out = {}
     for name, kind in columns:
         s = raw[name]
-        if kind == "float":
+        if name in number_texts:
+            try:
+                vals = [None if _missing(v) else (float if kind == "float" else int)(_number_text(v, name, dialect))
+                        for v in s]
+            except ValueError:
+                return _read_csv_cells(source, columns, opts, path, formats, dialect)
+            s = pd.Series(_to_kind(vals, kind, name), index=s.index)
+        elif kind == "float":
             v = s.to_numpy(dtype="float64")
             s = pd.Series(pd.arrays.FloatingArray(v, np.isnan(v)), index=s.index)
         elif kind in ("int", "uint8"):
             s = _int_column(s)
             if s is None:
+                # Through the texts: pandas' Int64 parse goes through floats where a field is empty.
                 try:
-                    s = pd.read_csv(_src(source), names=names, usecols=[name], dtype={name: "Int64"},
-                                    keep_default_na=False, na_values=[""], **opts)[name]
+                    texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
+                                        na_filter=False, **opts)[name]
+                    s = pd.Series(pd.array([None if t.strip() == "" else int(t) for t in texts], dtype="Int64"),
+                                  index=raw.index)
                 except (ValueError, OverflowError, TypeError):
-                    return _read_csv_cells(source, columns, opts, path)
+                    return _read_csv_cells(source, columns, opts, path, formats, dialect)
             if kind == "uint8":
                 s = s.astype("UInt8")
         elif kind == "bool":
             s = _bool_column(s)
             if s is None:
-                return _read_csv_cells(source, columns, opts, path)
+                return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind in ("datetime", "date"):
             s = _times(s, (formats or {}).get(name))
         out[name] = s
@@ -506,8 +386,8 @@ def _read_csv_file(source, path, columns, formats, opts):
 
 
 def read_data(path, columns, formats=None, dialect=None):
-    """dialect: how the worksheet read a delimited file ({"sep", "quote", "skip", "header"}, each left out where it
-    is a plain CSV's)."""
+    """dialect: the record of how the worksheet read a delimited file (its text, dialect, number forms and the lines
+    it rewrote; see read_csv)."""
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
@@ -516,8 +396,7 @@ def read_data(path, columns, formats=None, dialect=None):
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
         return cast(pd.read_excel(path), columns)
-    return read_csv(path, columns, sep=dialect.get("sep", "\t" if ext == "tsv" else ","), formats=formats,
-                    quote=dialect.get("quote", _QUOTE), skip=dialect.get("skip", 0), header=dialect.get("header", True))
+    return read_csv(path, columns, formats, dialect)
 
 
 def _float_text(v):
@@ -604,3 +483,4 @@ def write_data(df, path, columns=()):
         kinds = dict(columns)
         out = pd.DataFrame({c: _csv_column(df[c], kinds.get(c)) for c in df.columns}, columns=list(df.columns))
         _write_whole(path, lambda p: out.to_csv(p, index=False, sep="\t" if ext == "tsv" else ",", na_rep=""))
+

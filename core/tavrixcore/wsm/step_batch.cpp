@@ -239,7 +239,8 @@ StepBatch::StepBatch(engine::DbConnection& con, StepStart start, QList<Step> ste
 void StepBatch::note_reads(qsizetype i, const std::vector<TableHandlePtr>& tables) {
   outcomes_[i].read.reset();
   for (const TableHandlePtr& t : tables)
-    if (t && t->time_formats()) outcomes_[i].read = engine::FileRead{columns_of(t), *t->time_formats()};
+    if (t && t->time_formats())
+      outcomes_[i].read = engine::FileRead{columns_of(t), *t->time_formats(), t->load_record()};
 }
 
 QString StepBatch::fail_msg(qsizetype i) const {

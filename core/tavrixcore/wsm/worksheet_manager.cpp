@@ -314,7 +314,7 @@ OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engi
     engine::StepRead load_read;
     if (every_row) load_columns = engine::lang::StepQueries::table_of(*outcome.table).columns;
     if (load_columns && outcome.table->time_formats())
-      load_read = engine::FileRead{*load_columns, *outcome.table->time_formats()};
+      load_read = engine::FileRead{*load_columns, *outcome.table->time_formats(), outcome.table->load_record()};
     w->set_step_list({Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(conn_conf)}})},
                      {load_columns}, {load_read});
   }

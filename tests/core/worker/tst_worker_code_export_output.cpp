@@ -172,17 +172,14 @@ class TestWorkerCodeExportOutput : public QObject {
   }
 
   // The reader's messy files: rows that break the quoting (which the worksheet's reader rewrites), other
-  // separators and quote marks, lines above the header, no header, rows with more or fewer fields, zero bytes.
-  // The exported code reads each as the worksheet did, where pandas alone stops with a parse error or splits the
-  // rows otherwise; a text in another encoding stops it with the cause on the first line.
+  // separators and quote marks, lines above the header, no header, rows with more or fewer fields, zero bytes,
+  // text in other encodings. The exported code reads each as the worksheet did, where pandas alone stops with a
+  // parse error or splits the rows otherwise.
   void messy_files_read_as_the_sheet_data() {
-    QTest::addColumn<QString>("refused");
-    for (const auto& p : tavrix_test::polluted_files())
-      QTest::newRow(p.tag) << (p.warning.contains("is not UTF-8") ? QStringLiteral("polluted.csv is not UTF-8 text")
-                                                                  : QString());
+    QTest::addColumn<int>("unused");
+    for (const auto& p : tavrix_test::polluted_files()) QTest::newRow(p.tag) << 0;
   }
   void messy_files_read_as_the_sheet() {
-    QFETCH(QString, refused);
     if (messy_.isEmpty()) run_messy();
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     QVERIFY(messy_.contains(tag));
@@ -190,10 +187,6 @@ class TestWorkerCodeExportOutput : public QObject {
     QVERIFY2(row.error.isEmpty(), qPrintable(row.error));
     const QJsonObject ran = messy_ran_.value(row.out).toObject();
     const QString err = ran.value("error").toString();
-    if (!refused.isEmpty()) {
-      QVERIFY2(err.startsWith(row.src.chopped(QStringLiteral("polluted.csv").size()) + refused), qPrintable(err));
-      return;
-    }
     QVERIFY2(err.isEmpty(), qPrintable(err));
     const QJsonArray got = ran.value("rows").toArray();
     QCOMPARE(got.size(), row.sheet.size() + 1);

@@ -295,11 +295,15 @@ class TestWorkerCodeExportShapes : public QObject {
     QVERIFY_THROWS_EXCEPTION(Error, WorkerCodeExport::generate(home.path(), request("again"), steps));
     GenerateCodeRequest r = request("stored");
     QList<engine::lang::StepColumns> stored;
-    if (from == QLatin1String("request"))
+    QList<engine::StepRead> stored_reads;
+    if (from == QLatin1String("request")) {
       r.step_columns = wsm->step_columns_json();
-    else
+    } else {
       stored = wsm->ws()->step_columns();
-    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), steps, nullptr, stored);
+      stored_reads = wsm->ws()->step_reads();
+    }
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), steps, nullptr, stored,
+                               stored_reads);
     for (const QString& n : names) {
       QByteArray want = read(home.path() + n.arg("replayed")), got = read(home.path() + n.arg("stored"));
       QVERIFY2(!want.isEmpty(), qPrintable(n));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavrixcore::engine {
+
+struct CsvSniff;
+namespace delimited {
+struct NumberPlan;
+}
+
+// What the reader decided when it read a delimited file: everything a reader elsewhere (the exported code) needs to
+// read the same text into the same values. Made once, where the read succeeded; nothing here is guessed again.
+struct LoadRecord {
+  // The text: its encoding (a Python codec name; "utf-8" also takes a byte-order mark), for UTF-8 text with a few
+  // stray bytes the encoding they were read in, and whether mixed line ends were read as LF outside quotes.
+  QString encoding = QStringLiteral("utf-8");
+  QString stray_encoding;
+  bool line_ends_to_lf = false;
+  // The dialect: separator, quote and escape marks ("" for none), the comment mark, the lines above the first one
+  // read and whether that line holds the names.
+  QString delim, quote, escape, comment;
+  qint64 skip = 0;
+  bool header = true;
+  // The columns read with a decimal comma (dots between thousands), and whole numbers with dots between thousands.
+  QStringList decimal_comma, thousands;
+  // The texts read as missing.
+  QStringList nulls{QString()};
+  // The formats dates and times were read with (strptime codes; "" where none was found).
+  QString date_format, timestamp_format;
+  // Lines the reader rewrote before reading (a broken quoting repaired, a comment left out): 1-based line number
+  // of the text (lines end at LF) -> the line as read, without its line end.
+  QMap<qint64, QString> repaired;
+};
+
+QJsonObject load_record_to_json(const LoadRecord& r);
+// Throws InvalidInputError naming what is not a record.
+LoadRecord load_record_from_json(const QJsonObject& o);
+
+// The record of a delimited read: the sniffed dialect `s`, the number plan and the column names it read with, and
+// the lines that differ between the text given to the dialect (`text_path`) and the text read (`read_path`).
+LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan& plan, const QStringList& names,
+                                 const QString& text_path, const QString& read_path);
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,151 @@
+// Files the worksheet read, read again by the exported code: the Python library of the pandas and the Dask export,
+// run alone with /usr/bin/python3 as a user runs it, writes every cell as the sheet shows it.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/polluted_files.h"
+#include "support/script_jobs.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worker_code_export.h"
+
+using namespace tavrixcore;
+using tavrixworker::WorkerCodeExport;
+
+namespace {
+
+struct ReadCase {
+  const char* tag;
+  QByteArray bytes;
+  QString file_name = QStringLiteral("data.csv");
+};
+
+QByteArray many_rows(const QByteArray& header, int n, const std::function<QByteArray(int)>& row) {
+  QByteArray b = header;
+  for (int i = 0; i < n; ++i) b += row(i) + '\n';
+  return b;
+}
+
+// Values of each kind the sheet holds, one file each.
+QList<ReadCase> value_kinds() {
+  return {
+      {"day-first dates", "id,d\n1,13/01/2020\n2,02/03/2021\n3,\n4,25/12/1999\n"},
+      {"month-first dates", "id,d\n1,01/13/2020\n2,03/02/2021\n3,\n4,12/25/1999\n"},
+      {"infinities", "id,x\n1,1.5\n3,inf\n4,-inf\n5,\n"},
+      {"2^53+1", "id,n\n1,9007199254740993\n2,5\n3,\n"},
+      {"2^63-1 and a missing cell", "id,n\n1,9223372036854775807\n2,\n3,-9223372036854775808\n"},
+      {"unsigned 2^64-1", "id,n\n1,18446744073709551615\n2,7\n"},
+  };
+}
+
+// The shapes the exported reader once read otherwise than the sheet.
+QList<ReadCase> read_faults() {
+  QList<ReadCase> out;
+  out << ReadCase{"day-first dates with missing cells", many_rows("id,when,amount\n", 50000, [](int i) {
+                    const int day = 1 + i % 28, month = 1 + (i / 28) % 12;
+                    const QByteArray d = i % 50 == 7 ? QByteArray()
+                                                     : QByteArray::number(day).rightJustified(2, '0') + '/' +
+                                                           QByteArray::number(month).rightJustified(2, '0') + '/' +
+                                                           QByteArray::number(2000 + i % 20);
+                    return QByteArray::number(i) + ',' + d + ',' + QByteArray::number(i % 97);
+                  })};
+  out << ReadCase{"decimal commas", "id;val\n1;1,5\n2;2,25\n3;-0,5\n4;\n"};
+  out << ReadCase{"dots between thousands", "id;amount;val\n1;1.000;1,5\n2;25.000;2,5\n3;1.234.567;3,0\n"};
+  out << ReadCase{"stray quote early in a semicolon file", many_rows("id;name;amount\n", 21000, [](int i) {
+                    return i == 2 ? QByteArray("3;\"broken; field;30")
+                                  : QByteArray::number(i + 1) + ";name " + QByteArray::number(i) + ";" +
+                                        QByteArray::number(i % 7) + ",5";
+                  })};
+  out << ReadCase{"stray quote in the header", "id,\"name,amount\n1,Ann,5\n2,Bob,6\n3,Cy,7\n"};
+  out << ReadCase{"backslash-escaped quotes", "id,t,n\n1,\"say \\\"hi\\\", ok\",5\n2,\"plain, text\",6\n3,\"x\",7\n"};
+  out << ReadCase{"missing separator before a quote",
+                  "id,name,desc,url\n1,Red cup,\"Holds 200 ml, plain\",https://example.com/1\n"
+                  "2,Green cup,\"Holds 250 ml, plain\",https://example.com/2\n"
+                  "3,Tea pot,\"Holds 1 l, glass\",https://example.com/3\n"
+                  "4,Blue mug\"Holds 300 ml, dishwasher safe\",https://example.com/4\n"
+                  "5,Plate,\"Flat, white\",https://example.com/5\n"};
+  out << ReadCase{"one byte of another encoding", "id,name\n1,Ann\n2,Jos\xe9\n3,Bob\n"};
+  out << ReadCase{"UTF-16 text", QByteArray("\xff\xfei\0d\0,\0n\0\n\0001\0,\0\xe9\0\n\0", 20)};
+  return out;
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class TestWorkerCodeExportReads : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Every file of the reader's fixture table, of the faults the exported reader had and of the value kinds, through
+  // the pandas and the Dask library: the script's output holds the sheet's names and every cell as the sheet shows it.
+  void files_read_as_the_sheet_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QString>("engine");
+    QList<ReadCase> cases = value_kinds() + read_faults();
+    for (const auto& p : tavrix_test::polluted_files()) cases << ReadCase{p.tag, p.bytes};
+    for (const char* e : {"PANDAS", "DASK"})
+      for (const ReadCase& c : cases)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e), QLatin1String(c.tag))))
+            << c.bytes << c.file_name << QString::fromLatin1(e);
+  }
+  void files_read_as_the_sheet() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file_name);
+    QFETCH(QString, engine);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath(file_name), out = home.filePath("out.csv");
+    write(src, bytes);
+    auto wsm = WorksheetManager::create();
+    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
+    QVERIFY2(loaded.success, qPrintable(loaded.msg));
+    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    r.step_columns = wsm->step_columns_json();
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
+    QString problem;
+    const QJsonObject ran = tavrix_test::run_script_jobs(
+        home.path(), {QJsonObject{{"script", home.filePath("exports/ws1/ws1.py")}, {"input", src}, {"output", out}}},
+        &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QJsonObject result = ran.value(out).toObject();
+    QVERIFY2(!result.contains("error"), qPrintable(result.value("error").toString()));
+    const QJsonArray got = result.value("rows").toArray();
+    const DataFrame& df = *wsm->ws()->df();
+    QCOMPARE(got.size(), df.row_count() + 1);
+    QStringList names, header;
+    for (int c = 0; c < df.column_count(); ++c) names << df.column(c).name();
+    for (const auto& v : got[0].toArray()) header << v.toString();
+    QCOMPARE(header, names);
+    for (qint64 k = 0; k < df.row_count(); ++k) {
+      QStringList sheet, cells;
+      for (int c = 0; c < df.column_count(); ++c)
+        sheet << (df.column(c).is_valid(k) ? df.column(c).text(k) : QString());
+      for (const auto& v : got[k + 1].toArray()) cells << v.toString();
+      if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("comma-space separator")))
+        QEXPECT_FAIL("", "a TIME column is read as its text, not in the worksheet's form", Abort);
+      QVERIFY2(
+          cells == sheet,
+          qPrintable(
+              QStringLiteral("row %1: %2 where the sheet has %3").arg(k + 1).arg(cells.join('|'), sheet.join('|'))));
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWorkerCodeExportReads)
+#include "tst_worker_code_export_reads.moc"

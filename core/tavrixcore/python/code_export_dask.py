@@ -145,10 +145,10 @@ def write_partitions(ddf, path, columns):
             header = True
             for i in range(0, len(texts), at_once):
                 for part in dask_compute(*texts[i:i + at_once]):
-                    part.to_csv(f, index=False, header=header, na_rep="", sep="\t" if ext == "tsv" else ",")
+                    write_csv_part(part, f, header, "\t" if ext == "tsv" else ",")
                     header = False
             if header:  # no partition at all
-                _csv_frame(meta_of(columns), columns).to_csv(f, index=False, sep="\t" if ext == "tsv" else ",")
+                write_csv_part(_csv_frame(meta_of(columns), columns), f, True, "\t" if ext == "tsv" else ",")
 
     _write_whole(path, write)
 

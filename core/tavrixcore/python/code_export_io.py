@@ -5,7 +5,7 @@
 # lines the reader rewrote), with pandas' own parser and the column types the worksheet found. The engine's rules
 # are kept where pandas' differ:
 # - only an empty field is missing (pandas' default list of missing words is off); in a number column the
-#   texts nan, NaN and NAN are missing too, as the engine's steps take NaN;
+#   texts nan, NaN and NAN are missing too, as the engine's steps take NaN; a NaN a step makes is written as nan;
 # - a boolean column takes true/false, yes/no, t/f, y/n and 1/0 in any letter case, around spaces;
 # - dates and times are parsed by pandas with the format the engine found in the file, when it found one;
 # - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
@@ -449,6 +449,12 @@ def _csv_column(s, kind):
     if dt in ("Int64", "UInt8", "int64", "uint8", "string", "boolean", "bool", "float64", "Float64"):
         if dt == "Float64":
             v = s.to_numpy(dtype="float64", na_value=np.nan)
+            nan = np.isnan(v) & ~s.isna().to_numpy()
+            if nan.any():  # NaN the sheet shows as nan, apart from a missing value
+                texts = np.array([repr(x) for x in v.tolist()], dtype=object)
+                texts[nan] = "nan"
+                texts[s.isna().to_numpy()] = None
+                return pd.Series(texts, index=s.index, dtype=object)
             return pd.Series(v, index=s.index)
         return s
     return pd.Series([text_of(v, kind) for v in s.astype(object)], index=s.index, dtype=object)
@@ -482,5 +488,24 @@ def write_data(df, path, columns=()):
     else:
         kinds = dict(columns)
         out = pd.DataFrame({c: _csv_column(df[c], kinds.get(c)) for c in df.columns}, columns=list(df.columns))
-        _write_whole(path, lambda p: out.to_csv(p, index=False, sep="\t" if ext == "tsv" else ",", na_rep=""))
 
+        def write(name):
+            with open(name, "w", encoding="utf-8", newline="") as f:
+                write_csv_part(out, f, True, "\t" if ext == "tsv" else ",")
+
+        _write_whole(path, write)
+
+
+_BARE_CRLF = re.compile(r'"(?:[^"]|"")*"|\r\n')
+
+
+def write_csv_part(frame, f, header, sep):
+    """A frame of the engine's texts into the open file f, every field that holds a CR or an LF quoted (the csv
+    module quotes a field for the line end's characters only)."""
+    texts = [c for c in frame.columns if frame[c].dtype == object or str(frame[c].dtype) == "string"]
+    has_cr = any(frame[c].astype("string").str.contains("\r", regex=False).any() for c in texts)
+    if not has_cr:
+        frame.to_csv(f, index=False, header=header, na_rep="", sep=sep, lineterminator="\n")
+        return
+    text = frame.to_csv(None, index=False, header=header, na_rep="", sep=sep, lineterminator="\r\n")
+    f.write(_BARE_CRLF.sub(lambda m: "\n" if m.group(0) == "\r\n" else m.group(0), text))

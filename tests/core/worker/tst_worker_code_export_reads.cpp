@@ -44,6 +44,8 @@ QList<ReadCase> value_kinds() {
       {"2^53+1", "id,n\n1,9007199254740993\n2,5\n3,\n"},
       {"2^63-1 and a missing cell", "id,n\n1,9223372036854775807\n2,\n3,-9223372036854775808\n"},
       {"unsigned 2^64-1", "id,n\n1,18446744073709551615\n2,7\n"},
+      {"CR and LF inside fields", "id,t,n\n1,\"first\rsecond\",5\n2,\"a\nb\",6\n3,plain,7\n"},
+      {"a lone CR in a quoted field", "id,t,n\n1,first,5\n2,\"first\rsecond\",6\n3,third,7\n"},
   };
 }
 

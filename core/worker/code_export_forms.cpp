@@ -413,6 +413,7 @@ QString join(const Ctx& c) {
     if (r && kind_of(c.need(lk)) != kind_of(*r)) key_kind = QStringLiteral("number");
   }
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
+  c.prog.read_paths << c.shape.right_path;
   c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
                        .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
                             time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),

@@ -40,6 +40,7 @@ struct Program {
   QString source_formats = QStringLiteral("{}");  // {column: strptime format} of the source's times
   QString source_dialect = QStringLiteral("{}");  // csv_dialect_literal of the source
   QStringList rights;                             // RIGHT_N = path assignments
+  QStringList read_paths;                         // every file the code reads: the source, a join's right files
   QList<Block> blocks;
   QStringList helpers;
   bool expressions = false;     // a filter or formula needs the expression helpers

@@ -66,6 +66,7 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;
+      prog.read_paths << prog.source_path;
       if (!prog.source_path.isEmpty()) {
         prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
         prog.source_dialect = csv_dialect_literal(shape.record, prog.source_path);
@@ -125,11 +126,22 @@ QString runtime_source(bool dask) {
   return out;
 }
 
-// Where a run without an output writes: beside the worksheet's save file, named after it and the export.
+// Where a run without an output writes: beside the worksheet's save file, named after it and the export (and
+// numbered where that names the save file or a file the code reads).
 QString default_output(const GenerateCodeRequest& r, const Program& prog) {
   const QFileInfo target(prog.target_path);
   const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
-  return target.dir().filePath(target.completeBaseName() + QLatin1Char('_') + r.export_name + suffix);
+  const auto taken = [&](const QString& path) {
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto same = [&](const QString& other) {
+      return !other.isEmpty() && QDir::cleanPath(QFileInfo(other).absoluteFilePath()) == p;
+    };
+    return same(prog.target_path) || std::any_of(prog.read_paths.begin(), prog.read_paths.end(), same);
+  };
+  const QString base = target.completeBaseName() + QLatin1Char('_') + r.export_name;
+  QString out = target.dir().filePath(base + suffix);
+  for (int n = 2; taken(out); ++n) out = target.dir().filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
+  return out;
 }
 
 QString header(const GenerateCodeRequest& r, const Program& prog) {
@@ -184,6 +196,11 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
                 prog.target_path.isEmpty() ? QStringLiteral("None") : pystr(default_output(r, prog)),
                 kinds_literal(prog.result_columns));
   for (const QString& right : prog.rights) s += right;
+  QStringList reads{QStringLiteral("SOURCE_PATH")};
+  for (int k = 1; k <= prog.rights.size(); ++k) reads << QStringLiteral("RIGHT_%1").arg(k);
+  s += QStringLiteral(
+           "# The files the code reads, which a run without an output never writes over.\nREAD_PATHS = [%1]\n")
+           .arg(reads.join(QStringLiteral(", ")));
   return s;
 }
 
@@ -198,12 +215,10 @@ QString load_code(const Program& prog, const QString& path_expr) {
 QString run_end(const Program& prog) {
   if (prog.dialect == Dialect::Dask)
     return QStringLiteral(
-        "    target = output_path or OUTPUT_PATH\n"
         "    if target:\n        write_partitions(df, target, RESULT_COLUMNS)\n        return df\n"
         "    return cast(dask_compute(df)[0].reset_index(drop=True), RESULT_COLUMNS)\n");
   return QStringLiteral(
       "    df = cast(df, RESULT_COLUMNS)\n"
-      "    target = output_path or OUTPUT_PATH\n"
       "    if target:\n        write_data(df, target, RESULT_COLUMNS)\n"
       "    return df\n");
 }
@@ -218,6 +233,7 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
   s += QStringLiteral("\n\nSTEPS = [%1]\n").arg(names.join(QStringLiteral(", ")));
   s += QStringLiteral(
            "\n\ndef run(input_path=None, output_path=None):\n"
+           "    target = output_path or default_output(OUTPUT_PATH, [input_path] + READ_PATHS)\n"
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
            "%2"
@@ -270,10 +286,11 @@ QByteArray notebook(const GenerateCodeRequest& r, const Program& prog) {
   cells.append(md_cell(QStringLiteral("## Result")));
   cells.append(code_cell(
       prog.dialect == Dialect::Dask
-          ? QStringLiteral("if OUTPUT_PATH:\n    write_partitions(df, OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")
+          ? QStringLiteral("if default_output(OUTPUT_PATH, READ_PATHS):\n    write_partitions(df, OUTPUT_PATH, "
+                           "RESULT_COLUMNS)\ndf.head()\n")
           : QStringLiteral(
-                "df = cast(df, RESULT_COLUMNS)\nif OUTPUT_PATH:\n    write_data(df, OUTPUT_PATH, RESULT_COLUMNS)\n"
-                "df.head()\n")));
+                "df = cast(df, RESULT_COLUMNS)\nif default_output(OUTPUT_PATH, READ_PATHS):\n    write_data(df, "
+                "OUTPUT_PATH, RESULT_COLUMNS)\ndf.head()\n")));
   const QJsonObject nb{
       {"nbformat", 4},
       {"nbformat_minor", 4},
@@ -309,7 +326,8 @@ QString dag_source(const GenerateCodeRequest& r) {
              "    import %2\n\n"
              "    given = dict(PARAMS, **(params or {}))\n"
              "    source = input_path or given.get(\"input_path\") or %2.SOURCE_PATH\n"
-             "    target = output_path or given.get(\"output_path\") or %2.OUTPUT_PATH or os.path.join(HERE, %7)\n"
+             "    target = output_path or given.get(\"output_path\") or %2.default_output(%2.OUTPUT_PATH or "
+             "os.path.join(HERE, %7), [source] + %2.READ_PATHS)\n"
              "    %2.run(source, target)\n"
              "    return target\n\n\n"
              "def build_dag():\n"

@@ -460,6 +460,23 @@ def _csv_column(s, kind):
     return pd.Series([text_of(v, kind) for v in s.astype(object)], index=s.index, dtype=object)
 
 
+def _same_file(a, b):
+    try:
+        if os.path.exists(a) and os.path.exists(b):
+            return os.path.samefile(a, b)
+    except OSError:
+        pass
+    return os.path.normcase(os.path.abspath(a)) == os.path.normcase(os.path.abspath(b))
+
+
+def default_output(path, reads):
+    """The file a run without an output writes (path), which is never one the run reads."""
+    for read in reads:
+        if path and read and _same_file(path, read):
+            raise StepError("%s is a file this code reads: give the run an output file" % path)
+    return path
+
+
 def _write_whole(path, write):
     """write(file name) into a new file beside path, which takes path's place only once it is whole and on disk."""
     import tempfile

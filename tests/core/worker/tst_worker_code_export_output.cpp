@@ -147,6 +147,71 @@ class TestWorkerCodeExportOutput : public QObject {
     }
   }
 
+  // The default output never names a file the code reads: the source q_q.csv beside the Export Data file q.csv
+  // of the export q. The library, the notebook and the workflow's run_steps() write q_q_2.csv, and the source keeps
+  // its bytes; a library run given that file as its input refuses to write over it.
+  void the_default_output_is_never_the_source_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("engine");
+    for (const char* e : {"PANDAS", "DASK"}) {
+      QTest::newRow(qPrintable(QStringLiteral("library %1").arg(e))) << "PYTHON_LIB" << e;
+      QTest::newRow(qPrintable(QStringLiteral("notebook %1").arg(e))) << "JUPYTER" << e;
+      QTest::newRow(qPrintable(QStringLiteral("workflow %1").arg(e))) << "AIRFLOW" << e;
+    }
+  }
+  void the_default_output_is_never_the_source() {
+    QFETCH(QString, templ);
+    QFETCH(QString, engine);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("q_q.csv"), target = home.filePath("q.csv");
+    write(src, MAIN_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    const Step formula(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QString("twice")},
+                                               {StepParam::FORMULA_EXPRESSION, QString("col[qty] * 2")}});
+    for (const OPResult& r : wsm->run_step_list({formula}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const Step save(StepType::SAVE, {{StepParam::CONN_CONF,
+                                      QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(target))}});
+    GenerateCodeRequest r(TVXEng_from_string(engine), {templ}, "Main", "", OrderedMap(), "q", save.to_dict(),
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    r.step_columns = wsm->step_columns_json();
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
+    const QString dir = home.filePath("exports/q");
+    QString err;
+    if (templ == "PYTHON_LIB") {
+      err = python({dir + "/q.py"}, home.path());
+    } else if (templ == "JUPYTER") {
+      err = python({"-c",
+                    "import json, sys\n"
+                    "nb = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                    "scope = {'__name__': '__main__'}\n"
+                    "for cell in nb['cells']:\n"
+                    "    if cell['cell_type'] == 'code':\n"
+                    "        exec(compile(''.join(cell['source']), 'cell', 'exec'), scope)\n",
+                    dir + "/q.ipynb"},
+                   home.path());
+    } else {
+      err = python({"-c",
+                    "import importlib.util, sys\n"
+                    "spec = importlib.util.spec_from_file_location('q_dag', sys.argv[1])\n"
+                    "m = importlib.util.module_from_spec(spec)\n"
+                    "spec.loader.exec_module(m)\n"
+                    "print(m.run_steps())\n",
+                    dir + "/q_dag.py"},
+                   home.path());
+    }
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(read(src), MAIN_CSV);
+    QCOMPARE(read(home.filePath("q_q_2.csv")), sheet_csv(*wsm->ws()->df()));
+    if (templ == "PYTHON_LIB") {
+      write(home.filePath("q_q_2.csv"), MAIN_CSV);
+      err = python({dir + "/q.py", home.filePath("q_q_2.csv")}, home.path());
+      QVERIFY2(err.contains("q_q_2.csv is a file this code reads: give the run an output file"), qPrintable(err));
+      QCOMPARE(read(home.filePath("q_q_2.csv")), MAIN_CSV);
+    }
+  }
+
   // A write that fails part way (a disk with less room than the result) leaves the file there before it as it
   // was, and no part of the new one.
   void a_failed_write_keeps_the_file_before() {

@@ -293,6 +293,17 @@ void SaveDialog::_on_ok() {
     _take_local_path(typed);
     return;
   }
+  // A file typed in the box is replaced only when the user says so, as the save-file dialog asks.
+  if (!save_mode && !_output_from_explorer && !ui.output_conn_edit->isHidden() && !typed.isEmpty()) {
+    const QString path = typed_path(typed);
+    if (path != _asked_path && QFileInfo(path).isFile()) {
+      const auto answer = alert_box.question(
+          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)), {},
+          QStringLiteral("Export Data"), std::nullopt, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, {},
+          {{QMessageBox::Yes, QStringLiteral("Replace")}});
+      if (answer != QMessageBox::Yes) return;
+    }
+  }
   accept();
 }
 
@@ -362,7 +373,8 @@ void SaveDialog::_start_explore(bool is_input, const std::optional<QList<std::sh
 
 void SaveDialog::_handle_local_save() {
   const std::optional<QString> path = _show_local_file_dialog();
-  if (path) _take_local_path(*path);
+  // The save-file dialog asked before a file is replaced.
+  if (path && _take_local_path(*path)) _asked_path = typed_path(*path);
 }
 
 bool SaveDialog::_take_local_path(const QString& path) {

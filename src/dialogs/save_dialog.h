@@ -124,6 +124,7 @@ class SaveDialog : public TVXDialog {
   tavrixcore::ConnConfPtr _output_conn_conf;
   // The destination was chosen in the explorer (the path box no longer names it).
   bool _output_from_explorer = false;
+  QString _asked_path;  // the file the save-file dialog chose, which it asked to replace
   // The worker or engine warning shown last, so that a later choice can take it away.
   QString _conn_warning;
 };

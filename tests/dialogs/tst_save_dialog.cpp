@@ -418,6 +418,61 @@ class TestSaveDialog : public QObject {
     QCOMPARE(local(d.output_conn_conf())->file_path, QString("/data/out.csv"));
   }
 
+  // A file typed in the Export Data box that exists is replaced only when the user says so: Cancel keeps the
+  // dialog open with the file as it was, Replace goes on. A name the save-file dialog chose (which asked) and a new
+  // name ask nothing.
+  void typed_existing_file_asks_before_it_is_replaced_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("boxes_shown");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("typed, cancel") << "typed" << int(QMessageBox::Cancel) << 1 << false;
+    QTest::newRow("typed, closed unanswered") << "typed" << int(QMessageBox::NoButton) << 1 << false;
+    QTest::newRow("typed, replace") << "typed" << int(QMessageBox::Yes) << 1 << true;
+    QTest::newRow("chosen in the save-file dialog") << "chosen" << int(QMessageBox::Cancel) << 0 << true;
+    QTest::newRow("new file") << "new" << int(QMessageBox::Cancel) << 0 << true;
+  }
+  void typed_existing_file_asks_before_it_is_replaced() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(int, boxes_shown);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("precious.csv");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("keep me\n");
+    }
+    SaveDialog d(nullptr, true, QStringLiteral("t"), how == "chosen" ? SaveMode::SAVE : SaveMode::EXPORT_DATA, 3,
+                 local_wsm);
+    d.show();
+    const QString target = how == "new" ? dir.filePath("new.csv") : path;
+    if (how == "chosen") {
+      file_answers << target;
+      d.ui.output_conn_browse_button->click();
+    } else {
+      d.ui.output_conn_edit->setText(target);
+    }
+    boxes.answers << QMessageBox::StandardButton(answer);
+    click_ok(d);
+    QCOMPARE(boxes.boxes.size(), boxes_shown);
+    if (boxes_shown) {
+      QCOMPARE(boxes.boxes.first().titled(": "),
+               "Export Data: " + QDir::toNativeSeparators(path) + " already exists.\nDo you want to replace it?");
+      QCOMPARE(boxes.boxes.first().buttons, QMessageBox::Yes | QMessageBox::Cancel);
+      QCOMPARE(boxes.boxes.first().default_button, QMessageBox::Cancel);
+    }
+    QCOMPARE(d.result() == QDialog::Accepted, accepted);
+    QCOMPARE(d.isVisible(), !accepted);
+    if (accepted) QCOMPARE(local(d.output_conn_conf())->file_path, target);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me\n"));
+    boxes.answers.clear();
+  }
+
   // ---- local names through the save-file dialog
 
   void local_file_name_data() {

@@ -372,13 +372,15 @@ def _group_agg(values, ordinal, code, kind):
         return g.min() if code == "min" else g.max()
     if not numeric or code not in _GROUP_CODES:
         return None
+    if code == "sum" and kind in ("int", "bool", "uint8"):
+        ints = values.astype("Int64")
+        # pandas' sum wraps past the 64-bit range: such sums are made exactly, value by value.
+        wide = ints.astype("Float64").abs().groupby(ordinal, sort=True).sum(min_count=1).max()
+        if not _missing(wide) and wide >= 2.0 ** 62:
+            return None
+        return ints.groupby(ordinal, sort=True).sum(min_count=1)
     f = values.astype("Float64")
     fg = f.groupby(ordinal, sort=True)
-    if code == "sum" and kind in ("int", "bool", "uint8"):
-        near = fg.sum(min_count=1)
-        if (near.abs() >= 9.2e18).any():  # past 64 bits pandas would wrap around: in doubles
-            return near
-        return values.astype("Int64").groupby(ordinal, sort=True).sum(min_count=1)
     if code == "sum":
         return fg.sum(min_count=1)
     if code == "mean":

@@ -27,7 +27,19 @@ struct ReadCase {
   const char* tag;
   QByteArray bytes;
   QString file_name = QStringLiteral("data.csv");
+  QString steps;  // "" for the load alone, else a key of steps_of()
 };
+
+// The steps of a case after the load.
+QList<Step> steps_of(const QString& key) {
+  if (key == QLatin1String("group sum")) {
+    OrderedMap aggs;
+    aggs.insert(QStringLiteral("n"), QStringList{QStringLiteral("sum"), QStringLiteral("count")});
+    return {Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("g")}},
+                                      {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}})};
+  }
+  return {};
+}
 
 QByteArray many_rows(const QByteArray& header, int n, const std::function<QByteArray(int)>& row) {
   QByteArray b = header;
@@ -60,6 +72,8 @@ QList<ReadCase> read_faults() {
                                                            QByteArray::number(2000 + i % 20);
                     return QByteArray::number(i) + ',' + d + ',' + QByteArray::number(i % 97);
                   })};
+  out << ReadCase{"Group By sum of int64 values past 2^63",
+                  "g,n\na,9223372036854775807\na,9223372036854775807\nb,5\na,\nb,-3\n", "data.csv", "group sum"};
   out << ReadCase{"decimal commas", "id;val\n1;1,5\n2;2,25\n3;-0,5\n4;\n"};
   out << ReadCase{"dots between thousands", "id;amount;val\n1;1.000;1,5\n2;25.000;2,5\n3;1.234.567;3,0\n"};
   out << ReadCase{"stray quote early in a semicolon file", many_rows("id;name;amount\n", 21000, [](int i) {
@@ -98,17 +112,19 @@ class TestWorkerCodeExportReads : public QObject {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("file_name");
     QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("steps");
     QList<ReadCase> cases = value_kinds() + read_faults();
     for (const auto& p : tavrix_test::polluted_files()) cases << ReadCase{p.tag, p.bytes};
     for (const char* e : {"PANDAS", "DASK"})
       for (const ReadCase& c : cases)
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e), QLatin1String(c.tag))))
-            << c.bytes << c.file_name << QString::fromLatin1(e);
+            << c.bytes << c.file_name << QString::fromLatin1(e) << c.steps;
   }
   void files_read_as_the_sheet() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, file_name);
     QFETCH(QString, engine);
+    QFETCH(QString, steps);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString src = home.filePath(file_name), out = home.filePath("out.csv");
@@ -116,6 +132,7 @@ class TestWorkerCodeExportReads : public QObject {
     auto wsm = WorksheetManager::create();
     const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
     QVERIFY2(loaded.success, qPrintable(loaded.msg));
+    for (const OPResult& ran : wsm->run_step_list(steps_of(steps), false)) QVERIFY2(ran.success, qPrintable(ran.msg));
     GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
     r.step_columns = wsm->step_columns_json();

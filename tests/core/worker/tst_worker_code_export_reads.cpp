@@ -75,6 +75,9 @@ QList<ReadCase> read_faults() {
   out << ReadCase{"Group By sum of int64 values past 2^63",
                   "g,n\na,9223372036854775807\na,9223372036854775807\nb,5\na,\nb,-3\n", "data.csv", "group sum"};
   out << ReadCase{"decimal commas", "id;val\n1;1,5\n2;2,25\n3;-0,5\n4;\n"};
+  out << ReadCase{"semicolon file of decimal commas, thousands and day-first dates",
+                  "id;when;amount;city\n1;13/01/2024;1,5;K\xc3\xb6ln\n2;02/03/2024;1.234,75;Lyon\n3;;-0,25;Ghent\n"
+                  "4;25/12/2023;10,0;Porto\n"};
   out << ReadCase{"dots between thousands", "id;amount;val\n1;1.000;1,5\n2;25.000;2,5\n3;1.234.567;3,0\n"};
   out << ReadCase{"stray quote early in a semicolon file", many_rows("id;name;amount\n", 21000, [](int i) {
                     return i == 2 ? QByteArray("3;\"broken; field;30")

@@ -703,14 +703,19 @@ def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
 
 
 def plain(df):
-    """The frame as user code sees it in the worksheet: numpy types where no value is missing."""
+    """The frame as user code sees it in the worksheet: numpy types where no value is missing; integers with a
+    missing value as floats, unless a float would not hold one of them exactly."""
     out = df.copy(deep=False)
     for c in out.columns:
         s = out[c]
         dt = str(s.dtype)
         if dt in ("Int64", "UInt8", "boolean"):
-            out[c] = s.astype(dt.lower() if dt != "boolean" else "bool") if not s.isna().any() else \
-                (s.astype("float64") if dt != "boolean" else s.astype(object))
+            if not s.isna().any():
+                out[c] = s.astype(dt.lower() if dt != "boolean" else "bool")
+            elif dt == "boolean":
+                out[c] = s.astype(object)
+            elif s.abs().max() < 2 ** 53:
+                out[c] = s.astype("float64")
         elif dt == "Float64":
             out[c] = s.astype("float64")
         elif dt == "string":

@@ -38,6 +38,11 @@ QList<Step> steps_of(const QString& key) {
     return {Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("g")}},
                                       {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}})};
   }
+  if (key == QLatin1String("python step")) {
+    const QByteArray code = "def plus_one(df):\n    df = df.copy()\n    df['m'] = df['id'] + 1\n    return df\n";
+    return {Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
+                                      {StepParam::CODE_BLOCK_IS_ENCODED, true}})};
+  }
   return {};
 }
 
@@ -74,6 +79,8 @@ QList<ReadCase> read_faults() {
                   })};
   out << ReadCase{"Group By sum of int64 values past 2^63",
                   "g,n\na,9223372036854775807\na,9223372036854775807\nb,5\na,\nb,-3\n", "data.csv", "group sum"};
+  out << ReadCase{"a Python step over 2^63-1 and a missing cell",
+                  "id,n\n1,9223372036854775807\n2,\n3,-9223372036854775808\n", "data.csv", "python step"};
   out << ReadCase{"decimal commas", "id;val\n1;1,5\n2;2,25\n3;-0,5\n4;\n"};
   out << ReadCase{"semicolon file of decimal commas, thousands and day-first dates",
                   "id;when;amount;city\n1;13/01/2024;1,5;K\xc3\xb6ln\n2;02/03/2024;1.234,75;Lyon\n3;;-0,25;Ghent\n"

@@ -412,7 +412,8 @@ class WSTab : public Tab, public WSFeatureHost {
   // column statistics
   void _handle_col_stats_change();
   void _hide_col_stats();
-  void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
+  // `infinite`: the values the figures left out, said after them.
+  void _display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite = 0);
   void _start_col_stats_thread(const QString& selected_column_name);
   // A selection's job starts once the event loop turns, the latest request only: a step run begun meanwhile
   // (a sort of the column just selected) changes the data, and its end asks again.

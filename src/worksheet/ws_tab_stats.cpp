@@ -125,12 +125,9 @@ bool WSTab::display_col_stats(const QString& col_name) {
           st.value(QStringLiteral("75%")), st.value(QStringLiteral("max")), st.value(QStringLiteral("mean")),
           st.value(QStringLiteral("std")), record->is_boolean_field);
     if (ui) ui->display_mini_hist();
-    QString bar = status_bar_stats_text(static_cast<qint64>(st.value(QStringLiteral("count"))),
-                                        st.value(QStringLiteral("mean")), st.value(QStringLiteral("std")));
-    if (const auto infinite = static_cast<qint64>(st.value(QStringLiteral("infinite"))); infinite > 0)
-      bar += QStringLiteral("  (of the finite values: %1 infinite left out) ")
-                 .arg(number_format_util.format_number(infinite).toString());
-    notifier().show_status_bar2(bar);
+    _display_status_bar_stats(static_cast<qint64>(st.value(QStringLiteral("count"))), st.value(QStringLiteral("mean")),
+                              st.value(QStringLiteral("std")),
+                              static_cast<qint64>(st.value(QStringLiteral("infinite"))));
     return true;
   } catch (const std::exception& e) {
     log_manager_glbl().get_logger().debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
@@ -146,8 +143,12 @@ QString WSTab::status_bar_stats_text(qint64 total_rows, double mean, double std_
          QStringLiteral(" ");
 }
 
-void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var) {
-  notifier().show_status_bar2(status_bar_stats_text(total_rows, mean, std_var));
+void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite) {
+  QString bar = status_bar_stats_text(total_rows, mean, std_var);
+  if (infinite > 0)
+    bar += QStringLiteral("  (of the finite values: %1 infinite left out) ")
+               .arg(number_format_util.format_number(infinite).toString());
+  notifier().show_status_bar2(bar);
 }
 
 void WSTab::on_quick_stats() {

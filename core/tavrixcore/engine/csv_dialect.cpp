@@ -332,13 +332,17 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
   QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
-  const bool whole = QFileInfo(path_).size() < (1 << 20) && lines.size() < SNIFF_ROWS;
-  if (marks_.double_quote && repair_unclosed_quotes_first(lines, whole, tsv))
-    lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  if (marks_.double_quote) settle_quoting(lines, tsv);
   const QString sole = tsv ? QString() : sole_delimiter(lines);
-  sniff = sniff_with(tsv              ? QStringLiteral(", delim = '\t'")
-                     : sole.isEmpty() ? QString()
-                                      : QStringLiteral(", delim = '%1'").arg(sole));  // one of , ; tab |
+  // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
+  const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0
+                              ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
+                                    .arg(quote_literal(QString::fromUtf8(scan_delim_)))
+                              : QString();
+  sniff = sniff_with(!quoting.isEmpty() ? quoting
+                     : tsv              ? QStringLiteral(", delim = '\t'")
+                     : sole.isEmpty()   ? QString()
+                                        : QStringLiteral(", delim = '%1'").arg(sole));  // one of , ; tab |
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
   if (!tsv && sniff.header) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/text_input.h"
 
@@ -108,12 +109,18 @@ class CsvDialect {
   // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows
   // follow it. Returns whether any row was rewritten.
   bool rewrite_broken_rows(char quote);
-  // Before the sniff: when the first lines hold a record a stray double quote leaves open, such rows of the whole
-  // file are rewritten with the separator the other lines agree on, so that the quote decides neither the
-  // separator nor the quoting. Returns whether any row was rewritten.
-  // `whole`: the lines are the whole file.
-  bool repair_unclosed_quotes_first(const QList<QByteArray>& lines, bool whole, bool tsv);
-  bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields);
+  // Before the sniff: the whole file's quoting with double quotes, under the separator its first lines agree on (or
+  // another under which the whole file follows the quoting in records of one width).
+  // Records a stray quote leaves open anywhere in the file are rewritten first (each costs its own row); once every
+  // quote of the file opens and closes by the quoting rule, `lines` become the first records (a line end inside a
+  // quoted value kept in its record) and no repair of the quoting runs.
+  void settle_quoting(QList<QByteArray>& lines, bool tsv);
+  // The first records (at most the first megabyte's) under the whole file's quoting when it holds, else the lines.
+  QList<QByteArray> first_records() const;
+  // Whether the whole file follows the quoting under the sniffed separator and quote.
+  bool quoting_holds() const;
+  // most_clean: only when at least two thirds of the lines keep their quoting.
+  bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean = false);
   // Reads from now on the repaired copy, whose rewritten lines are `lines`.
   void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
 
@@ -155,6 +162,8 @@ class CsvDialect {
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
   int skipped_ = 0, skipped_note_at_ = 0;
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
+  QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
+  QByteArray scan_delim_;
 };
 
 }  // namespace tavrixcore::engine

@@ -1,4 +1,5 @@
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_scan.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -423,7 +424,7 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 
 }  // namespace
 
-bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields) {
+bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
@@ -431,38 +432,67 @@ bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, in
   const QList<qint64> lines = rewrite_broken_quotes(in, *out, delim, q, fields, false, clean);
   SafeWrite::finish_temp(*out);
   // Most rows breaking the quoting: the file does not use it.
-  if (lines.isEmpty() || lines.size() > clean) return false;
+  if (lines.isEmpty() || lines.size() * (most_clean ? 2 : 1) > clean) return false;
   use_repaired(std::move(out), lines);
   return true;
 }
 
 bool CsvDialect::repair_unclosed_quotes() {
+  if (quoting_holds()) return false;
   if (sniff.quote.isEmpty() || sniff.delim.isEmpty()) return false;
   return repair_unclosed_quotes_with(sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
                                      record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
 }
 
-bool CsvDialect::repair_unclosed_quotes_first(const QList<QByteArray>& lines, bool whole, bool tsv) {
+void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   constexpr char q = '"';
-  if (std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.count(q) % 2 == 1; })) return false;
   int fields = 0;
   const QByteArray delim = separator_of_closed_lines(
       lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
-  if (delim.isEmpty()) return false;
-  // The first lines tell whether a record is never closed; only then is the whole file read for such records.
-  QByteArray head = lines.join('\n') + '\n';
-  QBuffer in(&head);
-  QBuffer sink;
-  if (!in.open(QIODevice::ReadOnly) || !sink.open(QIODevice::WriteOnly)) return false;
-  qint64 clean = 0;
-  const QList<qint64> found = rewrite_broken_quotes(in, sink, delim, q, fields, false, clean, !whole);
-  if (found.isEmpty() || found.size() * 2 > clean) return false;
-  if (!repair_unclosed_quotes_with(delim, q, fields)) return false;
-  if (record_fields_ == 0) record_fields_ = fields;
-  return true;
+  if (delim.size() != 1) return;
+  scan_ = scan_quoting(read_path_, delim[0], q);
+  scan_delim_ = delim;
+  if (!scan_.follows_quoting() && !tsv) {
+    // The first lines can mislead (a value of many lines that end in another separator): a separator under which
+    // the whole file follows the quoting, in records of one width, is the file's.
+    QByteArray others;
+    for (const char d : {',', ';', '\t', '|'})
+      if (d != delim[0]) others += d;
+    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q);
+    for (qsizetype k = 0; k < others.size(); ++k) {
+      if (!scans[k].follows_quoting() || scans[k].quoted_fields == 0 || scans[k].usual_width() == 0) continue;
+      scan_ = scans[k];
+      scan_delim_ = QByteArray(1, others[k]);
+      lines = first_records();
+      return;
+    }
+  }
+  if (!scan_.follows_quoting()) {
+    // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each is
+    // rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
+    if (!repair_unclosed_quotes_with(delim, q, fields, true)) return;
+    if (record_fields_ == 0) record_fields_ = fields;
+    scan_ = scan_quoting(read_path_, delim[0], q);
+  }
+  lines = first_records();
+}
+
+QList<QByteArray> CsvDialect::first_records() const {
+  // The lines every decision on the first lines reads are the records: a line end inside a quoted value is its text.
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = f.read(1 << 20);
+  const bool all = head.size() < (1 << 20);
+  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], '"', SNIFF_ROWS, all)
+                                 : records_of(head, '\0', '\0', SNIFF_ROWS, all);
+}
+
+bool CsvDialect::quoting_holds() const {
+  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ && sniff.quote == QLatin1String("\"");
 }
 
 bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
+  if (quoting_holds()) return false;
   if (sniff.quote != QLatin1String("\"") || sniff.delim.isEmpty()) return false;
   const QByteArray delim = sniff.delim.toUtf8();
   constexpr char q = '"';
@@ -574,6 +604,7 @@ void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<
 }
 
 bool CsvDialect::repair_quoting() {
+  if (quoting_holds()) return false;
   if (sniff.quote.isEmpty()) return false;
   qint64 good = 0;
   const BadLines bad = quoting_rejects(con_, sniff, read_path_, options_, good);
@@ -605,6 +636,7 @@ bool CsvDialect::repair_quoting() {
 }
 
 bool CsvDialect::repair_uneven_quoted_rows(int fields) {
+  if (quoting_holds()) return false;
   if (sniff.quote.isEmpty() || fields < 1) return false;
   const QByteArray delim = sniff.delim.toUtf8();
   const char q = sniff.quote.at(0).toLatin1();

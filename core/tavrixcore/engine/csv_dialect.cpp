@@ -377,8 +377,45 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
+  if (!lines.isEmpty()) type_times_with_missing_words(lines);
   clean_names();
   number_repeated_names();
+}
+
+void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  QList<int> marked;  // text columns that hold a missing-value word in the first lines
+  for (qsizetype i = sniff.skip + (sniff.header ? 1 : 0); i < lines.size(); ++i) {
+    const QList<QByteArray> fields = split_fields(lines[i], delim, q);
+    for (int c = 0; c < fields.size() && c < sniff.types.size(); ++c)
+      if (sniff.types[c] == QLatin1String("VARCHAR") && !marked.contains(c) && missing_marker(fields[c])) marked << c;
+  }
+  if (marked.isEmpty()) return;
+  try {
+    const CsvSniff other =
+        sniff_with(QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, "
+                                  "nullstr = ['na', 'NA', 'n/a', 'N/A', 'nan', 'NaN', 'null', "
+                                  "'NULL', 'none', 'None', '-', '?', '.']")
+                       .arg(quote_literal(sniff.delim), quote_literal(sniff.quote), quote_literal(sniff.escape))
+                       .arg(sniff.skip)
+                       .arg(sniff.header ? QStringLiteral("true") : QStringLiteral("false")));
+    if (other.types.size() != sniff.types.size()) return;
+    for (const int c : marked) {
+      const QString& type = other.types[c];
+      const bool date = type == QLatin1String("DATE"), stamp = type.startsWith(QLatin1String("TIMESTAMP"));
+      if (!date && !stamp && type != QLatin1String("TIME")) continue;
+      // The file's formats, where its other columns left them open.
+      if (date && !sniff.date_format.isEmpty() && sniff.date_format != other.date_format) continue;
+      if (stamp && !sniff.timestamp_format.isEmpty() && sniff.timestamp_format != other.timestamp_format) continue;
+      if (date) sniff.date_format = other.date_format;
+      if (stamp) sniff.timestamp_format = other.timestamp_format;
+      sniff.types[c] = type;
+      times_with_missing_words_ << c;
+    }
+  } catch (const Error&) {
+  }
 }
 
 CsvDialect::~CsvDialect() = default;

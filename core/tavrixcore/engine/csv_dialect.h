@@ -69,6 +69,9 @@ QString csv_reason_in_user_words(const QString& engine_reason);
 QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
                                bool unclosed_as_text = false);
 
+// Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
+bool missing_marker(const QByteArray& value);
+
 // Whether a field reads as a number (a decimal comma allowed).
 bool looks_numeric(const QByteArray& field);
 
@@ -91,6 +94,11 @@ class CsvDialect {
   const QString& read_path() const { return read_path_; }
   // Sentences about what was decided or repaired.
   QStringList notes() const;
+  // Text columns whose values are dates or times apart from words for a missing value in the first lines: typed as
+  // those dates or times (the read names the words).
+  const QList<int>& times_with_missing_words() const { return times_with_missing_words_; }
+  // Whether a record of the file spans lines (a line end inside a quoted value).
+  bool records_span_lines() const { return scan_.quoted_line_ends > 0; }
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
 
@@ -145,6 +153,7 @@ class CsvDialect {
   // only the reading that takes every quote for quoting tells them. They are rewritten so read, and named.
   bool repair_missing_separators(const QList<QByteArray>& lines);
   void clean_names();
+  void type_times_with_missing_words(const QList<QByteArray>& lines);
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
@@ -164,6 +173,7 @@ class CsvDialect {
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_;
+  QList<int> times_with_missing_words_;
 };
 
 }  // namespace tavrixcore::engine

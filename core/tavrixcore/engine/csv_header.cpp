@@ -36,6 +36,11 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
 
 }  // namespace
 
+bool missing_marker(const QByteArray& value) {
+  static const QList<QByteArray> markers{"na", "n/a", "nan", "null", "none", "-", "?", "."};
+  return markers.contains(value.trimmed().toLower());
+}
+
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header) const {
   QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
@@ -232,11 +237,10 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
   // Every text of the second line sits above a column of numbers (a unit line), and none is a missing-value
   // marker of the first data row.
   const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 22);
-  static const QList<QByteArray> missing{"na", "n/a", "nan", "null", "none", "-", "?", "."};
   for (int c = 0; c < second.size(); ++c) {
     const QByteArray cell = second[c].trimmed();
     if (cell.isEmpty()) continue;
-    if (missing.contains(cell.toLower())) return;
+    if (missing_marker(cell)) return;
     int numbers = 0;
     for (int i = h + 2; i < below_to; ++i) {
       const QByteArray v = split_fields(lines[i], delim, q).value(c).trimmed();

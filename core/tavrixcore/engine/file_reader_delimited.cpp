@@ -39,6 +39,10 @@ bool generated_name(const QString& name, int index) {
   return m.hasMatch() && m.captured(1).toInt() == index;
 }
 
+bool time_type(const QString& type) {
+  return type == QLatin1String("DATE") || type == QLatin1String("TIME") || type.startsWith(QLatin1String("TIMESTAMP"));
+}
+
 QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
 
 // The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
@@ -195,6 +199,7 @@ class DelimitedRead {
   void widen_number_column(int c, const QString& value);
   void read_float_column(int c, char mark);
   QString text_query() const;
+  void read_time_column(int c);
 
   DbConnection& con_;
   const QString file_name_;
@@ -216,7 +221,9 @@ class DelimitedRead {
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
   bool decimal_comma_file_ = false;
-  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
+  const bool far_exponent_;            // a text below a float's range ("1e-400") may stand in the file
+  QHash<int, QString> missing_times_;  // date or time columns read as text, their missing-value words as missing
+  QStringList time_notes_;
 };
 
 DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
@@ -264,6 +271,7 @@ ReadOutcome DelimitedRead::run() {
   if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
+  for (const int c : dialect_->times_with_missing_words()) read_time_column(c);
   // The sniffer (which allows short rows) found more fields than the header holds.
   if (header_fields_ < s.names.size()) read_ragged();
   decimal_comma_file_ = s.delim == QLatin1String(";");
@@ -271,8 +279,9 @@ ReadOutcome DelimitedRead::run() {
   const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;
   for (int attempt = 0;; ++attempt) {
     try {
-      ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
-                                                 input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes());
+      ReadOutcome out =
+          FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
+                                   input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() + time_notes_);
       // Dates a frame cannot hold: the columns are read again as the file writes them (a renamed column keeps
       // the engine's text of its dates).
       bool reread = false;
@@ -402,6 +411,10 @@ QString DelimitedRead::query() const {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(float_expr(q, c), q);
       converted = true;
+    } else if (missing_times_.contains(c)) {
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << QStringLiteral("%1 AS %2").arg(missing_times_[c], q);
+      converted = true;
     } else if (plan_.types[c].startsWith(QLatin1String("DECIMAL"))) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(exact_decimal_expr(q, plan_.types[c], '.'), q);
@@ -528,10 +541,81 @@ bool DelimitedRead::loosened_after(const Error& e) {
     widen_number_column(c, value);
   } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
     plan_.to_text(c, names_[c], plan_.kept_text);
+  } else if (time_type(plan_.types[c]) && !missing_times_.contains(c)) {
+    read_time_column(c);
   } else {
     return false;
   }
   return true;
+}
+
+// A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the
+// column is found in one read: when each is a word for a missing value, the column keeps its type with those cells
+// missing, else it is kept as text; either way the note names the values and their lines.
+void DelimitedRead::read_time_column(int c) {
+  const CsvSniff& s = dialect_->sniff;
+  const QString type = plan_.types[c];
+  QStringList types;
+  for (int k = 0; k < names_.size(); ++k) types << (k == c ? type : QStringLiteral("VARCHAR"));
+  const RejectTables tables(con_);
+  // The column is counted so that its values are read.
+  con_.query_int(QStringLiteral("SELECT count(%8) FROM read_csv(%1, %2, %3%4, null_padding = %5, parallel = false, "
+                                "ignore_errors = true, store_rejects = true, rejects_table = %6, rejects_scan = %7)")
+                     .arg(lit_, dialect_options(s, s.header), columns_option(names_, types), enc_,
+                          ragged_ ? QStringLiteral("true") : QStringLiteral("false"), quote_literal(tables.rejects),
+                          quote_literal(tables.scans), quote_identifier(names_[c])));
+  QueryResult r = con_.query(
+      QStringLiteral("SELECT line::BIGINT, error_message FROM %1 WHERE column_idx = %2 AND error_type::VARCHAR = "
+                     "'CAST' ORDER BY line")
+          .arg(quote_identifier(tables.rejects))
+          .arg(c + 1));
+  auto f = result_to_frame(r);
+  static const QRegularExpression value_re(QStringLiteral("Could not convert string \"(.*)\" to '"));
+  QList<qint64> missing_lines, other_lines;
+  QStringList missing_words, other_values;
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    const QString value = value_re.match(f->iat(i, 1).toString()).captured(1);
+    const qint64 line = f->iat(i, 0).toLongLong();
+    if (missing_marker(value.toUtf8())) {
+      missing_lines << line;
+      if (!missing_words.contains(value)) missing_words << value;
+    } else {
+      other_lines << line;
+      if (other_values.size() < 3 && !other_values.contains(value)) other_values << value;
+    }
+  }
+  // The engine counts a record's lines from its first; a value's own line is that line only where no record spans
+  // lines.
+  const QString where = dialect_->records_span_lines() ? QStringLiteral("the record at ") : QString();
+  const QString kind = type == QLatin1String("DATE")   ? QStringLiteral("date")
+                       : type == QLatin1String("TIME") ? QStringLiteral("time")
+                                                       : QStringLiteral("date and time");
+  auto quoted = [](const QStringList& values) {
+    QStringList out;
+    for (const QString& v : values) out << QStringLiteral("\"%1\"").arg(v.left(40));
+    return out.join(QStringLiteral(", "));
+  };
+  if (other_lines.isEmpty() && !missing_lines.isEmpty()) {
+    const QString q = quote_identifier(names_[c]);
+    QStringList markers;
+    for (const QString& w : missing_words) markers << quote_literal(w.trimmed().toLower());
+    const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
+    const QString value = format.isEmpty() || type == QLatin1String("TIME")
+                              ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
+                              : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);
+    missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
+                            .arg(q, markers.join(QStringLiteral(", ")), value);
+    time_notes_ << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4%5")
+                       .arg(kind, names_[c], quoted(missing_words), where, lines_text(missing_lines));
+    return;
+  }
+  plan_.to_text(c, names_[c], plan_.times_text);
+  plan_.times_text.removeAll(names_[c]);
+  QList<qint64> lines = other_lines + missing_lines;
+  std::sort(lines.begin(), lines.end());
+  time_notes_ << QStringLiteral("the column \"%1\" holds %2 values and text further on (%3) and was kept as text: %4%5")
+                     .arg(names_[c], kind, quoted(other_values.isEmpty() ? missing_words : other_values), where,
+                          lines_text(lines));
 }
 
 // A float or decimal-comma column meets a value a float does not hold as written: the column is typed by the

@@ -1,0 +1,145 @@
+// A file-wide decision weighs every line: one odd line gives the same file wherever it stands (the fourth line, the
+// middle, the last) and at any size (under and over the rows a sample reads, and at 2 MB). Each row gives every cell,
+// the columns, their types and the note.
+#include <QDate>
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+ReadOutcome read_file(const QString& path) {
+  auto& eng = Engine::instance();
+  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+}
+
+QStringList joined_rows(const DataFramePtr& f) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) {
+    QStringList row;
+    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
+    out << row.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
+// One file's shape: its header, a usual row and the odd row (the bytes and the cells of data row i).
+struct Shape {
+  const char* name;
+  QByteArray header;
+  QStringList columns, types;
+  std::function<std::pair<QByteArray, QString>(int i, bool odd)> row;
+  QString note;  // %1: the odd row's line
+};
+
+QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
+
+QList<Shape> shapes() {
+  const QString one_row = QStringLiteral(
+      "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as read.");
+  return {
+      {"stray quote",
+       "id,name,amount\n",
+       {"id", "name", "amount"},
+       {"int64", "object", "int64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), v = QByteArray::number(i * 10);
+         if (odd)
+           return std::pair{n + ",\"broken " + n + ", field," + v + "\n",
+                            QStringLiteral("%1|broken %1, field|%2").arg(i).arg(i * 10)};
+         return std::pair{n + ",name " + n + "," + v + "\n", QStringLiteral("%1|name %1|%2").arg(i).arg(i * 10)};
+       },
+       one_row},
+      {"semicolon file with decimal commas and a stray quote",
+       "id;address;amount\n",
+       {"id", "address", "amount"},
+       {"int64", "object", "float64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         if (odd)
+           return std::pair{n + ";\"Rue " + n + " bis;" + n + ",5\n", QStringLiteral("%1|\"Rue %1 bis|%1.5").arg(i)};
+         return std::pair{n + ";Rue " + n + ";" + n + ",5\n", QStringLiteral("%1|Rue %1|%1.5").arg(i)};
+       },
+       QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept "
+                      "as read; the column \"amount\" was read as numbers written with a decimal comma.")},
+      {"n/a in a date column",
+       "id,when,amount\n",
+       {"id", "when", "amount"},
+       {"int64", "datetime64[ns]", "float64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), a = QByteArray::number(i % 100) + ".5";
+         const QString d = date_of(i);
+         if (odd) return std::pair{n + ",n/a," + a + "\n", QStringLiteral("%1||%2").arg(i).arg(QString::fromLatin1(a))};
+         return std::pair{n + "," + d.toLatin1() + "," + a + "\n",
+                          QStringLiteral("%1|%2|%3").arg(i).arg(d, QString::fromLatin1(a))};
+       },
+       QStringLiteral("f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line %1.")},
+  };
+}
+
+}  // namespace
+
+class TestReaderWholeFile : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_whole_file")); }
+
+  void one_odd_line_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("rows");   // data rows; 0: as many as 2 MB hold
+    QTest::addColumn<int>("where");  // 0: line 4, 1: the middle, 2: the last line
+    const QList<Shape> all = shapes();
+    static const char* const places[] = {"line 4", "the middle", "the last line"};
+    for (int s = 0; s < all.size(); ++s)
+      for (const int rows : {5000, 25000, 0})
+        for (int where = 0; where < 3; ++where)
+          QTest::addRow("%s, %s, %s", all[s].name, rows ? qPrintable(QString::number(rows) + " rows") : "2 MB",
+                        places[where])
+              << s << rows << where;
+  }
+  void one_odd_line() {
+    QFETCH(int, shape);
+    QFETCH(int, rows);
+    QFETCH(int, where);
+    const Shape s = shapes()[shape];
+    // The 2 MB file's rows, counted from their lengths.
+    int count = rows;
+    for (qint64 size = s.header.size(); !rows && size < (2 << 20) + 100;) size += s.row(++count, false).first.size();
+    const int odd = where == 0 ? 3 : where == 1 ? count / 2 : count;
+    QByteArray bytes = s.header;
+    QStringList cells;
+    for (int i = 1; i <= count; ++i) {
+      const auto [line, row] = s.row(i, i == odd);
+      bytes += line;
+      cells << row;
+    }
+    if (!rows) QVERIFY(bytes.size() >= 2 << 20);
+    ReadOutcome out;
+    try {
+      out = read_file(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes));
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), s.columns);
+    QCOMPARE(f->column_count(), s.columns.size());
+    QCOMPARE(f->value_type_names(), s.types);
+    const QStringList got = joined_rows(f);
+    QCOMPARE(got.size(), cells.size());
+    for (int r = 0; r < cells.size(); ++r)
+      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
+    QCOMPARE(out.warning, s.note.arg(odd + 1));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReaderWholeFile)
+#include "tst_reader_whole_file.moc"

@@ -139,6 +139,89 @@ class TestReaderWholeFile : public QObject {
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
     QCOMPARE(out.warning, s.note.arg(odd + 1));
   }
+
+  // The issue's shapes beside the table: other words in date and time columns, two stray quotes far apart.
+  void files_as_met_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    struct Case {
+      const char* name;
+      int at;
+      QByteArray value;
+      QString kind;  // "date", "stamp" or "time"
+      QString type, cell, note;
+    };
+    const QList<Case> cases{
+        {"n/a at row 25,000 of 30,000", 25000, "n/a", "date", "datetime64[ns]", "",
+         "f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line 25001."},
+        {"n/a at row 20,000 of 30,000", 20000, "n/a", "date", "datetime64[ns]", "",
+         "f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line 20001."},
+        {"12/25 at row 25,000 of 30,000", 25000, "12/25", "date", "object", "12/25",
+         "f.csv: the column \"when\" holds date values and text further on (\"12/25\") and was kept as text: line "
+         "25001."},
+        {"NA in a timestamp column", 25000, "NA", "stamp", "datetime64[ns]", "",
+         "f.csv: the date and time column \"when\" holds \"NA\" for a missing value, read as missing: line 25001."},
+        {"- in a time column", 25000, "-", "time", "object", "",
+         "f.csv: the time column \"when\" holds \"-\" for a missing value, read as missing: line 25001."},
+    };
+    for (const Case& c : cases) {
+      QByteArray b = "id,when,amount\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        const QString when =
+            c.kind == QLatin1String("date") ? date_of(i)
+            : c.kind == QLatin1String("stamp")
+                ? date_of(i) + QStringLiteral(" %1:%2:00")
+                                   .arg(i % 24, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("%1:%2:05").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const bool odd = i == c.at;
+        b +=
+            QByteArray::number(i) + ',' + (odd ? c.value : when.toLatin1()) + ',' + QByteArray::number(i % 10) + ".5\n";
+        rows << QStringLiteral("%1|%2|%3.5").arg(i).arg(odd ? c.cell : when).arg(i % 10);
+      }
+      QTest::newRow(c.name) << b << QStringList{"id", "when", "amount"} << QStringList{"int64", c.type, "float64"}
+                            << rows << c.note;
+    }
+    {
+      QByteArray b = "id,name,amount\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const bool odd = i == 3 || i == 25000;
+        b += n + (odd ? ",\"broken " : ",name ") + n + (odd ? ", field," : ",") + n + "0\n";
+        rows << (odd ? QStringLiteral("%1|broken %1, field|%2") : QStringLiteral("%1|name %1|%2")).arg(i).arg(i * 10);
+      }
+      QTest::newRow("two stray quotes far apart")
+          << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"} << rows
+          << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 25001; their fields were kept "
+             "as read.";
+    }
+  }
+  void files_as_met() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    ReadOutcome out;
+    try {
+      out = read_file(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes));
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), columns);
+    QCOMPARE(f->value_type_names(), types);
+    const QStringList got = joined_rows(f);
+    QCOMPARE(got.size(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
+    QCOMPARE(out.warning, warning);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReaderWholeFile)

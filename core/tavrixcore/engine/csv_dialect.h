@@ -174,6 +174,7 @@ class CsvDialect {
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_;
   QList<int> times_with_missing_words_;
+  bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };
 
 }  // namespace tavrixcore::engine

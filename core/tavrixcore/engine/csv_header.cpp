@@ -70,7 +70,30 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (n < 3) return;
   QList<int> filled;
   for (int i = 0; i < n; ++i) filled << filled_fields(split_fields(lines[i], delim, q));
-  QList<int> sorted = filled;
+  // '#' lines above a line of names are comments, whatever they hold: the file comments.
+  int comments = 0;
+  while (comments < n - 1 && lines[comments].trimmed().startsWith('#')) ++comments;
+  if (comments > 0 && comments >= sniff.skip) {
+    const QList<QByteArray> names = split_fields(lines[comments], delim, q);
+    if (names.size() >= 2 && std::all_of(names.begin(), names.end(), [](const QByteArray& v) {
+          return v.trimmed().isEmpty() || std::any_of(v.begin(), v.end(), [](char ch) {
+                   return std::isalpha(static_cast<unsigned char>(ch)) || static_cast<unsigned char>(ch) >= 0x80;
+                 });
+        })) {
+      std::optional<CsvSniff> other = resniff(comments, true);
+      if (other && other->names.size() == names.size()) {
+        sniff = std::move(*other);
+        comments_above_ = true;
+        skipped_note(comments);
+        return;
+      }
+    }
+  }
+  // Comment lines left out of the typical row's fields.
+  QList<int> sorted;
+  for (int i = 0; i < n; ++i)
+    if (!lines[i].trimmed().startsWith('#')) sorted << filled[i];
+  if (sorted.isEmpty()) return;
   std::sort(sorted.begin(), sorted.end());
   const int typical = sorted[sorted.size() / 2];
   if (typical < 2) return;

@@ -536,6 +536,26 @@ void CsvDialect::skip_comment_lines() {
   const qsizetype fields = sniff.names.size();
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return;
+  // Which columns hold numbers in every line of the first ones that is no '#' line: a '#' line is like the rows only
+  // where it holds numbers there too.
+  QList<bool> numbers(fields, true);
+  {
+    const QList<QByteArray> first = first_records();
+    for (qsizetype i = first_data; i < first.size(); ++i) {
+      if (first[i].trimmed().startsWith('#')) continue;
+      const QList<QByteArray> values = split_fields(first[i], delim, q);
+      for (qsizetype c = 0; c < fields && c < values.size(); ++c)
+        if (!values[c].trimmed().isEmpty() && !looks_numeric(values[c])) numbers[c] = false;
+    }
+  }
+  auto like_rows = [&](const QByteArray& line) {
+    const QList<QByteArray> values = split_fields(line, delim, q);
+    if (values.size() != fields) return false;
+    for (qsizetype c = 0; c < fields; ++c)
+      if (numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c].trimmed().mid(c == 0 ? 1 : 0)))
+        return false;
+    return true;
+  };
   // The lines that begin with '#' outside quoted values, and whether each is unlike the rows.
   QList<qint64> comments;
   qint64 line_no = 0;
@@ -552,7 +572,8 @@ void CsvDialect::skip_comment_lines() {
     if (!starts_record || line_no <= first_data) continue;
     const QByteArray text = line.trimmed();
     if (!text.startsWith('#')) continue;
-    if (split_fields(line, delim, q).size() == fields) return;
+    // A file that comments above its header comments below it too.
+    if (!comments_above_ && like_rows(line)) return;
     comments << line_no;
   }
   if (comments.isEmpty()) return;

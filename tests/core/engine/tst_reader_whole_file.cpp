@@ -37,6 +37,7 @@ struct Shape {
   QStringList columns, types;
   std::function<std::pair<QByteArray, QString>(int i, bool odd)> row;
   QString note;  // %1: the odd row's line
+  int header_lines = 1;
 };
 
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
@@ -81,6 +82,21 @@ QList<Shape> shapes() {
                           QStringLiteral("%1|%2|%3").arg(i).arg(d, QString::fromLatin1(a))};
        },
        QStringLiteral("f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line %1.")},
+      // A comment holding the separator above the header, and one among the rows (before the odd row).
+      {"comments above and among the rows",
+       "# station export, units: mm, C\ndate,rain,temp\n",
+       {"date", "rain", "temp"},
+       {"datetime64[ns]", "float64", "float64"},
+       [](int i, bool odd) {
+         const QString d = date_of(i), rain = QStringLiteral("%1.5").arg(i % 7),
+                       temp = QStringLiteral("%1.25").arg(i % 9);
+         const QByteArray row = QStringLiteral("%1,%2,%3\n").arg(d, rain, temp).toLatin1();
+         const QByteArray comment = odd ? "# checkpoint " + QByteArray::number(i) + ", sensor,ok\n" : QByteArray();
+         return std::pair{comment + row, QStringLiteral("%1|%2|%3").arg(d, rain, temp)};
+       },
+       QStringLiteral("f.csv: skipped 1 comment line (\"#\") above the header; skipped 1 comment line (\"#\") below "
+                      "the header: line %1."),
+       2},
   };
 }
 
@@ -137,7 +153,7 @@ class TestReaderWholeFile : public QObject {
     QCOMPARE(got.size(), cells.size());
     for (int r = 0; r < cells.size(); ++r)
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
-    QCOMPARE(out.warning, s.note.arg(odd + 1));
+    QCOMPARE(out.warning, s.note.arg(odd + s.header_lines));
   }
 
   // The shapes beside the table: other words in date and time columns, two stray quotes far apart.
@@ -185,6 +201,38 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow(c.name) << b << QStringList{"id", "when", "amount"} << QStringList{"int64", c.type, "float64"}
                             << rows << c.note;
+    }
+    QTest::newRow("a comment holding the separator above the header")
+        << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
+        << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
+        << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
+        << "f.csv: skipped 1 comment line (\"#\") above the header.";
+    QTest::newRow("two such comments")
+        << QByteArray(
+               "# station export, units: mm, C\n# second, line, here\ndate,rain,temp\n2024-01-01,1.2,3.1\n"
+               "2024-01-02,0.0,2.5\n")
+        << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
+        << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header.";
+    QTest::newRow("comments above the header and among the rows")
+        << QByteArray("# A few comments\n# second\na,b\n# mid\n1,3\n6,7\n# end\n") << QStringList{"a", "b"}
+        << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 2 comment lines (\"#\") below the "
+           "header: lines 4, 7.";
+    {
+      QByteArray b = "date,rain,temp\n";
+      QStringList rows;
+      for (int i = 0; i < 300; ++i) {
+        if (i % 50 == 0 && i > 0) {
+          b += "# checkpoint " + QByteArray::number(i) + ", sensor,ok\n";
+        }
+        const QString d = date_of(i), rain = QStringLiteral("%1.5").arg(i % 7);
+        b += QStringLiteral("%1,%2,%3.25\n").arg(d, rain).arg(i % 9).toLatin1();
+        rows << QStringLiteral("%1|%2|%3.25").arg(d, rain).arg(i % 9);
+      }
+      QTest::newRow("a weather export with checkpoint lines shaped like its rows")
+          << b << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"} << rows
+          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256.";
     }
     {
       QByteArray b = "id,name,amount\n";

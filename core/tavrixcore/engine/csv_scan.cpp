@@ -1,16 +1,22 @@
 #include "tavrixcore/engine/csv_scan.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace tavrixcore::engine {
 
 namespace {
 
-// The quoting rule's state over a stream of bytes; `at_record_end` is called at every line end outside quotes.
+// The quoting rule's state over a stream of bytes.
 class QuoteRule {
  public:
-  QuoteRule(char delim, char quote, QuoteScan& scan) : delim_(delim), quote_(quote), scan_(scan) {}
+  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false)
+      : delim_(delim), quote_(quote), scan_(scan), state_(in_quotes ? QUOTED : FIELD_START), first_open_(in_quotes) {
+    has_text_ = in_quotes;
+  }
 
   // Whether byte c ends a record.
   bool feed(char c) {
@@ -33,7 +39,13 @@ class QuoteRule {
         break;
     }
     if (c == '\n' || c == '\r') {
-      if (has_text_) ++scan_.records_by_fields[fields_];
+      if (first_open_) {
+        // A record begun before this part: its fields are joined to those of its beginning.
+        first_fields_ = fields_;
+        first_open_ = false;
+      } else if (has_text_) {
+        ++scan_.records_by_fields[fields_];
+      }
       fields_ = 1;
       has_text_ = false;
       state_ = FIELD_START;
@@ -52,44 +64,126 @@ class QuoteRule {
     return false;
   }
 
-  void finish() {
-    if (state_ == QUOTED) {
-      scan_.open_at_end = true;
-      return;
-    }
-    feed('\n');
-  }
+  bool in_quotes() const { return state_ == QUOTED; }
+  // The fields of the record a part began inside (0: it did not end in the part), and of the record still open.
+  qint64 first_fields() const { return first_fields_; }
+  bool first_open() const { return first_open_; }
+  qint64 open_fields() const { return fields_; }
 
  private:
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
   const char delim_, quote_;
   QuoteScan& scan_;
-  State state_ = FIELD_START;
+  State state_;
   qint64 fields_ = 1;
   bool has_text_ = false;
+  bool first_open_ = false;
+  qint64 first_fields_ = 0;
 };
+
+// One part of a file, [begin, end), scanned from its start outside quotes or inside a quoted field.
+struct PartScan {
+  QuoteScan scan;
+  bool ends_in_quotes = false;
+  bool first_open = false;  // the record it began inside runs past its end
+  qint64 first_fields = 0;  // that record's fields within the part, once it ended
+  qint64 open_fields = 0;   // the fields of a record open at its end
+};
+
+// `last`: the part ends the file, whose last record may have no line end.
+PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last) {
+  PartScan out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
+  QuoteRule rule(delim, quote, out.scan, in_quotes);
+  constexpr qint64 CHUNK = 4 << 20;
+  QByteArray buffer(CHUNK, Qt::Uninitialized);
+  for (qint64 at = begin; at < end;) {
+    const qint64 n = f.read(buffer.data(), std::min(CHUNK, end - at));
+    if (n <= 0) break;
+    at += n;
+    const char* p = buffer.constData();
+    for (qint64 i = 0; i < n; ++i) rule.feed(p[i]);
+  }
+  if (last && !rule.in_quotes()) rule.feed('\n');
+  out.ends_in_quotes = rule.in_quotes();
+  out.first_open = rule.first_open();
+  out.first_fields = rule.first_fields();
+  out.open_fields = rule.open_fields();
+  out.scan.read = true;
+  return out;
+}
+
+// The first byte after the first line end at or after `from` (the file's size when none).
+qint64 after_line_end(const QString& path, qint64 from, qint64 size) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return size;
+  while (!f.atEnd()) {
+    const QByteArray chunk = f.read(1 << 16);
+    const qsizetype nl = chunk.indexOf('\n');
+    if (nl >= 0) return from + nl + 1;
+    from += chunk.size();
+  }
+  return size;
+}
+
+// Parts of at least this many bytes are scanned side by side.
+constexpr qint64 PART_BYTES = 16LL << 20;
 
 }  // namespace
 
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote) {
   QList<QuoteScan> out(delims.size());
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  std::vector<QuoteRule> rules;
-  rules.reserve(static_cast<size_t>(delims.size()));
-  for (qsizetype k = 0; k < delims.size(); ++k) rules.emplace_back(delims[k], quote, out[k]);
-  constexpr qint64 CHUNK = 4 << 20;
-  QByteArray buffer(CHUNK, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = f.read(buffer.data(), CHUNK);
-    if (n <= 0) break;
-    const char* p = buffer.constData();
-    for (QuoteRule& rule : rules)
-      for (qint64 i = 0; i < n; ++i) rule.feed(p[i]);
+  const qint64 size = QFileInfo(path).size();
+  if (!QFileInfo(path).isReadable()) return out;
+  // Parts that begin after a line end: there a record either begins or goes on inside a quoted field. Each part is
+  // scanned from outside quotes side by side; a part that in truth begins inside a quoted field is scanned again so.
+  QList<qint64> starts{0};
+  const qint64 parts = std::clamp<qint64>(size / PART_BYTES, 1, std::max(1U, std::thread::hardware_concurrency()));
+  for (qint64 k = 1; k < parts; ++k) {
+    const qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
+    if (at >= size) break;
+    if (at > starts.last()) starts << at;
   }
-  for (qsizetype k = 0; k < delims.size(); ++k) {
-    rules[static_cast<size_t>(k)].finish();
-    out[k].read = true;
+  starts << size;
+  const qsizetype n = starts.size() - 1;
+  for (qsizetype d = 0; d < delims.size(); ++d) {
+    std::vector<PartScan> outside(static_cast<size_t>(n));
+    {
+      std::vector<std::thread> threads;
+      for (qsizetype k = 1; k < n; ++k)
+        threads.emplace_back([&, k] {
+          outside[static_cast<size_t>(k)] =
+              scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n);
+        });
+      outside[0] = scan_part(path, starts[0], starts[1], delims[d], quote, false, n == 1);
+      for (std::thread& t : threads) t.join();
+    }
+    QuoteScan& total = out[d];
+    qint64 carried = 0;  // the fields of a record open at the end of the part before
+    bool in_quotes = false;
+    for (qsizetype k = 0; k < n; ++k) {
+      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n)
+                                : std::move(outside[static_cast<size_t>(k)]);
+      if (!part.scan.read) return QList<QuoteScan>(delims.size());
+      total.breaks += part.scan.breaks;
+      total.quoted_fields += part.scan.quoted_fields;
+      total.quoted_line_ends += part.scan.quoted_line_ends;
+      for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)
+        total.records_by_fields[it.key()] += it.value();
+      if (in_quotes) {
+        if (part.first_open) {
+          carried += part.open_fields - 1;
+          in_quotes = part.ends_in_quotes;
+          continue;
+        }
+        ++total.records_by_fields[carried + part.first_fields - 1];
+      }
+      in_quotes = part.ends_in_quotes;
+      carried = part.open_fields;
+    }
+    if (in_quotes) total.open_at_end = true;
+    total.read = true;
   }
   return out;
 }

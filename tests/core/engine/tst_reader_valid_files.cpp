@@ -5,6 +5,7 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -166,6 +167,24 @@ class TestReaderValidFiles : public QObject {
     QStringList rows;
     const QByteArray b = writer_file(WRITERS[writer], bytes, rows);
     check(b, {"first", "id", "middle", "amount", "last"}, {"object", "int64", "object", "float64", "object"}, rows);
+  }
+
+  // The whole-file scan, in parts side by side whose bounds fall inside quoted values of many lines, counts every
+  // record and every quoted line end once; a quote left open at the end, or text after a closing quote, is found.
+  void scan_counts_every_record() {
+    QStringList rows;
+    QByteArray b = writer_file(WRITERS[0], qint64(60) << 20, rows);
+    const qint64 line_ends = b.count('\n') - rows.size() - 1;
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("scan.csv"), b);
+    const QList<QuoteScan> scans = scan_quoting(path, ",;", '"');
+    QVERIFY(scans[0].follows_quoting());
+    QCOMPARE(scans[0].records_by_fields, (QMap<qint64, qint64>{{5, rows.size() + 1}}));
+    QCOMPARE(scans[0].quoted_line_ends, line_ends);
+    QVERIFY(!scans[1].follows_quoting());
+    b += "7,\"open";
+    QVERIFY(scan_quoting(tavrix_test::write_file(dir_, QStringLiteral("scan.csv"), b), ',', '"').open_at_end);
+    b.insert(b.size() / 2, "\n1,\"closed\"text,2,3,4\n");
+    QVERIFY(scan_quoting(tavrix_test::write_file(dir_, QStringLiteral("scan.csv"), b), ',', '"').breaks > 0);
   }
 };
 

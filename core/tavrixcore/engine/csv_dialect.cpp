@@ -332,7 +332,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
   QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
-  if (marks_.double_quote) settle_quoting(lines, tsv);
+  settle_quoting(lines, tsv);
+  skip_repeated_headers(lines);
   const QString sole = tsv ? QString() : sole_delimiter(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
   const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0

@@ -148,6 +148,12 @@ class CsvDialect {
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
+  // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
+  // comments, and counted; `lines` become the first records of the copy.
+  void skip_repeated_headers(QList<QByteArray>& lines);
+  // Reads from now on a copy of the file whose given lines (1-based, ascending) are empty, their line ends kept so that
+  // lines keep their numbers; `note` says so. `sniffed`: the columns' types are sniffed again.
+  void blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed);
   // Rows of the first lines whose quote, after a missing separator, holds a separator of its own
   // (`Blue mug"Holds 300 ml, safe",next`): the engine splits them at it into as many fields as the record has, so
   // only the reading that takes every quote for quoting tells them. They are rewritten so read, and named.
@@ -172,7 +178,7 @@ class CsvDialect {
   int skipped_ = 0, skipped_note_at_ = 0;
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
-  QByteArray scan_delim_;
+  QByteArray scan_delim_, scan_line_;
   QList<int> times_with_missing_words_;
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };

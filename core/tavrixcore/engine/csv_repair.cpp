@@ -450,7 +450,15 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   const QByteArray delim = separator_of_closed_lines(
       lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
   if (delim.size() != 1) return;
-  scan_ = scan_quoting(read_path_, delim[0], q);
+  // The first line that is no comment: its copies further on are repeated headers once it is the header.
+  QByteArray first;
+  for (const QByteArray& line : lines)
+    if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#')) {
+      first = line;
+      break;
+    }
+  scan_line_ = first;
+  scan_ = scan_quoting(read_path_, delim[0], q, first);
   scan_delim_ = delim;
   if (!scan_.follows_quoting() && !tsv) {
     // The first lines can mislead (a value of many lines that end in another separator): a separator under which
@@ -458,7 +466,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
     QByteArray others;
     for (const char d : {',', ';', '\t', '|'})
       if (d != delim[0]) others += d;
-    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q);
+    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q, scan_line_);
     for (qsizetype k = 0; k < others.size(); ++k) {
       if (!scans[k].follows_quoting() || scans[k].quoted_fields == 0 || scans[k].usual_width() == 0) continue;
       scan_ = scans[k];
@@ -472,7 +480,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
     // rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
     if (!repair_unclosed_quotes_with(delim, q, fields, true)) return;
     if (record_fields_ == 0) record_fields_ = fields;
-    scan_ = scan_quoting(read_path_, delim[0], q);
+    scan_ = scan_quoting(read_path_, delim[0], q, scan_line_);
   }
   lines = first_records();
 }
@@ -577,14 +585,51 @@ void CsvDialect::skip_comment_lines() {
     comments << line_no;
   }
   if (comments.isEmpty()) return;
-  in.seek(0);
+  in.close();
+  const QString where =
+      sniff.header || two_header_lines_ ? QStringLiteral("below the header") : QStringLiteral("among the rows");
+  blank_lines(
+      comments,
+      (comments.size() == 1 ? QStringLiteral("skipped 1 comment line (\"#\") %1: %2").arg(where)
+                            : QStringLiteral("skipped %1 comment lines (\"#\") %2: %3").arg(comments.size()).arg(where))
+          .arg(lines_text(comments)),
+      true);
+}
+
+void CsvDialect::skip_repeated_headers(QList<QByteArray>& lines) {
+  if (scan_line_.isEmpty() || scan_.lines_like.size() < 2) return;
+  // A line of names (a letter in every field) above a row that holds a number.
+  const QByteArray delim = scan_delim_;
+  const QList<QByteArray> names = split_fields(scan_line_, delim, '"');
+  const auto holds_letter = [](const QByteArray& v) {
+    return std::any_of(v.begin(), v.end(), [](char ch) {
+      return std::isalpha(static_cast<unsigned char>(ch)) || static_cast<unsigned char>(ch) >= 0x80;
+    });
+  };
+  if (names.size() < 2 || !std::all_of(names.begin(), names.end(), holds_letter)) return;
+  const qsizetype at = lines.indexOf(scan_line_);
+  if (at < 0 || at + 1 >= lines.size()) return;
+  const QList<QByteArray> below = split_fields(lines[at + 1], delim, '"');
+  if (std::none_of(below.begin(), below.end(), [](const QByteArray& v) { return looks_numeric(v); })) return;
+  const QList<qint64> repeats = scan_.lines_like.mid(1);
+  blank_lines(repeats,
+              (repeats.size() == 1 ? QStringLiteral("skipped 1 repeated header line: %1")
+                                   : QStringLiteral("skipped %1 repeated header lines: %2").arg(repeats.size()))
+                  .arg(lines_text(repeats)),
+              false);
+  lines = first_records();
+}
+
+void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed) {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
-  line_no = 0;
+  qint64 line_no = 0;
   int k = 0;
   while (!in.atEnd()) {
     const QByteArray line = in.readLine();
     ++line_no;
-    if (k < comments.size() && comments[k] == line_no) {
+    if (k < lines.size() && lines[k] == line_no) {
       ++k;
       QByteArray ending;
       without_line_end(line, &ending);
@@ -592,19 +637,17 @@ void CsvDialect::skip_comment_lines() {
     } else {
       SafeWrite::put_temp(*out, line);
     }
+    if (k >= lines.size()) break;
   }
+  while (!in.atEnd()) SafeWrite::put_temp(*out, in.read(1 << 20));
   SafeWrite::finish_temp(*out);
   in.close();
   repaired_ = std::move(out);
   read_path_ = repaired_->fileName();
   path_ = read_path_;
-  const QString where =
-      sniff.header || two_header_lines_ ? QStringLiteral("below the header") : QStringLiteral("among the rows");
-  notes_ << (comments.size() == 1
-                 ? QStringLiteral("skipped 1 comment line (\"#\") %1: %2").arg(where)
-                 : QStringLiteral("skipped %1 comment lines (\"#\") %2: %3").arg(comments.size()).arg(where))
-                .arg(lines_text(comments));
-  // The comment lines told the sniffer nothing about the columns' types.
+  notes_ << note;
+  if (!sniffed) return;
+  // The lines left out told the sniffer nothing about the columns' types.
   const QStringList names = sniff.names;
   const bool header = sniff.header;
   if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == names.size()) {

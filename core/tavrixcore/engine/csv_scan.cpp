@@ -13,13 +13,21 @@ namespace {
 // The quoting rule's state over a stream of bytes.
 class QuoteRule {
  public:
-  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false)
-      : delim_(delim), quote_(quote), scan_(scan), state_(in_quotes ? QUOTED : FIELD_START), first_open_(in_quotes) {
+  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false, const QByteArray& line = {})
+      : delim_(delim),
+        quote_(quote),
+        scan_(scan),
+        line_(line),
+        state_(in_quotes ? QUOTED : FIELD_START),
+        first_open_(in_quotes) {
     has_text_ = in_quotes;
+    match_ = line_.isEmpty() || in_quotes ? -1 : 0;
   }
 
   // Whether byte c ends a record.
   bool feed(char c) {
+    if (c == '\n') ++line_ends_;
+    if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
       case QUOTED:
         if (c == quote_)
@@ -46,6 +54,9 @@ class QuoteRule {
       } else if (has_text_) {
         ++scan_.records_by_fields[fields_];
       }
+      if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
+      match_ = line_.isEmpty() ? -1 : 0;
+      record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
       fields_ = 1;
       has_text_ = false;
       state_ = FIELD_START;
@@ -69,12 +80,16 @@ class QuoteRule {
   qint64 first_fields() const { return first_fields_; }
   bool first_open() const { return first_open_; }
   qint64 open_fields() const { return fields_; }
+  qint64 line_ends() const { return line_ends_; }
 
  private:
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
   const char delim_, quote_;
   QuoteScan& scan_;
+  const QByteArray line_;  // a line whose copies are looked for (none: none)
   State state_;
+  qsizetype match_ = -1;                    // the bytes of line_ the record matches so far (-1: it differs)
+  qint64 line_ends_ = 0, record_line_ = 1;  // record_line_: the 1-based line the record begins at
   qint64 fields_ = 1;
   bool has_text_ = false;
   bool first_open_ = false;
@@ -88,14 +103,16 @@ struct PartScan {
   bool first_open = false;  // the record it began inside runs past its end
   qint64 first_fields = 0;  // that record's fields within the part, once it ended
   qint64 open_fields = 0;   // the fields of a record open at its end
+  qint64 line_ends = 0;
 };
 
 // `last`: the part ends the file, whose last record may have no line end.
-PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last) {
+PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
+                   const QByteArray& line) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
-  QuoteRule rule(delim, quote, out.scan, in_quotes);
+  QuoteRule rule(delim, quote, out.scan, in_quotes, line);
   constexpr qint64 CHUNK = 4 << 20;
   QByteArray buffer(CHUNK, Qt::Uninitialized);
   for (qint64 at = begin; at < end;) {
@@ -110,6 +127,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
   out.first_open = rule.first_open();
   out.first_fields = rule.first_fields();
   out.open_fields = rule.open_fields();
+  out.line_ends = rule.line_ends();
   out.scan.read = true;
   return out;
 }
@@ -132,7 +150,7 @@ constexpr qint64 PART_BYTES = 16LL << 20;
 
 }  // namespace
 
-QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote) {
+QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -154,16 +172,17 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
       for (qsizetype k = 1; k < n; ++k)
         threads.emplace_back([&, k] {
           outside[static_cast<size_t>(k)] =
-              scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n);
+              scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line);
         });
-      outside[0] = scan_part(path, starts[0], starts[1], delims[d], quote, false, n == 1);
+      outside[0] = scan_part(path, starts[0], starts[1], delims[d], quote, false, n == 1, line);
       for (std::thread& t : threads) t.join();
     }
     QuoteScan& total = out[d];
     qint64 carried = 0;  // the fields of a record open at the end of the part before
+    qint64 lines_before = 0;
     bool in_quotes = false;
     for (qsizetype k = 0; k < n; ++k) {
-      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n)
+      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line)
                                 : std::move(outside[static_cast<size_t>(k)]);
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
       total.breaks += part.scan.breaks;
@@ -171,6 +190,8 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
       total.quoted_line_ends += part.scan.quoted_line_ends;
       for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)
         total.records_by_fields[it.key()] += it.value();
+      for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
+      lines_before += part.line_ends;
       if (in_quotes) {
         if (part.first_open) {
           carried += part.open_fields - 1;
@@ -188,8 +209,8 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
   return out;
 }
 
-QuoteScan scan_quoting(const QString& path, char delim, char quote) {
-  return scan_quoting(path, QByteArray(1, delim), quote).value(0);
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line) {
+  return scan_quoting(path, QByteArray(1, delim), quote, line).value(0);
 }
 
 QList<QByteArray> records_of(const QByteArray& text, char delim, char quote, int max, bool whole) {

@@ -18,6 +18,7 @@ struct QuoteScan {
   qint64 quoted_fields = 0;
   qint64 quoted_line_ends = 0;
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
+  QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
 
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }
@@ -31,9 +32,10 @@ struct QuoteScan {
   }
 };
 
-QuoteScan scan_quoting(const QString& path, char delim, char quote);
+// `line`: a line (without its line end) whose copies among the records are looked for.
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {});
 // The same under each of `delims`, in one reading of the file.
-QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote);
+QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {});
 
 // The records of a text (at most `max`) split at the line ends outside quoted fields by the rule above, without
 // their line ends (a line end inside a field kept as "\n"). A last record cut by the text's end is left out unless

@@ -82,6 +82,17 @@ QList<Shape> shapes() {
                           QStringLiteral("%1|%2|%3").arg(i).arg(d, QString::fromLatin1(a))};
        },
        QStringLiteral("f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line %1.")},
+      // A paged export's header repeated before the odd row.
+      {"repeated header",
+       "id,name,amount\n",
+       {"id", "name", "amount"},
+       {"int64", "object", "float64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         return std::pair{QByteArray(odd ? "id,name,amount\n" : "") + n + ",name " + n + "," + n + ".5\n",
+                          QStringLiteral("%1|name %1|%1.5").arg(i)};
+       },
+       QStringLiteral("f.csv: skipped 1 repeated header line: line %1.")},
       // A comment holding the separator above the header, and one among the rows (before the odd row).
       {"comments above and among the rows",
        "# station export, units: mm, C\ndate,rain,temp\n",
@@ -201,6 +212,18 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow(c.name) << b << QStringList{"id", "when", "amount"} << QStringList{"int64", c.type, "float64"}
                             << rows << c.note;
+    }
+    {
+      QByteArray b = "id,name,amount\n";
+      QStringList rows;
+      for (int i = 1; i <= 5000; ++i) {
+        b += QByteArray::number(i) + ",name" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + ".5\n";
+        rows << QStringLiteral("%1|name%1|%2.5").arg(i).arg(i * 3);
+        if (i % 1000 == 0 && i < 5000) b += "id,name,amount\n";
+      }
+      QTest::newRow("a paged export of 5,000 rows, its header every 1,000")
+          << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
+          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005.";
     }
     QTest::newRow("a comment holding the separator above the header")
         << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")

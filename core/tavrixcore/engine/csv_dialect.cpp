@@ -247,6 +247,7 @@ QString dialect_options(const CsvSniff& s, bool header) {
           .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
   if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
     o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
+  if (!s.null_word.isEmpty()) o += QStringLiteral(", nullstr = ['', %1]").arg(quote_literal(s.null_word));
   if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
   if (!s.timestamp_format.isEmpty())
     o += QStringLiteral(", timestampformat = %1").arg(quote_literal(s.timestamp_format));
@@ -378,9 +379,38 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
+  if (!lines.isEmpty()) read_dump_nulls(lines);
   if (!lines.isEmpty()) type_times_with_missing_words(lines);
   clean_names();
   number_repeated_names();
+}
+
+void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const bool found = std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
+                                 [&](const QByteArray& line) {
+                                   const QList<QByteArray> fields = split_fields(line, delim, q);
+                                   return fields.contains(QByteArrayLiteral("\\N"));
+                                 });
+  if (!found) return;
+  const QStringList names = sniff.names;
+  const bool header = sniff.header;
+  try {
+    CsvSniff other = sniff_with(
+        QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, nullstr = ['', '\\N']")
+            .arg(quote_literal(sniff.delim), quote_literal(sniff.quote), quote_literal(sniff.escape))
+            .arg(sniff.skip)
+            .arg(header ? QStringLiteral("true") : QStringLiteral("false")));
+    if (other.names.size() != names.size()) return;
+    sniff = std::move(other);
+    sniff.names = names;
+    sniff.header = header;
+    sniff.null_word = QStringLiteral("\\N");
+    notes_ << QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+  } catch (const Error&) {
+  }
 }
 
 void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {

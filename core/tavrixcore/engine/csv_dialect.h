@@ -20,6 +20,7 @@ namespace tavrixcore::engine {
 // keeps its real dialect), possibly corrected for a messy file.
 struct CsvSniff {
   QString delim, quote, escape, new_line, comment, date_format, timestamp_format;
+  QString null_word;  // a value read as missing besides the empty one ("" for none)
   qint64 skip = 0;
   bool header = true;
   QStringList names;
@@ -160,6 +161,8 @@ class CsvDialect {
   bool repair_missing_separators(const QList<QByteArray>& lines);
   void clean_names();
   void type_times_with_missing_words(const QList<QByteArray>& lines);
+  // A database dump's "\N" for a missing value, as a whole field of the first records: read as missing.
+  void read_dump_nulls(const QList<QByteArray>& lines);
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given

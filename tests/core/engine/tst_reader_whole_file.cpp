@@ -225,6 +225,11 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
           << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005.";
     }
+    QTest::newRow("a header-less tab dump of three rows with \\N")
+        << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
+           "\"\\N\" were read as missing (a database dump's mark for a missing value).";
     QTest::newRow("a comment holding the separator above the header")
         << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
         << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}

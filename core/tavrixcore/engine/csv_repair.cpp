@@ -61,7 +61,7 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
 
 // The lines with more or fewer fields than `fields` that hold the quote, as the engine rejects them.
 BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const QString& read_path,
-                               const QString& options, int fields) {
+                               const QString& options, int fields, char q) {
   const RejectTables tables(con);
   QStringList names, types;
   for (int c = 0; c < fields; ++c) {
@@ -75,7 +75,7 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
   QueryResult r = con.query(
       QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
                      "('TOO MANY COLUMNS', 'MISSING COLUMNS') AND contains(csv_line, %2) ORDER BY 1")
-          .arg(quote_identifier(tables.rejects), quote_literal(sniff.quote)));
+          .arg(quote_identifier(tables.rejects), quote_literal(QString(QLatin1Char(q)))));
   auto f = result_to_frame(r);
   BadLines bad;
   for (qint64 i = 0; i < f->row_count(); ++i) {
@@ -175,6 +175,26 @@ QList<QByteArray> missing_separator_split(const QByteArray& line, const QByteArr
   return {};
 }
 
+// A quote inside an unquoted field that runs over separators to a quote of its own (`Blue mug"Holds 300 ml, safe"`),
+// in a file that quotes no field: the field goes on to the separator after that quote, both quotes kept as text.
+QList<QByteArray> inner_quote_split(const QByteArray& line, const QByteArray& delim, char q) {
+  QList<QByteArray> out{QByteArray()};
+  for (qsizetype i = 0; i < line.size();) {
+    if (line.mid(i, delim.size()) == delim) {
+      out << QByteArray();
+      i += delim.size();
+    } else if (line[i] == q && !out.last().isEmpty()) {
+      const qsizetype close = line.indexOf(q, i + 1);
+      if (close < 0) return {};
+      out.last() += line.mid(i, close + 1 - i);
+      i = close + 1;
+    } else {
+      out.last() += line[i++];
+    }
+  }
+  return out;
+}
+
 // A quote opening a field that is text up to the next separator (`"Rue 2 bis;"2,5"`): the first such field
 // that leaves the others as written gives the record's fields.
 QList<QByteArray> stray_open_split(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
@@ -208,7 +228,8 @@ QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& deli
   }
   for (const QList<QByteArray>& other :
        {absorbed_split(line, delim, q, record_fields), missing_separator_split(line, delim, q),
-        stray_open_split(line, delim, q, record_fields), split_fields(line, delim, q, nullptr, false)})
+        inner_quote_split(line, delim, q), stray_open_split(line, delim, q, record_fields),
+        split_fields(line, delim, q, nullptr, false)})
     if (other.size() == record_fields) return other;
   return lenient;
 }
@@ -701,12 +722,14 @@ bool CsvDialect::repair_quoting() {
 
 bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   if (quoting_holds()) return false;
-  if (sniff.quote.isEmpty() || fields < 1) return false;
+  // A file read without quoting whose text holds double quotes: a row they make uneven is read with them.
+  const bool unquoted = sniff.quote.isEmpty();
+  if ((unquoted && !marks_.double_quote) || fields < 1) return false;
   const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.at(0).toLatin1();
+  const char q = unquoted ? '"' : sniff.quote.at(0).toLatin1();
   // Only the rows that another reading of their quotes gives the header's fields: other uneven rows stay so.
   BadLines bad;
-  for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields))
+  for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields, q))
     if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
   if (bad.isEmpty()) return false;
   QFile in(read_path_);
@@ -717,6 +740,17 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   in.close();
   if (lines.isEmpty()) return false;
   use_repaired(std::move(out), lines);
+  if (unquoted) {
+    // The rewritten rows are quoted; the columns' types are sniffed again without the rows' stray fields.
+    sniff.quote = sniff.escape = QStringLiteral("\"");
+    const QStringList names = sniff.names.mid(0, fields);
+    const bool header = sniff.header;
+    if (std::optional<CsvSniff> other = resniff(sniff.skip, header); other && other->names.size() == fields) {
+      sniff = std::move(*other);
+      sniff.names = names;
+      sniff.header = header;
+    }
+  }
   return true;
 }
 

@@ -337,6 +337,10 @@ void DelimitedRead::read_ragged() {
       plan_.thousands.resize(kept);
       plan_.float_text.resize(kept);
     }
+    // Columns the uneven rows made text take the types sniffed from the repaired rows.
+    for (int c = 0; c < kept && c < s.types.size(); ++c)
+      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c])
+        plan_.types[c] = s.types[c];
   }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
   QStringList added;

@@ -82,6 +82,19 @@ QList<Shape> shapes() {
                           QStringLiteral("%1|%2|%3").arg(i).arg(d, QString::fromLatin1(a))};
        },
        QStringLiteral("f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line %1.")},
+      // A missing separator before a quote holding a separator, in a file that quotes no other field.
+      {"missing separator before a quote",
+       "id,name,amount,url\n",
+       {"id", "name", "amount", "url"},
+       {"int64", "object", "int64", "object"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         const QByteArray name = odd ? "Blue mug\"Holds " + n + " ml, dishwasher safe\"" : "Red cup " + n;
+         return std::pair{
+             n + "," + name + "," + n + "0,https://example.com/" + n + "\n",
+             QStringLiteral("%1|%2|%3|https://example.com/%1").arg(i).arg(QString::fromLatin1(name)).arg(i * 10)};
+       },
+       one_row},
       // A paged export's header repeated before the odd row.
       {"repeated header",
        "id,name,amount\n",
@@ -225,6 +238,24 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
           << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005.";
     }
+    QTest::newRow("a missing separator before a quote, no other quoted field")
+        << QByteArray(
+               "id,name,url\n1,Red cup,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher safe\","
+               "https://example.com/2\n3,Green bowl,https://example.com/3\n")
+        << QStringList{"id", "name", "url"} << QStringList{"int64", "object", "object"}
+        << QStringList{"1|Red cup|https://example.com/1",
+                       "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
+                       "3|Green bowl|https://example.com/3"}
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+    QTest::newRow("the same with a number after it")
+        << QByteArray(
+               "id,name,amount,url\n1,Red cup,10,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher "
+               "safe\",20,https://example.com/2\n3,Green bowl,30,https://example.com/3\n")
+        << QStringList{"id", "name", "amount", "url"} << QStringList{"int64", "object", "int64", "object"}
+        << QStringList{"1|Red cup|10|https://example.com/1",
+                       "2|Blue mug\"Holds 300 ml, dishwasher safe\"|20|https://example.com/2",
+                       "3|Green bowl|30|https://example.com/3"}
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
     QTest::newRow("a header-less tab dump of three rows with \\N")
         << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}

@@ -379,6 +379,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
+  skip_footer_lines();
   if (!lines.isEmpty()) read_dump_nulls(lines);
   if (!lines.isEmpty()) type_times_with_missing_words(lines);
   clean_names();

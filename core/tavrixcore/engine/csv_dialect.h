@@ -149,6 +149,9 @@ class CsvDialect {
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
+  // Lines below the table's last blank line (at most five) that are unlike its last rows (text where they hold numbers,
+  // another number of fields) are a footer: left out and named.
+  void skip_footer_lines();
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);

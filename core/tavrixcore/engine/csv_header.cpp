@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QFile>
+
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -89,10 +91,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
       }
     }
   }
-  // Comment lines left out of the typical row's fields.
+  // Comment and blank lines left out of the typical row's fields.
   QList<int> sorted;
   for (int i = 0; i < n; ++i)
-    if (!lines[i].trimmed().startsWith('#')) sorted << filled[i];
+    if (!lines[i].trimmed().startsWith('#') && !lines[i].trimmed().isEmpty()) sorted << filled[i];
   if (sorted.isEmpty()) return;
   std::sort(sorted.begin(), sorted.end());
   const int typical = sorted[sorted.size() / 2];
@@ -230,6 +232,58 @@ void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
       split_fields(lines[blank], sniff.delim.toUtf8(), sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1());
   if (first.isEmpty() || QString::fromUtf8(first[0]).trimmed() != sniff.names.value(0).trimmed()) return;
   sniff.skip = blank;
+}
+
+void CsvDialect::skip_footer_lines() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_.read || delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const qint64 size = f.size();
+  constexpr qint64 TAIL = 64 * 1024;
+  if (!f.seek(std::max<qint64>(0, size - TAIL))) return;
+  QList<QByteArray> tail = f.read(TAIL).split('\n');
+  // The line numbers: the last piece is the text after the file's last line end.
+  qint64 last_line = scan_.line_ends + 1;
+  while (!tail.isEmpty() && tail.last().trimmed().isEmpty()) {
+    tail.removeLast();
+    --last_line;
+  }
+  // At most five lines below the last blank line, above which the table's rows end.
+  int blank = -1;
+  for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
+    if (tail[i].trimmed().isEmpty()) {
+      blank = i;
+      break;
+    }
+  if (blank < 3 || blank == tail.size() - 1) return;
+  const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
+  if (last_line - (tail.size() - 1 - blank) - 1 <= first_data + 1) return;
+  const qsizetype fields = sniff.names.size();
+  QList<bool> numbers(fields, true);
+  for (int i = blank - 3; i < blank; ++i) {
+    const QList<QByteArray> values = split_fields(tail[i], delim, q);
+    if (values.size() != fields) return;
+    for (qsizetype c = 0; c < fields; ++c)
+      if (!looks_numeric(values[c])) numbers[c] = false;
+  }
+  if (!numbers.contains(true)) return;
+  QList<qint64> footer;
+  for (int i = blank + 1; i < tail.size(); ++i) {
+    const QList<QByteArray> values = split_fields(tail[i], delim, q);
+    bool unlike = values.size() != fields;
+    for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
+      unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
+    if (!unlike) return;
+    footer << last_line - (tail.size() - 1 - i);
+  }
+  f.close();
+  blank_lines(footer,
+              (footer.size() == 1 ? QStringLiteral("skipped 1 footer line below the table: %1")
+                                  : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
+                  .arg(lines_text(footer)),
+              true);
 }
 
 // The header is line `skip` + 1: the lines above it are skipped and said.

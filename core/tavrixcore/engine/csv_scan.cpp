@@ -122,12 +122,12 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     const char* p = buffer.constData();
     for (qint64 i = 0; i < n; ++i) rule.feed(p[i]);
   }
+  out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');
   out.ends_in_quotes = rule.in_quotes();
   out.first_open = rule.first_open();
   out.first_fields = rule.first_fields();
   out.open_fields = rule.open_fields();
-  out.line_ends = rule.line_ends();
   out.scan.read = true;
   return out;
 }
@@ -192,6 +192,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
         total.records_by_fields[it.key()] += it.value();
       for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
       lines_before += part.line_ends;
+      total.line_ends += part.line_ends;
       if (in_quotes) {
         if (part.first_open) {
           carried += part.open_fields - 1;

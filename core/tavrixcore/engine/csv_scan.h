@@ -17,6 +17,7 @@ struct QuoteScan {
   bool open_at_end = false;  // the file ends inside a quoted field
   qint64 quoted_fields = 0;
   qint64 quoted_line_ends = 0;
+  qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
   QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
 

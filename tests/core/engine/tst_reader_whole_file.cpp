@@ -256,6 +256,19 @@ class TestReaderWholeFile : public QObject {
                        "2|Blue mug\"Holds 300 ml, dishwasher safe\"|20|https://example.com/2",
                        "3|Green bowl|30|https://example.com/3"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+    for (const int count : {3, 25000}) {
+      QByteArray b = "Sales report\nRegion: North\n\nid,product,amount\n";
+      QStringList rows;
+      for (int i = 1; i <= count; ++i) {
+        b += QByteArray::number(i) + ",item " + QByteArray::number(i) + "," + QByteArray::number(i * 10) + "\n";
+        rows << QStringLiteral("%1|item %1|%2").arg(i).arg(i * 10);
+      }
+      b += "\nTotal,," + QByteArray::number(count * 10) + "\n";
+      QTest::addRow("a report of %d rows: title block, blank line, table, blank line, footer total", count)
+          << b << QStringList{"id", "product", "amount"} << QStringList{"int64", "object", "int64"} << rows
+          << QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1.")
+                 .arg(count + 6);
+    }
     QTest::newRow("a header-less tab dump of three rows with \\N")
         << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}

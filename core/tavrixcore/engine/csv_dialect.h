@@ -70,6 +70,11 @@ QString csv_reason_in_user_words(const QString& engine_reason);
 QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
                                bool unclosed_as_text = false);
 
+// Whether a field holds a letter (a byte of a character beyond ASCII counts as one).
+bool holds_letter(const QByteArray& value);
+// Whether a line's fields could be column names: two or more, each empty or holding a letter.
+bool names_line(const QList<QByteArray>& fields);
+
 // Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
 bool missing_marker(const QByteArray& value);
 

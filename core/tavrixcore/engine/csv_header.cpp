@@ -38,6 +38,19 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
 
 }  // namespace
 
+bool holds_letter(const QByteArray& value) {
+  return std::any_of(value.begin(), value.end(), [](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return std::isalpha(u) || u >= 0x80;
+  });
+}
+
+bool names_line(const QList<QByteArray>& fields) {
+  return fields.size() >= 2 && std::all_of(fields.begin(), fields.end(), [](const QByteArray& v) {
+           return v.trimmed().isEmpty() || holds_letter(v);
+         });
+}
+
 bool missing_marker(const QByteArray& value) {
   static const QList<QByteArray> markers{"na", "n/a", "nan", "null", "none", "-", "?", "."};
   return markers.contains(value.trimmed().toLower());
@@ -77,11 +90,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   while (comments < n - 1 && lines[comments].trimmed().startsWith('#')) ++comments;
   if (comments > 0 && comments >= sniff.skip) {
     const QList<QByteArray> names = split_fields(lines[comments], delim, q);
-    if (names.size() >= 2 && std::all_of(names.begin(), names.end(), [](const QByteArray& v) {
-          return v.trimmed().isEmpty() || std::any_of(v.begin(), v.end(), [](char ch) {
-                   return std::isalpha(static_cast<unsigned char>(ch)) || static_cast<unsigned char>(ch) >= 0x80;
-                 });
-        })) {
+    if (names_line(names)) {
       std::optional<CsvSniff> other = resniff(comments, true);
       if (other && other->names.size() == names.size()) {
         sniff = std::move(*other);
@@ -129,13 +138,6 @@ QByteArray text_shape(const QByteArray& value, bool cased = false) {
     in_letters = letter;
   }
   return out;
-}
-
-bool holds_letter(const QByteArray& value) {
-  return std::any_of(value.begin(), value.end(), [](char ch) {
-    const auto u = static_cast<unsigned char>(ch);
-    return std::isalpha(u) || u >= 0x80;
-  });
 }
 
 }  // namespace

@@ -622,12 +622,7 @@ void CsvDialect::skip_repeated_headers(QList<QByteArray>& lines) {
   // A line of names (a letter in every field) above a row that holds a number.
   const QByteArray delim = scan_delim_;
   const QList<QByteArray> names = split_fields(scan_line_, delim, '"');
-  const auto holds_letter = [](const QByteArray& v) {
-    return std::any_of(v.begin(), v.end(), [](char ch) {
-      return std::isalpha(static_cast<unsigned char>(ch)) || static_cast<unsigned char>(ch) >= 0x80;
-    });
-  };
-  if (names.size() < 2 || !std::all_of(names.begin(), names.end(), holds_letter)) return;
+  if (!names_line(names)) return;
   const qsizetype at = lines.indexOf(scan_line_);
   if (at < 0 || at + 1 >= lines.size()) return;
   const QList<QByteArray> below = split_fields(lines[at + 1], delim, '"');

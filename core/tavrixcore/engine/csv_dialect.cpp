@@ -419,10 +419,24 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   QList<int> marked;  // text columns that hold a missing-value word in the first lines
+  // Text columns of ISO dates but for a value or two in a hundred: typed as dates, the read names the others.
+  static const QRegularExpression iso_date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  QList<qint64> dates(sniff.types.size(), 0), others(sniff.types.size(), 0);
   for (qsizetype i = sniff.skip + (sniff.header ? 1 : 0); i < lines.size(); ++i) {
     const QList<QByteArray> fields = split_fields(lines[i], delim, q);
-    for (int c = 0; c < fields.size() && c < sniff.types.size(); ++c)
-      if (sniff.types[c] == QLatin1String("VARCHAR") && !marked.contains(c) && missing_marker(fields[c])) marked << c;
+    for (int c = 0; c < fields.size() && c < sniff.types.size(); ++c) {
+      if (sniff.types[c] != QLatin1String("VARCHAR")) continue;
+      if (missing_marker(fields[c]) && !marked.contains(c)) marked << c;
+      const QByteArray v = fields[c].trimmed();
+      if (v.isEmpty()) continue;
+      ++(iso_date.match(QLatin1String(v)).hasMatch() ? dates[c] : others[c]);
+    }
+  }
+  for (int c = 0; c < sniff.types.size(); ++c) {
+    if (marked.contains(c) || dates[c] < 20 || others[c] == 0 || others[c] * 100 > dates[c] * 2) continue;
+    if (!sniff.date_format.isEmpty() && sniff.date_format != QLatin1String("%Y-%m-%d")) continue;
+    sniff.types[c] = QStringLiteral("DATE");
+    times_with_missing_words_ << c;
   }
   if (marked.isEmpty()) return;
   try {

@@ -617,7 +617,7 @@ void DelimitedRead::read_time_column(int c) {
   plan_.times_text.removeAll(names_[c]);
   QList<qint64> lines = other_lines + missing_lines;
   std::sort(lines.begin(), lines.end());
-  time_notes_ << QStringLiteral("the column \"%1\" holds %2 values and text further on (%3) and was kept as text: %4%5")
+  time_notes_ << QStringLiteral("the column \"%1\" holds %2 values and other text (%3) and was kept as text: %4%5")
                      .arg(names_[c], kind, quoted(other_values.isEmpty() ? missing_words : other_values), where,
                           lines_text(lines));
 }

@@ -200,8 +200,10 @@ class TestReaderWholeFile : public QObject {
         {"n/a at row 20,000 of 30,000", 20000, "n/a", "date", "datetime64[ns]", "",
          "f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line 20001."},
         {"12/25 at row 25,000 of 30,000", 25000, "12/25", "date", "object", "12/25",
-         "f.csv: the column \"when\" holds date values and text further on (\"12/25\") and was kept as text: line "
+         "f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: line "
          "25001."},
+        {"12/25 at row 3 of 30,000", 3, "12/25", "date", "object", "12/25",
+         "f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: line 4."},
         {"NA in a timestamp column", 25000, "NA", "stamp", "datetime64[ns]", "",
          "f.csv: the date and time column \"when\" holds \"NA\" for a missing value, read as missing: line 25001."},
         {"- in a time column", 25000, "-", "time", "object", "",

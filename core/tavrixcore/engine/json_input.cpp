@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/util/number_text.h"
 #include "tavrixcore/util/safe_write.h"
 
@@ -416,6 +417,34 @@ QString JsonInput::from_sql(const QString& path_literal) const {
   }
   if (cast_items_.isEmpty()) return from;
   return QStringLiteral("SELECT * REPLACE (%1) FROM (%2)").arg(cast_items_.join(QStringLiteral(", ")), from);
+}
+
+// A streaming scan of brackets outside strings, so that a deep file fails before the engine reads it.
+bool TextInput::json_deeper_than(const QString& path, int max_depth) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  bool in_string = false, escaped = false;
+  int depth = 0;
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    for (const char c : chunk) {
+      if (in_string) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > max_depth) return true;
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace tavrixcore::engine

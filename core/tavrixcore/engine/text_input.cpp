@@ -753,31 +753,4 @@ void TextInput::use_converted(std::unique_ptr<QTemporaryFile> copy) {
   read_path_ = converted_->fileName();
 }
 
-bool TextInput::json_deeper_than(const QString& path, int max_depth) {
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  bool in_string = false, escaped = false;
-  int depth = 0;
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(CHUNK);
-    for (const char c : chunk) {
-      if (in_string) {
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '[' || c == '{') {
-        if (++depth > max_depth) return true;
-      } else if ((c == ']' || c == '}') && depth > 0) {
-        --depth;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace tavrixcore::engine

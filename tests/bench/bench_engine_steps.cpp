@@ -967,11 +967,19 @@ std::string field(const std::string& line, const std::string& key) {
   return {};
 }
 
-// Parent side: one program (`args`, its path first) in a fresh process, with its own peak memory.
-Run spawn(const std::vector<std::string>& args) {
-  Run run;
+// What a program in a fresh process wrote to its standard output, how it ended and what it used.
+struct Finished {
+  std::string out;
+  int status = -1;
+  struct rusage ru {};
+  double wall = 0;
+};
+
+// Runs `args` (the program's path first) to its end.
+Finished run_program(const std::vector<std::string>& args) {
+  Finished f;
   int fds[2];
-  if (pipe(fds) != 0) return run;
+  if (pipe(fds) != 0) return f;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -985,15 +993,23 @@ Run spawn(const std::vector<std::string>& args) {
     _exit(127);
   }
   close(fds[1]);
-  std::string out;
   char buf[512];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) f.out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-  int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  const double wall = static_cast<double>(started.nsecsElapsed()) / 1e9;
+  wait4(pid, &f.status, 0, &f.ru);
+  f.wall = static_cast<double>(started.nsecsElapsed()) / 1e9;
+  return f;
+}
+
+// Parent side: one program (`args`, its path first) in a fresh process, with its own peak memory.
+Run spawn(const std::vector<std::string>& args) {
+  Run run;
+  const Finished f = run_program(args);
+  const std::string& out = f.out;
+  const int status = f.status;
+  const struct rusage& ru = f.ru;
+  const double wall = f.wall;
   const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                      static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   run.max_rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -1072,25 +1088,8 @@ void compare_history(const char* self, const QString& dir, int pairs) {
 
 // Parent side of the history's memory: one fresh process, its own resident memory at each point.
 void history_memory(const char* self, const QString& dir) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string dir_s = dir.toStdString();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    execl(self, self, "--phase", "history_memory", dir_s.c_str(), "100", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::printf("%-14s %s", "history_memory", out.empty() ? "failed\n" : out.c_str());
+  const Finished f = run_program({self, "--phase", "history_memory", dir.toStdString(), "100"});
+  std::printf("%-14s %s", "history_memory", f.out.empty() ? "failed\n" : f.out.c_str());
   std::fflush(stdout);
 }
 

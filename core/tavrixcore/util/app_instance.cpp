@@ -34,9 +34,9 @@ qint64 AppInstance::start_ticks(qint64 pid) {
 }
 
 QString AppInstance::id() {
-  static const QString own = QStringLiteral("%1-%2").arg(getpid()).arg(start_ticks(getpid()));
+  static const auto* own = new QString(QStringLiteral("%1-%2").arg(getpid()).arg(start_ticks(getpid())));
   std::lock_guard<std::mutex> g(tag_mutex());
-  return tag_of_process().isEmpty() ? own : own + QLatin1Char('-') + tag_of_process();
+  return tag_of_process().isEmpty() ? *own : *own + QLatin1Char('-') + tag_of_process();
 }
 
 bool AppInstance::alive(const QString& id) {

@@ -40,10 +40,11 @@ WriteJournal::Entry::~Entry() {
 bool WriteJournal::is_temp_of(const QString& tmp, const QString& target) {
   const QFileInfo t(tmp), f(target);
   if (f.fileName().isEmpty() || QDir::cleanPath(t.absolutePath()) != QDir::cleanPath(f.absolutePath())) return false;
-  static const QRegularExpression tail(QStringLiteral("^\\.[0-9a-f]{32}\\.tmp$"));
+  // Never destroyed: a write may run while the process's statics are being torn down.
+  static const auto* tail = new QRegularExpression(QStringLiteral("^\\.[0-9a-f]{32}\\.tmp$"));
   const QString name = t.fileName();
   const QString head = QLatin1Char('.') + f.fileName();
-  return name.startsWith(head) && tail.match(name.mid(head.size())).hasMatch();
+  return name.startsWith(head) && tail->match(name.mid(head.size())).hasMatch();
 }
 
 QStringList WriteJournal::sweep() {

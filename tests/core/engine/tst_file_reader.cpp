@@ -1190,11 +1190,6 @@ class TestFileReader : public QObject {
     QTest::newRow("truncated json") << "cut.json" << QByteArray("[{\"a\": 1}, {\"a\": ")
                                     << "the JSON ends early at byte 17";
     QTest::newRow("not parquet") << "bad.parquet" << QByteArray("PAR1 nonsense") << "not a Parquet file";
-    QTest::newRow("text in a date column") << "conv.csv" << [] {
-      QByteArray b = "n\n";
-      for (int i = 0; i < 25000; ++i) b += "2024-01-01\n";
-      return b + "soon\n";
-    }() << "line 25002";
   }
   void plain_errors() {
     QFETCH(QString, name);

@@ -168,6 +168,16 @@ class TestWorkerCodeExportReads : public QObject {
       for (const auto& v : got[k + 1].toArray()) cells << v.toString();
       if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("comma-space separator")))
         QEXPECT_FAIL("", "a TIME column is read as its text, not in the worksheet's form", Abort);
+      // The sheet's integer sum past 64 bits is an exact decimal, which the exported code computes in floats and
+      // names in its first lines.
+      if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("values past 2^63")) && k == 0) {
+        QFile script(home.filePath("exports/ws1/ws1.py"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY(
+            script.readAll().contains("Computes in floats (about 15 significant digits) what the worksheet keeps "
+                                      "as exact decimals: the column 'n_sum'"));
+        QEXPECT_FAIL("", "the exported code sums exact decimals in floats, as its first lines say", Abort);
+      }
       QVERIFY2(
           cells == sheet,
           qPrintable(

@@ -369,6 +369,8 @@ class TestWSTab : public QObject {
     if (existing) QVERIFY(tavrix_test::write_file(QFileInfo(path).path(), QFileInfo(path).fileName(), "old\n") == path);
     QFile::remove(QDir::current().filePath("spell_out.csv"));
     auto tab = opened(9, "exported");
+    // A file typed over an existing one is replaced once the user says so.
+    if (existing) boxes_.answers << QMessageBox::Yes;
     QString shown;
     QVERIFY(ws_fixture::detail::answer_save_dialog(nullptr, *tab, SaveMode::EXPORT_DATA, [&](SaveDialog* d) {
       shown = d->ui.output_conn_edit->text();
@@ -379,9 +381,10 @@ class TestWSTab : public QObject {
       QTest::keyClicks(d->ui.output_conn_edit, typed.mid(1));
     }));
     QCOMPARE(shown, QDir::toNativeSeparators(folder + "/"));
-    QVERIFY(tavrix_test::wait_until([&] { return tab->ready() && !boxes_.texts().isEmpty(); }, 30000));
+    const QString done = "Data export completed successfully..\nWritten to " + QDir::toNativeSeparators(path);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready() && boxes_.texts().contains(done); }, 30000));
     QCOMPARE(boxes_.texts().join('|'),
-             "Data export completed successfully..\nWritten to " + QDir::toNativeSeparators(path));
+             existing ? QDir::toNativeSeparators(path) + " already exists.\nDo you want to replace it?|" + done : done);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("name,"));

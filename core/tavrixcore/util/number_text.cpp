@@ -100,6 +100,10 @@ bool double_gives_back(double d, const Parsed& p) {
   const size_t n = p.sig.size();
   if (n == 0) return d == 0;
   if (n > kMaxDoubleDigits || !std::isfinite(d) || d == 0) return false;
+  // A decimal of at most 15 significant digits comes back from its nearest normal double unchanged.
+  if (n <= static_cast<size_t>(std::numeric_limits<double>::digits10) &&
+      std::fabs(d) >= std::numeric_limits<double>::min())
+    return true;
   char buf[kMaxDoubleDigits + 32];
   const int len = std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(n - 1), std::fabs(d));
   if (len <= 0 || static_cast<size_t>(len) >= sizeof buf) return false;
@@ -157,9 +161,11 @@ NumberText NumberText::of(std::string_view text, char mark) {
     return out;
   }
   const std::string s = (p.negative ? "-0." : "0.") + p.sig + "e" + std::to_string(p.power);
-  out.value = std::strtod(s.c_str(), nullptr);
-  if (std::isinf(out.value) || out.value == 0) {
+  // from_chars rounds as strtod does, without its locale and multi-precision paths for short inputs.
+  if (std::from_chars(s.data(), s.data() + s.size(), out.value).ec != std::errc() || std::isinf(out.value) ||
+      out.value == 0) {
     out.kind = Kind::BEYOND;
+    out.value = p.power > 0 ? (p.negative ? -HUGE_VAL : HUGE_VAL) : 0;
     return out;
   }
   if (double_gives_back(out.value, p))

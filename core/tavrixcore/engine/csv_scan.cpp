@@ -75,6 +75,18 @@ class QuoteRule {
     return false;
   }
 
+  // The first byte from i on that feed must see: in a field without quotes, and inside quotes, on a line unlike the
+  // one looked for, every other byte only adds text to the field.
+  qint64 skip(const char* p, qint64 i, qint64 n) const {
+    if (match_ >= 0) return i;
+    if (state_ == UNQUOTED) {
+      while (i < n && p[i] != delim_ && p[i] != quote_ && p[i] != '\n' && p[i] != '\r') ++i;
+    } else if (state_ == QUOTED) {
+      while (i < n && p[i] != quote_ && p[i] != '\n') ++i;
+    }
+    return i;
+  }
+
   bool in_quotes() const { return state_ == QUOTED; }
   // The fields of the record a part began inside (0: it did not end in the part), and of the record still open.
   qint64 first_fields() const { return first_fields_; }
@@ -120,7 +132,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     if (n <= 0) break;
     at += n;
     const char* p = buffer.constData();
-    for (qint64 i = 0; i < n; ++i) rule.feed(p[i]);
+    for (qint64 i = rule.skip(p, 0, n); i < n; i = rule.skip(p, i, n)) rule.feed(p[i++]);
   }
   out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');

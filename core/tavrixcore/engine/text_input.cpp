@@ -251,13 +251,14 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
       while (b > begin && (b[-1] == ' ' || b[-1] == '\t')) --b;
       s.marks.hash_line = b == begin || b[-1] == '\n' || b[-1] == '\r';
     }
-    // "e-" and three digits; a '-' at a chunk's edge counts, as what stands beside it is not seen.
+    // "e-" and three digits; at a chunk's edge, the bytes beyond it (not seen) are taken to fit.
     for (const char* p = begin; !s.marks.far_exponent && p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '-', static_cast<size_t>(end - p)));
       if (!p) break;
       const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      s.marks.far_exponent =
-          p == begin || end - p < 4 || ((p[-1] == 'e' || p[-1] == 'E') && digit(p[1]) && digit(p[2]) && digit(p[3]));
+      bool fits = p == begin || p[-1] == 'e' || p[-1] == 'E';
+      for (int k = 1; fits && k <= 3 && p + k < end; ++k) fits = digit(p[k]);
+      s.marks.far_exponent = fits;
     }
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
       if (line_start < 0)

@@ -227,48 +227,79 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
 // changed.
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
                    const QList<int>& doubles, bool text_columns) {
+  // Each call asks one question of all its columns: three counts over a column's values `v`.
+  enum class Ask { WHOLE, DECIMAL_COMMA, RULE };
+  auto counts_of = [](Ask ask, const QString& v) -> QStringList {
+    switch (ask) {
+      case Ask::WHOLE:
+        return {
+            QStringLiteral("count(%1)").arg(v),
+            QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(v, WHOLE_NUMBER),
+            QStringLiteral("count_if(regexp_full_match(trim(%1), '%2') AND TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
+                .arg(v, WHOLE_NUMBER)};
+      case Ask::DECIMAL_COMMA:
+        return {QStringLiteral("count(%1)").arg(v), QStringLiteral("count_if(%1 > 0)").arg(number_kind_expr(v, ',')),
+                QStringLiteral("count_if(contains(%1, ','))").arg(v)};
+      case Ask::RULE: {
+        const QString kind = number_kind_expr(v, '.');
+        return {QStringLiteral("count(%1)").arg(v), QStringLiteral("count_if(%1 BETWEEN 1 AND 5)").arg(kind),
+                QStringLiteral("count_if(%1 IN (4, 5))").arg(kind)};
+      }
+    }
+    return {};
+  };
   QList<int> candidates;
-  QStringList aggs;
+  QList<Ask> asks;
+  QStringList quoted;
   for (int c = 0; c < s.types.size(); ++c) {
-    const QString q = quote_identifier(s.names[c]);
     if (doubles.contains(c)) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
-           << QStringLiteral(
-                  "count_if(regexp_full_match(trim(%1), '%2') AND "
-                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
-                  .arg(q, WHOLE_NUMBER);
+      asks << Ask::WHOLE;
     } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
-      aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 > 0)").arg(number_kind_expr(q, ','))
-           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
+      asks << Ask::DECIMAL_COMMA;
     } else if (doubles.isEmpty() && s.types[c] == QLatin1String("VARCHAR") && c < plan.types.size() &&
                plan.types[c] == QLatin1String("VARCHAR")) {
       // Numbers the sniffer leaves as text ("+0012.5", leading zeros before a point): floats or exact decimals
       // by the number rule where every value is a number and one has a point or an exponent. Whole numbers with
       // leading zeros stay codes.
-      const QString kind = number_kind_expr(q, '.');
-      aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 BETWEEN 1 AND 5)").arg(kind)
-           << QStringLiteral("count_if(%1 IN (4, 5))").arg(kind);
+      asks << Ask::RULE;
     } else {
       continue;
     }
     candidates << c;
+    quoted << quote_identifier(s.names[c]);
   }
   if (candidates.isEmpty()) return false;
   QStringList text_types;
   for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
-  QueryResult r = con.query(
-      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, parallel = false, "
-                     "ignore_errors = true) "
-                     "LIMIT %6)")
-          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
-               enc)
-          .arg(SNIFF_ROWS));
-  auto f = result_to_frame(r);
+  const QString rows = QStringLiteral(
+                           "SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false, "
+                           "ignore_errors = true) LIMIT %5")
+                           .arg(lit, dialect_options(s, s.header), columns_option(s.names, text_types), enc)
+                           .arg(SNIFF_ROWS);
+  QList<qint64> found(candidates.size() * 3, 0);  // three counts per column
+  if (candidates.size() >= WIDE_CHECK_COLUMNS && asks.count(asks.first()) == asks.size()) {
+    // Thousands of aggregates take the engine minutes to plan: the columns as rows of one list.
+    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
+                                             "FROM (%4)) GROUP BY k")
+                                  .arg(counts_of(asks.first(), QStringLiteral("v")).join(QStringLiteral(", ")))
+                                  .arg(candidates.size())
+                                  .arg(quoted.join(QStringLiteral(", ")), rows));
+    auto f = result_to_frame(r);
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      const int k = static_cast<int>(f->iat(i, 0).toLongLong());
+      for (int j = 0; j < 3; ++j) found[3 * k + j] = f->iat(i, 1 + j).toLongLong();
+    }
+  } else {
+    QStringList aggs;
+    for (int i = 0; i < candidates.size(); ++i) aggs << counts_of(asks[i], quoted[i]);
+    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (%2)").arg(aggs.join(QStringLiteral(", ")), rows));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found[i] = f->iat(0, i).toLongLong();
+  }
   bool changed = false;
   for (int i = 0; i < candidates.size(); ++i) {
     const int c = candidates[i];
-    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    auto at = [&](int k) { return found[i * 3 + k]; };
     const qint64 n = at(0);
     if (n == 0) continue;
     if (!text_columns && !doubles.contains(c)) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -96,6 +97,14 @@ int MsgBox::_show(MsgBoxType alert_box_type, QString msg, QString details, const
   if (prepare) prepare(*_q_alert_box);
   const QPointer<QMessageBox> box = _q_alert_box;
   const int rc = exec_hook() ? exec_hook()(*box) : box->exec();
+  // A box still waiting beneath this one comes back on top once the caller has acted on the answer, so a
+  // window raised meanwhile (a tab opened, the window manager's choice) cannot hide it.
+  QTimer::singleShot(0, [] {
+    if (QWidget* waiting = QApplication::activeModalWidget()) {
+      waiting->raise();
+      waiting->activateWindow();
+    }
+  });
   return rc;
 }
 

@@ -31,6 +31,7 @@ class TestMsgBox : public QObject {
   void modality_follows_active_modal_widget();
   void mac_cuts_long_details();
   void real_modal_loop_returns_clicked_button();
+  void waiting_box_comes_back_on_top();
 };
 
 void TestMsgBox::kinds_have_fixed_values() {
@@ -271,6 +272,43 @@ void TestMsgBox::real_modal_loop_returns_clicked_button() {
   clicker.stop();
   QCOMPARE(reply, std::optional(QMessageBox::Yes));
   QVERIFY(!box.additional_question_reply());
+}
+
+void TestMsgBox::waiting_box_comes_back_on_top() {
+  // A load's warning waits while a second question opens above it; once that one is answered and the main
+  // window raised, the warning is the active window again, not hidden behind it.
+  QWidget main_window;
+  main_window.resize(400, 300);
+  main_window.show();
+  MsgBox outer(&main_window);
+  MsgBox inner(&main_window);
+  bool inner_done = false;
+  QTimer::singleShot(50, [&] {
+    inner.question(QStringLiteral("Tutorial?"), {}, QStringLiteral("question"), {}, inner.Yes | inner.No);
+    main_window.raise();
+    main_window.activateWindow();
+    inner_done = true;
+  });
+  QString active_after;
+  QTimer driver;
+  int ticks = 0, ticks_after = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (shown && shown->windowTitle() == QStringLiteral("question")) shown->button(QMessageBox::Yes)->click();
+    if (inner_done && ++ticks_after == 20) {
+      active_after = QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QString();
+      if (shown) shown->accept();
+    }
+    if (++ticks > 500) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* mb = qobject_cast<QMessageBox*>(w)) mb->reject();
+    }
+  });
+  driver.start(10);
+  outer.warning(QStringLiteral("loaded with warnings"), {}, QStringLiteral("warning"));
+  driver.stop();
+  QVERIFY(inner_done);
+  QCOMPARE(active_after, QStringLiteral("warning"));
 }
 
 QTEST_MAIN(TestMsgBox)

@@ -150,7 +150,7 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
   QString ok_msg, err_msg;
   if (!input_conn_conf) {
     // A worker answers once the file is complete, so every export ends completed. A local one names its file.
-    ok_msg = QStringLiteral("Data export completed successfully..\n");
+    ok_msg = QStringLiteral("Data export completed successfully.\n");
     if (local_out)
       ok_msg += QStringLiteral("Written to %1")
                     .arg(QDir::toNativeSeparators(

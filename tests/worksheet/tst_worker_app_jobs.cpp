@@ -577,7 +577,7 @@ class TestWorkerAppJobs : public QObject {
     ExportDataThread job(&owner_, wsm, std::make_shared<NodeFileConnConf>(destination),
                          source.isEmpty() ? ConnConfPtr() : std::make_shared<NodeFileConnConf>(source), nullptr,
                          source.isEmpty() ? std::nullopt : std::optional<QList<Step>>(steps),
-                         "Data export completed successfully..", "Error occurred during Data Export");
+                         "Data export completed successfully.", "Error occurred during Data Export");
     run_job(job);
     if (!refusal.isEmpty()) {
       QVERIFY(!job.success());

@@ -225,7 +225,7 @@ class TestWorksheetJobs : public QObject {
     QFETCH(bool, written);
     const QString path = tavrix_test::temp_dir("export") + "/" + file_name;
     ExportDataThread job(&owner_, loaded(), std::make_shared<LocalFileConnConf>(path), {}, {}, std::nullopt,
-                         "Data export completed successfully..\n", "Error occurred during Data Export");
+                         "Data export completed successfully.\n", "Error occurred during Data Export");
     QVERIFY(job.writes_data());
     run_job(job);
     QCOMPARE(job.success(), written);

@@ -381,7 +381,7 @@ class TestWSTab : public QObject {
       QTest::keyClicks(d->ui.output_conn_edit, typed.mid(1));
     }));
     QCOMPARE(shown, QDir::toNativeSeparators(folder + "/"));
-    const QString done = "Data export completed successfully..\nWritten to " + QDir::toNativeSeparators(path);
+    const QString done = "Data export completed successfully.\nWritten to " + QDir::toNativeSeparators(path);
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready() && boxes_.texts().contains(done); }, 30000));
     QCOMPARE(boxes_.texts().join('|'),
              existing ? QDir::toNativeSeparators(path) + " already exists.\nDo you want to replace it?|" + done : done);

@@ -276,6 +276,8 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     outcome = FileReader::sample_query(
         con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(src->quoted_name(), engine::POS_COL), table_name, spec,
         true);
+    // The rows' columns shown as text keep the types they were read in (a database's bytes as base64).
+    outcome.table->set_origins(src->origins());
   } else {
     return OPResult::fail(QStringLiteral("This data source needs a Cloud Worker"), {},
                           OPResultErrorCode::NOT_SUPPORTED);

@@ -1,9 +1,11 @@
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -13,6 +15,7 @@
 #include "core/common/no_secret_in_home.h"
 #include "core/common/sim_worker.h"
 #include "support/test_support.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/export_data_request.h"
@@ -29,6 +32,9 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/dataprep/lang_text.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
@@ -44,6 +50,14 @@ using tavrix_test::gone;
 const QString SAMPLE_QUERY = QStringLiteral(
     "select artists.Name, albums.Title \nfrom artists, albums \nwhere artists.ArtistId = albums.ArtistId \n"
     "-- and Name ==  'Orvanta'\nLIMIT 1000");
+
+// The bytes of the bytes table's rows by id, as hex ("" empty, "NULL" missing): a zero byte and bytes no UTF-8
+// text holds, an empty value, a missing one, every byte value once, and a broken UTF-8 sequence.
+QStringList bytes_rows() {
+  QByteArray every;
+  for (int b = 0; b < 256; ++b) every += char(b);
+  return {"1|00FF41", "2|", "3|NULL", "4|" + QString::fromLatin1(every.toHex().toUpper()), "5|C328E282A0FE"};
+}
 
 }  // namespace
 
@@ -155,12 +169,29 @@ class TestWorkerRelational : public QObject {
       server_pids_ << pg_->pid();
       for (const QString& s : tavrix_test::exact_table_sql(true, QStringLiteral("exact_values")))
         QVERIFY2(pg_->exec_sql(pg_->database, s), qPrintable(pg_->problem));
+      QVERIFY2(pg_->exec_sql(pg_->database, "CREATE TABLE bytes_values (id integer, v bytea)"),
+               qPrintable(pg_->problem));
+      for (const QString& row : bytes_rows()) {
+        const QString hex = row.section(QLatin1Char('|'), 1);
+        QVERIFY2(pg_->exec_sql(pg_->database, QStringLiteral("INSERT INTO bytes_values VALUES (%1, %2)")
+                                                  .arg(row.section(QLatin1Char('|'), 0, 0),
+                                                       hex == QLatin1String("NULL") ? hex : "'\\x" + hex + "'::bytea")),
+                 qPrintable(pg_->problem));
+      }
     }
     my_ = std::make_unique<tavrix_test::MariaDbServer>();
     if (my_->running()) {
       server_pids_ << my_->pid();
       for (const QString& s : tavrix_test::exact_table_sql(false, QStringLiteral("shop.exact_values")))
         QVERIFY2(my_->root_sql(s), qPrintable(my_->problem));
+      QVERIFY2(my_->root_sql("CREATE TABLE shop.bytes_values (id INT, v LONGBLOB)"), qPrintable(my_->problem));
+      for (const QString& row : bytes_rows()) {
+        const QString hex = row.section(QLatin1Char('|'), 1);
+        QVERIFY2(my_->root_sql(QStringLiteral("INSERT INTO shop.bytes_values VALUES (%1, %2)")
+                                   .arg(row.section(QLatin1Char('|'), 0, 0),
+                                        hex == QLatin1String("NULL") ? hex : "x'" + hex + "'")),
+                 qPrintable(my_->problem));
+      }
     }
   }
   void cleanupTestCase() {
@@ -370,6 +401,157 @@ class TestWorkerRelational : public QObject {
     QSqlDatabase::removeDatabase(QStringLiteral("sorted_column"));
     QCOMPARE(expected.size(), 5);
     QCOMPARE(got, expected);
+  }
+
+  // A bytes column of each server loaded on the worker shows as base64 and Export Data writes it as bytes, byte
+  // for byte, into a Parquet file, a new table of each server and a new SQLite table: zero bytes and bytes that are
+  // no UTF-8 text kept, an empty value apart from a missing one.
+  void bytes_exported_as_bytes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");  // the written column's type
+    const QList<QPair<QString, QString>> targets = {
+        {"parquet", "BLOB"}, {"postgresql", "bytea"}, {"mysql", "longblob"}, {"sqlite", "BLOB"}};
+    for (const auto& [source, from] :
+         QList<QPair<QString, QString>>{{"postgresql", "bytea"}, {"mysql", "LONGBLOB"}, {"sqlite", "BLOB"}})
+      for (const auto& [target, type] : targets)
+        QTest::addRow("%s %s -> %s", qPrintable(source), qPrintable(from), qPrintable(target))
+            << source << target << type;
+  }
+  void bytes_exported_as_bytes() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    for (const QString& s : {source, target}) {
+      if (s == QLatin1String("postgresql") && !pg_->running()) QSKIP(qPrintable(pg_->problem));
+      if (s == QLatin1String("mysql") && !my_->running()) QSKIP(qPrintable(my_->problem));
+    }
+    std::shared_ptr<RelationalConnConf> src;
+    if (source == QLatin1String("sqlite")) {
+      // A SQLite file in the worker's home holding the rows as blobs.
+      const QString file = home_ + QStringLiteral("/data/bytes_source.db");
+      QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+      if (!QFileInfo::exists(file)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bytes_source"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE bytes_values (id INTEGER, v BLOB)")));
+        for (const QString& row : bytes_rows()) {
+          const QString hex = row.section(QLatin1Char('|'), 1);
+          QVERIFY(QSqlQuery(db).exec(
+              QStringLiteral("INSERT INTO bytes_values VALUES (%1, %2)")
+                  .arg(row.section(QLatin1Char('|'), 0, 0), hex == QLatin1String("NULL") ? hex : "X'" + hex + "'")));
+        }
+        db.close();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("bytes_source"));
+      src = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+      src->database_file = QStringLiteral("/home/ubuntu/data/bytes_source.db");
+    } else {
+      src = server_conf(source == QLatin1String("postgresql"));
+    }
+    src->sql_query = QStringLiteral("SELECT id, v FROM bytes_values ORDER BY id");
+    auto loaded = load(src);
+    QVERIFY(loaded);
+    QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+    const QStringList want = bytes_rows();
+    {
+      // The grid's text of each value: its base64, empty for an empty value; a missing value stays missing.
+      auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
+      QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
+      QCOMPARE(df->row_count(), qint64(want.size()));
+      for (qint64 r = 0; r < df->row_count(); ++r) {
+        const QString hex = want[int(r)].section(QLatin1Char('|'), 1);
+        QCOMPARE(df->column(1).is_null(r), hex == QLatin1String("NULL"));
+        if (hex != QLatin1String("NULL"))
+          QCOMPARE(df->value_text(r, 1), QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64()));
+      }
+    }
+
+    const QString tag = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())), 16);
+    const QString table = QStringLiteral("bytes_from_%1").arg(tag);
+    const QString node_file =
+        QStringLiteral("/home/ubuntu/data/bytes_%1.%2")
+            .arg(tag, target == QLatin1String("parquet") ? QStringLiteral("parquet") : QStringLiteral("db"));
+    ConnConfPtr dest;
+    if (target == QLatin1String("parquet")) {
+      dest = std::make_shared<NodeFileConnConf>(node_file);
+    } else if (target == QLatin1String("sqlite")) {
+      // A new SQLite file goes into a folder that is there.
+      QVERIFY(QDir().mkpath(home_ + QStringLiteral("/data")));
+      auto c = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+      c->database_file = node_file;
+      c->target_table_name = table;
+      dest = c;
+    } else {
+      auto c = server_conf(target == QLatin1String("postgresql"));
+      c->target_table_name = table;
+      dest = c;
+    }
+    const OPResult asked = api_manager_glbl().get_op_result(ExportDataRequest(nullptr, dest, nullptr, {}), client_);
+    QVERIFY2(asked.success, qPrintable(asked.msgs_text()));
+    auto st = wait_idle();
+    QVERIFY(st);
+    QVERIFY2(st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
+
+    // Each row as "id|HEX" ("NULL" for a missing value) and the column's type, read back from what was written.
+    QStringList got;
+    QString written_type;
+    const QString real = home_ + node_file.mid(QStringLiteral("/home/ubuntu").size());
+    if (target == QLatin1String("parquet")) {
+      auto& con = engine::Engine::instance().thread_connection();
+      engine::QueryResult r = con.query(
+          QStringLiteral("SELECT id, typeof(v), CASE WHEN v IS NULL THEN 'NULL' ELSE hex(v) END FROM read_parquet(%1) "
+                         "ORDER BY id")
+              .arg(engine::quote_literal(real)));
+      auto f = engine::result_to_frame(r);
+      for (qint64 i = 0; i < f->row_count(); ++i) {
+        got << f->value_text(i, 0) + QLatin1Char('|') + f->value_text(i, 2);
+        written_type = f->value_text(i, 1);
+      }
+    } else {
+      const QString name = QStringLiteral("bytes_back");
+      {
+        QSqlDatabase db;
+        QString type_sql, rows_sql;
+        if (target == QLatin1String("sqlite")) {
+          db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+          db.setDatabaseName(real);
+          type_sql = QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name = 'v'").arg(table);
+          rows_sql = QStringLiteral(
+              "SELECT id, CASE WHEN v IS NULL THEN 'NULL' WHEN typeof(v) = 'blob' THEN hex(v) "
+              "ELSE typeof(v) || ':' || v END FROM %1 ORDER BY id");
+        } else {
+          const bool to_pg = target == QLatin1String("postgresql");
+          auto c = server_conf(to_pg);
+          db = QSqlDatabase::addDatabase(to_pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"), name);
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+          type_sql = QStringLiteral(
+                         "SELECT data_type FROM information_schema.columns WHERE table_name = '%1' AND "
+                         "column_name = 'v'")
+                         .arg(table);
+          rows_sql = to_pg ? QStringLiteral(
+                                 "SELECT id, CASE WHEN v IS NULL THEN 'NULL' ELSE upper(encode(v::bytea, "
+                                 "'hex')) END FROM %1 ORDER BY id")
+                           : QStringLiteral(
+                                 "SELECT id, CASE WHEN v IS NULL THEN 'NULL' ELSE hex(v) END FROM %1 "
+                                 "ORDER BY id");
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(type_sql) && q.next(), qPrintable(q.lastError().text()));
+        written_type = q.value(0).toString();
+        QVERIFY2(q.exec(rows_sql.arg(table)), qPrintable(q.lastError().text()));
+        while (q.next()) got << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+      }
+      QSqlDatabase::removeDatabase(name);
+    }
+    QCOMPARE(written_type, type);
+    QCOMPARE(got, want);
   }
 
   // Extension kinds: no driver until the install script ran, then no server to reach.

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 
 #include "core/common/db_exact_values.h"
 #include "core/common/db_servers.h"
@@ -410,18 +411,27 @@ class TestWorkerRelational : public QObject {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("type");  // the written column's type
+    QTest::addColumn<bool>("sorted");   // rows sorted by id, last first, before the export
     const QList<QPair<QString, QString>> targets = {
         {"parquet", "BLOB"}, {"postgresql", "bytea"}, {"mysql", "longblob"}, {"sqlite", "BLOB"}};
     for (const auto& [source, from] :
          QList<QPair<QString, QString>>{{"postgresql", "bytea"}, {"mysql", "LONGBLOB"}, {"sqlite", "BLOB"}})
       for (const auto& [target, type] : targets)
         QTest::addRow("%s %s -> %s", qPrintable(source), qPrintable(from), qPrintable(target))
-            << source << target << type;
+            << source << target << type << false;
+    // Steps that keep the column keep its bytes.
+    QTest::newRow("postgresql bytea, sorted -> parquet") << "postgresql"
+                                                         << "parquet"
+                                                         << "BLOB" << true;
+    QTest::newRow("mysql LONGBLOB, sorted -> sqlite") << "mysql"
+                                                      << "sqlite"
+                                                      << "BLOB" << true;
   }
   void bytes_exported_as_bytes() {
     QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(QString, type);
+    QFETCH(bool, sorted);
     for (const QString& s : {source, target}) {
       if (s == QLatin1String("postgresql") && !pg_->running()) QSKIP(qPrintable(pg_->problem));
       if (s == QLatin1String("mysql") && !my_->running()) QSKIP(qPrintable(my_->problem));
@@ -454,14 +464,26 @@ class TestWorkerRelational : public QObject {
     auto loaded = load(src);
     QVERIFY(loaded);
     QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+    // The rows in the sheet's order; what was written is read back by id.
     const QStringList want = bytes_rows();
+    QStringList sheet = want;
+    if (sorted) {
+      const QJsonObject sort = Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"id"}},
+                                                               {StepParam::ASCENDING_LIST, QVariantList{false}}})
+                                   .to_dict(SecretForm::CLEAR);
+      QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({sort}, false), client_).success);
+      auto st = wait_idle();
+      QVERIFY2(st && st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
+      std::reverse(sheet.begin(), sheet.end());
+    }
     {
       // The grid's text of each value: its base64, empty for an empty value; a missing value stays missing.
       auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
       QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
-      QCOMPARE(df->row_count(), qint64(want.size()));
+      QCOMPARE(df->row_count(), qint64(sheet.size()));
       for (qint64 r = 0; r < df->row_count(); ++r) {
-        const QString hex = want[int(r)].section(QLatin1Char('|'), 1);
+        QCOMPARE(df->value_text(r, 0), sheet[int(r)].section(QLatin1Char('|'), 0, 0));
+        const QString hex = sheet[int(r)].section(QLatin1Char('|'), 1);
         QCOMPARE(df->column(1).is_null(r), hex == QLatin1String("NULL"));
         if (hex != QLatin1String("NULL"))
           QCOMPARE(df->value_text(r, 1), QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64()));

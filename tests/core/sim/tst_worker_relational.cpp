@@ -405,8 +405,8 @@ class TestWorkerRelational : public QObject {
   }
 
   // A bytes column of each server loaded on the worker shows as base64 and Export Data writes it as bytes, byte
-  // for byte, into a Parquet file, a new table of each server and a new SQLite table: zero bytes and bytes that are
-  // no UTF-8 text kept, an empty value apart from a missing one.
+  // for byte, into a Parquet file, a new table of each server and a new SQLite table, and appends to that table so:
+  // zero bytes and bytes that are no UTF-8 text kept, an empty value apart from a missing one.
   void bytes_exported_as_bytes_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
@@ -510,11 +510,17 @@ class TestWorkerRelational : public QObject {
       c->target_table_name = table;
       dest = c;
     }
-    const OPResult asked = api_manager_glbl().get_op_result(ExportDataRequest(nullptr, dest, nullptr, {}), client_);
-    QVERIFY2(asked.success, qPrintable(asked.msgs_text()));
-    auto st = wait_idle();
-    QVERIFY(st);
-    QVERIFY2(st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
+    // A table is written twice: made, then appended to, its bytes column taking bytes again.
+    const bool into_table = target != QLatin1String("parquet");
+    for (int i = 0; i < (into_table ? 2 : 1); ++i) {
+      const OPResult asked = api_manager_glbl().get_op_result(ExportDataRequest(nullptr, dest, nullptr, {}), client_);
+      QVERIFY2(asked.success, qPrintable(asked.msgs_text()));
+      auto st = wait_idle();
+      QVERIFY(st);
+      QVERIFY2(st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
+    }
+    QStringList back;
+    for (const QString& row : want) back << row << (into_table ? QStringList{row} : QStringList{});
 
     // Each row as "id|HEX" ("NULL" for a missing value) and the column's type, read back from what was written.
     QStringList got;
@@ -573,7 +579,7 @@ class TestWorkerRelational : public QObject {
       QSqlDatabase::removeDatabase(name);
     }
     QCOMPARE(written_type, type);
-    QCOMPARE(got, want);
+    QCOMPARE(got, back);
   }
 
   // Extension kinds: no driver until the install script ran, then no server to reach.

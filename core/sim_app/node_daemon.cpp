@@ -225,6 +225,7 @@ void NodeDaemon::stop_everything(const QString& why) {
 }
 
 void NodeDaemon::check_idle() {
+  end_orphans();
   // The applications that use this node all ended without a quit (killed): nothing here serves anyone now. Seen
   // twice in a row, so that an application adding itself meanwhile is not missed.
   if (AppUsers::all_ended(SimNodeLauncher::users_path(node_dir_))) {
@@ -372,7 +373,7 @@ const QHash<QString, NodeDaemon::ControlHandler>& NodeDaemon::control_handlers()
   using Req = const WireEnvelope&;
   static const QHash<QString, ControlHandler> h{
       on<HeartBeatRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, answer(r.id, OPResult::ok())); }),
-      on<CreateWorkerRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.create_worker(r.id)); }),
+      on<CreateWorkerRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.create_worker(r.id, r.body)); }),
       on<KillWorkerRequest>([](NodeDaemon& d, Sock s, Req r) { d.on_kill_worker(s, r); }),
       on<ViewLogsRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.view_logs(r.id, r.body)); }),
       on<NodeStatRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.node_stat(r.id)); }),
@@ -403,7 +404,7 @@ void NodeDaemon::on_kill_worker(QWebSocket* sock, const WireEnvelope& req) {
 
 int NodeDaemon::max_workers() const { return std::max(2, static_cast<int>(2 * record_.value("cpu_cores").toDouble())); }
 
-WireEnvelope NodeDaemon::create_worker(qint64 id) {
+WireEnvelope NodeDaemon::create_worker(qint64 id, const QJsonObject& body) {
   if (!ready_)
     return answer(id, OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY),
                   CreateWorkerResponse());
@@ -413,6 +414,29 @@ WireEnvelope NodeDaemon::create_worker(qint64 id) {
         OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)").arg(workers_.size()),
                        {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE),
         CreateWorkerResponse());
+  Worker* w = start_worker_process();
+  if (!w) return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
+  // An owner not living here as named (another machine's pid, say) makes the process nobody's own.
+  const CreateWorkerRequest req = CreateWorkerRequest::from_json(body);
+  if (req.app_pid && req.app_start && *req.app_pid > 0 && AppUsers::start_ticks(*req.app_pid) == *req.app_start) {
+    w->owner_pid = *req.app_pid;
+    w->owner_start = *req.app_start;
+    log(QStringLiteral("Worker process %1 belongs to the application with pid %2").arg(w->id).arg(w->owner_pid));
+  }
+  workers_.insert(w->id, w);
+  QFile wlog(node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(w->id));
+  if (wlog.open(QIODevice::WriteOnly | QIODevice::Append))
+    wlog.write((QDateTime::currentDateTime().toString(Qt::ISODate) +
+                QStringLiteral(" Worker process %1 started by the node (pid %2)\n").arg(w->id).arg(w->pid))
+                   .toUtf8());
+  CreateWorkerResponse created;
+  created.worker_id = w->id;
+  created.worker_uuid = w->uuid;
+  created.pid = w->pid;
+  return answer(id, OPResult::ok(), std::move(created));
+}
+
+NodeDaemon::Worker* NodeDaemon::start_worker_process() {
   auto* w = new Worker;
   w->id = next_worker_id_++;
   w->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -439,33 +463,20 @@ WireEnvelope NodeDaemon::create_worker(qint64 id) {
   connect(w->proc, &QProcess::finished, this, [this, wid](int code, QProcess::ExitStatus) {
     if (workers_.contains(wid)) end_worker(wid, QStringLiteral("ended with exit code %1").arg(code));
   });
-  workers_.insert(w->id, w);
   w->proc->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("worker"), QStringLiteral("--id"), QString::number(w->id), QStringLiteral("--home"),
                   home_, QStringLiteral("--logs"), node_dir_ + QStringLiteral("/logs")});
   if (!w->proc->waitForStarted(10000)) {
-    end_worker(wid, QStringLiteral("could not start"));
-    return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
+    log(QStringLiteral("Worker process %1 could not start").arg(wid));
+    end_process(w);
+    return nullptr;
   }
   w->pid = w->proc->processId();
   log(QStringLiteral("Worker process %1 started (pid %2)").arg(wid).arg(w->pid));
-  QFile wlog(node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid));
-  if (wlog.open(QIODevice::WriteOnly | QIODevice::Append))
-    wlog.write((QDateTime::currentDateTime().toString(Qt::ISODate) +
-                QStringLiteral(" Worker process %1 started by the node (pid %2)\n").arg(wid).arg(w->proc->processId()))
-                   .toUtf8());
-  CreateWorkerResponse created;
-  created.worker_id = wid;
-  created.worker_uuid = w->uuid;
-  created.pid = w->proc->processId();
-  return answer(id, OPResult::ok(), std::move(created));
+  return w;
 }
 
-void NodeDaemon::end_worker(int worker_id, const QString& why) {
-  Worker* w = workers_.take(worker_id);
-  if (!w) return;
-  log(QStringLiteral("Worker process %1 %2").arg(worker_id).arg(why));
-  if (w->sock) w->sock->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("worker process ended"));
+void NodeDaemon::end_process(Worker* w) {
   if (w->proc) {
     w->proc->disconnect(this);
     if (w->proc->state() != QProcess::NotRunning) {
@@ -475,10 +486,26 @@ void NodeDaemon::end_worker(int worker_id, const QString& why) {
     }
     w->proc->deleteLater();
   }
-  // A build the process was running when it ended is aborted, as an abort would have left it.
-  if (w->pid > 0 && tavrixworker::mark_builds_of_ended_process(home_, w->pid) > 0)
-    log(QStringLiteral("Marked the model build of worker process %1 aborted").arg(worker_id));
   delete w;
+}
+
+void NodeDaemon::end_orphans() {
+  for (Worker* w : workers_.values()) {
+    if (w->owner_pid <= 0 || AppUsers::start_ticks(w->owner_pid) == w->owner_start) continue;
+    end_worker(w->id, QStringLiteral("ended: the application that asked for it (pid %1) has ended").arg(w->owner_pid));
+  }
+}
+
+void NodeDaemon::end_worker(int worker_id, const QString& why) {
+  Worker* w = workers_.take(worker_id);
+  if (!w) return;
+  log(QStringLiteral("Worker process %1 %2").arg(worker_id).arg(why));
+  if (w->sock) w->sock->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("worker process ended"));
+  const qint64 pid = w->pid;
+  end_process(w);
+  // A build the process was running when it ended is aborted, as an abort would have left it.
+  if (pid > 0 && tavrixworker::mark_builds_of_ended_process(home_, pid) > 0)
+    log(QStringLiteral("Marked the model build of worker process %1 aborted").arg(worker_id));
 }
 
 WireEnvelope NodeDaemon::kill_worker(qint64 id, const QJsonObject& body) {

@@ -37,6 +37,8 @@ class NodeDaemon : public QObject {
     tavrixcore::wire::StreamDeframer deframer;
     QWebSocket* sock = nullptr;
     int requests = 0;
+    // The application that asked for the process (0: nobody's own).
+    qint64 owner_pid = 0, owner_start = 0;
   };
 
   void begin_service();
@@ -50,7 +52,13 @@ class NodeDaemon : public QObject {
   void on_kill_worker(QWebSocket* sock, const tavrixcore::WireEnvelope& req);
   void on_worker_message(int worker_id, const QByteArray& message);
   void send(QWebSocket* sock, const tavrixcore::WireEnvelope& env);
-  tavrixcore::WireEnvelope create_worker(qint64 id);
+  tavrixcore::WireEnvelope create_worker(qint64 id, const QJsonObject& body);
+  // A worker process started and watched, not yet anybody's; nullptr when it could not start.
+  Worker* start_worker_process();
+  // Kills the process of a worker (and what it started) and frees it.
+  void end_process(Worker* w);
+  // Ends the worker processes whose application has ended.
+  void end_orphans();
   tavrixcore::WireEnvelope kill_worker(qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope view_logs(qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope node_stat(qint64 id);

@@ -230,7 +230,8 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
     const std::shared_ptr<CloudNode>& node) {
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {nullptr, 0, r};
-  const auto created = control_ask(node, CreateWorkerRequest());
+  // The node ends the process when this application ends without ending it (killed, say).
+  const auto created = control_ask(node, CreateWorkerRequest::of_this_application());
   if (!created->op_result.success) return {nullptr, 0, created->op_result};
   const int id = created->worker_id;
   auto client =

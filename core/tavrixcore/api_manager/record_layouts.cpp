@@ -81,7 +81,9 @@ TVX_RECORD_LAYOUT(CreateProfileRequest, {{"profile_uuid", &CreateProfileRequest:
                                          {"profile_title", &CreateProfileRequest::profile_title},
                                          {"compare_to_original", &CreateProfileRequest::compare_to_original}})
 
-TVX_RECORD_LAYOUT(CreateWorkerRequest, {})
+TVX_RECORD_LAYOUT(CreateWorkerRequest,
+                  {{"app_pid", &CreateWorkerRequest::app_pid, RecordFieldOption::OMIT_WHEN_NULL},
+                   {"app_start", &CreateWorkerRequest::app_start, RecordFieldOption::OMIT_WHEN_NULL}})
 
 TVX_RECORD_LAYOUT(CreateWorkerResponse, {{"worker_id", &CreateWorkerResponse::worker_id},
                                          {"worker_uuid", &CreateWorkerResponse::worker_uuid},

@@ -183,6 +183,21 @@ class TestWorksheetManagerNode : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return gone(*pid); }, 5000));
   }
 
+  // A worksheet's worker process is asked for in this application's name: the node ends it when the application
+  // ends without ending it (killed, say).
+  void a_worksheets_worker_process_is_this_applications_own() {
+    auto wsm = loaded();
+    QVERIFY(wsm->webs_client());
+    QFile log(api_manager_glbl().cloud_manager().node_dir(node_) + "/logs/node.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString line = QStringLiteral("Worker process %1 belongs to the application with pid %2")
+                             .arg(wsm->webs_client()->worker_id())
+                             .arg(QCoreApplication::applicationPid());
+    QVERIFY2(log.readAll().contains(line.toUtf8()), qPrintable(line));
+    wsm->delete_();
+    QVERIFY(api_manager_glbl().kill_worker(wsm->node(), wsm->webs_client()->worker_id(), wsm->worker_uuid()).success);
+  }
+
   void the_404_repair_spares_other_worksheets() {
     auto other = loaded();
     auto broken = loaded();

@@ -97,6 +97,7 @@ NodeDaemon::~NodeDaemon() {
   for (Worker* w : workers_) {
     if (w->proc && w->proc->state() != QProcess::NotRunning) kill_tree(w->proc->processId());
   }
+  if (spare_ && spare_->proc && spare_->proc->state() != QProcess::NotRunning) kill_tree(spare_->proc->processId());
 }
 
 void NodeDaemon::log(const QString& line) {
@@ -171,6 +172,8 @@ void NodeDaemon::begin_service() {
   connect(&wss_, &QWebSocketServer::newConnection, this, [this] { accepted(); });
   set_runtime(QStringLiteral("starting"), false);
   log(QStringLiteral("Listening on 127.0.0.1:%1").arg(server_.serverPort()));
+  // The process ahead imports its packages while the service gets ready.
+  keep_spare();
   QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
     set_runtime(QStringLiteral("running"), false);
     const QString script = record_.value("startup_script").toString();
@@ -211,15 +214,30 @@ void NodeDaemon::begin_service() {
 }
 
 void NodeDaemon::become_ready() {
+  script_done_ = true;
   QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
-    set_runtime(QStringLiteral("running"), true);
-    log(QStringLiteral("Ready"));
+    // Ready once the process ahead has imported its packages (a minute at most): the first build waits for none.
+    auto* wait = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(wait, &QTimer::timeout, this, [this, wait, since] {
+      keep_spare();
+      const bool importing =
+          spare_ && !QFile::exists(node_dir_ + QStringLiteral("/logs/worker_%1.imported").arg(spare_->id));
+      if (importing && since.elapsed() < 60000) return;
+      wait->stop();
+      wait->deleteLater();
+      set_runtime(QStringLiteral("running"), true);
+      log(QStringLiteral("Ready"));
+    });
+    wait->start(20);
   });
 }
 
 void NodeDaemon::stop_everything(const QString& why) {
   log(why);
   for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
+  end_spare(QStringLiteral("ended by the stop"));
   stop_notebook();
   QCoreApplication::exit(0);
 }
@@ -240,6 +258,7 @@ void NodeDaemon::check_idle() {
   } else {
     users_gone_.invalidate();
   }
+  keep_spare();
   const int minutes = record_.value("auto_shut_down_minutes").toInt();
   if (script_) idle_.restart();  // still starting up
   if (minutes <= 0 || !workers_.isEmpty()) {
@@ -414,8 +433,16 @@ WireEnvelope NodeDaemon::create_worker(qint64 id, const QJsonObject& body) {
         OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)").arg(workers_.size()),
                        {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE),
         CreateWorkerResponse());
-  Worker* w = start_worker_process();
-  if (!w) return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
+  Worker* w = nullptr;
+  if (spare_ && spare_->proc->state() == QProcess::Running) {
+    w = std::exchange(spare_, nullptr);
+    log(QStringLiteral("Worker process %1, started ahead, handed out").arg(w->id));
+  } else {
+    if (spare_) end_spare(QStringLiteral("not running"));
+    w = start_worker_process();
+    if (!w)
+      return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
+  }
   // An owner not living here as named (another machine's pid, say) makes the process nobody's own.
   const CreateWorkerRequest req = CreateWorkerRequest::from_json(body);
   if (req.app_pid && req.app_start && *req.app_pid > 0 && AppUsers::start_ticks(*req.app_pid) == *req.app_start) {
@@ -433,6 +460,8 @@ WireEnvelope NodeDaemon::create_worker(qint64 id, const QJsonObject& body) {
   created.worker_id = w->id;
   created.worker_uuid = w->uuid;
   created.pid = w->pid;
+  // The next request's process starts now, importing its packages before it is asked for.
+  keep_spare();
   return answer(id, OPResult::ok(), std::move(created));
 }
 
@@ -461,7 +490,12 @@ NodeDaemon::Worker* NodeDaemon::start_worker_process() {
     }
   });
   connect(w->proc, &QProcess::finished, this, [this, wid](int code, QProcess::ExitStatus) {
-    if (workers_.contains(wid)) end_worker(wid, QStringLiteral("ended with exit code %1").arg(code));
+    if (workers_.contains(wid)) {
+      end_worker(wid, QStringLiteral("ended with exit code %1").arg(code));
+    } else if (spare_ && spare_->id == wid) {
+      spare_ended_.start();
+      end_spare(QStringLiteral("ended with exit code %1 before it was asked for").arg(code));
+    }
   });
   w->proc->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("worker"), QStringLiteral("--id"), QString::number(w->id), QStringLiteral("--home"),
@@ -487,6 +521,24 @@ void NodeDaemon::end_process(Worker* w) {
     w->proc->deleteLater();
   }
   delete w;
+}
+
+void NodeDaemon::keep_spare() {
+  // Not before a start-up script has run: it may install what the process imports.
+  const bool script_first = !script_done_ && !record_.value("startup_script").toString().trimmed().isEmpty();
+  if (spare_ || !SimEnv::worker_ahead() || !server_.isListening() || script_ || script_first ||
+      runtime_state_ == QLatin1String("stopped") || workers_.size() >= max_workers())
+    return;
+  // One that ended by itself (its idle limit, a crash) is not replaced at once.
+  if (spare_ended_.isValid() && spare_ended_.elapsed() < SimEnv::minute_ms()) return;
+  spare_ = start_worker_process();
+  if (spare_) log(QStringLiteral("Worker process %1 started ahead of the next request").arg(spare_->id));
+}
+
+void NodeDaemon::end_spare(const QString& why) {
+  if (!spare_) return;
+  log(QStringLiteral("Worker process %1 (started ahead) %2").arg(spare_->id).arg(why));
+  end_process(std::exchange(spare_, nullptr));
 }
 
 void NodeDaemon::end_orphans() {
@@ -567,10 +619,12 @@ WireEnvelope NodeDaemon::node_stat(qint64 id) {
 WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
   log(QStringLiteral("Restarting the service: %1").arg(body.value("reason").toString()));
   for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the service restart"));
+  end_spare(QStringLiteral("ended by the service restart"));
   set_runtime(QStringLiteral("running"), false);
   QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
     set_runtime(QStringLiteral("running"), true);
     log(QStringLiteral("Ready"));
+    keep_spare();
   });
   return answer(id, OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
 }

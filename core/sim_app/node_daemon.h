@@ -37,7 +37,7 @@ class NodeDaemon : public QObject {
     tavrixcore::wire::StreamDeframer deframer;
     QWebSocket* sock = nullptr;
     int requests = 0;
-    // The application that asked for the process (0: nobody's own).
+    // The application that asked for the process (0: nobody's own, or the one started ahead, until handed out).
     qint64 owner_pid = 0, owner_start = 0;
   };
 
@@ -57,6 +57,9 @@ class NodeDaemon : public QObject {
   Worker* start_worker_process();
   // Kills the process of a worker (and what it started) and frees it.
   void end_process(Worker* w);
+  // Starts the worker process kept ahead when the service is up, none waits and one more fits.
+  void keep_spare();
+  void end_spare(const QString& why);
   // Ends the worker processes whose application has ended.
   void end_orphans();
   tavrixcore::WireEnvelope kill_worker(qint64 id, const QJsonObject& body);
@@ -92,6 +95,9 @@ class NodeDaemon : public QObject {
   QTcpServer server_;
   QWebSocketServer wss_{QStringLiteral("tavrix-node"), QWebSocketServer::NonSecureMode};
   QMap<int, Worker*> workers_;
+  Worker* spare_ = nullptr;  // started ahead, its packages importing: the next request's process
+  QElapsedTimer spare_ended_;
+  bool script_done_ = false;  // the start-up script has run (or there is none)  // since the last one ended by itself
   int next_worker_id_ = 1;
   bool ready_ = false;
   QString runtime_state_;

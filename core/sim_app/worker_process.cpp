@@ -22,6 +22,7 @@ WorkerProcess::WorkerProcess(int id, QString home, QString logs_dir)
       home_(std::move(home)),
       session_(std::make_unique<tavrixworker::WorkerSession>(home_, [this](const WireEnvelope& env) { send(env); })) {
   log_.setFileName(logs_dir + QStringLiteral("/worker_%1.log").arg(id));
+  imported_path_ = logs_dir + QStringLiteral("/worker_%1.imported").arg(id);
 }
 
 void WorkerProcess::start() {
@@ -41,7 +42,22 @@ void WorkerProcess::start() {
   });
   idle->start(SimEnv::fast() ? 200 : 10000);
   // The Python process of model builds starts with the worker, so that the first build finds scikit-learn imported.
-  QTimer::singleShot(0, this, [] { PythonBridge::prepare(QStringLiteral("model_build")); });
+  // Once it has (or cannot start), a file beside the log tells the node, which may be holding this process ahead.
+  QTimer::singleShot(0, this, [this] {
+    PythonBridge::prepare(QStringLiteral("model_build"));
+    auto* poll = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, since] {
+      if (!PythonBridge::model_process_settled() && since.elapsed() < 120000) return;
+      log(QStringLiteral("Python of model builds ready after %1 ms").arg(since.elapsed()));
+      QFile mark(imported_path_);
+      (void)mark.open(QIODevice::WriteOnly);
+      poll->stop();
+      poll->deleteLater();
+    });
+    poll->start(20);
+  });
 }
 
 void WorkerProcess::log(const QString& line) {

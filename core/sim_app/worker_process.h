@@ -28,6 +28,7 @@ class WorkerProcess : public QObject {
   int id_;
   QString home_;
   QFile log_;
+  QString imported_path_;  // written once the Python of model builds has imported its packages
   QSocketNotifier* in_ = nullptr;
   tavrixcore::wire::StreamDeframer deframer_;
   QElapsedTimer idle_;

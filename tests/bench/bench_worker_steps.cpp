@@ -432,6 +432,9 @@ int main(int argc, char** argv) {
   // The build puts tavrix-sim beside the application, not beside the benchmarks.
   if (qEnvironmentVariableIsEmpty("TAVRIX_SIM_EXE"))
     qputenv("TAVRIX_SIM_EXE", (QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tavrix-sim")).toUtf8());
+  // The nodes an application launches keep a worker process ahead; fast simulation alone would not.
+  if (argc > 1 && (QByteArray(argv[1]) == "model" || QByteArray(argv[1]) == "predict"))
+    qputenv("TAVRIX_SIM_WORKER_AHEAD", "1");
   if (argc > 1 && QByteArray(argv[1]) == "model") {
     int status = 1;
     try {

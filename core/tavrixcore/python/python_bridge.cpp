@@ -356,6 +356,15 @@ class Zygote {
     std::lock_guard lock(mutex_);
     return proc_ && !proc_->finished() ? std::optional<qint64>(proc_->pid()) : std::nullopt;
   }
+  // False while the process imports its packages; true once it has, and when none runs or a run has it.
+  bool settled() {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !proc_) return true;
+    proc_->pump(0);
+    qint64 child = 0;
+    (void)_answers(child);
+    return imported_ || proc_->finished();
+  }
 
  private:
   // The process registry is made first, so that it is still there when the zygote goes at exit.
@@ -392,6 +401,7 @@ class Zygote {
     for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n')) {
       const QList<QByteArray> words = out.left(nl).trimmed().split(' ');
       out.remove(0, nl + 1);
+      if (words.value(0) == "ready") imported_ = true;
       if (words.size() >= 2 && words[0] == "started") child = words[1].toLongLong();
       if (words.size() >= 3 && words[0] == "ended") return words[2].toInt();
     }
@@ -402,10 +412,12 @@ class Zygote {
     if (proc_) proc_->kill_group();
     proc_.reset();
     cwd_.reset();
+    imported_ = false;
   }
 
   std::mutex mutex_;
   std::unique_ptr<ChildProcess> proc_;
+  bool imported_ = false;  // it said "ready"
   std::unique_ptr<RunFolder> cwd_;
   QString program_, script_;
   qint64 memory_limit_ = 0;
@@ -693,6 +705,8 @@ void PythonBridge::stop_spares() {
   SparePool::instance().stop();
   Zygote::instance().stop();
 }
+
+bool PythonBridge::model_process_settled() { return Zygote::instance().settled(); }
 
 QList<qint64> PythonBridge::spare_pids() {
   QList<qint64> pids = SparePool::instance().pids();

@@ -69,6 +69,9 @@ class PythonBridge {
   // Starts the process for a later run of the operation now, unless one waits (never throws).
   static void prepare(const QString& op);
   static QList<qint64> spare_pids();  // the waiting ones
+  // False while the process of model runs started by prepare() imports its packages; true once it has, or when
+  // none runs (none started, or it could not start).
+  static bool model_process_settled();
   // Reads the text with Python's parser; nothing runs (persistent session).
   static PythonParseResult parse_python(const QString& code);
 

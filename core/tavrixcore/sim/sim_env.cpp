@@ -27,6 +27,11 @@ int SimEnv::delay_ms() { return fast() ? 10 : std::max(0, core_conf_glbl().sim__
 
 qint64 SimEnv::minute_ms() { return fast() ? 1000 : 60000; }
 
+bool SimEnv::worker_ahead() {
+  const QString set = qEnvironmentVariable("TAVRIX_SIM_WORKER_AHEAD");
+  return set.isEmpty() ? !fast() : set == QLatin1String("1");
+}
+
 QJsonObject SimEnv::faults() { return read_json(root() + QStringLiteral("/faults.json")); }
 
 QString SimEnv::sim_exe() {

@@ -15,6 +15,10 @@ class SimEnv {
   // A simulated delay step: 10 ms when fast, else sim__node_ready_delay_ms.
   static int delay_ms();
   static qint64 minute_ms();
+  // Whether a Cloud Worker keeps one worker process started ahead of the next request for one, its Python
+  // packages imported: TAVRIX_SIM_WORKER_AHEAD=1 or 0; unset, yes except in fast simulation (the tests'), where
+  // each node would pay a Python process importing scikit-learn.
+  static bool worker_ahead();
   // root()/faults.json, read at each call; empty when absent or unreadable.
   static QJsonObject faults();
   // The tavrix-sim executable: TAVRIX_SIM_EXE, else next to the running program, else next to the core library.

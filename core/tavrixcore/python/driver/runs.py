@@ -137,13 +137,16 @@ def import_for(kind):
 
 def zygote(kind):
     """Imports the packages once, then runs each folder named on a line of standard input in a fork of itself, in
-    a process group of its own, one at a time: "started <pid>" answers when it started, "ended <pid> <status>"
-    once it ended. An empty read (the application closed the pipe) ends it."""
+    a process group of its own, one at a time: "ready" tells that the packages are imported, "started <pid>"
+    answers when a run started, "ended <pid> <status>" once it ended. An empty read (the application closed the
+    pipe) ends it."""
     import signal
 
     global _watching
     watch_parent()
     import_for(kind)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
     for line in sys.stdin:
         folder = line.rstrip("\n")
         if not folder:

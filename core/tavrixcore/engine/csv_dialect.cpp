@@ -386,6 +386,36 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   number_repeated_names();
 }
 
+bool CsvDialect::scan_describes_read() const {
+  // A file without any quote mark reads the same with or without double quotes for its quote.
+  const bool no_quotes = scan_.read && scan_.quoted_fields == 0 && scan_.breaks == 0 && !scan_.open_at_end &&
+                         sniff.delim.toUtf8() == scan_delim_ &&
+                         (sniff.quote.isEmpty() || sniff.quote == QLatin1String("\""));
+  if (!(quoting_holds() || no_quotes) || scan_stale_ || !scan_.columns_whole || !sniff.comment.isEmpty() ||
+      (!sniff.quote.isEmpty() && sniff.escape != sniff.quote))
+    return false;
+  // Every record ends at a line end of its own, so that the scan's lines are the file's.
+  qint64 records = 0;
+  for (const qint64 n : scan_.records_by_fields) records += n;
+  return records <= scan_.line_ends + 1 && scan_.usual_width() == sniff.names.size();
+}
+
+bool CsvDialect::column_only(int c, unsigned kinds) const {
+  if (!scan_describes_read()) return false;
+  const std::optional<QList<qint64>> others = scan_.lines_outside(c, kinds);
+  if (!others) return false;
+  const qint64 above = sniff.skip + (sniff.header ? 1 : 0);
+  return std::all_of(others->begin(), others->end(), [&](qint64 line) {
+    return line <= above || std::binary_search(left_out_.begin(), left_out_.end(), line);
+  });
+}
+
+bool CsvDialect::column_has_fraction(int c) const {
+  // A line left out may hold the fraction.
+  return scan_describes_read() && c >= 0 && static_cast<size_t>(c) < scan_.columns.size() &&
+         scan_.columns[static_cast<size_t>(c)].fractions > left_out_.size() + sniff.skip + 1;
+}
+
 void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;

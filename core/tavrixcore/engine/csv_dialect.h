@@ -105,6 +105,11 @@ class CsvDialect {
   const QList<int>& times_with_missing_words() const { return times_with_missing_words_; }
   // Whether a record of the file spans lines (a line end inside a quoted value).
   bool records_span_lines() const { return scan_.quoted_line_ends > 0; }
+  // Whether every value the engine reads of column `c` is of `kinds` (a mask of 1 << ColumnValues::Kind), by the
+  // whole file's scan (the lines the read leaves out not counted); false where the scan does not describe the read.
+  bool column_only(int c, unsigned kinds) const;
+  // Whether column `c` holds a decimal with a fraction on a line the read keeps, by the whole file's scan.
+  bool column_has_fraction(int c) const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
 
@@ -190,6 +195,10 @@ class CsvDialect {
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_, scan_line_;
+  bool scan_stale_ = false;  // a line was rewritten since the scan
+  QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
+  // Whether the scan's records and values are those the engine reads.
+  bool scan_describes_read() const;
   QList<int> times_with_missing_words_;
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };

@@ -46,11 +46,13 @@ QString exact_decimal_expr(const QString& quoted, const QString& type, char mark
 }
 
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names, const QString& text_from) {
+                           const QStringList& names, const QString& text_from, const QList<int>& settled) {
   QList<int> doubles;
   QStringList quoted;
   for (int c = 0; c < plan.types.size() && c < names.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || plan.float_text[c] || table.column_index(names[c]) < 0) continue;
+    if (plan.types[c] != QLatin1String("DOUBLE") || plan.float_text[c] || table.column_index(names[c]) < 0 ||
+        settled.contains(c))
+      continue;
     doubles << c;
     quoted << quote_identifier(names[c]);
   }
@@ -378,11 +380,12 @@ void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, c
 // beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
 // read of their first rows as text.
 QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names) {
+                                const QStringList& names, const QList<int>& settled) {
   QList<int> doubles, unsure;
   QStringList quoted;
   for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
+    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c] ||
+        settled.contains(c))
       continue;
     if (table.column_index(names[c]) < 0) {
       unsure << c;

@@ -94,8 +94,9 @@ QString exact_decimal_expr(const QString& quoted, const QString& type, char mark
 // `text_from` (a query reading the file with every column as text) writes below a float's range ("1e-400").
 // Cheap tests first: a float below 10^9 that rounds to itself at 6 decimals has at most 15 digits; the file's text
 // is read only for columns holding zeros.
+// `settled`: columns the whole file's scan found holding only numbers a float holds as written, not asked.
 QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names, const QString& text_from);
+                           const QStringList& names, const QString& text_from, const QList<int>& settled = {});
 // The number rule over every value of `column` of `from` (a query reading the file with every column as text).
 NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark);
 // The first value of `column` of `from` of that kind, trimmed; "" when there is none.
@@ -124,7 +125,8 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
 // Dots between groups of three digits in a semicolon-separated file's DOUBLE columns (see the definition).
 void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan);
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file (see the definition).
+// `settled`: columns the whole file's scan found holding a fraction and only numbers a float holds, not asked.
 QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names);
+                                const QStringList& names, const QList<int>& settled = {});
 
 }  // namespace tavrixcore::engine::delimited

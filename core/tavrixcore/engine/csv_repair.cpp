@@ -502,6 +502,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
     if (!repair_unclosed_quotes_with(delim, q, fields, true)) return;
     if (record_fields_ == 0) record_fields_ = fields;
     scan_ = scan_quoting(read_path_, delim[0], q, scan_line_);
+    scan_stale_ = false;
   }
   lines = first_records();
 }
@@ -662,6 +663,8 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
   read_path_ = repaired_->fileName();
   path_ = read_path_;
   notes_ << note;
+  left_out_ += lines;
+  std::sort(left_out_.begin(), left_out_.end());
   if (!sniffed) return;
   // The lines left out told the sniffer nothing about the columns' types.
   const QStringList names = sniff.names;
@@ -679,6 +682,7 @@ void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<
   marks_ = QuoteMarks{true, true, marks_.hash_line};
   path_ = read_path_;
   repaired_lines_ += lines;
+  scan_stale_ = true;
   std::sort(repaired_lines_.begin(), repaired_lines_.end());
   repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
 }

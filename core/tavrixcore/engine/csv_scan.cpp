@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,19 +14,22 @@ namespace {
 // The quoting rule's state over a stream of bytes.
 class QuoteRule {
  public:
-  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false, const QByteArray& line = {})
+  // `columns`: where the kinds of the fields' values are counted (none: not counted).
+  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false, const QByteArray& line = {},
+            std::vector<ColumnValues>* columns = nullptr)
       : delim_(delim),
         quote_(quote),
         scan_(scan),
         line_(line),
         state_(in_quotes ? QUOTED : FIELD_START),
-        first_open_(in_quotes) {
+        first_open_(in_quotes),
+        columns_(columns) {
     has_text_ = in_quotes;
     match_ = line_.isEmpty() || in_quotes ? -1 : 0;
   }
 
-  // Whether byte c ends a record.
-  bool feed(char c) {
+  // Whether byte c (at `i` of the chunk begun last) ends a record.
+  bool feed(char c, qint64 i = 0) {
     if (c == '\n') ++line_ends_;
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
@@ -53,6 +57,7 @@ class QuoteRule {
         first_open_ = false;
       } else if (has_text_) {
         ++scan_.records_by_fields[fields_];
+        if (columns_) end_field(i);
       }
       if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
       match_ = line_.isEmpty() ? -1 : 0;
@@ -60,14 +65,19 @@ class QuoteRule {
       fields_ = 1;
       has_text_ = false;
       state_ = FIELD_START;
+      quoted_field_ = false;
       return true;
     }
     has_text_ = true;
     if (c == delim_) {
+      if (columns_ && !first_open_) end_field(i);
       ++fields_;
       state_ = FIELD_START;
+      quoted_field_ = false;
     } else if (state_ == FIELD_START) {
       state_ = c == quote_ ? QUOTED : UNQUOTED;
+      quoted_field_ = c == quote_;
+      field_begin_ = i;
     } else if (state_ == AFTER_CLOSE || c == quote_) {
       ++scan_.breaks;
       state_ = UNQUOTED;
@@ -87,6 +97,18 @@ class QuoteRule {
     return i;
   }
 
+  // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
+  void begin_chunk(const char* p) { chunk_ = p; }
+  void end_chunk(qint64 n) {
+    if (!columns_ || state_ != UNQUOTED || quoted_field_) return;
+    if (carry_.size() + n - field_begin_ > 64)
+      carry_long_ = true;
+    else
+      carry_.append(chunk_ + field_begin_, n - field_begin_);
+    field_begin_ = 0;
+  }
+  bool too_wide() const { return too_wide_; }
+
   bool in_quotes() const { return state_ == QUOTED; }
   // The fields of the record a part began inside (0: it did not end in the part), and of the record still open.
   qint64 first_fields() const { return first_fields_; }
@@ -95,6 +117,35 @@ class QuoteRule {
   qint64 line_ends() const { return line_ends_; }
 
  private:
+  // The field that ends at `i` of the chunk, counted by the kind of its value.
+  void end_field(qint64 i) {
+    const qint64 k = fields_ - 1;
+    if (k >= QuoteScan::MAX_COLUMNS) {
+      too_wide_ = true;
+      return;
+    }
+    ColumnValues::Kind kind = ColumnValues::OTHER;
+    bool fraction = false;
+    if (quoted_field_) {
+      kind = ColumnValues::OTHER;
+    } else if (state_ == FIELD_START) {
+      kind = ColumnValues::EMPTY;
+    } else if (carry_long_ || !carry_.isEmpty()) {
+      if (!carry_long_ && carry_.size() + i - field_begin_ <= 64) {
+        carry_.append(chunk_ + field_begin_, i - field_begin_);
+        kind = ColumnValues::kind_of(carry_.constData(), carry_.size(), &fraction);
+      }
+      carry_.clear();
+      carry_long_ = false;
+    } else {
+      kind = ColumnValues::kind_of(chunk_ + field_begin_, i - field_begin_, &fraction);
+    }
+    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
+    column.add(kind, record_line_);
+    if (fraction) ++column.fractions;
+  }
+
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
   const char delim_, quote_;
   QuoteScan& scan_;
@@ -106,6 +157,13 @@ class QuoteRule {
   bool has_text_ = false;
   bool first_open_ = false;
   qint64 first_fields_ = 0;
+  std::vector<ColumnValues>* columns_ = nullptr;
+  const char* chunk_ = nullptr;
+  qint64 field_begin_ = 0;     // where the unquoted field began in the chunk
+  bool quoted_field_ = false;  // the field began with a quote
+  QByteArray carry_;           // an unquoted field's bytes in the chunks before
+  bool carry_long_ = false;    // more of them than a number of the kinds counted holds
+  bool too_wide_ = false;
 };
 
 // One part of a file, [begin, end), scanned from its start outside quotes or inside a quoted field.
@@ -124,7 +182,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
-  QuoteRule rule(delim, quote, out.scan, in_quotes, line);
+  QuoteRule rule(delim, quote, out.scan, in_quotes, line, &out.scan.columns);
   constexpr qint64 CHUNK = 4 << 20;
   QByteArray buffer(CHUNK, Qt::Uninitialized);
   for (qint64 at = begin; at < end;) {
@@ -132,7 +190,12 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     if (n <= 0) break;
     at += n;
     const char* p = buffer.constData();
-    for (qint64 i = rule.skip(p, 0, n); i < n; i = rule.skip(p, i, n)) rule.feed(p[i++]);
+    rule.begin_chunk(p);
+    for (qint64 i = rule.skip(p, 0, n); i < n; i = rule.skip(p, i, n)) {
+      rule.feed(p[i], i);
+      ++i;
+    }
+    rule.end_chunk(n);
   }
   out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');
@@ -141,6 +204,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
   out.first_fields = rule.first_fields();
   out.open_fields = rule.open_fields();
   out.scan.read = true;
+  out.scan.columns_whole = !in_quotes && !rule.too_wide();
   return out;
 }
 
@@ -190,6 +254,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
       for (std::thread& t : threads) t.join();
     }
     QuoteScan& total = out[d];
+    total.columns_whole = true;
     qint64 carried = 0;  // the fields of a record open at the end of the part before
     qint64 lines_before = 0;
     bool in_quotes = false;
@@ -203,6 +268,18 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
       for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)
         total.records_by_fields[it.key()] += it.value();
       for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
+      if (!part.scan.columns_whole) total.columns_whole = false;
+      if (total.columns.size() < part.scan.columns.size()) total.columns.resize(part.scan.columns.size());
+      for (size_t c = 0; c < part.scan.columns.size(); ++c) {
+        const ColumnValues& from = part.scan.columns[c];
+        ColumnValues& to = total.columns[c];
+        to.fractions += from.fractions;
+        for (int k = 0; k < ColumnValues::KINDS; ++k) {
+          to.count[k] += from.count[k];
+          for (const qint64 l : from.first_lines[k])
+            if (to.first_lines[k].size() < ColumnValues::FIRST_LINES) to.first_lines[k] << lines_before + l;
+        }
+      }
       lines_before += part.line_ends;
       total.line_ends += part.line_ends;
       if (in_quotes) {
@@ -219,6 +296,42 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
     if (in_quotes) total.open_at_end = true;
     total.read = true;
   }
+  return out;
+}
+
+ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
+  auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
+  if (n == 0) return EMPTY;
+  if (n == 4 && (word("true", 4) || word("True", 4) || word("TRUE", 4))) return TRUE_FALSE;
+  if (n == 5 && (word("false", 5) || word("False", 5) || word("FALSE", 5))) return TRUE_FALSE;
+  qsizetype i = p[0] == '-' ? 1 : 0;
+  qsizetype digits = 0, significant = 0;
+  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
+    if (significant > 0 || p[i] != '0') ++significant;
+  if (digits == 0) return OTHER;
+  if (i == n) return significant <= 15 ? INTEGER : digits <= 18 ? LONG_INTEGER : OTHER;
+  if (p[i] != '.') return OTHER;
+  qsizetype after = 0;
+  bool nonzero = false;
+  for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
+    if (significant > 0 || p[i] != '0') ++significant;
+    if (p[i] != '0') nonzero = true;
+  }
+  if (after == 0 || i != n || significant > 15) return OTHER;
+  if (fraction) *fraction = nonzero;
+  return DECIMAL;
+}
+
+std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {
+  if (!columns_whole || column < 0 || static_cast<size_t>(column) >= columns.size()) return std::nullopt;
+  const ColumnValues& values = columns[static_cast<size_t>(column)];
+  QList<qint64> out;
+  for (int k = 0; k < ColumnValues::KINDS; ++k) {
+    if (kinds & (1U << k)) continue;
+    if (values.count[k] > (k == ColumnValues::EMPTY ? 0 : ColumnValues::FIRST_LINES)) return std::nullopt;
+    out += values.first_lines[k];
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 

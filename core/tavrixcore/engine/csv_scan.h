@@ -4,12 +4,39 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <array>
+#include <optional>
+#include <vector>
 
 namespace tavrixcore::engine {
 
 // What one pass over every byte of a delimited file finds under one separator (one byte) and one quote mark, read
 // as the engine reads it: a quote at a field's start opens a quoted field, a doubled quote inside it is one quote,
 // and a quote followed by a separator or a line end closes it. A line end inside a quoted field belongs to it.
+// The kinds of the values of one column, over every record of the file. Only an unquoted field's own bytes are
+// read (no blanks around): a quoted value, or one of another form, is OTHER.
+struct ColumnValues {
+  enum Kind : unsigned char {
+    EMPTY,         // no byte
+    INTEGER,       // -?[0-9]+ of at most 15 significant digits (a float holds it as written)
+    LONG_INTEGER,  // -?[0-9]+ of 16 to 18 digits (a 64-bit integer holds it)
+    DECIMAL,       // -?[0-9]+.[0-9]+ of at most 15 significant digits, no exponent
+    TRUE_FALSE,    // true, True, TRUE, false, False, FALSE
+    OTHER,
+    KINDS
+  };
+  static constexpr int FIRST_LINES = 8;
+  std::array<qint64, KINDS> count{};
+  qint64 fractions = 0;  // DECIMAL values with a digit other than 0 after the point
+  // The 1-based lines of the records of the first FIRST_LINES values of each kind.
+  std::array<QList<qint64>, KINDS> first_lines;
+
+  void add(Kind k, qint64 line) {
+    if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
+  }
+  static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
+};
+
 struct QuoteScan {
   bool read = false;  // the file was read
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote.
@@ -20,6 +47,15 @@ struct QuoteScan {
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
   QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
+  // The kinds of every column's values; whole: every field of every record was counted (a part begun inside a quoted
+  // value, or a record of more than MAX_COLUMNS fields, is not).
+  std::vector<ColumnValues> columns;
+  bool columns_whole = false;
+  static constexpr qint64 MAX_COLUMNS = 4096;
+
+  // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind); none when they are more than
+  // the lines kept, or the values were not all counted.
+  std::optional<QList<qint64>> lines_outside(qsizetype column, unsigned kinds) const;
 
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }

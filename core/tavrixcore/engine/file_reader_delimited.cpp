@@ -43,6 +43,13 @@ bool time_type(const QString& type) {
   return type == QLatin1String("DATE") || type == QLatin1String("TIME") || type.startsWith(QLatin1String("TIMESTAMP"));
 }
 
+// The kinds of values the whole file's scan may find in a column that its type reads as written.
+constexpr unsigned WHOLE_NUMBERS =
+    1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER | 1U << ColumnValues::LONG_INTEGER;
+constexpr unsigned TRUE_FALSE_WORDS = 1U << ColumnValues::EMPTY | 1U << ColumnValues::TRUE_FALSE;
+constexpr unsigned SHORT_NUMBERS =
+    1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER | 1U << ColumnValues::DECIMAL;
+
 QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
 
 // The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
@@ -193,6 +200,13 @@ class DelimitedRead {
  private:
   void read_ragged();
   QString query() const;
+  // Whether every value of column c the read meets is of `kinds`, by the whole file's scan. The engine's parts of a
+  // file whose records span lines can lose the records' starts, which a typed column would take for its values'
+  // fault: there the columns are still read as text and checked.
+  bool settled(int c, unsigned kinds) const {
+    return !ragged_ && !dialect_->records_span_lines() && names_.size() == dialect_->sniff.names.size() &&
+           dialect_->column_only(c, kinds);
+  }
   // Whether the read can go again after `e`: one column read more loosely, the rows as ragged, or the quoting
   // repaired.
   bool loosened_after(const Error& e);
@@ -296,7 +310,11 @@ ReadOutcome DelimitedRead::run() {
         floats_checked = true;
         // Floats that may not hold their text as written are read again through the text.
         bool reread_floats = false;
-        for (const int c : floats_to_check(con_, *out.table, plan_, names_, far_exponent_ ? text_query() : QString())) {
+        QList<int> short_floats;
+        for (int c = 0; c < plan_.types.size(); ++c)
+          if (plan_.types[c] == QLatin1String("DOUBLE") && settled(c, SHORT_NUMBERS)) short_floats << c;
+        for (const int c :
+             floats_to_check(con_, *out.table, plan_, names_, far_exponent_ ? text_query() : QString(), short_floats)) {
           plan_.float_text[c] = true;
           reread_floats = true;
         }
@@ -304,7 +322,12 @@ ReadOutcome DelimitedRead::run() {
       }
       if (!doubles_checked) {
         doubles_checked = true;
-        const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_);
+        QList<int> fractions;
+        for (int c = 0; c < plan_.types.size(); ++c)
+          if (plan_.types[c] == QLatin1String("DOUBLE") && settled(c, SHORT_NUMBERS) &&
+              dialect_->column_has_fraction(c))
+            fractions << c;
+        const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_, fractions);
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
       }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
@@ -387,7 +410,8 @@ QString DelimitedRead::query() const {
   // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
   QList<int> integers;
   for (int c = 0; c < names_.size(); ++c)
-    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT")) integers << c;
+    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS))
+      integers << c;
   const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
@@ -401,11 +425,11 @@ QString DelimitedRead::query() const {
     } else if (plan_.thousands[c]) {
       items << QStringLiteral("%1 AS %2").arg(thousands_expr(q, c), q);
       converted = true;
-    } else if (plan_.types[c] == QLatin1String("BOOLEAN")) {
+    } else if (plan_.types[c] == QLatin1String("BOOLEAN") && !settled(c, TRUE_FALSE_WORDS)) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(true_false_expr(q, c), q);
       converted = true;
-    } else if (plan_.types[c] == QLatin1String("BIGINT")) {
+    } else if (plan_.types[c] == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS)) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
                           : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));

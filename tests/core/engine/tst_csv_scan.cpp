@@ -1,0 +1,175 @@
+// The whole-file scan's count of every column's values by kind, and the reads that take their types from it: a
+// column the scan finds holding only what its type reads as written is read in that type, and reads as the checked
+// text would.
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+ReadOutcome read_file(const QString& path) {
+  auto& eng = Engine::instance();
+  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+}
+
+}  // namespace
+
+class TestCsvScan : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("csv_scan")); }
+
+  void value_kinds_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("fraction");
+    using K = ColumnValues;
+    QTest::newRow("empty") << QByteArray() << int(K::EMPTY) << false;
+    QTest::newRow("zero") << QByteArray("0") << int(K::INTEGER) << false;
+    QTest::newRow("negative") << QByteArray("-12") << int(K::INTEGER) << false;
+    QTest::newRow("leading zeros") << QByteArray("007") << int(K::INTEGER) << false;
+    QTest::newRow("15 digits") << QByteArray("123456789012345") << int(K::INTEGER) << false;
+    QTest::newRow("15 digits after zeros") << QByteArray("000123456789012345") << int(K::INTEGER) << false;
+    QTest::newRow("16 digits") << QByteArray("1234567890123456") << int(K::LONG_INTEGER) << false;
+    QTest::newRow("18 digits") << QByteArray("-123456789012345678") << int(K::LONG_INTEGER) << false;
+    QTest::newRow("19 digits") << QByteArray("1234567890123456789") << int(K::OTHER) << false;
+    QTest::newRow("plus sign") << QByteArray("+7") << int(K::OTHER) << false;
+    QTest::newRow("blank before") << QByteArray(" 7") << int(K::OTHER) << false;
+    QTest::newRow("blank after") << QByteArray("7 ") << int(K::OTHER) << false;
+    QTest::newRow("minus alone") << QByteArray("-") << int(K::OTHER) << false;
+    QTest::newRow("decimal") << QByteArray("4277.99") << int(K::DECIMAL) << true;
+    QTest::newRow("decimal, zeros after the point") << QByteArray("5000.00") << int(K::DECIMAL) << false;
+    QTest::newRow("small decimal") << QByteArray("-0.000000000000001") << int(K::DECIMAL) << true;
+    QTest::newRow("15 significant digits") << QByteArray("1234567.89012345") << int(K::DECIMAL) << true;
+    QTest::newRow("16 significant digits") << QByteArray("1234567.890123456") << int(K::OTHER) << false;
+    QTest::newRow("trailing zeros count") << QByteArray("1.000000000000000") << int(K::OTHER) << false;
+    QTest::newRow("no digit before the point") << QByteArray(".5") << int(K::OTHER) << false;
+    QTest::newRow("no digit after the point") << QByteArray("5.") << int(K::OTHER) << false;
+    QTest::newRow("exponent") << QByteArray("1e5") << int(K::OTHER) << false;
+    QTest::newRow("decimal comma") << QByteArray("1,5") << int(K::OTHER) << false;
+    QTest::newRow("two points") << QByteArray("1.2.3") << int(K::OTHER) << false;
+    QTest::newRow("true") << QByteArray("true") << int(K::TRUE_FALSE) << false;
+    QTest::newRow("True") << QByteArray("True") << int(K::TRUE_FALSE) << false;
+    QTest::newRow("FALSE") << QByteArray("FALSE") << int(K::TRUE_FALSE) << false;
+    QTest::newRow("tRue") << QByteArray("tRue") << int(K::OTHER) << false;
+    QTest::newRow("yes") << QByteArray("yes") << int(K::OTHER) << false;
+    QTest::newRow("t") << QByteArray("t") << int(K::OTHER) << false;
+    QTest::newRow("a date") << QByteArray("2020-01-01") << int(K::OTHER) << false;
+  }
+  void value_kinds() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, kind);
+    QFETCH(bool, fraction);
+    bool has_fraction = false;
+    QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), &has_fraction)), kind);
+    QCOMPARE(has_fraction, fraction);
+  }
+
+  // A file of several parts scanned side by side, whose 4 MB chunks end inside fields: every value is counted once by
+  // its kind, the odd values' lines are those of the file wherever they stand, and a quoted value is no number.
+  void columns_over_parts() {
+    constexpr qint64 rows = 1500000;
+    const qint64 middle = rows / 2 + 2, last = rows + 1;  // lines of the file, the header being line 1
+    QByteArray b = "id,amount,flag,mixed,quoted\n";
+    b.reserve(rows * 40);
+    for (qint64 i = 1; i <= rows; ++i) {
+      const qint64 line = i + 1;
+      b += QByteArray::number(i * 7919) + ',' + QByteArray::number(i % 1000) + '.' + QByteArray::number(i % 7 + 1) +
+           ',' + (i % 2 ? "true" : "False") + ',';
+      b += line == 4 || line == middle || line == last ? QByteArray("x") : QByteArray::number(i % 50);
+      b += ",\"" + QByteArray::number(i) + "\"\n";
+    }
+    QVERIFY(b.size() > (qint64(32) << 20));  // two parts at least
+    const QuoteScan scan = scan_quoting(tavrix_test::write_file(dir_, QStringLiteral("parts.csv"), b), ',', '"');
+    QVERIFY(scan.follows_quoting());
+    QVERIFY(scan.columns_whole);
+    QCOMPARE(qsizetype(scan.columns.size()), qsizetype(5));
+    const auto& id = scan.columns[0];
+    QCOMPARE(id.count[ColumnValues::INTEGER], rows);
+    QCOMPARE(id.count[ColumnValues::OTHER], qint64(1));  // the header
+    QCOMPARE(scan.columns[1].count[ColumnValues::DECIMAL], rows);
+    QCOMPARE(scan.columns[1].fractions, rows);
+    QCOMPARE(scan.columns[2].count[ColumnValues::TRUE_FALSE], rows);
+    QCOMPARE(scan.columns[3].count[ColumnValues::INTEGER], rows - 3);
+    QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER], (QList<qint64>{1, 4, middle, last}));
+    QCOMPARE(scan.columns[4].count[ColumnValues::OTHER], rows + 1);
+    constexpr unsigned numbers = 1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER;
+    QCOMPARE(scan.lines_outside(0, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
+    QCOMPARE(scan.lines_outside(3, numbers), std::optional<QList<qint64>>(QList<qint64>{1, 4, middle, last}));
+    QCOMPARE(scan.lines_outside(4, numbers), std::nullopt);  // more than the lines kept
+  }
+
+  // Columns the scan settles read in their type as the checked text reads: leading zeros, a minus zero, 18 digits,
+  // each spelling of true and false, empty values; a value of another kind at the first, a middle or the last line
+  // keeps the column as the checks decide it.
+  void settled_columns_read_as_checked_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("odd");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QString>("cell");  // the odd line's "id|flag|price" as loaded
+    QTest::addColumn<QString>("note");
+    const QString none;
+    QTest::newRow("none") << -1 << QByteArray() << QStringList{"int64", "bool", "float64"} << QString() << none;
+    // The checks' own outcomes, whichever line holds the value.
+    for (const int at : {0, 2500, 4999}) {
+      QTest::addRow("a fraction in the integers, row %d", at)
+          << at << QByteArray("2.5,true,1.5") << QStringList{"decimal", "bool", "float64"}
+          << QStringLiteral("2.5|True|1.5") << none;
+      QTest::addRow("a word in the booleans, row %d", at)
+          << at << QByteArray("7,yes,1.5") << QStringList{"int64", "object", "float64"} << QStringLiteral("7|yes|1.5")
+          << none;
+      QTest::addRow("20 digits in the integers, row %d", at)
+          << at << QByteArray("12345678901234567890,true,1.5") << QStringList{"object", "bool", "float64"}
+          << QStringLiteral("12345678901234567890|True|1.5")
+          << QStringLiteral(
+                 "settled.csv: the column \"id\" holds whole numbers beyond the 64-bit range and was kept as text so "
+                 "that every value stays exact.");
+      QTest::addRow("17 digits in the floats, row %d", at)
+          << at << QByteArray("7,true,1234567.8901234567") << QStringList{"int64", "bool", "float64"}
+          << QStringLiteral("7|True|1234567.8901234567") << none;
+    }
+  }
+  void settled_columns_read_as_checked() {
+    QFETCH(int, at);
+    QFETCH(QByteArray, odd);
+    QFETCH(QStringList, types);
+    QFETCH(QString, cell);
+    QFETCH(QString, note);
+    QByteArray b = "id,flag,price\n7,True,0.5\n-0,FALSE,\n123456789012345678,,-2.25\n";
+    QStringList rows{"7|True|0.5", "0|False|", "123456789012345678||-2.25"};
+    static const char* words[] = {"true", "True", "TRUE", "false", "False", "FALSE"};
+    for (int i = 0; i < 5000; ++i) {
+      if (i == at) {
+        b += odd + '\n';
+        rows << cell;
+        continue;
+      }
+      b += QByteArray::number(i) + ',' + words[i % 6] + ',' + QByteArray::number(i % 90) + ".25\n";
+      rows << QStringLiteral("%1|%2|%3.25").arg(i).arg(i % 6 < 3 ? "True" : "False").arg(i % 90);
+    }
+    const ReadOutcome out = read_file(tavrix_test::write_file(dir_, QStringLiteral("settled.csv"), b));
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"id", "flag", "price"}));
+    QCOMPARE(f->value_type_names(), types);
+    QCOMPARE(out.warning, note);
+    QCOMPARE(f->row_count(), qint64(rows.size()));
+    // Every cell where the scan settles the columns; the odd line's where the checks decide them.
+    for (qint64 r = at < 0 ? 0 : at + 3; r < (at < 0 ? f->row_count() : at + 4); ++r) {
+      QStringList row;
+      for (int c = 0; c < 3; ++c) row << f->value_text(r, c);
+      QCOMPARE(row.join(QLatin1Char('|')), rows[r]);
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCsvScan)
+#include "tst_csv_scan.moc"

@@ -420,7 +420,11 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const bool found = std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
+  // In the first lines, or anywhere in the file by the whole file's scan under this separator.
+  const bool found = (scan_.read && scan_delim_ == delim &&
+                      std::any_of(scan_.columns.begin(), scan_.columns.end(),
+                                  [](const ColumnValues& c) { return c.count[ColumnValues::DUMP_NULL] > 0; })) ||
+                     std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
                                  [&](const QByteArray& line) {
                                    const QList<QByteArray> fields = split_fields(line, delim, q);
                                    return fields.contains(QByteArrayLiteral("\\N"));

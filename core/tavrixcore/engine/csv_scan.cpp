@@ -302,6 +302,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
   auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
   if (n == 0) return EMPTY;
+  if (n == 2 && p[0] == '\\' && p[1] == 'N') return DUMP_NULL;
   if (n == 4 && (word("true", 4) || word("True", 4) || word("TRUE", 4))) return TRUE_FALSE;
   if (n == 5 && (word("false", 5) || word("False", 5) || word("FALSE", 5))) return TRUE_FALSE;
   qsizetype i = p[0] == '-' ? 1 : 0;

@@ -22,6 +22,7 @@ struct ColumnValues {
     LONG_INTEGER,  // -?[0-9]+ of 16 to 18 digits (a 64-bit integer holds it)
     DECIMAL,       // -?[0-9]+.[0-9]+ of at most 15 significant digits, no exponent
     TRUE_FALSE,    // true, True, TRUE, false, False, FALSE
+    DUMP_NULL,     // \N, a database dump's missing value
     OTHER,
     KINDS
   };

@@ -204,6 +204,8 @@ class DelimitedRead {
   // file whose records span lines can lose the records' starts, which a typed column would take for its values'
   // fault: there the columns are still read as text and checked.
   bool settled(int c, unsigned kinds) const {
+    // A dump's \N is read as missing.
+    if (dialect_->sniff.null_word == QLatin1String("\\N")) kinds |= 1U << ColumnValues::DUMP_NULL;
     return !ragged_ && !dialect_->records_span_lines() && names_.size() == dialect_->sniff.names.size() &&
            dialect_->column_only(c, kinds);
   }

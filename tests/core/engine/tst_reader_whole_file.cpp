@@ -38,6 +38,8 @@ struct Shape {
   std::function<std::pair<QByteArray, QString>(int i, bool odd)> row;
   QString note;  // %1: the odd row's line
   int header_lines = 1;
+  bool last_only = false;  // the odd row stands at the end only (a footer)
+  int note_after = 0;      // the lines between the odd row and the line the note names
 };
 
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
@@ -121,6 +123,60 @@ QList<Shape> shapes() {
        QStringLiteral("f.csv: skipped 1 comment line (\"#\") above the header; skipped 1 comment line (\"#\") below "
                       "the header: line %1."),
        2},
+      // One date with no year in a date column.
+      {"other text in a date column",
+       "id,when,amount\n",
+       {"id", "when", "amount"},
+       {"int64", "object", "float64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), a = QByteArray::number(i % 100) + ".5";
+         const QString d = odd ? QStringLiteral("12/25") : date_of(i);
+         return std::pair{n + "," + d.toLatin1() + "," + a + "\n",
+                          QStringLiteral("%1|%2|%3").arg(i).arg(d, QString::fromLatin1(a))};
+       },
+       QStringLiteral("f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: "
+                      "line %1.")},
+      // A database dump without a header, whose \N stands for a missing value.
+      {"a header-less tab dump with \\N",
+       "",
+       {"column0", "column1", "column2"},
+       {"int64", "object", "int64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         return std::pair{n + "\tname " + n + "\t" + (odd ? QByteArray("\\N") : QByteArray::number(i % 90)) + "\n",
+                          QStringLiteral("%1|name %1|%2").arg(i).arg(odd ? QString() : QString::number(i % 90))};
+       },
+       QStringLiteral("f.csv: the first line was read as data, not as column names (it looks like the other rows); the "
+                      "values \"\\N\" were read as missing (a database dump's mark for a missing value)."),
+       0},
+      // A footer total below a blank line, which ends the file.
+      {"a footer total",
+       "id,product,amount\n",
+       {"id", "product", "amount"},
+       {"int64", "object", "int64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         return std::pair{n + ",item " + n + "," + n + "0\n" + (odd ? "\nTotal,," + n + "0\n" : QByteArray()),
+                          QStringLiteral("%1|item %1|%2").arg(i).arg(i * 10)};
+       },
+       QStringLiteral("f.csv: skipped 1 footer line below the table: line %1."),
+       1,
+       true,
+       2},
+      // A report: a title block, a blank line, the table, a blank line and a footer total.
+      {"a report's title block and footer",
+       "Sales report\nRegion: North\n\nid,product,amount\n",
+       {"id", "product", "amount"},
+       {"int64", "object", "int64"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i);
+         return std::pair{n + ",item " + n + "," + n + "0\n" + (odd ? "\nTotal,," + n + "0\n" : QByteArray()),
+                          QStringLiteral("%1|item %1|%2").arg(i).arg(i * 10)};
+       },
+       QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1."),
+       4,
+       true,
+       2},
   };
 }
 
@@ -141,7 +197,7 @@ class TestReaderWholeFile : public QObject {
     static const char* const places[] = {"line 4", "the middle", "the last line"};
     for (int s = 0; s < all.size(); ++s)
       for (const int rows : {5000, 25000, 0})
-        for (int where = 0; where < 3; ++where)
+        for (int where = all[s].last_only ? 2 : 0; where < 3; ++where)
           QTest::addRow("%s, %s, %s", all[s].name, rows ? qPrintable(QString::number(rows) + " rows") : "2 MB",
                         places[where])
               << s << rows << where;
@@ -177,7 +233,8 @@ class TestReaderWholeFile : public QObject {
     QCOMPARE(got.size(), cells.size());
     for (int r = 0; r < cells.size(); ++r)
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
-    QCOMPARE(out.warning, s.note.arg(odd + s.header_lines));
+    const qint64 line = odd + s.header_lines + s.note_after;
+    QCOMPARE(out.warning, s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note);
   }
 
   // The shapes beside the table: other words in date and time columns, two stray quotes far apart.

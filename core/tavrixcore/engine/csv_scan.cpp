@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -10,6 +12,44 @@
 namespace tavrixcore::engine {
 
 namespace {
+
+// The kind of an unquoted field's value, its first byte asked first: most text is told by it.
+inline ColumnValues::Kind value_kind(const char* p, qsizetype n, bool* fraction) {
+  using K = ColumnValues;
+  if (n == 0) return K::EMPTY;
+  const char c = p[0];
+  if (c == 't' || c == 'T' || c == 'f' || c == 'F') {
+    auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
+    return word("true", 4) || word("True", 4) || word("TRUE", 4) || word("false", 5) || word("False", 5) ||
+                   word("FALSE", 5)
+               ? K::TRUE_FALSE
+               : K::OTHER;
+  }
+  if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
+  if (c != '-' && (c < '0' || c > '9')) return K::OTHER;
+  qsizetype i = c == '-' ? 1 : 0;
+  qsizetype digits = 0, significant = 0;
+  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
+    if (significant > 0 || p[i] != '0') ++significant;
+  if (digits == 0) return K::OTHER;
+  if (i == n) return significant <= 15 ? K::INTEGER : digits <= 18 ? K::LONG_INTEGER : K::OTHER;
+  if (p[i] != '.') return K::OTHER;
+  qsizetype after = 0;
+  bool nonzero = false;
+  for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
+    if (significant > 0 || p[i] != '0') ++significant;
+    if (p[i] != '0') nonzero = true;
+  }
+  if (after == 0 || i != n || significant > 15) return K::OTHER;
+  if (fraction) *fraction = nonzero;
+  return K::DECIMAL;
+}
+
+// The bits of the bytes of `word` equal to the byte `b` (each byte's high bit; exact up to the first such byte).
+inline quint64 bytes_equal(quint64 word, char b) {
+  const quint64 x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(b));
+  return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+}
 
 // The quoting rule's state over a stream of bytes.
 class QuoteRule {
@@ -89,13 +129,27 @@ class QuoteRule {
   // one looked for, every other byte only adds text to the field.
   qint64 skip(const char* p, qint64 i, qint64 n) const {
     if (match_ >= 0) return i;
+    // Eight bytes at a time while none of them matters.
     if (state_ == UNQUOTED) {
+      for (quint64 w = 0; i + 8 <= n; i += 8) {
+        w = qFromLittleEndian<quint64>(p + i);
+        const quint64 m = bytes_equal(w, delim_) | bytes_equal(w, quote_) | bytes_equal(w, '\n') | bytes_equal(w, '\r');
+        if (m) return i + first_byte(m);
+      }
       while (i < n && p[i] != delim_ && p[i] != quote_ && p[i] != '\n' && p[i] != '\r') ++i;
     } else if (state_ == QUOTED) {
+      for (quint64 w = 0; i + 8 <= n; i += 8) {
+        w = qFromLittleEndian<quint64>(p + i);
+        const quint64 m = bytes_equal(w, quote_) | bytes_equal(w, '\n');
+        if (m) return i + first_byte(m);
+      }
       while (i < n && p[i] != quote_ && p[i] != '\n') ++i;
     }
     return i;
   }
+
+  // The index of the first byte whose bit is set in a mask of bytes_equal over a word read little-endian.
+  static qint64 first_byte(quint64 mask) { return std::countr_zero(mask) / 8; }
 
   // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
   void begin_chunk(const char* p) { chunk_ = p; }
@@ -133,12 +187,12 @@ class QuoteRule {
     } else if (carry_long_ || !carry_.isEmpty()) {
       if (!carry_long_ && carry_.size() + i - field_begin_ <= 64) {
         carry_.append(chunk_ + field_begin_, i - field_begin_);
-        kind = ColumnValues::kind_of(carry_.constData(), carry_.size(), &fraction);
+        kind = value_kind(carry_.constData(), carry_.size(), &fraction);
       }
       carry_.clear();
       carry_long_ = false;
     } else {
-      kind = ColumnValues::kind_of(chunk_ + field_begin_, i - field_begin_, &fraction);
+      kind = value_kind(chunk_ + field_begin_, i - field_begin_, &fraction);
     }
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
@@ -300,27 +354,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 }
 
 ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
-  auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
-  if (n == 0) return EMPTY;
-  if (n == 2 && p[0] == '\\' && p[1] == 'N') return DUMP_NULL;
-  if (n == 4 && (word("true", 4) || word("True", 4) || word("TRUE", 4))) return TRUE_FALSE;
-  if (n == 5 && (word("false", 5) || word("False", 5) || word("FALSE", 5))) return TRUE_FALSE;
-  qsizetype i = p[0] == '-' ? 1 : 0;
-  qsizetype digits = 0, significant = 0;
-  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
-    if (significant > 0 || p[i] != '0') ++significant;
-  if (digits == 0) return OTHER;
-  if (i == n) return significant <= 15 ? INTEGER : digits <= 18 ? LONG_INTEGER : OTHER;
-  if (p[i] != '.') return OTHER;
-  qsizetype after = 0;
-  bool nonzero = false;
-  for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
-    if (significant > 0 || p[i] != '0') ++significant;
-    if (p[i] != '0') nonzero = true;
-  }
-  if (after == 0 || i != n || significant > 15) return OTHER;
-  if (fraction) *fraction = nonzero;
-  return DECIMAL;
+  return value_kind(p, n, fraction);
 }
 
 std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {

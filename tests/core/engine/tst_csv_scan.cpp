@@ -64,6 +64,9 @@ class TestCsvScan : public QObject {
     QTest::newRow("yes") << QByteArray("yes") << int(K::OTHER) << false;
     QTest::newRow("t") << QByteArray("t") << int(K::OTHER) << false;
     QTest::newRow("a date") << QByteArray("2020-01-01") << int(K::OTHER) << false;
+    QTest::newRow("a dump's missing value") << QByteArray("\\N") << int(K::DUMP_NULL) << false;
+    QTest::newRow("a backslash") << QByteArray("\\Nx") << int(K::OTHER) << false;
+    QTest::newRow("a word after t") << QByteArray("trees") << int(K::OTHER) << false;
   }
   void value_kinds() {
     QFETCH(QByteArray, text);

@@ -178,6 +178,13 @@ class QuoteRule {
       too_wide_ = true;
       return;
     }
+    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
+    if (column.counted_out()) {
+      carry_.clear();
+      carry_long_ = false;
+      return;
+    }
     ColumnValues::Kind kind = ColumnValues::OTHER;
     bool fraction = false;
     if (quoted_field_) {
@@ -194,8 +201,6 @@ class QuoteRule {
     } else {
       kind = value_kind(chunk_ + field_begin_, i - field_begin_, &fraction);
     }
-    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
-    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
     column.add(kind, record_line_);
     if (fraction) ++column.fractions;
   }

@@ -32,6 +32,8 @@ struct ColumnValues {
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
 
+  // More other values than lines kept: no kind but other can settle the column, whose later values are not counted.
+  bool counted_out() const { return count[OTHER] > FIRST_LINES; }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
   }
@@ -54,8 +56,8 @@ struct QuoteScan {
   bool columns_whole = false;
   static constexpr qint64 MAX_COLUMNS = 4096;
 
-  // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind); none when they are more than
-  // the lines kept, or the values were not all counted.
+  // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind, OTHER not among them); none
+  // when they are more than the lines kept, or the values were not all counted.
   std::optional<QList<qint64>> lines_outside(qsizetype column, unsigned kinds) const;
 
   // Every quote of the file opens and closes by the rule above.

@@ -104,7 +104,7 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.columns[2].count[ColumnValues::TRUE_FALSE], rows);
     QCOMPARE(scan.columns[3].count[ColumnValues::INTEGER], rows - 3);
     QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER], (QList<qint64>{1, 4, middle, last}));
-    QCOMPARE(scan.columns[4].count[ColumnValues::OTHER], rows + 1);
+    QVERIFY(scan.columns[4].counted_out());  // a quoted value is no number
     constexpr unsigned numbers = 1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER;
     QCOMPARE(scan.lines_outside(0, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
     QCOMPARE(scan.lines_outside(3, numbers), std::optional<QList<qint64>>(QList<qint64>{1, 4, middle, last}));

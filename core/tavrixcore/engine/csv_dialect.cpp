@@ -416,6 +416,15 @@ bool CsvDialect::column_has_fraction(int c) const {
          scan_.columns[static_cast<size_t>(c)].fractions > left_out_.size() + sniff.skip + 1;
 }
 
+bool CsvDialect::uneven_records() const {
+  if (!scan_describes_read() || records_span_lines()) return false;
+  qint64 uneven = 0;
+  for (auto it = scan_.records_by_fields.cbegin(); it != scan_.records_by_fields.cend(); ++it)
+    if (it.key() != sniff.names.size()) uneven += it.value();
+  // The lines left out may be the uneven ones.
+  return uneven > left_out_.size() + sniff.skip;
+}
+
 void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;

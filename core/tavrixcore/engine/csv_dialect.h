@@ -110,6 +110,9 @@ class CsvDialect {
   bool column_only(int c, unsigned kinds) const;
   // Whether column `c` holds a decimal with a fraction on a line the read keeps, by the whole file's scan.
   bool column_has_fraction(int c) const;
+  // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
+  // scan (false where the scan does not describe the read, or its records span lines).
+  bool uneven_records() const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
 

@@ -288,8 +288,9 @@ ReadOutcome DelimitedRead::run() {
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
   for (const int c : dialect_->times_with_missing_words()) read_time_column(c);
-  // The sniffer (which allows short rows) found more fields than the header holds.
-  if (header_fields_ < s.names.size()) read_ragged();
+  // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
+  // records of another width.
+  if (header_fields_ < s.names.size() || dialect_->uneven_records()) read_ragged();
   decimal_comma_file_ = s.delim == QLatin1String(";");
   // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
   const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;

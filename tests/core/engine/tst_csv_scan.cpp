@@ -172,6 +172,55 @@ class TestCsvScan : public QObject {
       QCOMPARE(row.join(QLatin1Char('|')), rows[r]);
     }
   }
+
+  // Records of another width found by the scan are read as ragged from the first read: a short row padded, a long one
+  // in an added column, wherever it stands, said with its line.
+  void uneven_rows_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("is_short");
+    for (const int at : {3, 12500, 25000}) {
+      QTest::addRow("a short row at row %d", at) << at << true;
+      QTest::addRow("a long row at row %d", at) << at << false;
+    }
+  }
+  void uneven_rows() {
+    QFETCH(int, at);
+    QFETCH(bool, is_short);
+    QByteArray b = "id,name,amount\n";
+    QStringList rows;
+    for (int i = 1; i <= 25000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      if (i == at && is_short) {
+        b += n + ",name " + n + "\n";
+        rows << QStringLiteral("%1|name %1|").arg(i);
+      } else if (i == at) {
+        b += n + ",name " + n + "," + n + "5,extra\n";
+        rows << QStringLiteral("%1|name %1|%2|extra").arg(i).arg(QString::number(i) + QLatin1Char('5'));
+      } else {
+        b += n + ",name " + n + "," + n + "5\n";
+        rows
+            << QStringLiteral("%1|name %1|%2%3").arg(i).arg(QString::number(i) + QLatin1Char('5'), is_short ? "" : "|");
+      }
+    }
+    const ReadOutcome out = read_file(tavrix_test::write_file(dir_, QStringLiteral("uneven.csv"), b));
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(),
+             is_short ? QStringList({"id", "name", "amount"}) : QStringList({"id", "name", "amount", "Unnamed: 3"}));
+    QCOMPARE(f->value_type_names(), is_short ? QStringList({"int64", "object", "int64"})
+                                             : QStringList({"int64", "object", "int64", "object"}));
+    QCOMPARE(f->row_count(), qint64(rows.size()));
+    for (qint64 r = 0; r < f->row_count(); ++r) {
+      QStringList row;
+      for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
+      QCOMPARE(row.join(QLatin1Char('|')), rows[r]);
+    }
+    QCOMPARE(out.warning, is_short ? QStringLiteral("uneven.csv: 1 row had fewer fields than the header and was padded "
+                                                    "with empty values: line %1.")
+                                         .arg(at + 1)
+                                   : QStringLiteral("uneven.csv: 1 row had more fields, kept in the added column "
+                                                    "\"Unnamed: 3\": line %1.")
+                                         .arg(at + 1));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestCsvScan)

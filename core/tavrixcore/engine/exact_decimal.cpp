@@ -41,6 +41,12 @@ void fill_as(T* out, const Column& col, qint64 start, qint64 n, int scale, const
       if (!valid || valid[i]) put(out + i, values[start + i] * times);
     return;
   }
+  if (const __int128* values = col.scaled_wide_values()) {
+    const __int128 times = pow10(scale - col.decimal_scale());
+    for (qint64 i = 0; i < n; ++i)
+      if (!valid || valid[i]) put(out + i, values[start + i] * times);
+    return;
+  }
   const char* bytes = col.text_bytes().data();
   const qint64* offs = col.text_offsets().data() + start;
   for (qint64 i = 0; i < n; ++i) {
@@ -51,15 +57,15 @@ void fill_as(T* out, const Column& col, qint64 start, qint64 n, int scale, const
 }
 
 // Digits before the point (a lone 0 counts none) and after it of the column's integers, as of their texts.
-std::pair<int, int> scaled_digits(const Column& col) {
-  const int64_t* values = col.scaled_values();
+template <class T>
+std::pair<int, int> scaled_digits(const Column& col, const T* values) {
   const bool checked = !col.validity().empty();
   bool any = false;
-  uint64_t most = 0;
+  unsigned __int128 most = 0;
   for (qint64 r = 0; r < col.size(); ++r) {
     if (checked && !col.is_valid(r)) continue;
-    const int64_t v = values[r];
-    most = std::max(most, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    const __int128 v = values[r];
+    most = std::max(most, v < 0 ? 0 - static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v));
     any = true;
   }
   if (!any) return {0, 0};
@@ -80,8 +86,11 @@ std::optional<DecimalType> DecimalType::of(const QString& sql_type) {
 
 std::optional<DecimalType> decimal_type_for(const Column& col, const QString& source) {
   int whole = 0, scale = 0;  // digits before the point (a lone 0 counts none) and after it
-  if (col.scaled_values()) {
-    std::tie(whole, scale) = scaled_digits(col);
+  if (const int64_t* values = col.scaled_values()) {
+    std::tie(whole, scale) = scaled_digits(col, values);
+  } else if (const __int128* wide = col.scaled_wide_values()) {
+    std::tie(whole, scale) = scaled_digits(col, wide);
+    if (whole + scale > kMaxWidth) return std::nullopt;
   } else {
     const bool checked = !col.validity().empty();
     for (qint64 r = 0; r < col.size(); ++r) {

@@ -64,14 +64,23 @@ Column Column::from_storage(QString name, DType dtype, QString tz, qint64 n, std
   return c;
 }
 
-Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity) {
-  Column c(std::move(name), DType::OBJECT);
-  const auto n = static_cast<qint64>(values.size());
+namespace {
+
+// The checks of a scaled column's parts; the column, its values not yet set.
+Column scaled_column(Column c, qint64 n, int scale, std::vector<uint8_t>& validity) {
   if (scale < 0 || scale > 38)
-    throw InvalidInputError(QStringLiteral("Column '%1': decimal scale %2 out of range").arg(c.name_).arg(scale));
+    throw InvalidInputError(QStringLiteral("Column '%1': decimal scale %2 out of range").arg(c.name()).arg(scale));
   if (!validity.empty() && static_cast<qint64>(validity.size()) != n)
-    throw InvalidInputError(QStringLiteral("Column '%1': validity size does not match").arg(c.name_));
+    throw InvalidInputError(QStringLiteral("Column '%1': validity size does not match").arg(c.name()));
   for (auto& v : validity) v = v ? 1 : 0;
+  return c;
+}
+
+}  // namespace
+
+Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity) {
+  const auto n = static_cast<qint64>(values.size());
+  Column c = scaled_column(Column(std::move(name), DType::OBJECT), n, scale, validity);
   c.validity_ = std::move(validity);
   c.size_ = n;
   c.exact_decimal_ = true;
@@ -82,19 +91,34 @@ Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int sc
   return c;
 }
 
+Column Column::scaled_wide_decimals(QString name, std::vector<__int128> values, int scale,
+                                    std::vector<uint8_t> validity) {
+  const auto n = static_cast<qint64>(values.size());
+  Column c = scaled_column(Column(std::move(name), DType::OBJECT), n, scale, validity);
+  c.validity_ = std::move(validity);
+  c.size_ = n;
+  c.exact_decimal_ = true;
+  c.offsets_.clear();
+  c.scaled_ = std::make_shared<Scaled>();
+  c.scaled_->wide = std::move(values);
+  c.scaled_->is_wide = true;
+  c.scaled_->scale = scale;
+  return c;
+}
+
 const Column::Scaled& Column::scaled_texts() const {
   Scaled& s = *scaled_;
   std::call_once(s.made, [&] {
-    const size_t n = s.values.size();
+    const size_t n = s.is_wide ? s.wide.size() : s.values.size();
     s.offsets.resize(n + 1);
-    // Room for the longest text (sign, 19 digits or the scale's and a 0, point), cut to the texts' length.
-    s.bytes.resize(n * static_cast<size_t>(std::max(19, s.scale + 1) + 2));
+    // Room for the longest text (sign, 19 or 38 digits or the scale's and a 0, point), cut to the texts' length.
+    s.bytes.resize(n * static_cast<size_t>(std::max(s.is_wide ? 38 : 19, s.scale + 1) + 2));
     char* out = s.bytes.data();
     char buf[48];
     for (size_t i = 0; i < n; ++i) {
       s.offsets[i] = out - s.bytes.data();
       if (!is_valid(static_cast<qint64>(i))) continue;
-      const char* from = decimal_chars(s.values[i], s.scale, buf + sizeof buf);
+      const char* from = decimal_chars(s.is_wide ? s.wide[i] : s.values[i], s.scale, buf + sizeof buf);
       std::memcpy(out, from, static_cast<size_t>(buf + sizeof buf - from));
       out += buf + sizeof buf - from;
     }
@@ -424,7 +448,7 @@ Column Column::slice(qint64 start, qint64 n) const {
 qint64 Column::memory_bytes() const {
   size_t scaled = 0;
   if (scaled_) {
-    scaled = scaled_->values.capacity() * sizeof(int64_t);
+    scaled = scaled_->values.capacity() * sizeof(int64_t) + scaled_->wide.capacity() * sizeof(__int128);
     if (scaled_->ready) scaled += scaled_->offsets.capacity() * sizeof(qint64) + scaled_->bytes.capacity();
   }
   return static_cast<qint64>(fixed_.capacity() + offsets_.capacity() * sizeof(qint64) + bytes_.capacity() +

@@ -60,11 +60,16 @@ class Column {
   // An exact decimal column held as its values' digits without the point, `scale` (0..38) of them after it: its
   // texts are made the first time they are read. Throws InvalidInputError when the sizes do not agree.
   static Column scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity);
+  // The same of values of up to 38 digits, as 128-bit integers.
+  static Column scaled_wide_decimals(QString name, std::vector<__int128> values, int scale,
+                                     std::vector<uint8_t> validity);
   // The digits after the point of a column made by scaled_decimals (scaled_values() holds its values, one per
   // row, that of a missing row unused); -1 for any other column. Building on such a column makes its texts its
   // own first.
   int decimal_scale() const { return scaled_ ? scaled_->scale : -1; }
-  const int64_t* scaled_values() const { return scaled_ ? scaled_->values.data() : nullptr; }
+  const int64_t* scaled_values() const { return scaled_ && !scaled_->is_wide ? scaled_->values.data() : nullptr; }
+  // The values of a column made by scaled_wide_decimals; nullptr for any other column.
+  const __int128* scaled_wide_values() const { return scaled_ && scaled_->is_wide ? scaled_->wide.data() : nullptr; }
 
   // Building.
   void reserve(qint64 n);
@@ -107,6 +112,8 @@ class Column {
   // The values of a scaled_decimals column, and their texts once made.
   struct Scaled {
     std::vector<int64_t> values;
+    std::vector<__int128> wide;  // in place of values, for scaled_wide_decimals
+    bool is_wide = false;
     int scale = 0;
     std::once_flag made;
     std::atomic<bool> ready{false};

@@ -132,6 +132,9 @@ struct Reader {
   Column scaled(const QJsonObject& c, const QString& name, std::vector<uint8_t> valid) {
     const int scale = c.value(QStringLiteral("scaled")).toInt(-1);
     if (scale < 0 || scale > 38) throw bad(QStringLiteral("a decimal scale out of range"));
+    if (c.value(QStringLiteral("wide")).toBool())
+      return Column::scaled_wide_decimals(name, vec<__int128>(c.value(QStringLiteral("data")), n), scale,
+                                          std::move(valid));
     return Column::scaled_decimals(name, vec<int64_t>(c.value(QStringLiteral("data")), n), scale, std::move(valid));
   }
 };

@@ -62,6 +62,7 @@ struct ScanCol {
   int decimal_scale = -1;  // an exact decimal, its texts (or scaled integers) made from the vector's integers
   duckdb_type decimal_internal = DUCKDB_TYPE_INVALID;  // and their engine type
   bool scaled = false;                                 // written as the vector's integers
+  bool wide = false;                                   // and as 128-bit ones
   QString name;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
   qint64 text_size = 0;                     // text: the planned data length
@@ -206,6 +207,8 @@ class ScanWriter {
   void put_decimal_values(ScanCol& c, const T* data, const uint64_t* mask, qint64 m) {
     if (!c.scaled)
       put_decimals(c, data, mask, m);
+    else if (c.wide)
+      put_wide(c, data, mask, m);
     else if (!put_scaled(c, data, mask, m))
       throw changed();  // measured to fit before the scan
   }
@@ -232,6 +235,23 @@ class ScanWriter {
       }
     }
     return fits;
+  }
+
+  // The engine's integers as 128-bit ones (low half first), 0 for a missing value.
+  template <class T>
+  void put_wide(ScanCol& c, const T* data, const uint64_t* mask, qint64 m) {
+    if constexpr (!std::is_same_v<T, duckdb_hugeint>) {
+      throw changed();  // planned from a 128-bit column
+    } else {
+      static_assert(sizeof(duckdb_hugeint) == 16);
+      const size_t at = c.fixed.size();
+      c.fixed.resize(at + static_cast<size_t>(m) * 16);
+      uint8_t* out = c.fixed.data() + at;
+      std::memcpy(out, data, static_cast<size_t>(m) * 16);
+      if (mask)
+        for (qint64 i = 0; i < m; ++i)
+          if (!row_valid(mask, i)) std::memset(out + i * 16, 0, 16);
+    }
   }
 
   template <class T>
@@ -331,7 +351,8 @@ QString decimal_fits_18(const QString& q, const engine::DecimalType& t) {
 }
 
 // The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
-// size of every text. Scaled, a decimal of more than 18 digits is measured only where its values need them.
+// size of every text. Scaled, a decimal of more than 18 digits goes as 64-bit integers where its values fit them,
+// else as 128-bit ones.
 Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con,
                         Tvxf::Decimals decimals) {
   Plan p;
@@ -360,31 +381,17 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
                 : QStringLiteral("0 AS lt"));
   engine::QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(exprs.join(u','), table.quoted_name()));
   const auto stats = engine::result_to_frame(r);
-  // Decimals to scale whose values do not all fit: their texts, ended, measured now.
+  // Decimals to scale whose values do not all fit 64 bits go as 128-bit integers.
   std::vector<qint64> text_bytes;
-  QStringList measure;
-  std::vector<int> measured;
-  for (int i = 0; i < f.column_count(); ++i) {
-    text_bytes.push_back(stats->iat(0, 3 * i + 1).toLongLong());
-    if (types[size_t(i)] && decimals == Tvxf::Decimals::SCALED && !stats->iat(0, 3 * i + 2).toBool()) {
-      measure << decimal_texts_length(engine::quote_identifier(f.column_name(i)), *types[size_t(i)]);
-      measured.push_back(i);
-    }
-  }
-  if (!measure.isEmpty()) {
-    engine::QueryResult lengths =
-        con.query(QStringLiteral("SELECT %1 FROM %2").arg(measure.join(u','), table.quoted_name()));
-    const auto got = engine::result_to_frame(lengths);
-    for (size_t k = 0; k < measured.size(); ++k)
-      text_bytes[size_t(measured[k])] = got->iat(0, static_cast<int>(k)).toLongLong();
-  }
+  for (int i = 0; i < f.column_count(); ++i) text_bytes.push_back(stats->iat(0, 3 * i + 1).toLongLong());
   p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i), f.column_exact_decimal(i)};
     cp.validity = stats->iat(0, 3 * i).toLongLong() > 0;
-    if (types[size_t(i)] && decimals == Tvxf::Decimals::SCALED && stats->iat(0, 3 * i + 2).toBool())
+    if (types[size_t(i)] && decimals == Tvxf::Decimals::SCALED) {
       cp.scaled = types[size_t(i)]->scale;
-    else
+      cp.wide = !stats->iat(0, 3 * i + 2).toBool();
+    } else
       plan_texts(cp, text_bytes[size_t(i)], p.n, decimals);
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
@@ -433,6 +440,9 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
     if (cp.scaled >= 0 && cp.scaled != c.decimal_scale)
       throw Error(QStringLiteral("Could not write %1: the table changed while it was written").arg(path));
     c.scaled = cp.scaled >= 0;
+    c.wide = cp.wide;
+    if (c.wide && c.decimal_internal != DUCKDB_TYPE_HUGEINT)
+      throw Error(QStringLiteral("Could not write %1: the table changed while it was written").arg(path));
     const bool direct =
         c.decimal_scale >= 0 || (dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype));
     if (!direct) {

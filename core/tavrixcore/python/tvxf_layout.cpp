@@ -67,6 +67,7 @@ void finish_plan(Plan& p) {
       if (c.decimal) o.insert(QStringLiteral("decimal"), true);
       if (c.ended) o.insert(QStringLiteral("ended"), true);
       if (c.scaled >= 0) o.insert(QStringLiteral("scaled"), c.scaled);
+      if (c.wide) o.insert(QStringLiteral("wide"), true);
       cols.append(o);
     }
     p.header = QJsonDocument(QJsonObject{{QStringLiteral("nrows"), p.n},
@@ -82,7 +83,7 @@ void finish_plan(Plan& p) {
 
 void add_column_buffers(Plan& p, ColPlan& c) {
   if (c.scaled >= 0) {
-    c.data = add_buffer(p, p.n * 8);
+    c.data = add_buffer(p, p.n * (c.wide ? 16 : 8));
   } else if (dtype_is_text(c.dtype)) {
     c.offsets = add_buffer(p, (p.n + 1) * 8);
     c.data = add_buffer(p, c.text_bytes);

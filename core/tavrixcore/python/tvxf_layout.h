@@ -26,6 +26,7 @@ struct ColPlan {
   bool decimal = false;   // the texts of an exact decimal
   bool ended = false;     // texts each followed by a NUL
   int scaled = -1;        // an exact decimal as 64-bit integers: its digits after the point
+  bool wide = false;      // scaled, as 128-bit integers
   qint64 text_bytes = 0;  // text columns: the data buffer's size
   bool validity = false;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers

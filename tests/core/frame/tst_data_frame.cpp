@@ -5,6 +5,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exact_decimal.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -419,6 +420,63 @@ class TestDataFrame : public QObject {
       const QString q = QStringLiteral("SELECT list(d::VARCHAR ORDER BY __tvx_label)::VARCHAR FROM %1");
       QCOMPARE(con.query_value(q.arg(held->quoted_name())), con.query_value(q.arg(from_texts->quoted_name())));
     }
+  }
+
+  void scaled_wide_decimals_read_as_their_texts_data() {
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QStringList>("values");  // the integers' digits
+    QTest::addColumn<QStringList>("texts");   // "" = missing
+    QTest::newRow("25 digits") << 10 << QStringList{"1234567890123451234567890", "-1", "0", "5000000000"}
+                               << QStringList{"123456789012345.1234567890", "-0.0000000001", "", "0.5000000000"};
+    QTest::newRow("on either side of 64 bits")
+        << 0
+        << QStringList{"18446744073709551615", "18446744073709551616", "-18446744073709551616", "-9223372036854775809"}
+        << QStringList{"18446744073709551615", "18446744073709551616", "-18446744073709551616", "-9223372036854775809"};
+    QTest::newRow("38 digits") << 38 << QStringList{"99999999999999999999999999999999999999", "-1"}
+                               << QStringList{"0.99999999999999999999999999999999999999",
+                                              "-0.00000000000000000000000000000000000001"};
+    QTest::newRow("38 digits, scale 0") << 0 << QStringList{"-99999999999999999999999999999999999999", "0"}
+                                        << QStringList{"-99999999999999999999999999999999999999", "0"};
+    QTest::newRow("no rows") << 3 << QStringList{} << QStringList{};
+  }
+
+  // 128-bit scaled integers read as the texts of the same digits, in a slice and a copy built on; stored in the
+  // engine from any source type, they hold what their texts would.
+  void scaled_wide_decimals_read_as_their_texts() {
+    QFETCH(int, scale);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, texts);
+    std::vector<__int128> ints;
+    std::vector<uint8_t> valid;
+    for (const QString& v : values) ints.push_back(engine::decimal_unscaled(v.toStdString(), 0));
+    if (texts.contains(QString()))
+      for (const QString& t : texts) valid.push_back(t.isEmpty() ? 0 : 1);
+    const Column c = Column::scaled_wide_decimals("d", ints, scale, valid);
+    QVERIFY(c.exact_decimal() && !c.scaled_values());
+    QCOMPARE(c.scaled_wide_values() != nullptr, !values.isEmpty());
+    QCOMPARE(c.decimal_scale(), scale);
+    QCOMPARE(texts_of(c), texts);
+    QCOMPARE(texts_of(c.slice(0, c.size())), texts);
+    const Column plain = decimal_texts("d", texts);
+    QCOMPARE(QByteArray::fromStdString(c.text_bytes()), QByteArray::fromStdString(plain.text_bytes()));
+    Column built = c;
+    built.append_null();
+    QCOMPARE(built.decimal_scale(), -1);
+    QCOMPARE(texts_of(built), texts + QStringList{""});
+    QCOMPARE(texts_of(c), texts);
+
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    for (const QString source : {"", "DECIMAL(38,38)", "DECIMAL(38,10)", "DECIMAL(38,0)", "DECIMAL(18,2)"}) {
+      const QHash<QString, QString> sources{{"d", source}};
+      auto held = eng.stage_frame(con, *DataFrame::from_columns({c}), sources);
+      auto from_texts = eng.stage_frame(con, *DataFrame::from_columns({plain}), sources);
+      QCOMPARE(held->columns().front().decimal, from_texts->columns().front().decimal);
+      const QString q = QStringLiteral("SELECT list(d::VARCHAR ORDER BY __tvx_label)::VARCHAR FROM %1");
+      QCOMPARE(con.query_value(q.arg(held->quoted_name())), con.query_value(q.arg(from_texts->quoted_name())));
+    }
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, Column::scaled_wide_decimals("d", {1, 2}, 39, {}));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, Column::scaled_wide_decimals("d", {1, 2}, 2, {1}));
   }
 
   void scaled_decimals_check_their_input() {

@@ -257,16 +257,17 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   const auto exact = decimal_frame();
   const auto exact_table = eng.table_of(con, *exact);
   QCOMPARE(exact_table->columns()[0].decimal, QStringLiteral("DECIMAL(38,10)"));
-  // Written as Python takes them too: each decimal text ended by a NUL, other texts as they are. Values of more
-  // than 18 digits are never scaled: ended instead.
+  // Written as Python takes them too: each decimal text ended by a NUL, other texts as they are. Scaled, a
+  // table's values of more than 18 digits go as 128-bit integers.
   for (const auto decimals : {Tvxf::Decimals::PLAIN, Tvxf::Decimals::ENDED, Tvxf::Decimals::SCALED})
     for (const auto& d : {exact, DataFrame::from_table(exact_table)}) {
       Tvxf::write(*d, path, decimals);
       QFile written(path);
       QVERIFY(written.open(QIODevice::ReadOnly));
       const QByteArray bytes = written.readAll();
-      QCOMPARE(bytes.contains("\"ended\":true"), decimals != Tvxf::Decimals::PLAIN);
-      QVERIFY(!bytes.contains("\"scaled\""));
+      const bool wide = decimals == Tvxf::Decimals::SCALED && d->is_engine_backed();
+      QCOMPARE(bytes.contains("\"ended\":true"), decimals != Tvxf::Decimals::PLAIN && !wide);
+      QCOMPARE(bytes.contains("\"scaled\":10") && bytes.contains("\"wide\":true"), wide);
       written.close();
       const auto back = Tvxf::read(path);
       QVERIFY(back->column_exact_decimal(0));
@@ -301,7 +302,7 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   QVERIFY(scaled->column_exact_decimal(0));
   const QString scaled_diff = difference(*plain, *scaled);
   QVERIFY2(scaled_diff.isEmpty(), qPrintable(scaled_diff));
-  // Beside text labels and a second decimal, one that does not fit 18 digits.
+  // Beside text labels and a second decimal, one that does not fit 18 digits: 128-bit integers.
   const auto labelled = DataFrame::from_table(eng.create_table_as(
       con, eng.new_table_name("labelled"),
       "SELECT 'r' || i AS __tvx_label, i::BIGINT AS __tvx_pos, (i * 1.25 - 40000)::DECIMAL(38,10) AS amount, "
@@ -314,7 +315,8 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
-    QVERIFY(bytes.contains("\"scaled\":10") && bytes.contains("\"ended\":true"));
+    QVERIFY(bytes.contains("\"scaled\":10") && bytes.contains("\"scaled\":1,") && bytes.contains("\"wide\":true"));
+    QVERIFY(!bytes.contains("\"ended\""));
   }
   const auto labelled_scaled = Tvxf::read(path);
   QCOMPARE(labelled_scaled->row_label(69999).toString(), QStringLiteral("r69999"));
@@ -338,28 +340,28 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   }
 }
 
-// Exact decimals of a table written for Python as integers where every value of the column has at most 18 digits,
-// else as texts; read back, the same digits either way.
+// Exact decimals of a table written for Python as 64-bit integers where every value of the column has at most 18
+// digits, else as 128-bit ones; read back, the same digits either way.
 void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
   QTest::addColumn<QString>("type");
   QTest::addColumn<QStringList>("values");  // as the frame writes them; "" = NULL
-  QTest::addColumn<bool>("scaled");
+  QTest::addColumn<bool>("wide");
   QTest::newRow("the narrowest exact decimal")
-      << "DECIMAL(16,2)" << QStringList{"99999999999999.99", "-99999999999999.99", "", "0.00", "0.05"} << true;
+      << "DECIMAL(16,2)" << QStringList{"99999999999999.99", "-99999999999999.99", "", "0.00", "0.05"} << false;
   QTest::newRow("18 digits after the point")
       << "DECIMAL(18,18)" << QStringList{"0.999999999999999999", "-0.000000000000000001", "", "0.000000000000000000"}
-      << true;
+      << false;
   QTest::newRow("18 digits, scale 0") << "DECIMAL(18,0)"
-                                      << QStringList{"999999999999999999", "-999999999999999999", "", "0"} << true;
+                                      << QStringList{"999999999999999999", "-999999999999999999", "", "0"} << false;
   QTest::newRow("38 wide, values of 18 digits")
-      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-99999999.9999999999", "", "0.0000000000"} << true;
+      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-99999999.9999999999", "", "0.0000000000"} << false;
   QTest::newRow("38 wide, one value of 19 digits")
-      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-100000000.0000000000", ""} << false;
+      << "DECIMAL(38,10)" << QStringList{"99999999.9999999999", "-100000000.0000000000", ""} << true;
   QTest::newRow("more than 18 digits after the point, small values")
-      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "-0.00000000000000000001", ""} << true;
+      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "-0.00000000000000000001", ""} << false;
   QTest::newRow("more than 18 digits after the point, one too large")
-      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "0.01000000000000000000"} << false;
-  // Texts past 18 digits are sized by their digits: each power of ten, signs, and every digit after the point.
+      << "DECIMAL(38,20)" << QStringList{"0.00999999999999999999", "0.01000000000000000000"} << true;
+  // Values past 18 digits: each power of ten, signs, and every digit after the point.
   QTest::newRow("38 wide, 25 digits at the powers of ten") << "DECIMAL(38,10)"
                                                            << QStringList{"999999999999999.9999999999",
                                                                           "1000000000000000.0000000000",
@@ -369,24 +371,24 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
                                                                           "",
                                                                           "-123456789012345.1234567890",
                                                                           "0.0000000000"}
-                                                           << false;
+                                                           << true;
   QTest::newRow("38 digits, scale 0") << "DECIMAL(38,0)"
                                       << QStringList{"99999999999999999999999999999999999999", "-10", "9", "0", "",
                                                      "-99999999999999999999999999999999999999"}
-                                      << false;
+                                      << true;
   QTest::newRow("38 digits, all after the point")
       << "DECIMAL(38,38)"
       << QStringList{"0.12345678901234567890123456789012345678", "-0.00000000000000000000000000000000000001", "",
                      "0.00000000000000000000000000000000000000"}
-      << false;
-  QTest::newRow("every value missing") << "DECIMAL(38,10)" << QStringList{"", ""} << true;
-  QTest::newRow("no rows") << "DECIMAL(38,10)" << QStringList{} << true;
+      << true;
+  QTest::newRow("every value missing") << "DECIMAL(38,10)" << QStringList{"", ""} << false;
+  QTest::newRow("no rows") << "DECIMAL(38,10)" << QStringList{} << false;
 }
 
 void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   QFETCH(QString, type);
   QFETCH(QStringList, values);
-  QFETCH(bool, scaled);
+  QFETCH(bool, wide);
   const auto df = DataFrame::from_table(typed_values_table(type, values));
   QVERIFY(df->column_exact_decimal(0));
   const QString path = home_ + "/scaled.tvxf";
@@ -394,8 +396,9 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   QFile written(path);
   QVERIFY(written.open(QIODevice::ReadOnly));
   const QByteArray bytes = written.readAll();
-  QCOMPARE(bytes.contains("\"scaled\":"), scaled);
-  QCOMPARE(bytes.contains("\"ended\":true"), !scaled);
+  QVERIFY(bytes.contains("\"scaled\":"));
+  QCOMPARE(bytes.contains("\"wide\":true"), wide);
+  QVERIFY(!bytes.contains("\"ended\""));
   const auto back = Tvxf::read(path);
   QVERIFY(back->column_exact_decimal(0));
   QStringList got;
@@ -403,7 +406,8 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
   QCOMPARE(got, values);
   if (!values.isEmpty()) QCOMPARE(back->value_text(values.size() - 1, 1), QString::number(values.size() - 1));
   // Scaled values are read as integers, and stored again as the same type and values.
-  QCOMPARE(back->column(0).decimal_scale(), scaled ? engine::DecimalType::of(type)->scale : -1);
+  QCOMPARE(back->column(0).decimal_scale(), engine::DecimalType::of(type)->scale);
+  QCOMPARE(back->column(0).scaled_wide_values() != nullptr, wide);
   auto& eng = engine::Engine::instance();
   auto& con = eng.thread_connection();
   const auto source = df->table_handle();

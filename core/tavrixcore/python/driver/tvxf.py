@@ -50,7 +50,7 @@ def _missing_floats(name, index, n):
 
 def _texts_read(name, values):
     """The column entries a decimal column named `name` was read from ("offsets", "data", "validity": buffers or
-    None, "ended", "scaled") when `values` holds the very same objects, else None."""
+    None, "ended", "scaled", "wide") when `values` holds the very same objects, else None."""
     for objs, texts in _read_decimals.get(name, ()):
         if _same_objects(values, objs):
             return texts
@@ -160,19 +160,30 @@ def read_tvxf(path):
         return out
 
     def scaled_decimals(spec, valid):
-        """The Decimal values of 64-bit integers with spec["scaled"] digits after the point: each integer times
-        10**-scaled, exact (at most 19 digits in a context of 38), made a block of rows at a time."""
+        """The Decimal values of 64-bit integers (128-bit ones, low half first, with spec["wide"]) with
+        spec["scaled"] digits after the point: each integer times 10**-scaled, exact (at most 38 digits in a context
+        of 38), made a block of rows at a time."""
         scale = spec["scaled"]
         if type(scale) is not int or not 0 <= scale <= 38:
             raise ValueError("TVXF column %r: its decimal scale %r is out of range" % (spec.get("name"), scale))
-        ints = buf(spec["data"], "<i8", n)
+        wide = bool(spec.get("wide"))
+        if wide:
+            halves = buf(spec["data"], "<u8", 2 * n)
+            low, high = halves[0::2], halves[1::2].view("<i8")
+        else:
+            ints = buf(spec["data"], "<i8", n)
         unit = decimal.Decimal((0, (1,), -scale))
         out = np.empty(n, dtype=object)
         with decimal.localcontext(decimal.Context(prec=38, traps=[])):
             times = unit.__rmul__
             for lo in range(0, n, DECIMAL_BLOCK):
                 hi = min(n, lo + DECIMAL_BLOCK)
-                out[lo:hi] = np.fromiter(map(times, ints[lo:hi].tolist()), dtype=object, count=hi - lo)
+                if wide:
+                    part = high[lo:hi].astype(object) * (1 << 64) + low[lo:hi].astype(object)
+                    values = part.tolist()
+                else:
+                    values = ints[lo:hi].tolist()
+                out[lo:hi] = np.fromiter(map(times, values), dtype=object, count=hi - lo)
         if valid is not None:
             out[~valid] = None
         return out
@@ -203,7 +214,7 @@ def read_tvxf(path):
         if dt in ("object", "category"):
             if c.get("decimal"):  # an exact decimal, as pandas holds such numbers
                 b = bufs[c["data"]]
-                kept = {"data": memoryview(raw)[b["offset"] : b["offset"] + b["length"]], "validity": buf(vb, "u1", n), "ended": bool(c.get("ended")), "scaled": c.get("scaled")}
+                kept = {"data": memoryview(raw)[b["offset"] : b["offset"] + b["length"]], "validity": buf(vb, "u1", n), "ended": bool(c.get("ended")), "scaled": c.get("scaled"), "wide": bool(c.get("wide"))}
                 if c.get("scaled") is not None:
                     vals = scaled_decimals(c, valid)
                     kept["offsets"] = None
@@ -440,6 +451,8 @@ def frame_parts(df):
                     col["ended"] = True
                 if same["scaled"] is not None:
                     col["scaled"] = same["scaled"]
+                if same["wide"]:
+                    col["wide"] = True
                 columns.append(col)
                 continue
             values = s.tolist()

@@ -760,6 +760,11 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step_data() {
   QTest::newRow("the same values in another order")
       << "DECIMAL(21,1)" << halves << "def f(df):\n    df['v'] = df['v'].values[::-1]\n    return df\n"
       << "DECIMAL(21,1)" << QStringList{"499999.5", "", "-1.0", "0.5", "0.0"};
+  QTest::newRow("38 digits in another order")
+      << "DECIMAL(38,0)" << d38_0 << "def f(df):\n    df['v'] = df['v'].values[::-1]\n    return df\n"
+      << "DECIMAL(38,0)"
+      << QStringList{"-1", "0", "", "-99999999999999999999999999999999999999",
+                     "99999999999999999999999999999999999999"};
   QTest::newRow("values beyond the source's width")
       << "DECIMAL(20,2)" << QStringList{"123456789012345678.25", "", "-1.00"}
       << "def f(df):\n    df['v'] = df['v'] * 1000\n    return df\n"
@@ -832,7 +837,7 @@ void TestPythonBridge::exact_decimals_of_many_rows_keep_their_rows_data() {
   QTest::addColumn<int>("rows");
   QTest::addColumn<QString>("missing");                     // the rows whose value is NULL
   QTest::addColumn<QString>("value");                       // of row i
-  const QString wide = "i * 1234567.0000000001 - 7000.25";  // past 18 digits: texts
+  const QString wide = "i * 1234567.0000000001 - 7000.25";  // past 18 digits: 128-bit integers
   const QString edges = "i % 997 = 5 OR i IN (0, 8191, 8192, 16383, 16384, 19999)";
   QTest::newRow("a part block at the end, missing values at the edges") << 20000 << edges << wide;
   QTest::newRow("whole blocks, none missing") << 16384 << "false" << wide;

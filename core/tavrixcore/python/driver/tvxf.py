@@ -1,10 +1,12 @@
 """TVXF frames: a pandas frame read from and written to the application's column file."""
 
 import decimal
+import functools
 import json
 import math
 import os
 import struct
+import sys
 
 MAGIC = b"TVXF"
 
@@ -168,8 +170,10 @@ def read_tvxf(path):
             raise ValueError("TVXF column %r: its decimal scale %r is out of range" % (spec.get("name"), scale))
         wide = bool(spec.get("wide"))
         if wide:
-            halves = buf(spec["data"], "<u8", 2 * n)
-            low, high = halves[0::2], halves[1::2].view("<i8")
+            octets = buf(spec["data"], "u1", 16 * n)
+            negative = buf(spec["data"], "<i8", 2 * n)[1::2] < 0
+            # int.from_bytes reads big-endian by default from Python 3.11 on
+            from_bytes = int.from_bytes if sys.version_info >= (3, 11) else functools.partial(int.from_bytes, byteorder="big")
         else:
             ints = buf(spec["data"], "<i8", n)
         unit = decimal.Decimal((0, (1,), -scale))
@@ -179,8 +183,12 @@ def read_tvxf(path):
             for lo in range(0, n, DECIMAL_BLOCK):
                 hi = min(n, lo + DECIMAL_BLOCK)
                 if wide:
-                    part = high[lo:hi].astype(object) * (1 << 64) + low[lo:hi].astype(object)
-                    values = part.tolist()
+                    # Each value's 16 bytes turned big-endian, read unsigned, and the negative ones moved down
+                    # by 2**128: far fewer operations on Python integers than joining the halves.
+                    big = np.ascontiguousarray(octets[16 * lo : 16 * hi].reshape(hi - lo, 16)[:, ::-1])
+                    values = list(map(from_bytes, big.view("V16").ravel().tolist()))
+                    for i in np.flatnonzero(negative[lo:hi]).tolist():
+                        values[i] -= 1 << 128
                 else:
                     values = ints[lo:hi].tolist()
                 out[lo:hi] = np.fromiter(map(times, values), dtype=object, count=hi - lo)

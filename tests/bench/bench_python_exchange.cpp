@@ -7,8 +7,9 @@
 //
 // The number column c_num comes in kinds: `double` (DOUBLE), `decimal` (i * 0.5, which the engine types
 // DECIMAL(21,1): an exact decimal, Decimal values in pandas) and `decimal38` (DECIMAL(38,10) values of 25 digits,
-// more than the 18 that go to Python as 64-bit integers). Each run times every kind asked for in turn. The step is timed
-// on a worksheet of the Parquet file too (the load outside the clock; from the step to the worksheet's new rows).
+// more than the 18 that go to Python as 64-bit integers: they go as 128-bit ones). Each run times every kind asked
+// for in turn. The step is timed on a worksheet of the Parquet file too (the load outside the clock; from the step to
+// the worksheet's new rows).
 // The report gives each decimal kind's step, and its worksheet step, over the double kind's, paired per run
 // (median, least and most). The result's rows and its c_num type are checked against the source's. One untimed step
 // first starts the waiting process, and each timed run starts once the next waiting process has its packages

@@ -59,6 +59,8 @@ class TableHandle {
 
   const QString& name() const { return name_; }
   const std::shared_ptr<Database>& database() const { return db_; }
+  // The stored table that holds this one's data: itself, or for a view the stored table under its base.
+  const TableHandle& stored() const { return base_ ? base_->stored() : *this; }
   QString quoted_name() const;
   qint64 row_count() const { return row_count_; }
   const std::vector<ColumnMeta>& columns() const { return columns_; }

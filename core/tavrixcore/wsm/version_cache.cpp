@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -16,9 +18,12 @@ namespace tavrixcore {
 
 namespace {
 
-qint64 cells(const engine::TableHandlePtr& t) {
-  return t ? std::max<qint64>(0, t->row_count()) * static_cast<qint64>(t->columns().size()) : 0;
+// The cells of the stored table that holds `t`'s data.
+qint64 cells(const engine::TableHandle& t) {
+  const engine::TableHandle& s = t.stored();
+  return std::max<qint64>(0, s.row_count()) * static_cast<qint64>(s.columns().size());
 }
+qint64 cells(const engine::TableHandlePtr& t) { return t ? cells(*t) : 0; }
 
 }  // namespace
 
@@ -80,7 +85,7 @@ void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr tab
     // The load itself, or a list that cannot be keyed: nothing to keep beside the others.
     return;
   }
-  base_cells_ = std::max(cells(load), cells(table));
+  load_ = load;
   // A checkpoint when no kept checkpoint (nor the load) lies within checkpoint_every steps before it.
   qsizetype nearest = 0;
   for (const Version& v : versions_)
@@ -89,29 +94,37 @@ void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr tab
       nearest = v.keys.size();
   const bool checkpoint = checkpoint_every_ > 0 && max_checkpoints_ > 0 && keys.size() - nearest >= checkpoint_every_;
   versions_.push_back({keys, std::move(table), checkpoint});
-  trim(base_cells_);
+  trim();
 }
 
-void VersionCache::trim(qint64 base_cells) {
+void VersionCache::trim() {
   if (versions_.empty()) return;
-  // The newest stays; the recent versions and the checkpoints before it each have their own budget.
-  const qint64 limit = static_cast<qint64>(size_factor_ * static_cast<double>(base_cells));
-  const qint64 checkpoint_limit = 2 * limit;
-  auto over = [&](bool checkpoints) {
-    qint64 n = 0, count = 0;
-    for (size_t i = 0; i + 1 < versions_.size(); ++i)
-      if (versions_[i].checkpoint == checkpoints) {
-        n += cells(versions_[i].table);
-        ++count;
-      }
-    return checkpoints ? count > max_checkpoints_ || n > checkpoint_limit : count > max_versions_ || n > limit;
-  };
-  for (const bool checkpoints : {false, true})
-    while (over(checkpoints)) {
-      const auto oldest = std::find_if(versions_.begin(), versions_.end() - 1,
-                                       [&](const Version& v) { return v.checkpoint == checkpoints; });
-      versions_.erase(oldest);
+  const auto load = load_.lock();
+  const double size = static_cast<double>(std::max(cells(load), cells(versions_.back().table)));
+  // The stored tables already paid for: the load's and the newest version's are not the history's.
+  std::unordered_set<const engine::TableHandle*> held{&versions_.back().table->stored()};
+  if (load) held.insert(&load->stored());
+  std::vector<bool> keep(versions_.size(), false);
+  keep.back() = true;
+  // The recent versions first, then the checkpoints, each newest first within its own count and size.
+  for (const bool checkpoints : {false, true}) {
+    const int max_count = checkpoints ? max_checkpoints_ : max_versions_;
+    const auto limit = static_cast<qint64>((checkpoints ? checkpoint_factor_ : size_factor_) * size);
+    qint64 used = 0;
+    int count = 0;
+    for (size_t i = versions_.size() - 1; i-- > 0;) {
+      if (versions_[i].checkpoint != checkpoints) continue;
+      const engine::TableHandle* t = &versions_[i].table->stored();
+      const qint64 added = held.contains(t) ? 0 : cells(*t);
+      if (count >= max_count || used + added > limit) continue;
+      keep[i] = true;
+      ++count;
+      used += added;
+      held.insert(t);
     }
+  }
+  for (size_t i = versions_.size(); i-- > 0;)
+    if (!keep[i]) versions_.erase(versions_.begin() + static_cast<qsizetype>(i));
 }
 
 std::optional<VersionCache::Version> VersionCache::find(const QList<QByteArray>& keys, qsizetype min_steps) const {
@@ -134,13 +147,14 @@ std::optional<QList<QByteArray>> VersionCache::keys_of_table(const engine::Table
 void VersionCache::set_budget(int max_versions, double size_factor) {
   max_versions_ = std::max(0, max_versions);
   size_factor_ = std::max(0.0, size_factor);
-  trim(base_cells_);
+  trim();
 }
 
-void VersionCache::set_checkpoints(int checkpoint_every, int max_checkpoints) {
+void VersionCache::set_checkpoints(int checkpoint_every, int max_checkpoints, double checkpoint_factor) {
   checkpoint_every_ = std::max(0, checkpoint_every);
   max_checkpoints_ = std::max(0, max_checkpoints);
-  trim(base_cells_);
+  checkpoint_factor_ = std::max(0.0, checkpoint_factor);
+  trim();
 }
 
 void VersionCache::drop_checkpoints() {
@@ -178,6 +192,16 @@ bool VersionCache::memory_short_in(std::string_view text) {
   };
   const qint64 total = figure("MemTotal:"), available = figure("MemAvailable:");
   return total > 0 && available >= 0 && available < total / 10;
+}
+
+qint64 VersionCache::held_cells() const {
+  if (versions_.empty()) return 0;
+  std::unordered_set<const engine::TableHandle*> seen{&versions_.back().table->stored()};
+  if (const auto load = load_.lock()) seen.insert(&load->stored());
+  qint64 n = 0;
+  for (const Version& v : versions_)
+    if (seen.insert(&v.table->stored()).second) n += cells(v.table);
+  return n;
 }
 
 qsizetype VersionCache::checkpoints() const {

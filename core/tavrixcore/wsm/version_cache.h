@@ -20,12 +20,20 @@ using TableHandlePtr = std::shared_ptr<TableHandle>;
 // the nearest version already made instead of the load. A version is keyed by the steps after the load that made
 // it, one hash per step (its failure mark left out, its trust kept). A kept version is the data as computed then,
 // which is what the user saw: a replay reuses it whatever its steps do (clock functions, code, other sources).
-// Versions are dropped oldest first beyond the budget: at most max_versions besides the newest, holding at most
-// size_factor times the cells of the larger of the load and the newest version. Besides them, a version at least
-// checkpoint_every steps past the nearest checkpoint it continues (or the load) stays as a checkpoint, so that a
-// replay far back (undo after undo, also past a sort that replaced earlier ones) runs about that many steps at
-// most: at most max_checkpoints of them, oldest dropped first, holding at most twice size_factor times those
-// cells. Not locked: its owner's lock.
+//
+// What the history holds: engine tables in memory. Each stored table counts once, by its cells (rows x
+// columns); a version that is a view (renamed or deleted columns) costs nothing of its own but keeps the stored
+// table under it, which counts. The load and the newest version (the data shown) are not the history's.
+// Its budget is tied to the sheet's size S, the cells of the larger of the load and the newest version:
+//  - recent versions, newest first: at most max_versions (2) of them within size_factor (2.5) x S, so that
+//    Undo, a second Undo in a row and Redo each find their version;
+//  - checkpoints: a version at least checkpoint_every (10) steps past the nearest checkpoint it continues (or the
+//    load) stays, so that a replay far back (undo after undo, also past a sort that replaced earlier ones) runs
+//    about that many steps at most: at most max_checkpoints (3), newest first, within checkpoint_factor (2.5) x S
+//    besides the tables the recent versions already hold.
+// So the history holds at most (size_factor + checkpoint_factor) x S (5 sheets by default) besides the load and
+// the data shown. A version beyond its budget is dropped, and with it its table unless a kept version's view
+// stands on it. When the machine is short of memory only the recent versions stay. Not locked: its owner's lock.
 class VersionCache {
  public:
   struct Version {
@@ -49,10 +57,10 @@ class VersionCache {
   std::optional<QList<QByteArray>> keys_of_table(const engine::TableHandlePtr& table) const;
   void clear() {
     versions_.clear();
-    base_cells_ = 0;
+    load_.reset();
   }
   void set_budget(int max_versions, double size_factor);
-  void set_checkpoints(int checkpoint_every, int max_checkpoints);
+  void set_checkpoints(int checkpoint_every, int max_checkpoints, double checkpoint_factor = 2.5);
   // Drops the checkpoints that are not the newest version (the engine is short of memory).
   void drop_checkpoints();
   // Whether the machine is short of memory (under a tenth of it available).
@@ -61,16 +69,19 @@ class VersionCache {
   static bool memory_short_in(std::string_view meminfo);
   qsizetype size() const { return static_cast<qsizetype>(versions_.size()); }
   qsizetype checkpoints() const;
+  // The cells of the stored tables the history holds besides the load and the newest version.
+  qint64 held_cells() const;
 
  private:
-  void trim(qint64 base_cells);
+  void trim();
 
   std::deque<Version> versions_;  // oldest first
-  int max_versions_ = 3;
-  double size_factor_ = 1.5;
+  std::weak_ptr<engine::TableHandle> load_;
+  int max_versions_ = 2;
+  double size_factor_ = 2.5;
   int checkpoint_every_ = 10;
   int max_checkpoints_ = 3;
-  qint64 base_cells_ = 0;  // the larger of the load and the newest version, at the last put
+  double checkpoint_factor_ = 2.5;
 };
 
 }  // namespace tavrixcore

@@ -161,6 +161,11 @@ std::pair<qsizetype, qsizetype> WorksheetManager::kept_versions() const {
   return {versions_->size(), versions_->checkpoints()};
 }
 
+qint64 WorksheetManager::history_cells() const {
+  TimedLock lock(state_mutex_);
+  return versions_->held_cells();
+}
+
 WorksheetManager::Snapshot WorksheetManager::snapshot() const {
   TimedLock lock(state_mutex_);
   if (closed_) throw Error(CLOSED_MSG);

@@ -136,15 +136,18 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::optional<WsFileWorker> saved_worker() const;
   // For tests and the engine side: the table of the current data (null before a load or after delete_()).
   std::shared_ptr<engine::TableHandle> current_table() const;
-  // How many versions besides the current one are kept, and how large they may be together (times the cells of
-  // the larger of the load and the current data). By default 3 and 1.5.
+  // The history's budget (VersionCache says what it holds): how many recent versions besides the current one are
+  // kept, and how large they may be together, and the checkpoints besides them (times the cells of the larger of
+  // the load and the current data). By default 2 and 2.5.
   void set_version_budget(int max_versions, double size_factor);
   // A version `checkpoint_every` steps past the nearest checkpoint before it stays as a checkpoint besides them,
-  // at most `max_checkpoints` (within twice the size factor): a replay far back runs from the nearest one. By
+  // at most `max_checkpoints` (within 2.5 times that size): a replay far back runs from the nearest one. By
   // default 10 and 3.
   void set_checkpoints(int checkpoint_every, int max_checkpoints);
   // For tests: how many versions and checkpoints are kept, the current one included.
   std::pair<qsizetype, qsizetype> kept_versions() const;
+  // The cells of the engine tables the history holds besides the load and the current data.
+  qint64 history_cells() const;
   // For tests: how many leading steps of the last run took a kept version instead of running.
   qsizetype last_reused_steps() const { return last_reused_steps_.load(); }
 

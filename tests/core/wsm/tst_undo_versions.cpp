@@ -346,6 +346,88 @@ class TestUndoVersions : public QObject {
     QCOMPARE(relations(), before);
   }
 
+  void undo_in_a_row_and_redo_take_kept_versions_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QList<Step> formulas;
+    for (int i = 0; i < 12; ++i)
+      formulas << formula(QStringLiteral("f%1").arg(i), QStringLiteral("col[id] + %1").arg(i));
+    QTest::newRow("twelve formulas") << formulas;
+    QList<Step> mixed;
+    for (int i = 0; i < 12; ++i)
+      mixed << (i % 4 == 0   ? sort(i % 8 ? "qty" : "price", i % 3 == 0)
+                : i % 4 == 1 ? filter(QStringLiteral("col[id] != %1").arg(i))
+                : i % 4 == 2 ? formula(QStringLiteral("f%1").arg(i), QStringLiteral("col[qty] * %1").arg(i))
+                             : rename_col(QStringLiteral("f%1").arg(i - 1), QStringLiteral("g%1").arg(i)));
+    QTest::newRow("sorts, filters, formulas and renames") << mixed;
+  }
+
+  // With the default budget, Undo, a second Undo in a row, Redo and a second Redo each take a kept version
+  // instead of running steps again, and give a full replay's rows.
+  void undo_in_a_row_and_redo_take_kept_versions() {
+    QFETCH(QList<Step>, steps);
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv_)).success);
+    for (const Step& s : steps) QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+    const qsizetype n = steps.size();
+    for (const qsizetype to : {n - 1, n - 2}) {
+      QVERIFY(all_ok(wsm->run_step_list(steps.mid(0, to), true)));
+      QCOMPARE(wsm->last_reused_steps(), to);
+      QCOMPARE(contents(wsm), full_replay(steps.mid(0, to)));
+    }
+    for (const qsizetype to : {n - 1, n}) {
+      QVERIFY(all_ok(wsm->run_step_list({steps[to - 1]}, false)));
+      QCOMPARE(wsm->last_reused_steps(), qsizetype(1));
+      QCOMPARE(contents(wsm), full_replay(steps.mid(0, to)));
+    }
+    wsm->delete_();
+  }
+
+  // A version that is a view (renamed or deleted columns) keeps the table under it and costs nothing besides:
+  // a history of views over the current data's table holds no cells, and the budget does not drop them.
+  void views_over_one_table_count_once() {
+    auto wsm = loaded(3, 1.0);
+    QVERIFY(all_ok(wsm->run_step_list({sort("price", true)}, false)));
+    QVERIFY(all_ok(wsm->run_step_list({rename_col("cat", "kind")}, false)));
+    QVERIFY(all_ok(wsm->run_step_list({rename_col("note", "memo")}, false)));
+    QVERIFY(all_ok(wsm->run_step_list({tavrix_test::delete_columns({"ts"})}, false)));
+    QCOMPARE(wsm->kept_versions().first, qsizetype(4));
+    QCOMPARE(wsm->history_cells(), qint64(0));
+    // Undo to the sort takes its version; the views over it stay for Redo.
+    QVERIFY(all_ok(wsm->run_step_list({sort("price", true)}, true)));
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(1));
+    QCOMPARE(wsm->history_cells(), qint64(0));
+    wsm->delete_();
+  }
+
+  // However long the history, the tables it holds besides the load and the current data stay within the recent
+  // versions' and the checkpoints' shares of the sheet's size (2.5 times each by default).
+  void the_history_stays_within_its_budget() {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    wsm->set_checkpoints(3, 3);
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv_)).success);
+    const auto cells = [](const engine::TableHandlePtr& t) {
+      return t->stored().row_count() * static_cast<qint64>(t->stored().columns().size());
+    };
+    const qint64 load_cells = cells(wsm->current_table());
+    qint64 most = 0;
+    for (int i = 0; i < 40; ++i) {
+      const Step s = i % 5 == 0   ? sort(i % 2 ? "qty" : "price", i % 3 == 0)
+                     : i % 5 == 1 ? formula(QStringLiteral("f%1").arg(i), QStringLiteral("col[qty] + %1").arg(i))
+                     : i % 5 == 2 ? rename_col(QStringLiteral("f%1").arg(i - 1), QStringLiteral("g%1").arg(i))
+                     : i % 5 == 3 ? filter(QStringLiteral("col[id] != %1").arg(i))
+                                  : tavrix_test::delete_columns({QStringLiteral("g%1").arg(i - 2)});
+      QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+      const qint64 size = std::max(load_cells, cells(wsm->current_table()));
+      QVERIFY2(
+          wsm->history_cells() <= 5 * size,
+          qPrintable(
+              QStringLiteral("step %1: %2 cells held for a sheet of %3").arg(i).arg(wsm->history_cells()).arg(size)));
+      most = std::max(most, wsm->history_cells());
+    }
+    QVERIFY(most > 0);
+    wsm->delete_();
+  }
+
   // The memory check after each step reads the kernel's figures (kB) from the first lines of /proc/meminfo.
   void memory_short_of_the_kernel_s_figures_data() {
     QTest::addColumn<QByteArray>("meminfo");

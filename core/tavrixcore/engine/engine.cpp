@@ -52,6 +52,8 @@ void Engine::remove_stale_spill_dirs(const QString& own_dir) {
   }
 }
 
+void Engine::give_back_free_memory() { malloc_trim(0); }
+
 Engine::Engine() {
   // Batches of rows and their text are allocated and freed megabytes at a time on many threads. The C library's
   // own thresholds rise to these values only once it happens to free a block that large; until then it hands

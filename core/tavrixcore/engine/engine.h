@@ -23,6 +23,9 @@ class Engine {
   const QString& spill_dir() const { return spill_dir_; }
   // Removes the spill folders of processes that are gone, beside own_dir in the application's spill folder.
   static void remove_stale_spill_dirs(const QString& own_dir);
+  // Gives the memory the C library holds free (in every thread's heap) back to the system, e.g. after a
+  // worksheet's tables were dropped; the engine's own allocator gives its back by itself within seconds.
+  static void give_back_free_memory();
 
   // A table name not used before in this process: "<prefix>_<n>".
   QString new_table_name(const QString& prefix);

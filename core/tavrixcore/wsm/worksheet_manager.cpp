@@ -725,17 +725,21 @@ void WorksheetManager::cancel_running_code() { code_cancel_->cancel(); }
 
 void WorksheetManager::delete_() {
   code_cancel_->cancel();
-  TimedLock lock(state_mutex_);
-  if (closed_.exchange(true)) return;
-  load_table_.reset();
-  current_table_.reset();
-  versions_->clear();
-  unique_values_cache_.clear();
-  unique_count_cache_.clear();
-  if (ws_) {
-    ws_->set_df(DataFrame::empty_frame());
-    ws_->set_original_df(nullptr);
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_.exchange(true)) return;
+    load_table_.reset();
+    current_table_.reset();
+    versions_->clear();
+    unique_values_cache_.clear();
+    unique_count_cache_.clear();
+    if (ws_) {
+      ws_->set_df(DataFrame::empty_frame());
+      ws_->set_original_df(nullptr);
+    }
   }
+  // The worksheet's tables are dropped unless a job still reads one; what their pages took goes back.
+  Engine::give_back_free_memory();
 }
 
 }  // namespace tavrixcore

@@ -34,8 +34,9 @@
 // fresh replay of the same steps. Its rows give the time after 100 steps against the time after 1.
 //
 // The history_memory family builds the same 100-step history in one fresh process and reports that process's own
-// resident memory (VmRSS) after the load, after the steps, right after the worksheet is closed and 3 s later, with
-// the versions and checkpoints the history kept.
+// resident memory (VmRSS) after the load, after the steps and 3 s later, right after the worksheet is closed and
+// 3 s later, with the engine's in-memory tables, the versions and checkpoints the history kept and the cells of
+// the tables it holds (its budget: VersionCache).
 //
 // The sum families time a Group By (by cat), a daily Time Sample and a Quick Pivot (cat by flag) summing one column,
 // after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
@@ -70,6 +71,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_history.h"
 #include "models/tvxtm.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -809,33 +811,6 @@ class HistorySheet {
   QList<std::pair<Step, std::optional<Replacement>>> undone_;
 };
 
-// The user's i-th action of a history: a cycle of ten kinds over the generated columns.
-Step history_action(int i) {
-  const QString n = QString::number(i);
-  switch (i % 10) {
-    case 0:
-      return formula_step("t" + n, "col[qty] * 2 + " + n);
-    case 1:
-      return filter_step("col[qty] != " + QString::number(i % 1000));
-    case 2:
-      return ws_steps::rename_column_step("t" + QString::number(i - 2), "u" + n);
-    case 3:
-      return sort_step({i % 20 == 3 ? "price" : "qty"}, {i % 20 == 3});
-    case 4:
-      return formula_step("v" + n, "col[price] + " + n);
-    case 5:
-      return ws_steps::update_values_step(QStringLiteral("qty"), qint64(i % 1000), qint64(i % 1000 + 1));
-    case 6:
-      return ws_steps::delete_columns_step({"u" + QString::number(i - 4), "v" + QString::number(i - 2)});
-    case 7:
-      return filter_step("col[price] > " + QString::number(i / 1000.0));
-    case 8:
-      return formula_step("w", "LEN(col[cat]) + " + n);
-    default:
-      return ws_steps::delete_columns_step({QStringLiteral("w")});
-  }
-}
-
 // An order-sensitive digest of every row of the worksheet's data (labels left out).
 QString full_digest(DbConnection& con, const WorksheetManager& wsm) {
   TableHandlePtr t = Engine::instance().table_of(con, *wsm.ws()->df());
@@ -863,7 +838,7 @@ int run_history_phase(const QString& dir, const QString& arg) {
     HistorySheet sheet(wsm);
     const bool again = what == QLatin1String("undo_again");
     const int before = what == QLatin1String("sort") || again ? steps : steps - 1;
-    for (int i = 0; sheet.steps() < before; ++i) sheet.act(history_action(i));
+    for (int i = 0; sheet.steps() < before; ++i) sheet.act(bench_history::action(i));
     const Step last = formula_step(QStringLiteral("last"), QStringLiteral("col[qty] + 1"));
     if (what != QLatin1String("sort")) sheet.act(last);
     if (what == QLatin1String("redo") || again) sheet.undo();
@@ -909,39 +884,76 @@ double own_rss_mb() {
   return -1;
 }
 
+// The engine's in-memory tables now, in MB: the load, the current data and the history's versions.
+double engine_tables_mb() {
+  return Engine::instance()
+             .thread_connection()
+             .query_value(QStringLiteral(
+                 "SELECT coalesce(sum(memory_usage_bytes), 0) FROM duckdb_memory() WHERE tag = 'IN_MEMORY_TABLE'"))
+             .toDouble() /
+         1048576.0;
+}
+
 // Child side of the history's memory: the process's own resident memory after the load, after `arg` steps of the
-// history, right after the worksheet is closed (as closing its tab does) and 3 s later, and the versions and
-// checkpoints the history kept.
+// history (each on a thread of its own, as the tab runs them, the grid's first page read after it) and 3 s later,
+// right after the worksheet is closed (as closing its tab does) and 3 s later; the engine's in-memory tables
+// after the steps and after the close; the versions and checkpoints the history kept and the cells of the tables
+// it holds besides the load and the current data, against the current data's cells.
 int run_history_memory_phase(const QString& dir, const QString& arg) {
   const int steps = arg.toInt();
   const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
-  double loaded = 0, after = 0, closed = 0;
-  qint64 versions = 0, checkpoints = 0;
+  double loaded = 0, after = 0, steps_idle = 0, tables_mb = 0, closed = 0, close_ms = 0;
+  qint64 versions = 0, checkpoints = 0, history_cells = 0, sheet_cells = 0;
   {
     auto wsm = WorksheetManager::create({}, SamplingSettings());
     if (!wsm->load(std::make_shared<LocalFileConnConf>(csv)).success) return 1;
     loaded = own_rss_mb();
-    try {
-      HistorySheet sheet(wsm);
-      for (int i = 0; sheet.steps() < steps; ++i) sheet.act(history_action(i));
-    } catch (const Error& e) {
-      std::printf("fail %s\n", qPrintable(e.message()));
+    QString failure;
+    HistorySheet sheet(wsm);
+    for (int i = 0; sheet.steps() < steps && failure.isEmpty(); ++i) {
+      // As the tab runs them: each action on a thread of its own, then the grid's first page.
+      std::unique_ptr<QThread> job(QThread::create([&] {
+        try {
+          sheet.act(bench_history::action(i));
+        } catch (const Error& e) {
+          failure = e.message();
+        }
+      }));
+      job->start();
+      job->wait();
+      TVXTM model(wsm->ws(), std::const_pointer_cast<DataFrame>(wsm->ws()->df()));
+      for (int r = 0; r < std::min(model.rowCount(), PAGE); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) model.data(model.index(r, c));
+    }
+    if (!failure.isEmpty()) {
+      std::printf("fail %s\n", qPrintable(failure));
       return 1;
     }
     after = own_rss_mb();
+    QThread::msleep(3000);
+    steps_idle = own_rss_mb();
+    tables_mb = engine_tables_mb();
+    history_cells = wsm->history_cells();
+    sheet_cells = wsm->ws()->df()->row_count() * wsm->ws()->df()->column_count();
     const auto [v, c] = wsm->kept_versions();
     versions = v;
     checkpoints = c;
+    QElapsedTimer closing;
+    closing.start();
     wsm->delete_();
+    close_ms = static_cast<double>(closing.nsecsElapsed()) / 1e6;
   }
   closed = own_rss_mb();
   // The engine's allocator gives freed memory back to the system after a short delay.
   QThread::msleep(3000);
   const double idle = own_rss_mb();
   std::printf(
-      "rss_loaded_mb=%.0f rss_steps_mb=%.0f rss_closed_mb=%.0f rss_closed_idle_3s_mb=%.0f versions=%lld "
-      "checkpoints=%lld\n",
-      loaded, after, closed, idle, static_cast<long long>(versions), static_cast<long long>(checkpoints));
+      "rss_loaded_mb=%.0f rss_steps_mb=%.0f rss_steps_idle_3s_mb=%.0f rss_closed_mb=%.0f rss_closed_idle_3s_mb=%.0f "
+      "engine_tables_mb=%.0f engine_tables_closed_mb=%.0f versions=%lld checkpoints=%lld history_cells=%lld "
+      "sheet_cells=%lld close_ms=%.1f\n",
+      loaded, after, steps_idle, closed, idle, tables_mb, engine_tables_mb(), static_cast<long long>(versions),
+      static_cast<long long>(checkpoints), static_cast<long long>(history_cells), static_cast<long long>(sheet_cells),
+      close_ms);
   return 0;
 }
 

@@ -7,10 +7,18 @@
 // scatter (a chart of two columns, as the Graph command asks for it), each `runs` times (default 3; medians and
 // the largest block). A Quick Stats or chart tab is closed after it opened: its object and jobs must be gone.
 //
-// Run: build/bench/bench_user_steps [rows] [runs]
+// With `history`, the tab instead takes 100 actions of a user's history (formulas, filters, renames, changed values,
+// deleted columns and quick sorts) through its commands; then Undo, a second Undo in a row, Redo and a second Redo
+// at step 100, `runs` times; then the tab is closed and the file opened again. It reports the process's own
+// resident memory (VmRSS) after the load, after the steps and 3 s later, right after the close, 3 s later and
+// after the second load, with the versions and checkpoints the history kept and the cells of the tables it holds
+// besides the load and the current data, against the current data's cells.
+//
+// Run: build/bench/bench_user_steps [rows] [runs] [history]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTableView>
@@ -20,9 +28,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench_history.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/signal_registry.h"
@@ -126,6 +136,15 @@ void generate(const QString& path, qint64 rows) {
                   .arg(engine::quote_literal(path)));
 }
 
+// The process's own resident memory now, in MB (VmRSS).
+double own_rss_mb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -180,12 +199,98 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the generated file did not load\n");
     return 1;
   }
+  auto grid = [&]() -> QWidget* { return tab->ui ? tab->ui->table_view->viewport() : nullptr; };
+  if (argc > 3 && std::strcmp(argv[3], "history") == 0) {
+    const auto user_steps = [&] { return tab->wsm()->ws()->steps_without_load_step(); };
+    // The command ran: the tab is idle again with another step list.
+    const auto changed_from = [&](const QList<Step>& before) {
+      return [&, before] {
+        const QList<Step> now = user_steps();
+        return tab->ready() && !(now.size() == before.size() && ws_steps::starts_with_steps(now, before));
+      };
+    };
+    const double loaded_mb = own_rss_mb();
+    for (int i = 0; user_steps().size() < 100; ++i) {
+      const Step step = bench_history::action(i);
+      const Timing t = measure(
+          *win, watch,
+          [&] {
+            if (step.step_type == StepType::SORT)
+              tab->core->run_sort(step);
+            else
+              WSTabTestAccess::run_step(*tab, step);
+          },
+          changed_from(user_steps()), grid);
+      if (t.seconds < 0) {
+        std::printf("action %d failed (did not end or repaint)\n", i);
+        return 1;
+      }
+    }
+    const double steps_mb = own_rss_mb();
+    QTest::qWait(3000);
+    const double steps_idle_mb = own_rss_mb();
+    const auto [versions, checkpoints] = tab->wsm()->kept_versions();
+    const qint64 history_cells = tab->wsm()->history_cells();
+    const qint64 sheet_cells = tab->wsm()->ws()->df()->row_count() * tab->wsm()->ws()->df()->column_count();
+    std::printf("rows: %lld, %d runs at step %lld; seconds from command to repaint, longest event-loop block\n",
+                static_cast<long long>(rows), runs, static_cast<long long>(user_steps().size()));
+    std::printf("%-12s %9s %9s %9s %12s\n", "command", "median s", "min s", "max s", "blocked ms");
+    const char* names[] = {"undo", "undo_again", "redo", "redo_again"};
+    std::vector<std::vector<double>> secs(4);
+    std::vector<double> worst(4, 0);
+    for (int run = 0; run < runs; ++run)
+      for (int c = 0; c < 4; ++c) {
+        const Timing t = measure(
+            *win, watch, [&] { c < 2 ? tab->on_undo() : tab->on_redo(); }, changed_from(user_steps()), grid);
+        if (t.seconds < 0) {
+          std::printf("%-12s failed (did not end or repaint)\n", names[c]);
+          return 1;
+        }
+        secs[c].push_back(t.seconds);
+        worst[c] = std::max(worst[c], t.blocked_ms);
+      }
+    for (int c = 0; c < 4; ++c)
+      std::printf("%-12s %9.3f %9.3f %9.3f %12.1f\n", names[c], median(secs[c]),
+                  *std::min_element(secs[c].begin(), secs[c].end()), *std::max_element(secs[c].begin(), secs[c].end()),
+                  worst[c]);
+    // Closed as its tab's close button closes it; its object and jobs go.
+    QPointer<Tab> closing(tab);
+    win->tab_registry->close_tab(tab, -1, -1, false);
+    tavrix_test::wait_until(
+        [&] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return !closing && threads_idle(*win);
+        },
+        30000);
+    const double closed_mb = own_rss_mb();
+    QTest::qWait(3000);
+    const double idle_mb = own_rss_mb();
+    TabManagerTestAccess::explore_2_ok(
+        *win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(csv, QStringLiteral("ALL")), nullptr,
+                                           nullptr, nullptr, std::make_shared<SamplingSettings>()));
+    tavrix_test::wait_until(
+        [&] {
+          tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
+          return tab && tab->ready() && tab->wsm()->ws() && tab->wsm()->ws()->df() &&
+                 tab->wsm()->ws()->df()->row_count() == rows && threads_idle(*win);
+        },
+        600000);
+    std::printf(
+        "rss_loaded_mb=%.0f rss_steps_mb=%.0f rss_steps_idle_3s_mb=%.0f rss_closed_mb=%.0f rss_closed_idle_3s_mb=%.0f "
+        "rss_reopened_mb=%.0f versions=%lld checkpoints=%lld history_cells=%lld sheet_cells=%lld closed=%s\n",
+        loaded_mb, steps_mb, steps_idle_mb, closed_mb, idle_mb, own_rss_mb(), static_cast<long long>(versions),
+        static_cast<long long>(checkpoints), static_cast<long long>(history_cells), static_cast<long long>(sheet_cells),
+        closing ? "no" : "yes");
+    std::fflush(stdout);
+    win.reset();
+    starter.reset();
+    return 0;
+  }
   std::printf("rows: %lld, %d runs per command; seconds from command to repaint (median), longest event-loop block\n",
               static_cast<long long>(rows), runs);
   std::printf("%-12s %9s %12s\n", "command", "s", "blocked ms");
   std::printf("%-12s %9.3f %12.1f\n", "load", load.seconds, load.blocked_ms);
 
-  auto grid = [&]() -> QWidget* { return tab->ui ? tab->ui->table_view->viewport() : nullptr; };
   auto steps = [&] { return tab->wsm()->ws()->step_list().size(); };
   auto back_on = [&](qsizetype n) { return [&, n] { return tab->ready() && steps() == n; }; };
   const int qty = tab->wsm()->ws()->df()->column_index(QStringLiteral("qty"));

@@ -8,8 +8,8 @@
 // the largest block). A Quick Stats or chart tab is closed after it opened: its object and jobs must be gone.
 //
 // With `history`, the tab instead takes 100 actions of a user's history (formulas, filters, renames, changed values,
-// deleted columns and quick sorts) through its commands; then Undo, a second Undo in a row, Redo and a second Redo
-// at step 100, `runs` times; then the tab is closed and the file opened again. It reports the process's own
+// deleted columns and quick sorts) through its commands; then three Undos in a row and three Redos from step 100,
+// `runs` times; then the tab is closed and the file opened again. It reports the process's own
 // resident memory (VmRSS) after the load, after the steps and 3 s later, right after the close, 3 s later and
 // after the second load, with the versions and checkpoints the history kept and the cells of the tables it holds
 // besides the load and the current data, against the current data's cells.
@@ -235,13 +235,13 @@ int main(int argc, char** argv) {
     std::printf("rows: %lld, %d runs at step %lld; seconds from command to repaint, longest event-loop block\n",
                 static_cast<long long>(rows), runs, static_cast<long long>(user_steps().size()));
     std::printf("%-12s %9s %9s %9s %12s\n", "command", "median s", "min s", "max s", "blocked ms");
-    const char* names[] = {"undo", "undo_again", "redo", "redo_again"};
-    std::vector<std::vector<double>> secs(4);
-    std::vector<double> worst(4, 0);
+    const char* names[] = {"undo", "undo_again", "undo_third", "redo", "redo_again", "redo_third"};
+    std::vector<std::vector<double>> secs(6);
+    std::vector<double> worst(6, 0);
     for (int run = 0; run < runs; ++run)
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < 6; ++c) {
         const Timing t = measure(
-            *win, watch, [&] { c < 2 ? tab->on_undo() : tab->on_redo(); }, changed_from(user_steps()), grid);
+            *win, watch, [&] { c < 3 ? tab->on_undo() : tab->on_redo(); }, changed_from(user_steps()), grid);
         if (t.seconds < 0) {
           std::printf("%-12s failed (did not end or repaint)\n", names[c]);
           return 1;
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         secs[c].push_back(t.seconds);
         worst[c] = std::max(worst[c], t.blocked_ms);
       }
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 6; ++c)
       std::printf("%-12s %9.3f %9.3f %9.3f %12.1f\n", names[c], median(secs[c]),
                   *std::min_element(secs[c].begin(), secs[c].end()), *std::max_element(secs[c].begin(), secs[c].end()),
                   worst[c]);

@@ -63,6 +63,7 @@ QString record_signature_of(const QString& entry, const QByteArray& bytes) {
 
 const QString EXPORT_STEP_ENTRY = QStringLiteral("export_data_step.json");
 const QString MODEL_STEP_ENTRY = QStringLiteral("build_model_step.json");
+const QString DATA_ENTRY = QStringLiteral("data.parquet");
 
 // The cause of a failed write as the system names it (a full disk, a size limit), else `fallback`.
 QString write_reason(const QFileDevice& out, const QString& fallback) {
@@ -188,10 +189,27 @@ QJsonObject stored_rows(const WsFileData& data, const QString& path, QByteArray&
                      {"total_rows", total}};
 }
 
+// The origins of a stored table's text columns (bytes as base64, nested values as JSON), by column name; none when
+// it has none. Kept in the manifest by entry name, so that files written before open as they did.
+QJsonObject origins_json(const engine::TableHandle& table) {
+  QJsonObject out;
+  const QHash<QString, QString> origins = table.origins();
+  for (auto it = origins.cbegin(); it != origins.cend(); ++it) out.insert(it.key(), it.value());
+  return out;
+}
+
+void set_origins_of(engine::TableHandle& table, const QJsonObject& origins) {
+  QHash<QString, QString> h;
+  for (auto it = origins.constBegin(); it != origins.constEnd(); ++it)
+    if (it.value().isString() && !it.value().toString().isEmpty()) h.insert(it.key(), it.value().toString());
+  if (!h.isEmpty()) table.set_origins(h);
+}
+
 // The manifest of a worksheet file: its format, who saved it and when, its columns, where its rows are and the
 // signatures of its steps and step records.
 QJsonObject manifest_json(const WsFileContent& c, bool include_data, const QJsonObject& data_obj,
-                          const QString& steps_signature, const QJsonObject& record_signatures) {
+                          const QString& steps_signature, const QJsonObject& record_signatures,
+                          const QJsonObject& column_origins) {
   QJsonArray columns;
   for (const auto& [name, dtype] : c.columns) columns << QJsonObject{{"name", name}, {"dtype", dtype}};
   QJsonObject manifest{{"format", "tavrix-worksheet"},
@@ -207,6 +225,7 @@ QJsonObject manifest_json(const WsFileContent& c, bool include_data, const QJson
                        {"data", include_data ? QJsonValue(data_obj) : QJsonValue()},
                        {"signature", steps_signature},
                        {"record_signatures", record_signatures}};
+  if (!column_origins.isEmpty()) manifest.insert(QStringLiteral("column_origins"), column_origins);
   if (c.worker)
     manifest.insert(QStringLiteral("worker"),
                     QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
@@ -257,8 +276,21 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
 
   QByteArray parquet;
   const QJsonObject data_obj = data.table ? stored_rows(data, path, parquet) : QJsonObject();
+  // A join replays correctly only against its whole right data, so those frames are stored whole.
+  QList<QPair<QString, engine::TableHandlePtr>> frames;
+  QJsonObject column_origins;
+  if (data.table) {
+    auto& eng = engine::Engine::instance();
+    for (const auto& im : in_memory_confs(c.steps))
+      if (im->df())
+        frames << qMakePair(QStringLiteral("frames/%1.parquet").arg(im->frame_id()),
+                            eng.table_of(eng.thread_connection(), *im->df()));
+    if (const QJsonObject o = origins_json(*data.table); !o.isEmpty()) column_origins.insert(DATA_ENTRY, o);
+    for (const auto& [entry, table] : frames)
+      if (const QJsonObject o = origins_json(*table); !o.isEmpty()) column_origins.insert(entry, o);
+  }
   const QJsonObject manifest =
-      manifest_json(c, data.table != nullptr, data_obj, signature_of(steps_json), record_signatures);
+      manifest_json(c, data.table != nullptr, data_obj, signature_of(steps_json), record_signatures, column_origins);
   QJsonArray activity;
   for (const auto& a : c.activity) activity << a.to_json();
 
@@ -275,15 +307,9 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     add_entry(zip, QStringLiteral("col_view.json"), to_json(col_views_json(c.col_views)), false, path, out);
     for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path, out);
     if (data.table) {
-      add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path, out);
-      // A join replays correctly only against its whole right data, so those frames are stored whole.
-      auto& eng = engine::Engine::instance();
-      for (const auto& im : in_memory_confs(c.steps)) {
-        if (!im->df()) continue;
-        auto t = eng.table_of(eng.thread_connection(), *im->df());
-        add_entry(zip, QStringLiteral("frames/%1.parquet").arg(im->frame_id()), table_as_parquet(*t, {}, 0, path), true,
-                  path, out);
-      }
+      add_entry(zip, DATA_ENTRY, parquet, true, path, out);
+      for (const auto& [entry, table] : frames)
+        add_entry(zip, entry, table_as_parquet(*table, {}, 0, path), true, path, out);
     }
     zip.close();
     // Buffered bytes reach the disk at the close: a full disk may show only there.
@@ -347,15 +373,21 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
   out.content.export_data_step = read_record(EXPORT_STEP_ENTRY);
   out.content.build_model_step = read_record(MODEL_STEP_ENTRY);
 
-  const QByteArray parquet = with_rows ? read_entry(zip, QStringLiteral("data.parquet"), path, false) : QByteArray();
+  const QByteArray parquet = with_rows ? read_entry(zip, DATA_ENTRY, path, false) : QByteArray();
   if (!parquet.isEmpty()) {
+    // Text columns standing for bytes or nested values take their origin back (files written before keep none).
+    const QJsonObject column_origins = out.manifest.value("column_origins").toObject();
     out.table = table_from_parquet(parquet, table_name, path);
+    set_origins_of(*out.table, column_origins.value(DATA_ENTRY).toObject());
     out.has_data = true;
     auto& eng = engine::Engine::instance();
     for (const auto& im : in_memory_confs(out.content.steps)) {
-      const QByteArray frame = read_entry(zip, QStringLiteral("frames/%1.parquet").arg(im->frame_id()), path, false);
-      if (!frame.isEmpty())
-        im->set_df(DataFrame::from_table(table_from_parquet(frame, eng.new_table_name(QStringLiteral("f")), path)));
+      const QString entry = QStringLiteral("frames/%1.parquet").arg(im->frame_id());
+      const QByteArray frame = read_entry(zip, entry, path, false);
+      if (frame.isEmpty()) continue;
+      auto t = table_from_parquet(frame, eng.new_table_name(QStringLiteral("f")), path);
+      set_origins_of(*t, column_origins.value(entry).toObject());
+      im->set_df(DataFrame::from_table(t));
     }
   }
   return out;

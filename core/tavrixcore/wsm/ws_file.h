@@ -49,7 +49,8 @@ struct WsFileData {
 };
 
 // The worksheet file (a ZIP archive): manifest.json, steps.json, sampling.json, activity.json,
-// col_view.json, the optional step records and data.parquet with the stored rows. Written atomically.
+// col_view.json, the optional step records and data.parquet with the stored rows. Written atomically. The stored
+// rows hold bytes and nested values as text; the manifest's column_origins names, by entry, the types they stand for.
 class WsFile {
  public:
   static constexpr int FORMAT_VERSION = 1;

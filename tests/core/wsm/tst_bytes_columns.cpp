@@ -1,0 +1,220 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "core/common/duckdb_file.h"
+#include "core/wsm/common/wsm_test_helpers.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/relational_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/relational_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "tavrixcore/wsm/ws_file.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+// The rows of the bytes fixtures by id, as hex ("" empty, "NULL" missing): a zero byte and bytes no UTF-8 text
+// holds, an empty value, a missing one, every byte value once, and a broken UTF-8 sequence.
+QStringList bytes_rows() {
+  QByteArray every;
+  for (int b = 0; b < 256; ++b) every += char(b);
+  return {"1|00FF41", "2|", "3|NULL", "4|" + QString::fromLatin1(every.toHex().toUpper()), "5|C328E282A0FE"};
+}
+
+QString id_of(const QString& row) { return row.section(QLatin1Char('|'), 0, 0); }
+QString hex_of(const QString& row) { return row.section(QLatin1Char('|'), 1); }
+
+// The fixture's rows as an engine VALUES list, bytes made by unhex.
+QString values_sql() {
+  QStringList rows;
+  for (const QString& row : bytes_rows())
+    rows << QStringLiteral("(%1, %2)")
+                .arg(id_of(row), hex_of(row) == QLatin1String("NULL") ? QStringLiteral("NULL::BLOB")
+                                                                      : QStringLiteral("unhex('%1')").arg(hex_of(row)));
+  return QStringLiteral("SELECT * FROM (VALUES %1) t(id, v)").arg(rows.join(QStringLiteral(", ")));
+}
+
+// Each row of a Parquet file as "id|HEX" ("NULL" missing) and the type of its column v.
+QStringList parquet_rows(const QString& path, QString* type) {
+  auto& con = engine::Engine::instance().thread_connection();
+  engine::QueryResult r = con.query(
+      QStringLiteral("SELECT id, typeof(v), CASE WHEN v IS NULL THEN 'NULL' ELSE hex(v) END FROM read_parquet(%1) "
+                     "ORDER BY id")
+          .arg(engine::quote_literal(path)));
+  auto f = engine::result_to_frame(r);
+  QStringList out;
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    out << f->value_text(i, 0) + QLatin1Char('|') + f->value_text(i, 2);
+    *type = f->value_text(i, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Bytes columns loaded into a worksheet: shown as base64, written as bytes by Export Data, kept so through a saved
+// and reopened worksheet file.
+class TestBytesColumns : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+  // The source of `kind` holding the bytes rows, loaded into a new worksheet the way a Cloud Worker loads it (a
+  // database is read into a frame that becomes the worksheet's source).
+  WorksheetManagerPtr load_bytes(const QString& kind) {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    ConnConfPtr conf;
+    if (kind == QLatin1String("parquet")) {
+      const QString pq = dir_ + QStringLiteral("/bytes.parquet");
+      engine::Engine::instance().thread_connection().execute(
+          QStringLiteral("COPY (%1) TO %2 (FORMAT parquet)").arg(values_sql(), engine::quote_literal(pq)));
+      conf = std::make_shared<LocalFileConnConf>(pq);
+    } else {
+      RelationalConnConf rc(kind == QLatin1String("sqlite") ? TVXConn::SQLITE : TVXConn::CUSTOM_DB);
+      QString file;
+      if (kind == QLatin1String("sqlite")) {
+        file = dir_ + QStringLiteral("/bytes.db");
+        QFile::remove(file);
+        {
+          QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bytes_fixture"));
+          db.setDatabaseName(file);
+          if (!db.open()) qFatal("cannot open the SQLite fixture");
+          QSqlQuery(db).exec(QStringLiteral("CREATE TABLE bytes_values (id INTEGER, v BLOB)"));
+          for (const QString& row : bytes_rows())
+            QSqlQuery(db).exec(QStringLiteral("INSERT INTO bytes_values VALUES (%1, %2)")
+                                   .arg(id_of(row), hex_of(row) == QLatin1String("NULL")
+                                                        ? QStringLiteral("NULL")
+                                                        : QStringLiteral("X'%1'").arg(hex_of(row))));
+          db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bytes_fixture"));
+        rc.database_file = file;
+      } else {
+        file = dir_ + QStringLiteral("/bytes.duckdb");
+        const QString made = tavrix_test::make_duckdb_file(
+            file, QStringLiteral("CREATE TABLE bytes_values AS %1").arg(values_sql()).toUtf8().constData());
+        if (!made.isEmpty()) qFatal("cannot make the DuckDB fixture: %s", qPrintable(made));
+        rc.connection_string = file;
+      }
+      rc.sql_query = QStringLiteral("SELECT id, v FROM bytes_values ORDER BY id");
+      const auto read = engine::RelationalReader(rc, file).read(SamplingTechnique::ALL, std::nullopt);
+      conf = std::make_shared<InMemoryConnConf>(QString(), read.frame);
+    }
+    const OPResult r = wsm->load(conf);
+    if (!r.success) qFatal("load of %s failed: %s", qPrintable(kind), qPrintable(r.msgs_text() + r.details));
+    return wsm;
+  }
+
+  // The grid's text of each value: its base64, empty for an empty value; a missing value stays missing.
+  static void check_grid(const WorksheetManagerPtr& wsm) {
+    const auto df = wsm->ws()->df();
+    const QStringList want = bytes_rows();
+    QCOMPARE(df->row_count(), qint64(want.size()));
+    const int v = df->column_index(QStringLiteral("v"));
+    QVERIFY(v >= 0);
+    for (qint64 r = 0; r < df->row_count(); ++r) {
+      const QString hex = hex_of(want[int(r)]);
+      QCOMPARE(df->column(v).is_null(r), hex == QLatin1String("NULL"));
+      if (hex != QLatin1String("NULL"))
+        QCOMPARE(df->value_text(r, v), QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64()));
+    }
+  }
+
+  // Export Data to a Parquet file writes the column as BLOB, byte for byte.
+  void check_export(const WorksheetManagerPtr& wsm, const QString& name) {
+    const QString out = dir_ + QLatin1Char('/') + name + QStringLiteral(".parquet");
+    const OPResult r = wsm->export_to_parquet(out);
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QString type;
+    QCOMPARE(parquet_rows(out, &type), bytes_rows());
+    QCOMPARE(type, QStringLiteral("BLOB"));
+  }
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir("bytes_columns"); }
+
+  // A worksheet holding a bytes column, saved with its rows and reopened: the grid still shows base64 and Export
+  // Data still writes bytes, a step after the load replayed on the way.
+  void saved_and_reopened_keeps_bytes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("with_step");
+    for (const char* s : {"parquet", "sqlite"}) {
+      QTest::addRow("%s", s) << QString::fromLatin1(s) << false;
+      QTest::addRow("%s, a step after the load", s) << QString::fromLatin1(s) << true;
+    }
+  }
+  void saved_and_reopened_keeps_bytes() {
+    QFETCH(QString, source);
+    QFETCH(bool, with_step);
+    auto wsm = load_bytes(source);
+    if (with_step) {
+      const auto res = wsm->run_step_list({tavrix_test::filter(QStringLiteral("col[id] > 0"))}, false);
+      QVERIFY2(res.first().success, qPrintable(res.first().msgs_text() + res.first().details));
+    }
+    check_grid(wsm);
+    check_export(wsm, QStringLiteral("before_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), '_'));
+    if (QTest::currentTestFailed()) return;
+
+    const QString path = dir_ + QStringLiteral("/bytes") + CoreDef::APP_FILE_TYPE;
+    const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+    auto back = WorksheetManager::create({}, SamplingSettings());
+    const OPResult opened = back->load(std::make_shared<LocalFileConnConf>(path));
+    QVERIFY2(opened.success, qPrintable(opened.msgs_text() + opened.details));
+    QCOMPARE(back->ws()->step_list().size(), with_step ? 2 : 1);
+    check_grid(back);
+    check_export(back, QStringLiteral("after_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), '_'));
+    QVERIFY(WsFile::read(path, QStringLiteral("chk"), false).manifest.value("column_origins").isObject());
+  }
+
+  // A file written before the column origins were kept opens as it did: the column is text, written as text.
+  void older_file_keeps_its_text() {
+    auto wsm = load_bytes(QStringLiteral("parquet"));
+    const QString path = dir_ + QStringLiteral("/older") + CoreDef::APP_FILE_TYPE;
+    const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+    // The same archive without the manifest's column_origins.
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import json, sys, zipfile\n"
+                             "src, dst = sys.argv[1], sys.argv[2]\n"
+                             "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w') as b:\n"
+                             "  for i in a.infolist():\n"
+                             "    data = a.read(i)\n"
+                             "    if i.filename == 'manifest.json':\n"
+                             "      m = json.loads(data); m.pop('column_origins')\n"
+                             "      data = json.dumps(m).encode()\n"
+                             "    b.writestr(i, data)\n"),
+              path, path + QStringLiteral(".old")});
+    if (!py.waitForFinished(30000) || py.exitStatus() != QProcess::NormalExit)
+      QSKIP("python3 not found (Debian package python3)");
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QVERIFY(QFile::remove(path) && QFile::rename(path + QStringLiteral(".old"), path));
+    QVERIFY(!WsFile::read(path, QStringLiteral("chk"), false).manifest.contains("column_origins"));
+
+    auto back = WorksheetManager::create({}, SamplingSettings());
+    const OPResult opened = back->load(std::make_shared<LocalFileConnConf>(path));
+    QVERIFY2(opened.success, qPrintable(opened.msgs_text() + opened.details));
+    check_grid(back);
+    const QString out = dir_ + QStringLiteral("/older.parquet");
+    QVERIFY(back->export_to_parquet(out).success);
+    QString type;
+    const QStringList rows = parquet_rows(out, &type);
+    QCOMPARE(type, QStringLiteral("VARCHAR"));
+    QCOMPARE(rows.size(), bytes_rows().size());
+    QCOMPARE(rows.first(), QStringLiteral("1|") + QString::fromLatin1(QByteArray("AP9B").toHex().toUpper()));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestBytesColumns)
+#include "tst_bytes_columns.moc"

@@ -6,16 +6,22 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/typed_text.h"
 
 namespace tavrixcore::engine {
 
 namespace {
 
+// True for a column a frame cannot hold as it is: bytes, nested values, UUIDs and the other exotic types, read as
+// their text instead (canonical_expr).
+bool read_as_text(duckdb_type t) { return dtype_of(t) == DType::OBJECT && t != DUCKDB_TYPE_VARCHAR; }
+
 // `query`'s result read again with its date and time columns that hold values beyond a frame's range as text
-// (their names, of `names`, go to `as_text`). `first` is the result that met such a value; it ends when this runs
-// a query.
-std::shared_ptr<const DataFrame> read_times_as_text(DbConnection& src, const QString& query, QueryResult& first,
-                                                    const QStringList& names, QStringList* as_text) {
+// (their names, of `names`, go to `as_text`) and its exotic columns as their text (`origins` takes the engine type
+// of those that keep one, by name). `first` is the first result; it ends when this runs a query.
+std::shared_ptr<const DataFrame> read_again(DbConnection& src, const QString& query, QueryResult& first,
+                                            const QStringList& names, QStringList* as_text,
+                                            QHash<QString, QString>* origins) {
   QStringList aliases;
   std::vector<duckdb_type> types;
   for (int c = 0; c < first.column_count(); ++c) {
@@ -27,13 +33,19 @@ std::shared_ptr<const DataFrame> read_times_as_text(DbConnection& src, const QSt
   // Positional names for the query's columns: its own may repeat. A comment on its last line ends there.
   const QString from = QStringLiteral("(%1\n) AS t(%2)").arg(body, aliases.join(QStringLiteral(", ")));
   const QList<bool> text = FileReader::far_time_columns(src, from, aliases, types);
-  QStringList items;
+  QStringList items, kept;
   for (int c = 0; c < names.size(); ++c) {
+    const duckdb_type t = types[static_cast<size_t>(c)];
     if (text[c]) *as_text << names[c];
-    items << QStringLiteral("%1 AS %2")
-                 .arg(text[c] ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(aliases[c]) : aliases[c],
-                      quote_identifier(names[c]));
+    if (!text[c] && keeps_origin(t)) kept << QStringLiteral("c%1").arg(c);
+    const QString expr = text[c]           ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(aliases[c])
+                         : read_as_text(t) ? canonical_expr(aliases[c], t)
+                                           : aliases[c];
+    items << QStringLiteral("%1 AS %2").arg(expr, quote_identifier(names[c]));
   }
+  const QHash<QString, QString> types_of = engine_type_names(src, from, kept);
+  for (auto it = types_of.cbegin(); it != types_of.cend(); ++it)
+    origins->insert(names[it.key().mid(1).toInt()], it.value());
   QueryResult all =
       src.query(QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), from), {}, true);
   return result_to_frame(all);
@@ -61,6 +73,8 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
   DbConnection src(db);
   std::shared_ptr<const DataFrame> frame;
   QStringList as_text, notes;
+  // The text columns standing for bytes, nested values or UUIDs: their engine types, by name.
+  QHash<QString, QString> origins;
   // The frame holds an exact decimal as its text: its table takes the type back, (column, type) pairs.
   QList<QPair<QString, QString>> exact;
   try {
@@ -77,13 +91,19 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
       duckdb_destroy_logical_type(&lt);
     }
     if (names != given) notes << FileReader::repeated_names_note(given, names);
-    try {
-      frame = result_to_frame(r, -1, names);
-    } catch (const BeyondFrameTimesError& far) {
+    bool exotic = false;
+    for (int c = 0; c < r.column_count(); ++c) exotic = exotic || read_as_text(r.column_type(c));
+    if (exotic) {
+      frame = read_again(src, query, r, names, &as_text, &origins);
+    } else {
       try {
-        frame = read_times_as_text(src, query, r, names, &as_text);
-      } catch (const Error&) {
-        throw far;  // a query that cannot be read again that way keeps the value's own message
+        frame = result_to_frame(r, -1, names);
+      } catch (const BeyondFrameTimesError& far) {
+        try {
+          frame = read_again(src, query, r, names, &as_text, &origins);
+        } catch (const Error&) {
+          throw far;  // a query that cannot be read again that way keeps the value's own message
+        }
       }
     }
   } catch (const Error& e) {
@@ -99,6 +119,7 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
   ReadOutcome out = FileReader::sample_query(
       con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s, true,
       {}, notes);
+  out.table->set_origins(origins);
   out.total_rows = frame->row_count();
   out.times_as_text = as_text;
   return out;

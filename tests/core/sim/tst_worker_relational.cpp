@@ -414,8 +414,8 @@ class TestWorkerRelational : public QObject {
     QTest::addColumn<bool>("sorted");   // rows sorted by id, last first, before the export
     const QList<QPair<QString, QString>> targets = {
         {"parquet", "BLOB"}, {"postgresql", "bytea"}, {"mysql", "longblob"}, {"sqlite", "BLOB"}};
-    for (const auto& [source, from] :
-         QList<QPair<QString, QString>>{{"postgresql", "bytea"}, {"mysql", "LONGBLOB"}, {"sqlite", "BLOB"}})
+    for (const auto& [source, from] : QList<QPair<QString, QString>>{
+             {"postgresql", "bytea"}, {"mysql", "LONGBLOB"}, {"sqlite", "BLOB"}, {"duckdb", "BLOB"}})
       for (const auto& [target, type] : targets)
         QTest::addRow("%s %s -> %s", qPrintable(source), qPrintable(from), qPrintable(target))
             << source << target << type << false;
@@ -457,6 +457,27 @@ class TestWorkerRelational : public QObject {
       QSqlDatabase::removeDatabase(QStringLiteral("bytes_source"));
       src = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
       src->database_file = QStringLiteral("/home/ubuntu/data/bytes_source.db");
+    } else if (source == QLatin1String("duckdb")) {
+      // A DuckDB file in the worker's home holding the rows as BLOB values.
+      const QString file = home_ + QStringLiteral("/data/bytes_source.duckdb");
+      QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+      if (!QFileInfo::exists(file)) {
+        QStringList values;
+        for (const QString& row : bytes_rows()) {
+          const QString hex = row.section(QLatin1Char('|'), 1);
+          values << QStringLiteral("(%1, %2)")
+                        .arg(row.section(QLatin1Char('|'), 0, 0),
+                             hex == QLatin1String("NULL") ? "NULL" : "unhex('" + hex + "')");
+        }
+        const QString made = tavrix_test::make_duckdb_file(
+            file, QStringLiteral("CREATE TABLE bytes_values (id INTEGER, v BLOB); INSERT INTO bytes_values VALUES %1")
+                      .arg(values.join(QStringLiteral(", ")))
+                      .toUtf8()
+                      .constData());
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+      }
+      src = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+      src->connection_string = QStringLiteral("/home/ubuntu/data/bytes_source.duckdb");
     } else {
       src = server_conf(source == QLatin1String("postgresql"));
     }

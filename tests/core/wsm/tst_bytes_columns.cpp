@@ -12,6 +12,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
@@ -67,9 +68,10 @@ QStringList parquet_rows(const QString& path, QString* type) {
 class TestBytesColumns : public QObject {
   Q_OBJECT
   QString dir_;
+  QString problem_;  // why the last load_bytes failed
 
   // The source of `kind` holding the bytes rows, loaded into a new worksheet the way a Cloud Worker loads it (a
-  // database is read into a frame that becomes the worksheet's source).
+  // database is read into a frame that becomes the worksheet's source); null when it fails (problem_ says why).
   WorksheetManagerPtr load_bytes(const QString& kind) {
     auto wsm = WorksheetManager::create({}, SamplingSettings());
     ConnConfPtr conf;
@@ -106,11 +108,19 @@ class TestBytesColumns : public QObject {
         rc.connection_string = file;
       }
       rc.sql_query = QStringLiteral("SELECT id, v FROM bytes_values ORDER BY id");
-      const auto read = engine::RelationalReader(rc, file).read(SamplingTechnique::ALL, std::nullopt);
-      conf = std::make_shared<InMemoryConnConf>(QString(), read.frame);
+      try {
+        const auto read = engine::RelationalReader(rc, file).read(SamplingTechnique::ALL, std::nullopt);
+        conf = std::make_shared<InMemoryConnConf>(QString(), read.frame);
+      } catch (const Error& e) {
+        problem_ = e.message();
+        return nullptr;
+      }
     }
     const OPResult r = wsm->load(conf);
-    if (!r.success) qFatal("load of %s failed: %s", qPrintable(kind), qPrintable(r.msgs_text() + r.details));
+    if (!r.success) {
+      problem_ = r.msgs_text() + r.details;
+      return nullptr;
+    }
     return wsm;
   }
 
@@ -147,7 +157,7 @@ class TestBytesColumns : public QObject {
   void saved_and_reopened_keeps_bytes_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("with_step");
-    for (const char* s : {"parquet", "sqlite"}) {
+    for (const char* s : {"parquet", "sqlite", "duckdb"}) {
       QTest::addRow("%s", s) << QString::fromLatin1(s) << false;
       QTest::addRow("%s, a step after the load", s) << QString::fromLatin1(s) << true;
     }
@@ -156,6 +166,7 @@ class TestBytesColumns : public QObject {
     QFETCH(QString, source);
     QFETCH(bool, with_step);
     auto wsm = load_bytes(source);
+    QVERIFY2(wsm, qPrintable(problem_));
     if (with_step) {
       const auto res = wsm->run_step_list({tavrix_test::filter(QStringLiteral("col[id] > 0"))}, false);
       QVERIFY2(res.first().success, qPrintable(res.first().msgs_text() + res.first().details));
@@ -176,9 +187,72 @@ class TestBytesColumns : public QObject {
     QVERIFY(WsFile::read(path, QStringLiteral("chk"), false).manifest.value("column_origins").isObject());
   }
 
+  // A DuckDB file's bytes column loads as the other sources' do: base64 in the grid, bytes again in Export Data.
+  void duckdb_file_bytes() {
+    auto wsm = load_bytes(QStringLiteral("duckdb"));
+    QVERIFY2(wsm, qPrintable(problem_));
+    check_grid(wsm);
+    check_export(wsm, QStringLiteral("duckdb_bytes"));
+  }
+
+  // The other columns of a DuckDB file that a frame holds as their text: shown as that text, written back to
+  // Parquet in their own type.
+  void duckdb_file_text_columns_data() {
+    QTest::addColumn<QString>("value");  // the engine expression of the one row's value
+    QTest::addColumn<QString>("shown");  // the grid's text
+    QTest::addColumn<QString>("type");   // the exported column's type
+    QTest::newRow("uuid") << "'6f1c2e0a-1b2c-4d5e-8f90-a1b2c3d4e5f6'::UUID"
+                          << "6f1c2e0a-1b2c-4d5e-8f90-a1b2c3d4e5f6"
+                          << "UUID";
+    QTest::newRow("list") << "[1, NULL, 3]::INTEGER[]"
+                          << "[1,null,3]"
+                          << "INTEGER[]";
+    QTest::newRow("struct") << "{'a': 1, 'b': 'x'}"
+                            << "{\"a\":1,\"b\":\"x\"}"
+                            << "STRUCT(a INTEGER, b VARCHAR)";
+    QTest::newRow("time") << "TIME '12:34:56'"
+                          << "12:34:56"
+                          << "VARCHAR";
+  }
+  void duckdb_file_text_columns() {
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, type);
+    const QString file = dir_ + QStringLiteral("/text_columns.duckdb");
+    const QString made = tavrix_test::make_duckdb_file(
+        file,
+        QStringLiteral("CREATE TABLE t AS SELECT 1 AS id, %1 AS v, NULL::BLOB AS b").arg(value).toUtf8().constData());
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    RelationalConnConf rc(TVXConn::CUSTOM_DB);
+    rc.connection_string = file;
+    rc.sql_query = QStringLiteral("SELECT * FROM t");
+    engine::RelationalReader::Result read;
+    try {
+      read = engine::RelationalReader(rc, file).read(SamplingTechnique::ALL, std::nullopt);
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(read.frame->columns(), (QStringList{"id", "v", "b"}));
+    QCOMPARE(read.frame->value_text(0, 1), shown);
+    QVERIFY(read.frame->column(2).is_null(0));
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<InMemoryConnConf>(QString(), read.frame)).success);
+    const QString out = dir_ + QStringLiteral("/text_columns_%1.parquet").arg(QTest::currentDataTag());
+    QVERIFY(wsm->export_to_parquet(out).success);
+    auto& con = engine::Engine::instance().thread_connection();
+    engine::QueryResult r = con.query(
+        QStringLiteral("SELECT typeof(v), CAST(v AS VARCHAR) = CAST(%1 AS VARCHAR), typeof(b) FROM read_parquet(%2)")
+            .arg(value, engine::quote_literal(out)));
+    auto f = engine::result_to_frame(r);
+    QCOMPARE(f->value_text(0, 0), type);
+    QVERIFY(f->iat(0, 1).toBool());
+    QCOMPARE(f->value_text(0, 2), QStringLiteral("BLOB"));
+  }
+
   // A file written before the column origins were kept opens as it did: the column is text, written as text.
   void older_file_keeps_its_text() {
     auto wsm = load_bytes(QStringLiteral("parquet"));
+    QVERIFY2(wsm, qPrintable(problem_));
     const QString path = dir_ + QStringLiteral("/older") + CoreDef::APP_FILE_TYPE;
     const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true);
     QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));

@@ -2,6 +2,7 @@
 
 #include <duckdb.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -575,6 +576,12 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
                        : driver_of(conf_.conn_type, db_file_, who);
   if (d == Driver::DUCKDB)
     throw NotSupportedError(QStringLiteral("%1: exports into DuckDB files are not supported").arg(who));
+  // A new database file goes into its folder, made first as for the file exports.
+  if (d == Driver::SQLITE && !db_file_.isEmpty()) {
+    const QString folder = QFileInfo(db_file_).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+      throw Error(QStringLiteral("%1: could not create the folder %2").arg(who, folder));
+  }
   QtSession session(d);
   open_qt(session, d, conf_, db_file_, false, who);
   QSqlDatabase db = session.db();

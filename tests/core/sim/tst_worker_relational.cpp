@@ -603,6 +603,69 @@ class TestWorkerRelational : public QObject {
     QCOMPARE(got, back);
   }
 
+  // Export Data into a new SQLite file makes the file's missing folders first, as the file exports do; a folder
+  // that cannot be made (a file of that name is there) fails naming it.
+  void sqlite_export_makes_its_folder_data() {
+    QTest::addColumn<QString>("node_file");
+    QTest::addColumn<QString>("problem");  // "" when the export is to succeed, else the folder the message names
+    QTest::newRow("new folder") << "/home/ubuntu/made_for_export/out.db"
+                                << "";
+    QTest::newRow("new folders in a new folder") << "/home/ubuntu/made/for/export/out.db"
+                                                 << "";
+    QTest::newRow("a file in the way") << "/home/ubuntu/data/plain_file/out.db"
+                                       << "/data/plain_file";
+  }
+  void sqlite_export_makes_its_folder() {
+    QFETCH(QString, node_file);
+    QFETCH(QString, problem);
+    const QString data = home_ + QStringLiteral("/data");
+    QVERIFY(QDir().mkpath(data));
+    QFile plain(data + QStringLiteral("/plain_file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("not a folder\n") > 0);
+    plain.close();
+    const QString source = data + QStringLiteral("/small_source.duckdb");
+    const QString made = tavrix_test::make_duckdb_file(
+        source, "CREATE TABLE t (a INTEGER, b VARCHAR); INSERT INTO t VALUES (1, 'x'), (2, NULL)");
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    auto src = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    src->connection_string = QStringLiteral("/home/ubuntu/data/small_source.duckdb");
+    src->sql_query = QStringLiteral("SELECT * FROM t ORDER BY a");
+    auto loaded = load(src);
+    QVERIFY(loaded);
+    QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+
+    const QString real = home_ + node_file.mid(QStringLiteral("/home/ubuntu").size());
+    QVERIFY(!QFileInfo::exists(QFileInfo(real).absolutePath()) || !problem.isEmpty());
+    auto dest = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    dest->database_file = node_file;
+    dest->target_table_name = QStringLiteral("copied");
+    const OPResult asked = api_manager_glbl().get_op_result(ExportDataRequest(nullptr, dest, nullptr, {}), client_);
+    auto st = wait_idle();
+    QVERIFY(st);
+    const QString issues = asked.success ? st->async_op_issues_json_list->join('\n') : asked.msgs_text();
+    if (!problem.isEmpty()) {
+      // The first line names the folder that could not be made.
+      const QString first = issues.section(QLatin1Char('\n'), 0, 0);
+      QVERIFY2(first.contains(QStringLiteral("could not create the folder /home/ubuntu") + problem),
+               qPrintable(issues));
+      QVERIFY(!QFileInfo::exists(real));
+      return;
+    }
+    QVERIFY2(issues.isEmpty(), qPrintable(issues));
+    QStringList rows;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made_folder"));
+      db.setDatabaseName(real);
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY2(q.exec(QStringLiteral("SELECT a, coalesce(b, 'NULL') FROM copied ORDER BY a")),
+               qPrintable(q.lastError().text()));
+      while (q.next()) rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made_folder"));
+    QCOMPARE(rows, (QStringList{"1|x", "2|NULL"}));
+  }
+
   // Extension kinds: no driver until the install script ran, then no server to reach.
   void extension_driver_simulation() {
     auto conf = std::make_shared<RelationalConnConf>(TVXConn::SNOWFLAKE);

@@ -184,7 +184,41 @@ class TestBytesColumns : public QObject {
     QCOMPARE(back->ws()->step_list().size(), with_step ? 2 : 1);
     check_grid(back);
     check_export(back, QStringLiteral("after_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), '_'));
+    if (QTest::currentTestFailed()) return;
     QVERIFY(WsFile::read(path, QStringLiteral("chk"), false).manifest.value("column_origins").isObject());
+  }
+
+  // A join's in-memory right side is stored whole beside the rows: its bytes column keeps its mark too.
+  void join_right_side_keeps_its_bytes_mark() {
+    auto left = load_bytes(QStringLiteral("parquet"));
+    QVERIFY2(left, qPrintable(problem_));
+    auto right = load_bytes(QStringLiteral("sqlite"));
+    QVERIFY2(right, qPrintable(problem_));
+    Step join(
+        StepType::JOIN,
+        StepParams{{StepParam::CONN_CONF,
+                    QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right->ws()->df())))},
+                   {StepParam::RIGHT_WS_UUID, QString("r")},
+                   {StepParam::RIGHT_WS_NAME, QString("bytes")},
+                   {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
+                   {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
+                   {StepParam::JOIN_TECHNIQUE, QString("left")},
+                   {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                   {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const auto ran = left->run_step_list({join}, false);
+    QVERIFY2(ran.first().success, qPrintable(ran.first().msgs_text() + ran.first().details));
+    const QString path = dir_ + QStringLiteral("/joined") + CoreDef::APP_FILE_TYPE;
+    const OPResult saved = left->save_ws(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+
+    const WsFile::ReadResult rr = WsFile::read(path, engine::Engine::instance().new_table_name(QStringLiteral("chk")));
+    QVERIFY(rr.table);
+    QCOMPARE(rr.table->origins(), (QHash<QString, QString>{{"v", "BLOB"}}));
+    QCOMPARE(rr.content.steps.size(), 2);
+    const auto im = std::dynamic_pointer_cast<InMemoryConnConf>(
+        rr.content.steps[1].step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>());
+    QVERIFY(im && im->df() && im->df()->table_handle());
+    QCOMPARE(im->df()->table_handle()->origins(), (QHash<QString, QString>{{"v", "BLOB"}}));
   }
 
   // A DuckDB file's bytes column loads as the other sources' do: base64 in the grid, bytes again in Export Data.
@@ -266,7 +300,7 @@ class TestBytesColumns : public QObject {
                              "  for i in a.infolist():\n"
                              "    data = a.read(i)\n"
                              "    if i.filename == 'manifest.json':\n"
-                             "      m = json.loads(data); m.pop('column_origins')\n"
+                             "      m = json.loads(data); m.pop('column_origins', None)\n"
                              "      data = json.dumps(m).encode()\n"
                              "    b.writestr(i, data)\n"),
               path, path + QStringLiteral(".old")});

@@ -28,6 +28,7 @@
 #include "tavrixcore/api_manager/preview_response.h"
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
+#include "tavrixcore/api_manager/save_ws_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -410,28 +411,40 @@ class TestWorkerRelational : public QObject {
   void bytes_exported_as_bytes_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("type");  // the written column's type
-    QTest::addColumn<bool>("sorted");   // rows sorted by id, last first, before the export
+    QTest::addColumn<QString>("type");   // the written column's type
+    QTest::addColumn<bool>("sorted");    // rows sorted by id, last first, before the export
+    QTest::addColumn<bool>("reopened");  // the worksheet saved with its rows and opened again before the export
     const QList<QPair<QString, QString>> targets = {
         {"parquet", "BLOB"}, {"postgresql", "bytea"}, {"mysql", "longblob"}, {"sqlite", "BLOB"}};
     for (const auto& [source, from] : QList<QPair<QString, QString>>{
              {"postgresql", "bytea"}, {"mysql", "LONGBLOB"}, {"sqlite", "BLOB"}, {"duckdb", "BLOB"}})
       for (const auto& [target, type] : targets)
         QTest::addRow("%s %s -> %s", qPrintable(source), qPrintable(from), qPrintable(target))
-            << source << target << type << false;
+            << source << target << type << false << false;
     // Steps that keep the column keep its bytes.
     QTest::newRow("postgresql bytea, sorted -> parquet") << "postgresql"
                                                          << "parquet"
-                                                         << "BLOB" << true;
+                                                         << "BLOB" << true << false;
     QTest::newRow("mysql LONGBLOB, sorted -> sqlite") << "mysql"
                                                       << "sqlite"
-                                                      << "BLOB" << true;
+                                                      << "BLOB" << true << false;
+    // A saved worksheet's rows keep their bytes' mark.
+    QTest::newRow("sqlite BLOB, reopened -> parquet") << "sqlite"
+                                                      << "parquet"
+                                                      << "BLOB" << false << true;
+    QTest::newRow("duckdb BLOB, sorted, reopened -> sqlite") << "duckdb"
+                                                             << "sqlite"
+                                                             << "BLOB" << true << true;
+    QTest::newRow("postgresql bytea, reopened -> mysql") << "postgresql"
+                                                         << "mysql"
+                                                         << "longblob" << false << true;
   }
   void bytes_exported_as_bytes() {
     QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(QString, type);
     QFETCH(bool, sorted);
+    QFETCH(bool, reopened);
     for (const QString& s : {source, target}) {
       if (s == QLatin1String("postgresql") && !pg_->running()) QSKIP(qPrintable(pg_->problem));
       if (s == QLatin1String("mysql") && !my_->running()) QSKIP(qPrintable(my_->problem));
@@ -496,6 +509,17 @@ class TestWorkerRelational : public QObject {
       auto st = wait_idle();
       QVERIFY2(st && st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join('\n')));
       std::reverse(sheet.begin(), sheet.end());
+    }
+    if (reopened) {
+      const QString saved_at = QStringLiteral("/home/ubuntu/out/bytes_%1.tvxw")
+                                   .arg(qHash(QString::fromLatin1(QTest::currentDataTag())), 0, 16);
+      const OPResult saved =
+          api_manager_glbl().get_op_result(SaveWSRequest(saved_at, true, "ALL", std::nullopt), client_);
+      QVERIFY2(saved.success, qPrintable(saved.msgs_text()));
+      auto again = load(std::make_shared<NodeFileConnConf>(saved_at));
+      QVERIFY(again);
+      QVERIFY2(again->op_result.success, qPrintable(again->op_result.msgs_text()));
+      QVERIFY(wait_idle());
     }
     {
       // The grid's text of each value: its base64, empty for an empty value; a missing value stays missing.

@@ -63,6 +63,7 @@ QString pystr(const QString& s) { return py(QVariant(s)); }
 // among them) as text.
 QString kind_of(const ColumnMeta& c) {
   const LangType t = c.lang_type();
+  if (c.sql_type.trimmed().startsWith(QLatin1String("DECIMAL"), Qt::CaseInsensitive)) return QStringLiteral("decimal");
   switch (t) {
     case LangType::Integer:
     case LangType::Decimal:
@@ -250,6 +251,22 @@ QString sort(const Ctx& c) {
   return QStringLiteral("    return sort(df, %1, %2)\n").arg(py(cols), py(flags));
 }
 
+bool is_exact(const ColumnMeta& c) { return kind_of(c) == QLatin1String("decimal"); }
+
+void note_float_column(Program& prog, const QString& name) {
+  if (!prog.float_columns.contains(name)) prog.float_columns << name;
+}
+
+// The expression languages read numbers as floats: the exact decimal columns an expression reads, and the one a
+// formula makes, are computed in floats (the others are kept as they are).
+void note_expression_floats(const Ctx& c, const QString& code, const QString& made) {
+  for (const ColumnMeta& col : c.shape.in)
+    if (is_exact(col) && code.contains(QStringLiteral("_tvx_col(df, %1,").arg(engine::lang::py_str(col.name))))
+      note_float_column(c.prog, col.name);
+  if (const ColumnMeta* out = made.isEmpty() ? nullptr : column(c.shape.out, made); out && is_exact(*out))
+    note_float_column(c.prog, made);
+}
+
 QString expression(const Ctx& c) {
 #ifdef TAVRIX_PYTHON_EXPRESSIONS
   using engine::lang::PyDialect;
@@ -260,11 +277,13 @@ QString expression(const Ctx& c) {
     if (c.s.step_type == StepType::RUN_FILTER) {
       const auto e = PythonCompiler::filter(c.text(StepParam::FILTER_EXPRESSION), c.shape.in, d);
       c.prog.helpers << e.helpers;
+      note_expression_floats(c, e.code, {});
       return (c.dask ? QStringLiteral("    return df[%1]\n") : QStringLiteral("    return keep(df, %1)\n")).arg(e.code);
     }
     const auto e = PythonCompiler::formula(c.text(StepParam::FORMULA_EXPRESSION), c.shape.in, d);
     c.prog.helpers << e.helpers;
     const QString name = pystr(c.text(StepParam::NEW_COLUMN_NAME));
+    note_expression_floats(c, e.code, c.text(StepParam::NEW_COLUMN_NAME));
     if (c.dask) return QStringLiteral("    return df.assign(**{%1: %2})\n").arg(name, e.code);
     return QStringLiteral("    df = with_column(df, %1, %2)\n").arg(name, e.code) + c.out_cast();
   } catch (const engine::lang::NoPythonForm& e) {
@@ -342,6 +361,14 @@ QString old_value_literal(const QVariant& old_v, const QString& kind) {
     if (old_v.typeId() == QMetaType::Double) return QStringLiteral("text_of(%1)").arg(py(old_v));
     return pystr(old_v.toString());
   }
+  if (kind == QLatin1String("decimal")) {  // its digits, compared exactly
+    if (old_v.typeId() == QMetaType::Bool) return old_v.toBool() ? "1" : "0";
+    const QString t = old_v.typeId() == QMetaType::QString ? old_v.toString().trimmed() : py(old_v);
+    bool ok = false;
+    t.toDouble(&ok);
+    if (!ok) throw NoForm{QStringLiteral("the old value is not a number")};
+    return QStringLiteral("dec(%1)").arg(pystr(t));
+  }
   if (kind == QLatin1String("int") || kind == QLatin1String("float") || kind == QLatin1String("bool")) {
     if (old_v.typeId() == QMetaType::QString) {
       bool ok = false;
@@ -380,7 +407,17 @@ QString update_values(const Ctx& c) {
 
 QString technique(const Ctx& c) { return c.text(StepParam::HANDLE_MISSING_TECHNIQUE).trimmed().toLower(); }
 
+// An average or an interpolation of exact decimals is computed in floats.
+void note_missing_floats(const Ctx& c) {
+  const QString t = technique(c);
+  if (t != QLatin1String("average") && t != QLatin1String("polynomial")) return;
+  const QStringList listed = c.list(StepParam::COLUMN_LIST);
+  for (const ColumnMeta& col : c.shape.in)
+    if (is_exact(col) && (listed.isEmpty() || listed.contains(col.name))) note_float_column(c.prog, col.name);
+}
+
 QString handle_missing(const Ctx& c) {
+  note_missing_floats(c);
   return c.call(QStringLiteral("handle_missing"),
                 QStringLiteral("%1, %2, %3, %4")
                     .arg(pystr(technique(c)), py(c.list(StepParam::COLUMN_LIST)), kind_dict(c.shape.in),
@@ -410,7 +447,11 @@ QString join(const Ctx& c) {
   QString key_kind = QStringLiteral("same");
   if (tech != QLatin1String("cross")) {
     const ColumnMeta* r = column(c.shape.right, rk);
-    if (r && kind_of(c.need(lk)) != kind_of(*r)) key_kind = QStringLiteral("number");
+    if (r && kind_of(c.need(lk)) != kind_of(*r)) {
+      key_kind = QStringLiteral("number");  // keys of two number kinds meet as floats
+      if (is_exact(c.need(lk))) note_float_column(c.prog, lk);
+      if (is_exact(*r)) note_float_column(c.prog, rk);
+    }
   }
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
   c.prog.read_paths << c.shape.right_path;
@@ -569,13 +610,6 @@ const QHash<StepType, StepForms>& forms() {
 }
 
 }  // namespace
-
-void note_float_columns(Program& prog, const ColumnMetaList& cols) {
-  for (const ColumnMeta& c : cols)
-    if (c.sql_type.trimmed().startsWith(QLatin1String("DECIMAL"), Qt::CaseInsensitive) &&
-        !prog.float_columns.contains(c.name))
-      prog.float_columns << c.name;
-}
 
 QString needs_note(const Program& prog) {
   QStringList out;

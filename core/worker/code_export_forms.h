@@ -48,7 +48,7 @@ struct Program {
   QStringList whole_steps;      // Dask: steps run over one partition of every row
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
   QStringList needs_duckdb;     // steps whose SQL runs only with Python's duckdb module
-  QStringList float_columns;    // columns the worksheet keeps as exact decimals, computed here in floats
+  QStringList float_columns;    // exact decimal columns the code computes in floats (the others stay exact)
 };
 
 // The bridge module the exported prediction steps import from their own folder, and the folder beside it of
@@ -59,7 +59,7 @@ extern const QString BRIDGE_FOLDER;
 // A Python literal of a step value (text, numbers, booleans, none, lists).
 QString py(const QVariant& v);
 QString pystr(const QString& s);
-// The export runtime's name of a column's type: int, float, bool, datetime, date or text.
+// The export runtime's name of a column's type: int, float, decimal (exact), bool, datetime, date or text.
 QString kind_of(const ColumnMeta& c);
 // [(name, kind), ...]
 QString kinds_literal(const ColumnMetaList& cols);
@@ -72,8 +72,6 @@ QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats
 // "repaired": {line: text}, ...};
 // "{}" when the file is not delimited or cannot be read now.
 QString csv_dialect_literal(const std::optional<tavrixcore::engine::LoadRecord>& read, const QString& path);
-// The exact decimal columns (DECIMAL) among `cols`, added to the program's float columns.
-void note_float_columns(Program& prog, const ColumnMetaList& cols);
 // The modules the code needs beyond pandas (and dask) and the columns it computes in floats where the worksheet
 // keeps exact decimals, in sentences that lead the files; "" when none.
 QString needs_note(const Program& prog);

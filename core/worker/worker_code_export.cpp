@@ -60,9 +60,6 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
   for (int i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     const StepShape shape = shapes.value(i);
-    note_float_columns(prog, shape.in);
-    note_float_columns(prog, shape.out);
-    note_float_columns(prog, shape.right);
     if (step.step_type == StepType::LOAD) {
       prog.source_path = real_path_of(home, step.step_params.value(StepParam::CONN_CONF));
       prog.source_columns = shape.out;

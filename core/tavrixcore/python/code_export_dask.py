@@ -185,7 +185,8 @@ def _exact_terms(values):
 def dask_fills(ddf, technique, columns, kinds):
     """The fill of each numeric column of a missing values step by average, minimum or maximum, over every
     partition: {column: value}; a column without a value in any partition is left out."""
-    listed = [c for c in (list(columns) if columns else list(ddf.columns)) if kinds[c] in ("int", "float", "uint8")]
+    listed = [c for c in (list(columns) if columns else list(ddf.columns))
+              if kinds[c] in ("int", "float", "uint8", "decimal")]
 
     def part_fills(part):
         row = {}

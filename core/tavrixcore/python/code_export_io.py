@@ -11,7 +11,10 @@
 # - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
 #   naming the value, the column and the row;
 # - the result is written with the engine's texts: True/False, the shortest float text, times without
-#   ".000000" and dates without a time.
+#   ".000000" and dates without a time;
+# - an exact decimal column (kind "decimal") holds decimal.Decimal values, read from the file's digits, computed
+#   exactly where the steps allow it and written with the sheet's digits.
+import decimal
 import math
 import os
 import re
@@ -23,12 +26,43 @@ import pandas as pd
 _TRUE = ("true", "yes", "t", "y", "1")
 _FALSE = ("false", "no", "f", "n", "0")
 _DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
-          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8"}
+          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8", "decimal": "object"}
 _NAN_TEXTS = ["nan", "NaN", "NAN", "+nan", "-nan", "+NaN", "-NaN"]
 
 
 class StepError(ValueError):
     pass
+
+
+# Exact decimals: the sheet's hold at most 38 digits; sums and products of them stay exact within 80.
+EXACT = decimal.Context(prec=80, rounding=decimal.ROUND_HALF_EVEN, traps=[decimal.InvalidOperation])
+
+
+def dec(v):
+    """A value as an exact decimal: a float by its shortest text, a text by its digits; None where missing."""
+    if _missing(v):
+        return None
+    if isinstance(v, decimal.Decimal):
+        return v
+    if isinstance(v, (bool, np.bool_)):
+        return decimal.Decimal(int(v))
+    if isinstance(v, (int, np.integer)):
+        return decimal.Decimal(int(v))
+    if isinstance(v, (float, np.floating)):
+        return decimal.Decimal(repr(float(v)))
+    return decimal.Decimal(str(v).strip())
+
+
+def _decimals(values):
+    """Exact decimals of texts (None where missing), each with the most digits after the point any of them has, as
+    the worksheet reads a column of them."""
+    vals = [None if t is None else decimal.Decimal(t) for t in values]  # texts or Decimals
+    exps = [v.as_tuple().exponent for v in vals if v is not None and v.is_finite()]
+    if exps:
+        unit = decimal.Decimal((0, (1,), min(exps)))
+        vals = [v if v is None or not v.is_finite() or v.as_tuple().exponent == unit.as_tuple().exponent
+                else v.quantize(unit, context=EXACT) for v in vals]
+    return vals
 
 
 def _missing(v):
@@ -52,6 +86,8 @@ def _to_kind(values, kind, column):
         return pd.array([None if _missing(v) else float(v) for v in values], dtype="Float64")
     if kind == "bool":
         return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
+    if kind == "decimal":
+        return pd.array([dec(v) for v in values], dtype=object)
     if kind in ("datetime", "date"):
         # The values alone, without an index of their own, which would realign them to the frame's.
         return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object)).array
@@ -103,7 +139,8 @@ def cast(df, columns):
             continue
         s = df[name]
         want = _DTYPE.get(kind, "string")
-        if str(s.dtype) == want:
+        if str(s.dtype) == want and (kind != "decimal" or pd.api.types.infer_dtype(s, skipna=True) in ("decimal",
+                                                                                                      "empty")):
             continue
         if kind in ("datetime", "date"):
             conv = pd.to_datetime(s)
@@ -166,6 +203,8 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
                     vals.append(int(t.strip()))
                 elif kind == "float":
                     vals.append(float(t.strip()))
+                elif kind == "decimal":
+                    vals.append(str(decimal.Decimal(t.strip())))
                 elif kind == "bool":
                     b = _parse_bool(t)
                     if b is None:
@@ -173,10 +212,12 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
                     vals.append(b)
                 else:
                     vals.append(t)
-            except ValueError:
+            except (ValueError, decimal.InvalidOperation):
                 raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
         if kind in ("datetime", "date"):
             out[name] = _times(pd.Series(vals, dtype=object), (formats or {}).get(name))
+        elif kind == "decimal":
+            out[name] = pd.Series(pd.array(_decimals(vals), dtype=object))
         else:
             out[name] = pd.Series(_to_kind(vals, kind, name))
     return pd.DataFrame(out, columns=[n for n, _ in columns])
@@ -331,7 +372,7 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     dtypes, na = {}, {}
     for name, kind in columns:
         na[name] = [""]
-        if name in number_texts:
+        if name in number_texts or kind == "decimal":
             dtypes[name] = "string"
         elif kind in ("int", "uint8"):
             pass  # pandas' own integer parse; see _int_column
@@ -351,7 +392,13 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     out = {}
     for name, kind in columns:
         s = raw[name]
-        if name in number_texts:
+        if kind == "decimal":
+            try:
+                vals = _decimals([None if _missing(v) else _number_text(v, name, dialect).strip() for v in s])
+            except decimal.InvalidOperation:
+                return _read_csv_cells(source, columns, opts, path, formats, dialect)
+            s = pd.Series(pd.array(vals, dtype=object), index=s.index)
+        elif name in number_texts:
             try:
                 vals = [None if _missing(v) else (float if kind == "float" else int)(_number_text(v, name, dialect))
                         for v in s]
@@ -417,6 +464,8 @@ def text_of(v, kind=None):
         return str(int(v))
     if isinstance(v, (float, np.floating)):
         return _float_text(float(v))
+    if isinstance(v, decimal.Decimal):
+        return format(v, "f")
     if isinstance(v, (pd.Timestamp, np.datetime64)):
         t = pd.Timestamp(v)
         if kind == "date":

@@ -157,7 +157,7 @@ def change_type(df, column, kind_from, kind_to):
             except (ValueError, TypeError):
                 r = None
         elif kind_to == "bool":
-            r = _parse_bool(v) if kind_from == "text" else (v != 0 if kind_from in ("int", "float") else v)
+            r = _parse_bool(v) if kind_from == "text" else (v != 0 if kind_from in ("int", "float", "decimal") else v)
         if r is None:
             an = "n" if kind_to == "int" else ""
             raise StepError("Value '%s' in column '%s' is not a%s %s" % (text_of(v, kind_from), column, an,
@@ -176,6 +176,9 @@ def _matches(s, kind, old):
         return _missing_mask(s)
     if kind == "text":
         return (s.astype(object) == old).to_numpy(dtype=bool)
+    if kind == "decimal":
+        want = dec(old)
+        return np.array([v is not None and v == want for v in _values(s)], dtype=bool)
     if kind in ("int", "float", "bool"):
         return (s.astype("Float64") == float(old)).fillna(False).to_numpy(dtype=bool)
     return (pd.to_datetime(s) == pd.Timestamp(old)).fillna(False).to_numpy(dtype=bool)
@@ -188,6 +191,8 @@ def update_values(df, column, kind, old, new, out_kind):
         base = s if out_kind == kind else _text_series(s, kind)
         out = df.copy(deep=False)
         out[column] = base.mask(pd.Series(_matches(s, kind, old), index=s.index), new)
+        if out_kind == "decimal":  # every value with the most digits after the point of the old ones and the new
+            out[column] = pd.Series(pd.array(_decimals([dec(v) for v in out[column]]), dtype=object), index=s.index)
         return out
     out = df.copy()
     vals = _values(out[column])
@@ -195,6 +200,8 @@ def update_values(df, column, kind, old, new, out_kind):
         match = [_missing(v) for v in vals]
     elif kind == "text":
         match = [v == old for v in vals]
+    elif kind == "decimal":
+        match = [not _missing(v) and v == dec(old) for v in vals]
     elif kind in ("int", "float", "bool"):
         match = [not _missing(v) and float(v) == float(old) for v in vals]
     else:
@@ -311,6 +318,11 @@ def _agg(values, code, kind):
         return len(xs)
     if code in ("min", "max"):
         return (min(xs) if code == "min" else max(xs)) if xs else None
+    if code == "sum" and kind == "decimal":
+        if not xs:
+            return None
+        with decimal.localcontext(EXACT):
+            return sum(xs[1:], xs[0])
     if code == "median" and kind in ("datetime", "date"):
         if not xs:
             return None
@@ -595,7 +607,7 @@ def handle_missing(df, technique, columns, kinds, custom=None, fills=None):
             drop |= _missing_mask(df[c], kinds[c])
         return df[~drop]
     out = df.copy(deep=False)
-    numeric = ("int", "float", "uint8")
+    numeric = ("int", "float", "uint8", "decimal")
     for c in listed:
         kind, s = kinds[c], df[c]
         if technique in ("average", "minimum", "maximum"):
@@ -620,7 +632,7 @@ def handle_missing(df, technique, columns, kinds, custom=None, fills=None):
             else:
                 fill = present.min() if technique == "minimum" else present.max()
             if technique != "average":
-                fill = int(fill) if kind == "int" else float(fill)
+                fill = int(fill) if kind == "int" else fill if kind == "decimal" else float(fill)
             if kind == "int" and technique == "average" and fill != math.trunc(fill):
                 out[c] = s.astype("Float64").mask(missing, fill)
             else:

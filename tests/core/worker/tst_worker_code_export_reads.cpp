@@ -43,6 +43,32 @@ QList<Step> steps_of(const QString& key) {
     return {Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                       {StepParam::CODE_BLOCK_IS_ENCODED, true}})};
   }
+  if (key == QLatin1String("split on a point"))
+    return {Step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QStringLiteral("price")},
+                                          {StepParam::SPLIT_USING, QStringLiteral(".")},
+                                          {StepParam::NUMBER_OF_SPLITS, -1}})};
+  if (key == QLatin1String("one-hot"))
+    return {Step(StepType::ONE_HOT,
+                 {{StepParam::COLUMN_NAME, QStringLiteral("a")}, {StepParam::COLUMN_PREFIX, QStringLiteral("a")}})};
+  if (key == QLatin1String("formula over another column"))
+    return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                                         {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[id] * 2")}})};
+  if (key == QLatin1String("sort")) {
+    return {Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("p")}},
+                                  {StepParam::ASCENDING_LIST, QVariantList{false}}})};
+  }
+  if (key == QLatin1String("exact group sums")) {
+    OrderedMap aggs;
+    aggs.insert(QStringLiteral("p"), QStringList{QStringLiteral("sum"), QStringLiteral("min"), QStringLiteral("max")});
+    return {Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("g")}},
+                                      {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}})};
+  }
+  if (key == QLatin1String("exact arithmetic"))
+    return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("q")},
+                                         {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] + col[p] * 3")}})};
+  if (key == QLatin1String("exact comparison"))
+    return {Step(StepType::RUN_FILTER,
+                 {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] > 123456789012345678901.2344")}})};
   return {};
 }
 
@@ -63,7 +89,40 @@ QList<ReadCase> value_kinds() {
       {"unsigned 2^64-1", "id,n\n1,18446744073709551615\n2,7\n"},
       {"CR and LF inside fields", "id,t,n\n1,\"first\rsecond\",5\n2,\"a\nb\",6\n3,plain,7\n"},
       {"a lone CR in a quoted field", "id,t,n\n1,first,5\n2,\"first\rsecond\",6\n3,third,7\n"},
+      {"exact decimals of 18 digits", "id,p\n1,1234567890123456.78\n2,-0.05\n3,\n4,9999999999999999.99\n5,7.1\n"},
+      {"exact decimals of 25 digits", "id,p\n1,123456789012345678901.2345\n2,-7.5\n3,\n4,0.0001\n"},
+      {"exact decimals of 38 digits",
+       "id,p\n1,123456789012345678901234567890123.45678\n2,0.00001\n3,\n4,-99999999999999999999999999999999.99999\n"},
   };
+}
+
+// Exact decimals through the steps that read their digits or compute with them.
+QList<ReadCase> decimal_steps() {
+  QList<ReadCase> out;
+  out << ReadCase{"a split of a 25-digit price on a point", "id,price\n1,8971857886668192345678901.25\n2,12.50\n3,\n",
+                  "data.csv", "split on a point"};
+  out << ReadCase{"one-hot column names of exact decimals",
+                  "id,a\n1,-999999999999999999.99\n2,5.25\n3,-999999999999999999.99\n4,\n", "data.csv", "one-hot"};
+  out << ReadCase{"an untouched exact column of 300 cells",
+                  many_rows("id,p\n", 300,
+                            [](int i) {
+                              return QByteArray::number(i) + ",1234567890123" + QByteArray::number(1000 + i * 37) +
+                                     "." + QByteArray::number(10 + i % 90);
+                            }),
+                  "data.csv", "formula over another column"};
+  out << ReadCase{"a sort on exact decimals",
+                  "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,-1.5\n"
+                  "5,123456789012345678901.2346\n",
+                  "data.csv", "sort"};
+  out << ReadCase{"Group By sums of exact decimals",
+                  "g,p\na,123456789012345678901.25\nb,0.10\na,0.01\nb,0.20\na,\nb,-0.30\n", "data.csv",
+                  "exact group sums"};
+  out << ReadCase{"arithmetic on exact decimals", "id,p\n1,123456789012345678901.2345\n2,-7.5\n3,\n", "data.csv",
+                  "exact arithmetic"};
+  out << ReadCase{"a comparison of exact decimals",
+                  "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,1e2\n", "data.csv",
+                  "exact comparison"};
+  return out;
 }
 
 // The shapes the exported reader once read otherwise than the sheet.
@@ -123,7 +182,7 @@ class TestWorkerCodeExportReads : public QObject {
     QTest::addColumn<QString>("file_name");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("steps");
-    QList<ReadCase> cases = value_kinds() + read_faults();
+    QList<ReadCase> cases = value_kinds() + read_faults() + decimal_steps();
     for (const auto& p : tavrix_test::polluted_files()) cases << ReadCase{p.tag, p.bytes};
     for (const char* e : {"PANDAS", "DASK"})
       for (const ReadCase& c : cases)
@@ -156,28 +215,48 @@ class TestWorkerCodeExportReads : public QObject {
     QVERIFY2(!result.contains("error"), qPrintable(result.value("error").toString()));
     const QJsonArray got = result.value("rows").toArray();
     const DataFrame& df = *wsm->ws()->df();
+    const auto sheet_row = [&df](qint64 k) {
+      QStringList sheet;
+      for (int c = 0; c < df.column_count(); ++c)
+        sheet << (df.column(c).is_valid(k) ? df.column(c).text(k) : QString());
+      return sheet;
+    };
+    const auto script_row = [&got](qint64 k) {
+      QStringList cells;
+      for (const auto& v : got[k + 1].toArray()) cells << v.toString();
+      return cells;
+    };
+    // The first lines name the exact decimal columns computed in floats: only those the expression languages read
+    // or make; the steps of exact decimals keep them exact.
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    if (tag.contains(QLatin1String("exact")) || tag.contains(QLatin1String("past 2^63")) ||
+        tag.contains(QLatin1String("on a point"))) {
+      QFile script(home.filePath("exports/ws1/ws1.py"));
+      QVERIFY(script.open(QIODevice::ReadOnly));
+      const QByteArray head = script.read(2000);
+      const bool arithmetic = tag.endsWith(QLatin1String("arithmetic on exact decimals"));
+      const bool floats = arithmetic || tag.endsWith(QLatin1String("a comparison of exact decimals"));
+      QVERIFY2(head.contains("Computes in floats") == floats, head.constData());
+      if (floats) {
+        QVERIFY2(
+            head.contains(arithmetic ? "exact decimals: the columns 'p', 'q'." : "exact decimals: the column 'p'."),
+            head.constData());
+        bool same = got.size() == df.row_count() + 1;
+        for (qint64 k = 0; same && k < df.row_count(); ++k) same = script_row(k) == sheet_row(k);
+        QEXPECT_FAIL("", "the expression languages compute exact decimals in floats, as the first lines say", Abort);
+        QVERIFY(same);
+        return;
+      }
+    }
     QCOMPARE(got.size(), df.row_count() + 1);
     QStringList names, header;
     for (int c = 0; c < df.column_count(); ++c) names << df.column(c).name();
     for (const auto& v : got[0].toArray()) header << v.toString();
     QCOMPARE(header, names);
     for (qint64 k = 0; k < df.row_count(); ++k) {
-      QStringList sheet, cells;
-      for (int c = 0; c < df.column_count(); ++c)
-        sheet << (df.column(c).is_valid(k) ? df.column(c).text(k) : QString());
-      for (const auto& v : got[k + 1].toArray()) cells << v.toString();
+      const QStringList sheet = sheet_row(k), cells = script_row(k);
       if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("comma-space separator")))
         QEXPECT_FAIL("", "a TIME column is read as its text, not in the worksheet's form", Abort);
-      // The sheet's integer sum past 64 bits is an exact decimal, which the exported code computes in floats and
-      // names in its first lines.
-      if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("values past 2^63")) && k == 0) {
-        QFile script(home.filePath("exports/ws1/ws1.py"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        QVERIFY(
-            script.readAll().contains("Computes in floats (about 15 significant digits) what the worksheet keeps "
-                                      "as exact decimals: the column 'n_sum'"));
-        QEXPECT_FAIL("", "the exported code sums exact decimals in floats, as its first lines say", Abort);
-      }
       QVERIFY2(
           cells == sheet,
           qPrintable(

@@ -278,7 +278,15 @@ QString expression(const Ctx& c) {
       const auto e = PythonCompiler::filter(c.text(StepParam::FILTER_EXPRESSION), c.shape.in, d);
       c.prog.helpers << e.helpers;
       note_expression_floats(c, e.code, {});
-      return (c.dask ? QStringLiteral("    return df[%1]\n") : QStringLiteral("    return keep(df, %1)\n")).arg(e.code);
+      // A filter reads a float's NaN as missing.
+      if (!std::any_of(c.shape.in.begin(), c.shape.in.end(), [](const ColumnMeta& m) { return kind_of(m) == "float"; }))
+        return (c.dask ? QStringLiteral("    return df[%1]\n") : QStringLiteral("    return keep(df, %1)\n"))
+            .arg(e.code);
+      if (c.dask)
+        return QStringLiteral(
+                   "    rows = df\n    df = df.map_partitions(nan_as_missing, meta=df._meta)\n    return rows[%1]\n")
+            .arg(e.code);
+      return QStringLiteral("    rows = df\n    df = nan_as_missing(df)\n    return keep(rows, %1)\n").arg(e.code);
     }
     const auto e = PythonCompiler::formula(c.text(StepParam::FORMULA_EXPRESSION), c.shape.in, d);
     c.prog.helpers << e.helpers;

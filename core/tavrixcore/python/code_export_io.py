@@ -4,8 +4,9 @@
 # A delimited file is read by the record of the worksheet's read of it (its encoding, dialect, number forms and the
 # lines the reader rewrote), with pandas' own parser and the column types the worksheet found. The engine's rules
 # are kept where pandas' differ:
-# - only an empty field is missing (pandas' default list of missing words is off); in a number column the
-#   texts nan, NaN and NAN are missing too, as the engine's steps take NaN; a NaN a step makes is written as nan;
+# - only an empty field is missing (pandas' default list of missing words is off); a float column's nan, NaN and
+#   NAN are NaN, apart from a missing cell, and written as nan, as the sheet shows them (its filters and
+#   aggregates take NaN as missing);
 # - a boolean column takes true/false, yes/no, t/f, y/n and 1/0 in any letter case, around spaces;
 # - dates and times are parsed by pandas with the format the engine found in the file, when it found one;
 # - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
@@ -115,8 +116,10 @@ def _fast_kind(s, kind):
                                  index=s.index)
             if dt == "object" and pd.api.types.infer_dtype(s, skipna=True) in ("floating", "integer",
                                                                                "mixed-integer-float", "empty"):
-                return pd.Series(pd.array(s.to_numpy(dtype="float64", na_value=np.nan), dtype="Float64"),
-                                 index=s.index)
+                # A step's values (a group's sum of inf and -inf among them): a NaN apart from a missing value.
+                v = s.to_numpy(dtype="float64", na_value=np.nan)
+                missing = np.fromiter((x is None or x is pd.NA for x in s.to_numpy(dtype=object)), bool, len(v))
+                return pd.Series(pd.arrays.FloatingArray(v, missing), index=s.index)
         elif kind == "bool":
             if dt == "bool":
                 v = s.to_numpy()
@@ -218,6 +221,10 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
             out[name] = _times(pd.Series(vals, dtype=object), (formats or {}).get(name))
         elif kind == "decimal":
             out[name] = pd.Series(pd.array(_decimals(vals), dtype=object))
+        elif kind == "float":  # a NaN apart from a missing cell
+            out[name] = pd.Series(pd.arrays.FloatingArray(np.array([np.nan if v is None else v for v in vals],
+                                                                   dtype="float64"),
+                                                          np.array([v is None for v in vals], dtype=bool)))
         else:
             out[name] = pd.Series(_to_kind(vals, kind, name))
     return pd.DataFrame(out, columns=[n for n, _ in columns])
@@ -359,6 +366,22 @@ def read_csv(path, columns, formats=None, dialect=None):
     return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
 
 
+def _has_nan_text(source):
+    """Whether the text read may hold a NaN's text (a quick look for its letters, which other words may hold too)."""
+    if isinstance(source, _ReadText):
+        return any(t in source.text for t in ("nan", "NaN", "NAN"))
+    if isinstance(source, bytes):
+        return any(t in source for t in (b"nan", b"NaN", b"NAN"))
+    tail = b""
+    with open(source, "rb") as f:
+        for block in iter(lambda: f.read(1 << 22), b""):
+            block = tail + block
+            if any(t in block for t in (b"nan", b"NaN", b"NAN")):
+                return True
+            tail = block[-2:]
+    return False
+
+
 def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     dialect = dialect or {}
     names = [n for n, _ in columns]
@@ -407,7 +430,13 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
             s = pd.Series(_to_kind(vals, kind, name), index=s.index)
         elif kind == "float":
             v = s.to_numpy(dtype="float64")
-            s = pd.Series(pd.arrays.FloatingArray(v, np.isnan(v)), index=s.index)
+            missing = np.isnan(v)
+            if missing.any() and _has_nan_text(source):
+                # The sheet keeps a NaN text apart from an empty field: only the empty ones are missing.
+                texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
+                                    na_filter=False, **opts)[name]
+                missing = (texts.str.strip() == "").to_numpy(dtype=bool)
+            s = pd.Series(pd.arrays.FloatingArray(v, missing), index=s.index)
         elif kind in ("int", "uint8"):
             s = _int_column(s)
             if s is None:

@@ -37,7 +37,23 @@ def sort(df, columns, ascending):
     """Stable, missing values last, NaN missing."""
     if not columns:
         return df
-    return df.sort_values(by=list(columns), ascending=list(ascending), kind="mergesort", na_position="last")
+    nan = [c for c in columns if str(df[c].dtype) == "Float64" and _missing_mask(df[c]).sum() != df[c].isna().sum()]
+    return df.sort_values(by=list(columns), ascending=list(ascending), kind="mergesort", na_position="last",
+                          key=(lambda s: s.mask(_missing_mask(s)) if s.name in nan else s) if nan else None)
+
+
+def nan_as_missing(df):
+    """The frame with a float column's NaN missing, as a filter reads it."""
+    out = None
+    for c in df.columns:
+        s = df[c]
+        if str(s.dtype) == "Float64":
+            nan = _missing_mask(s)
+            if nan.sum() != s.isna().sum():
+                if out is None:
+                    out = df.copy(deep=False)
+                out[c] = s.mask(nan)
+    return df if out is None else out
 
 
 def keep(df, mask):
@@ -377,6 +393,8 @@ def _group_agg(values, ordinal, code, kind):
     result would differ."""
     dt = str(values.dtype)
     numeric = dt in ("Int64", "Float64", "UInt8", "boolean", "int64", "float64", "bool")
+    if dt == "Float64":  # a NaN the sheet shows is missing to its aggregates
+        values = values.mask(_missing_mask(values))
     g = values.groupby(ordinal, sort=True)
     if code == "count":
         return g.count()
@@ -432,7 +450,8 @@ def group_by(df, keys, aggregations):
                 res = None
             if res is not None:
                 res = res.reindex(range(n)).astype(object)
-                data["%s_%s" % (column, code)] = [None if _missing(v) else v for v in res.tolist()]
+                # NaN stays (a sum of inf and -inf), apart from a group without a value.
+                data["%s_%s" % (column, code)] = [None if v is None or v is pd.NA else v for v in res.tolist()]
                 continue
             vals = _values(values)
             groups = [[] for _ in range(n)]

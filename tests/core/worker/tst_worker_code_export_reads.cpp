@@ -69,6 +69,22 @@ QList<Step> steps_of(const QString& key) {
   if (key == QLatin1String("exact comparison"))
     return {Step(StepType::RUN_FILTER,
                  {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] > 123456789012345678901.2344")}})};
+  if (key == QLatin1String("NaN formula"))
+    return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("v")},
+                                         {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[x] + 1")}})};
+  if (key == QLatin1String("NaN filter"))
+    return {
+        Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[x] == BLANK or col[id] > 4")}})};
+  if (key == QLatin1String("NaN sort"))
+    return {Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("x")}},
+                                  {StepParam::ASCENDING_LIST, QVariantList{false}}})};
+  if (key == QLatin1String("NaN group")) {
+    OrderedMap aggs;
+    aggs.insert(QStringLiteral("x"),
+                QStringList{QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("max")});
+    return {Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("g")}},
+                                      {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(aggs)}})};
+  }
   return {};
 }
 
@@ -83,6 +99,7 @@ QList<ReadCase> value_kinds() {
   return {
       {"day-first dates", "id,d\n1,13/01/2020\n2,02/03/2021\n3,\n4,25/12/1999\n"},
       {"month-first dates", "id,d\n1,01/13/2020\n2,03/02/2021\n3,\n4,12/25/1999\n"},
+      {"NaN apart from a missing cell", "id,x\n1,1.5\n2,nan\n3,\n4,NaN\n5,-2.25\n"},
       {"infinities", "id,x\n1,1.5\n3,inf\n4,-inf\n5,\n"},
       {"2^53+1", "id,n\n1,9007199254740993\n2,5\n3,\n"},
       {"2^63-1 and a missing cell", "id,n\n1,9223372036854775807\n2,\n3,-9223372036854775808\n"},
@@ -110,6 +127,11 @@ QList<ReadCase> decimal_steps() {
                                      "." + QByteArray::number(10 + i % 90);
                             }),
                   "data.csv", "formula over another column"};
+  const QByteArray nan = "id,g,x\n1,a,1.5\n2,a,nan\n3,b,\n4,b,NaN\n5,a,-2.25\n6,c,inf\n7,c,-inf\n";
+  for (const char* key : {"NaN formula", "NaN filter", "NaN sort", "NaN group"})
+    out << ReadCase{key, nan, "data.csv", QString::fromLatin1(key)};
+  out << ReadCase{"514 NaN cells of a float column",
+                  many_rows("id,x\n", 600, [](int i) { return QByteArray::number(i) + (i < 514 ? ",nan" : ",0.5"); })};
   out << ReadCase{"a sort on exact decimals",
                   "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,-1.5\n"
                   "5,123456789012345678901.2346\n",

@@ -267,6 +267,41 @@ void note_expression_floats(const Ctx& c, const QString& code, const QString& ma
     note_float_column(c.prog, made);
 }
 
+// An expression of + - * and comparisons over exact decimal and integer columns and integer numbers, in exact
+// decimals: its column and number reads as Python values (decimal.Decimal, int); none where it holds anything else
+// or reads no exact column.
+std::optional<QString> exact_expression(QString code, const ColumnMetaList& in) {
+  bool exact = false;
+  for (const ColumnMeta& col : in) {
+    const QString kind = kind_of(col);
+    if (kind != QLatin1String("decimal") && kind != QLatin1String("int")) continue;
+    const QString read = QStringLiteral("_tvx_col(df, %1, \"%2\")")
+                             .arg(engine::lang::py_str(col.name), kind == QLatin1String("int") ? "int" : "float");
+    if (kind == QLatin1String("decimal") && code.contains(read)) exact = true;
+    code.replace(read, QStringLiteral("exact_col(df, %1)").arg(engine::lang::py_str(col.name)));
+  }
+  if (!exact) return std::nullopt;
+  static const QRegularExpression number(QStringLiteral("_tvx_k\\(df, (-?\\d+), \"int\"\\)"));
+  code.replace(number, QStringLiteral("exact_k(df, \\1)"));
+  // An integer read as a float for a decimal's operation stays an exact integer: _tvx_as(x, "float") is x.
+  static const QString as = QStringLiteral("_tvx_as("), to_float = QStringLiteral(", \"float\")");
+  for (qsizetype at = code.indexOf(as); at >= 0; at = code.indexOf(as, at)) {
+    qsizetype depth = 1, k = at + as.size();
+    for (; k < code.size() && depth > 0; ++k) depth += code[k] == u'(' ? 1 : code[k] == u')' ? -1 : 0;
+    const qsizetype close = k - 1;  // the call's own closing bracket
+    if (depth != 0 || code.mid(close - to_float.size() + 1, to_float.size()) != to_float) return std::nullopt;
+    code = code.left(at) + QLatin1Char('(') + code.mid(at + as.size(), close - to_float.size() + 1 - at - as.size()) +
+           QLatin1Char(')') + code.mid(close + 1);
+  }
+  // What is left once the exact reads and the comparisons are taken out: brackets and operators only.
+  static const QRegularExpression parts(
+      QStringLiteral("exact_col\\(df, \"(?:[^\"\\\\]|\\\\.)*\"\\)|exact_k\\(df, -?\\d+\\)|_tvx_cmp\\(|_tvx_pred\\(|, "
+                     "\"(?:==|!=|<|<=|>|>=)\"(?:, True)?\\)"));
+  static const QRegularExpression rest(QStringLiteral("^[\\s()+\\-*,&|~]*$"));
+  if (!rest.match(QString(code).remove(parts)).hasMatch()) return std::nullopt;
+  return code;
+}
+
 QString expression(const Ctx& c) {
 #ifdef TAVRIX_PYTHON_EXPRESSIONS
   using engine::lang::PyDialect;
@@ -274,7 +309,20 @@ QString expression(const Ctx& c) {
   const PyDialect d = c.dask ? PyDialect::Dask : PyDialect::Pandas;
   c.prog.expressions = true;
   try {
-    if (c.s.step_type == StepType::RUN_FILTER) {
+    const bool filter = c.s.step_type == StepType::RUN_FILTER;
+    const QString text = c.text(filter ? StepParam::FILTER_EXPRESSION : StepParam::FORMULA_EXPRESSION);
+    const auto plain = filter ? PythonCompiler::filter(text, c.shape.in, PyDialect::Pandas)
+                              : PythonCompiler::formula(text, c.shape.in, PyDialect::Pandas);
+    if (const auto exact = exact_expression(plain.code, c.shape.in)) {
+      c.prog.helpers << plain.helpers;
+      const QString body =
+          filter ? QStringLiteral("    with decimal.localcontext(EXACT):\n        return keep(df, %1)\n").arg(*exact)
+                 : QStringLiteral("    with decimal.localcontext(EXACT):\n        df = with_column(df, %1, %2)\n")
+                           .arg(pystr(c.text(StepParam::NEW_COLUMN_NAME)), *exact) +
+                       c.out_cast();
+      return c.dask ? over_partitions(c, body) : body;
+    }
+    if (filter) {
       const auto e = PythonCompiler::filter(c.text(StepParam::FILTER_EXPRESSION), c.shape.in, d);
       c.prog.helpers << e.helpers;
       note_expression_floats(c, e.code, {});

@@ -54,6 +54,17 @@ def dec(v):
     return decimal.Decimal(str(v).strip())
 
 
+def exact_col(df, name):
+    """A column of exact decimals or integers as Python values, pd.NA where missing: what a formula computes with
+    in exact decimals."""
+    s = df[name]
+    return pd.Series(s.to_numpy(dtype=object, na_value=pd.NA), index=df.index, dtype=object)
+
+
+def exact_k(df, value):
+    return pd.Series([value] * len(df), index=df.index, dtype=object)
+
+
 def _decimals(values):
     """Exact decimals of texts (None where missing), each with the most digits after the point any of them has, as
     the worksheet reads a column of them."""

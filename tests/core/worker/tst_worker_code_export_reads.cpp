@@ -68,7 +68,15 @@ QList<Step> steps_of(const QString& key) {
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] + col[p] * 3")}})};
   if (key == QLatin1String("exact comparison"))
     return {Step(StepType::RUN_FILTER,
+                 {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] > col[q] + 0 and col[q] * 1 >= -1")}})};
+  if (key == QLatin1String("comparison with a decimal number"))
+    return {Step(StepType::RUN_FILTER,
                  {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] > 123456789012345678901.2344")}})};
+  if (key == QLatin1String("exact formulas"))
+    return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("d")},
+                                         {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] - col[id] * -2")}}),
+            Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("big")},
+                                         {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] >= col[d]")}})};
   if (key == QLatin1String("NaN formula"))
     return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("v")},
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[x] + 1")}})};
@@ -142,8 +150,15 @@ QList<ReadCase> decimal_steps() {
   out << ReadCase{"arithmetic on exact decimals", "id,p\n1,123456789012345678901.2345\n2,-7.5\n3,\n", "data.csv",
                   "exact arithmetic"};
   out << ReadCase{"a comparison of exact decimals",
+                  "id,p,q\n1,123456789012345678901.2345,123456789012345678901.2344\n2,123456789012345678900.9,"
+                  "123456789012345678901\n3,,5\n4,1.5,1.25\n5,-0.01,0\n",
+                  "data.csv", "exact comparison"};
+  out << ReadCase{"exact formulas of 38 digits",
+                  "id,p\n1,123456789012345678901234567890123.45678\n-2,-0.00001\n3,\n,7\n", "data.csv",
+                  "exact formulas"};
+  out << ReadCase{"a comparison with a decimal number computed in floats",
                   "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,1e2\n", "data.csv",
-                  "exact comparison"};
+                  "comparison with a decimal number"};
   return out;
 }
 
@@ -252,17 +267,14 @@ class TestWorkerCodeExportReads : public QObject {
     // or make; the steps of exact decimals keep them exact.
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     if (tag.contains(QLatin1String("exact")) || tag.contains(QLatin1String("past 2^63")) ||
-        tag.contains(QLatin1String("on a point"))) {
+        tag.endsWith(QLatin1String("computed in floats")) || tag.contains(QLatin1String("on a point"))) {
       QFile script(home.filePath("exports/ws1/ws1.py"));
       QVERIFY(script.open(QIODevice::ReadOnly));
       const QByteArray head = script.read(2000);
-      const bool arithmetic = tag.endsWith(QLatin1String("arithmetic on exact decimals"));
-      const bool floats = arithmetic || tag.endsWith(QLatin1String("a comparison of exact decimals"));
+      const bool floats = tag.endsWith(QLatin1String("computed in floats"));
       QVERIFY2(head.contains("Computes in floats") == floats, head.constData());
       if (floats) {
-        QVERIFY2(
-            head.contains(arithmetic ? "exact decimals: the columns 'p', 'q'." : "exact decimals: the column 'p'."),
-            head.constData());
+        QVERIFY2(head.contains("exact decimals: the column 'p'."), head.constData());
         bool same = got.size() == df.row_count() + 1;
         for (qint64 k = 0; same && k < df.row_count(); ++k) same = script_row(k) == sheet_row(k);
         QEXPECT_FAIL("", "the expression languages compute exact decimals in floats, as the first lines say", Abort);

@@ -463,10 +463,9 @@ QString update_values(const Ctx& c) {
 
 QString technique(const Ctx& c) { return c.text(StepParam::HANDLE_MISSING_TECHNIQUE).trimmed().toLower(); }
 
-// An average or an interpolation of exact decimals is computed in floats.
+// An interpolation of exact decimals is computed in floats.
 void note_missing_floats(const Ctx& c) {
-  const QString t = technique(c);
-  if (t != QLatin1String("average") && t != QLatin1String("polynomial")) return;
+  if (technique(c) != QLatin1String("polynomial")) return;
   const QStringList listed = c.list(StepParam::COLUMN_LIST);
   for (const ColumnMeta& col : c.shape.in)
     if (is_exact(col) && (listed.isEmpty() || listed.contains(col.name))) note_float_column(c.prog, col.name);

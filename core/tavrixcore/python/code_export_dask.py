@@ -193,7 +193,9 @@ def dask_fills(ddf, technique, columns, kinds):
         for c in listed:
             s = part[c]
             present = s[~_missing_mask(s)]
-            if technique == "average":
+            if technique == "average" and kinds[c] == "decimal":
+                row[c] = ([exact_sum(present.tolist())] if len(present) else [], len(present))
+            elif technique == "average":
                 row[c] = (_exact_terms(present.to_numpy(dtype="float64")), len(present))
             elif len(present):
                 row[c] = present.min() if technique == "minimum" else present.max()
@@ -208,5 +210,6 @@ def dask_fills(ddf, technique, columns, kinds):
             elif c not in fills or (v < fills[c] if technique == "minimum" else v > fills[c]):
                 fills[c] = v
     if technique == "average":
-        fills = {c: math.fsum(t) / n for c, (t, n) in fills.items() if n}
+        fills = {c: exact_mean(exact_sum(t), n) if kinds[c] == "decimal" else math.fsum(t) / n
+                 for c, (t, n) in fills.items() if n}
     return fills

@@ -54,6 +54,17 @@ def dec(v):
     return decimal.Decimal(str(v).strip())
 
 
+def exact_sum(xs):
+    with decimal.localcontext(EXACT):
+        return sum(xs[1:], xs[0])
+
+
+def exact_mean(total, n):
+    """The mean of an exact sum of n values, rounded half away from zero to the sum's digits after the point."""
+    with decimal.localcontext(EXACT):
+        return (total / n).quantize(decimal.Decimal((0, (1,), total.as_tuple().exponent)), rounding=decimal.ROUND_HALF_UP)
+
+
 def exact_col(df, name):
     """A column of exact decimals or integers as Python values, pd.NA where missing: what a formula computes with
     in exact decimals."""

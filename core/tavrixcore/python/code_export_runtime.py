@@ -335,10 +335,7 @@ def _agg(values, code, kind):
     if code in ("min", "max"):
         return (min(xs) if code == "min" else max(xs)) if xs else None
     if code == "sum" and kind == "decimal":
-        if not xs:
-            return None
-        with decimal.localcontext(EXACT):
-            return sum(xs[1:], xs[0])
+        return exact_sum(xs) if xs else None
     if code == "median" and kind in ("datetime", "date"):
         if not xs:
             return None
@@ -604,6 +601,8 @@ def _custom_value(text, kind, column):
             return int(text.strip())
         if kind == "float":
             return float(text.strip())
+        if kind == "decimal":
+            return decimal.Decimal(text.strip())
         if kind == "bool":
             v = _parse_bool(text)
             if v is None:
@@ -612,7 +611,7 @@ def _custom_value(text, kind, column):
         if kind in ("datetime", "date"):
             return pd.Timestamp(text)
         return text
-    except ValueError:
+    except (ValueError, decimal.InvalidOperation):
         raise StepError("Value '%s' does not fit column '%s'" % (text, column))
 
 
@@ -643,6 +642,12 @@ def handle_missing(df, technique, columns, kinds, custom=None, fills=None):
                     technique == "average") else (min(xs) if technique == "minimum" else max(xs))
                 out[c] = pd.Series(_to_kind([fill if v is None else v for v in _values(s)], kind, c), index=s.index)
                 continue
+            if kind == "decimal":  # exact: the mean rounded to the column's digits after the point
+                xs = [v for v in _values(s) if v is not None]
+                fill = fills[c] if fills is not None else exact_mean(exact_sum(xs), len(xs)) if (
+                    technique == "average") else min(xs) if technique == "minimum" else max(xs)
+                out[c] = pd.Series(pd.array(_decimals(_values(s.mask(missing, fill))), dtype=object), index=s.index)
+                continue
             present = s[~missing]
             if fills is not None:
                 fill = fills[c]
@@ -658,6 +663,8 @@ def handle_missing(df, technique, columns, kinds, custom=None, fills=None):
                 out[c] = s.mask(missing, int(fill) if kind == "int" else fill)
         elif technique == "custom":
             out[c] = s.mask(_missing_mask(s, kind), _custom_value(str(custom), kind, c))
+            if kind == "decimal":  # widened to the value's digits
+                out[c] = pd.Series(pd.array(_decimals(_values(out[c])), dtype=object), index=s.index)
         elif technique == "polynomial":
             if kind not in numeric:
                 if not columns:

@@ -77,6 +77,12 @@ QList<Step> steps_of(const QString& key) {
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] - col[id] * -2")}}),
             Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("big")},
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] >= col[d]")}})};
+  if (key == QLatin1String("average fill") || key == QLatin1String("custom fill"))
+    return {Step(StepType::HANDLE_MISSING,
+                 {{StepParam::HANDLE_MISSING_TECHNIQUE,
+                   key.startsWith(u'a') ? QStringLiteral("average") : QStringLiteral("custom")},
+                  {StepParam::COLUMN_LIST, QStringList{QStringLiteral("p")}},
+                  {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QStringLiteral(" -1234567.123456 ")}})};
   if (key == QLatin1String("NaN formula"))
     return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("v")},
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[x] + 1")}})};
@@ -156,6 +162,11 @@ QList<ReadCase> decimal_steps() {
   out << ReadCase{"exact formulas of 38 digits",
                   "id,p\n1,123456789012345678901234567890123.45678\n-2,-0.00001\n3,\n,7\n", "data.csv",
                   "exact formulas"};
+  out << ReadCase{"missing exact decimals filled with their average",
+                  "id,p\n1,12345678901234567.1234567891\n2,\n3,-1.0000000001\n4,57876057414716869.80\n", "data.csv",
+                  "average fill"};
+  out << ReadCase{"a custom value widens an exact column", "id,p\n1,99999999999999.9999\n2,\n3,-0.0001\n", "data.csv",
+                  "custom fill"};
   out << ReadCase{"a comparison with a decimal number computed in floats",
                   "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,1e2\n", "data.csv",
                   "comparison with a decimal number"};

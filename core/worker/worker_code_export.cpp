@@ -237,8 +237,11 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
            "\n\nif __name__ == \"__main__\":\n"
            "    if len(sys.argv) > 3 or any(a in (\"-h\", \"--help\") for a in sys.argv[1:]):\n"
            "        sys.exit(\"usage: python3 %3.py [input file] [output file]\")\n"
-           "    try:\n        run(*sys.argv[1:3])\n"
-           "    except StepError as e:\n        sys.exit(str(e))\n")
+           "    try:\n        df = run(*sys.argv[1:3])\n"
+           "    except StepError as e:\n        sys.exit(str(e))\n"
+           "    if len(sys.argv) < 3 and not OUTPUT_PATH:\n"
+           "        print(\"%d rows made; no output file was given, so nothing was written \"\n"
+           "              \"(python3 %3.py [input file] [output file])\" % len(df), file=sys.stderr)\n")
            .arg(load_code(prog, QStringLiteral("input_path or SOURCE_PATH")), run_end(prog), r.export_name);
   return s;
 }

@@ -147,6 +147,34 @@ class TestWorkerCodeExportOutput : public QObject {
     }
   }
 
+  // Without an Export Data file nor an output argument, the library's command line says that it wrote nothing,
+  // instead of ending silently, and writes no file.
+  void a_run_without_any_output_says_so_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("PANDAS") << "PANDAS";
+    QTest::newRow("DASK") << "DASK";
+  }
+  void a_run_without_any_output_says_so() {
+    QFETCH(QString, engine);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("main.csv");
+    write(src, MAIN_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    WorkerCodeExport::generate(home.path(), r, wsm->ws()->step_list());
+    QProcess py;
+    py.setWorkingDirectory(home.path());
+    py.start("/usr/bin/python3", {home.filePath("exports/ws1/ws1.py")});
+    QVERIFY(py.waitForFinished(120000));
+    const QString err = QString::fromUtf8(py.readAllStandardError());
+    QVERIFY2(py.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains("3 rows made; no output file was given, so nothing was written"), qPrintable(err));
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList({"main.csv"}));
+  }
+
   // The default output never names a file the code reads: the source q_q.csv beside the Export Data file q.csv
   // of the export q. The library, the notebook and the workflow's run_steps() write q_q_2.csv, and the source keeps
   // its bytes; a library run given that file as its input refuses to write over it.

@@ -64,45 +64,33 @@ Column Column::from_storage(QString name, DType dtype, QString tz, qint64 n, std
   return c;
 }
 
-namespace {
-
-// The checks of a scaled column's parts; the column, its values not yet set.
-Column scaled_column(Column c, qint64 n, int scale, std::vector<uint8_t>& validity) {
+Column Column::scaled_column(QString name, qint64 n, int scale, std::vector<uint8_t> validity) {
   if (scale < 0 || scale > 38)
-    throw InvalidInputError(QStringLiteral("Column '%1': decimal scale %2 out of range").arg(c.name()).arg(scale));
+    throw InvalidInputError(QStringLiteral("Column '%1': decimal scale %2 out of range").arg(name).arg(scale));
   if (!validity.empty() && static_cast<qint64>(validity.size()) != n)
-    throw InvalidInputError(QStringLiteral("Column '%1': validity size does not match").arg(c.name()));
+    throw InvalidInputError(QStringLiteral("Column '%1': validity size does not match").arg(name));
   for (auto& v : validity) v = v ? 1 : 0;
-  return c;
-}
-
-}  // namespace
-
-Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity) {
-  const auto n = static_cast<qint64>(values.size());
-  Column c = scaled_column(Column(std::move(name), DType::OBJECT), n, scale, validity);
+  Column c(std::move(name), DType::OBJECT);
   c.validity_ = std::move(validity);
   c.size_ = n;
   c.exact_decimal_ = true;
   c.offsets_.clear();
   c.scaled_ = std::make_shared<Scaled>();
-  c.scaled_->values = std::move(values);
   c.scaled_->scale = scale;
+  return c;
+}
+
+Column Column::scaled_decimals(QString name, std::vector<int64_t> values, int scale, std::vector<uint8_t> validity) {
+  Column c = scaled_column(std::move(name), static_cast<qint64>(values.size()), scale, std::move(validity));
+  c.scaled_->values = std::move(values);
   return c;
 }
 
 Column Column::scaled_wide_decimals(QString name, std::vector<__int128> values, int scale,
                                     std::vector<uint8_t> validity) {
-  const auto n = static_cast<qint64>(values.size());
-  Column c = scaled_column(Column(std::move(name), DType::OBJECT), n, scale, validity);
-  c.validity_ = std::move(validity);
-  c.size_ = n;
-  c.exact_decimal_ = true;
-  c.offsets_.clear();
-  c.scaled_ = std::make_shared<Scaled>();
+  Column c = scaled_column(std::move(name), static_cast<qint64>(values.size()), scale, std::move(validity));
   c.scaled_->wide = std::move(values);
   c.scaled_->is_wide = true;
-  c.scaled_->scale = scale;
   return c;
 }
 

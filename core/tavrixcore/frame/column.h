@@ -120,6 +120,8 @@ class Column {
     std::vector<qint64> offsets;
     std::string bytes;
   };
+  // A scaled decimal column of n cells, checked, its values not yet set.
+  static Column scaled_column(QString name, qint64 n, int scale, std::vector<uint8_t> validity);
   const Scaled& scaled_texts() const;
   void own_texts() {
     if (scaled_) own_scaled_texts();

@@ -212,6 +212,11 @@ bool keeps_position_order(const QString& sql) {
 
 namespace {
 
+// The result's origins as its compiler worked them out, else the step table's by name.
+QHash<QString, QString> origins_of(const CompiledStep& compiled, const TableHandle& prev) {
+  return compiled.origins ? *compiled.origins : prev.origins();
+}
+
 CompiledStep compile_step(DbConnection& con, const TableHandlePtr& prev, const Step& step) {
   auto fn = StepCompiler::find(step.step_type);
   if (!fn)
@@ -234,12 +239,14 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
   auto& eng = Engine::instance();
   if (compiled.staged) {
     TableHandlePtr out = numbered_version(con, compiled.staged, false, new_table);
-    out->set_origins(prev->origins());
+    out->set_origins(origins_of(compiled, *prev));
     return {out, compiled.step_params, compiled.tables, compiled.notes};
   }
-  if (compiled.view)
-    return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params, compiled.tables,
-            compiled.notes};
+  if (compiled.view) {
+    TableHandlePtr out = eng.create_view_as(con, new_table, compiled.sql, prev);
+    out->set_origins(origins_of(compiled, *prev));
+    return {out, compiled.step_params, compiled.tables, compiled.notes};
+  }
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
   // staged without the position column, and the label column too when the rows get new labels.
   const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
@@ -249,7 +256,7 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
   TableHandlePtr out = numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position);
-  out->set_origins(prev->origins());
+  out->set_origins(origins_of(compiled, *prev));
   return {out, compiled.step_params, compiled.tables, compiled.notes};
 }
 
@@ -284,6 +291,7 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   con.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quote_identifier(name), body));
   try {
     out.view = TableHandle::adopt_view(con, name, prev, compiled.view ? std::nullopt : std::optional<qint64>(-1));
+    out.view->set_origins(origins_of(compiled, *prev));
   } catch (...) {
     con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
     throw;
@@ -349,11 +357,28 @@ lang::StepTable step_table(StepInput& in, const Step& step) {
   return t;
 }
 
+// The origins of a step's result: the step table's by name, a renamed column's under its new name, and the right
+// table's for the columns a join brings in.
+QHash<QString, QString> result_origins(const TableHandle& prev, const TableHandle* right, const lang::CompiledSql& c) {
+  const QHash<QString, QString> left = prev.origins();
+  QHash<QString, QString> out;
+  for (auto it = left.cbegin(); it != left.cend(); ++it)
+    if (!c.renamed_from.contains(it.key()) && !c.from_right.contains(it.key())) out.insert(it.key(), it.value());
+  for (auto it = c.renamed_from.cbegin(); it != c.renamed_from.cend(); ++it)
+    if (left.contains(it.value())) out.insert(it.key(), left.value(it.value()));
+  const QHash<QString, QString> others = right ? right->origins() : QHash<QString, QString>();
+  for (auto it = c.from_right.cbegin(); it != c.from_right.cend(); ++it)
+    if (others.contains(it.value())) out.insert(it.key(), others.value(it.value()));
+  return out;
+}
+
 CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::Compile compile) {
   CompiledStep out;
+  TableHandlePtr right_side;
   lang::StepSql::RightTableFn right = [&](const Step& s) {
     TableHandlePtr t = join_right_table(in.con, s);
     out.tables.push_back(t);
+    right_side = t;
     return lang::StepQueries::table_of(*t);
   };
   const lang::CompiledSql c = compile(step, step_table(in, step), lang::StepQueries::probe_on(in.con), right);
@@ -365,6 +390,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::C
   out.view = c.view;
   out.in_order = !c.renumber;
   out.notes = c.notes;
+  out.origins = result_origins(in.prev, right_side.get(), c);
   return out;
 }
 

@@ -49,6 +49,8 @@ struct CompiledStep {
   std::optional<StepParams> step_params;
   // What the user should know of how the step computed (exact decimals taken in doubles, ...).
   QStringList notes;
+  // The result's text columns' origins by name (TableHandle::origins); unset: those of `prev` by name.
+  std::optional<QHash<QString, QString>> origins;
 };
 
 // Step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a message naming

@@ -45,13 +45,14 @@ QString values_sql() {
   return QStringLiteral("SELECT * FROM (VALUES %1) t(id, v)").arg(rows.join(QStringLiteral(", ")));
 }
 
-// Each row of a Parquet file as "id|HEX" ("NULL" missing) and the type of its column v.
-QStringList parquet_rows(const QString& path, QString* type) {
+// Each row of a Parquet file as "id|HEX" of its column `column` ("NULL" missing) and that column's type.
+QStringList parquet_rows(const QString& path, QString* type, const QString& column = QStringLiteral("v")) {
   auto& con = engine::Engine::instance().thread_connection();
+  const QString v = engine::quote_identifier(column);
   engine::QueryResult r = con.query(
-      QStringLiteral("SELECT id, typeof(v), CASE WHEN v IS NULL THEN 'NULL' ELSE hex(v) END FROM read_parquet(%1) "
+      QStringLiteral("SELECT id, typeof(%2), CASE WHEN %2 IS NULL THEN 'NULL' ELSE hex(%2) END FROM read_parquet(%1) "
                      "ORDER BY id")
-          .arg(engine::quote_literal(path)));
+          .arg(engine::quote_literal(path), v));
   auto f = engine::result_to_frame(r);
   QStringList out;
   for (qint64 i = 0; i < f->row_count(); ++i) {
@@ -59,6 +60,21 @@ QStringList parquet_rows(const QString& path, QString* type) {
     *type = f->value_text(i, 1);
   }
   return out;
+}
+
+// A left join on id with the worksheet `right` as its in-memory right side, clashing names taking "_right".
+Step join_with(const WorksheetManagerPtr& right) {
+  return Step(
+      StepType::JOIN,
+      StepParams{{StepParam::CONN_CONF,
+                  QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right->ws()->df())))},
+                 {StepParam::RIGHT_WS_UUID, QString("r")},
+                 {StepParam::RIGHT_WS_NAME, QString("bytes")},
+                 {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
+                 {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
+                 {StepParam::JOIN_TECHNIQUE, QString("left")},
+                 {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                 {StepParam::JOIN_SUMMARY_COLUMN, false}});
 }
 
 }  // namespace
@@ -139,14 +155,18 @@ class TestBytesColumns : public QObject {
     }
   }
 
-  // Export Data to a Parquet file writes the column as BLOB, byte for byte.
-  void check_export(const WorksheetManagerPtr& wsm, const QString& name) {
+  // Export Data to a Parquet file writes each of `columns` as BLOB, byte for byte.
+  void check_export(const WorksheetManagerPtr& wsm, const QString& name,
+                    const QStringList& columns = {QStringLiteral("v")}) {
     const QString out = dir_ + QLatin1Char('/') + name + QStringLiteral(".parquet");
     const OPResult r = wsm->export_to_parquet(out);
     QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
-    QString type;
-    QCOMPARE(parquet_rows(out, &type), bytes_rows());
-    QCOMPARE(type, QStringLiteral("BLOB"));
+    for (const QString& column : columns) {
+      QString type;
+      const QStringList rows = parquet_rows(out, &type, column);
+      QVERIFY2(type == QLatin1String("BLOB"), qPrintable(QStringLiteral("%1 is %2").arg(column, type)));
+      QCOMPARE(rows, bytes_rows());
+    }
   }
 
  private slots:
@@ -194,18 +214,7 @@ class TestBytesColumns : public QObject {
     QVERIFY2(left, qPrintable(problem_));
     auto right = load_bytes(QStringLiteral("sqlite"));
     QVERIFY2(right, qPrintable(problem_));
-    Step join(
-        StepType::JOIN,
-        StepParams{{StepParam::CONN_CONF,
-                    QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right->ws()->df())))},
-                   {StepParam::RIGHT_WS_UUID, QString("r")},
-                   {StepParam::RIGHT_WS_NAME, QString("bytes")},
-                   {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
-                   {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
-                   {StepParam::JOIN_TECHNIQUE, QString("left")},
-                   {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-                   {StepParam::JOIN_SUMMARY_COLUMN, false}});
-    const auto ran = left->run_step_list({join}, false);
+    const auto ran = left->run_step_list({join_with(right)}, false);
     QVERIFY2(ran.first().success, qPrintable(ran.first().msgs_text() + ran.first().details));
     const QString path = dir_ + QStringLiteral("/joined") + CoreDef::APP_FILE_TYPE;
     const OPResult saved = left->save_ws(std::make_shared<LocalFileConnConf>(path), true);
@@ -219,6 +228,61 @@ class TestBytesColumns : public QObject {
         rr.content.steps[1].step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>());
     QVERIFY(im && im->df() && im->df()->table_handle());
     QCOMPARE(im->df()->table_handle()->origins(), (QHash<QString, QString>{{"v", "BLOB"}}));
+  }
+
+  // A step's result marks each bytes column it holds, wherever the column came from: the step's table under
+  // another name, or a join's right side (a clashing name with the join's suffix). Steps run one by one and, in
+  // one run, as a chain.
+  void step_results_keep_bytes_data() {
+    QTest::addColumn<bool>("left_bytes");    // the left side holds the bytes column v; else only the ids
+    QTest::addColumn<QStringList>("steps");  // "join", "rename:FROM:TO", "filter"
+    QTest::addColumn<QStringList>("bytes");  // the result's bytes columns
+    QTest::newRow("join brings bytes in") << false << QStringList{"join"} << QStringList{"v"};
+    QTest::newRow("rename") << true << QStringList{"rename:v:w"} << QStringList{"w"};
+    QTest::newRow("join, both sides' bytes") << true << QStringList{"join"} << QStringList{"v", "v_right"};
+    QTest::newRow("join then a filter") << false << QStringList{"join", "filter"} << QStringList{"v"};
+    QTest::newRow("rename then a filter") << true << QStringList{"rename:v:w", "filter"} << QStringList{"w"};
+    QTest::newRow("join, the right's bytes renamed")
+        << true << QStringList{"join", "rename:v_right:w"} << QStringList{"v", "w"};
+  }
+  void step_results_keep_bytes() {
+    QFETCH(bool, left_bytes);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, bytes);
+    auto right = load_bytes(QStringLiteral("sqlite"));
+    QVERIFY2(right, qPrintable(problem_));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    for (bool one_by_one : {true, false}) {
+      WorksheetManagerPtr wsm;
+      if (left_bytes) {
+        wsm = load_bytes(QStringLiteral("parquet"));
+      } else {
+        const QString ids = dir_ + QStringLiteral("/ids.csv");
+        QFile f(ids);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("id\n1\n2\n3\n4\n5\n") > 0);
+        f.close();
+        wsm = tavrix_test::loaded_csv(ids);
+      }
+      QVERIFY2(wsm, qPrintable(problem_));
+      QList<Step> list;
+      for (const QString& s : steps) {
+        const QStringList parts = s.split(QLatin1Char(':'));
+        list << (parts[0] == QLatin1String("join")     ? join_with(right)
+                 : parts[0] == QLatin1String("rename") ? tavrix_test::rename_col(parts[1], parts[2])
+                                                       : tavrix_test::filter(QStringLiteral("col[id] > 0")));
+      }
+      QList<QList<Step>> runs;
+      if (one_by_one)
+        for (const Step& s : list) runs << QList<Step>{s};
+      else
+        runs << list;
+      for (const QList<Step>& run : runs) {
+        const auto res = wsm->run_step_list(run, false);
+        for (const OPResult& r : res) QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+      }
+      check_export(wsm, tag + (one_by_one ? "_each" : "_chain"), bytes);
+      if (QTest::currentTestFailed()) return;
+    }
   }
 
   // A DuckDB file's bytes column loads as the other sources' do: base64 in the grid, bytes again in Export Data.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -28,6 +29,10 @@ struct CompiledSql {
   // What the user should know of how the step computed its result (exact decimals taken in doubles, ...): one
   // sentence each.
   QStringList notes;
+  // Result columns that hold another column's values, by result name: the step table's column a rename gives a
+  // new name, and the right table's column a join brings in (under its own name or with the join's suffix).
+  QHash<QString, QString> renamed_from;
+  QHash<QString, QString> from_right;
 };
 
 // Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that

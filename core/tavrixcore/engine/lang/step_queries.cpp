@@ -340,14 +340,17 @@ CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<Q
   }
   NameSet result;
   QStringList list;
+  QHash<QString, QString> renamed_from;
   for (const auto& c : in.columns) {
     const QString name = map.value(c.name, c.name);
     if (result.contains(name)) bad(QStringLiteral("Column '%1' already exists").arg(name));
     result.insert(name);
     list << (name == c.name ? qid(c.name) : QStringLiteral("%1 AS %2").arg(qid(c.name), qid(name)));
+    if (name != c.name) renamed_from.insert(name, c.name);
   }
   CompiledSql q{keep_rows(in, list), {}};
   q.view = true;
+  q.renamed_from = renamed_from;
   return q;
 }
 

@@ -386,6 +386,7 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
   const bool same_key = !cross && left_key == right_key;
   NameSet taken = names_of(left);
   QStringList list;
+  QHash<QString, QString> from_right;
   for (const auto& c : left.columns) {
     if (same_key && c.name == left_key && (tech == "right" || tech == "outer"))
       list << QStringLiteral("coalesce(l.%1, r.%2) AS %1").arg(qid(c.name), qid(right_key));
@@ -400,6 +401,7 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
       bad(QStringLiteral("Join: column '%1' of the right data still clashes as '%2'").arg(c.name, name));
     taken.insert(name);
     list << QStringLiteral("r.%1 AS %2").arg(qid(c.name), qid(name));
+    from_right.insert(name, c.name);
   }
   if (summary_column) {
     if (taken.contains("_merge")) bad(QStringLiteral("Join: column '_merge' already exists"));
@@ -429,6 +431,7 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
               .arg(LABEL, POS, list.join(", "), qid(left.name), kinds.value(tech), qid(right.name), on, order);
   q.renumber = true;
   q.new_labels = true;
+  q.from_right = from_right;
   return q;
 }
 

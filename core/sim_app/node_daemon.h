@@ -95,9 +95,9 @@ class NodeDaemon : public QObject {
   QTcpServer server_;
   QWebSocketServer wss_{QStringLiteral("tavrix-node"), QWebSocketServer::NonSecureMode};
   QMap<int, Worker*> workers_;
-  Worker* spare_ = nullptr;  // started ahead, its packages importing: the next request's process
-  QElapsedTimer spare_ended_;
-  bool script_done_ = false;  // the start-up script has run (or there is none)  // since the last one ended by itself
+  Worker* spare_ = nullptr;    // started ahead, its packages importing: the next request's process
+  QElapsedTimer spare_ended_;  // since the last one ended by itself
+  bool script_done_ = false;   // the start-up script has run (or there is none)
   int next_worker_id_ = 1;
   bool ready_ = false;
   QString runtime_state_;

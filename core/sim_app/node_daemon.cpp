@@ -215,23 +215,25 @@ void NodeDaemon::begin_service() {
 
 void NodeDaemon::become_ready() {
   script_done_ = true;
-  QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
-    // Ready once the process ahead has imported its packages (a minute at most): the first build waits for none.
-    auto* wait = new QTimer(this);
-    QElapsedTimer since;
-    since.start();
-    connect(wait, &QTimer::timeout, this, [this, wait, since] {
-      keep_spare();
-      const bool importing =
-          spare_ && !QFile::exists(node_dir_ + QStringLiteral("/logs/worker_%1.imported").arg(spare_->id));
-      if (importing && since.elapsed() < 60000) return;
-      wait->stop();
-      wait->deleteLater();
-      set_runtime(QStringLiteral("running"), true);
-      log(QStringLiteral("Ready"));
-    });
-    wait->start(20);
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] { ready_once_imported(); });
+}
+
+// Ready once the process ahead has imported its packages (a minute at most): the first build waits for none.
+void NodeDaemon::ready_once_imported() {
+  auto* wait = new QTimer(this);
+  QElapsedTimer since;
+  since.start();
+  connect(wait, &QTimer::timeout, this, [this, wait, since] {
+    keep_spare();
+    const bool importing =
+        spare_ && !QFile::exists(node_dir_ + QStringLiteral("/logs/worker_%1.imported").arg(spare_->id));
+    if (importing && since.elapsed() < 60000) return;
+    wait->stop();
+    wait->deleteLater();
+    set_runtime(QStringLiteral("running"), true);
+    log(QStringLiteral("Ready"));
   });
+  wait->start(20);
 }
 
 void NodeDaemon::stop_everything(const QString& why) {
@@ -621,11 +623,7 @@ WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
   for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the service restart"));
   end_spare(QStringLiteral("ended by the service restart"));
   set_runtime(QStringLiteral("running"), false);
-  QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
-    set_runtime(QStringLiteral("running"), true);
-    log(QStringLiteral("Ready"));
-    keep_spare();
-  });
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] { ready_once_imported(); });
   return answer(id, OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
 }
 

@@ -43,6 +43,7 @@ class NodeDaemon : public QObject {
 
   void begin_service();
   void become_ready();
+  void ready_once_imported();
   void set_runtime(const QString& state, bool ready);
   void route(QTcpSocket* sock);
   void accepted();

@@ -248,6 +248,22 @@ class TestSimNodeOwners : public QObject {
     QVERIFY(log.readAll().contains("(started ahead) ended with exit code 0 before it was asked for"));
   }
 
+  // A service restart ends the process ahead with the workers; the service is ready again only once the next one
+  // has its packages imported, so the first build after the restart waits for none either.
+  void a_restart_is_ready_once_the_next_process_ahead_imported() {
+    qputenv("TAVRIX_SIM_WORKER_AHEAD", "1");
+    const SimNodeStatus node = ready_node(spec());
+    QList<qint64> first;
+    QVERIFY(QTest::qWaitFor([&] { return (first = worker_processes(node.pid)).size() == 1; }, 10000));
+    auto c = control(node);
+    QVERIFY(c->request(QStringLiteral("RestartServiceRequest"), {{"reason", "a test"}}).second.success);
+    QVERIFY(SimNodeLauncher::wait_until_ready(node.dir, 30000));
+    QVERIFY(QFile::exists(node.dir + "/logs/worker_2.imported"));
+    const QList<qint64> next = worker_processes(node.pid);
+    QCOMPARE(next.size(), 1);
+    QVERIFY(next != first);
+  }
+
   // A start-up script runs first: it may install what the process ahead imports.
   void the_process_ahead_waits_for_the_startup_script() {
     qputenv("TAVRIX_SIM_WORKER_AHEAD", "1");

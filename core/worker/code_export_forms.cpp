@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 
 #include "tavrixcore/engine/lang/python_literals.h"
@@ -77,10 +78,22 @@ QString kind_of(const ColumnMeta& c) {
   }
 }
 
-QString kinds_literal(const ColumnMetaList& cols) {
+namespace {
+
+QString kinds_of(const ColumnMetaList& cols, const std::function<QString(const ColumnMeta&)>& kind) {
   QStringList parts;
-  for (const auto& c : cols) parts << QStringLiteral("(%1, %2)").arg(pystr(c.name), pystr(kind_of(c)));
+  for (const auto& c : cols) parts << QStringLiteral("(%1, %2)").arg(pystr(c.name), pystr(kind(c)));
   return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+QString kinds_literal(const ColumnMetaList& cols) { return kinds_of(cols, kind_of); }
+
+QString read_kinds_literal(const ColumnMetaList& cols) {
+  return kinds_of(cols, [](const ColumnMeta& c) {
+    return c.origin == QLatin1String("TIME") && c.is_varchar() ? QStringLiteral("time") : kind_of(c);
+  });
 }
 
 QString time_formats_literal(const std::optional<engine::TimeFormats>& read, const QString& path,
@@ -511,7 +524,7 @@ QString join(const Ctx& c) {
   const QString var = QStringLiteral("RIGHT_%1").arg(c.prog.rights.size() + 1);
   c.prog.read_paths << c.shape.right_path;
   c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
-                       .arg(var, pystr(c.shape.right_path), kinds_literal(c.shape.right),
+                       .arg(var, pystr(c.shape.right_path), read_kinds_literal(c.shape.right),
                             time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),
                             csv_dialect_literal(c.shape.record, c.shape.right_path));
   return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS, %1_DIALECT)\n").arg(var) +

@@ -183,7 +183,8 @@ QString header(const GenerateCodeRequest& r, const Program& prog) {
         "TAVRIX_EMAIL = os.environ.get(\"TAVRIX_EMAIL\")\n"
         "TAVRIX_REFRESH_TOKEN = os.environ.get(\"TAVRIX_REFRESH_TOKEN\")\n");
   s += QStringLiteral("\n\nSOURCE_PATH = %1\nSOURCE_COLUMNS = %2\nSOURCE_FORMATS = %3\nSOURCE_DIALECT = %4\n")
-           .arg(pystr(prog.source_path), kinds_literal(prog.source_columns), prog.source_formats, prog.source_dialect);
+           .arg(pystr(prog.source_path), read_kinds_literal(prog.source_columns), prog.source_formats,
+                prog.source_dialect);
   if (!prog.target_path.isEmpty())
     s += QStringLiteral(
         "# The worksheet's own Export Data file, which a run never writes over: without an output it writes\n"

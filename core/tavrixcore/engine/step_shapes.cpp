@@ -39,21 +39,34 @@ QJsonArray columns_json(const lang::ColumnMetaList& cols) {
   return out;
 }
 
-lang::ColumnMetaList columns_from(const QJsonValue& v) {
+// The text columns' origins {name: origin} beside the [name, type] pairs, which readers without them still read.
+QJsonObject origins_json(const lang::ColumnMetaList& cols) {
+  QJsonObject out;
+  for (const auto& m : cols)
+    if (!m.origin.isEmpty()) out.insert(m.name, m.origin);
+  return out;
+}
+
+// `v`: the [name, type] pairs; `origins`: their origins, absent in older records.
+lang::ColumnMetaList columns_from(const QJsonValue& v, const QJsonValue& origins = {}) {
   if (!v.isArray()) throw InvalidInputError(QStringLiteral("The step columns are not a list"));
+  const QJsonObject by_name = origins.toObject();
   lang::ColumnMetaList cols;
   for (const QJsonValue& c : v.toArray()) {
     const QJsonArray pair = c.toArray();
     if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
       throw InvalidInputError(QStringLiteral("A step column is not a [name, type] pair"));
-    cols << lang::ColumnMeta{pair[0].toString(), pair[1].toString()};
+    lang::ColumnMeta m{pair[0].toString(), pair[1].toString()};
+    m.origin = by_name.value(m.name).toString();
+    cols << m;
   }
   return cols;
 }
 
 bool same_columns(const lang::ColumnMetaList& a, const lang::ColumnMetaList& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const auto& x, const auto& y) { return x.name == y.name && x.sql_type == y.sql_type; });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.name == y.name && x.sql_type == y.sql_type && x.origin == y.origin;
+  });
 }
 
 Error not_again(int i, const Step& step, const std::exception& e) {
@@ -139,10 +152,16 @@ QList<QJsonObject> step_columns_to_json(const QList<lang::StepColumns>& columns,
     const lang::StepColumns& c = columns[i];
     QJsonObject o;
     if (c) o.insert(QStringLiteral("columns"), columns_json(*c));
+    if (const QJsonObject origins = c ? origins_json(*c) : QJsonObject(); !origins.isEmpty())
+      o.insert(QStringLiteral("origins"), origins);
     if (const StepRead read = reads.value(i)) {
       QJsonObject r{{"date_format", read->formats.date}, {"timestamp_format", read->formats.timestamp}};
       if (read->record) r.insert(QStringLiteral("record"), load_record_to_json(*read->record));
-      if (!c || !same_columns(*c, read->columns)) r.insert(QStringLiteral("columns"), columns_json(read->columns));
+      if (!c || !same_columns(*c, read->columns)) {
+        r.insert(QStringLiteral("columns"), columns_json(read->columns));
+        if (const QJsonObject origins = origins_json(read->columns); !origins.isEmpty())
+          r.insert(QStringLiteral("origins"), origins);
+      }
       o.insert(QStringLiteral("read"), r);
     }
     out << o;
@@ -167,7 +186,9 @@ QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list) {
     if (const QJsonValue rec = v.toObject().value(QStringLiteral("record")); rec.isObject())
       read.record = load_record_from_json(rec.toObject());
     const QJsonValue cols = v.toObject().value(QStringLiteral("columns"));
-    read.columns = cols.isUndefined() ? columns_from(o.value(QStringLiteral("columns"))) : columns_from(cols);
+    read.columns = cols.isUndefined()
+                       ? columns_from(o.value(QStringLiteral("columns")), o.value(QStringLiteral("origins")))
+                       : columns_from(cols, v.toObject().value(QStringLiteral("origins")));
     out << read;
   }
   return out;
@@ -180,7 +201,7 @@ QList<lang::StepColumns> step_columns_from_json(const QList<QJsonObject>& list) 
       out << std::nullopt;
       continue;
     }
-    out << columns_from(o.value(QStringLiteral("columns")));
+    out << columns_from(o.value(QStringLiteral("columns")), o.value(QStringLiteral("origins")));
   }
   return out;
 }

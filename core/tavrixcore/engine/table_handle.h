@@ -30,7 +30,8 @@ struct ColumnMeta {
   bool varchar = false;    // stored as VARCHAR (dtype OBJECT): read as text without a cast
   QString decimal;         // "DECIMAL(38,10)": an exact decimal the frame reads as its text (dtype OBJECT)
   // The engine type whose values this text column shows ("BLOB" as base64, "INTEGER[]", "STRUCT(...)", "MAP(...)"
-  // as JSON, "UUID"): what an export to a format that holds the type writes back, where every text still converts.
+  // as JSON, "UUID"): what an export to a format that holds the type writes back, where every text still converts;
+  // "TIME" for a time of day shown as HH:MM:SS.
   QString origin;
 };
 

@@ -10,6 +10,8 @@ namespace {
 
 bool is_bytes(const QString& origin) { return origin == QLatin1String("BLOB"); }
 bool is_uuid(const QString& origin) { return origin == QLatin1String("UUID"); }
+// A time of day is written as its text: the frame's text is the engine's own.
+bool stays_text(const QString& origin) { return origin == QLatin1String("TIME"); }
 
 // The text the reader shows for a value of `origin` (as canonical_expr reads it).
 QString text_of_typed(const QString& expr, const QString& origin) {
@@ -28,6 +30,7 @@ bool keeps_origin(duckdb_type t) {
     case DUCKDB_TYPE_STRUCT:
     case DUCKDB_TYPE_MAP:
     case DUCKDB_TYPE_ARRAY:
+    case DUCKDB_TYPE_TIME:
       return true;
     default:
       return false;
@@ -57,7 +60,9 @@ QString typed_from_text(const QString& q, const QString& origin) {
 }
 
 QStringList columns_typed_back(DbConnection& con, const QString& from, const QHash<QString, QString>& origins) {
-  QStringList names = origins.keys();
+  QStringList names;
+  for (auto it = origins.cbegin(); it != origins.cend(); ++it)
+    if (!stays_text(it.value())) names << it.key();
   names.sort();
   if (names.isEmpty()) return {};
   QStringList checks;

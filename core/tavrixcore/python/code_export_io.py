@@ -8,7 +8,8 @@
 #   NAN are NaN, apart from a missing cell, and written as nan, as the sheet shows them (its filters and
 #   aggregates take NaN as missing);
 # - a boolean column takes true/false, yes/no, t/f, y/n and 1/0 in any letter case, around spaces;
-# - dates and times are parsed by pandas with the format the engine found in the file, when it found one;
+# - dates and times are parsed by pandas with the format the engine found in the file, when it found one; a time
+#   of day (kind "time") is text in the engine's form, 00:00 read as 00:00:00;
 # - a value pandas cannot read (or reads where the engine refuses it) stops the read with the engine's message,
 #   naming the value, the column and the row;
 # - the result is written with the engine's texts: True/False, the shortest float text, times without
@@ -27,7 +28,8 @@ import pandas as pd
 _TRUE = ("true", "yes", "t", "y", "1")
 _FALSE = ("false", "no", "f", "n", "0")
 _DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
-          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8", "decimal": "object"}
+          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8", "decimal": "object",
+          "time": "string"}
 _NAN_TEXTS = ["nan", "NaN", "NAN", "+nan", "-nan", "+NaN", "-NaN"]
 
 
@@ -90,6 +92,39 @@ def _decimals(values):
 
 def _missing(v):
     return v is None or v is pd.NA or v is pd.NaT or (isinstance(v, float) and math.isnan(v))
+
+
+_CLOCK = re.compile(r"\s*(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?\s*\Z")
+
+
+def _clock_text(v):
+    """A time of day (a text or a datetime.time) in the engine's text: HH:MM:SS, a fraction of a second to the
+    microsecond without its trailing zeros; None where v is not one."""
+    import datetime
+    if isinstance(v, datetime.time):
+        v = v.isoformat()
+    m = _CLOCK.match(v) if isinstance(v, str) else None
+    if not m:
+        return None
+    h, mi, sec, frac = m.groups()
+    if int(h) > 23 or int(mi) > 59 or int(sec or 0) > 59:
+        return None
+    frac = (frac or "")[:6].rstrip("0")
+    return "%02d:%s:%s" % (int(h), mi, sec or "00") + ("." + frac if frac else "")
+
+
+def _clock_column(s):
+    """A column of times of day as the engine's texts; None when a value is not one."""
+    vals = []
+    for v in s.to_numpy(dtype=object):
+        if _missing(v):
+            vals.append(None)
+            continue
+        t = _clock_text(v)
+        if t is None:
+            return None
+        vals.append(t)
+    return pd.Series(pd.array(vals, dtype="string"), index=s.index)
 
 
 def _parse_bool(text):
@@ -169,6 +204,9 @@ def cast(df, columns):
             continue
         if kind in ("datetime", "date"):
             conv = pd.to_datetime(s)
+        elif kind == "time":
+            conv = pd.Series(pd.array([None if _missing(v) else (_clock_text(v) or text_of(v)) for v in s],
+                                      dtype="string"), index=s.index)
         else:
             conv = _fast_kind(s, kind)
             if conv is None and kind == "text":
@@ -235,6 +273,11 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
                     if b is None:
                         raise ValueError(t)
                     vals.append(b)
+                elif kind == "time":
+                    c = _clock_text(t)
+                    if c is None:
+                        raise ValueError(t)
+                    vals.append(c)
                 else:
                     vals.append(t)
             except (ValueError, decimal.InvalidOperation):
@@ -474,6 +517,10 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 s = s.astype("UInt8")
         elif kind == "bool":
             s = _bool_column(s)
+            if s is None:
+                return _read_csv_cells(source, columns, opts, path, formats, dialect)
+        elif kind == "time":
+            s = _clock_column(s)
             if s is None:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind in ("datetime", "date"):

@@ -286,7 +286,6 @@ class TestWorkerCodeExportOutput : public QObject {
     for (int r = 0; r < row.sheet.size(); ++r) {
       QStringList cells;
       for (const auto& v : got[r + 1].toArray()) cells << v.toString();
-      QEXPECT_FAIL("comma-space separator", "a TIME column is read as its text, not in the worksheet's form", Abort);
       QCOMPARE(cells, row.sheet[r]);
     }
   }

@@ -12,6 +12,7 @@
 #include "support/script_jobs.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step.h"
@@ -27,7 +28,8 @@ struct ReadCase {
   const char* tag;
   QByteArray bytes;
   QString file_name = QStringLiteral("data.csv");
-  QString steps;  // "" for the load alone, else a key of steps_of()
+  QString steps;        // "" for the load alone, else a key of steps_of()
+  bool reopen = false;  // the worksheet saved with its rows and opened again before the export
 };
 
 // The steps of a case after the load.
@@ -57,6 +59,9 @@ QList<Step> steps_of(const QString& key) {
     return {Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("p")}},
                                   {StepParam::ASCENDING_LIST, QVariantList{false}}})};
   }
+  if (key == QLatin1String("time sort"))
+    return {Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("t")}},
+                                  {StepParam::ASCENDING_LIST, QVariantList{true}}})};
   if (key == QLatin1String("exact group sums")) {
     OrderedMap aggs;
     aggs.insert(QStringLiteral("p"), QStringList{QStringLiteral("sum"), QStringLiteral("min"), QStringLiteral("max")});
@@ -120,6 +125,10 @@ QList<ReadCase> value_kinds() {
       {"unsigned 2^64-1", "id,n\n1,18446744073709551615\n2,7\n"},
       {"CR and LF inside fields", "id,t,n\n1,\"first\rsecond\",5\n2,\"a\nb\",6\n3,plain,7\n"},
       {"a lone CR in a quoted field", "id,t,n\n1,first,5\n2,\"first\rsecond\",6\n3,third,7\n"},
+      {"times of day", "id,t\n1,00:00\n2,13:05:09\n3,\n4,23:59:59.250\n5,07:30\n"},
+      {"a sort on times of day", "id,t,n\n1,13:05,2\n2,,3\n3,00:00:30,4\n4,09:15:00.5,5\n", "data.csv", "time sort"},
+      {"times of day saved and reopened", "id,t\n1,00:00\n2,\n3,18:45:01.5\n", "data.csv", "", true},
+      {"a sort on times of day saved and reopened", "id,t\n1,13:05\n2,\n3,00:00:30\n", "data.csv", "time sort", true},
       {"exact decimals of 18 digits", "id,p\n1,1234567890123456.78\n2,-0.05\n3,\n4,9999999999999999.99\n5,7.1\n"},
       {"exact decimals of 25 digits", "id,p\n1,123456789012345678901.2345\n2,-7.5\n3,\n4,0.0001\n"},
       {"exact decimals of 38 digits",
@@ -230,18 +239,20 @@ class TestWorkerCodeExportReads : public QObject {
     QTest::addColumn<QString>("file_name");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("reopen");
     QList<ReadCase> cases = value_kinds() + read_faults() + decimal_steps();
     for (const auto& p : tavrix_test::polluted_files()) cases << ReadCase{p.tag, p.bytes};
     for (const char* e : {"PANDAS", "DASK"})
       for (const ReadCase& c : cases)
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e), QLatin1String(c.tag))))
-            << c.bytes << c.file_name << QString::fromLatin1(e) << c.steps;
+            << c.bytes << c.file_name << QString::fromLatin1(e) << c.steps << c.reopen;
   }
   void files_read_as_the_sheet() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, file_name);
     QFETCH(QString, engine);
     QFETCH(QString, steps);
+    QFETCH(bool, reopen);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString src = home.filePath(file_name), out = home.filePath("out.csv");
@@ -250,6 +261,14 @@ class TestWorkerCodeExportReads : public QObject {
     const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
     QVERIFY2(loaded.success, qPrintable(loaded.msg));
     for (const OPResult& ran : wsm->run_step_list(steps_of(steps), false)) QVERIFY2(ran.success, qPrintable(ran.msg));
+    if (reopen) {
+      const QString saved_path = home.filePath(QStringLiteral("ws") + CoreDef::APP_FILE_TYPE);
+      const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(saved_path), true);
+      QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+      wsm = WorksheetManager::create();
+      const OPResult opened = wsm->load(std::make_shared<LocalFileConnConf>(saved_path));
+      QVERIFY2(opened.success, qPrintable(opened.msgs_text() + opened.details));
+    }
     GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
     r.step_columns = wsm->step_columns_json();
@@ -300,8 +319,6 @@ class TestWorkerCodeExportReads : public QObject {
     QCOMPARE(header, names);
     for (qint64 k = 0; k < df.row_count(); ++k) {
       const QStringList sheet = sheet_row(k), cells = script_row(k);
-      if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("comma-space separator")))
-        QEXPECT_FAIL("", "a TIME column is read as its text, not in the worksheet's form", Abort);
       QVERIFY2(
           cells == sheet,
           qPrintable(

@@ -114,7 +114,7 @@ QList<Step> other_kinds() {
 
 QString text(const ColumnMetaList& cols) {
   QStringList out;
-  for (const auto& c : cols) out << c.name + ":" + c.sql_type;
+  for (const auto& c : cols) out << c.name + ":" + c.sql_type + (c.origin.isEmpty() ? QString() : "/" + c.origin);
   return out.join(", ");
 }
 
@@ -412,6 +412,59 @@ class TestWorkerCodeExportShapes : public QObject {
     app->update_steps_with_columns(steps, list);
     QCOMPARE(text(app->ws()->step_columns()), text(wsm->ws()->step_columns()));
     QCOMPARE(app->ws()->step_reads().value(1).has_value(), peer == QLatin1String("this one"));
+  }
+
+  // A time of day column's mark rides beside the [name, type] pairs, which a peer that knows no marks still reads;
+  // the code made from the worksheet's columns reads the times as a replay's does, the load's and a join's right
+  // file's alike. From such a peer the columns come without the mark.
+  void the_time_mark_on_the_wire_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("this one") << "this one";
+    QTest::newRow("an older one") << "older";
+  }
+  void the_time_mark_on_the_wire() {
+    QFETCH(QString, peer);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("times.csv"), right = home.filePath("shifts.csv");
+    write(src, "id,t\n1,00:00\n2,13:05:09\n3,\n");
+    write(right, "id,starts\n1,07:30\n2,22:00\n");
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    for (const OPResult& r : wsm->run_step_list({join_step(right)}, false)) QVERIFY2(r.success, qPrintable(r.msg));
+    const auto sent = wsm->step_columns_json();
+    QVERIFY(sent && sent->size() == 2);
+    QCOMPARE(sent->at(0).value("origins").toObject(), (QJsonObject{{"t", "TIME"}}));
+    QCOMPARE(sent->at(1).value("origins").toObject(), (QJsonObject{{"t", "TIME"}, {"starts", "TIME"}}));
+    QCOMPARE(sent->at(1).value("read").toObject().value("origins").toObject(), (QJsonObject{{"starts", "TIME"}}));
+    for (const QJsonObject& o : *sent)
+      for (const QJsonValue& pair : o.value("columns").toArray()) QCOMPARE(pair.toArray().size(), 2);
+    QList<QJsonObject> list = *sent;
+    if (peer == QLatin1String("older")) {
+      for (QJsonObject& o : list) {
+        o.remove("origins");
+        QJsonObject read = o.value("read").toObject();
+        read.remove("origins");
+        if (o.contains("read")) o.insert("read", read);
+      }
+    }
+    const auto columns = engine::step_columns_from_json(list);
+    const QString marked = QStringLiteral("id:BIGINT, t:VARCHAR/TIME");
+    QCOMPARE(text(columns).value(0), peer == QLatin1String("older") ? QStringLiteral("id:BIGINT, t:VARCHAR") : marked);
+    if (peer == QLatin1String("older")) {
+      QCOMPARE(text(columns), text(engine::step_columns_from_json(*sent)).replaceInStrings("/TIME", ""));
+      return;
+    }
+    QCOMPARE(text(columns), text(wsm->ws()->step_columns()));
+    const QList<Step> steps = wsm->ws()->step_list();
+    GenerateCodeRequest r = request("stored");
+    r.step_columns = list;
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), steps);
+    WorkerCodeExport::generate(home.path(), request("replayed"), steps);
+    QByteArray got = read(home.path() + "/exports/stored/stored.py");
+    QVERIFY(got.contains("SOURCE_COLUMNS = [(\"id\", \"int\"), (\"t\", \"time\")]"));
+    QVERIFY(got.contains("RIGHT_1_COLUMNS = [(\"id\", \"int\"), (\"starts\", \"time\")]"));
+    QCOMPARE(got.replace("stored", "replayed"), read(home.path() + "/exports/replayed/replayed.py"));
   }
 
   // A list of another length or a step unknown: the steps run again.

@@ -108,7 +108,9 @@ ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {
         t = !c.decimal.isEmpty() ? c.decimal : c.varchar ? "VARCHAR" : "OBJECT";
         break;  // else a nested type shown as text: read through a cast
     }
-    out.append({c.name, t});
+    ColumnMeta m{c.name, t};
+    m.origin = c.origin;
+    out.append(m);
   }
   return out;
 }

@@ -22,6 +22,8 @@ struct ColumnMeta {
   // > 0: every value of this exact decimal column fits DECIMAL(data_width, scale) (its values were read), which may be
   // narrower than its type.
   int data_width = 0;
+  // The engine type a text column stands for (engine::ColumnMeta::origin: "BLOB", "TIME", ...); "" for others.
+  QString origin;
 
   LangType lang_type() const { return lang_type_of_sql(sql_type); }
   // FLOAT and DOUBLE hold NaN, which the languages treat as missing.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "tavrixcore/engine/lang/exact_number.h"
 #include "tavrixcore/engine/lang/python_literals.h"
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
@@ -280,9 +281,9 @@ void note_expression_floats(const Ctx& c, const QString& code, const QString& ma
     note_float_column(c.prog, made);
 }
 
-// An expression of + - * and comparisons over exact decimal and integer columns and integer numbers, in exact
-// decimals: its column and number reads as Python values (decimal.Decimal, int); none where it holds anything else
-// or reads no exact column.
+// An expression of + - * and comparisons over exact decimal and integer columns and numbers, in exact decimals: its
+// column and number reads as Python values (decimal.Decimal, int; a fraction by the text the code writes it with,
+// as the engine reads it beside an exact decimal); none where it holds anything else or reads no exact column.
 std::optional<QString> exact_expression(QString code, const ColumnMetaList& in) {
   bool exact = false;
   for (const ColumnMeta& col : in) {
@@ -296,6 +297,20 @@ std::optional<QString> exact_expression(QString code, const ColumnMetaList& in) 
   if (!exact) return std::nullopt;
   static const QRegularExpression number(QStringLiteral("_tvx_k\\(df, (-?\\d+), \"int\"\\)"));
   code.replace(number, QStringLiteral("exact_k(df, \\1)"));
+  static const QRegularExpression fraction(
+      QStringLiteral("_tvx_k\\(df, (-?[0-9]*\\.?[0-9]*(?:[eE][+-]?[0-9]+)?), \"float\"\\)"));
+  QString exact_code;
+  qsizetype from = 0;
+  for (auto it = fraction.globalMatch(code); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    // Beyond 38 digits the engine computes in floats too.
+    const auto x = engine::lang::exact_number(m.captured(1));
+    if (!x) return std::nullopt;
+    exact_code +=
+        code.mid(from, m.capturedStart() - from) + QStringLiteral("exact_k(df, decimal.Decimal(\"%1\"))").arg(x->text);
+    from = m.capturedEnd();
+  }
+  code = exact_code + code.mid(from);
   // An integer read as a float for a decimal's operation stays an exact integer: _tvx_as(x, "float") is x.
   static const QString as = QStringLiteral("_tvx_as("), to_float = QStringLiteral(", \"float\")");
   for (qsizetype at = code.indexOf(as); at >= 0; at = code.indexOf(as, at)) {
@@ -308,7 +323,8 @@ std::optional<QString> exact_expression(QString code, const ColumnMetaList& in) 
   }
   // What is left once the exact reads and the comparisons are taken out: brackets and operators only.
   static const QRegularExpression parts(
-      QStringLiteral("exact_col\\(df, \"(?:[^\"\\\\]|\\\\.)*\"\\)|exact_k\\(df, -?\\d+\\)|_tvx_cmp\\(|_tvx_pred\\(|, "
+      QStringLiteral("exact_col\\(df, \"(?:[^\"\\\\]|\\\\.)*\"\\)|exact_k\\(df, -?\\d+\\)|"
+                     "exact_k\\(df, decimal\\.Decimal\\(\"-?\\d+(?:\\.\\d+)?\"\\)\\)|_tvx_cmp\\(|_tvx_pred\\(|, "
                      "\"(?:==|!=|<|<=|>|>=)\"(?:, True)?\\)"));
   static const QRegularExpression rest(QStringLiteral("^[\\s()+\\-*,&|~]*$"));
   if (!rest.match(QString(code).remove(parts)).hasMatch()) return std::nullopt;

@@ -290,9 +290,9 @@ class TestWorkerCodeExportOutput : public QObject {
     }
   }
 
-  // The exact decimal columns the code computes in floats (here a Parquet file's, read by a formula with a fraction)
-  // are named first in the library, the notebook and the README; an exact formula's column is not, nor is a file
-  // without them.
+  // The exact decimal columns the code computes in floats (here a Parquet file's, read by a formula that divides)
+  // are named first in the library, the notebook and the README; an exact formula's column is not (a fraction
+  // times an exact decimal stays exact), nor is a file without them.
   void exact_decimal_columns_are_named_as_floats() {
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -307,6 +307,8 @@ class TestWorkerCodeExportOutput : public QObject {
         Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QString("twice")},
                                      {StepParam::FORMULA_EXPRESSION, QString("col[amount] * 2")}}),
         Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QString("half")},
+                                     {StepParam::FORMULA_EXPRESSION, QString("col[amount] / 2")}}),
+        Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QString("part")},
                                      {StepParam::FORMULA_EXPRESSION, QString("col[amount] * 0.5")}}),
         Step(StepType::RUN_FORMULA,
              {{StepParam::NEW_COLUMN_NAME, QString("next")}, {StepParam::FORMULA_EXPRESSION, QString("col[id] + 1")}})};
@@ -317,8 +319,8 @@ class TestWorkerCodeExportOutput : public QObject {
     QString note;
     WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list(), &note);
     const QString said = QStringLiteral(
-        "Computes in floats (about 15 significant digits) what the worksheet keeps as exact decimals: the columns "
-        "'amount', 'half'.");
+        "Computes in floats (about 15 significant digits) what the worksheet keeps as exact decimals: the column "
+        "'amount'.");
     QVERIFY2(note.startsWith(said), qPrintable(note));
     const QString dir = home.filePath("exports/ws1");
     QVERIFY2(read(dir + "/ws1.py").startsWith("\"\"\"" + said.toUtf8()), read(dir + "/ws1.py").left(400).constData());

@@ -77,6 +77,19 @@ QList<Step> steps_of(const QString& key) {
   if (key == QLatin1String("comparison with a decimal number"))
     return {Step(StepType::RUN_FILTER,
                  {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] > 123456789012345678901.2344")}})};
+  if (key == QLatin1String("decimal numbers in a formula"))
+    return {Step(StepType::RUN_FORMULA,
+                 {{StepParam::NEW_COLUMN_NAME, QStringLiteral("q")},
+                  {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] * 1.5 - -0.0001 + col[id] * 25")}}),
+            Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION,
+                                         QStringLiteral("col[q] > 18518518351851851837685184e-5 or col[id] > 3")}})};
+  if (key == QLatin1String("decimal numbers of one float"))
+    return {Step(StepType::RUN_FILTER,
+                 {{StepParam::FILTER_EXPRESSION,
+                   QStringLiteral("col[p] > 123456789012345678901.2344 and col[p] < 123456789012345678901.2346")}})};
+  if (key == QLatin1String("decimal division"))
+    return {Step(StepType::RUN_FILTER,
+                 {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[p] / 2 > 61728394506172839450.6172")}})};
   if (key == QLatin1String("exact formulas"))
     return {Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("d")},
                                          {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[p] - col[id] * -2")}}),
@@ -176,9 +189,19 @@ QList<ReadCase> decimal_steps() {
                   "average fill"};
   out << ReadCase{"a custom value widens an exact column", "id,p\n1,99999999999999.9999\n2,\n3,-0.0001\n", "data.csv",
                   "custom fill"};
-  out << ReadCase{"a comparison with a decimal number computed in floats",
+  out << ReadCase{"a comparison of exact decimals with a decimal number",
                   "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,1e2\n", "data.csv",
                   "comparison with a decimal number"};
+  out << ReadCase{"exact decimals and decimal numbers in a formula",
+                  "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,-0.5\n", "data.csv",
+                  "decimal numbers in a formula"};
+  out << ReadCase{
+      "exact decimals between decimal numbers a float cannot tell apart",
+      "id,p\n1,123456789012345678901.2345\n2,123456789012345678901.2344\n3,\n4,123456789012345678901.2346\n",
+      "data.csv", "decimal numbers of one float"};
+  out << ReadCase{"a division of exact decimals computed in floats",
+                  "id,p\n1,123456789012345678901.2345\n2,123456789012345678900.0001\n3,\n4,1e2\n", "data.csv",
+                  "decimal division"};
   return out;
 }
 
@@ -305,11 +328,6 @@ class TestWorkerCodeExportReads : public QObject {
       QVERIFY2(head.contains("Computes in floats") == floats, head.constData());
       if (floats) {
         QVERIFY2(head.contains("exact decimals: the column 'p'."), head.constData());
-        bool same = got.size() == df.row_count() + 1;
-        for (qint64 k = 0; same && k < df.row_count(); ++k) same = script_row(k) == sheet_row(k);
-        QEXPECT_FAIL("", "the expression languages compute exact decimals in floats, as the first lines say", Abort);
-        QVERIFY(same);
-        return;
       }
     }
     QCOMPARE(got.size(), df.row_count() + 1);

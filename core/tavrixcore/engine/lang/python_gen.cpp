@@ -1,6 +1,8 @@
 #include "tavrixcore/engine/lang/python_gen.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <cmath>
 
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/lang/python_literals.h"
@@ -109,7 +111,14 @@ PyVal PyGen::_gen(const ExprNodePtr& n) {
   switch (n->kind) {
     case Kind::Number: {
       const bool is_int = n->value.typeId() == QMetaType::LongLong;
-      return literal(n->value, is_int ? LangType::Integer : LangType::Decimal);
+      PyVal v = literal(n->value, is_int ? LangType::Integer : LangType::Decimal);
+      // A fraction is written as its own text, the same float, so that an exact form can read its digits (the
+      // parser folds a leading minus into the value, not into the text).
+      static const QRegularExpression python_float(QStringLiteral("^[0-9]*\\.?[0-9]*([eE][+-]?[0-9]+)?$"));
+      if (!is_int && python_float.match(n->text).hasMatch())
+        v.code = QStringLiteral("_tvx_k(df, %1%2, \"float\")")
+                     .arg(std::signbit(n->value.toDouble()) ? QStringLiteral("-") : QString(), n->text);
+      return v;
     }
     case Kind::String: {
       const auto it = info_.constFind(n.get());

@@ -357,18 +357,22 @@ lang::StepTable step_table(StepInput& in, const Step& step) {
   return t;
 }
 
-// The origins of a step's result: the step table's by name, a renamed column's under its new name, and the right
-// table's for the columns a join brings in.
+// The origins of a step's result: the step table's by name, a renamed column's under its new name, the right
+// table's for the columns a join brings in, and for an outer join's shared key the origin both sides' keys share.
 QHash<QString, QString> result_origins(const TableHandle& prev, const TableHandle* right, const lang::CompiledSql& c) {
   const QHash<QString, QString> left = prev.origins();
   QHash<QString, QString> out;
   for (auto it = left.cbegin(); it != left.cend(); ++it)
-    if (!c.renamed_from.contains(it.key()) && !c.from_right.contains(it.key())) out.insert(it.key(), it.value());
+    if (!c.renamed_from.contains(it.key()) && !c.from_right.contains(it.key()) && !c.from_both.contains(it.key()))
+      out.insert(it.key(), it.value());
   for (auto it = c.renamed_from.cbegin(); it != c.renamed_from.cend(); ++it)
     if (left.contains(it.value())) out.insert(it.key(), left.value(it.value()));
   const QHash<QString, QString> others = right ? right->origins() : QHash<QString, QString>();
   for (auto it = c.from_right.cbegin(); it != c.from_right.cend(); ++it)
     if (others.contains(it.value())) out.insert(it.key(), others.value(it.value()));
+  for (auto it = c.from_both.cbegin(); it != c.from_both.cend(); ++it)
+    if (left.contains(it.key()) && left.value(it.key()) == others.value(it.value()))
+      out.insert(it.key(), left.value(it.key()));
   return out;
 }
 

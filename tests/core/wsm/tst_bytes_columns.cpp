@@ -17,6 +17,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/relational_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "tavrixcore/wsm/ws_file.h"
 
@@ -62,17 +63,19 @@ QStringList parquet_rows(const QString& path, QString* type, const QString& colu
   return out;
 }
 
-// A left join on id with the worksheet `right` as its in-memory right side, clashing names taking "_right".
-Step join_with(const WorksheetManagerPtr& right) {
+// A join (left unless `technique` says) on `key` of both sides with the worksheet `right` as its in-memory right
+// side, clashing names taking "_right".
+Step join_with(const WorksheetManagerPtr& right, const QString& key = QStringLiteral("id"),
+               const QString& technique = QStringLiteral("left")) {
   return Step(
       StepType::JOIN,
       StepParams{{StepParam::CONN_CONF,
                   QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right->ws()->df())))},
                  {StepParam::RIGHT_WS_UUID, QString("r")},
                  {StepParam::RIGHT_WS_NAME, QString("bytes")},
-                 {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
-                 {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
-                 {StepParam::JOIN_TECHNIQUE, QString("left")},
+                 {StepParam::LEFT_KEY_COLUMN_NAME, key},
+                 {StepParam::RIGHT_KEY_COLUMN_NAME, key},
+                 {StepParam::JOIN_TECHNIQUE, technique},
                  {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
                  {StepParam::JOIN_SUMMARY_COLUMN, false}});
 }
@@ -283,6 +286,82 @@ class TestBytesColumns : public QObject {
       check_export(wsm, tag + (one_by_one ? "_each" : "_chain"), bytes);
       if (QTest::currentTestFailed()) return;
     }
+  }
+
+  // A Group By's least and greatest value of a bytes column are values of it: bytes again in Export Data.
+  void group_by_least_and_greatest_keep_bytes() {
+    auto wsm = load_bytes(QStringLiteral("parquet"));
+    QVERIFY2(wsm, qPrintable(problem_));
+    const Step group(StepType::GROUP_BY,
+                     StepParams{{StepParam::COLUMN_LIST, QStringList{"id"}},
+                                {StepParam::GROUP_BY_AGG_DICT,
+                                 QVariant::fromValue(OrderedMap{{"v", QStringList{"min", "max", "count"}}})}});
+    const auto ran = wsm->run_step_list({group}, false);
+    QVERIFY2(ran.first().success, qPrintable(ran.first().msgs_text() + ran.first().details));
+    check_export(wsm, QStringLiteral("group_least_greatest"), {QStringLiteral("v_min"), QStringLiteral("v_max")});
+  }
+
+  // A join on the bytes column v itself: the key of a left join holds the left side's values, of a right join the
+  // right side's, of an outer join both sides'. It is written as bytes where the sides it takes values from hold
+  // bytes, else as text. "text" is a file of the base64 texts of ids 1 and 4 and of one more text, QUJD, which
+  // reads as base64 too but is no value of the bytes.
+  void join_on_a_bytes_key_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::addColumn<QString>("left");   // parquet (bytes) or text
+    QTest::addColumn<QString>("right");  // sqlite (bytes) or text
+    QTest::addColumn<bool>("bytes");     // v is written as bytes
+    QTest::newRow("right join, bytes on the right") << "right"
+                                                    << "text"
+                                                    << "sqlite" << true;
+    QTest::newRow("right join, text on the right") << "right"
+                                                   << "parquet"
+                                                   << "text" << false;
+    QTest::newRow("outer join, bytes on both sides") << "outer"
+                                                     << "parquet"
+                                                     << "sqlite" << true;
+    QTest::newRow("outer join, bytes on the left only") << "outer"
+                                                        << "parquet"
+                                                        << "text" << false;
+    QTest::newRow("outer join, bytes on the right only") << "outer"
+                                                         << "text"
+                                                         << "sqlite" << false;
+    QTest::newRow("left join, bytes on the left") << "left"
+                                                  << "parquet"
+                                                  << "text" << true;
+  }
+  void join_on_a_bytes_key() {
+    QFETCH(QString, technique);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, bytes);
+    const QString text = dir_ + QStringLiteral("/bytes_text_%1.csv").arg(left == QLatin1String("text") ? "v" : "id_v");
+    {
+      QFile f(text);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      const QStringList rows = bytes_rows();
+      QByteArray csv = left == QLatin1String("text") ? "v\n" : "id,v\n";
+      for (const int k : {0, 3})
+        csv += (left == QLatin1String("text") ? QByteArray() : id_of(rows[k]).toLatin1() + ',') +
+               QByteArray::fromHex(hex_of(rows[k]).toLatin1()).toBase64() + '\n';
+      csv += left == QLatin1String("text") ? "QUJD\n" : "9,QUJD\n";
+      QVERIFY(f.write(csv) == csv.size());
+    }
+    auto l = left == QLatin1String("text") ? tavrix_test::loaded_csv(text) : load_bytes(left);
+    QVERIFY2(l, qPrintable(problem_));
+    auto r = right == QLatin1String("text") ? tavrix_test::loaded_csv(text) : load_bytes(right);
+    QVERIFY2(r, qPrintable(problem_));
+    const auto ran = l->run_step_list({join_with(r, QStringLiteral("v"), technique)}, false);
+    QVERIFY2(ran.first().success, qPrintable(ran.first().msgs_text() + ran.first().details));
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString out = dir_ + QLatin1Char('/') + name + QStringLiteral(".parquet");
+    const OPResult written = l->export_to_parquet(out);
+    QVERIFY2(written.success, qPrintable(written.msgs_text() + written.details));
+    QString type;
+    QStringList rows = parquet_rows(out, &type);
+    QCOMPARE(type, bytes ? QStringLiteral("BLOB") : QStringLiteral("VARCHAR"));
+    // The rows of the bytes side, byte for byte (a row the other side alone holds has no id).
+    rows.removeIf([](const QString& row) { return row.startsWith(QLatin1Char('|')); });
+    if (bytes) QCOMPARE(rows, bytes_rows());
   }
 
   // A DuckDB file's bytes column loads as the other sources' do: base64 in the grid, bytes again in Export Data.

@@ -22,6 +22,8 @@ class Aggregation {
   static QString sql(const QString& code, const QString& x, LangType type, int exact_scale = -1);
   // Whether `code` over an exact decimal reads the exact values (and may overflow them, see exact_sum_at_risk).
   static bool keeps_exact(const QString& code) { return code == "sum" || code == "mean"; }
+  // Whether `code` gives one of the column's own values.
+  static bool gives_a_value(const QString& code) { return code == "min" || code == "max"; }
   // Whether every sum of up to `rows` values of a DECIMAL(width, s) fits 38 digits whatever the values are (rows < 0:
   // not known, up to 2^63); where it does, no value needs to be read to know it.
   static bool exact_sum_fits_type(int width, qint64 rows);

@@ -30,9 +30,12 @@ struct CompiledSql {
   // sentence each.
   QStringList notes;
   // Result columns that hold another column's values, by result name: the step table's column a rename gives a
-  // new name, and the right table's column a join brings in (under its own name or with the join's suffix).
+  // new name or a Group By takes the least or greatest value of, and the right table's column a join brings in
+  // (under its own name or with the join's suffix, or a right join's shared key).
   QHash<QString, QString> renamed_from;
   QHash<QString, QString> from_right;
+  // An outer join's shared key, which holds values of both sides, by result name: the right table's key.
+  QHash<QString, QString> from_both;
 };
 
 // Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that

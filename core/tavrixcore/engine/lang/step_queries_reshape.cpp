@@ -175,7 +175,8 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
     taken.insert(keys[i]);
   }
   QList<GroupOut> outs;
-  QStringList stage2;  // the mad deviations need the group mean first
+  QHash<QString, QString> values_of;  // the outputs that hold values of a column
+  QStringList stage2;                 // the mad deviations need the group mean first
   for (const auto& agg : aggregations) {
     const ColumnMeta& c = need(in, agg.first);
     if (agg.second.isEmpty()) bad(QStringLiteral("Group by: no aggregation for column '%1'").arg(agg.first));
@@ -184,6 +185,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
       const QString name = c.name + "_" + code;
       if (taken.contains(name)) bad(QStringLiteral("Group by: output column '%1' would appear twice").arg(name));
       taken.insert(name);
+      if (Aggregation::gives_a_value(code)) values_of.insert(name, c.name);
       const QString val = QStringLiteral("__v%1").arg(outs.size());
       src_cols << QStringLiteral("%1 AS %2").arg(value_sql(c), val);
       QString over = val;
@@ -217,6 +219,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   for (const QString& k : keys) order << qid(k) + " ASC NULLS LAST";
   const QString inner = QStringLiteral("SELECT %1 FROM (%2) GROUP BY %3").arg(outer.join(", "), staged, partition);
   CompiledSql out = new_rows(inner, out_names, order.join(", "));
+  out.renamed_from = values_of;
   out.notes = Aggregation::exact_notes(QStringLiteral("Group By"), means, in_doubles);
   if (!huge_sums.isEmpty())
     out.notes << QStringLiteral("Group By: sums of integers past 64 bits are exact decimals of up to 38 digits: %1.")
@@ -386,11 +389,13 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
   const bool same_key = !cross && left_key == right_key;
   NameSet taken = names_of(left);
   QStringList list;
-  QHash<QString, QString> from_right;
+  QHash<QString, QString> from_right, from_both;
   for (const auto& c : left.columns) {
-    if (same_key && c.name == left_key && (tech == "right" || tech == "outer"))
+    if (same_key && c.name == left_key && (tech == "right" || tech == "outer")) {
       list << QStringLiteral("coalesce(l.%1, r.%2) AS %1").arg(qid(c.name), qid(right_key));
-    else
+      // A right join's keys are all the right side's; an outer join's come from both sides.
+      (tech == "right" ? from_right : from_both).insert(c.name, right_key);
+    } else
       list << QStringLiteral("l.%1 AS %1").arg(qid(c.name));
   }
   for (const auto& c : right.columns) {
@@ -432,6 +437,7 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
   q.renumber = true;
   q.new_labels = true;
   q.from_right = from_right;
+  q.from_both = from_both;
   return q;
 }
 

@@ -13,6 +13,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step.h"
@@ -291,6 +292,8 @@ class TestWorkerCodeExportReads : public QObject {
       wsm = WorksheetManager::create();
       const OPResult opened = wsm->load(std::make_shared<LocalFileConnConf>(saved_path));
       QVERIFY2(opened.success, qPrintable(opened.msgs_text() + opened.details));
+      // The saved rows keep the time column's mark.
+      QCOMPARE(wsm->current_table()->origins().value(QStringLiteral("t")), QStringLiteral("TIME"));
     }
     GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);

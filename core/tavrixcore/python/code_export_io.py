@@ -99,7 +99,7 @@ _CLOCK = re.compile(r"\s*(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?\s*\Z")
 
 def _clock_text(v):
     """A time of day (a text or a datetime.time) in the engine's text: HH:MM:SS, a fraction of a second to the
-    microsecond without its trailing zeros; None where v is not one."""
+    microsecond (further digits cut) without its trailing zeros; None where v is not one."""
     import datetime
     if isinstance(v, datetime.time):
         v = v.isoformat()
@@ -107,9 +107,9 @@ def _clock_text(v):
     if not m:
         return None
     h, mi, sec, frac = m.groups()
-    if int(h) > 23 or int(mi) > 59 or int(sec or 0) > 59:
-        return None
     frac = (frac or "")[:6].rstrip("0")
+    if int(mi) > 59 or int(sec or 0) > 59 or int(h) > 24 or (int(h) == 24 and (int(mi) or int(sec or 0) or frac)):
+        return None  # the end of the day, 24:00:00, is a time too
     return "%02d:%s:%s" % (int(h), mi, sec or "00") + ("." + frac if frac else "")
 
 

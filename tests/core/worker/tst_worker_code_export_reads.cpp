@@ -140,6 +140,8 @@ QList<ReadCase> value_kinds() {
       {"CR and LF inside fields", "id,t,n\n1,\"first\rsecond\",5\n2,\"a\nb\",6\n3,plain,7\n"},
       {"a lone CR in a quoted field", "id,t,n\n1,first,5\n2,\"first\rsecond\",6\n3,third,7\n"},
       {"times of day", "id,t\n1,00:00\n2,13:05:09\n3,\n4,23:59:59.250\n5,07:30\n"},
+      {"the end of a day, a one-digit hour and digits past microseconds",
+       "id,t\n1,24:00:00\n2,1:05\n3,12:30:15.1234567\n4,\n5,06:00:00.000\n"},
       {"a sort on times of day", "id,t,n\n1,13:05,2\n2,,3\n3,00:00:30,4\n4,09:15:00.5,5\n", "data.csv", "time sort"},
       {"times of day saved and reopened", "id,t\n1,00:00\n2,\n3,18:45:01.5\n", "data.csv", "", true},
       {"a sort on times of day saved and reopened", "id,t\n1,13:05\n2,\n3,00:00:30\n", "data.csv", "time sort", true},

@@ -410,6 +410,15 @@ bool CsvDialect::column_only(int c, unsigned kinds) const {
   });
 }
 
+const ColumnValues* CsvDialect::scanned_values(int c) const {
+  if (!scan_describes_read() || c < 0 || static_cast<size_t>(c) >= scan_.columns.size()) return nullptr;
+  return &scan_.columns[static_cast<size_t>(c)];
+}
+
+bool CsvDialect::row_line(qint64 line) const {
+  return line > sniff.skip + (sniff.header ? 1 : 0) && !std::binary_search(left_out_.begin(), left_out_.end(), line);
+}
+
 bool CsvDialect::column_has_fraction(int c) const {
   // A line left out may hold the fraction.
   return scan_describes_read() && c >= 0 && static_cast<size_t>(c) < scan_.columns.size() &&

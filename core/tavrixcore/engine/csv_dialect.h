@@ -78,6 +78,11 @@ bool names_line(const QList<QByteArray>& fields);
 // Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
 bool missing_marker(const QByteArray& value);
 
+// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
+QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1);
+// Sentences naming the header fields the engine named itself: repeated names and empty ones.
+QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields);
+
 // Whether a field reads as a number (a decimal comma allowed).
 bool looks_numeric(const QByteArray& field);
 
@@ -113,6 +118,14 @@ class CsvDialect {
   // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
   // scan (false where the scan does not describe the read, or its records span lines).
   bool uneven_records() const;
+  // The whole file's counts of column `c`'s values, where the scan describes the read (else none).
+  const ColumnValues* scanned_values(int c) const;
+  // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.
+  bool row_line(qint64 line) const;
+  // Whether the read leaves lines out since the scan (lines whose kinds were counted all the same).
+  bool lines_left_out() const { return !left_out_.isEmpty(); }
+  // Whether the whole file's scan describes the records and values the engine reads.
+  bool scan_describes_read() const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
 
@@ -200,8 +213,6 @@ class CsvDialect {
   QByteArray scan_delim_, scan_line_;
   bool scan_stale_ = false;  // a line was rewritten since the scan
   QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
-  // Whether the scan's records and values are those the engine reads.
-  bool scan_describes_read() const;
   QList<int> times_with_missing_words_;
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };

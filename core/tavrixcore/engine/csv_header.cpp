@@ -3,9 +3,11 @@
 #include <cctype>
 
 #include <QFile>
+#include <QHash>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 // How a delimited file's first lines are read: title and comment lines skipped, a first line of data told
@@ -395,6 +397,86 @@ void CsvDialect::clean_names() {
   notes_ << QStringLiteral("line breaks and other control characters in the header %1 %2 were replaced by spaces")
                 .arg(changed.size() == 1 ? QStringLiteral("name") : QStringLiteral("names"),
                      changed.join(QStringLiteral(", ")));
+}
+
+// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
+QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (qint64 i = 0; i < s.skip; ++i) f.readLine();
+  const QByteArray delim = s.delim.toUtf8();
+  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
+  const char escape = s.escape.isEmpty() ? quote : s.escape.at(0).toLatin1();
+  QList<QByteArray> fields{QByteArray()};
+  bool quoted = false;
+  char c = 0;
+  while (f.getChar(&c)) {
+    if (quoted) {
+      if (c == escape && escape != quote) {
+        char next = 0;
+        if (f.getChar(&next)) fields.last() += next;
+      } else if (c == quote) {
+        char next = 0;
+        if (f.peek(&next, 1) == 1 && next == quote) {
+          f.getChar(&next);
+          fields.last() += quote;
+        } else {
+          quoted = false;
+        }
+      } else {
+        fields.last() += c;
+      }
+    } else if (c == quote && quote != '\0') {
+      quoted = true;
+    } else if (c == '\n' || c == '\r') {
+      break;
+    } else {
+      fields.last() += c;
+      if (!delim.isEmpty() && fields.last().endsWith(delim)) {
+        fields.last().chop(delim.size());
+        fields << QByteArray();
+      }
+    }
+  }
+  QStringList out;
+  for (const QByteArray& b : fields) out << (latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b));
+  return out;
+}
+
+// Sentences naming the header fields the engine named itself: repeated names and empty ones.
+QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
+  QStringList notes;
+  QList<int> empty;
+  QStringList repeated;  // in the order of their first repetition
+  QHash<QString, QList<int>> repeats;
+  for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
+    if (raw[c] == names[c]) continue;
+    if (raw[c].isEmpty()) {
+      empty << c;
+    } else if (raw.mid(0, c).contains(raw[c])) {
+      if (!repeats.contains(raw[c])) repeated << raw[c];
+      repeats[raw[c]] << c;
+    }
+  }
+  for (const QString& name : repeated) {
+    QStringList parts;
+    for (int c : repeats[name])
+      parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
+                   .arg(c + 1)
+                   .arg(names[c]);
+    notes << QStringLiteral("the header names \"%1\" more than once: %2").arg(name, parts.join(QStringLiteral(", ")));
+  }
+  if (!empty.isEmpty()) {
+    QStringList numbers, new_names;
+    for (int c : empty) {
+      numbers << QString::number(c + 1);
+      new_names << names[c];
+    }
+    notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
+                                : QStringLiteral("columns %1 have no name in the header and were named %2"))
+                 .arg(numbers.join(QStringLiteral(", ")), FileReader::quoted_list(new_names));
+  }
+  return notes;
 }
 
 }  // namespace tavrixcore::engine

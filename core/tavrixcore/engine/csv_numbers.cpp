@@ -228,7 +228,7 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
 // indexes) that hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type
 // changed.
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns) {
+                   const QList<int>& doubles, bool text_columns, const std::function<bool(int)>& text_seen) {
   // Each call asks one question of all its columns: three counts over a column's values `v`.
   enum class Ask { WHOLE, DECIMAL_COMMA, RULE };
   auto counts_of = [](Ask ask, const QString& v) -> QStringList {
@@ -259,7 +259,7 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
     } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
       asks << Ask::DECIMAL_COMMA;
     } else if (doubles.isEmpty() && s.types[c] == QLatin1String("VARCHAR") && c < plan.types.size() &&
-               plan.types[c] == QLatin1String("VARCHAR")) {
+               plan.types[c] == QLatin1String("VARCHAR") && !(text_seen && text_seen(c))) {
       // Numbers the sniffer leaves as text ("+0012.5", leading zeros before a point): floats or exact decimals
       // by the number rule where every value is a number and one has a point or an exponent. Whole numbers with
       // leading zeros stay codes.

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -119,9 +120,9 @@ QString true_false_expr(const QString& quoted, int index);
 QString whole_numbers_check(const QString& values, const QString& indexes);
 
 // Reads the first rows as text to decide how number columns are read (see the definition). Returns whether a type
-// changed.
+// changed. `text_seen`: whether a text column's first rows are known to hold text that is no number (not asked).
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns);
+                   const QList<int>& doubles, bool text_columns, const std::function<bool(int)>& text_seen = {});
 // Dots between groups of three digits in a semicolon-separated file's DOUBLE columns (see the definition).
 void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan);
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file (see the definition).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -13,8 +14,93 @@ namespace tavrixcore::engine {
 
 namespace {
 
+// Digits from p[i] on, at least `least` and at most `most` of them, with no digit after: their value.
+inline bool digits_at(const char* p, qsizetype n, qsizetype& i, int least, int most, int& value) {
+  const qsizetype begin = i;
+  value = 0;
+  for (; i < n && i - begin < most && p[i] >= '0' && p[i] <= '9'; ++i) value = value * 10 + (p[i] - '0');
+  return i - begin >= least && !(i < n && p[i] >= '0' && p[i] <= '9');
+}
+
+inline int days_in(int month, int year) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A time of day from p[i] on: H:MM:SS with at most six digits of a second's fraction.
+inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form) {
+  int h = 0, m = 0, sec = 0;
+  if (!digits_at(p, n, i, 1, 2, h) || h > 23 || i >= n || p[i] != ':') return false;
+  ++i;
+  if (!digits_at(p, n, i, 2, 2, m) || m > 59 || i >= n || p[i] != ':') return false;
+  ++i;
+  if (!digits_at(p, n, i, 2, 2, sec) || sec > 59) return false;
+  if (i < n && p[i] == '.') {
+    const qsizetype begin = ++i;
+    while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+    if (i == begin || i - begin > 6) return false;
+    form |= ColumnValues::SECOND_FRACTION;
+  }
+  return true;
+}
+
+// A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text).
+ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
+  using K = ColumnValues;
+  qsizetype i = 0;
+  int a = 0, b = 0, c = 0;
+  if (!digits_at(p, n, i, 1, 4, a) || i >= n) return K::OTHER;
+  const qsizetype a_digits = i;
+  const char sep = p[i];
+  unsigned f = 0;
+  if (sep == ':') {
+    i = 0;
+    if (!time_at(p, n, i, f) || i != n) return K::OTHER;
+    form = f;
+    return K::TIME;
+  }
+  if (sep != '-' && sep != '/' && sep != '.') return K::OTHER;
+  ++i;
+  if (!digits_at(p, n, i, 1, 2, b) || i >= n || p[i] != sep) return K::OTHER;
+  const qsizetype c_begin = ++i;
+  if (!digits_at(p, n, i, 1, 4, c)) return K::OTHER;
+  const qsizetype c_digits = i - c_begin;
+  f = sep == '-' ? K::DASH : sep == '/' ? K::SLASH : K::DOT;
+  if (a_digits == 4 && c_digits <= 2) {
+    if (a < 1 || b < 1 || b > 12 || c < 1 || c > days_in(b, a)) return K::OTHER;
+    f |= K::YEAR_FIRST;
+  } else if (a_digits <= 2 && c_digits == 4) {
+    const bool dmy = c >= 1 && b >= 1 && b <= 12 && a >= 1 && a <= days_in(b, c);
+    const bool mdy = c >= 1 && a >= 1 && a <= 12 && b >= 1 && b <= days_in(a, c);
+    if (!dmy && !mdy) return K::OTHER;
+    f |= K::YEAR_LAST | (dmy ? 0U : unsigned(K::NOT_DAY_FIRST)) | (mdy ? 0U : unsigned(K::NOT_MONTH_FIRST));
+  } else {
+    return K::OTHER;
+  }
+  if (i == n) {
+    form = f;
+    return K::DATE;
+  }
+  if (p[i] != 'T' && p[i] != ' ') return K::OTHER;
+  f |= p[i] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN;
+  ++i;
+  if (!time_at(p, n, i, f) || i != n) return K::OTHER;
+  form = f;
+  return K::TIMESTAMP;
+}
+
+// A word files write for a missing value, any case.
+inline bool missing_word(const char* p, qsizetype n) {
+  if (n > 4) return false;
+  char w[4];
+  for (qsizetype i = 0; i < n; ++i) w[i] = p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] - 'A' + 'a') : p[i];
+  const std::string_view v(w, static_cast<size_t>(n));
+  return v == "na" || v == "n/a" || v == "nan" || v == "null" || v == "none" || v == "-" || v == "?" || v == ".";
+}
+
 // The kind of an unquoted field's value, its first byte asked first: most text is told by it.
-inline ColumnValues::Kind value_kind(const char* p, qsizetype n, bool* fraction) {
+inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::Detail& detail) {
   using K = ColumnValues;
   if (n == 0) return K::EMPTY;
   const char c = p[0];
@@ -26,22 +112,31 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, bool* fraction)
                : K::OTHER;
   }
   if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
+  if (c == 'n' || c == 'N' || c == '?' || (c == '.' && n == 1)) return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
   if (c != '-' && (c < '0' || c > '9')) return K::OTHER;
   qsizetype i = c == '-' ? 1 : 0;
   qsizetype digits = 0, significant = 0;
   for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
     if (significant > 0 || p[i] != '0') ++significant;
-  if (digits == 0) return K::OTHER;
-  if (i == n) return significant <= 15 ? K::INTEGER : digits <= 18 ? K::LONG_INTEGER : K::OTHER;
-  if (p[i] != '.') return K::OTHER;
+  if (digits == 0) return n == 1 ? K::MISSING_WORD : K::OTHER;
+  if (i == n) {
+    if (significant > 15 && digits > 18) return K::OTHER;
+    detail.whole_digits = static_cast<int>(significant);
+    return significant <= 15 ? K::INTEGER : K::LONG_INTEGER;
+  }
+  if (p[i] != '.') return c == '-' ? K::OTHER : time_kind(p, n, detail.form);
+  const qsizetype whole = significant;
   qsizetype after = 0;
   bool nonzero = false;
   for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
     if (significant > 0 || p[i] != '0') ++significant;
     if (p[i] != '0') nonzero = true;
   }
+  if (i != n && p[i] == '.' && c != '-') return time_kind(p, n, detail.form);
   if (after == 0 || i != n || significant > 15) return K::OTHER;
-  if (fraction) *fraction = nonzero;
+  detail.fraction = nonzero;
+  detail.whole_digits = static_cast<int>(whole);
+  detail.scale = static_cast<int>(after);
   return K::DECIMAL;
 }
 
@@ -186,7 +281,9 @@ class QuoteRule {
       return;
     }
     ColumnValues::Kind kind = ColumnValues::OTHER;
-    bool fraction = false;
+    ColumnValues::Detail detail;
+    const char* value = nullptr;  // the value's bytes, where they are at hand
+    qsizetype size = 0;
     if (quoted_field_) {
       kind = ColumnValues::OTHER;
     } else if (state_ == FIELD_START) {
@@ -194,15 +291,36 @@ class QuoteRule {
     } else if (carry_long_ || !carry_.isEmpty()) {
       if (!carry_long_ && carry_.size() + i - field_begin_ <= 64) {
         carry_.append(chunk_ + field_begin_, i - field_begin_);
-        kind = value_kind(carry_.constData(), carry_.size(), &fraction);
+        value = carry_.constData();
+        size = carry_.size();
+        kind = value_kind(value, size, detail);
       }
-      carry_.clear();
-      carry_long_ = false;
     } else {
-      kind = value_kind(chunk_ + field_begin_, i - field_begin_, &fraction);
+      value = chunk_ + field_begin_;
+      size = i - field_begin_;
+      kind = value_kind(value, size, detail);
     }
     column.add(kind, record_line_);
-    if (fraction) ++column.fractions;
+    if (detail.fraction) ++column.fractions;
+    column.forms |= detail.form;
+    column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+    column.scale = std::max(column.scale, detail.scale);
+    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) keep_text(column, kind, value, size);
+    if (!carry_.isEmpty() || carry_long_) {
+      carry_.clear();
+      carry_long_ = false;
+    }
+  }
+
+  // The text of an odd value among the first kept, and a missing value's spelling.
+  static void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
+    const bool known = value && size <= ColumnValues::KEPT_TEXT;
+    if (column.count[kind] <= ColumnValues::FIRST_LINES)
+      column.first_texts[kind] << (known ? QByteArray(value, size) : QByteArray());
+    if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
+      const QByteArray word(value, size);
+      if (!column.missing_words.contains(word)) column.missing_words << word;
+    }
   }
 
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
@@ -333,11 +451,20 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
         const ColumnValues& from = part.scan.columns[c];
         ColumnValues& to = total.columns[c];
         to.fractions += from.fractions;
+        to.forms |= from.forms;
+        to.whole_digits = std::max(to.whole_digits, from.whole_digits);
+        to.scale = std::max(to.scale, from.scale);
         for (int k = 0; k < ColumnValues::KINDS; ++k) {
           to.count[k] += from.count[k];
-          for (const qint64 l : from.first_lines[k])
-            if (to.first_lines[k].size() < ColumnValues::FIRST_LINES) to.first_lines[k] << lines_before + l;
+          for (qsizetype j = 0; j < from.first_lines[k].size(); ++j) {
+            if (to.first_lines[k].size() >= ColumnValues::FIRST_LINES) break;
+            to.first_lines[k] << lines_before + from.first_lines[k][j];
+            if (j < from.first_texts[k].size()) to.first_texts[k] << from.first_texts[k][j];
+          }
         }
+        for (const QByteArray& w : from.missing_words)
+          if (to.missing_words.size() < ColumnValues::FIRST_LINES && !to.missing_words.contains(w))
+            to.missing_words << w;
       }
       lines_before += part.line_ends;
       total.line_ends += part.line_ends;
@@ -359,7 +486,14 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 }
 
 ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
-  return value_kind(p, n, fraction);
+  Detail detail;
+  const Kind k = value_kind(p, n, detail);
+  if (fraction) *fraction = detail.fraction;
+  return k;
+}
+
+ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, Detail& detail) {
+  return value_kind(p, n, detail);
 }
 
 std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {

@@ -23,21 +23,55 @@ struct ColumnValues {
     DECIMAL,       // -?[0-9]+.[0-9]+ of at most 15 significant digits, no exponent
     TRUE_FALSE,    // true, True, TRUE, false, False, FALSE
     DUMP_NULL,     // \N, a database dump's missing value
+    DATE,          // a day of the calendar: 2024-01-31, 31/01/2024, 01.31.2024 (see Form)
+    TIMESTAMP,     // a date, 'T' or a blank, and a time
+    TIME,          // 9:05:00, 23:59:59.125
+    MISSING_WORD,  // a word files write for a missing value: na, n/a, nan, null, none, -, ?, . (any case)
     OTHER,
     KINDS
   };
-  static constexpr int FIRST_LINES = 8;
+  // How the dates and times of a column are written (the bits of every such value, or'ed).
+  enum Form : unsigned {
+    DASH = 1U << 0,  // the date's separator
+    SLASH = 1U << 1,
+    DOT = 1U << 2,
+    YEAR_FIRST = 1U << 3,       // year, month, day
+    YEAR_LAST = 1U << 4,        // day and month, or month and day, then the year
+    NOT_DAY_FIRST = 1U << 5,    // year last, and no day-month-year date
+    NOT_MONTH_FIRST = 1U << 6,  // year last, and no month-day-year date
+    T_BETWEEN = 1U << 7,        // a timestamp's date and time apart by 'T'
+    BLANK_BETWEEN = 1U << 8,    // by a blank
+    SECOND_FRACTION = 1U << 9,  // a time with a fraction of a second
+  };
+  // The lines (and texts) kept of each kind: as many as a note names.
+  static constexpr int FIRST_LINES = 10;
+  static constexpr qsizetype KEPT_TEXT = 200;  // longer texts are not kept (an empty text stands for them)
   std::array<qint64, KINDS> count{};
   qint64 fractions = 0;  // DECIMAL values with a digit other than 0 after the point
+  unsigned forms = 0;    // Form bits of the DATE, TIMESTAMP and TIME values
+  // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
+  // after it.
+  int whole_digits = 0, scale = 0;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
+  // The texts of those values of the kinds OTHER and MISSING_WORD (a quoted value's, or a long one's, empty).
+  std::array<QList<QByteArray>, KINDS> first_texts;
+  // The spellings of the column's MISSING_WORD values, in the order met.
+  QList<QByteArray> missing_words;
 
   // More other values than lines kept: no kind but other can settle the column, whose later values are not counted.
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
   }
+  // What the kind of a value tells of it besides the kind.
+  struct Detail {
+    bool fraction = false;  // a DECIMAL's digit other than 0 after the point
+    unsigned form = 0;      // a DATE's, TIMESTAMP's or TIME's Form bits
+    int whole_digits = 0, scale = 0;
+  };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
+  static Kind kind_of(const char* p, qsizetype n, Detail& detail);
 };
 
 struct QuoteScan {

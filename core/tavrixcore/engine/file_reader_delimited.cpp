@@ -13,6 +13,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/load_record.h"
@@ -51,86 +52,6 @@ constexpr unsigned SHORT_NUMBERS =
     1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER | 1U << ColumnValues::DECIMAL;
 
 QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
-
-// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
-QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  for (qint64 i = 0; i < s.skip; ++i) f.readLine();
-  const QByteArray delim = s.delim.toUtf8();
-  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
-  const char escape = s.escape.isEmpty() ? quote : s.escape.at(0).toLatin1();
-  QList<QByteArray> fields{QByteArray()};
-  bool quoted = false;
-  char c = 0;
-  while (f.getChar(&c)) {
-    if (quoted) {
-      if (c == escape && escape != quote) {
-        char next = 0;
-        if (f.getChar(&next)) fields.last() += next;
-      } else if (c == quote) {
-        char next = 0;
-        if (f.peek(&next, 1) == 1 && next == quote) {
-          f.getChar(&next);
-          fields.last() += quote;
-        } else {
-          quoted = false;
-        }
-      } else {
-        fields.last() += c;
-      }
-    } else if (c == quote && quote != '\0') {
-      quoted = true;
-    } else if (c == '\n' || c == '\r') {
-      break;
-    } else {
-      fields.last() += c;
-      if (!delim.isEmpty() && fields.last().endsWith(delim)) {
-        fields.last().chop(delim.size());
-        fields << QByteArray();
-      }
-    }
-  }
-  QStringList out;
-  for (const QByteArray& b : fields) out << (latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b));
-  return out;
-}
-
-// Sentences naming the header fields the engine named itself: repeated names and empty ones.
-QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
-  QStringList notes;
-  QList<int> empty;
-  QStringList repeated;  // in the order of their first repetition
-  QHash<QString, QList<int>> repeats;
-  for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
-    if (raw[c] == names[c]) continue;
-    if (raw[c].isEmpty()) {
-      empty << c;
-    } else if (raw.mid(0, c).contains(raw[c])) {
-      if (!repeats.contains(raw[c])) repeated << raw[c];
-      repeats[raw[c]] << c;
-    }
-  }
-  for (const QString& name : repeated) {
-    QStringList parts;
-    for (int c : repeats[name])
-      parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
-                   .arg(c + 1)
-                   .arg(names[c]);
-    notes << QStringLiteral("the header names \"%1\" more than once: %2").arg(name, parts.join(QStringLiteral(", ")));
-  }
-  if (!empty.isEmpty()) {
-    QStringList numbers, new_names;
-    for (int c : empty) {
-      numbers << QString::number(c + 1);
-      new_names << names[c];
-    }
-    notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
-                                : QStringLiteral("columns %1 have no name in the header and were named %2"))
-                 .arg(numbers.join(QStringLiteral(", ")), FileReader::quoted_list(new_names));
-  }
-  return notes;
-}
 
 // Rows with more or fewer fields than the header, counted by a scan that only splits fields.
 struct RaggedRows {
@@ -209,6 +130,7 @@ class DelimitedRead {
     return !ragged_ && !dialect_->records_span_lines() && names_.size() == dialect_->sniff.names.size() &&
            dialect_->column_only(c, kinds);
   }
+  void settle_by_scan();
   // Whether the read can go again after `e`: one column read more loosely, the rows as ragged, or the quoting
   // repaired.
   bool loosened_after(const Error& e);
@@ -216,6 +138,7 @@ class DelimitedRead {
   void read_float_column(int c, char mark);
   QString text_query() const;
   void read_time_column(int c);
+  void settle_time_column(int c, const OddValues& odd);
 
   DbConnection& con_;
   const QString file_name_;
@@ -238,6 +161,7 @@ class DelimitedRead {
   bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
   bool decimal_comma_file_ = false;
   const bool far_exponent_;            // a text below a float's range ("1e-400") may stand in the file
+  QList<int> scan_typed_;              // columns whose type the whole file's scan decided
   QHash<int, QString> missing_times_;  // date or time columns read as text, their missing-value words as missing
   QStringList time_notes_;
 };
@@ -283,15 +207,19 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
-  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));
+  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"),
+                [&](int c) { return text_in_first_rows(*dialect_, c, SNIFF_ROWS); });
   if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
-  for (const int c : dialect_->times_with_missing_words()) read_time_column(c);
+  decimal_comma_file_ = s.delim == QLatin1String(";");
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.
-  if (header_fields_ < s.names.size() || dialect_->uneven_records()) read_ragged();
-  decimal_comma_file_ = s.delim == QLatin1String(";");
+  const bool ragged = header_fields_ < s.names.size() || dialect_->uneven_records();
+  if (!ragged) settle_by_scan();
+  for (const int c : dialect_->times_with_missing_words())
+    if (!scan_typed_.contains(c)) read_time_column(c);
+  if (ragged) read_ragged();
   // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
   const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;
   for (int attempt = 0;; ++attempt) {
@@ -339,6 +267,26 @@ ReadOutcome DelimitedRead::run() {
     } catch (const Error& e) {
       if (attempt >= max_attempts || !loosened_after(e)) throw;
     }
+  }
+}
+
+// Columns whose values the whole file's scan counted take their type from those counts before the engine reads:
+// dates and times beside words for a missing value or other text. Where the scan cannot tell, the read finds out.
+void DelimitedRead::settle_by_scan() {
+  const CsvSniff& s = dialect_->sniff;
+  if (dialect_->records_span_lines() || names_.size() != s.names.size()) return;
+  for (int c = 0; c < names_.size(); ++c) {
+    const QString type = plan_.types[c];
+    if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;
+    if (time_type(type)) {
+      const auto odd = time_values_by_scan(con_, *dialect_, c, type,
+                                           type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
+      if (!odd) continue;
+      settle_time_column(c, *odd);
+    } else {
+      continue;
+    }
+    scan_typed_ << c;
   }
 }
 
@@ -602,34 +550,42 @@ void DelimitedRead::read_time_column(int c) {
           .arg(c + 1));
   auto f = result_to_frame(r);
   static const QRegularExpression value_re(QStringLiteral("Could not convert string \"(.*)\" to '"));
-  QList<qint64> missing_lines, other_lines;
-  QStringList missing_words, other_values;
+  OddValues odd;
   for (qint64 i = 0; i < f->row_count(); ++i) {
     const QString value = value_re.match(f->iat(i, 1).toString()).captured(1);
     const qint64 line = f->iat(i, 0).toLongLong();
     if (missing_marker(value.toUtf8())) {
-      missing_lines << line;
-      if (!missing_words.contains(value)) missing_words << value;
+      odd.missing_lines << line;
+      if (!odd.missing_words.contains(value)) odd.missing_words << value;
     } else {
-      other_lines << line;
-      if (other_values.size() < 3 && !other_values.contains(value)) other_values << value;
+      odd.other_lines << line;
+      if (odd.other_values.size() < 3 && !odd.other_values.contains(value)) odd.other_values << value;
     }
   }
+  odd.missing = odd.missing_lines.size();
+  odd.others = odd.other_lines.size();
+  settle_time_column(c, odd);
+}
+
+// A date, timestamp or time column's odd values, found: when each is a word for a missing value, the column keeps
+// its type with those cells missing, else it is kept as text; either way the note names the values and their lines.
+void DelimitedRead::settle_time_column(int c, const OddValues& odd) {
+  const CsvSniff& s = dialect_->sniff;
+  const QString type = plan_.types[c];
+  if (odd.missing == 0 && odd.others == 0) return;
   // The engine counts a record's lines from its first; a value's own line is that line only where no record spans
   // lines.
   const QString where = dialect_->records_span_lines() ? QStringLiteral("the record at ") : QString();
   const QString kind = type == QLatin1String("DATE")   ? QStringLiteral("date")
                        : type == QLatin1String("TIME") ? QStringLiteral("time")
                                                        : QStringLiteral("date and time");
-  auto quoted = [](const QStringList& values) {
-    QStringList out;
-    for (const QString& v : values) out << QStringLiteral("\"%1\"").arg(v.left(40));
-    return out.join(QStringLiteral(", "));
-  };
-  if (other_lines.isEmpty() && !missing_lines.isEmpty()) {
+  if (odd.others == 0) {
     const QString q = quote_identifier(names_[c]);
-    QStringList markers;
-    for (const QString& w : missing_words) markers << quote_literal(w.trimmed().toLower());
+    QStringList markers, quoted;
+    for (const QString& w : odd.missing_words) {
+      if (!markers.contains(quote_literal(w.trimmed().toLower()))) markers << quote_literal(w.trimmed().toLower());
+      quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+    }
     const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
     const QString value = format.isEmpty() || type == QLatin1String("TIME")
                               ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
@@ -637,16 +593,16 @@ void DelimitedRead::read_time_column(int c) {
     missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
                             .arg(q, markers.join(QStringLiteral(", ")), value);
     time_notes_ << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4%5")
-                       .arg(kind, names_[c], quoted(missing_words), where, lines_text(missing_lines));
+                       .arg(kind, names_[c], quoted.join(QStringLiteral(", ")), where,
+                            lines_text(odd.missing_lines, odd.missing));
     return;
   }
   plan_.to_text(c, names_[c], plan_.times_text);
   plan_.times_text.removeAll(names_[c]);
-  QList<qint64> lines = other_lines + missing_lines;
+  QList<qint64> lines = odd.other_lines + odd.missing_lines;
   std::sort(lines.begin(), lines.end());
-  time_notes_ << QStringLiteral("the column \"%1\" holds %2 values and other text (%3) and was kept as text: %4%5")
-                     .arg(names_[c], kind, quoted(other_values.isEmpty() ? missing_words : other_values), where,
-                          lines_text(lines));
+  time_notes_ << kept_as_text_note(names_[c], kind, odd.other_values.isEmpty() ? odd.missing_words : odd.other_values,
+                                   where + lines_text(lines, odd.missing + odd.others));
 }
 
 // A float or decimal-comma column meets a value a float does not hold as written: the column is typed by the

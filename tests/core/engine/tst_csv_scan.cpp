@@ -45,7 +45,7 @@ class TestCsvScan : public QObject {
     QTest::newRow("plus sign") << QByteArray("+7") << int(K::OTHER) << false;
     QTest::newRow("blank before") << QByteArray(" 7") << int(K::OTHER) << false;
     QTest::newRow("blank after") << QByteArray("7 ") << int(K::OTHER) << false;
-    QTest::newRow("minus alone") << QByteArray("-") << int(K::OTHER) << false;
+    QTest::newRow("minus alone") << QByteArray("-") << int(K::MISSING_WORD) << false;
     QTest::newRow("decimal") << QByteArray("4277.99") << int(K::DECIMAL) << true;
     QTest::newRow("decimal, zeros after the point") << QByteArray("5000.00") << int(K::DECIMAL) << false;
     QTest::newRow("small decimal") << QByteArray("-0.000000000000001") << int(K::DECIMAL) << true;
@@ -63,7 +63,7 @@ class TestCsvScan : public QObject {
     QTest::newRow("tRue") << QByteArray("tRue") << int(K::OTHER) << false;
     QTest::newRow("yes") << QByteArray("yes") << int(K::OTHER) << false;
     QTest::newRow("t") << QByteArray("t") << int(K::OTHER) << false;
-    QTest::newRow("a date") << QByteArray("2020-01-01") << int(K::OTHER) << false;
+    QTest::newRow("a date") << QByteArray("2020-01-01") << int(K::DATE) << false;
     QTest::newRow("a dump's missing value") << QByteArray("\\N") << int(K::DUMP_NULL) << false;
     QTest::newRow("a backslash") << QByteArray("\\Nx") << int(K::OTHER) << false;
     QTest::newRow("a word after t") << QByteArray("trees") << int(K::OTHER) << false;
@@ -75,6 +75,65 @@ class TestCsvScan : public QObject {
     bool has_fraction = false;
     QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), &has_fraction)), kind);
     QCOMPARE(has_fraction, fraction);
+  }
+
+  // Dates, timestamps and times as the engine's formats write them, with the bits that tell which format reads them;
+  // a day no calendar has, a month of 13, a time past 23:59:59 or a year of two digits is other text.
+  void time_forms_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<unsigned>("form");
+    using K = ColumnValues;
+    QTest::newRow("ISO date") << QByteArray("2024-01-31") << int(K::DATE) << unsigned(K::DASH | K::YEAR_FIRST);
+    QTest::newRow("one-digit month and day")
+        << QByteArray("2024-1-5") << int(K::DATE) << unsigned(K::DASH | K::YEAR_FIRST);
+    QTest::newRow("29 February of a leap year")
+        << QByteArray("2024-02-29") << int(K::DATE) << unsigned(K::DASH | K::YEAR_FIRST);
+    QTest::newRow("29 February of 1900") << QByteArray("1900-02-29") << int(K::OTHER) << 0U;
+    QTest::newRow("30 February") << QByteArray("2024-02-30") << int(K::OTHER) << 0U;
+    QTest::newRow("month 13, year first") << QByteArray("2024-13-01") << int(K::OTHER) << 0U;
+    QTest::newRow("day first or month first")
+        << QByteArray("05/01/2024") << int(K::DATE) << unsigned(K::SLASH | K::YEAR_LAST);
+    QTest::newRow("day first only") << QByteArray("31/01/2024") << int(K::DATE)
+                                    << unsigned(K::SLASH | K::YEAR_LAST | K::NOT_MONTH_FIRST);
+    QTest::newRow("month first only") << QByteArray("01/31/2024") << int(K::DATE)
+                                      << unsigned(K::SLASH | K::YEAR_LAST | K::NOT_DAY_FIRST);
+    QTest::newRow("neither") << QByteArray("13/13/2024") << int(K::OTHER) << 0U;
+    QTest::newRow("dots") << QByteArray("31.12.2024") << int(K::DATE)
+                          << unsigned(K::DOT | K::YEAR_LAST | K::NOT_MONTH_FIRST);
+    QTest::newRow("two separators") << QByteArray("2024-01/31") << int(K::OTHER) << 0U;
+    QTest::newRow("a year of two digits") << QByteArray("31/01/24") << int(K::OTHER) << 0U;
+    QTest::newRow("no year") << QByteArray("12/25") << int(K::OTHER) << 0U;
+    QTest::newRow("a timestamp") << QByteArray("2024-01-31 23:59:59") << int(K::TIMESTAMP)
+                                 << unsigned(K::DASH | K::YEAR_FIRST | K::BLANK_BETWEEN);
+    QTest::newRow("a timestamp after T, a fraction")
+        << QByteArray("2024-01-31T08:05:00.125") << int(K::TIMESTAMP)
+        << unsigned(K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::SECOND_FRACTION);
+    QTest::newRow("a timestamp with a zone") << QByteArray("2024-01-31T08:05:00Z") << int(K::OTHER) << 0U;
+    QTest::newRow("a timestamp without seconds") << QByteArray("2024-01-31 08:05") << int(K::OTHER) << 0U;
+    QTest::newRow("a time") << QByteArray("9:05:00") << int(K::TIME) << 0U;
+    QTest::newRow("a time with a fraction")
+        << QByteArray("23:59:59.999999") << int(K::TIME) << unsigned(K::SECOND_FRACTION);
+    QTest::newRow("seven digits of a second") << QByteArray("23:59:59.9999999") << int(K::OTHER) << 0U;
+    QTest::newRow("hour 24") << QByteArray("24:00:00") << int(K::OTHER) << 0U;
+    QTest::newRow("minute 60") << QByteArray("10:60:00") << int(K::OTHER) << 0U;
+    QTest::newRow("n/a") << QByteArray("n/a") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("NA") << QByteArray("NA") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("NULL") << QByteArray("NULL") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("None") << QByteArray("None") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("nan") << QByteArray("nan") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("?") << QByteArray("?") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow(".") << QByteArray(".") << int(K::MISSING_WORD) << 0U;
+    QTest::newRow("a word after n") << QByteArray("north") << int(K::OTHER) << 0U;
+    QTest::newRow("n/a with a blank") << QByteArray("n/a ") << int(K::OTHER) << 0U;
+  }
+  void time_forms() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, kind);
+    QFETCH(unsigned, form);
+    ColumnValues::Detail detail;
+    QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), detail)), kind);
+    QCOMPARE(detail.form, form);
   }
 
   // A file of several parts scanned side by side, whose 4 MB chunks end inside fields: every value is counted once by

@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -43,6 +44,23 @@ struct Shape {
 };
 
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
+
+// An `id,when,amount` file of dates whose odd row holds `value` for its date.
+Shape date_shape(const char* name, const QByteArray& value, const QString& note) {
+  const bool missing = value != "unknown";
+  return {name,
+          "id,when,amount\n",
+          {"id", "when", "amount"},
+          {"int64", missing ? "datetime64[ns]" : "object", "float64"},
+          [value, missing](int i, bool odd) {
+            const QByteArray n = QByteArray::number(i), a = QByteArray::number(i % 100) + ".5";
+            const QString d = date_of(i);
+            const QString cell = odd ? (missing ? QString() : QString::fromLatin1(value)) : d;
+            return std::pair{n + "," + (odd ? value : d.toLatin1()) + "," + a + "\n",
+                             QStringLiteral("%1|%2|%3").arg(i).arg(cell, QString::fromLatin1(a))};
+          },
+          note};
+}
 
 QList<Shape> shapes() {
   const QString one_row = QStringLiteral(
@@ -180,20 +198,52 @@ QList<Shape> shapes() {
   };
 }
 
+// A value of another kind than its column's in one row: the column's type and the note come from the whole file's
+// values, decided before the engine reads it, which it then does once.
+QList<Shape> value_shapes() {
+  return {
+      // Other words for a missing date, and a word that is no date: the column keeps its dates, or its text.
+      date_shape(
+          "NA in a date column", "NA",
+          QStringLiteral("f.csv: the date column \"when\" holds \"NA\" for a missing value, read as missing: line "
+                         "%1.")),
+      date_shape(
+          "- in a date column", "-",
+          QStringLiteral("f.csv: the date column \"when\" holds \"-\" for a missing value, read as missing: line "
+                         "%1.")),
+      date_shape(
+          "a word in a date column", "unknown",
+          QStringLiteral("f.csv: the column \"when\" holds date values and other text (\"unknown\") and was kept "
+                         "as text: line %1.")),
+  };
+}
+
+// The loads of the file the engine's reads make (sniffs of its first rows not counted), logged by the engine.
+qint64 engine_reads(const std::function<void()>& load) {
+  DbConnection& con = Engine::instance().thread_connection();
+  con.execute(QStringLiteral("CALL enable_logging('QueryLog')"));
+  con.execute(QStringLiteral("CALL truncate_duckdb_logs()"));
+  try {
+    load();
+  } catch (...) {
+    con.execute(QStringLiteral("CALL disable_logging()"));
+    throw;
+  }
+  con.execute(QStringLiteral("CALL disable_logging()"));
+  return con.query_int(
+      QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+}
+
 }  // namespace
 
 class TestReaderWholeFile : public QObject {
   Q_OBJECT
   QString dir_;
 
- private slots:
-  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_whole_file")); }
-
-  void one_odd_line_data() {
+  static void add_rows(const QList<Shape>& all) {
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("rows");   // data rows; 0: as many as 2 MB hold
     QTest::addColumn<int>("where");  // 0: line 4, 1: the middle, 2: the last line
-    const QList<Shape> all = shapes();
     static const char* const places[] = {"line 4", "the middle", "the last line"};
     for (int s = 0; s < all.size(); ++s)
       for (const int rows : {5000, 25000, 0})
@@ -202,11 +252,12 @@ class TestReaderWholeFile : public QObject {
                         places[where])
               << s << rows << where;
   }
-  void one_odd_line() {
+  // `once`: the engine reads the file once.
+  void check_row(const QList<Shape>& all, bool once) {
     QFETCH(int, shape);
     QFETCH(int, rows);
     QFETCH(int, where);
-    const Shape s = shapes()[shape];
+    const Shape s = all[shape];
     // The 2 MB file's rows, counted from their lengths.
     int count = rows;
     for (qint64 size = s.header.size(); !rows && size < (2 << 20) + 100;) size += s.row(++count, false).first.size();
@@ -219,9 +270,11 @@ class TestReaderWholeFile : public QObject {
       cells << row;
     }
     if (!rows) QVERIFY(bytes.size() >= 2 << 20);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     ReadOutcome out;
+    qint64 reads = 0;
     try {
-      out = read_file(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes));
+      reads = engine_reads([&] { out = read_file(path); });
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
@@ -235,7 +288,16 @@ class TestReaderWholeFile : public QObject {
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
     const qint64 line = odd + s.header_lines + s.note_after;
     QCOMPARE(out.warning, s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note);
+    if (once) QCOMPARE(reads, qint64(1));
   }
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_whole_file")); }
+
+  void one_odd_line_data() { add_rows(shapes()); }
+  void one_odd_line() { check_row(shapes(), false); }
+  void one_odd_value_data() { add_rows(value_shapes()); }
+  void one_odd_value() { check_row(value_shapes(), true); }
 
   // The issue's shapes beside the table: other words in date and time columns, two stray quotes far apart.
   void files_as_met_data() {
@@ -244,6 +306,7 @@ class TestReaderWholeFile : public QObject {
     QTest::addColumn<QStringList>("types");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<qint64>("reads");  // the engine's reads of the file (-1: not asked)
     struct Case {
       const char* name;
       int at;
@@ -283,7 +346,7 @@ class TestReaderWholeFile : public QObject {
         rows << QStringLiteral("%1|%2|%3.5").arg(i).arg(odd ? c.cell : when).arg(i % 10);
       }
       QTest::newRow(c.name) << b << QStringList{"id", "when", "amount"} << QStringList{"int64", c.type, "float64"}
-                            << rows << c.note;
+                            << rows << c.note << qint64(1);
     }
     {
       QByteArray b = "id,name,amount\n";
@@ -295,7 +358,7 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow("a paged export of 5,000 rows, its header every 1,000")
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
-          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005.";
+          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005." << qint64(-1);
     }
     QTest::newRow("a missing separator before a quote, no other quoted field")
         << QByteArray(
@@ -305,7 +368,8 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|Red cup|https://example.com/1",
                        "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
                        "3|Green bowl|https://example.com/3"}
-        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
+        << qint64(-1);
     QTest::newRow("the same with a number after it")
         << QByteArray(
                "id,name,amount,url\n1,Red cup,10,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher "
@@ -314,7 +378,8 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|Red cup|10|https://example.com/1",
                        "2|Blue mug\"Holds 300 ml, dishwasher safe\"|20|https://example.com/2",
                        "3|Green bowl|30|https://example.com/3"}
-        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
+        << qint64(-1);
     for (const int count : {3, 25000}) {
       QByteArray b = "Sales report\nRegion: North\n\nid,product,amount\n";
       QStringList rows;
@@ -326,30 +391,33 @@ class TestReaderWholeFile : public QObject {
       QTest::addRow("a report of %d rows: title block, blank line, table, blank line, footer total", count)
           << b << QStringList{"id", "product", "amount"} << QStringList{"int64", "object", "int64"} << rows
           << QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1.")
-                 .arg(count + 6);
+                 .arg(count + 6)
+          << qint64(-1);
     }
     QTest::newRow("a header-less tab dump of three rows with \\N")
         << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}
         << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
-           "\"\\N\" were read as missing (a database dump's mark for a missing value).";
+           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << qint64(-1);
     QTest::newRow("a comment holding the separator above the header")
         << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
         << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
         << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 1 comment line (\"#\") above the header.";
+        << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(-1);
     QTest::newRow("two such comments")
         << QByteArray(
                "# station export, units: mm, C\n# second, line, here\ndate,rain,temp\n2024-01-01,1.2,3.1\n"
                "2024-01-02,0.0,2.5\n")
         << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
         << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 2 comment lines (\"#\") above the header.";
+        << "f.csv: skipped 2 comment lines (\"#\") above the header." << qint64(-1);
     QTest::newRow("comments above the header and among the rows")
         << QByteArray("# A few comments\n# second\na,b\n# mid\n1,3\n6,7\n# end\n") << QStringList{"a", "b"}
         << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7"}
         << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 2 comment lines (\"#\") below the "
-           "header: lines 4, 7.";
+           "header: lines 4, 7."
+        << qint64(-1);
     {
       QByteArray b = "date,rain,temp\n";
       QStringList rows;
@@ -363,7 +431,7 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow("a weather export with checkpoint lines shaped like its rows")
           << b << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"} << rows
-          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256.";
+          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256." << qint64(-1);
     }
     {
       QByteArray b = "id,name,amount\n";
@@ -377,7 +445,8 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("two stray quotes far apart")
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"} << rows
           << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 25001; their fields were kept "
-             "as read.";
+             "as read."
+          << qint64(-1);
     }
   }
   void files_as_met() {
@@ -386,9 +455,12 @@ class TestReaderWholeFile : public QObject {
     QFETCH(QStringList, types);
     QFETCH(QStringList, rows);
     QFETCH(QString, warning);
+    QFETCH(qint64, reads);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     ReadOutcome out;
+    qint64 read_count = 0;
     try {
-      out = read_file(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes));
+      read_count = engine_reads([&] { out = read_file(path); });
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
@@ -400,6 +472,7 @@ class TestReaderWholeFile : public QObject {
     for (int r = 0; r < rows.size(); ++r)
       if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
     QCOMPARE(out.warning, warning);
+    if (reads >= 0) QCOMPARE(read_count, reads);
   }
 };
 

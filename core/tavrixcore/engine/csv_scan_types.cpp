@@ -1,0 +1,175 @@
+#include "tavrixcore/engine/csv_scan_types.h"
+
+#include <algorithm>
+
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine::delimited {
+
+namespace {
+
+using K = ColumnValues;
+
+// The values of one kind on the lines the read keeps as rows.
+struct OnRows {
+  qint64 count = 0;
+  QList<qint64> lines;      // the first of them
+  QList<QByteArray> texts;  // theirs, of the kinds whose texts the scan keeps
+};
+
+// None where lines left out of the read may stand among the values whose lines the scan did not keep (the lines
+// above the header come first, and are kept).
+std::optional<OnRows> on_rows(const CsvDialect& d, const ColumnValues& v, int k) {
+  if (v.count[k] > K::FIRST_LINES && d.lines_left_out()) return std::nullopt;
+  OnRows out;
+  qint64 not_rows = 0;
+  for (qsizetype j = 0; j < v.first_lines[k].size(); ++j) {
+    const qint64 line = v.first_lines[k][j];
+    if (!d.row_line(line)) {
+      ++not_rows;
+      continue;
+    }
+    out.lines << line;
+    out.texts << v.first_texts[k].value(j);
+  }
+  out.count = v.count[k] - not_rows;
+  return out;
+}
+
+// Whether the rows hold a value of kind k; none where the scan cannot tell.
+std::optional<bool> any_on_rows(const CsvDialect& d, const ColumnValues& v, int k) {
+  const std::optional<OnRows> r = on_rows(d, v, k);
+  if (!r) return std::nullopt;
+  return r->count > 0;
+}
+
+// The first `n` of two ascending lists of first lines, merged.
+QList<qint64> merged(const QList<qint64>& a, const QList<qint64>& b) {
+  QList<qint64> out = a + b;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.size() > K::FIRST_LINES) out.resize(K::FIRST_LINES);
+  return out;
+}
+
+void add_value(QStringList& values, const QByteArray& text) {
+  const QString v = QString::fromUtf8(text);
+  if (values.size() < 3 && !values.contains(v)) values << v;
+}
+
+// The Form bits of the values a read of `type` with `format` takes as they are; none for a format not known here.
+std::optional<unsigned> forms_read(const QString& type, const QString& format) {
+  if (type == QLatin1String("TIME")) return K::SECOND_FRACTION;
+  struct DateForm {
+    const char* format;
+    unsigned forms;
+  };
+  static constexpr DateForm dates[] = {
+      {"%Y-%m-%d", K::DASH | K::YEAR_FIRST},
+      {"%Y/%m/%d", K::SLASH | K::YEAR_FIRST},
+      {"%Y.%m.%d", K::DOT | K::YEAR_FIRST},
+      {"%d-%m-%Y", K::DASH | K::YEAR_LAST | K::NOT_MONTH_FIRST},
+      {"%d/%m/%Y", K::SLASH | K::YEAR_LAST | K::NOT_MONTH_FIRST},
+      {"%d.%m.%Y", K::DOT | K::YEAR_LAST | K::NOT_MONTH_FIRST},
+      {"%m-%d-%Y", K::DASH | K::YEAR_LAST | K::NOT_DAY_FIRST},
+      {"%m/%d/%Y", K::SLASH | K::YEAR_LAST | K::NOT_DAY_FIRST},
+      {"%m.%d.%Y", K::DOT | K::YEAR_LAST | K::NOT_DAY_FIRST},
+  };
+  const bool date = type == QLatin1String("DATE");
+  if (!date && type != QLatin1String("TIMESTAMP")) return std::nullopt;
+  // The engine's own form: ISO dates, and times after 'T' or a blank.
+  if (format.isEmpty())
+    return date ? K::DASH | K::YEAR_FIRST
+                : K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+  for (const DateForm& f : dates) {
+    const QString day = QLatin1String(f.format);
+    if (date && format == day) return f.forms;
+    if (!date && format == day + QLatin1String(" %H:%M:%S")) return f.forms | K::BLANK_BETWEEN;
+    if (!date && format == day + QLatin1String("T%H:%M:%S")) return f.forms | K::T_BETWEEN;
+  }
+  return std::nullopt;
+}
+
+// The texts of `texts` the engine reads as `type` with `format`, asked of the engine itself (no file is read).
+bool engine_reads_any(DbConnection& con, const QList<QByteArray>& texts, const QString& type, const QString& format) {
+  if (texts.isEmpty()) return false;
+  QStringList checks;
+  for (const QByteArray& t : texts) {
+    const QString v = quote_literal(QString::fromUtf8(t));
+    checks << (format.isEmpty() || type == QLatin1String("TIME")
+                   ? QStringLiteral("TRY_CAST(%1 AS %2) IS NOT NULL").arg(v, type)
+                   : QStringLiteral("try_strptime(%1, %2) IS NOT NULL").arg(v, quote_literal(format)));
+  }
+  return con.query_value(QStringLiteral("SELECT %1").arg(checks.join(QStringLiteral(" OR ")))).toBool();
+}
+
+}  // namespace
+
+std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
+                                             const QString& format) {
+  const ColumnValues* v = d.scanned_values(c);
+  const QString base = type.startsWith(QLatin1String("TIMESTAMP")) ? QStringLiteral("TIMESTAMP") : type;
+  if (!v || v->counted_out() || type == QLatin1String("TIMESTAMP WITH TIME ZONE")) return std::nullopt;
+  const int own = base == QLatin1String("DATE") ? K::DATE : base == QLatin1String("TIME") ? K::TIME : K::TIMESTAMP;
+  const std::optional<unsigned> forms = forms_read(base, format);
+  if (!forms || (v->forms & ~*forms)) return std::nullopt;
+  // Values of kinds whose texts the scan does not keep: it cannot tell what they are.
+  for (const int k :
+       {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
+    if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N"))) continue;
+    const std::optional<bool> any = any_on_rows(d, *v, k);
+    if (!any || *any) return std::nullopt;
+  }
+  const std::optional<OnRows> missing = on_rows(d, *v, K::MISSING_WORD);
+  const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+  if (!missing || !other) return std::nullopt;
+  OddValues out;
+  out.missing = missing->count;
+  out.missing_lines = missing->lines;
+  if (out.missing > 0)
+    for (const QByteArray& w : v->missing_words) out.missing_words << QString::fromUtf8(w);
+  QList<QByteArray> others;
+  QList<qint64> blank_missing;
+  for (qsizetype j = 0; j < other->texts.size(); ++j) {
+    const QByteArray& t = other->texts[j];
+    // A quoted or long value, or blanks alone: the engine may read it as it may not.
+    if (t.trimmed().isEmpty()) return std::nullopt;
+    if (missing_marker(t)) {
+      ++out.missing;
+      blank_missing << other->lines[j];
+      if (!out.missing_words.contains(QString::fromUtf8(t))) out.missing_words << QString::fromUtf8(t);
+      continue;
+    }
+    others << t;
+    out.other_lines << other->lines[j];
+    add_value(out.other_values, t);
+  }
+  out.others = others.size();
+  out.missing_lines = merged(out.missing_lines, blank_missing);
+  if (engine_reads_any(con, others, base, format)) return std::nullopt;
+  return out;
+}
+
+bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return false;
+  const qint64 last = rows + d.sniff.skip + (d.sniff.header ? 1 : 0);
+  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
+    const qint64 line = v->first_lines[K::OTHER][j];
+    const QByteArray& text = v->first_texts[K::OTHER].value(j);
+    if (line <= last && d.row_line(line) && !text.trimmed().isEmpty() &&
+        !NumberText::of(std::string_view(text)).is_number())
+      return true;
+  }
+  return false;
+}
+
+QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines) {
+  QStringList quoted;
+  for (const QString& v : values) quoted << QStringLiteral("\"%1\"").arg(v.left(40));
+  return QStringLiteral("the column \"%1\" holds %2 values and other text (%3) and was kept as text%4")
+      .arg(name, kind, quoted.join(QStringLiteral(", ")), lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
+}
+
+}  // namespace tavrixcore::engine::delimited

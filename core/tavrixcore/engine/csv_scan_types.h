@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/util/number_text.h"
+
+// Column types settled from the whole file's scan: the kinds of every value of a column, counted in one pass over
+// the bytes, decide a date, time or timestamp column before the engine reads it.
+namespace tavrixcore::engine::delimited {
+
+// A column's values outside the kinds its type reads, by the scan.
+struct OddValues {
+  QList<qint64> missing_lines, other_lines;  // the first of each (ColumnValues::FIRST_LINES), ascending
+  qint64 missing = 0, others = 0;            // all of them
+  QStringList missing_words;                 // as written, in the order met
+  QStringList other_values;                  // the first three other texts, as written
+};
+
+// The odd values of a date, time or timestamp column read as `type` ("DATE", "TIME", "TIMESTAMP...") with the
+// engine's `format` (empty: the engine's own form): words for a missing value and other text. None where the scan
+// cannot tell: a value of a form the format may read or not, a quoted value, more other values than it keeps.
+std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
+                                             const QString& format);
+
+// Whether the first `rows` rows of column `c` hold a text that is no number, by the scan's kept texts.
+bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows);
+
+// "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
+QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
+
+}  // namespace tavrixcore::engine::delimited

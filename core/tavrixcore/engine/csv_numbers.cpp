@@ -137,7 +137,13 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
 }
 
 void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark) {
-  const NumberTally t = tally_column(con, from, name, mark);
+  type_by_tally(
+      plan, c, name, tally_column(con, from, name, mark),
+      [&] { return first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND); }, mark);
+}
+
+void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
+                   const std::function<QString()>& first_beyond, char mark) {
   using Column = NumberTally::Column;
   QStringList unnamed;
   switch (t.column()) {
@@ -158,7 +164,7 @@ void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int 
       plan.beyond_float << QStringLiteral(
                                "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
                                "text")
-                               .arg(name, first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND).left(40));
+                               .arg(name, first_beyond().left(40));
       return;
     default:
       plan.to_text(c, name, plan.kept_text);

@@ -107,6 +107,10 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
 // value of it in `from` (a query reading the file with every column as text): an exact decimal, an integer, or
 // text with a word (whole numbers beyond 64 bits, more than 38 digits, a number beyond a float's range).
 void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark);
+// The same from the rule's tally of every value of the column; `first_beyond` gives its first value beyond a float's
+// range.
+void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
+                   const std::function<QString()>& first_beyond, char mark = '.');
 
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index);

@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/csv_scan_types.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "tavrixcore/engine/frame_io.h"
@@ -163,6 +164,53 @@ bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
       return true;
   }
   return false;
+}
+
+std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || v->counted_out()) return std::nullopt;
+  using N = NumberText::Kind;
+  static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
+  NumberTally t;
+  odds = {};
+  qint64 codes = 0;
+  for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    if (k == K::DUMP_NULL && dump_nulls) continue;
+    const std::optional<OnRows> r = on_rows(d, *v, k);
+    if (!r) return std::nullopt;
+    if (r->count == 0) continue;
+    switch (k) {
+      case K::INTEGER:
+        t.add(N::WHOLE, v->whole_digits, 0, r->count);
+        break;
+      case K::DECIMAL:
+        t.add(N::FLOAT, v->whole_digits, v->scale, r->count);
+        break;
+      case K::LONG_INTEGER:
+        // A double may hold it or not.
+        return std::nullopt;
+      case K::MISSING_WORD:
+        odds.texts = true;
+        for (const QByteArray& w : v->missing_words) t.add(NumberText::of(std::string_view(w)));
+        break;
+      case K::OTHER:
+        odds.texts = true;
+        for (const QByteArray& text : r->texts) {
+          const NumberText n = NumberText::of(std::string_view(text));
+          // A quoted or long value, or a number with blanks around, which the engine's typed read may refuse.
+          if (text.isEmpty() || (n.is_number() && text.trimmed() != text)) return std::nullopt;
+          if (n.kind == N::BEYOND && odds.first_beyond.isEmpty()) odds.first_beyond = QString::fromUtf8(text.left(40));
+          if (!n.is_number() && code.match(QString::fromUtf8(text)).hasMatch()) ++codes;
+          t.add(n);
+        }
+        break;
+      default:  // true or false, a dump's \N, dates and times: no number
+        odds.texts = true;
+        t.add(N::TEXT, 0, 0, r->count);
+    }
+  }
+  odds.codes_only = codes > 0 && codes == t.count(N::TEXT);
+  return t;
 }
 
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines) {

@@ -10,7 +10,7 @@
 #include "tavrixcore/util/number_text.h"
 
 // Column types settled from the whole file's scan: the kinds of every value of a column, counted in one pass over
-// the bytes, decide a date, time or timestamp column before the engine reads it.
+// the bytes, decide a date, time, timestamp or number column before the engine reads it.
 namespace tavrixcore::engine::delimited {
 
 // A column's values outside the kinds its type reads, by the scan.
@@ -29,6 +29,17 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
 
 // Whether the first `rows` rows of column `c` hold a text that is no number, by the scan's kept texts.
 bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows);
+
+// What the odd values of a number column are, besides the rule's tally.
+struct NumberOdds {
+  bool texts = false;       // a value is of none of the scan's number kinds
+  bool codes_only = false;  // every value that is no number is a code ("0x1F", "0b101")
+  QString first_beyond;     // the first value beyond a float's range
+};
+// The number rule over every value of column `c` by the scan's counts and the texts of its odd values; none where
+// the scan cannot tell (a quoted value, a 16- to 18-digit integer, a number with blanks around, more other values
+// than it keeps). `dump_nulls`: "\N" is missing.
+std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
 
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);

@@ -271,7 +271,8 @@ ReadOutcome DelimitedRead::run() {
 }
 
 // Columns whose values the whole file's scan counted take their type from those counts before the engine reads:
-// dates and times beside words for a missing value or other text. Where the scan cannot tell, the read finds out.
+// dates and times beside words for a missing value or other text, numbers of other kinds than the sniffed rows
+// hold. Where the scan cannot tell, the read finds out.
 void DelimitedRead::settle_by_scan() {
   const CsvSniff& s = dialect_->sniff;
   if (dialect_->records_span_lines() || names_.size() != s.names.size()) return;
@@ -283,6 +284,28 @@ void DelimitedRead::settle_by_scan() {
                                            type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
       if (!odd) continue;
       settle_time_column(c, *odd);
+    } else if (!decimal_comma_file_ &&
+               ((type == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS)) ||
+                (type == QLatin1String("DOUBLE") && !plan_.float_text[c] && !settled(c, SHORT_NUMBERS)))) {
+      NumberOdds odds;
+      const auto t = number_tally_by_scan(*dialect_, c, s.null_word == QLatin1String("\\N"), odds);
+      if (!t) continue;
+      using Column = NumberTally::Column;
+      const Column column = t->column();
+      if (column == Column::EMPTY || column == Column::INTEGER) {
+        // Whole numbers of other forms ("+7") than the scan's: the read checks them as it would.
+        if (type != QLatin1String("BIGINT")) continue;
+      } else if (column == Column::FLOAT) {
+        plan_.types[c] = QStringLiteral("DOUBLE");
+        // Floats of other forms than the scan's ("1e5", "nan"): read as text, so that none is altered.
+        if (odds.texts) plan_.float_text[c] = true;
+      } else if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
+        // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
+        QStringList unnamed;
+        plan_.to_text(c, names_[c], unnamed);
+      } else {
+        type_by_tally(plan_, c, names_[c], *t, [&] { return odds.first_beyond; });
+      }
     } else {
       continue;
     }

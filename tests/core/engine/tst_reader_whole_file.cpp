@@ -215,6 +215,28 @@ QList<Shape> value_shapes() {
           "a word in a date column", "unknown",
           QStringLiteral("f.csv: the column \"when\" holds date values and other text (\"unknown\") and was kept "
                          "as text: line %1.")),
+      // One fraction among whole numbers: floats.
+      {"a fraction in an integer column",
+       "id,count,name\n",
+       {"id", "count", "name"},
+       {"int64", "float64", "object"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), v = odd ? n + ".5" : QByteArray::number(i * 10);
+         return std::pair{n + "," + v + ",name " + n + "\n",
+                          QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? QString::fromLatin1(v) : v + ".0")};
+       },
+       QString()},
+      // One number of 20 digits among short floats: exact decimals, every digit kept.
+      {"20 digits in a float column",
+       "id,amount,name\n",
+       {"id", "amount", "name"},
+       {"int64", "decimal", "object"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), v = odd ? QByteArray("12345678901234567890") : n + ".25";
+         return std::pair{n + "," + v + ",name " + n + "\n",
+                          QStringLiteral("%1|%2|name %1").arg(i).arg(QString::fromLatin1(odd ? v + ".00" : v))};
+       },
+       QString()},
   };
 }
 

@@ -152,6 +152,46 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
   return out;
 }
 
+std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || v->counted_out()) return std::nullopt;
+  for (const int k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
+    if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
+    const std::optional<bool> any = any_on_rows(d, *v, k);
+    if (!any || *any) return std::nullopt;
+  }
+  const std::optional<OnRows> missing = on_rows(d, *v, K::MISSING_WORD);
+  const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+  if (!missing || !other) return std::nullopt;
+  const std::optional<OnRows> own = on_rows(d, *v, K::TRUE_FALSE);
+  if (!missing || !other || !own) return std::nullopt;
+  OddValues out;
+  out.own_kind = own->count;
+  // Words for a missing value are no true or false: other text.
+  out.others = missing->count;
+  out.other_lines = missing->lines;
+  QList<qint64> lines;
+  QList<std::pair<qint64, QByteArray>> texts;
+  for (qsizetype j = 0; j < missing->lines.size(); ++j) texts << std::pair{missing->lines[j], missing->texts[j]};
+  for (qsizetype j = 0; j < other->texts.size(); ++j) {
+    const QByteArray& t = other->texts[j];
+    if (t.isEmpty()) return std::nullopt;
+    // Any case, blanks around: true or false all the same.
+    const QByteArray word = t.trimmed().toLower();
+    if (word == "true" || word == "false") {
+      ++out.own_kind;
+      continue;
+    }
+    ++out.others;
+    lines << other->lines[j];
+    texts << std::pair{other->lines[j], t};
+  }
+  out.other_lines = merged(out.other_lines, lines);
+  std::sort(texts.begin(), texts.end());
+  for (const auto& [line, t] : texts) add_value(out.other_values, t);
+  return out;
+}
+
 bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return false;

@@ -10,7 +10,7 @@
 #include "tavrixcore/util/number_text.h"
 
 // Column types settled from the whole file's scan: the kinds of every value of a column, counted in one pass over
-// the bytes, decide a date, time, timestamp or number column before the engine reads it.
+// the bytes, decide a date, time, number or true/false column before the engine reads it.
 namespace tavrixcore::engine::delimited {
 
 // A column's values outside the kinds its type reads, by the scan.
@@ -19,6 +19,7 @@ struct OddValues {
   qint64 missing = 0, others = 0;            // all of them
   QStringList missing_words;                 // as written, in the order met
   QStringList other_values;                  // the first three other texts, as written
+  qint64 own_kind = 0;                       // the values of the column's own kind
 };
 
 // The odd values of a date, time or timestamp column read as `type` ("DATE", "TIME", "TIMESTAMP...") with the
@@ -26,6 +27,10 @@ struct OddValues {
 // cannot tell: a value of a form the format may read or not, a quoted value, more other values than it keeps.
 std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
                                              const QString& format);
+
+// The values of a true/false column that are neither (a word for a missing value among them); none where the scan
+// cannot tell.
+std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c);
 
 // Whether the first `rows` rows of column `c` hold a text that is no number, by the scan's kept texts.
 bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows);

@@ -272,7 +272,7 @@ ReadOutcome DelimitedRead::run() {
 
 // Columns whose values the whole file's scan counted take their type from those counts before the engine reads:
 // dates and times beside words for a missing value or other text, numbers of other kinds than the sniffed rows
-// hold. Where the scan cannot tell, the read finds out.
+// hold, true and false beside other words. Where the scan cannot tell, the read finds out.
 void DelimitedRead::settle_by_scan() {
   const CsvSniff& s = dialect_->sniff;
   if (dialect_->records_span_lines() || names_.size() != s.names.size()) return;
@@ -284,6 +284,14 @@ void DelimitedRead::settle_by_scan() {
                                            type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
       if (!odd) continue;
       settle_time_column(c, *odd);
+    } else if (type == QLatin1String("BOOLEAN")) {
+      const auto odd = true_false_values_by_scan(*dialect_, c);
+      if (!odd) continue;
+      // A column of other words alone (yes and no) is their text, as written.
+      if (odd->others > 0) plan_.types[c] = QStringLiteral("VARCHAR");
+      if (odd->others > 0 && odd->own_kind > 0)
+        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("true/false"), odd->other_values,
+                                         lines_text(odd->other_lines, odd->others));
     } else if (!decimal_comma_file_ &&
                ((type == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS)) ||
                 (type == QLatin1String("DOUBLE") && !plan_.float_text[c] && !settled(c, SHORT_NUMBERS)))) {

@@ -188,7 +188,10 @@ class TestCsvScan : public QObject {
           << QStringLiteral("2.5|True|1.5") << none;
       QTest::addRow("a word in the booleans, row %d", at)
           << at << QByteArray("7,yes,1.5") << QStringList{"int64", "object", "float64"} << QStringLiteral("7|yes|1.5")
-          << none;
+          << QStringLiteral(
+                 "settled.csv: the column \"flag\" holds true/false values and other text (\"yes\") and was kept as "
+                 "text: line %1.")
+                 .arg(at + 5);
       QTest::addRow("20 digits in the integers, row %d", at)
           << at << QByteArray("12345678901234567890,true,1.5") << QStringList{"object", "bool", "float64"}
           << QStringLiteral("12345678901234567890|True|1.5")

@@ -80,19 +80,26 @@ class TestFileReader : public QObject {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("dtype");
     QTest::addColumn<QByteArray>("exported");
+    QTest::addColumn<QString>("note");  // %1: the file's name
     QTest::newRow("true/false") << QByteArray("id,flag\n1,true\n2,false\n") << "bool"
-                                << QByteArray("id,flag\n1,True\n2,False\n");
+                                << QByteArray("id,flag\n1,True\n2,False\n") << QString();
     QTest::newRow("TRUE/False") << QByteArray("id,flag\n1,TRUE\n2,False\n") << "bool"
-                                << QByteArray("id,flag\n1,True\n2,False\n");
-    QTest::newRow("yes/no") << QByteArray("id,flag\n1,yes\n2,no\n") << "object" << QByteArray("id,flag\n1,yes\n2,no\n");
-    QTest::newRow("Yes/NO") << QByteArray("id,flag\n1,Yes\n2,NO\n") << "object" << QByteArray("id,flag\n1,Yes\n2,NO\n");
-    QTest::newRow("y/n") << QByteArray("id,flag\n1,y\n2,n\n") << "object" << QByteArray("id,flag\n1,y\n2,n\n");
-    QTest::newRow("on/off") << QByteArray("id,flag\n1,on\n2,off\n") << "object" << QByteArray("id,flag\n1,on\n2,off\n");
-    QTest::newRow("t/f") << QByteArray("id,flag\n1,t\n2,f\n") << "object" << QByteArray("id,flag\n1,t\n2,f\n");
-    QTest::newRow("1/0") << QByteArray("id,flag\n1,1\n2,0\n") << "int64" << QByteArray("id,flag\n1,1\n2,0\n");
-    QTest::newRow("true/false with a null")
-        << QByteArray("id,flag\n1,true\n2,\n3,false\n") << "bool" << QByteArray("id,flag\n1,True\n2,\n3,False\n");
-    // Beyond the rows the types are sniffed from: the whole column is read again as its text.
+                                << QByteArray("id,flag\n1,True\n2,False\n") << QString();
+    QTest::newRow("yes/no") << QByteArray("id,flag\n1,yes\n2,no\n") << "object" << QByteArray("id,flag\n1,yes\n2,no\n")
+                            << QString();
+    QTest::newRow("Yes/NO") << QByteArray("id,flag\n1,Yes\n2,NO\n") << "object" << QByteArray("id,flag\n1,Yes\n2,NO\n")
+                            << QString();
+    QTest::newRow("y/n") << QByteArray("id,flag\n1,y\n2,n\n") << "object" << QByteArray("id,flag\n1,y\n2,n\n")
+                         << QString();
+    QTest::newRow("on/off") << QByteArray("id,flag\n1,on\n2,off\n") << "object" << QByteArray("id,flag\n1,on\n2,off\n")
+                            << QString();
+    QTest::newRow("t/f") << QByteArray("id,flag\n1,t\n2,f\n") << "object" << QByteArray("id,flag\n1,t\n2,f\n")
+                         << QString();
+    QTest::newRow("1/0") << QByteArray("id,flag\n1,1\n2,0\n") << "int64" << QByteArray("id,flag\n1,1\n2,0\n")
+                         << QString();
+    QTest::newRow("true/false with a null") << QByteArray("id,flag\n1,true\n2,\n3,false\n") << "bool"
+                                            << QByteArray("id,flag\n1,True\n2,\n3,False\n") << QString();
+    // Beyond the rows the types are sniffed from: the whole column is its text, and the note names the line.
     QByteArray late = "id,flag\n", late_out = "id,flag\n";
     for (int i = 0; i < 30000; ++i) {
       late += QByteArray::number(i) + (i % 2 ? ",true\n" : ",false\n");
@@ -100,7 +107,11 @@ class TestFileReader : public QObject {
     }
     late += "30000,yes\n";
     late_out += "30000,yes\n";
-    QTest::newRow("yes after 30,000 true/false rows") << late << "object" << late_out;
+    QTest::newRow("yes after 30,000 true/false rows")
+        << late << "object" << late_out
+        << QStringLiteral(
+               "%1: the column \"flag\" holds true/false values and other text (\"yes\") and was "
+               "kept as text: line 30002.");
   }
   void boolean_spellings_round_trip() {
     QFETCH(QByteArray, file);
@@ -110,7 +121,8 @@ class TestFileReader : public QObject {
     QString warning;
     auto f = read(write_file(dir_, tag + ".csv", file), {}, nullptr, &warning);
     QCOMPARE(f->dtype_names().value(1), dtype);
-    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QFETCH(QString, note);
+    QCOMPARE(warning, note.isEmpty() ? note : note.arg(tag + ".csv"));
     const QString out = dir_ + QLatin1Char('/') + tag + ".out.csv";
     Exporter::write_csv(*f, out);
     QFile back(out);

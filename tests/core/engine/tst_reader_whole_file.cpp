@@ -237,6 +237,18 @@ QList<Shape> value_shapes() {
                           QStringLiteral("%1|%2|name %1").arg(i).arg(QString::fromLatin1(odd ? v + ".00" : v))};
        },
        QString()},
+      // Another word among true and false: the column is its text, said.
+      {"yes in a true/false column",
+       "id,flag,name\n",
+       {"id", "flag", "name"},
+       {"int64", "object", "object"},
+       [](int i, bool odd) {
+         const QByteArray n = QByteArray::number(i), v = odd ? QByteArray("yes") : QByteArray(i % 2 ? "true" : "false");
+         return std::pair{n + "," + v + ",name " + n + "\n",
+                          QStringLiteral("%1|%2|name %1").arg(i).arg(QString::fromLatin1(v))};
+       },
+       QStringLiteral("f.csv: the column \"flag\" holds true/false values and other text (\"yes\") and was kept as "
+                      "text: line %1.")},
   };
 }
 

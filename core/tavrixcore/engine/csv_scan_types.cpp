@@ -253,6 +253,25 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   return t;
 }
 
+bool fault_of_the_reader(const QString& m) {
+  static const QRegularExpression values(QStringLiteral(
+      "Could not convert|Conversion Error|CSV Error on Line|Expected Number of Columns|unterminated quote|"
+      "^[A-Za-z ]*Error: (integer|boolean|float) column \\d+: "));
+  static const QRegularExpression other(QStringLiteral("unicode|utf-?8|encoding|Maximum line size|Interrupt|memory"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return values.match(m).hasMatch() && !other.match(m).hasMatch();
+}
+
+Error reader_fault(const Error& e) {
+  static const QRegularExpression line(QStringLiteral("[Ll]ine:? (\\d+)"));
+  const auto m = line.match(e.message());
+  const QString what = m.hasMatch() ? QStringLiteral("line %1: the reader could not read it").arg(m.captured(1))
+                                    : QStringLiteral("the reader could not read the file");
+  return Error(what + QStringLiteral(" in the column types it decided from the whole file (a fault of the reader, "
+                                     "not of the file)"),
+               e.message());
+}
+
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines) {
   QStringList quoted;
   for (const QString& v : values) quoted << QStringLiteral("\"%1\"").arg(v.left(40));

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/util/number_text.h"
@@ -45,6 +46,12 @@ struct NumberOdds {
 // the scan cannot tell (a quoted value, a 16- to 18-digit integer, a number with blanks around, more other values
 // than it keeps). `dump_nulls`: "\N" is missing.
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
+
+// Whether an engine error is about the values or the records of the file (not its encoding, a line's length, or the
+// engine's resources).
+bool fault_of_the_reader(const QString& engine_message);
+// A read the whole file's scan settled failed all the same: the reader's own fault, named with the engine's line.
+Error reader_fault(const Error& e);
 
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);

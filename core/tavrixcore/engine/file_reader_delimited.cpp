@@ -131,6 +131,9 @@ class DelimitedRead {
            dialect_->column_only(c, kinds);
   }
   void settle_by_scan();
+  // Whether the whole file's scan settled how every column is read, so that the engine meets no value of another
+  // kind.
+  bool read_settled() const;
   // Whether the read can go again after `e`: one column read more loosely, the rows as ragged, or the quoting
   // repaired.
   bool loosened_after(const Error& e);
@@ -265,6 +268,7 @@ ReadOutcome DelimitedRead::run() {
       out.table->set_load_record(delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path()));
       return out;
     } catch (const Error& e) {
+      if (read_settled() && fault_of_the_reader(e.message())) throw reader_fault(e);
       if (attempt >= max_attempts || !loosened_after(e)) throw;
     }
   }
@@ -319,6 +323,23 @@ void DelimitedRead::settle_by_scan() {
     }
     scan_typed_ << c;
   }
+}
+
+bool DelimitedRead::read_settled() const {
+  if (ragged_ || dialect_->records_span_lines() || !dialect_->scan_describes_read() ||
+      names_.size() != dialect_->sniff.names.size())
+    return false;
+  for (int c = 0; c < names_.size(); ++c) {
+    const QString& type = plan_.types[c];
+    if (plan_.decimal_comma[c] || plan_.thousands[c]) return false;
+    if (scan_typed_.contains(c) || (type == QLatin1String("VARCHAR") && !missing_times_.contains(c))) continue;
+    if ((type == QLatin1String("BIGINT") && settled(c, WHOLE_NUMBERS)) ||
+        (type == QLatin1String("BOOLEAN") && settled(c, TRUE_FALSE_WORDS)) ||
+        (type == QLatin1String("DOUBLE") && !plan_.float_text[c] && settled(c, SHORT_NUMBERS)))
+      continue;
+    return false;
+  }
+  return true;
 }
 
 // Counts the ragged rows and adds a column for every field beyond the header.

@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -134,6 +136,38 @@ class TestCsvScan : public QObject {
     ColumnValues::Detail detail;
     QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), detail)), kind);
     QCOMPARE(detail.form, form);
+  }
+
+  // An engine error after a read whose types the scan decided is the reader's fault, said with the engine's line;
+  // an error of the text's encoding or a line's length is no such fault (the load tries another encoding, longer
+  // lines).
+  void reader_fault_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("message");  // empty: not the reader's fault
+    QTest::newRow("a value the type does not read")
+        << "Conversion Error: CSV Error on Line: 25001\nOriginal Line: 25000,n/a,1.5\nError when converting column "
+           "\"when\". Could not convert string \"n/a\" to 'DATE'"
+        << "line 25001: the reader could not read it in the column types it decided from the whole file (a fault of "
+           "the reader, not of the file)";
+    QTest::newRow("a check without a line")
+        << "Invalid Input Error: integer column 1: 2.5"
+        << "the reader could not read the file in the column types it decided from the whole file (a fault of the "
+           "reader, not of the file)";
+    QTest::newRow("another encoding") << "Invalid Input Error: CSV Error on Line: 12\nInvalid unicode (byte sequence "
+                                         "mismatch) detected."
+                                      << QString();
+    QTest::newRow("a long line") << "Invalid Input Error: CSV Error on Line: 3\nMaximum line size of 2000000 bytes "
+                                    "exceeded."
+                                 << QString();
+  }
+  void reader_fault() {
+    QFETCH(QString, engine);
+    QFETCH(QString, message);
+    QCOMPARE(delimited::fault_of_the_reader(engine), !message.isEmpty());
+    if (message.isEmpty()) return;
+    const Error e = delimited::reader_fault(Error(engine));
+    QCOMPARE(e.message(), message);
+    QCOMPARE(e.details(), engine);
   }
 
   // A file of several parts scanned side by side, whose 4 MB chunks end inside fields: every value is counted once by

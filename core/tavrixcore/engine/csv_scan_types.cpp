@@ -152,6 +152,40 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
   return out;
 }
 
+std::optional<QString> date_format_by_scan(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return std::nullopt;
+  for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    const std::optional<OnRows> r = on_rows(d, *v, k);
+    if (!r || (k != K::DATE && r->count > 0) || (k == K::DATE && r->count == 0)) return std::nullopt;
+  }
+  const unsigned f = v->forms;
+  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
+  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return std::nullopt;
+  const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
+  if (day_first == month_first) return std::nullopt;
+  const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
+  return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
+}
+
+QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format) {
+  QString other = format;
+  if (format.startsWith(QLatin1String("%d")))
+    other.replace(0, 2, QStringLiteral("%m")).replace(3, 2, QStringLiteral("%d"));
+  else if (format.startsWith(QLatin1String("%m")))
+    other.replace(0, 2, QStringLiteral("%d")).replace(3, 2, QStringLiteral("%m"));
+  const std::optional<unsigned> now = forms_read(QStringLiteral("DATE"), format);
+  const std::optional<unsigned> then = forms_read(QStringLiteral("DATE"), other);
+  if (other == format || !now || !then || dates.isEmpty()) return format;
+  bool needed = false;
+  for (const int c : dates) {
+    const ColumnValues* v = d.scanned_values(c);
+    if (!v || (v->forms & ~*then)) return format;
+    if (v->forms & ~*now) needed = true;
+  }
+  return needed ? other : format;
+}
+
 std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v || v->counted_out()) return std::nullopt;
@@ -196,10 +230,13 @@ bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return false;
   const qint64 last = rows + d.sniff.skip + (d.sniff.header ? 1 : 0);
+  auto first_rows = [&](qint64 line) { return line <= last && d.row_line(line); };
+  // Kinds that are no number to the number rule.
+  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::MISSING_WORD})
+    if (std::any_of(v->first_lines[k].begin(), v->first_lines[k].end(), first_rows)) return true;
   for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
-    const qint64 line = v->first_lines[K::OTHER][j];
     const QByteArray& text = v->first_texts[K::OTHER].value(j);
-    if (line <= last && d.row_line(line) && !text.trimmed().isEmpty() &&
+    if (first_rows(v->first_lines[K::OTHER][j]) && !text.trimmed().isEmpty() &&
         !NumberText::of(std::string_view(text)).is_number())
       return true;
   }

@@ -29,6 +29,14 @@ struct OddValues {
 std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
                                              const QString& format);
 
+// The date format that reads every value of the text column `c` (day and month, or month and day, then the year),
+// where every value is such a date and only one order reads them all; none elsewhere.
+std::optional<QString> date_format_by_scan(const CsvDialect& d, int c);
+
+// The date format of day and month in the other order ("%m/%d/%Y" for "%d/%m/%Y") where every value of the date
+// columns `dates` reads in it and some do not read in `format` (the first rows left the order open); else `format`.
+QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format);
+
 // The values of a true/false column that are neither (a word for a missing value among them); none where the scan
 // cannot tell.
 std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c);

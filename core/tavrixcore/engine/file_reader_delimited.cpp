@@ -278,8 +278,23 @@ ReadOutcome DelimitedRead::run() {
 // dates and times beside words for a missing value or other text, numbers of other kinds than the sniffed rows
 // hold, true and false beside other words. Where the scan cannot tell, the read finds out.
 void DelimitedRead::settle_by_scan() {
-  const CsvSniff& s = dialect_->sniff;
+  CsvSniff& s = dialect_->sniff;
   if (dialect_->records_span_lines() || names_.size() != s.names.size()) return;
+  // Day and month in the order every date of the file allows, where the first rows left it open or, in a column
+  // left as text, took a date of the other order for text.
+  QList<int> dates;
+  for (int c = 0; c < names_.size(); ++c)
+    if (plan_.types[c] == QLatin1String("DATE")) dates << c;
+  for (int c = 0; c < names_.size(); ++c) {
+    if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
+    const std::optional<QString> format = date_format_by_scan(*dialect_, c);
+    // One date format serves every date column.
+    if (!format || (!dates.isEmpty() && *format != date_order_by_scan(*dialect_, dates, s.date_format))) continue;
+    plan_.types[c] = QStringLiteral("DATE");
+    s.date_format = *format;
+    dates << c;
+  }
+  s.date_format = date_order_by_scan(*dialect_, dates, s.date_format);
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
     if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;

@@ -215,6 +215,18 @@ QList<Shape> value_shapes() {
           "a word in a date column", "unknown",
           QStringLiteral("f.csv: the column \"when\" holds date values and other text (\"unknown\") and was kept "
                          "as text: line %1.")),
+      // Month-first dates whose first rows could be day-first: the one date that only month-first reads settles
+      // the order of every date.
+      {"a day past 12 in month-first dates",
+       "id,when,amount\n",
+       {"id", "when", "amount"},
+       {"int64", "datetime64[ns]", "float64"},
+       [](int i, bool odd) {
+         const QDate d = odd ? QDate(2024, 1, 13) : QDate(2024, 1 + i % 12, 1 + (i / 12) % 12);
+         return std::pair{QByteArray::number(i) + "," + d.toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + ",1.5\n",
+                          QStringLiteral("%1|%2|1.5").arg(i).arg(d.toString(Qt::ISODate))};
+       },
+       QString()},
       // One fraction among whole numbers: floats.
       {"a fraction in an integer column",
        "id,count,name\n",

@@ -16,6 +16,15 @@
 namespace tavrixcore::engine {
 
 Database::~Database() {
+  // With the allocator's background threads on, the close gives every freed block back to the system on this
+  // thread alone (0.23-0.26 s for 2 GB of tables); off, the engine's own threads share that work (0.12 s).
+  duckdb_connection con = nullptr;
+  if (duckdb_connect(db_, &con) == DuckDBSuccess) {
+    duckdb_result res;
+    duckdb_query(con, "SET GLOBAL allocator_background_threads = false", &res);  // a failure only costs time
+    duckdb_destroy_result(&res);
+    duckdb_disconnect(&con);
+  }
   duckdb_close(&db_);
   if (!spill_dir_.isEmpty()) QDir(spill_dir_).removeRecursively();
 }

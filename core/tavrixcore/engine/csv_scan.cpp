@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrixcore::engine {
 
@@ -140,10 +143,25 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   return K::DECIMAL;
 }
 
-// The bits of the bytes of `word` equal to the byte `b` (each byte's high bit; exact up to the first such byte).
-inline quint64 bytes_equal(quint64 word, char b) {
-  const quint64 x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(b));
-  return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+// The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
+// ends, as the bits of a mask (bit j: byte j).
+inline quint64 marks_of(const char* p, qint64 n, char delim, char quote) {
+  quint64 m = 0;
+  qint64 j = 0;
+#if defined(__SSE2__)
+  const __m128i d = _mm_set1_epi8(delim), q = _mm_set1_epi8(quote), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, q)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    m |= static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << j;
+  }
+#endif
+  for (; j < n; ++j) {
+    const char c = p[j];
+    if (c == delim || c == quote || c == '\n' || c == '\r') m |= quint64(1) << j;
+  }
+  return m;
 }
 
 // The quoting rule's state over a stream of bytes.
@@ -220,31 +238,27 @@ class QuoteRule {
     return false;
   }
 
-  // The first byte from i on that feed must see: in a field without quotes, and inside quotes, on a line unlike the
-  // one looked for, every other byte only adds text to the field.
-  qint64 skip(const char* p, qint64 i, qint64 n) const {
-    if (match_ >= 0) return i;
-    // Eight bytes at a time while none of them matters.
-    if (state_ == UNQUOTED) {
-      for (quint64 w = 0; i + 8 <= n; i += 8) {
-        w = qFromLittleEndian<quint64>(p + i);
-        const quint64 m = bytes_equal(w, delim_) | bytes_equal(w, quote_) | bytes_equal(w, '\n') | bytes_equal(w, '\r');
-        if (m) return i + first_byte(m);
-      }
-      while (i < n && p[i] != delim_ && p[i] != quote_ && p[i] != '\n' && p[i] != '\r') ++i;
-    } else if (state_ == QUOTED) {
-      for (quint64 w = 0; i + 8 <= n; i += 8) {
-        w = qFromLittleEndian<quint64>(p + i);
-        const quint64 m = bytes_equal(w, quote_) | bytes_equal(w, '\n');
-        if (m) return i + first_byte(m);
-      }
-      while (i < n && p[i] != quote_ && p[i] != '\n') ++i;
-    }
-    return i;
+  // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
+  bool skips_plain_bytes() const {
+    return match_ < 0 && (state_ == UNQUOTED || state_ == QUOTED || state_ == FIELD_START);
   }
-
-  // The index of the first byte whose bit is set in a mask of bytes_equal over a word read little-endian.
-  static qint64 first_byte(quint64 mask) { return std::countr_zero(mask) / 8; }
+  // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
+  void end_unquoted_field(qint64 i) {
+    has_text_ = true;
+    if (columns_ && !first_open_) end_field(i);
+    ++fields_;
+    state_ = FIELD_START;
+    quoted_field_ = false;
+  }
+  bool outside_quotes() const { return state_ == UNQUOTED || state_ == FIELD_START; }
+  // A field's first byte, one that marks_of leaves out: what feed does with it.
+  void begin_unquoted(qint64 i) {
+    if (state_ != FIELD_START) return;
+    has_text_ = true;
+    state_ = UNQUOTED;
+    quoted_field_ = false;
+    field_begin_ = i;
+  }
 
   // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
   void begin_chunk(const char* p) { chunk_ = p; }
@@ -343,6 +357,32 @@ class QuoteRule {
   bool too_wide_ = false;
 };
 
+// Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
+// a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
+void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  for (qint64 block = 0; block < n; block += 64) {
+    const qint64 end = std::min<qint64>(block + 64, n);
+    const quint64 marks = marks_of(p + block, end - block, delim, quote);
+    for (qint64 i = block; i < end;) {
+      if (!rule.skips_plain_bytes()) {
+        rule.feed(p[i], i);
+        ++i;
+        continue;
+      }
+      const qint64 j = i - block;
+      if (!(marks >> j & 1)) rule.begin_unquoted(i);
+      const quint64 ahead = marks & (~quint64(0) << j);
+      if (!ahead) break;
+      i = block + std::countr_zero(ahead);
+      if (p[i] == delim && rule.outside_quotes())
+        rule.end_unquoted_field(i);
+      else
+        rule.feed(p[i], i);
+      ++i;
+    }
+  }
+}
+
 // One part of a file, [begin, end), scanned from its start outside quotes or inside a quoted field.
 struct PartScan {
   QuoteScan scan;
@@ -353,7 +393,18 @@ struct PartScan {
   qint64 line_ends = 0;
 };
 
-// `last`: the part ends the file, whose last record may have no line end.
+// The end of a part's scan: `last`, the part ends the file, whose last record may have no line end.
+void finish_part(QuoteRule& rule, PartScan& out, bool in_quotes, bool last) {
+  out.line_ends = rule.line_ends();
+  if (last && !rule.in_quotes()) rule.feed('\n');
+  out.ends_in_quotes = rule.in_quotes();
+  out.first_open = rule.first_open();
+  out.first_fields = rule.first_fields();
+  out.open_fields = rule.open_fields();
+  out.scan.read = true;
+  out.scan.columns_whole = !in_quotes && !rule.too_wide();
+}
+
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
                    const QByteArray& line) {
   PartScan out;
@@ -368,20 +419,10 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     at += n;
     const char* p = buffer.constData();
     rule.begin_chunk(p);
-    for (qint64 i = rule.skip(p, 0, n); i < n; i = rule.skip(p, i, n)) {
-      rule.feed(p[i], i);
-      ++i;
-    }
+    feed_chunk(rule, p, n, delim, quote);
     rule.end_chunk(n);
   }
-  out.line_ends = rule.line_ends();
-  if (last && !rule.in_quotes()) rule.feed('\n');
-  out.ends_in_quotes = rule.in_quotes();
-  out.first_open = rule.first_open();
-  out.first_fields = rule.first_fields();
-  out.open_fields = rule.open_fields();
-  out.scan.read = true;
-  out.scan.columns_whole = !in_quotes && !rule.too_wide();
+  finish_part(rule, out, in_quotes, last);
   return out;
 }
 
@@ -511,6 +552,26 @@ std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned
 
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line) {
   return scan_quoting(path, QByteArray(1, delim), quote, line).value(0);
+}
+
+QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
+                    qint64 chunk) {
+  PartScan out;
+  QuoteRule rule(delim, quote, out.scan, false, line, &out.scan.columns);
+  for (qint64 at = 0; at < text.size(); at += chunk) {
+    const char* p = text.constData() + at;
+    const qint64 n = std::min<qint64>(chunk, text.size() - at);
+    rule.begin_chunk(p);
+    if (every_byte)
+      for (qint64 i = 0; i < n; ++i) rule.feed(p[i], i);
+    else
+      feed_chunk(rule, p, n, delim, quote);
+    rule.end_chunk(n);
+  }
+  finish_part(rule, out, false, true);
+  out.scan.line_ends = out.line_ends;
+  out.scan.open_at_end = out.ends_in_quotes;
+  return out.scan;
 }
 
 QList<QByteArray> records_of(const QByteArray& text, char delim, char quote, int max, bool whole) {

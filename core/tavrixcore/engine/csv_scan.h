@@ -111,6 +111,11 @@ QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteA
 // The same under each of `delims`, in one reading of the file.
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {});
 
+// The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
+// rule one by one, the check of the scan that skips the bytes between the marks.
+QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
+                    qint64 chunk);
+
 // The records of a text (at most `max`) split at the line ends outside quoted fields by the rule above, without
 // their line ends (a line end inside a field kept as "\n"). A last record cut by the text's end is left out unless
 // `whole`.

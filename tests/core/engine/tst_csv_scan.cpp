@@ -1,6 +1,7 @@
 // The whole-file scan's count of every column's values by kind, and the reads that take their types from it: a
 // column the scan finds holding only what its type reads as written is read in that type, and reads as the checked
 // text would.
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "support/test_support.h"
@@ -19,6 +20,34 @@ namespace {
 ReadOutcome read_file(const QString& path) {
   auto& eng = Engine::instance();
   return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+}
+
+// What two scans of the same text found differently (empty: nothing).
+QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
+  QStringList out;
+  auto check = [&](const char* what, auto x, auto y) {
+    if (x != y) out << QString::fromLatin1(what);
+  };
+  check("breaks", a.breaks, b.breaks);
+  check("open at end", a.open_at_end, b.open_at_end);
+  check("quoted fields", a.quoted_fields, b.quoted_fields);
+  check("quoted line ends", a.quoted_line_ends, b.quoted_line_ends);
+  check("line ends", a.line_ends, b.line_ends);
+  check("records by fields", a.records_by_fields, b.records_by_fields);
+  check("lines like", a.lines_like, b.lines_like);
+  check("columns whole", a.columns_whole, b.columns_whole);
+  check("columns", a.columns.size(), b.columns.size());
+  for (size_t c = 0; c < std::min(a.columns.size(), b.columns.size()); ++c) {
+    check("counts", a.columns[c].count, b.columns[c].count);
+    check("fractions", a.columns[c].fractions, b.columns[c].fractions);
+    check("first lines", a.columns[c].first_lines, b.columns[c].first_lines);
+    check("forms", a.columns[c].forms, b.columns[c].forms);
+    check("digits", std::pair(a.columns[c].whole_digits, a.columns[c].scale),
+          std::pair(b.columns[c].whole_digits, b.columns[c].scale));
+    check("first texts", a.columns[c].first_texts, b.columns[c].first_texts);
+    check("missing words", a.columns[c].missing_words, b.columns[c].missing_words);
+  }
+  return out.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -168,6 +197,47 @@ class TestCsvScan : public QObject {
     const Error e = delimited::reader_fault(Error(engine));
     QCOMPARE(e.message(), message);
     QCOMPARE(e.details(), engine);
+  }
+
+  // The scan that skips the bytes between separators, quotes and line ends finds what feeding every byte finds, on
+  // random texts whose marks fall anywhere in the 64-byte blocks and the chunks: quoted fields with doubled quotes and
+  // line ends inside, broken quotes, CR LF, empty fields and lines, numbers and words of every kind, and the copies
+  // of a line looked for.
+  void marks_skip_as_every_byte_data() {
+    QTest::addColumn<QByteArray>("alphabet");
+    QTest::addColumn<int>("chunk");
+    const QByteArray numbers = "0123456789-.,,,\n";
+    const QByteArray quoted = "01a.,,\"\"\n\rtTN\\-";
+    for (const int chunk : {1 << 20, 64, 7, 1}) {
+      QTest::addRow("numbers, chunks of %d", chunk) << numbers << chunk;
+      QTest::addRow("quotes and line ends, chunks of %d", chunk) << quoted << chunk;
+    }
+  }
+  void marks_skip_as_every_byte() {
+    QFETCH(QByteArray, alphabet);
+    QFETCH(int, chunk);
+    QRandomGenerator random(126);
+    const QByteArray words[] = {"true", "False", "1.50", "-0.000", "123456789012345678", "\"a,\"\"b\"", "x,y\n"};
+    for (int round = 0; round < 300; ++round) {
+      QByteArray text = "id,x,y\n";
+      const int size = random.bounded(1, 400);
+      while (text.size() < size) {
+        if (random.bounded(6) == 0)
+          text += words[random.bounded(int(std::size(words)))];
+        else if (random.bounded(12) == 0)
+          text += "id,x,y\n";
+        else
+          text += alphabet[random.bounded(int(alphabet.size()))];
+      }
+      for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y")}) {
+        const QuoteScan every = scan_text(text, ',', '"', line, true, chunk);
+        const QuoteScan marks = scan_text(text, ',', '"', line, false, chunk);
+        const QString difference = scan_difference(every, marks);
+        if (!difference.isEmpty())
+          QFAIL(qPrintable(
+              QStringLiteral("%1 differ on %2").arg(difference, QString::fromLatin1(text.toPercentEncoding()))));
+      }
+    }
   }
 
   // A file of several parts scanned side by side, whose 4 MB chunks end inside fields: every value is counted once by

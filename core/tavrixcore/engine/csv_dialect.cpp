@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -111,6 +112,13 @@ QString rows_could_not(qint64 n) {
                       "%1 rows could not be read exactly under the file's quoting: %2; their fields were "
                       "kept as read")
                       .arg(n);
+}
+
+// The separator options the sniff is given for a file without quoted fields, from its first records.
+QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
+  if (tsv) return QStringLiteral(", delim = '\t'");
+  const QString sole = sole_delimiter(lines);
+  return sole.isEmpty() ? QString() : QStringLiteral(", delim = '%1'").arg(sole);  // one of , ; tab |
 }
 
 }  // namespace
@@ -335,16 +343,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   settle_quoting(lines, tsv);
   skip_repeated_headers(lines);
-  const QString sole = tsv ? QString() : sole_delimiter(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
   const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0
                               ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
                                     .arg(quote_literal(QString::fromUtf8(scan_delim_)))
                               : QString();
-  sniff = sniff_with(!quoting.isEmpty() ? quoting
-                     : tsv              ? QStringLiteral(", delim = '\t'")
-                     : sole.isEmpty()   ? QString()
-                                        : QStringLiteral(", delim = '%1'").arg(sole));  // one of , ; tab |
+  sniff = sniff_with(!quoting.isEmpty() ? quoting : delimiter_options(lines, tsv));
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
   if (!tsv && sniff.header) {
@@ -533,7 +537,33 @@ QStringList CsvDialect::notes() const {
   return out + notes_;
 }
 
-CsvSniff CsvDialect::sniff_with(const QString& extra) const {
+void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv) {
+  // The sniff, on one engine thread, need not wait for the scan's threads: the one the constructor will ask for, when
+  // the scan finds what the first lines promise, runs beside them and is taken only if asked for the same file with
+  // the same options. A file with a double quote: its quoting holds under this separator. One without: its first
+  // records' separator.
+  std::thread scanning([this, &delim, q, &first] { scan_ = scan_quoting(read_path_, delim[0], q, first); });
+  try {
+    QString extra;
+    if (marks_.double_quote) {
+      extra = QStringLiteral(", delim = %1, quote = '\"', escape = '\"'").arg(quote_literal(QString::fromUtf8(delim)));
+    } else {
+      QFile f(read_path_);
+      const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
+      extra = delimiter_options(records_of(head, delim[0], '"', SNIFF_ROWS, head.size() < (1 << 20)), tsv);
+    }
+    const QString options = sniff_options(extra);
+    early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
+  } catch (const Error&) {
+    // Asked for, the sniff runs again and reports its own failure.
+  } catch (...) {
+    scanning.join();
+    throw;
+  }
+  scanning.join();
+}
+
+QString CsvDialect::sniff_options(const QString& extra) const {
   // Without quotes in the text every quote the sniffer could try parses alike: trying none spares it most of
   // its search (seconds for a file of thousands of columns), and it answers none as it would have.
   const bool hint = !marks_.double_quote && !marks_.single_quote && !extra.contains(QLatin1String("quote ="));
@@ -543,9 +573,14 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
                              : QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
   // A '#' line is data unless the file plainly comments (skip_comment_lines): the engine's comments would also
   // cut values at a '#'.
-  return sniff_csv(con_, quote_literal(path_),
-                   options_ + extra + buffer + QStringLiteral(", comment = ''") +
-                       (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
+  return options_ + extra + buffer + QStringLiteral(", comment = ''") +
+         (hint ? QStringLiteral(", quote = '', escape = ''") : QString());
+}
+
+CsvSniff CsvDialect::sniff_with(const QString& extra) const {
+  const QString options = sniff_options(extra);
+  if (early_sniff_ && early_sniff_->first == path_ + QLatin1Char('\t') + options) return early_sniff_->second;
+  return sniff_csv(con_, quote_literal(path_), options);
 }
 
 // The quote is the character most fields are wrapped in: opened at a field's start and closed before a

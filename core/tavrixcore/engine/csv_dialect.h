@@ -194,6 +194,9 @@ class CsvDialect {
   void read_dump_nulls(const QList<QByteArray>& lines);
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
+  QString sniff_options(const QString& extra) const;
+  // The whole file's scan under `delim`, and beside it the sniff likely to follow it (early_sniff_).
+  void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv);
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
   // (none: as the sniffer decides); none when the engine refuses it.
   std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header) const;
@@ -214,6 +217,8 @@ class CsvDialect {
   bool scan_stale_ = false;  // a line was rewritten since the scan
   QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
   QList<int> times_with_missing_words_;
+  // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.
+  std::optional<std::pair<QString, CsvSniff>> early_sniff_;
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };
 

@@ -479,7 +479,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
       break;
     }
   scan_line_ = first;
-  scan_ = scan_quoting(read_path_, delim[0], q, first);
+  scan_beside_sniff(delim, q, first, tsv);
   scan_delim_ = delim;
   if (!scan_.follows_quoting() && !tsv) {
     // The first lines can mislead (a value of many lines that end in another separator): a separator under which

@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -542,7 +544,14 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
   // the scan finds what the first lines promise, runs beside them and is taken only if asked for the same file with
   // the same options. A file with a double quote: its quoting holds under this separator. One without: its first
   // records' separator.
-  std::thread scanning([this, &delim, q, &first] { scan_ = scan_quoting(read_path_, delim[0], q, first); });
+  std::exception_ptr failed;  // the scan's own failure, raised here as it would have been without the thread
+  std::thread scanning([this, &delim, q, &first, &failed] {
+    try {
+      scan_ = scan_quoting(read_path_, delim[0], q, first);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
   try {
     QString extra;
     if (marks_.double_quote) {
@@ -555,12 +564,17 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     const QString options = sniff_options(extra);
     early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {
-    // Asked for, the sniff runs again and reports its own failure.
+    // Asked for, the sniff runs again and reports its own failure; a stop (which interrupts one query) ends it here.
+    if (QThread::currentThread()->isInterruptionRequested()) {
+      scanning.join();
+      throw;
+    }
   } catch (...) {
     scanning.join();
     throw;
   }
   scanning.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 QString CsvDialect::sniff_options(const QString& extra) const {

@@ -15,6 +15,7 @@
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
 #include "models/tvx_directory_tree_element.h"
+#include "models/tvx_directory_tree_model.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -127,6 +128,16 @@ bool Exp2FileLikeConnMgr::_confirm_replace(const QString& path) {
   const auto reply = alert_box->question(path + QStringLiteral(" already exists. Replace it?"), {}, {}, {},
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return reply == QMessageBox::Yes;
+}
+
+bool Exp2FileLikeConnMgr::_is_existing_file(const QString& key) const {
+  TreeNavWidgetMgr* tree_mgr = _tree_mgr();
+  if (!tree_mgr || !tree_mgr->tree_nav_widget || key.isEmpty()) return false;
+  // A listed key without rows below it; folders carry a placeholder row until listed.
+  TVXDirectoryTreeModel* model = tree_mgr->tree_nav_widget->model();
+  if (!model || key.endsWith(QLatin1Char('/'))) return false;
+  const std::optional<QModelIndex> index = model->find_by_key(key);
+  return index && !model->hasChildren(*index);
 }
 
 void Exp2FileLikeConnMgr::_apply_sampling(const std::shared_ptr<SamplingSettings>& sampling_settings) {

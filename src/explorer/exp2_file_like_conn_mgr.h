@@ -69,6 +69,8 @@ class Exp2FileLikeConnMgr : public Exp2ObjectStorageConnMgr {
   void _make_selected_nav_element_visible_on_tree(const QString& key);
   // Asks whether path, an existing file, may be replaced; true when the user agrees.
   bool _confirm_replace(const QString& path);
+  // Whether the tree lists `key` as a file (a key typed into the line as well as a selected one).
+  bool _is_existing_file(const QString& key) const;
   // Copies the sampling into conn_conf, a record without a technique (every row) included.
   void _apply_sampling(const std::shared_ptr<tavrixcore::SamplingSettings>& sampling_settings);
   // Load mode: hands the configuration over with the sampling row's choice.

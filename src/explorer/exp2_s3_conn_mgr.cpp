@@ -149,15 +149,6 @@ bool Exp2S3ConnMgr::_preview_allowed_for(const TVXDirectoryTreeElement& element)
   return false;
 }
 
-bool Exp2S3ConnMgr::_is_existing_file(const QString& key) const {
-  if (!tree_nav_widget_mgr || !tree_nav_widget_mgr->tree_nav_widget || key.isEmpty()) return false;
-  // A listed key without rows below it; folders carry a placeholder row until listed.
-  TVXDirectoryTreeModel* model = tree_nav_widget_mgr->tree_nav_widget->model();
-  if (!model || key.endsWith(QLatin1Char('/'))) return false;
-  const std::optional<QModelIndex> index = model->find_by_key(key);
-  return index && !model->hasChildren(*index);
-}
-
 void Exp2S3ConnMgr::_on_ok() {
   const QString key = selected_key_widget_mgr->selected_key();
   const bool can_write = explore2_task.can_write();

@@ -74,7 +74,6 @@ class Exp2S3ConnMgr : public Exp2FileLikeConnMgr {
   void _un_register_page_events();
   void _update_conn_conf(const QString& key) override;
   QString _create_default_selected_path(const TVXDirectoryTreeElement& element) const;
-  bool _is_existing_file(const QString& key) const;
 
   QMetaObject::Connection _worker_node_changed_connection;
 };

@@ -150,7 +150,9 @@ void Exp2WnFileConnMgr::_on_ok() {
   }
   if (explore2_task.can_write()) {
     const bool tree_file = _selected_element && !_selected_element->is_folder && _selected_element->key == path;
-    if (tree_file && !_confirm_replace(path)) return;
+    // A typed name without a folder is the worker's home's, where the tree lists it.
+    const QString listed = path.startsWith(u'/') ? path : CoreDef::NODE_HOME_PATH + u'/' + path;
+    if ((tree_file || _is_existing_file(listed)) && !_confirm_replace(path)) return;
     _update_conn_conf(path);
     // The sampling row is hidden when saving; what it holds is stale.
     _hand_over(std::make_shared<SamplingSettings>());

@@ -11,11 +11,13 @@
 
 #include "../worksheet/common/worker_fixture.h"
 #include "cloud/cloud_app_manager_factory.h"
+#include "explorer/api_based_tree_nav_widget_mgr.h"
 #include "explorer/exp2_action_buttons_widget.h"
 #include "explorer/exp2_preview_widget.h"
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "explorer/exp2_selected_key_widget.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
+#include "explorer/exp2_tree_nav_widget.h"
 #include "explorer/exp2_wn_file_conn_mgr.h"
 #include "explorer/run_script_thread.h"
 #include "forms/form_classes.h"
@@ -159,6 +161,8 @@ class TestExp2WnFilePage : public QObject {
   void hand_over_is_a_copy();
   void replace_question_data();
   void replace_question();
+  void replace_question_for_a_typed_name_data();
+  void replace_question_for_a_typed_name();
   void double_click_data();
   void double_click();
   void notebook_request();
@@ -548,6 +552,39 @@ void TestExp2WnFilePage::replace_question() {
   p.click_ok();
   QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(p.oks.size(), 2);
+}
+
+// A name typed into the line that the tree lists as a file asks as a selected one does; No keeps the file.
+void TestExp2WnFilePage::replace_question_for_a_typed_name_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QMessageBox::StandardButton>("reply");
+  QTest::addColumn<bool>("asked");
+  QTest::newRow("full path, No") << "/home/ubuntu/precious.csv" << QMessageBox::No << true;
+  QTest::newRow("name in the home folder, No") << "precious.csv" << QMessageBox::No << true;
+  QTest::newRow("name in the home folder, Yes") << "precious.csv" << QMessageBox::Yes << true;
+  QTest::newRow("file in a listed folder, No") << "/home/ubuntu/data/old.csv" << QMessageBox::No << true;
+  QTest::newRow("a new name") << "fresh.csv" << QMessageBox::No << false;
+  QTest::newRow("a listed folder") << "/home/ubuntu/data" << QMessageBox::No << false;
+}
+
+void TestExp2WnFilePage::replace_question_for_a_typed_name() {
+  QFETCH(QString, typed);
+  QFETCH(QMessageBox::StandardButton, reply);
+  QFETCH(bool, asked);
+  Page p(Explore2Mode::SAVE);
+  p.mgr->tree_nav_widget_mgr->tree_nav_widget->bind_elements(
+      {element("/home/ubuntu/precious.csv", false),
+       element("/home/ubuntu/data", true, {element("/home/ubuntu/data/old.csv", false)})});
+  auto conf = p.mgr->_node_conn_conf();
+  conf->file_path = "/before";
+  recorder.answer = reply;
+  p.type_key(typed);
+  p.click_ok();
+  QCOMPARE(recorder.boxes.size(), asked ? 1 : 0);
+  if (asked) QCOMPARE(recorder.boxes.first().text, typed + " already exists. Replace it?");
+  const bool handed_over = !asked || reply == QMessageBox::Yes;
+  QCOMPARE(p.oks.size(), handed_over ? 1 : 0);
+  QCOMPARE(conf->file_path, handed_over ? typed : QStringLiteral("/before"));
 }
 
 void TestExp2WnFilePage::double_click_data() {

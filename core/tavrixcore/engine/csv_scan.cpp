@@ -176,6 +176,7 @@ class QuoteRule {
         line_(line),
         state_(in_quotes ? QUOTED : FIELD_START),
         first_open_(in_quotes),
+        began_in_quotes_(in_quotes),
         columns_(columns) {
     has_text_ = in_quotes;
     match_ = line_.isEmpty() || in_quotes ? -1 : 0;
@@ -206,6 +207,7 @@ class QuoteRule {
     if (c == '\n' || c == '\r') {
       if (first_open_) {
         // A record begun before this part: its fields are joined to those of its beginning.
+        if (columns_ && first_counted_) end_field(i);
         first_fields_ = fields_;
         first_open_ = false;
       } else if (has_text_) {
@@ -223,7 +225,7 @@ class QuoteRule {
     }
     has_text_ = true;
     if (c == delim_) {
-      if (columns_ && !first_open_) end_field(i);
+      if (columns_ && (!first_open_ || first_counted_)) end_field(i);
       ++fields_;
       state_ = FIELD_START;
       quoted_field_ = false;
@@ -245,7 +247,7 @@ class QuoteRule {
   // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
   void end_unquoted_field(qint64 i) {
     has_text_ = true;
-    if (columns_ && !first_open_) end_field(i);
+    if (columns_ && (!first_open_ || first_counted_)) end_field(i);
     ++fields_;
     state_ = FIELD_START;
     quoted_field_ = false;
@@ -273,6 +275,17 @@ class QuoteRule {
   bool too_wide() const { return too_wide_; }
 
   bool in_quotes() const { return state_ == QUOTED; }
+  // The values of the record begun before this part are counted too: the quoted one it begins inside as column
+  // `column`, the record beginning at `line`.
+  void count_first_record(qint64 column, qint64 line) {
+    first_counted_ = first_open_;
+    first_column_ = column;
+    record_line_ = line;
+    quoted_field_ = true;
+  }
+  // Whether every field of the part was counted.
+  bool counted_every_field() const { return (!began_in_quotes_ || first_counted_) && !too_wide_; }
+  qint64 open_line() const { return record_line_; }
   // The fields of the record a part began inside (0: it did not end in the part), and of the record still open.
   qint64 first_fields() const { return first_fields_; }
   bool first_open() const { return first_open_; }
@@ -282,7 +295,7 @@ class QuoteRule {
  private:
   // The field that ends at `i` of the chunk, counted by the kind of its value.
   void end_field(qint64 i) {
-    const qint64 k = fields_ - 1;
+    const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
     if (k >= QuoteScan::MAX_COLUMNS) {
       too_wide_ = true;
       return;
@@ -347,6 +360,9 @@ class QuoteRule {
   qint64 fields_ = 1;
   bool has_text_ = false;
   bool first_open_ = false;
+  const bool began_in_quotes_;
+  bool first_counted_ = false;  // the values of the record begun before the part are counted
+  qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
   const char* chunk_ = nullptr;
@@ -390,27 +406,32 @@ struct PartScan {
   bool first_open = false;  // the record it began inside runs past its end
   qint64 first_fields = 0;  // that record's fields within the part, once it ended
   qint64 open_fields = 0;   // the fields of a record open at its end
+  qint64 open_line = 0;     // and the line it begins at
   qint64 line_ends = 0;
 };
 
 // The end of a part's scan: `last`, the part ends the file, whose last record may have no line end.
-void finish_part(QuoteRule& rule, PartScan& out, bool in_quotes, bool last) {
+void finish_part(QuoteRule& rule, PartScan& out, bool last) {
   out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');
   out.ends_in_quotes = rule.in_quotes();
   out.first_open = rule.first_open();
   out.first_fields = rule.first_fields();
   out.open_fields = rule.open_fields();
+  out.open_line = rule.open_line();
   out.scan.read = true;
-  out.scan.columns_whole = !in_quotes && !rule.too_wide();
+  out.scan.columns_whole = rule.counted_every_field();
 }
 
+// `first_column`, `first_line`: where a part begun inside a quoted field counts the values of the record it begins
+// inside (see QuoteRule::count_first_record; none: not counted).
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
-                   const QByteArray& line) {
+                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, &out.scan.columns);
+  if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
   constexpr qint64 CHUNK = 4 << 20;
   QByteArray buffer(CHUNK, Qt::Uninitialized);
   for (qint64 at = begin; at < end;) {
@@ -422,7 +443,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     feed_chunk(rule, p, n, delim, quote);
     rule.end_chunk(n);
   }
-  finish_part(rule, out, in_quotes, last);
+  finish_part(rule, out, last);
   return out;
 }
 
@@ -475,10 +496,14 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
     total.columns_whole = true;
     qint64 carried = 0;  // the fields of a record open at the end of the part before
     qint64 lines_before = 0;
+    qint64 open_line = 0;  // the line the record open at the end of the part before begins at
     bool in_quotes = false;
     for (qsizetype k = 0; k < n; ++k) {
-      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line)
+      // A part begun inside a quoted field counts the record it begins inside from that field on.
+      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
+                                            carried - 1, open_line - lines_before)
                                 : std::move(outside[static_cast<size_t>(k)]);
+      const qint64 part_lines_before = lines_before;
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
       total.breaks += part.scan.breaks;
       total.quoted_fields += part.scan.quoted_fields;
@@ -519,6 +544,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
       }
       in_quotes = part.ends_in_quotes;
       carried = part.open_fields;
+      open_line = part_lines_before + part.open_line;
     }
     if (in_quotes) total.open_at_end = true;
     total.read = true;
@@ -568,7 +594,7 @@ QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteA
       feed_chunk(rule, p, n, delim, quote);
     rule.end_chunk(n);
   }
-  finish_part(rule, out, false, true);
+  finish_part(rule, out, true);
   out.scan.line_ends = out.line_ends;
   out.scan.open_at_end = out.ends_in_quotes;
   return out.scan;

@@ -3,6 +3,8 @@
 // text would.
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
+#include <thread>
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
@@ -272,6 +274,48 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.lines_outside(0, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
     QCOMPARE(scan.lines_outside(3, numbers), std::optional<QList<qint64>>(QList<qint64>{1, 4, middle, last}));
     QCOMPARE(scan.lines_outside(4, numbers), std::nullopt);  // more than the lines kept
+  }
+
+  // A file of parts whose bounds fall inside notes of many lines: the part begun inside a note counts the values of
+  // the record it begins inside too, at the line the record begins, as the scan of the file in one part does.
+  void columns_over_parts_begun_in_quotes() {
+    if (std::thread::hardware_concurrency() < 2) QSKIP("one core: the file is one part");
+    QByteArray note = "\"Dear team,";
+    for (int k = 0; k < 19; ++k) note += "\nline " + QByteArray::number(k) + ", see file 7.";
+    note += '"';
+    QByteArray b = "id,note,when,count,flag\n";
+    QList<qint64> starts;  // each record's first byte
+    for (qint64 i = 1; b.size() < (qint64(40) << 20); ++i) {
+      starts << b.size();
+      b += QByteArray::number(i) + ',' + note + ",2024-01-" + QByteArray::number(10 + i % 18) + ',' +
+           QByteArray::number(i * 10) + ',' + (i % 2 ? "true" : "false") + '\n';
+    }
+    // Two parts, the second from the first line end past the middle: inside the note of the record cut there, whose
+    // count is a fraction and its flag another word, of the same lengths.
+    const qint64 bound = b.indexOf('\n', b.size() / 2) + 1;
+    QCOMPARE(b.mid(bound, 5), QByteArray("line "));
+    const qsizetype cut = std::upper_bound(starts.begin(), starts.end(), bound) - starts.begin() - 1;
+    const qint64 end = b.indexOf('\n', b.indexOf("\",", bound));
+    const qint64 flag = b.lastIndexOf(',', end) + 1, count = b.lastIndexOf(',', flag - 2) + 1;
+    b.replace(flag - 3, 2, ".5");
+    b.replace(flag, end - flag, end - flag == 4 ? "yes!" : "nope!");
+    const qint64 line = b.left(starts[cut]).count('\n') + 1;
+    QVERIFY(b.mid(count, flag - count).contains('.'));
+    const QuoteScan parts = scan_quoting(tavrix_test::write_file(dir_, QStringLiteral("notes.csv"), b), ',', '"');
+    QVERIFY(parts.follows_quoting());
+    QVERIFY(parts.quoted_line_ends > 0);
+    QVERIFY(parts.columns_whole);
+    QCOMPARE(parts.columns[3].first_lines[ColumnValues::DECIMAL], QList<qint64>{line});
+    QCOMPARE(parts.columns[4].first_lines[ColumnValues::OTHER], (QList<qint64>{1, line}));
+    QCOMPARE(parts.columns[2].count[ColumnValues::DATE], qint64(starts.size()));
+    // Each part counts a column of other values up to the lines it keeps: that aside, the scans agree.
+    QuoteScan one = scan_text(b, ',', '"', {}, false, 4 << 20);
+    QuoteScan many = parts;
+    for (QuoteScan* s : {&one, &many})
+      for (ColumnValues& c : s->columns)
+        if (c.counted_out()) c.count = {};
+    const QString difference = scan_difference(one, many);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
   // Columns the scan settles read in their type as the checked text reads: leading zeros, a minus zero, 18 digits,

@@ -232,6 +232,7 @@ class QuoteRule {
     } else if (state_ == FIELD_START) {
       state_ = c == quote_ ? QUOTED : UNQUOTED;
       quoted_field_ = c == quote_;
+      quoted_in_chunk_ = quoted_field_;
       field_begin_ = i;
     } else if (state_ == AFTER_CLOSE || c == quote_) {
       ++scan_.breaks;
@@ -263,7 +264,10 @@ class QuoteRule {
   }
 
   // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
-  void begin_chunk(const char* p) { chunk_ = p; }
+  void begin_chunk(const char* p) {
+    chunk_ = p;
+    quoted_in_chunk_ = false;
+  }
   void end_chunk(qint64 n) {
     if (!columns_ || state_ != UNQUOTED || quoted_field_) return;
     if (carry_.size() + n - field_begin_ > 64)
@@ -313,6 +317,13 @@ class QuoteRule {
     qsizetype size = 0;
     if (quoted_field_) {
       kind = ColumnValues::OTHER;
+      if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
+        // The value between its quotes, where its opening quote is in this chunk and its closing one ends at `i`.
+        const qint64 n = i - field_begin_ - 2;
+        const bool known = quoted_in_chunk_ && n >= 0 && n <= ColumnValues::KEPT_TEXT && chunk_[i - 1] == quote_;
+        column.quoted_texts << (known ? QByteArray(chunk_ + field_begin_ + 1, n) : QByteArray());
+        column.quoted_lines << record_line_;
+      }
     } else if (state_ == FIELD_START) {
       kind = ColumnValues::EMPTY;
     } else if (carry_long_ || !carry_.isEmpty()) {
@@ -366,10 +377,11 @@ class QuoteRule {
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
   const char* chunk_ = nullptr;
-  qint64 field_begin_ = 0;     // where the unquoted field began in the chunk
-  bool quoted_field_ = false;  // the field began with a quote
-  QByteArray carry_;           // an unquoted field's bytes in the chunks before
-  bool carry_long_ = false;    // more of them than a number of the kinds counted holds
+  qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
+  bool quoted_field_ = false;     // the field began with a quote
+  bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
+  QByteArray carry_;              // an unquoted field's bytes in the chunks before
+  bool carry_long_ = false;       // more of them than a number of the kinds counted holds
   bool too_wide_ = false;
 };
 
@@ -527,6 +539,10 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
             to.first_lines[k] << lines_before + from.first_lines[k][j];
             if (j < from.first_texts[k].size()) to.first_texts[k] << from.first_texts[k][j];
           }
+        }
+        for (qsizetype j = 0; j < from.quoted_lines.size() && to.quoted_lines.size() < ColumnValues::FIRST_LINES; ++j) {
+          to.quoted_lines << lines_before + from.quoted_lines[j];
+          to.quoted_texts << from.quoted_texts[j];
         }
         for (const QByteArray& w : from.missing_words)
           if (to.missing_words.size() < ColumnValues::FIRST_LINES && !to.missing_words.contains(w))

@@ -58,6 +58,10 @@ struct ColumnValues {
   std::array<QList<QByteArray>, KINDS> first_texts;
   // The spellings of the column's MISSING_WORD values, in the order met.
   QList<QByteArray> missing_words;
+  // The texts inside the quotes of the first FIRST_LINES quoted values (a doubled quote as written; a long one's, or
+  // one a read's chunk cut, empty), and the 1-based lines of their records.
+  QList<QByteArray> quoted_texts;
+  QList<qint64> quoted_lines;
 
   // More other values than lines kept: no kind but other can settle the column, whose later values are not counted.
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }

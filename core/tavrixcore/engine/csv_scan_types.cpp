@@ -240,6 +240,12 @@ bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
         !NumberText::of(std::string_view(text)).is_number())
       return true;
   }
+  for (qsizetype j = 0; j < v->quoted_lines.size(); ++j) {
+    const QByteArray& text = v->quoted_texts[j];
+    if (first_rows(v->quoted_lines[j]) && !text.trimmed().isEmpty() &&
+        !NumberText::of(std::string_view(text)).is_number())
+      return true;
+  }
   return false;
 }
 

@@ -48,6 +48,8 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
           std::pair(b.columns[c].whole_digits, b.columns[c].scale));
     check("first texts", a.columns[c].first_texts, b.columns[c].first_texts);
     check("missing words", a.columns[c].missing_words, b.columns[c].missing_words);
+    check("quoted texts", std::pair(a.columns[c].quoted_texts, a.columns[c].quoted_lines),
+          std::pair(b.columns[c].quoted_texts, b.columns[c].quoted_lines));
   }
   return out.join(QStringLiteral(", "));
 }
@@ -308,12 +310,15 @@ class TestCsvScan : public QObject {
     QCOMPARE(parts.columns[3].first_lines[ColumnValues::DECIMAL], QList<qint64>{line});
     QCOMPARE(parts.columns[4].first_lines[ColumnValues::OTHER], (QList<qint64>{1, line}));
     QCOMPARE(parts.columns[2].count[ColumnValues::DATE], qint64(starts.size()));
-    // Each part counts a column of other values up to the lines it keeps: that aside, the scans agree.
+    // The text of a quoted value a part or a chunk cuts is not kept, and each part counts a column of other values
+    // up to the lines it keeps: those aside, the scans agree.
     QuoteScan one = scan_text(b, ',', '"', {}, false, 4 << 20);
     QuoteScan many = parts;
     for (QuoteScan* s : {&one, &many})
-      for (ColumnValues& c : s->columns)
+      for (ColumnValues& c : s->columns) {
+        c.quoted_texts.clear();
         if (c.counted_out()) c.count = {};
+      }
     const QString difference = scan_difference(one, many);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }

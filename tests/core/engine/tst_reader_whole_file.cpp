@@ -406,6 +406,18 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
           << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005." << qint64(-1);
     }
+    {
+      // Quoted notes: the scan keeps their first texts, so that no read of the first rows looks for numbers there.
+      QByteArray b = "id,note,amount\n";
+      QStringList rows;
+      for (int i = 1; i <= 3000; ++i) {
+        b += QByteArray::number(i) + ",\"Dear team, please see file " + QByteArray::number(i) + ".\"," +
+             QByteArray::number(i % 10) + ".5\n";
+        rows << QStringLiteral("%1|Dear team, please see file %1.|%2.5").arg(i).arg(i % 10);
+      }
+      QTest::newRow("quoted notes") << b << QStringList{"id", "note", "amount"}
+                                    << QStringList{"int64", "object", "float64"} << rows << QString() << qint64(1);
+    }
     QTest::newRow("a missing separator before a quote, no other quoted field")
         << QByteArray(
                "id,name,url\n1,Red cup,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher safe\","

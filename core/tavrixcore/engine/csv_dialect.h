@@ -116,7 +116,7 @@ class CsvDialect {
   // Whether column `c` holds a decimal with a fraction on a line the read keeps, by the whole file's scan.
   bool column_has_fraction(int c) const;
   // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
-  // scan (false where the scan does not describe the read, or its records span lines).
+  // scan (false where the scan does not describe the read).
   bool uneven_records() const;
   // The whole file's counts of column `c`'s values, where the scan describes the read (else none).
   const ColumnValues* scanned_values(int c) const;

@@ -123,11 +123,11 @@ class DelimitedRead {
   QString query() const;
   // Whether every value of column c the read meets is of `kinds`, by the whole file's scan. The engine's parts of a
   // file whose records span lines can lose the records' starts, which a typed column would take for its values'
-  // fault: there the columns are still read as text and checked.
+  // fault: such a file is read in one part.
   bool settled(int c, unsigned kinds) const {
     // A dump's \N is read as missing.
     if (dialect_->sniff.null_word == QLatin1String("\\N")) kinds |= 1U << ColumnValues::DUMP_NULL;
-    return !ragged_ && !dialect_->records_span_lines() && names_.size() == dialect_->sniff.names.size() &&
+    return !ragged_ && (serial_ || !dialect_->records_span_lines()) && names_.size() == dialect_->sniff.names.size() &&
            dialect_->column_only(c, kinds);
   }
   void settle_by_scan();
@@ -141,7 +141,8 @@ class DelimitedRead {
   void read_float_column(int c, char mark);
   QString text_query() const;
   void read_time_column(int c);
-  void settle_time_column(int c, const OddValues& odd);
+  // `scanned`: the lines are the scan's, where each record begins.
+  void settle_time_column(int c, const OddValues& odd, bool scanned);
 
   DbConnection& con_;
   const QString file_name_;
@@ -161,7 +162,7 @@ class DelimitedRead {
   bool quoting_repaired_ = false;
   bool unclosed_repaired_ = false;
   QString small_buffer_;  // the small buffer's option while enc_ holds it
-  bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
+  bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
   bool decimal_comma_file_ = false;
   const bool far_exponent_;            // a text below a float's range ("1e-400") may stand in the file
   QList<int> scan_typed_;              // columns whose type the whole file's scan decided
@@ -219,6 +220,8 @@ ReadOutcome DelimitedRead::run() {
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.
   const bool ragged = header_fields_ < s.names.size() || dialect_->uneven_records();
+  // Records that span lines: one part reads them all from their starts, so that the scan can type the columns.
+  if (dialect_->records_span_lines() && dialect_->scan_describes_read()) serial_ = true;
   if (!ragged) settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
     if (!scan_typed_.contains(c)) read_time_column(c);
@@ -279,7 +282,7 @@ ReadOutcome DelimitedRead::run() {
 // hold, true and false beside other words. Where the scan cannot tell, the read finds out.
 void DelimitedRead::settle_by_scan() {
   CsvSniff& s = dialect_->sniff;
-  if (dialect_->records_span_lines() || names_.size() != s.names.size()) return;
+  if ((dialect_->records_span_lines() && !serial_) || names_.size() != s.names.size()) return;
   // Day and month in the order every date of the file allows, where the first rows left it open or, in a column
   // left as text, took a date of the other order for text.
   QList<int> dates;
@@ -302,7 +305,7 @@ void DelimitedRead::settle_by_scan() {
       const auto odd = time_values_by_scan(con_, *dialect_, c, type,
                                            type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
       if (!odd) continue;
-      settle_time_column(c, *odd);
+      settle_time_column(c, *odd, true);
     } else if (type == QLatin1String("BOOLEAN")) {
       const auto odd = true_false_values_by_scan(*dialect_, c);
       if (!odd) continue;
@@ -341,7 +344,7 @@ void DelimitedRead::settle_by_scan() {
 }
 
 bool DelimitedRead::read_settled() const {
-  if (ragged_ || dialect_->records_span_lines() || !dialect_->scan_describes_read() ||
+  if (ragged_ || (dialect_->records_span_lines() && !serial_) || !dialect_->scan_describes_read() ||
       names_.size() != dialect_->sniff.names.size())
     return false;
   for (int c = 0; c < names_.size(); ++c) {
@@ -631,18 +634,18 @@ void DelimitedRead::read_time_column(int c) {
   }
   odd.missing = odd.missing_lines.size();
   odd.others = odd.other_lines.size();
-  settle_time_column(c, odd);
+  settle_time_column(c, odd, false);
 }
 
 // A date, timestamp or time column's odd values, found: when each is a word for a missing value, the column keeps
 // its type with those cells missing, else it is kept as text; either way the note names the values and their lines.
-void DelimitedRead::settle_time_column(int c, const OddValues& odd) {
+void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned) {
   const CsvSniff& s = dialect_->sniff;
   const QString type = plan_.types[c];
   if (odd.missing == 0 && odd.others == 0) return;
   // The engine counts a record's lines from its first; a value's own line is that line only where no record spans
-  // lines.
-  const QString where = dialect_->records_span_lines() ? QStringLiteral("the record at ") : QString();
+  // lines. The scan names the line each record begins at.
+  const QString where = !scanned && dialect_->records_span_lines() ? QStringLiteral("the record at ") : QString();
   const QString kind = type == QLatin1String("DATE")   ? QStringLiteral("date")
                        : type == QLatin1String("TIME") ? QStringLiteral("time")
                                                        : QStringLiteral("date and time");

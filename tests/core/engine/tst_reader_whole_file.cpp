@@ -280,6 +280,29 @@ qint64 engine_reads(const std::function<void()>& load) {
       QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
 }
 
+// Reads the file at `path` and checks every cell, the columns, their types, the note and (reads >= 0) the engine's
+// reads of it.
+void check_read(const QString& path, const QStringList& columns, const QStringList& types, const QStringList& rows,
+                const QString& note, qint64 reads) {
+  ReadOutcome out;
+  qint64 read_count = 0;
+  try {
+    read_count = engine_reads([&] { out = read_file(path); });
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message()));
+  }
+  auto f = DataFrame::from_table(out.table);
+  QCOMPARE(f->columns(), columns);
+  QCOMPARE(f->column_count(), columns.size());
+  QCOMPARE(f->value_type_names(), types);
+  const QStringList got = joined_rows(f);
+  QCOMPARE(got.size(), rows.size());
+  for (int r = 0; r < rows.size(); ++r)
+    if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
+  QCOMPARE(out.warning, note);
+  if (reads >= 0) QCOMPARE(read_count, reads);
+}
+
 }  // namespace
 
 class TestReaderWholeFile : public QObject {
@@ -316,25 +339,9 @@ class TestReaderWholeFile : public QObject {
       cells << row;
     }
     if (!rows) QVERIFY(bytes.size() >= 2 << 20);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    ReadOutcome out;
-    qint64 reads = 0;
-    try {
-      reads = engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), s.columns);
-    QCOMPARE(f->column_count(), s.columns.size());
-    QCOMPARE(f->value_type_names(), s.types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), cells.size());
-    for (int r = 0; r < cells.size(); ++r)
-      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
     const qint64 line = odd + s.header_lines + s.note_after;
-    QCOMPARE(out.warning, s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note);
-    if (once) QCOMPARE(reads, qint64(1));
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), s.columns, s.types, cells,
+               s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note, once ? 1 : -1);
   }
 
   // Reads `records` records of `text` for a note, the record `at` holding `value` in `column` (one past the last: an
@@ -368,23 +375,8 @@ class TestReaderWholeFile : public QObject {
       b += fields.join(',') + "\r\n";
       rows << cells.join(QLatin1Char('|'));
     }
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), b);
-    ReadOutcome out;
-    qint64 reads = 0;
-    try {
-      reads = engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), columns);
-    QCOMPARE(f->value_type_names(), types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-    QCOMPARE(out.warning, note);
-    QCOMPARE(reads, engine_reads_expected);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), b), columns, types, rows, note,
+               engine_reads_expected);
   }
 
  private slots:
@@ -638,23 +630,7 @@ class TestReaderWholeFile : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(QString, warning);
     QFETCH(qint64, reads);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    ReadOutcome out;
-    qint64 read_count = 0;
-    try {
-      read_count = engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), columns);
-    QCOMPARE(f->value_type_names(), types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-    QCOMPARE(out.warning, warning);
-    if (reads >= 0) QCOMPARE(read_count, reads);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
   }
 };
 

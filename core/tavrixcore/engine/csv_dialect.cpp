@@ -17,6 +17,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -114,6 +115,12 @@ QString rows_could_not(qint64 n) {
                       "%1 rows could not be read exactly under the file's quoting: %2; their fields were "
                       "kept as read")
                       .arg(n);
+}
+
+// The separator the sniff's options give ("" for none).
+QByteArray sniff_delim_of(const QString& extra) {
+  static const QRegularExpression re(QStringLiteral("delim = '([^']+)'"));
+  return re.match(extra).captured(1).toUtf8();
 }
 
 // The separator options the sniff is given for a file without quoted fields, from its first records.
@@ -350,7 +357,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                               ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
                                     .arg(quote_literal(QString::fromUtf8(scan_delim_)))
                               : QString();
-  sniff = sniff_with(!quoting.isEmpty() ? quoting : delimiter_options(lines, tsv));
+  const QString extra = !quoting.isEmpty() ? quoting : delimiter_options(lines, tsv);
+  // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
+  if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
+      !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read && scan_delim_ == sniff_delim_of(extra) &&
+      scan_keeps_first_lines(scan_, lines_sniff_->second))
+    sniff = lines_sniff_->second;
+  else
+    sniff = sniff_with(extra);
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
   if (!tsv && sniff.header) {
@@ -562,7 +576,16 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
       extra = delimiter_options(records_of(head, delim[0], '"', SNIFF_ROWS, head.size() < (1 << 20)), tsv);
     }
     const QString options = sniff_options(extra);
-    early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
+    // A sniff the first lines settle spares the engine's, unless the scan finds otherwise.
+    const bool plain = !marks_.double_quote && !marks_.single_quote;
+    std::optional<CsvSniff> by_lines;
+    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim &&
+        !options_.contains(QLatin1String("'latin-1'")))
+      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0');
+    if (by_lines)
+      lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
+    else
+      early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {
     // Asked for, the sniff runs again and reports its own failure; a stop (which interrupts one query) ends it here.
     if (QThread::currentThread()->isInterruptionRequested()) {

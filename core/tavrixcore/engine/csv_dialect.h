@@ -219,6 +219,9 @@ class CsvDialect {
   QList<int> times_with_missing_words_;
   // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.
   std::optional<std::pair<QString, CsvSniff>> early_sniff_;
+  // The sniff the first lines settle (sniff_of_first_lines), for the same key as early_sniff_'s: taken in place of
+  // the engine's once the whole file's scan keeps it.
+  std::optional<std::pair<QString, CsvSniff>> lines_sniff_;
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };
 

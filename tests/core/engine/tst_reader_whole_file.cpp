@@ -9,6 +9,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -264,8 +265,9 @@ QList<Shape> value_shapes() {
   };
 }
 
-// The loads of the file the engine's reads make (sniffs of its first rows not counted), logged by the engine.
-qint64 engine_reads(const std::function<void()>& load) {
+// The loads of the file the engine's reads make (sniffs of its first rows not counted), logged by the engine;
+// `like`: the queries counted.
+qint64 engine_reads(const std::function<void()>& load, const char* like = "%read_csv(%") {
   DbConnection& con = Engine::instance().thread_connection();
   con.execute(QStringLiteral("CALL enable_logging('QueryLog')"));
   con.execute(QStringLiteral("CALL truncate_duckdb_logs()"));
@@ -276,8 +278,8 @@ qint64 engine_reads(const std::function<void()>& load) {
     throw;
   }
   con.execute(QStringLiteral("CALL disable_logging()"));
-  return con.query_int(
-      QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+  return con.query_int(QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
+                           .arg(quote_literal(QString::fromLatin1(like))));
 }
 
 // Reads the file at `path` and checks every cell, the columns, their types, the note and (reads >= 0) the engine's
@@ -303,6 +305,18 @@ void check_read(const QString& path, const QStringList& columns, const QStringLi
   if (reads >= 0) QCOMPARE(read_count, reads);
 }
 
+// Rows of `n` data lines after `header`: line i's bytes and cells by `row`.
+std::pair<QByteArray, QStringList> rows_of(const QByteArray& header, int n,
+                                           const std::function<std::pair<QByteArray, QString>(int)>& row) {
+  QByteArray b = header;
+  QStringList cells;
+  for (int i = 1; i <= n; ++i) {
+    const auto [bytes, text] = row(i);
+    b += bytes;
+    cells << text;
+  }
+  return {b, cells};
+}
 }  // namespace
 
 class TestReaderWholeFile : public QObject {
@@ -631,6 +645,112 @@ class TestReaderWholeFile : public QObject {
     QFETCH(QString, warning);
     QFETCH(qint64, reads);
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
+  }
+  // A clean file is read from the whole file's scan and its first lines with every option given: the engine's
+  // sniffer is not asked (sniffs 0). A file the scan cannot settle is sniffed as before (sniffs -1: at least one).
+  // Either way the frame is the one the sniff gives.
+  void read_without_sniff_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    QTest::newRow("every kind of a clean file")
+        << QByteArray(
+               "id,price,day,at,note,ok,empty,clock\n"
+               "1,1.5,2024-01-31,2024-01-31 10:00:00,apple,true,,09:05:00\n"
+               "2,-2.25,2024-02-01,2024-02-01T11:30:00.5,\"Oslo, \"\"north\"\"\",False,,23:59:59\n"
+               "3,,2024-02-29,,\xC3\x89mile,,,\n")
+        << QStringList{"id", "price", "day", "at", "note", "ok", "empty", "clock"}
+        << QStringList{"int64", "float64", "datetime64[ns]", "datetime64[ns]", "object", "bool", "object", "object"}
+        << QStringList{"1|1.5|2024-01-31|2024-01-31 10:00:00|apple|True||09:05:00",
+                       "2|-2.25|2024-02-01|2024-02-01 11:30:00.500000|Oslo, \"north\"|False||23:59:59",
+                       "3||2024-02-29||\u00C9mile|||"}
+        << QString() << 0;
+    QTest::newRow("CRLF line ends, no quotes")
+        << QByteArray("a,b,c\r\n1,x y,2024-01-01\r\n2,z,2024-01-02\r\n") << QStringList{"a", "b", "c"}
+        << QStringList{"int64", "object", "datetime64[ns]"} << QStringList{"1|x y|2024-01-01", "2|z|2024-01-02"}
+        << QString() << 0;
+    {
+      const auto [b, rows] = rows_of("n,amount\n", 30000, [](int i) {
+        const QByteArray a = i > 25000 ? QByteArray::number(i) + ".5" : QByteArray::number(i);
+        return std::pair{QByteArray::number(i) + "," + a + "\n",
+                         QStringLiteral("%1|%2%3").arg(i).arg(QString::fromLatin1(a), i > 25000 ? "" : ".0")};
+      });
+      QTest::newRow("decimals only past the sniffed rows")
+          << b << QStringList{"n", "amount"} << QStringList{"int64", "float64"} << rows << QString() << 0;
+    }
+    {
+      const auto [b, rows] = rows_of("n,word\n", 30000, [](int i) {
+        const QByteArray w = i == 25000 ? "1e5" : "w" + QByteArray::number(i % 7);
+        return std::pair{QByteArray::number(i) + "," + w + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(w))};
+      });
+      QTest::newRow("1e5 past the sniffed rows among words")
+          << b << QStringList{"n", "word"} << QStringList{"int64", "object"} << rows << QString() << 0;
+    }
+    // Values the sniffer reads as numbers, text or times where the scan counts other text.
+    QTest::newRow("1e5 among whole numbers")
+        << QByteArray("n,v\n1,2\n2,1e5\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}
+        << QStringList{"1|2.0", "2|100000.0", "3|4.0"} << QString() << -1;
+    QTest::newRow("+7 among whole numbers")
+        << QByteArray("n,v\n1,2\n2,+7\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
+        << QStringList{"1|2", "2|+7", "3|4"} << QString() << -1;
+    QTest::newRow("a leading zero") << QByteArray("n,v\n1,007\n2,12\n3,4\n") << QStringList{"n", "v"}
+                                    << QStringList{"int64", "object"} << QStringList{"1|007", "2|12", "3|4"}
+                                    << QString() << -1;
+    QTest::newRow("timestamps with a time zone")
+        << QByteArray("n,at\n1,2024-01-31 10:00:00+02\n2,2024-02-01 11:00:00+02\n") << QStringList{"n", "at"}
+        << QStringList{"int64", "datetime64[ns, UTC]"}
+        << QStringList{"1|2024-01-31 08:00:00+00:00", "2|2024-02-01 09:00:00+00:00"} << QString() << -1;
+    QTest::newRow("day-first dates") << QByteArray("n,day\n1,31/01/2024\n2,01/02/2024\n") << QStringList{"n", "day"}
+                                     << QStringList{"int64", "datetime64[ns]"}
+                                     << QStringList{"1|2024-01-31", "2|2024-02-01"} << QString() << -1;
+    QTest::newRow("a word for a missing value")
+        << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
+        << QStringList{"1|2", "2|NA", "3|4"} << QString() << -1;
+    {
+      const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
+        const QByteArray v = i == 25000 ? "1e5" : QByteArray::number(i % 50);
+        return std::pair{QByteArray::number(i) + "," + v + "\n",
+                         QStringLiteral("%1|%2.0").arg(i).arg(i == 25000 ? 100000 : i % 50)};
+      });
+      QTest::newRow("1e5 past the sniffed rows among whole numbers")
+          << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << -1;
+    }
+    QTest::newRow("a semicolon file") << QByteArray("n;v\n1;2,5\n2;3,25\n") << QStringList{"n", "v"}
+                                      << QStringList{"int64", "float64"} << QStringList{"1|2.5", "2|3.25"}
+                                      << "f.csv: the column \"v\" was read as numbers written with a decimal comma."
+                                      << -1;
+  }
+  void read_without_sniff() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QFETCH(int, sniffs);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    ReadOutcome out;
+    qint64 sniffed = 0;
+    try {
+      sniffed = engine_reads([&] { out = read_file(path); }, "%sniff_csv(%");
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), columns);
+    QCOMPARE(f->value_type_names(), types);
+    const QStringList got = joined_rows(f);
+    QCOMPARE(got.size(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
+    QCOMPARE(out.warning, warning);
+    if (sniffs >= 0)
+      QCOMPARE(sniffed, qint64(sniffs));
+    else
+      QVERIFY(sniffed > 0);
   }
 };
 

@@ -1,0 +1,292 @@
+#include "tavrixcore/engine/csv_first_lines.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <cstring>
+
+namespace tavrixcore::engine {
+
+namespace {
+
+using K = ColumnValues;
+
+constexpr unsigned bit(K::Kind k) { return 1U << k; }
+constexpr unsigned NUMBER_KINDS = bit(K::INTEGER) | bit(K::LONG_INTEGER) | bit(K::DECIMAL);
+constexpr unsigned TIME_KINDS = bit(K::DATE) | bit(K::TIMESTAMP) | bit(K::TIME);
+constexpr unsigned ISO_DATE = K::DASH | K::YEAR_FIRST;
+constexpr unsigned BETWEEN = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+
+// The lines of the sniffer's sample (the header among them), give or take MARGIN: a column's type must be the same
+// at either end.
+constexpr qint64 MARGIN = 64;
+constexpr qint64 MAX_HEAD_BYTES = qint64(64) << 20;
+
+// Whether `v` may read as a value of `type` (any type but text where empty) for the engine although it begins with
+// a letter: words for true and false, infinity, not-a-number and the days the engine names.
+bool word_of_a_type(const QByteArray& v, const QString& type) {
+  const QByteArray w = v.trimmed().toLower();
+  static const QSet<QByteArray> true_false{"true", "false", "t", "f", "y", "n", "yes", "no", "on", "off"};
+  static const QSet<QByteArray> others{"nan",   "inf", "infinity", "epoch",     "today",
+                                       "now",   "tomorrow",        "yesterday", "allballs", "null"};
+  return others.contains(w) || ((type.isEmpty() || type == QLatin1String("BOOLEAN")) && true_false.contains(w));
+}
+
+// A value no type of the engine reads (`type` empty), or no value of `type`: it begins with a letter and is no word
+// of a type (the engine's numbers, dates and times begin with a digit, a sign or a point).
+bool engine_text(const QByteArray& v, const QString& type = {}) {
+  if (v.isEmpty()) return false;
+  const char c = v[0];
+  // A letter beyond ASCII (no blank the engine trims).
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    const QString first = QString::fromUtf8(v.left(4));
+    return !first.isEmpty() && first.at(0).isLetter();
+  }
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  if ((c == 'T' || c == 't') && v.size() > 1 && v[1] >= '0' && v[1] <= '9') return false;
+  return !word_of_a_type(v, type);
+}
+
+// A number written with a leading zero ("007", "00.5"): the sniffer reads some of them as text.
+bool leading_zero(const QByteArray& v) {
+  const qsizetype i = v.startsWith('-') ? 1 : 0;
+  return v.size() > i + 1 && v[i] == '0' && v[i + 1] >= '0' && v[i + 1] <= '9';
+}
+
+// What the values of one column seen so far tell of its type.
+struct Seen {
+  unsigned kinds = 0;
+  unsigned forms = 0;
+  bool text = false;    // a value no type reads
+  bool unsure = false;  // a value the sniffer may read one way or another
+
+  void add(const QByteArray& v) {
+    K::Detail detail;
+    const K::Kind k = K::kind_of(v.constData(), v.size(), detail);
+    switch (k) {
+      case K::INTEGER:
+      case K::LONG_INTEGER:
+      case K::DECIMAL:
+        if (leading_zero(v)) unsure = true;
+        break;
+      case K::DATE:
+      case K::TIMESTAMP:
+      case K::TIME:
+        forms |= detail.form;
+        break;
+      case K::OTHER:
+        (engine_text(v) ? text : unsure) = true;
+        return;
+      case K::MISSING_WORD:
+      case K::DUMP_NULL:
+        unsure = true;
+        return;
+      default:
+        break;
+    }
+    kinds |= bit(k);
+  }
+
+  // The sniffer's type of the column, where the values leave no doubt.
+  std::optional<QString> type() const {
+    if (unsure) return std::nullopt;
+    // Dates beside text: whether the sniffer keeps a date format for them is its own choice.
+    if (text) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
+    const unsigned k = kinds & ~bit(K::EMPTY);
+    if (k == 0) return QStringLiteral("VARCHAR");
+    if ((k & ~(bit(K::INTEGER) | bit(K::LONG_INTEGER))) == 0) return QStringLiteral("BIGINT");
+    if ((k & ~NUMBER_KINDS) == 0) return QStringLiteral("DOUBLE");
+    if (k == bit(K::TRUE_FALSE)) return QStringLiteral("BOOLEAN");
+    if (k == bit(K::DATE) && forms == ISO_DATE) return QStringLiteral("DATE");
+    if (k == bit(K::TIMESTAMP) && (forms & ~BETWEEN) == ISO_DATE) return QStringLiteral("TIMESTAMP");
+    if (k == bit(K::TIME) && (forms & ~K::SECOND_FRACTION) == 0) return QStringLiteral("TIME");
+    return std::nullopt;
+  }
+};
+
+// The fields of a line that follows the quoting rule, unquoted; none where it breaks the rule.
+std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, char quote) {
+  QList<QByteArray> out;
+  const char* p = line.constData();
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (true) {
+    QByteArray field;
+    if (quote != '\0' && i < n && p[i] == quote) {
+      ++i;
+      while (true) {
+        if (i >= n) return std::nullopt;
+        if (p[i] == quote) {
+          if (i + 1 < n && p[i + 1] == quote) {
+            field += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += p[i++];
+      }
+      if (i < n && p[i] != delim) return std::nullopt;
+    } else {
+      const void* end = std::memchr(p + i, delim, static_cast<size_t>(n - i));
+      const qsizetype e = end ? static_cast<const char*>(end) - p : n;
+      field = QByteArray(p + i, e - i);
+      if (quote != '\0' && field.contains(quote)) return std::nullopt;
+      i = e;
+    }
+    out << field;
+    if (i >= n) return out;
+    ++i;  // the separator
+  }
+}
+
+// The first `lines` lines of a file (fewer at its end or past MAX_HEAD_BYTES); `whole`: the file ends among them.
+QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
+  QFile f(path);
+  whole = false;
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray head;
+  qint64 ends = 0;
+  while (head.size() < MAX_HEAD_BYTES) {
+    const QByteArray chunk = f.read(1 << 20);
+    if (chunk.isEmpty()) {
+      whole = true;
+      return head;
+    }
+    const qsizetype from = head.size();
+    head += chunk;
+    for (qsizetype i = from; i < head.size(); ++i) {
+      if (head[i] != '\n' || ++ends < lines) continue;
+      head.truncate(i + 1);
+      whole = f.atEnd();
+      return head;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote) {
+  if (delim == '\0' || delim == ';') return std::nullopt;  // a semicolon file may write decimal commas
+  bool whole = false;
+  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, whole);
+  if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
+  {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(head);
+    // A last line cut inside a character is not checked.
+    if (utf8.hasError() && whole) return std::nullopt;
+    if (utf8.hasError() && !whole) {
+      QStringDecoder again(QStringDecoder::Utf8);
+      (void)again.decode(QByteArrayView(head).first(head.lastIndexOf('\n') + 1));
+      if (again.hasError()) return std::nullopt;
+    }
+  }
+  CsvSniff s;
+  s.delim = QString(QLatin1Char(delim));
+  s.quote = quote == '\0' ? QString() : QString(QLatin1Char(quote));
+  s.escape = s.quote;
+  QList<Seen> sample, beyond;  // the lines up to SNIFF_ROWS - MARGIN, and all
+  QList<QByteArray> header;
+  std::optional<bool> cr;
+  qint64 line = 0;
+  for (qsizetype start = 0; start < head.size();) {
+    qsizetype end = head.indexOf('\n', start);
+    const bool ended = end >= 0;
+    if (!ended) {
+      if (!whole) break;
+      end = head.size();
+    }
+    QByteArray text = head.mid(start, end - start);
+    start = end + 1;
+    ++line;
+    const bool has_cr = text.endsWith('\r');
+    if (has_cr) text.chop(1);
+    if (ended) {
+      if (cr && *cr != has_cr) return std::nullopt;
+      cr = has_cr;
+    }
+    if (text.isEmpty() || text.contains('\r')) return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
+    if (!fields) return std::nullopt;
+    if (line == 1) {
+      if (fields->size() < 2) return std::nullopt;
+      QSet<QString> seen;
+      for (const QByteArray& f : *fields) {
+        const QString name = QString::fromUtf8(f);
+        // Names begin with a letter; one of them, over a typed column, no type reads (below).
+        if (name.isEmpty() || !name.at(0).isLetter() || name.trimmed() != name || seen.contains(name.toLower()))
+          return std::nullopt;
+        header << f;
+        for (const char c : f)
+          if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+        seen.insert(name.toLower());
+        s.names << name;
+      }
+      sample.resize(fields->size());
+      beyond.resize(fields->size());
+      continue;
+    }
+    if (fields->size() != s.names.size()) return std::nullopt;
+    for (qsizetype c = 0; c < fields->size(); ++c) {
+      beyond[c].add(fields->at(c));
+      if (line <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
+    }
+  }
+  if (line < 2 || !cr) return std::nullopt;
+  bool typed = false;
+  for (qsizetype c = 0; c < s.names.size(); ++c) {
+    const std::optional<QString> t = sample[c].type();
+    if (!t || t != beyond[c].type()) return std::nullopt;
+    s.types << *t;
+    if (*t != QLatin1String("VARCHAR") && engine_text(header[c], *t)) typed = true;
+    if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
+  }
+  // A name no type reads above a typed column makes the first line a header for the sniffer; over text alone it
+  // weighs the names itself.
+  if (!typed) return std::nullopt;
+  s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
+  s.header = true;
+  s.skip = 0;
+  return s;
+}
+
+bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
+  if (!scan.follows_quoting() || scan.quoted_line_ends > 0 || !scan.columns_whole ||
+      scan.records_by_fields.size() != 1 || scan.records_by_fields.firstKey() != s.names.size() ||
+      scan.columns.size() < static_cast<size_t>(s.names.size()))
+    return false;
+  if (s.quote.isEmpty() && scan.quoted_fields > 0) return false;
+  // No blank line: every line a record.
+  const qint64 records = scan.records_by_fields.first();
+  if (records != scan.line_ends && records != scan.line_ends + 1) return false;
+  for (qsizetype c = 0; c < s.types.size(); ++c) {
+    const QString& type = s.types[c];
+    unsigned kinds = bit(K::EMPTY);
+    if (type == QLatin1String("VARCHAR")) continue;
+    if (type == QLatin1String("BIGINT") || type == QLatin1String("DOUBLE"))
+      kinds |= NUMBER_KINDS;
+    else if (type == QLatin1String("BOOLEAN"))
+      kinds |= bit(K::TRUE_FALSE);
+    else if (type == QLatin1String("DATE"))
+      kinds |= bit(K::DATE);
+    else if (type == QLatin1String("TIMESTAMP"))
+      kinds |= bit(K::TIMESTAMP);
+    else if (type == QLatin1String("TIME"))
+      kinds |= bit(K::TIME);
+    else
+      return false;
+    // Values of other forms anywhere (the header's name aside) are for the sniffer's reading of the file.
+    const std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
+    if (!others || std::any_of(others->begin(), others->end(), [](qint64 l) { return l != 1; })) return false;
+    const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;
+    if (type == QLatin1String("DATE") && forms != ISO_DATE) return false;
+    if (type == QLatin1String("TIMESTAMP") && (forms & ~BETWEEN) != ISO_DATE) return false;
+    if (type == QLatin1String("TIME") && (forms & ~K::SECOND_FRACTION) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace tavrixcore::engine

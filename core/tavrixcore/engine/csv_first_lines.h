@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_scan.h"
+
+// The sniff a clean delimited file needs, made from its first lines and the whole file's scan instead of the
+// engine's sniffer: the engine then reads the file with every option given and detects nothing.
+namespace tavrixcore::engine {
+
+// What the engine's sniffer reports for `path` under `delim` and `quote` ('\0': none), from the first lines it
+// samples: a header of names, then records of its width whose values are whole numbers, decimals, true/false,
+// ISO dates, timestamps and times, empty, or text no type of the engine reads. None where the lines leave any
+// doubt (a number with a leading zero, a value of another form, a word for a missing value, a record of another
+// width, a blank line, bytes that are not UTF-8).
+std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote);
+
+// Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
+// whole file: every record of the header's width on a line of its own, every quote by the quoting rule, and the
+// columns of a type other than text holding only values of their kinds.
+bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s);
+
+}  // namespace tavrixcore::engine

@@ -6,6 +6,8 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -751,6 +753,71 @@ class TestReaderWholeFile : public QObject {
       QCOMPARE(sniffed, qint64(sniffs));
     else
       QVERIFY(sniffed > 0);
+  }
+  // The sniff the first lines settle is the engine's own, field by field; where they leave a doubt they give none.
+  void first_lines_sniff_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("every kind")
+        << QByteArray(
+               "id,price,day,at,note,ok,empty,clock\n"
+               "1,1.5,2024-01-31,2024-01-31 10:00:00,apple,true,,09:05:00\n"
+               "2,-2.25,2024-2-1,2024-02-01T11:30:00.5,\"Oslo, \"\"north\"\"\",False,,3:59:59\n")
+        << true;
+    QTest::newRow("timestamps without dates")
+        << QByteArray("id,at\n1,2024-01-31 10:00:00\n2,2024-02-01 11:00:00\n") << true;
+    QTest::newRow("CRLF, names beyond ASCII")
+        << QByteArray("\xC3\x89tat,n\r\n\xC3\x89mile,1\r\nZo\xC3\xAB,2\r\n") << true;
+    QTest::newRow("names that read as true and false over numbers") << QByteArray("n,true\n1,false\n2,true\n") << true;
+    QTest::newRow("long integers and decimals") << QByteArray("a,b\n123456789012345678,1\n-5,2.50\n") << true;
+    auto lines = [](int text_at) {
+      QByteArray b = "n,v\n";
+      for (int i = 2; i <= 21000; ++i) b += QByteArray::number(i) + (i == text_at ? ",text\n" : ",7\n");
+      return b;
+    };
+    QTest::newRow("text well inside the sniffed lines") << lines(20000) << true;
+    QTest::newRow("text past the sniffed lines") << lines(20700) << true;
+    QTest::newRow("text at the end of the sniffed lines") << lines(20480) << false;
+    QTest::newRow("1e5") << QByteArray("n,v\n1,2\n2,1e5\n") << false;
+    QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
+    QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
+    QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << false;
+    QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << false;
+    QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
+    QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;
+    QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
+    QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
+    QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
+    QTest::newRow("a name of digits") << QByteArray("n,2024\n1,2\n2,3\n") << false;
+    QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << false;
+    QTest::newRow("a name with a blank before it") << QByteArray("n, v\n1,2\n2,3\n") << false;
+    QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
+  }
+  void first_lines_sniff() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, settled);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    const char quote = bytes.contains('"') ? '"' : '\0';
+    const std::optional<CsvSniff> mine = sniff_of_first_lines(path, ',', quote);
+    QCOMPARE(mine.has_value(), settled);
+    if (!settled) return;
+    const CsvSniff engine =
+        sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
+                  QStringLiteral(", encoding = 'utf-8', delim = ','%1, buffer_size = %2, comment = ''")
+                      .arg(quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
+                                         : QStringLiteral(", quote = '', escape = ''"))
+                      .arg(SMALL_BUFFER_BYTES));
+    QCOMPARE(mine->names, engine.names);
+    QCOMPARE(mine->types, engine.types);
+    QCOMPARE(mine->header, engine.header);
+    QCOMPARE(mine->skip, engine.skip);
+    QCOMPARE(mine->delim, engine.delim);
+    QCOMPARE(mine->quote, engine.quote);
+    QCOMPARE(mine->escape, engine.escape);
+    QCOMPARE(mine->new_line, engine.new_line);
+    QCOMPARE(mine->comment, engine.comment);
+    QCOMPARE(mine->date_format, engine.date_format);
+    QCOMPARE(mine->timestamp_format, engine.timestamp_format);
   }
 };
 

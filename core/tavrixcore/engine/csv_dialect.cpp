@@ -361,10 +361,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
   if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
       !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read && scan_delim_ == sniff_delim_of(extra) &&
-      scan_keeps_first_lines(scan_, lines_sniff_->second))
+      scan_keeps_first_lines(scan_, lines_sniff_->second)) {
     sniff = lines_sniff_->second;
-  else
+    sniff_of_lines_ = true;
+  } else {
     sniff = sniff_with(extra);
+  }
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
   if (!tsv && sniff.header) {
@@ -581,7 +583,7 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     std::optional<CsvSniff> by_lines;
     if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim &&
         !options_.contains(QLatin1String("'latin-1'")))
-      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0');
+      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_);
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else

@@ -126,6 +126,9 @@ class CsvDialect {
   bool lines_left_out() const { return !left_out_.isEmpty(); }
   // Whether the whole file's scan describes the records and values the engine reads.
   bool scan_describes_read() const;
+  // Whether the sniff came from the first lines (sniff_of_first_lines) and their rows of column `c` hold a text that is
+  // no number, or no value at all.
+  bool first_lines_hold_no_number(int c) const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
 
@@ -222,6 +225,8 @@ class CsvDialect {
   // The sniff the first lines settle (sniff_of_first_lines), for the same key as early_sniff_'s: taken in place of
   // the engine's once the whole file's scan keeps it.
   std::optional<std::pair<QString, CsvSniff>> lines_sniff_;
+  QList<bool> lines_no_numbers_;
+  bool sniff_of_lines_ = false;  // the sniff is lines_sniff_'s
   bool comments_above_ = false;  // '#' lines above the header were skipped as comments
 };
 

@@ -27,8 +27,8 @@ constexpr qint64 MAX_HEAD_BYTES = qint64(64) << 20;
 bool word_of_a_type(const QByteArray& v, const QString& type) {
   const QByteArray w = v.trimmed().toLower();
   static const QSet<QByteArray> true_false{"true", "false", "t", "f", "y", "n", "yes", "no", "on", "off"};
-  static const QSet<QByteArray> others{"nan",   "inf", "infinity", "epoch",     "today",
-                                       "now",   "tomorrow",        "yesterday", "allballs", "null"};
+  static const QSet<QByteArray> others{"nan", "inf",      "infinity",  "epoch",    "today",
+                                       "now", "tomorrow", "yesterday", "allballs", "null"};
   return others.contains(w) || ((type.isEmpty() || type == QLatin1String("BOOLEAN")) && true_false.contains(w));
 }
 
@@ -168,7 +168,7 @@ QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
 
 }  // namespace
 
-std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote) {
+std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers) {
   if (delim == '\0' || delim == ';') return std::nullopt;  // a semicolon file may write decimal commas
   bool whole = false;
   const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, whole);
@@ -248,6 +248,11 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   // weighs the names itself.
   if (!typed) return std::nullopt;
   s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
+  if (no_numbers) {
+    no_numbers->clear();
+    for (qsizetype c = 0; c < s.names.size(); ++c)
+      *no_numbers << (sample[c].text || (beyond[c].kinds & ~bit(K::EMPTY)) == 0);
+  }
   s.header = true;
   s.skip = 0;
   return s;
@@ -287,6 +292,14 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
     if (type == QLatin1String("TIME") && (forms & ~K::SECOND_FRACTION) != 0) return false;
   }
   return true;
+}
+
+bool CsvDialect::first_lines_hold_no_number(int c) const {
+  if (!sniff_of_lines_ || c < 0 || c >= lines_no_numbers_.size()) return false;
+  // The dialect and columns the first lines settled, unchanged since.
+  const CsvSniff& s = lines_sniff_->second;
+  return sniff.delim == s.delim && sniff.quote == s.quote && sniff.skip == s.skip && sniff.header == s.header &&
+         sniff.names == s.names && sniff.null_word.isEmpty() && read_path_ == path_ && lines_no_numbers_[c];
 }
 
 }  // namespace tavrixcore::engine

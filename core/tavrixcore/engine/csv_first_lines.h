@@ -15,8 +15,10 @@ namespace tavrixcore::engine {
 // samples: a header of names, then records of its width whose values are whole numbers, decimals, true/false,
 // ISO dates, timestamps and times, empty, or text no type of the engine reads. None where the lines leave any
 // doubt (a number with a leading zero, a value of another form, a word for a missing value, a record of another
-// width, a blank line, bytes that are not UTF-8).
-std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote);
+// width, a blank line, bytes that are not UTF-8). `no_numbers`: for each column, whether the sniffer's rows hold a
+// text that is no number, or no value at all (what the number rule would ask of them is answered).
+std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
+                                             QList<bool>* no_numbers = nullptr);
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width on a line of its own, every quote by the quoting rule, and the

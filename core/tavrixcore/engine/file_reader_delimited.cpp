@@ -211,8 +211,9 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
-  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"),
-                [&](int c) { return text_in_first_rows(*dialect_, c, SNIFF_ROWS); });
+  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"), [&](int c) {
+    return dialect_->first_lines_hold_no_number(c) || text_in_first_rows(*dialect_, c, SNIFF_ROWS);
+  });
   if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;

@@ -267,6 +267,13 @@ QList<Shape> value_shapes() {
   };
 }
 
+// The queries of the last load logged by the engine like `like`.
+qint64 logged_queries(const char* like) {
+  return Engine::instance().thread_connection().query_int(
+      QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
+          .arg(quote_literal(QString::fromLatin1(like))));
+}
+
 // The loads of the file the engine's reads make (sniffs of its first rows not counted), logged by the engine;
 // `like`: the queries counted.
 qint64 engine_reads(const std::function<void()>& load, const char* like = "%read_csv(%") {
@@ -280,8 +287,7 @@ qint64 engine_reads(const std::function<void()>& load, const char* like = "%read
     throw;
   }
   con.execute(QStringLiteral("CALL disable_logging()"));
-  return con.query_int(QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
-                           .arg(quote_literal(QString::fromLatin1(like))));
+  return logged_queries(like);
 }
 
 // Reads the file at `path` and checks every cell, the columns, their types, the note and (reads >= 0) the engine's
@@ -649,8 +655,8 @@ class TestReaderWholeFile : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
   }
   // A clean file is read from the whole file's scan and its first lines with every option given: the engine's
-  // sniffer is not asked (sniffs 0). A file the scan cannot settle is sniffed as before (sniffs -1: at least one).
-  // Either way the frame is the one the sniff gives.
+  // sniffer is not asked (sniffs 0) and the engine reads the file once. A file the scan cannot settle is sniffed as
+  // before (sniffs -1: at least one). Either way the frame is the one the sniff gives.
   void read_without_sniff_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
@@ -735,9 +741,10 @@ class TestReaderWholeFile : public QObject {
     QFETCH(int, sniffs);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     ReadOutcome out;
-    qint64 sniffed = 0;
+    qint64 sniffed = 0, reads = 0;
     try {
       sniffed = engine_reads([&] { out = read_file(path); }, "%sniff_csv(%");
+      reads = logged_queries("%read_csv(%");
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
@@ -749,10 +756,12 @@ class TestReaderWholeFile : public QObject {
     for (int r = 0; r < rows.size(); ++r)
       if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
     QCOMPARE(out.warning, warning);
-    if (sniffs >= 0)
+    if (sniffs >= 0) {
       QCOMPARE(sniffed, qint64(sniffs));
-    else
+      QCOMPARE(reads, qint64(1));
+    } else {
       QVERIFY(sniffed > 0);
+    }
   }
   // The sniff the first lines settle is the engine's own, field by field; where they leave a doubt they give none.
   void first_lines_sniff_data() {

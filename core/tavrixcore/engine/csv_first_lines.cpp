@@ -158,8 +158,8 @@ QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
     head += chunk;
     for (qsizetype i = from; i < head.size(); ++i) {
       if (head[i] != '\n' || ++ends < lines) continue;
+      whole = i + 1 == head.size() && f.atEnd();
       head.truncate(i + 1);
-      whole = f.atEnd();
       return head;
     }
   }
@@ -173,17 +173,10 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   bool whole = false;
   const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, whole);
   if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
-  {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(head);
-    // A last line cut inside a character is not checked.
-    if (utf8.hasError() && whole) return std::nullopt;
-    if (utf8.hasError() && !whole) {
-      QStringDecoder again(QStringDecoder::Utf8);
-      (void)again.decode(QByteArrayView(head).first(head.lastIndexOf('\n') + 1));
-      if (again.hasError()) return std::nullopt;
-    }
-  }
+  // The head ends at a line end or the file's end: a character is never cut.
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString decoded = utf8.decode(head);
+  if (utf8.hasError()) return std::nullopt;
   CsvSniff s;
   s.delim = QString(QLatin1Char(delim));
   s.quote = quote == '\0' ? QString() : QString(QLatin1Char(quote));
@@ -251,7 +244,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   if (no_numbers) {
     no_numbers->clear();
     for (qsizetype c = 0; c < s.names.size(); ++c)
-      *no_numbers << (sample[c].text || (beyond[c].kinds & ~bit(K::EMPTY)) == 0);
+      *no_numbers << (sample[c].text || (!beyond[c].text && (beyond[c].kinds & ~bit(K::EMPTY)) == 0));
   }
   s.header = true;
   s.skip = 0;

@@ -801,6 +801,8 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << false;
     QTest::newRow("a name with a blank before it") << QByteArray("n, v\n1,2\n2,3\n") << false;
     QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("n,name\n1,Caf\xE9\n2,Tea\n") << false;
+    QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << false;
   }
   void first_lines_sniff() {
     QFETCH(QByteArray, bytes);

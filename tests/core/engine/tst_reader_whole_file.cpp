@@ -290,17 +290,9 @@ qint64 engine_reads(const std::function<void()>& load, const char* like = "%read
   return logged_queries(like);
 }
 
-// Reads the file at `path` and checks every cell, the columns, their types, the note and (reads >= 0) the engine's
-// reads of it.
-void check_read(const QString& path, const QStringList& columns, const QStringList& types, const QStringList& rows,
-                const QString& note, qint64 reads) {
-  ReadOutcome out;
-  qint64 read_count = 0;
-  try {
-    read_count = engine_reads([&] { out = read_file(path); });
-  } catch (const Error& e) {
-    QFAIL(qPrintable(e.message()));
-  }
+// Checks a read's every cell, its columns, their types and its note.
+void check_frame(const ReadOutcome& out, const QStringList& columns, const QStringList& types, const QStringList& rows,
+                 const QString& note) {
   auto f = DataFrame::from_table(out.table);
   QCOMPARE(f->columns(), columns);
   QCOMPARE(f->column_count(), columns.size());
@@ -310,6 +302,20 @@ void check_read(const QString& path, const QStringList& columns, const QStringLi
   for (int r = 0; r < rows.size(); ++r)
     if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
   QCOMPARE(out.warning, note);
+}
+
+// Reads the file at `path` and checks it as check_frame does, and (reads >= 0) the engine's reads of it.
+void check_read(const QString& path, const QStringList& columns, const QStringList& types, const QStringList& rows,
+                const QString& note, qint64 reads) {
+  ReadOutcome out;
+  qint64 read_count = 0;
+  try {
+    read_count = engine_reads([&] { out = read_file(path); });
+  } catch (const Error& e) {
+    QFAIL(qPrintable(e.message()));
+  }
+  check_frame(out, columns, types, rows, note);
+  if (QTest::currentTestFailed()) return;
   if (reads >= 0) QCOMPARE(read_count, reads);
 }
 
@@ -748,14 +754,8 @@ class TestReaderWholeFile : public QObject {
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), columns);
-    QCOMPARE(f->value_type_names(), types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-    QCOMPARE(out.warning, warning);
+    check_frame(out, columns, types, rows, warning);
+    if (QTest::currentTestFailed()) return;
     if (sniffs >= 0) {
       QCOMPARE(sniffed, qint64(sniffs));
       QCOMPARE(reads, qint64(1));

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include "core/common/reader_checks.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -15,24 +16,11 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+using tavrix_test::check_frame;
+using tavrix_test::joined_rows;
+using tavrix_test::read_file;
 
 namespace {
-
-ReadOutcome read_file(const QString& path) {
-  auto& eng = Engine::instance();
-  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
-}
-
-// Every row's cells joined with '|'.
-QStringList joined_rows(const DataFramePtr& f) {
-  QStringList out;
-  for (qint64 r = 0; r < f->row_count(); ++r) {
-    QStringList row;
-    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
-    out << row.join(QLatin1Char('|'));
-  }
-  return out;
-}
 
 // `count` well-quoted rows from `from` on (`7,"note 7, ok",t`), and their cells.
 void quoted_rows(int from, int count, QByteArray& bytes, QStringList& rows) {
@@ -373,15 +361,7 @@ class TestReaderFaults : public QObject {
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), columns);
-    QCOMPARE(f->column_count(), columns.size());
-    QCOMPARE(f->value_type_names(), types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-    QCOMPARE(out.warning, warning);
+    check_frame(out, columns, types, rows, warning);
   }
 
   // The read buffer grows with the columns at the same bytes per column, from the narrow files' on, up to the

@@ -3,6 +3,7 @@
 // loads exactly, with no note.
 #include <QtTest>
 
+#include "core/common/reader_checks.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_scan.h"
@@ -12,23 +13,11 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+using tavrix_test::check_frame;
+using tavrix_test::joined_rows;
+using tavrix_test::read_file;
 
 namespace {
-
-ReadOutcome read_file(const QString& path) {
-  auto& eng = Engine::instance();
-  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
-}
-
-QStringList joined_rows(const DataFramePtr& f) {
-  QStringList out;
-  for (qint64 r = 0; r < f->row_count(); ++r) {
-    QStringList row;
-    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
-    out << row.join(QLatin1Char('|'));
-  }
-  return out;
-}
 
 // How a writer puts a value: quoted when it holds the separator, a quote or a line end (doubled quotes inside), or
 // always for text when the writer quotes all text.
@@ -86,15 +75,7 @@ class TestReaderValidFiles : public QObject {
     } catch (const Error& e) {
       QFAIL(qPrintable(e.message()));
     }
-    auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), columns);
-    QCOMPARE(f->column_count(), columns.size());
-    QCOMPARE(f->value_type_names(), types);
-    const QStringList got = joined_rows(f);
-    QCOMPARE(got.size(), rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-    QCOMPARE(out.warning, QString());
+    check_frame(out, columns, types, rows, QString());
   }
 
  private slots:

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QtTest>
 
+#include "core/common/reader_checks.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -16,23 +17,11 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+using tavrix_test::check_frame;
+using tavrix_test::joined_rows;
+using tavrix_test::read_file;
 
 namespace {
-
-ReadOutcome read_file(const QString& path) {
-  auto& eng = Engine::instance();
-  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
-}
-
-QStringList joined_rows(const DataFramePtr& f) {
-  QStringList out;
-  for (qint64 r = 0; r < f->row_count(); ++r) {
-    QStringList row;
-    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
-    out << row.join(QLatin1Char('|'));
-  }
-  return out;
-}
 
 // One file's shape: its header, a usual row and the odd row (the bytes and the cells of data row i).
 struct Shape {
@@ -288,20 +277,6 @@ qint64 engine_reads(const std::function<void()>& load, const char* like = "%read
   }
   con.execute(QStringLiteral("CALL disable_logging()"));
   return logged_queries(like);
-}
-
-// Checks a read's every cell, its columns, their types and its note.
-void check_frame(const ReadOutcome& out, const QStringList& columns, const QStringList& types, const QStringList& rows,
-                 const QString& note) {
-  auto f = DataFrame::from_table(out.table);
-  QCOMPARE(f->columns(), columns);
-  QCOMPARE(f->column_count(), columns.size());
-  QCOMPARE(f->value_type_names(), types);
-  const QStringList got = joined_rows(f);
-  QCOMPARE(got.size(), rows.size());
-  for (int r = 0; r < rows.size(); ++r)
-    if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
-  QCOMPARE(out.warning, note);
 }
 
 // Reads the file at `path` and checks it as check_frame does, and (reads >= 0) the engine's reads of it.

@@ -249,6 +249,15 @@ bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
   return false;
 }
 
+// Adds the lines and the first three distinct texts of values that are no number.
+static void add_texts(NumberOdds& odds, const QList<qint64>& lines, const QList<QByteArray>& texts) {
+  odds.text_lines += lines;
+  for (const QByteArray& text : texts) {
+    const QString v = QString::fromUtf8(text);
+    if (odds.text_values.size() < 3 && !odds.text_values.contains(v)) odds.text_values << v;
+  }
+}
+
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v || v->counted_out()) return std::nullopt;
@@ -274,7 +283,13 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
         return std::nullopt;
       case K::MISSING_WORD:
         odds.texts = true;
-        for (const QByteArray& w : v->missing_words) t.add(NumberText::of(std::string_view(w)));
+        for (const QByteArray& w : v->missing_words) {
+          t.add(NumberText::of(std::string_view(w)));
+          // "nan" is a float: the words that are no number cannot be told apart by their count.
+          if (NumberText::of(std::string_view(w)).is_number()) odds.texts_counted = false;
+        }
+        odds.text_count += r->count;
+        add_texts(odds, r->lines, r->texts);
         break;
       case K::OTHER:
         odds.texts = true;
@@ -286,12 +301,21 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
           if (!n.is_number() && code.match(QString::fromUtf8(text)).hasMatch()) ++codes;
           t.add(n);
         }
+        for (qsizetype j = 0; j < r->texts.size(); ++j)
+          if (!NumberText::of(std::string_view(r->texts[j])).is_number()) {
+            ++odds.text_count;
+            add_texts(odds, {r->lines[j]}, {r->texts[j]});
+          }
         break;
       default:  // true or false, a dump's \N, dates and times: no number
         odds.texts = true;
         t.add(N::TEXT, 0, 0, r->count);
+        // Their texts are not kept.
+        odds.texts_counted = false;
     }
   }
+  std::sort(odds.text_lines.begin(), odds.text_lines.end());
+  if (odds.text_lines.size() > K::FIRST_LINES) odds.text_lines.resize(K::FIRST_LINES);
   odds.codes_only = codes > 0 && codes == t.count(N::TEXT);
   return t;
 }

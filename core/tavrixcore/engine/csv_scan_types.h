@@ -49,6 +49,12 @@ struct NumberOdds {
   bool texts = false;       // a value is of none of the scan's number kinds
   bool codes_only = false;  // every value that is no number is a code ("0x1F", "0b101")
   QString first_beyond;     // the first value beyond a float's range
+  // The values that are no number: how many, the lines of the first (ColumnValues::FIRST_LINES) and the first three
+  // texts as written; texts_counted is false where the scan cannot count or name them all.
+  qint64 text_count = 0;
+  QList<qint64> text_lines;
+  QStringList text_values;
+  bool texts_counted = true;
 };
 // The number rule over every value of column `c` by the scan's counts and the texts of its odd values; none where
 // the scan cannot tell (a quoted value, a 16- to 18-digit integer, a number with blanks around, more other values

@@ -330,6 +330,12 @@ void DelimitedRead::settle_by_scan() {
         plan_.types[c] = QStringLiteral("DOUBLE");
         // Floats of other forms than the scan's ("1e5", "nan"): read as text, so that none is altered.
         if (odds.texts) plan_.float_text[c] = true;
+      } else if (column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty()) {
+        // Text among numbers: the column is its text, with the values and lines that made it so.
+        QStringList unnamed;
+        plan_.to_text(c, names_[c], unnamed);
+        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("number"), odds.text_values,
+                                         lines_text(odds.text_lines, odds.text_count));
       } else if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
         // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
         QStringList unnamed;

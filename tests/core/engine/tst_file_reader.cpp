@@ -928,6 +928,9 @@ class TestFileReader : public QObject {
     const QString kept =
         "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
         "kept as text.";
+    // Text among numbers the whole file's scan counts: its values and lines are named.
+    const QString named =
+        "late.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.";
     QTest::newRow("exponent beyond 64 bits in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
         << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
@@ -945,13 +948,13 @@ class TestFileReader : public QObject {
         << QStringList{"int64", "object"} << QStringList{"0", "x"} << QStringList{"7", "w"} << QString();
     QTest::newRow("text in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
-        << QStringList{"0", "x"} << QStringList{"abc", "y"} << kept;
+        << QStringList{"0", "x"} << QStringList{"abc", "y"} << named.arg(25002);
     QTest::newRow("exponent then text in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\nabc,z\n")
-        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << kept;
+        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << named.arg(25003);
     QTest::newRow("text in a float column")
         << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n") << QStringList{"object", "object"}
-        << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << kept;
+        << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << named.arg(25003);
     QTest::newRow("text in a decimal comma column")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
         << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
@@ -1165,8 +1168,8 @@ class TestFileReader : public QObject {
     QCOMPARE(f->value_text(21000, 70), QStringLiteral("2.5"));
     QCOMPARE(f->value_text(21000, 75), QStringLiteral("abc"));
     QCOMPARE(f->value_text(21000, 79), QStringLiteral("79"));
-    QCOMPARE(warning, QStringLiteral("wide_late.csv: the column \"n75\" holds numbers in the first rows and text "
-                                     "further on and was kept as text."));
+    QCOMPARE(warning, QStringLiteral("wide_late.csv: the column \"n75\" holds number values and other text (\"abc\") "
+                                     "and was kept as text: line 21002."));
   }
 
   // Columns named with the reserved prefix are renamed, the file opens, and the warning says so.

@@ -463,6 +463,27 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("quoted notes") << b << QStringList{"id", "note", "amount"}
                                     << QStringList{"int64", "object", "float64"} << rows << QString() << qint64(1);
     }
+    {
+      // Words among the numbers past the first rows: the column is text, its words and their lines named.
+      QByteArray b = "id,count\n";
+      QStringList rows;
+      QList<qint64> lines;
+      for (int i = 1; i <= 30000; ++i) {
+        const QByteArray v = i > 21000 && i % 1000 == 0  ? QByteArray("none")
+                             : i > 21000 && i % 500 == 0 ? QByteArray("n/a")
+                                                         : QByteArray::number(i * 3);
+        if (v.startsWith('n')) lines << i + 1;
+        b += QByteArray::number(i) + ',' + v + '\n';
+        rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(v));
+      }
+      QTest::newRow("words in a number column past the first rows")
+          << b << QStringList{"id", "count"} << QStringList{"int64", "object"} << rows
+          << QStringLiteral(
+                 "f.csv: the column \"count\" holds number values and other text (\"n/a\", \"none\") and "
+                 "was kept as text: %1.")
+                 .arg(lines_text(lines, lines.size()))
+          << qint64(1);
+    }
     QTest::newRow("a missing separator before a quote, no other quoted field")
         << QByteArray(
                "id,name,url\n1,Red cup,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher safe\","

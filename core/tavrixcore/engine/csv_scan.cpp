@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -472,19 +473,29 @@ qint64 after_line_end(const QString& path, qint64 from, qint64 size) {
   return size;
 }
 
-// Parts of at least this many bytes are scanned side by side.
+// Parts of at least this many bytes are scanned side by side, at most this many per thread.
 constexpr qint64 PART_BYTES = 16LL << 20;
+constexpr qint64 PARTS_PER_THREAD = 4;
 
 }  // namespace
 
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line) {
+  return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES,
+                               std::max(1U, std::thread::hardware_concurrency()));
+}
+
+QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
+                                       const QByteArray& line, qint64 part_bytes, qint64 threads) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
   // Parts that begin after a line end: there a record either begins or goes on inside a quoted field. Each part is
   // scanned from outside quotes side by side; a part that in truth begins inside a quoted field is scanned again so.
+  // More parts than threads, taken in turn as each thread is done: a thread slowed by others on a busy machine holds
+  // up the scan by one small part, not by a share of the file.
   QList<qint64> starts{0};
-  const qint64 parts = std::clamp<qint64>(size / PART_BYTES, 1, std::max(1U, std::thread::hardware_concurrency()));
+  threads = std::max<qint64>(1, threads);
+  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, PARTS_PER_THREAD * threads);
   for (qint64 k = 1; k < parts; ++k) {
     const qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
     if (at >= size) break;
@@ -495,14 +506,16 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
   for (qsizetype d = 0; d < delims.size(); ++d) {
     std::vector<PartScan> outside(static_cast<size_t>(n));
     {
-      std::vector<std::thread> threads;
-      for (qsizetype k = 1; k < n; ++k)
-        threads.emplace_back([&, k] {
+      std::atomic<qsizetype> next{0};
+      auto work = [&] {
+        for (qsizetype k = next++; k < n; k = next++)
           outside[static_cast<size_t>(k)] =
               scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line);
-        });
-      outside[0] = scan_part(path, starts[0], starts[1], delims[d], quote, false, n == 1, line);
-      for (std::thread& t : threads) t.join();
+      };
+      std::vector<std::thread> workers;
+      for (qint64 t = 1; t < std::min<qint64>(threads, n); ++t) workers.emplace_back(work);
+      work();
+      for (std::thread& t : workers) t.join();
     }
     QuoteScan& total = out[d];
     total.columns_whole = true;

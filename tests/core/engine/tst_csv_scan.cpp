@@ -24,6 +24,26 @@ ReadOutcome read_file(const QString& path) {
   return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
 }
 
+// The records of a text of regular quoting by their fields, blank ones left out: a record ends at a CR or an LF
+// outside quotes.
+QMap<qint64, qint64> widths_of(const QByteArray& text) {
+  QMap<qint64, qint64> out;
+  bool quoted = false, blank = true;
+  qint64 fields = 1;
+  for (const char c : text + '\n') {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '\n' || c == '\r')) {
+      if (!blank) ++out[fields];
+      fields = 1;
+      blank = true;
+      continue;
+    }
+    blank = false;
+    if (!quoted && c == ',') ++fields;
+  }
+  return out;
+}
+
 // What two scans of the same text found differently (empty: nothing).
 QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
   QStringList out;
@@ -244,7 +264,7 @@ class TestCsvScan : public QObject {
     }
   }
 
-  // A file of several parts scanned side by side, whose 4 MB chunks end inside fields: every value is counted once by
+  // A file of several parts scanned side by side, whose chunks end inside fields: every value is counted once by
   // its kind, the odd values' lines are those of the file wherever they stand, and a quoted value is no number.
   void columns_over_parts() {
     constexpr qint64 rows = 1500000;
@@ -321,6 +341,67 @@ class TestCsvScan : public QObject {
       }
     const QString difference = scan_difference(one, many);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  }
+
+  // A file scanned in more parts than threads, each thread taking the next part when done, finds what one pass over
+  // its bytes finds: parts joined in the file's order, records and quoted values that cross a part's start, runs of
+  // records of one width and of others, line ends of every kind inside quotes and outside. The text of a quoted value
+  // a part or a chunk cuts is not kept, and a column settled as text is so in both.
+  void parts_scan_as_one_pass_data() {
+    QTest::addColumn<QByteArray>("record");  // repeated; %1 stands for the record's number
+    QTest::addColumn<QByteArray>("line");    // the line whose copies are looked for
+    QTest::addColumn<bool>("regular");       // every quote opens and closes a quoted value
+    QTest::newRow("LF throughout") << QByteArray("%1,2.5,true,x\n") << QByteArray() << true;
+    QTest::newRow("CRLF throughout") << QByteArray("%1,-3,2024-01-31,\r\n") << QByteArray() << true;
+    QTest::newRow("mixed LF and CRLF") << QByteArray("%1,a\r\n%1,b\n%1,\n") << QByteArray() << true;
+    QTest::newRow("lone CR outside quotes") << QByteArray("%1,a\r%1,b\n") << QByteArray() << true;
+    QTest::newRow("line ends inside quotes") << QByteArray("%1,\"a\rb\nc\r\nd\",x\n") << QByteArray() << true;
+    QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true;
+    QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true;
+    QTest::newRow("broken quotes") << QByteArray("%1,a\"b,\"c\"d\n") << QByteArray() << false;
+  }
+  void parts_scan_as_one_pass() {
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, regular);
+    QByteArray text = "id,x,y,z\n";
+    for (int i = 0; text.size() < 20000; ++i) text += QByteArray(record).replace("%1", QByteArray::number(i));
+    // The file's end: after a line end, inside a quoted value, or in a record without a line end.
+    for (const QByteArray& end : {QByteArray(), QByteArray("9,\"open\nvalue"), QByteArray("9,last")}) {
+      const bool ends_inside = end.contains('"');
+      const QByteArray all = text + end;
+      const QString path = tavrix_test::write_file(dir_, QStringLiteral("in_parts.csv"), all);
+      QuoteScan one = scan_text(all, ',', '"', line, true, 1 << 20);
+      // The record still open at the end is none.
+      if (regular) QCOMPARE(one.records_by_fields, widths_of(ends_inside ? text : all));
+      for (const qint64 part_bytes : {qint64(97), qint64(1000), qint64(6000)}) {
+        for (const qint64 threads : {1, 3}) {
+          QuoteScan parts = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads).value(0);
+          QVERIFY(parts.read);
+          QuoteScan expected = one;
+          if (!parts.columns_whole) {
+            expected.columns_whole = false;
+            expected.columns.clear();
+            parts.columns.clear();
+          }
+          for (QuoteScan* s : {&expected, &parts})
+            for (ColumnValues& c : s->columns) c.quoted_texts.clear();
+          // A column of more other values than lines kept is settled: each part stops counting it on its own.
+          for (size_t c = 0; c < std::min(expected.columns.size(), parts.columns.size()); ++c)
+            if (expected.columns[c].counted_out() && parts.columns[c].counted_out())
+              expected.columns[c] = parts.columns[c] = ColumnValues();
+          const QString difference = scan_difference(expected, parts);
+          if (!difference.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 differ in parts of %2 bytes on %3 threads%4")
+                                 .arg(difference)
+                                 .arg(part_bytes)
+                                 .arg(threads)
+                                 .arg(end.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral(", the file ending in ") + QString::fromLatin1(end))));
+        }
+      }
+    }
   }
 
   // Columns the scan settles read in their type as the checked text reads: leading zeros, a minus zero, 18 digits,

@@ -212,7 +212,7 @@ class QuoteRule {
         first_fields_ = fields_;
         first_open_ = false;
       } else if (has_text_) {
-        ++scan_.records_by_fields[fields_];
+        count_record(fields_);
         if (columns_) end_field(i);
       }
       if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
@@ -278,6 +278,12 @@ class QuoteRule {
     field_begin_ = 0;
   }
   bool too_wide() const { return too_wide_; }
+  // The records of one width in a row are counted here and added to the scan's map when another width comes, or
+  // at the end.
+  void flush_records() {
+    if (run_records_ > 0) scan_.records_by_fields[run_fields_] += run_records_;
+    run_records_ = 0;
+  }
 
   bool in_quotes() const { return state_ == QUOTED; }
   // The values of the record begun before this part are counted too: the quoted one it begins inside as column
@@ -298,6 +304,14 @@ class QuoteRule {
   qint64 line_ends() const { return line_ends_; }
 
  private:
+  void count_record(qint64 fields) {
+    if (fields != run_fields_) {
+      flush_records();
+      run_fields_ = fields;
+    }
+    ++run_records_;
+  }
+
   // The field that ends at `i` of the chunk, counted by the kind of its value.
   void end_field(qint64 i) {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
@@ -308,7 +322,7 @@ class QuoteRule {
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
     if (column.counted_out()) {
-      carry_.clear();
+      if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = false;
       return;
     }
@@ -384,6 +398,7 @@ class QuoteRule {
   QByteArray carry_;              // an unquoted field's bytes in the chunks before
   bool carry_long_ = false;       // more of them than a number of the kinds counted holds
   bool too_wide_ = false;
+  qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
 };
 
 // Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
@@ -427,6 +442,7 @@ struct PartScan {
 void finish_part(QuoteRule& rule, PartScan& out, bool last) {
   out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');
+  rule.flush_records();
   out.ends_in_quotes = rule.in_quotes();
   out.first_open = rule.first_open();
   out.first_fields = rule.first_fields();
@@ -445,7 +461,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, &out.scan.columns);
   if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
-  constexpr qint64 CHUNK = 4 << 20;
+  constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
   QByteArray buffer(CHUNK, Qt::Uninitialized);
   for (qint64 at = begin; at < end;) {
     const qint64 n = f.read(buffer.data(), std::min(CHUNK, end - at));

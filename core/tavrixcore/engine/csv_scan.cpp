@@ -271,7 +271,7 @@ class QuoteRule {
   }
   void end_chunk(qint64 n) {
     if (!columns_ || state_ != UNQUOTED || quoted_field_) return;
-    if (carry_.size() + n - field_begin_ > 64)
+    if (carry_.size() + n - field_begin_ > ColumnValues::KEPT_TEXT)
       carry_long_ = true;
     else
       carry_.append(chunk_ + field_begin_, n - field_begin_);
@@ -342,7 +342,7 @@ class QuoteRule {
     } else if (state_ == FIELD_START) {
       kind = ColumnValues::EMPTY;
     } else if (carry_long_ || !carry_.isEmpty()) {
-      if (!carry_long_ && carry_.size() + i - field_begin_ <= 64) {
+      if (!carry_long_ && carry_.size() + i - field_begin_ <= ColumnValues::KEPT_TEXT) {
         carry_.append(chunk_ + field_begin_, i - field_begin_);
         value = carry_.constData();
         size = carry_.size();
@@ -396,7 +396,7 @@ class QuoteRule {
   bool quoted_field_ = false;     // the field began with a quote
   bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
   QByteArray carry_;              // an unquoted field's bytes in the chunks before
-  bool carry_long_ = false;       // more of them than a number of the kinds counted holds
+  bool carry_long_ = false;       // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
 };

@@ -264,6 +264,25 @@ class TestCsvScan : public QObject {
     }
   }
 
+  // A value of up to the length of the texts kept that a chunk's end cuts is read as a whole, as one in a chunk:
+  // a long word keeps its text for the notes, and a long number written with leading zeros is a number.
+  void long_values_across_chunk_ends() {
+    QByteArray text = "id,x,code\n";
+    for (int i = 0; i < 60; ++i) {
+      const int length = 65 + (i * 37) % 136;  // 65 to 200 bytes
+      text += QByteArray::number(i) + ',' + (i % 6 == 0 ? QByteArray(length, 'w') : QByteArray::number(i * 3)) + ',' +
+              QByteArray(length - 2, '0') + "42\n";
+    }
+    const QuoteScan whole = scan_text(text, ',', '"', {}, false, 1 << 20);
+    QCOMPARE(whole.columns[2].count[ColumnValues::INTEGER], qint64(60));
+    QCOMPARE(whole.columns[1].first_texts[ColumnValues::OTHER].value(1), QByteArray(65, 'w'));
+    for (const qint64 chunk : {7, 64, 100, 199}) {
+      const QString difference = scan_difference(whole, scan_text(text, ',', '"', {}, false, chunk));
+      if (!difference.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 differ in chunks of %2").arg(difference).arg(chunk)));
+    }
+  }
+
   // A file of several parts scanned side by side, whose chunks end inside fields: every value is counted once by
   // its kind, the odd values' lines are those of the file wherever they stand, and a quoted value is no number.
   void columns_over_parts() {

@@ -492,6 +492,20 @@ qint64 after_line_end(const QString& path, qint64 from, qint64 size) {
 // Parts of at least this many bytes are scanned side by side, at most this many per thread.
 constexpr qint64 PART_BYTES = 16LL << 20;
 constexpr qint64 PARTS_PER_THREAD = 4;
+// Each part holds its own counts of every column until the parts are joined: a file whose first line holds more
+// separators than this takes one part per thread, so that the counts take no more memory than with one pass a thread.
+constexpr qsizetype WIDE_FIRST_LINE = 256;
+
+// The most separators of any of `delims` on the first line (its first megabyte).
+qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  QByteArray head = f.read(1 << 20);
+  if (const qsizetype nl = head.indexOf('\n'); nl >= 0) head.truncate(nl);
+  qsizetype most = 0;
+  for (const char d : delims) most = std::max(most, head.count(d));
+  return most;
+}
 
 }  // namespace
 
@@ -511,7 +525,11 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   // up the scan by one small part, not by a share of the file.
   QList<qint64> starts{0};
   threads = std::max<qint64>(1, threads);
-  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, PARTS_PER_THREAD * threads);
+  const qint64 per_thread =
+      size / std::max<qint64>(1, part_bytes) > threads && first_line_separators(path, delims) > WIDE_FIRST_LINE
+          ? 1
+          : PARTS_PER_THREAD;
+  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, per_thread * threads);
   for (qint64 k = 1; k < parts; ++k) {
     const qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
     if (at >= size) break;

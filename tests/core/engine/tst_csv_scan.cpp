@@ -370,20 +370,36 @@ class TestCsvScan : public QObject {
     QTest::addColumn<QByteArray>("record");  // repeated; %1 stands for the record's number
     QTest::addColumn<QByteArray>("line");    // the line whose copies are looked for
     QTest::addColumn<bool>("regular");       // every quote opens and closes a quoted value
-    QTest::newRow("LF throughout") << QByteArray("%1,2.5,true,x\n") << QByteArray() << true;
-    QTest::newRow("CRLF throughout") << QByteArray("%1,-3,2024-01-31,\r\n") << QByteArray() << true;
-    QTest::newRow("mixed LF and CRLF") << QByteArray("%1,a\r\n%1,b\n%1,\n") << QByteArray() << true;
-    QTest::newRow("lone CR outside quotes") << QByteArray("%1,a\r%1,b\n") << QByteArray() << true;
-    QTest::newRow("line ends inside quotes") << QByteArray("%1,\"a\rb\nc\r\nd\",x\n") << QByteArray() << true;
-    QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true;
-    QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true;
-    QTest::newRow("broken quotes") << QByteArray("%1,a\"b,\"c\"d\n") << QByteArray() << false;
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("LF throughout") << QByteArray("%1,2.5,true,x\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
+    QTest::newRow("CRLF throughout") << QByteArray("%1,-3,2024-01-31,\r\n") << QByteArray() << true
+                                     << QByteArray("id,x,y,z\n");
+    QTest::newRow("mixed LF and CRLF") << QByteArray("%1,a\r\n%1,b\n%1,\n") << QByteArray() << true
+                                       << QByteArray("id,x,y,z\n");
+    QTest::newRow("lone CR outside quotes")
+        << QByteArray("%1,a\r%1,b\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
+    QTest::newRow("line ends inside quotes")
+        << QByteArray("%1,\"a\rb\nc\r\nd\",x\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
+    QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true
+                                     << QByteArray("id,x,y,z\n");
+    QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true
+                                     << QByteArray("id,x,y,z\n");
+    QTest::newRow("broken quotes") << QByteArray("%1,a\"b,\"c\"d\n") << QByteArray() << false
+                                   << QByteArray("id,x,y,z\n");
+    // A first line of many columns: one part a thread.
+    QByteArray wide_header = "id", wide_record = "%1";
+    for (int c = 1; c < 300; ++c) {
+      wide_header += ",c" + QByteArray::number(c);
+      wide_record += c % 3 ? QByteArray(",2.5") : QByteArray(",w");
+    }
+    QTest::newRow("300 columns") << wide_record + "\n" << QByteArray() << true << wide_header + "\n";
   }
   void parts_scan_as_one_pass() {
     QFETCH(QByteArray, record);
     QFETCH(QByteArray, line);
     QFETCH(bool, regular);
-    QByteArray text = "id,x,y,z\n";
+    QFETCH(QByteArray, header);
+    QByteArray text = header;
     for (int i = 0; text.size() < 20000; ++i) text += QByteArray(record).replace("%1", QByteArray::number(i));
     // The file's end: after a line end, inside a quoted value, or in a record without a line end.
     for (const QByteArray& end : {QByteArray(), QByteArray("9,\"open\nvalue"), QByteArray("9,last")}) {

@@ -5,6 +5,7 @@
 
 #include <QStringEncoder>
 
+#include "core/common/reader_checks.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -18,22 +19,9 @@ class TestTextEncodings : public QObject {
   QString dir_;
 
   QStringList rows_of(const QByteArray& bytes, QString& warning) {
-    const QString path = dir_ + QStringLiteral("/f.csv");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
-    f.write(bytes);
-    f.close();
-    auto& eng = Engine::instance();
-    auto out = FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+    const auto out = tavrix_test::read_file(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes));
     warning = out.warning;
-    auto frame = DataFrame::from_table(out.table);
-    QStringList rows;
-    for (qint64 r = 0; r < frame->row_count(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < frame->column_count(); ++c) cells << frame->value_text(r, c);
-      rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return tavrix_test::joined_rows(DataFrame::from_table(out.table));
   }
 
  private slots:

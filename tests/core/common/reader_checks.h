@@ -1,11 +1,15 @@
-// A delimited file read as the application reads it, and the checks of what came out: every cell, the columns,
-// their types and the note.
+// A delimited file read as the application reads it, the engine's queries that read counted, and the checks of what
+// came out: every cell, the columns, their types and the note.
 #pragma once
 
 #include <QtTest>
+#include <functional>
 
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
 
 namespace tavrix_test {
@@ -39,6 +43,44 @@ inline void check_frame(const tavrixcore::engine::ReadOutcome& out, const QStrin
   for (int r = 0; r < rows.size(); ++r)
     if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
   QCOMPARE(out.warning, note);
+}
+
+// The queries of the last load logged by the engine like `like`.
+inline qint64 logged_queries(const char* like) {
+  return tavrixcore::engine::Engine::instance().thread_connection().query_int(
+      QStringLiteral("SELECT count(*) FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
+          .arg(tavrixcore::engine::quote_literal(QString::fromLatin1(like))));
+}
+
+// The loads of the file the engine's reads make (sniffs of its first rows not counted), logged by the engine;
+// `like`: the queries counted.
+inline qint64 engine_reads(const std::function<void()>& load, const char* like = "%read_csv(%") {
+  tavrixcore::engine::DbConnection& con = tavrixcore::engine::Engine::instance().thread_connection();
+  con.execute(QStringLiteral("CALL enable_logging('QueryLog')"));
+  con.execute(QStringLiteral("CALL truncate_duckdb_logs()"));
+  try {
+    load();
+  } catch (...) {
+    con.execute(QStringLiteral("CALL disable_logging()"));
+    throw;
+  }
+  con.execute(QStringLiteral("CALL disable_logging()"));
+  return logged_queries(like);
+}
+
+// Reads the file at `path` and checks it as check_frame does, and (reads >= 0) the engine's reads of it.
+inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
+                       const QStringList& rows, const QString& note, qint64 reads) {
+  tavrixcore::engine::ReadOutcome out;
+  qint64 read_count = 0;
+  try {
+    read_count = engine_reads([&] { out = read_file(path); });
+  } catch (const tavrixcore::Error& e) {
+    QFAIL(qPrintable(e.message()));
+  }
+  check_frame(out, columns, types, rows, note);
+  if (QTest::currentTestFailed()) return;
+  if (reads >= 0) QCOMPARE(read_count, reads);
 }
 
 }  // namespace tavrix_test

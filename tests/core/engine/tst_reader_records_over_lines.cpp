@@ -96,6 +96,11 @@ class TestReaderRecordsOverLines : public QObject {
              "line %1."
           << qint64(1);
     }
+    QTest::newRow("a word in the integer column at record 25,000")
+        << 30000 << 25000 << 3 << QByteArray("none") << "object"
+        << "none"
+        << "f.csv: the column \"count\" holds number values and other text (\"none\") and was kept as text: line %1."
+        << qint64(1);
     QTest::newRow("a field more at record 25,000")
         << 30000 << 25000 << 6 << QByteArray("extra") << "object"
         << "extra"

@@ -1,13 +1,13 @@
 /* The yardstick of bench_engine_steps: plain DuckDB in a process of its own, through its C API with its default
  * settings (no settings of the application's engine, no Qt), doing what the benchmark's raw side does:
  *
- *   bench_duckdb_plain CSV RIGHT_CSV SETUP_SQL SQL DIGEST_SELECT
+ *   bench_duckdb_plain CSV RIGHT_CSV SETUP_SQL SQL DIGEST_SELECT [READ_OPTIONS]
  *
- * loads CSV as table raw_src (with type detection); with SETUP_SQL the load and SETUP_SQL run before the clock
- * (undo families), else the load is inside it; SQL, when not empty, becomes table raw_out (%RIGHT% in it stands
- * for RIGHT_CSV as a literal); then the row count and the first page of 100 rows as text. It prints the same
- * labelled line as the benchmark's own children (seconds, rows, the page's md5 through DIGEST_SELECT, its peak
- * resident size when the clock stops, and the time of what ran after the clock). */
+ * loads CSV as table raw_src (with type detection, and read_csv's READ_OPTIONS when given); with SETUP_SQL the load and
+ * SETUP_SQL run before the clock (undo families), else the load is inside it; SQL, when not empty, becomes table
+ * raw_out (%RIGHT% in it stands for RIGHT_CSV as a literal); then the row count and the first page of 100 rows as text.
+ * It prints the same labelled line as the benchmark's own children (seconds, rows, the page's md5 through
+ * DIGEST_SELECT, its peak resident size when the clock stops, and the time of what ran after the clock). */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -114,18 +114,21 @@ static char* query_text(duckdb_connection con, const char* sql) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    fprintf(stderr, "usage: %s CSV RIGHT_CSV SETUP_SQL SQL DIGEST_SELECT\n", argv[0]);
+  if (argc != 6 && argc != 7) {
+    fprintf(stderr, "usage: %s CSV RIGHT_CSV SETUP_SQL SQL DIGEST_SELECT [READ_OPTIONS]\n", argv[0]);
     return 2;
   }
   const char *csv = argv[1], *right = argv[2], *setup = argv[3], *sql = argv[4], *select = argv[5];
+  const char* options = argc == 7 && *argv[6] ? argv[6] : NULL;
   duckdb_database db;
   duckdb_connection con;
   if (duckdb_open(NULL, &db) == DuckDBError) die("cannot open DuckDB", NULL);
   if (duckdb_connect(db, &con) == DuckDBError) die("cannot connect", NULL);
 
   char* csv_lit = literal(csv);
-  char* load = format("CREATE TABLE raw_src AS SELECT * FROM read_csv(%s)%s", csv_lit, "");
+  char* with = options ? format(", %s%s", options, "") : format("%s%s", "", "");
+  char* load = format("CREATE TABLE raw_src AS SELECT * FROM read_csv(%s%s)", csv_lit, with);
+  free(with);
   if (*setup) {
     run(con, load);
     run(con, setup);

@@ -17,6 +17,12 @@
 // 10,000 columns x 3 rows. The cols_cut family loads 64, 65 and 100 such columns x 1,000,000 rows: memory and time
 // grow with the columns, with no step between the two.
 //
+// The shape family loads files of the shapes real exports have (FILE_SHAPES): short unquoted rows below and above
+// 512 MB and at the benchmark's row count, Windows-1252 text, one stray quote half way down, `;` with decimal
+// commas, records whose notes span lines and every field quoted; its raw side is plain DuckDB given the right
+// options by hand (the encoding, the quote rule, the separators). shape_fidelity checks each such load as the
+// fidelity family does.
+//
 // The undo families run their steps outside the clock (worksheet: one by one, as a user does; raw: the load and
 // the last step's result); the clock then times the undo of the last step against raw DuckDB recomputing the
 // state before it.
@@ -54,6 +60,7 @@
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
 //           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled fidelity
+//           shape shape_fidelity
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +117,25 @@ constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"},
 // The exact decimal families' file: the generated data's key, time, flag and price as exact decimals of money's
 // width (DECIMAL(18,2)) and of a database's unconstrained numeric (DECIMAL(38,10)), beside the price as a double.
 constexpr const char* EXACT_SOURCE = "exact.parquet";
+// The shape families' files: each loaded by the worksheet as a user opens it, and by plain DuckDB told by hand how
+// to read it (`raw_options`, read_csv's own). Short rows are an id, a city, an amount, a quantity, a ratio and a
+// timestamp, unquoted (some 60 bytes a row); rows 0 means the benchmark's row count.
+struct FileShape {
+  const char* file;
+  const char* raw_options;
+  qint64 rows;
+  const char* label;
+};
+constexpr FileShape FILE_SHAPES[] = {
+    {"short_under.csv", "", 7500000, "short <512MB"},
+    {"short_over.csv", "", 10000000, "short >512MB"},
+    {"short_rows.csv", "", 0, "short rows"},
+    {"cp1252.csv", "encoding = 'latin-1'", 0, "windows-1252"},
+    {"stray_quote.csv", "quote = '', escape = ''", 0, "stray quote"},
+    {"decimal_comma.csv", "delim = ';', decimal_separator = ','", 0, "decimal comma"},
+    {"over_lines.csv", "", 0, "over lines"},
+    {"all_quoted.csv", "", 0, "all quoted"},
+};
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
@@ -155,6 +181,7 @@ struct Family {
   QList<Step> undo_steps = {};      // undo families: the steps before the undo
   QString raw_setup = {};           // undo families: the raw side's last step, outside the clock
   const char* label = nullptr;      // the table's row name (empty: the family's name)
+  const char* raw_options = "";     // read_csv's options on the raw side
 };
 
 std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<Step>& steps) {
@@ -182,7 +209,7 @@ QList<Family> families() {
              StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
                         {StepParam::GROUP_BY_AGG_DICT,
                          QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}});
-  return {
+  QList<Family> out{
       {"load", {}, {}, load},
       {"sort_num", "SELECT * FROM raw_src ORDER BY qty ASC NULLS LAST", "qty", one(sort_step({"qty"}, {true}))},
       {"sort_text_num", "SELECT * FROM raw_src ORDER BY cat DESC NULLS LAST, price DESC NULLS LAST", "cat, price",
@@ -244,6 +271,9 @@ QList<Family> families() {
        "CREATE TABLE raw_last AS SELECT date_trunc('day', ts) AS ts, sum(qty) AS qty FROM raw_src GROUP BY 1 "
        "ORDER BY 1"},
   };
+  for (const FileShape& shape : FILE_SHAPES)
+    out << Family{"shape", {}, {}, load, shape.file, {}, {}, shape.label, shape.raw_options};
+  return out;
 }
 
 void generate(const QString& dir, qint64 rows) {
@@ -289,6 +319,59 @@ void generate(const QString& dir, qint64 rows) {
     throw Error(QStringLiteral("The generated CSV does not load"));
   run_steps(*wsm, replay_steps());
   wsm->save_ws_to_local_path(QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE), false);
+}
+
+// The shape families' files, `rows` rows where a shape takes the benchmark's count.
+void generate_shapes(const QString& dir, qint64 rows) {
+  auto& con = Engine::instance().thread_connection();
+  const QString cities = QStringLiteral("(ARRAY['Oslo', 'Rome', 'Lima', 'Pune', 'Kyiv', 'Quito'])[1 + i % 6]");
+  const QString accented =
+      QStringLiteral("(ARRAY['Zürich', 'Málaga', 'Århus', 'Genève', 'São Paulo', 'Reykjavík'])[1 + i % 6]");
+  const QString amount = QStringLiteral("round(((i * 2654435761) % 1000003) / 100.0, 2)");
+  // The short rows' columns, with the city and the amount as given; %1 left for the row count.
+  auto short_rows = [](const QString& city, const QString& amount_sql) {
+    return QStringLiteral(
+               "SELECT i AS id, %1 AS city, %2 AS amount, (i * 31337) % 1000 AS qty, "
+               "((i * 48271) % 1000000) / 1000000.0 AS ratio, "
+               "TIMESTAMP '2020-01-01' + to_seconds((i * 48271) % 126230400) AS ts FROM range(%3) t(i)")
+        .arg(city, amount_sql, QStringLiteral("%1"));
+  };
+  auto copy = [&](const QString& select, qint64 n, const char* file, const QString& options) {
+    con.execute(QStringLiteral("COPY (%1) TO %2 (FORMAT csv, HEADER%3)")
+                    .arg(select.arg(n), quote_literal(QDir(dir).filePath(QString::fromLatin1(file))), options));
+  };
+  for (const FileShape& shape : FILE_SHAPES) {
+    const qint64 n = shape.rows ? shape.rows : rows;
+    const std::string_view file = shape.file;
+    if (file.rfind("short", 0) == 0) {
+      copy(short_rows(cities, amount), n, shape.file, {});
+    } else if (file == "cp1252.csv") {
+      // Written as UTF-8, then every character as its one Windows-1252 byte (the cities' letters are Latin-1's).
+      copy(short_rows(accented, amount), n, "cp1252_utf8.csv", {});
+      QFile in(QDir(dir).filePath(QStringLiteral("cp1252_utf8.csv")));
+      QFile out(QDir(dir).filePath(QString::fromLatin1(shape.file)));
+      if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write %1").arg(out.fileName()));
+      while (!in.atEnd()) out.write(QString::fromUtf8(in.readLine()).toLatin1());
+      in.remove();
+    } else if (file == "stray_quote.csv") {
+      // One unquoted field holding a double quote half way down, and no other double quote in the file (the
+      // apostrophe as the quote mark writes it as it is).
+      copy(short_rows(QStringLiteral("CASE WHEN i = %1 THEN '12\" pipe' ELSE %2 END").arg(n / 2).arg(cities), amount),
+           n, shape.file, QStringLiteral(", QUOTE ''''"));
+    } else if (file == "decimal_comma.csv") {
+      // The amount and the ratio written with a decimal comma.
+      copy(QStringLiteral("SELECT * REPLACE (replace(CAST(ratio AS VARCHAR), '.', ',') AS ratio) FROM (%1)")
+               .arg(short_rows(cities, QStringLiteral("replace(CAST(%1 AS VARCHAR), '.', ',')").arg(amount))),
+           n, shape.file, QStringLiteral(", DELIMITER ';'"));
+    } else if (file == "over_lines.csv") {
+      copy(QStringLiteral("SELECT *, 'order ' || id || chr(10) || 'handle, with care' AS note FROM (%1)")
+               .arg(short_rows(cities, amount)),
+           n, shape.file, {});
+    } else if (file == "all_quoted.csv") {
+      copy(short_rows(cities, amount), n, shape.file, QStringLiteral(", FORCE_QUOTE *"));
+    }
+  }
 }
 
 // md5 of the first page of `from_sql` (rows in order, column names left out), read through `select` (empty:
@@ -403,6 +486,7 @@ struct AfterLoad {
   std::function<Check(DbConnection&, const QString& dir)> raw;
   std::function<Check(WorksheetManager&, const QString& dir)> ws;
   const char* source = "data.csv";  // the file both sides load (read_csv or read_parquet on the raw side)
+  const char* raw_options = "";     // read_csv's options on the raw side
 };
 
 // Row count and an md5 of every row in order (values only, as text), of a query's result; with `floats`, the values
@@ -726,6 +810,14 @@ QList<AfterLoad> after_load_families() {
                        };
                      },
                      source};
+  // The same of each shape family's file, plain DuckDB told how to read it.
+  for (const FileShape& shape : FILE_SHAPES) {
+    AfterLoad f = out.last();
+    f.name = "shape_fidelity";
+    f.source = shape.file;
+    f.raw_options = shape.raw_options;
+    out << f;
+  }
   return out;
 }
 
@@ -742,7 +834,9 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   std::shared_ptr<WorksheetManager> wsm;  // outlives the clock, as the raw side's table does
   try {
     if (phase == QLatin1String("raw_after")) {
-      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM %1(%2)").arg(reader, quote_literal(csv)));
+      const QString options = *f.raw_options ? QStringLiteral(", ") + QLatin1String(f.raw_options) : QString();
+      con.execute(
+          QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM %1(%2%3)").arg(reader, quote_literal(csv), options));
       t.start();
       check = f.raw(con, dir);
     } else {
@@ -1051,7 +1145,7 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
         (QFileInfo(QString::fromLocal8Bit(self)).absolutePath() + "/bench_duckdb_plain").toStdString();
     return spawn({plain, d.filePath(QString::fromLatin1(f.source)).toStdString(),
                   d.filePath(QStringLiteral("right.csv")).toStdString(), f.raw_setup.toStdString(),
-                  f.raw_sql.toStdString(), f.digest.toStdString()});
+                  f.raw_sql.toStdString(), f.digest.toStdString(), f.raw_options});
   }
   return spawn({self, "--phase", phase, dir.toStdString(), arg});
 }
@@ -1182,6 +1276,10 @@ int main(int argc, char** argv) {
       generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
       return 0;
     }
+    if (std::strcmp(argv[2], "gen_shapes") == 0) {
+      generate_shapes(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
+      return 0;
+    }
     if (std::strcmp(argv[2], "history") == 0)
       return run_history_phase(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]));
     if (std::strcmp(argv[2], "history_memory") == 0)
@@ -1203,6 +1301,14 @@ int main(int argc, char** argv) {
   if (!QFile::exists(QDir(dir).filePath(QStringLiteral("data.csv")))) {
     std::fprintf(stderr, "could not generate the data\n");
     return 1;
+  }
+  // The shapes' files (more than a gigabyte in all) only when a shape family runs.
+  if (only.isEmpty() || only.contains(QStringLiteral("shape")) || only.contains(QStringLiteral("shape_fidelity"))) {
+    const Run shapes = child(argv[0], "gen_shapes", dir, std::to_string(rows));
+    if (!QFile::exists(QDir(dir).filePath(QString::fromLatin1(std::end(FILE_SHAPES)[-1].file)))) {
+      std::fprintf(stderr, "could not generate the shapes' files: %s\n", shapes.error.c_str());
+      return 1;
+    }
   }
   std::printf(
       "rows: %lld (CSV %.0f MB), %d pairs per family; times in s (medians), memory = each child's own peak RSS in "

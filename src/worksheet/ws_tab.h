@@ -139,7 +139,8 @@ class WSTab : public Tab, public WSFeatureHost {
   // Shows the cached figures of col_name (empty: the single selected column); true when shown.
   bool display_col_stats(const QString& col_name = {});
   // " Count: ...   |   Sum: ...   |   Std Dev: ... "
-  QString status_bar_stats_text(qint64 total_rows, double mean, double std_var) const;
+  // The Sum is `exact_sum` where given (whole numbers and exact decimals), else the count times the mean.
+  QString status_bar_stats_text(qint64 total_rows, double mean, double std_var, const QString& exact_sum = {}) const;
   NumberFormatUtil number_format_util;
 
   // copying: the rows of one frame as tab-separated text with a header line, no index, in the given columns
@@ -413,7 +414,8 @@ class WSTab : public Tab, public WSFeatureHost {
   void _handle_col_stats_change();
   void _hide_col_stats();
   // `infinite`: the values the figures left out, said after them.
-  void _display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite = 0);
+  void _display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite = 0,
+                                 const QString& exact_sum = {});
   void _start_col_stats_thread(const QString& selected_column_name);
   // A selection's job starts once the event loop turns, the latest request only: a step run begun meanwhile
   // (a sort of the column just selected) changes the data, and its end asks again.

@@ -127,7 +127,7 @@ bool WSTab::display_col_stats(const QString& col_name) {
     if (ui) ui->display_mini_hist();
     _display_status_bar_stats(static_cast<qint64>(st.value(QStringLiteral("count"))), st.value(QStringLiteral("mean")),
                               st.value(QStringLiteral("std")),
-                              static_cast<qint64>(st.value(QStringLiteral("infinite"))));
+                              static_cast<qint64>(st.value(QStringLiteral("infinite"))), record->exact_sum);
     return true;
   } catch (const std::exception& e) {
     log_manager_glbl().get_logger().debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
@@ -136,15 +136,18 @@ bool WSTab::display_col_stats(const QString& col_name) {
   }
 }
 
-QString WSTab::status_bar_stats_text(qint64 total_rows, double mean, double std_var) const {
+QString WSTab::status_bar_stats_text(qint64 total_rows, double mean, double std_var, const QString& exact_sum) const {
   const auto text = [this](const QVariant& v) { return number_format_util.format_number(v).toString(); };
-  return QStringLiteral(" Count: ") + text(total_rows) + QStringLiteral("   |   Sum: ") +
-         text(static_cast<double>(total_rows) * mean) + QStringLiteral("   |   Std Dev: ") + text(std_var) +
-         QStringLiteral(" ");
+  const QString sum = exact_sum.isEmpty()
+                          ? text(static_cast<double>(total_rows) * mean)
+                          : QString(exact_sum).replace(QLatin1Char('.'), number_format_util.decimal_point);
+  return QStringLiteral(" Count: ") + text(total_rows) + QStringLiteral("   |   Sum: ") + sum +
+         QStringLiteral("   |   Std Dev: ") + text(std_var) + QStringLiteral(" ");
 }
 
-void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite) {
-  QString bar = status_bar_stats_text(total_rows, mean, std_var);
+void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var, qint64 infinite,
+                                      const QString& exact_sum) {
+  QString bar = status_bar_stats_text(total_rows, mean, std_var, exact_sum);
   if (infinite > 0)
     bar += QStringLiteral("  (of the finite values: %1 infinite left out) ")
                .arg(number_format_util.format_number(infinite).toString());

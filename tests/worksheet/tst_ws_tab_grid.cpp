@@ -546,6 +546,10 @@ class TestWSTabGrid : public QObject {
     const QString text = tab->status_bar_stats_text(4, 2.5, 1.2909944);
     QCOMPARE(text, QString(" Count: 4   |   Sum: 10   |   Std Dev: 1.291 "));
     QCOMPARE(text.size(), 45);
+    // A decimal column's Sum is its exact sum, not the count times a double mean.
+    QCOMPARE(tab->status_bar_stats_text(5, -18610570319177421051.162, 1, "-93052851595887105255.81"),
+             QString(" Count: 5   |   Sum: -93052851595887105255.81   |   Std Dev: 1 ")
+                 .replace('.', tab->number_format_util.decimal_point));
     // Selecting the numeric column computes its figures and shows them; a text column hides them.
     click_header(*tab, 1);
     QVERIFY(tavrix_test::wait_until([&] { return tab->core->cached_col_stats("age") != nullptr; }, 30000));

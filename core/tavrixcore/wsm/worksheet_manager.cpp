@@ -587,6 +587,16 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
   }
   stats->bin_edges = edges;
   stats->hist_values = counts;
+  const ValueType kind = value_type_of(snap.table->columns()[static_cast<size_t>(c)]);
+  if (kind.decimal || dtype_is_integer(t)) {
+    try {
+      stats->exact_sum = con.query_value(QStringLiteral("SELECT CAST(sum(%1) AS VARCHAR) FROM %2")
+                                             .arg(quote_identifier(col_name), snap.table->quoted_name()))
+                             .toString();
+    } catch (const Error&) {
+      // Beyond 38 digits: the figures' double sum stands.
+    }
+  }
   return stats;
 }
 

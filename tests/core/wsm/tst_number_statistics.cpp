@@ -42,25 +42,29 @@ class TestNumberStatistics : public QObject {
   Q_OBJECT
 
  private slots:
-  // count, mean, std (sample), min, max; infinite: the infinite values left out (none: 0).
+  // count, mean, std (sample), min, max; infinite: the infinite values left out (none: 0); the exact sum the
+  // status bar shows (floats: none, the figures' double).
   void figures_data() {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QList<double>>("figures");
     QTest::addColumn<int>("infinite");
+    QTest::addColumn<QString>("exact_sum");
     // statistics.stdev of Decimal("1234.50"), Decimal("-0.25"), Decimal("99.00"), Decimal("1234.50")
-    QTest::newRow("DECIMAL(20,2)") << "amount" << QList<double>{4, 641.9375, 685.4308977752607, -0.25, 1234.5} << 0;
+    QTest::newRow("DECIMAL(20,2)") << "amount" << QList<double>{4, 641.9375, 685.4308977752607, -0.25, 1234.5} << 0
+                                   << "2567.75";
     QTest::newRow("DECIMAL(38,10)") << "price"
                                     << QList<double>{4, 3.086419725308642e+25, 6.172839450617284e+25, 1,
                                                      1.2345678901234568e+26}
-                                    << 0;
+                                    << 0 << "123456789012345678901234573.6234567890";
     // The finite values 1, 3 and 5: the infinity is left out and said, the NaN is no value.
-    QTest::newRow("float with an infinity") << "f" << QList<double>{3, 3, 2, 1, 5} << 1;
-    QTest::newRow("integer") << "n" << QList<double>{5, 2, 1.5811388300841898, 0, 4} << 0;
+    QTest::newRow("float with an infinity") << "f" << QList<double>{3, 3, 2, 1, 5} << 1 << "";
+    QTest::newRow("integer") << "n" << QList<double>{5, 2, 1.5811388300841898, 0, 4} << 0 << "10";
   }
   void figures() {
     QFETCH(QString, column);
     QFETCH(QList<double>, figures);
     QFETCH(int, infinite);
+    QFETCH(QString, exact_sum);
     auto wsm = loaded();
     // Status bar and mini histogram.
     const auto s = wsm->get_col_stats(column);
@@ -70,6 +74,7 @@ class TestNumberStatistics : public QObject {
       QVERIFY2(near(s->stats.value(keys[i]), figures[i]),
                qPrintable(QStringLiteral("%1: %2").arg(keys[i]).arg(s->stats.value(keys[i]), 0, 'g', 17)));
     QCOMPARE(static_cast<int>(s->stats.value(QStringLiteral("infinite"))), infinite);
+    QCOMPARE(s->exact_sum, exact_sum);
     qint64 binned = 0;
     for (qint64 h : s->hist_values) binned += h;
     QCOMPARE(binned, static_cast<qint64>(figures[0]));

@@ -3,6 +3,7 @@
 
 #include <QProgressBar>
 
+#include "foundation/notifier.h"
 #include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
@@ -35,6 +36,8 @@ void WSTab::update_progress_bar(int percent, const QString& text) {
 void WSTab::gained_focus() {
   Tab::gained_focus();
   _model_commands->gained_focus();
+  // The status bar's figures are this sheet's, or none.
+  if (!display_col_stats()) notifier().show_status_bar2(QString());
 }
 
 void WSTab::starting_long_running_node_task() { core->set_heart_beat_on(false); }

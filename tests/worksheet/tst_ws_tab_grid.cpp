@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include "common/ws_fixture.h"
@@ -12,6 +13,7 @@
 #include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "foundation/status_display.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
 #include "support/box_recorder.h"
@@ -558,6 +560,31 @@ class TestWSTabGrid : public QObject {
     click_header(*tab, 0);
     QVERIFY(!tab->display_col_stats());
     tab->delete_();
+  }
+
+  // A sheet that comes to the front shows its own figures in the status bar, or none: never those of the sheet
+  // shown before it.
+  void status_bar_figures_follow_the_sheet_in_front() {
+    struct Bar : QStatusBar, StatusDisplay {
+      QStringList second;
+      void show_status_message(const QString&, int) override {}
+      void show_status_message2(const QString& m, int) override { second << m; }
+    } bar;
+    const QPointer<QStatusBar> saved = session_state_glbl().statusbar;
+    session_state_glbl().statusbar = &bar;
+    auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
+    auto a = opened(25);
+    click_header(*a, 1);
+    QVERIFY(tavrix_test::wait_until([&] { return a->core->cached_col_stats("age") != nullptr; }, 30000));
+    QVERIFY(a->display_col_stats());
+    QVERIFY2(!bar.second.isEmpty() && bar.second.last().contains("Count: 3"), qPrintable(bar.second.join('|')));
+    auto b = opened(26);
+    b->gained_focus();
+    QCOMPARE(bar.second.last(), QString());
+    // Back on the first sheet, its figures again.
+    a->gained_focus();
+    QVERIFY2(bar.second.last().contains("Count: 3"), qPrintable(bar.second.join('|')));
+    for (auto* t : {a.get(), b.get()}) t->delete_();
   }
 
   // A selection's figures are computed once the event loop turns, for the column still selected then and over

@@ -1,0 +1,185 @@
+// The readers of files other than delimited ones (JSON, workbooks) and of a pasted block: each column's kind, and
+// the words for a missing value, decided by the counts of every value, and every number's text as the file holds it.
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir + QLatin1Char('/') + name;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
+  f.write(bytes);
+  return path;
+}
+
+DataFramePtr read(const QString& path, QString* warning = nullptr) {
+  auto& eng = Engine::instance();
+  auto out = FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+  if (warning) *warning = out.warning;
+  return DataFrame::from_table(out.table);
+}
+
+// Every cell of column `col`, a missing one as "<missing>".
+QStringList cells(const DataFrame& f, int col) {
+  QStringList out;
+  for (qint64 r = 0; r < f.row_count(); ++r)
+    out << (f.is_null(r, col) ? QStringLiteral("<missing>") : f.value_text(r, col));
+  return out;
+}
+
+QString tag() { return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_"); }
+
+// Records {"id": i, "v": values[i - 1]}, each value written as the JSON text given.
+QByteArray json_records(const QStringList& values) {
+  QByteArray out = "[";
+  for (int i = 0; i < values.size(); ++i)
+    out += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": %2}").arg(i + 1).arg(values[i]).toUtf8();
+  return out + "]";
+}
+
+// `n` ISO dates as JSON strings, the one at `at` (1-based) replaced by `odd` (written as given).
+QStringList dates(int n, int at = 0, const QString& odd = {}) {
+  QStringList out;
+  const QDate first(2024, 1, 1);
+  for (int i = 1; i <= n; ++i)
+    out << (i == at ? odd : QStringLiteral("\"%1\"").arg(first.addDays(i % 400).toString(Qt::ISODate)));
+  return out;
+}
+
+// The cells a read gives of dates(n, at, odd): a date column's (day only), a timestamp column's (midnight), or text.
+QStringList date_cells(int n, int at, const QString& odd_cell, const QString& suffix = {}) {
+  QStringList out;
+  const QDate first(2024, 1, 1);
+  for (int i = 1; i <= n; ++i) out << (i == at ? odd_cell : first.addDays(i % 400).toString(Qt::ISODate) + suffix);
+  return out;
+}
+
+}  // namespace
+
+class TestOtherReaders : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("other_readers")); }
+
+  // A JSON key's values decide its kind by their counts over every record: numbers beside strings, dates beside
+  // one odd string wherever it stands, timestamps written with 'T'.
+  void json_columns_data() {
+    QTest::addColumn<QStringList>("values");  // the JSON texts of "v", record by record
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("note");  // after the file's name; "" for none
+    const QString ts = QStringLiteral("datetime64[ns]"), d = ts, o = QStringLiteral("object");
+    QTest::newRow("a whole number and a code") << QStringList{"7", "\"007\""} << o << QStringList{"7", "007"}
+                                               << "the column \"v\" holds number values and other text (\"007\") and "
+                                                  "was kept as text: record 2";
+    QTest::newRow("a float and n/a") << QStringList{"1.5", "\"n/a\""} << "float64" << QStringList{"1.5", "<missing>"}
+                                     << "the number column \"v\" holds \"n/a\" for a missing value, read as missing: "
+                                        "record 2";
+    QTest::newRow("whole numbers, NA and an empty string")
+        << QStringList{"\"NA\"", "3", "\"\"", "-4"} << "int64" << QStringList{"<missing>", "3", "<missing>", "-4"}
+        << "the number column \"v\" holds \"NA\", \"\" for a missing value, read as missing: records 1, 3";
+    QTest::newRow("numbers and words") << QStringList{"1", "\"abc\"", "2.5", "\"x y\""} << o
+                                       << QStringList{"1", "abc", "2.5", "x y"}
+                                       << "the column \"v\" holds number values and other text (\"abc\", \"x y\") "
+                                          "and was kept as text: records 2, 4";
+    for (const auto& [rows, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+      const QString where = QStringLiteral(" at record %1 of %2").arg(at).arg(rows);
+      QTest::newRow(qPrintable("a timestamp among dates" + where))
+          << dates(rows, at, "\"2024-01-01 10:00:00\"") << ts
+          << date_cells(rows, at, "2024-01-01 10:00:00", " 00:00:00")
+          << "the column \"v\" holds dates and dates with a time of day and was read as date and time";
+      QTest::newRow(qPrintable("n/a among dates" + where))
+          << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
+          << QStringLiteral("the date column \"v\" holds \"n/a\" for a missing value, read as missing: record %1")
+                 .arg(at);
+      QTest::newRow(qPrintable("a date and text" + where))
+          << dates(rows, at, "\"2024-01-01 x\"") << o << date_cells(rows, at, "2024-01-01 x")
+          << QStringLiteral(
+                 "the column \"v\" holds date values and other text (\"2024-01-01 x\") and was kept as text: "
+                 "record %1")
+                 .arg(at);
+      QTest::newRow(qPrintable("Infinity among dates" + where))
+          << dates(rows, at, "\"Infinity\"") << o << date_cells(rows, at, "Infinity")
+          << QStringLiteral(
+                 "the column \"v\" holds date values and other text (\"Infinity\") and was kept as text: record %1")
+                 .arg(at);
+    }
+    QTest::newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
+    QTest::newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
+                                       << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";
+    QTest::newRow("timestamps with T and microseconds")
+        << QStringList{"\"2024-01-02T03:04:05.123456\"", "null", "\"2024-01-02T03:04:05.000001\""} << ts
+        << QStringList{"2024-01-02 03:04:05.123456", "<missing>", "2024-01-02 03:04:05.000001"} << "";
+    QTest::newRow("dates") << QStringList{"\"2024-01-02\"", "\"2024-12-31\""} << d
+                           << QStringList{"2024-01-02", "2024-12-31"} << "";
+    QTest::newRow("true, false and null")
+        << QStringList{"true", "\"null\"", "false"} << "bool" << QStringList{"True", "<missing>", "False"}
+        << "the true/false column \"v\" holds \"null\" for a missing value, read "
+           "as missing: record 2";
+    QTest::newRow("true and a word") << QStringList{"true", "\"yes\""} << "object" << QStringList{"true", "yes"}
+                                     << "the column \"v\" holds true/false values and other text (\"yes\") and was "
+                                        "kept as text: record 2";
+    QTest::newRow("a text of digits and dates stays text")
+        << QStringList{"\"Ann\"", "\"2024-01-02\"", "\"Bob\""} << o << QStringList{"Ann", "2024-01-02", "Bob"} << "";
+  }
+  void json_columns() {
+    QFETCH(QStringList, values);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, note);
+    QString warning;
+    auto f = read(write_file(dir_, tag() + ".json", json_records(values)), &warning);
+    QCOMPARE(f->columns(), (QStringList{"id", "v"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(f->row_count(), qint64(values.size()));
+    const QStringList got = cells(*f, 1);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+      if (got[i] != texts[i])
+        QFAIL(qPrintable(QStringLiteral("record %1: %2, not %3").arg(i + 1).arg(got[i], texts[i])));
+    QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".json: " + note + ".");
+  }
+
+  // A column of numbers and strings exports its values, not their JSON texts.
+  void json_numbers_and_strings_export_their_values() {
+    auto f = read(write_file(dir_, "codes.json", "[{\"z\": 7}, {\"z\": \"007\"}, {\"z\": \"a \\\"b\\\"\"}]"));
+    const QString out = dir_ + "/codes_out.csv";
+    Exporter::write_csv(*f, out);
+    QFile in(out);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), QByteArray("z\n7\n007\n\"a \"\"b\"\"\"\n"));
+  }
+
+  // The application's own JSON export reopens as it was: the same columns, types and cells.
+  void json_export_reopens_as_it_was() {
+    const QByteArray csv =
+        "id,x,name,day,at,flag\n"
+        "1,1.5,Ann,2024-01-02,2024-01-02 03:04:05.123456,true\n"
+        "2,,n/a,2024-12-31,2024-12-31 23:59:59,false\n"
+        "3,-2.25,\"a, b\",,2024-06-01 00:00:00,\n";
+    auto f = read(write_file(dir_, "sheet.csv", csv));
+    QCOMPARE(f->value_type_names(),
+             (QStringList{"int64", "float64", "object", "datetime64[ns]", "datetime64[ns]", "bool"}));
+    const QString json = dir_ + "/sheet_out.json";
+    Exporter::write_json(*f, json);
+    QString warning;
+    auto back = read(json, &warning);
+    QCOMPARE(back->columns(), f->columns());
+    QCOMPARE(back->value_type_names(), f->value_type_names());
+    for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));
+    QCOMPARE(warning, QString());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestOtherReaders)
+#include "tst_other_readers.moc"

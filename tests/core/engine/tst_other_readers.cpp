@@ -63,6 +63,35 @@ QStringList date_cells(int n, int at, const QString& odd_cell, const QString& su
   return out;
 }
 
+const QByteArray NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A workbook of one sheet: header "id", "v"; row i holds id i and, in "v", a number cell whose XML holds
+// numbers[i] as written, then a text cell for each of `texts`.
+QString numbers_workbook(const QString& path, const QStringList& numbers, const QStringList& texts) {
+  QByteArray rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c>"
+      "<c r=\"B1\" t=\"inlineStr\"><is><t>v</t></is></c></row>";
+  const QStringList all = numbers + texts;
+  for (int i = 0; i < all.size(); ++i) {
+    const QByteArray r = QByteArray::number(i + 2);
+    const QByteArray v = i < numbers.size()
+                             ? "<c r=\"B" + r + "\"><v>" + all[i].toUtf8() + "</v></c>"
+                             : "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + all[i].toUtf8() + "</t></is></c>";
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + QByteArray::number(i + 1) + "</v></c>" + v + "</row>";
+  }
+  tavrix_test::write_zip(
+      path, {{"xl/workbook.xml", "<workbook xmlns=\"" + NS + "\" xmlns:r=\"" + REL +
+                                     "\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+              "Id=\"rId1\" Type=\"" +
+                  REL + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {"xl/worksheets/sheet1.xml",
+              "<worksheet xmlns=\"" + NS + "\"><sheetData>" + rows + "</sheetData></worksheet>"}});
+  return path;
+}
+
 }  // namespace
 
 class TestOtherReaders : public QObject {
@@ -178,6 +207,46 @@ class TestOtherReaders : public QObject {
     QCOMPARE(back->value_type_names(), f->value_type_names());
     for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));
     QCOMPARE(warning, QString());
+  }
+  // A number cell's text is the one its XML holds, by the number rule, with the notes of a delimited file.
+  void workbook_number_cells_data() {
+    QTest::addColumn<QStringList>("numbers");  // the <v> texts of number cells
+    QTest::addColumn<QStringList>("texts");    // text cells after them
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");
+    const QString o = QStringLiteral("object");
+    QTest::newRow("a whole number with an exponent beside text")
+        << QStringList{"6.21997647042339e+16", "7"} << QStringList{"x"} << o
+        << QStringList{"62199764704233900", "7", "x"} << "";
+    QTest::newRow("a whole number with an exponent in an integer column")
+        << QStringList{"1.234567890123457e+17", "7"} << QStringList{} << "int64"
+        << QStringList{"123456789012345700", "7"} << "";
+    QTest::newRow("2.5e-324") << QStringList{"2.5e-324", "1.5"} << QStringList{} << o << QStringList{"2.5e-324", "1.5"}
+                              << "the column \"v\" holds numbers of more digits than a float keeps that no exact "
+                                 "decimal of up to 38 digits holds, and was kept as text so that every digit stays";
+    QTest::newRow("1e400") << QStringList{"1e400", "1.5"} << QStringList{} << o << QStringList{"1e400", "1.5"}
+                           << "the column \"v\" holds numbers beyond the range of a float (\"1e400\") and was kept "
+                              "as text";
+    QTest::newRow("a 20-digit whole number")
+        << QStringList{"12345678901234567890", "7"} << QStringList{} << o << QStringList{"12345678901234567890", "7"}
+        << "the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
+           "stays exact";
+    QTest::newRow("short numbers") << QStringList{"1.5", "-2"} << QStringList{} << "float64"
+                                   << QStringList{"1.5", "-2.0"} << "";
+  }
+  void workbook_number_cells() {
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, type);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    QString warning;
+    auto f = read(numbers_workbook(dir_ + "/" + tag() + ".xlsx", numbers, texts), &warning);
+    QCOMPARE(f->columns(), (QStringList{"id", "v"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(::cells(*f, 1), cells);
+    QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".xlsx: " + note + ".");
   }
 };
 

@@ -7,6 +7,7 @@
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/pasted_text.h"
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
@@ -247,6 +248,34 @@ class TestOtherReaders : public QObject {
     QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
     QCOMPARE(::cells(*f, 1), cells);
     QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".xlsx: " + note + ".");
+  }
+  // A pasted block's decimal commas are read by the column's counts, as a ';' file's are.
+  void pasted_decimal_commas_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("cells");  // of the last column
+    QTest::addColumn<QString>("note");
+    QTest::newRow("decimal commas") << "v\n0,1\n2,5\n1.234,5\n"
+                                    << QStringList{"float64"} << QStringList{"0.1", "2.5", "1234.5"}
+                                    << "The column \"v\" was read as numbers written with a decimal comma.";
+    QTest::newRow("beside an id") << "id\tv\n1\t-0,5\n2\t\n3\t10\n"
+                                  << QStringList{"int64", "float64"} << QStringList{"-0.5", "<missing>", "10.0"}
+                                  << "The column \"v\" was read as numbers written with a decimal comma.";
+    QTest::newRow("commas between thousands stay text")
+        << "v\n1,234\n12,500\n"
+        << QStringList{"object"} << QStringList{"1,234", "12,500"} << "";
+    QTest::newRow("words stay text") << "v\n0,1\nabc\n" << QStringList{"object"} << QStringList{"0,1", "abc"} << "";
+  }
+  void pasted_decimal_commas() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    QString notes;
+    auto f = read_pasted_text(text, &notes);
+    QCOMPARE(f->value_type_names(), types);
+    QCOMPARE(::cells(*f, int(types.size()) - 1), cells);
+    QCOMPARE(notes, note);
   }
 };
 

@@ -32,6 +32,25 @@ namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
 
+// Whether `t` is a timestamp followed by a UTC offset ("Z", "+02:00", "-0530"), as the exporter writes a zoned one.
+bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
+  if (t.size() < 17 || t[4] != '-') return false;
+  qsizetype n = t.size();
+  if (n > 0 && t[n - 1] == 'Z') {
+    --n;
+  } else {
+    const qsizetype sign = std::max(t.lastIndexOf('+'), t.lastIndexOf('-'));
+    if (sign < 11) return false;
+    QByteArray offset = t.mid(sign + 1);
+    offset.replace(':', "");
+    if ((offset.size() != 2 && offset.size() != 4) ||
+        !std::all_of(offset.begin(), offset.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    n = sign;
+  }
+  return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
+}
+
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
   // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
@@ -47,6 +66,7 @@ struct KeyStats {
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
   unsigned forms = 0;
+  qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
   qint64 first_number = 0;
   QList<qint64> odd_records, missing_records, text_records;
   QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
@@ -59,6 +79,10 @@ struct KeyStats {
     }
     ColumnValues::Detail detail;
     ColumnValues::Kind k = whole ? ColumnValues::kind_of(text.constData(), text.size(), detail) : ColumnValues::OTHER;
+    if (k == ColumnValues::OTHER && zoned_timestamp(text, detail)) {
+      k = ColumnValues::TIMESTAMP;
+      ++zoned;
+    }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
     // The words for a missing value as the delimited reader has them (any case, blanks around).
     if (k == ColumnValues::EMPTY ||
@@ -474,6 +498,9 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
     if (dates + stamps <= odd) return {};
     return kept(kind, st.odd_texts, st.odd_records, odd);
   }
+  // Instants (with a UTC offset) beside local dates or times are no one kind.
+  if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
+  if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
   if (dates > 0 && stamps > 0)
     notes << QStringLiteral("the column \"%1\" holds dates and dates with a time of day and was read as date and time")
                  .arg(name);

@@ -151,6 +151,18 @@ class TestOtherReaders : public QObject {
     QTest::newRow("timestamps with T and microseconds")
         << QStringList{"\"2024-01-02T03:04:05.123456\"", "null", "\"2024-01-02T03:04:05.000001\""} << ts
         << QStringList{"2024-01-02 03:04:05.123456", "<missing>", "2024-01-02 03:04:05.000001"} << "";
+    QTest::newRow("timestamps with a UTC offset")
+        << QStringList{"\"2024-01-02T01:04:05+00:00\"", "\"2024-06-01T00:00:00Z\"", "\"2024-01-02T03:04:05+02:00\"",
+                       "\"n/a\""}
+        << "datetime64[ns, UTC]"
+        << QStringList{"2024-01-02 01:04:05+00:00", "2024-06-01 00:00:00+00:00", "2024-01-02 01:04:05+00:00",
+                       "<missing>"}
+        << "the date and time column \"v\" holds \"n/a\" for a missing value, read as missing: record 4";
+    QTest::newRow("timestamps with and without a UTC offset")
+        << QStringList{"\"2024-01-02T01:04:05+00:00\"", "\"2024-06-01T00:00:00\""} << o
+        << QStringList{"2024-01-02T01:04:05+00:00", "2024-06-01T00:00:00"}
+        << "the column \"v\" holds date and time values and other text (\"2024-01-02T01:04:05+00:00\", "
+           "\"2024-06-01T00:00:00\") and was kept as text: records 1, 2";
     QTest::newRow("dates") << QStringList{"\"2024-01-02\"", "\"2024-12-31\""} << d
                            << QStringList{"2024-01-02", "2024-12-31"} << "";
     QTest::newRow("true, false and null")
@@ -193,13 +205,13 @@ class TestOtherReaders : public QObject {
   // The application's own JSON export reopens as it was: the same columns, types and cells.
   void json_export_reopens_as_it_was() {
     const QByteArray csv =
-        "id,x,name,day,at,flag\n"
-        "1,1.5,Ann,2024-01-02,2024-01-02 03:04:05.123456,true\n"
-        "2,,n/a,2024-12-31,2024-12-31 23:59:59,false\n"
-        "3,-2.25,\"a, b\",,2024-06-01 00:00:00,\n";
+        "id,x,name,day,at,flag,instant\n"
+        "1,1.5,Ann,2024-01-02,2024-01-02 03:04:05.123456,true,2024-01-02 03:04:05+02:00\n"
+        "2,,n/a,2024-12-31,2024-12-31 23:59:59,false,\n"
+        "3,-2.25,\"a, b\",,2024-06-01 00:00:00,,2024-06-01 00:00:00+00:00\n";
     auto f = read(write_file(dir_, "sheet.csv", csv));
-    QCOMPARE(f->value_type_names(),
-             (QStringList{"int64", "float64", "object", "datetime64[ns]", "datetime64[ns]", "bool"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "float64", "object", "datetime64[ns]", "datetime64[ns]",
+                                                 "bool", "datetime64[ns, UTC]"}));
     const QString json = dir_ + "/sheet_out.json";
     Exporter::write_json(*f, json);
     QString warning;

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,16 @@ namespace tavrixcore::engine {
 namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
+
+// Whether `t` is a UUID in its usual text (8-4-4-4-12 hexadecimal digits).
+bool uuid_text(const QByteArray& t) {
+  if (t.size() != 36) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+  }
+  return true;
+}
 
 // Whether `t` is a timestamp followed by a UTC offset ("Z", "+02:00", "-0530"), as the exporter writes a zoned one.
 bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
@@ -67,6 +78,7 @@ struct KeyStats {
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
   unsigned forms = 0;
   qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
+  qint64 uuids = 0;  // OTHER strings that are UUIDs
   qint64 first_number = 0;
   QList<qint64> odd_records, missing_records, text_records;
   QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
@@ -82,6 +94,8 @@ struct KeyStats {
     if (k == ColumnValues::OTHER && zoned_timestamp(text, detail)) {
       k = ColumnValues::TIMESTAMP;
       ++zoned;
+    } else if (k == ColumnValues::OTHER && uuid_text(text)) {
+      ++uuids;
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
     // The words for a missing value as the delimited reader has them (any case, blanks around).
@@ -489,6 +503,12 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
     if (texts > 0) return kept(QStringLiteral("true/false"), st.texts, st.text_records, texts);
     return with_missing(QStringLiteral("true/false"), QStringLiteral("CAST(%1 AS BOOLEAN)").arg(q));
   }
+  // Times of day and UUIDs, which the engine's sample would type, by the counts of all.
+  const qint64 times = st.string_kinds[K::TIME];
+  if (times > 0 && times == odd && dates + stamps == 0)
+    return with_missing(QStringLiteral("time"), QStringLiteral("CAST(%1 AS TIME)").arg(q));
+  if (st.uuids > 0 && st.uuids == odd && dates + stamps == 0)
+    return with_missing(QStringLiteral("UUID"), QStringLiteral("CAST(%1 AS UUID)").arg(q));
   // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank.
   const unsigned iso = K::DASH | K::YEAR_FIRST;
   const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;

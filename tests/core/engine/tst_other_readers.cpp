@@ -163,6 +163,21 @@ class TestOtherReaders : public QObject {
         << QStringList{"2024-01-02T01:04:05+00:00", "2024-06-01T00:00:00"}
         << "the column \"v\" holds date and time values and other text (\"2024-01-02T01:04:05+00:00\", "
            "\"2024-06-01T00:00:00\") and was kept as text: records 1, 2";
+    QTest::newRow("times of day") << QStringList{"\"10:00:00\"", "\"-\"", "\"23:59:59.5\""} << o
+                                  << QStringList{"10:00:00", "<missing>", "23:59:59.5"}
+                                  << "the time column \"v\" holds \"-\" for a missing value, read as missing: record 2";
+    QTest::newRow("UUIDs") << QStringList{"\"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\"", "null",
+                                          "\"B0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A12\""}
+                           << o
+                           << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "<missing>",
+                                          "b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12"}
+                           << "";
+    QTest::newRow("a UUID and a word") << QStringList{"\"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\"", "\"none yet\""} << o
+                                       << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "none yet"} << "";
+    QTest::newRow("an impossible day among dates")
+        << QStringList{"\"2024-02-28\"", "\"2024-02-30\"", "\"2024-03-01\""} << o
+        << QStringList{"2024-02-28", "2024-02-30", "2024-03-01"}
+        << "the column \"v\" holds date values and other text (\"2024-02-30\") and was kept as text: record 2";
     QTest::newRow("dates") << QStringList{"\"2024-01-02\"", "\"2024-12-31\""} << d
                            << QStringList{"2024-01-02", "2024-12-31"} << "";
     QTest::newRow("true, false and null")

@@ -174,6 +174,20 @@ class TestOtherReaders : public QObject {
                            << "";
     QTest::newRow("a UUID and a word") << QStringList{"\"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\"", "\"none yet\""} << o
                                        << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "none yet"} << "";
+    {
+      // An odd value far past the engine's sample of UUIDs and of times.
+      QStringList uuids, uuid_cells, times, time_cells;
+      for (int i = 1; i <= 30000; ++i) {
+        const QString u = QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-%1").arg(i, 12, 10, QLatin1Char('0'));
+        const QString t = QTime(0, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss"));
+        uuids << (i == 25000 ? QStringLiteral("\"none yet\"") : "\"" + u + "\"");
+        uuid_cells << (i == 25000 ? QStringLiteral("none yet") : u);
+        times << (i == 25000 ? QStringLiteral("\"soon\"") : "\"" + t + "\"");
+        time_cells << (i == 25000 ? QStringLiteral("soon") : t);
+      }
+      QTest::newRow("a word among UUIDs at record 25000 of 30000") << uuids << o << uuid_cells << "";
+      QTest::newRow("a word among times at record 25000 of 30000") << times << o << time_cells << "";
+    }
     QTest::newRow("an impossible day among dates")
         << QStringList{"\"2024-02-28\"", "\"2024-02-30\"", "\"2024-03-01\""} << o
         << QStringList{"2024-02-28", "2024-02-30", "2024-03-01"}

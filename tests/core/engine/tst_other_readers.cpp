@@ -221,6 +221,22 @@ class TestOtherReaders : public QObject {
     QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".json: " + note + ".");
   }
 
+  // A file of one object of arrays is read by the same counts, one array a column.
+  void json_object_of_arrays() {
+    QString warning;
+    auto f = read(
+        write_file(dir_, "arrays.json", R"({"z": [7, "007", 12], "d": ["2024-01-01", "n/a", "2024-01-03T10:00:00"]})"),
+        &warning);
+    QCOMPARE(f->value_type_names(), (QStringList{"object", "datetime64[ns]"}));
+    QCOMPARE(cells(*f, 0), (QStringList{"7", "007", "12"}));
+    QCOMPARE(cells(*f, 1), (QStringList{"2024-01-01 00:00:00", "<missing>", "2024-01-03 10:00:00"}));
+    QCOMPARE(warning,
+             QString("arrays.json: the column \"z\" holds number values and other text (\"007\") and was kept as text: "
+                     "record 2; the column \"d\" holds dates and dates with a time of day and was read as date and "
+                     "time; the date and time column \"d\" holds \"n/a\" for a missing value, read as missing: record "
+                     "2; the file is one object of arrays: each array was read as a column."));
+  }
+
   // A column of numbers and strings exports its values, not their JSON texts.
   void json_numbers_and_strings_export_their_values() {
     auto f = read(write_file(dir_, "codes.json", "[{\"z\": 7}, {\"z\": \"007\"}, {\"z\": \"a \\\"b\\\"\"}]"));

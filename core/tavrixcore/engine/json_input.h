@@ -14,9 +14,12 @@ class DbConnection;
 // and reads a file with a byte-order mark as one text. One pass finds, for each key of the records (an array of
 // objects, or objects one after another), what its numbers need; the keys whose numbers a double or a 64-bit
 // integer would change are read from a copy that holds those numbers as their text, and are typed by the rule of
-// delimited files: exact integers to 64 bits (unsigned too), exact decimals to 38 digits, text beyond. A file whose
-// top is one object of arrays is read by its columns, one array each. The copy (also made to drop a byte-order
-// mark) lives as long as this object.
+// delimited files: exact integers to 64 bits (unsigned too), exact decimals to 38 digits, text beyond. The keys
+// holding strings are typed by the kinds of every one of their values, as the delimited reader tells them (not by
+// the engine's sample): numbers beside words for a missing value, ISO dates and timestamps (with 'T' or a UTC offset
+// too), times of day, UUIDs, true and false, each with those words read as missing and named; any other mix is text,
+// each value as written (numbers and true/false quoted in the copy). A file whose top is one object of arrays is
+// read by its columns, one array each. The copy (also made to drop a byte-order mark) lives as long as this object.
 class JsonInput {
  public:
   explicit JsonInput(const QString& path);

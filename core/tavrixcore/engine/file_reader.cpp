@@ -562,7 +562,7 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
       return o;
     }
     const QString from =
-        kind == Kind::JSON ? json->from_sql(lit) : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
+        kind == Kind::JSON ? json->from_sql(con, lit) : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);
     if (kind == Kind::PARQUET && !o.total_rows)
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));

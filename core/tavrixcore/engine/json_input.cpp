@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -13,9 +15,15 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_scan_types.h"
+#include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/util/number_text.h"
 #include "tavrixcore/util/safe_write.h"
 
@@ -24,6 +32,35 @@ namespace tavrixcore::engine {
 namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
+
+// Whether `t` is a UUID in its usual text (8-4-4-4-12 hexadecimal digits).
+bool uuid_text(const QByteArray& t) {
+  if (t.size() != 36) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+  }
+  return true;
+}
+
+// Whether `t` is a timestamp followed by a UTC offset ("Z", "+02:00", "-0530"), as the exporter writes a zoned one.
+bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
+  if (t.size() < 17 || t[4] != '-') return false;
+  qsizetype n = t.size();
+  if (n > 0 && t[n - 1] == 'Z') {
+    --n;
+  } else {
+    const qsizetype sign = std::max(t.lastIndexOf('+'), t.lastIndexOf('-'));
+    if (sign < 11) return false;
+    QByteArray offset = t.mid(sign + 1);
+    offset.replace(':', "");
+    if ((offset.size() != 2 && offset.size() != 4) ||
+        !std::all_of(offset.begin(), offset.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    n = sign;
+  }
+  return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
+}
 
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
@@ -34,8 +71,60 @@ struct KeyStats {
   NumberTally tally;
   std::string beyond_example;  // the first number beyond a double's range
   qint64 elements = 0;
+  // true and false; objects and arrays
+  bool booleans = false, nested = false;
+  // The strings by the delimited reader's kinds of a value (ColumnValues::Kind), the Form bits of their dates and
+  // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
+  std::array<qint64, ColumnValues::KINDS> string_kinds{};
+  unsigned forms = 0;
+  qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
+  qint64 uuids = 0;  // OTHER strings that are UUIDs
+  qint64 first_number = 0;
+  QList<qint64> odd_records, missing_records, text_records;
+  QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
 
-  void see_number(std::string_view t) {
+  void see_string(const std::string& raw, bool whole, qint64 record) {
+    QByteArray text = QByteArray::fromRawData(raw.data(), qsizetype(raw.size()));
+    if (text.contains('\\')) {
+      const QJsonDocument d = QJsonDocument::fromJson("[\"" + text + "\"]");
+      if (d.isArray()) text = d.array().at(0).toString().toUtf8();
+    }
+    ColumnValues::Detail detail;
+    ColumnValues::Kind k = whole ? ColumnValues::kind_of(text.constData(), text.size(), detail) : ColumnValues::OTHER;
+    if (k == ColumnValues::OTHER && zoned_timestamp(text, detail)) {
+      k = ColumnValues::TIMESTAMP;
+      ++zoned;
+    } else if (k == ColumnValues::OTHER && uuid_text(text)) {
+      ++uuids;
+    }
+    if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
+    // The words for a missing value as the delimited reader has them (any case, blanks around).
+    if (k == ColumnValues::EMPTY ||
+        ((k == ColumnValues::MISSING_WORD || k == ColumnValues::OTHER) && text.size() <= 8 && missing_marker(text))) {
+      k = ColumnValues::MISSING_WORD;
+      if (missing_records.size() < ColumnValues::FIRST_LINES) missing_records << record;
+      const QString w = QString::fromUtf8(text);
+      if (missing_words.size() < ColumnValues::FIRST_LINES && !missing_words.contains(w)) missing_words << w;
+    } else {
+      const bool odd = k != ColumnValues::DATE && k != ColumnValues::TIMESTAMP;
+      if (text_records.size() < ColumnValues::FIRST_LINES) text_records << record;
+      if (odd && odd_records.size() < ColumnValues::FIRST_LINES) odd_records << record;
+      if (texts.size() < 3 || (odd && odd_texts.size() < 3)) {
+        const QString t = QString::fromUtf8(text) + (whole ? QString() : QStringLiteral("..."));
+        if (texts.size() < 3 && !texts.contains(t)) texts << t;
+        if (odd && odd_texts.size() < 3 && !odd_texts.contains(t)) odd_texts << t;
+      }
+    }
+    ++string_kinds[k];
+  }
+  qint64 strings_of(std::initializer_list<ColumnValues::Kind> kinds) const {
+    qint64 n = 0;
+    for (const auto k : kinds) n += string_kinds[k];
+    return n;
+  }
+
+  void see_number(std::string_view t, qint64 record) {
+    if (!numbers) first_number = record;
     numbers = true;
     if (t == "NaN" || t == "Infinity" || t == "-Infinity") {
       tally.add(NumberText::Kind::SPECIAL, 0, 0);
@@ -69,10 +158,12 @@ struct KeyStats {
     return c != NumberTally::Column::FLOAT && c != NumberTally::Column::INTEGER;
   }
   // The engine type of the key's numbers read as text; "" to keep the text.
-  QString exact_type() const {
-    if (strings) return {};
+  QString exact_type() const { return strings ? QString() : number_type(); }
+  // The engine type that holds the key's numbers as written ("" for none), read from their text.
+  QString number_type() const {
     using Column = NumberTally::Column;
     const Column c = tally.column();
+    if (!special_texts && c == Column::FLOAT) return QStringLiteral("DOUBLE");
     if (special_texts) return c == Column::FLOAT || c == Column::INTEGER ? QStringLiteral("DOUBLE") : QString();
     if (c == Column::INTEGER) return QStringLiteral("BIGINT");
     if (c == Column::WIDE_INTEGER && !negative && !beyond_uint64) return QStringLiteral("UBIGINT");
@@ -155,17 +246,20 @@ class Scanner {
   // A value begins (`c` its first byte) at the current place.
   void value_starts(char c) {
     if (stack_.empty() && top_values++ == 0) top_object = c == '{';
+    if (c == '{' && (stack_.empty() || stack_ == "[")) ++records_;
     if (place_ == Place::RECORD && stack_.size() == 1 && c != '[') top_all_arrays = false;
     KeyStats* s = stats_here();
     if (!s) return;
     if (place_ == Place::COLUMN) ++s->elements;
+    value_record_ = place_ == Place::COLUMN ? s->elements : records_;
     if (c == '"') {
       capturing_value_ = true;
       value_raw_.clear();
       value_place_ = place_;
       value_key_ = key_;
-    } else if (c == '{' || c == '[')
-      s->others = true;
+    } else if (c == '{' || c == '[') {
+      s->others = s->nested = true;
+    }
   }
 
   qint64 string_part(const char* p, qint64 i, qint64 n) {
@@ -182,18 +276,22 @@ class Scanner {
     }
     put(p + start, i - start);
     if (capturing_) key_raw_.append(p + start, size_t(i - start));
-    if (capturing_value_ && value_raw_.size() < 12)
-      value_raw_.append(p + start, size_t(std::min<qint64>(i - start, 12)));
+    if (capturing_value_ && value_raw_.size() <= KEPT_STRING)
+      value_raw_.append(p + start, size_t(std::min<qint64>(i - start, KEPT_STRING + 1)));
     if (i == n) return i;
     put('"');
     in_string_ = false;
     if (capturing_value_) {
       capturing_value_ = false;
       KeyStats& st = (value_place_ == Place::RECORD ? record_stats : column_stats)[size_t(value_key_)];
-      if (value_raw_ == "nan" || value_raw_ == "inf" || value_raw_ == "-inf")
+      if (value_raw_ == "nan" || value_raw_ == "inf" || value_raw_ == "-inf") {
         st.special_texts = true;
-      else
+      } else {
         st.strings = true;
+        const bool whole = value_raw_.size() <= KEPT_STRING;
+        if (!whole) value_raw_.resize(KEPT_STRING);
+        st.see_string(value_raw_, whole, value_record_);
+      }
     }
     if (capturing_) {
       capturing_ = false;
@@ -218,7 +316,9 @@ class Scanner {
     if (tok_key_ >= 0) {
       KeyStats& s = (tok_place_ == Place::RECORD ? record_stats : column_stats)[size_t(tok_key_)];
       if (tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity")
-        s.see_number(tok_text_);
+        s.see_number(tok_text_, tok_record_);
+      else if (tok_text_ == "true" || tok_text_ == "false")
+        s.others = s.booleans = true;
       else if (tok_text_ != "null")
         s.others = true;
     }
@@ -299,8 +399,9 @@ class Scanner {
     tok_text_ += c;
     tok_place_ = place_;
     tok_key_ = place_ == Place::OTHER ? -1 : key_;
+    tok_record_ = value_record_;
     quoting_ = out_ && tok_place_ == quote_place_ && tok_key_ >= 0 && quote_[size_t(tok_key_)] &&
-               (number || c == 'N' || c == 'I');
+               (number || c == 'N' || c == 'I' || c == 't' || c == 'f');
     if (quoting_) put('"');
     put(c);
   }
@@ -311,7 +412,12 @@ class Scanner {
   bool in_string_ = false, escaped_ = false, expect_key_ = false, capturing_ = false;
   std::string key_raw_;
   int key_ = -1;
-  bool capturing_value_ = false;  // a text value of a key: "nan", "inf" and "-inf" are told apart
+  // The longest string whose kind is told: longer ones are other text.
+  static constexpr size_t KEPT_STRING = 64;
+  qint64 records_ = 0;       // the records begun so far
+  qint64 value_record_ = 0;  // the record (or the column's element) of the value begun last
+  qint64 tok_record_ = 0;
+  bool capturing_value_ = false;  // a text value of a key, its kind told
   std::string value_raw_;
   Place value_place_ = Place::OTHER;
   int value_key_ = -1;
@@ -342,6 +448,86 @@ void scan(const QString& path, Scanner& s, Each each) {
   s.finish();
 }
 
+// "record 4", "records 4, 9 and 3 more".
+QString records_text(const QList<qint64>& records, qint64 total) {
+  QStringList shown;
+  for (const qint64 r : records) shown << QString::number(r);
+  QString text =
+      (total == 1 ? QStringLiteral("record ") : QStringLiteral("records ")) + shown.join(QStringLiteral(", "));
+  if (total > shown.size()) text += QStringLiteral(" and %1 more").arg(total - shown.size());
+  return text;
+}
+
+// How a key whose values hold strings is read, by the kinds of every one of its values: a number column whose
+// strings are words for a missing value, a date or date-and-time column of ISO strings (and such words), or text,
+// each value as written. Every such key is read as text (its numbers and true/false quoted in the copy); returns
+// the value of a typed one, empty for text. Its notes go to `notes`.
+QString strings_read(const QString& name, const KeyStats& st, QStringList& notes) {
+  using K = ColumnValues;
+  const QString q = quote_identifier(name);
+  const qint64 missing = st.string_kinds[K::MISSING_WORD];
+  const qint64 dates = st.string_kinds[K::DATE], stamps = st.string_kinds[K::TIMESTAMP];
+  const qint64 odd = st.strings_of(
+      {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::TIME, K::OTHER, K::EMPTY});
+  QStringList words, quoted;
+  for (const QString& w : st.missing_words) {
+    const QString lower = quote_literal(w.trimmed().toLower());
+    if (!words.contains(lower)) words << lower;
+    quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+  }
+  const auto with_missing = [&](const QString& kind, const QString& value) {
+    if (missing == 0) return value;
+    notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
+                 .arg(kind, name, quoted.join(QStringLiteral(", ")), records_text(st.missing_records, missing));
+    return QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
+        .arg(q, words.join(QStringLiteral(", ")), value);
+  };
+  const auto kept = [&](const QString& kind, const QStringList& values, const QList<qint64>& records, qint64 n) {
+    notes << delimited::kept_as_text_note(name, kind, values, records_text(records, n));
+    return QString();
+  };
+  const qint64 texts = dates + stamps + odd;
+  if (st.numbers || st.special_texts) {
+    if (texts > 0 || st.booleans) {
+      if (texts == 0) return kept(QStringLiteral("number"), {QStringLiteral("true/false")}, {st.first_number}, 1);
+      return kept(QStringLiteral("number"), st.texts, st.text_records, texts);
+    }
+    const QString type = st.number_type();
+    if (type.isEmpty()) return kept(QStringLiteral("number"), st.missing_words, st.missing_records, missing);
+    const QString value = type.startsWith(QLatin1String("DECIMAL"))
+                              ? QStringLiteral("CAST(tvx_number_plain(%1, '.') AS %2)").arg(q, type)
+                              : QStringLiteral("CAST(%1 AS %2)").arg(q, type);
+    return with_missing(QStringLiteral("number"), value);
+  }
+  if (st.booleans) {
+    if (texts > 0) return kept(QStringLiteral("true/false"), st.texts, st.text_records, texts);
+    return with_missing(QStringLiteral("true/false"), QStringLiteral("CAST(%1 AS BOOLEAN)").arg(q));
+  }
+  // Times of day and UUIDs, which the engine's sample would type, by the counts of all.
+  const qint64 times = st.string_kinds[K::TIME];
+  if (times > 0 && times == odd && dates + stamps == 0)
+    return with_missing(QStringLiteral("time"), QStringLiteral("CAST(%1 AS TIME)").arg(q));
+  if (st.uuids > 0 && st.uuids == odd && dates + stamps == 0)
+    return with_missing(QStringLiteral("UUID"), QStringLiteral("CAST(%1 AS UUID)").arg(q));
+  // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank.
+  const unsigned iso = K::DASH | K::YEAR_FIRST;
+  const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0) return {};
+  const QString kind = stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date");
+  if (odd > 0) {
+    if (dates + stamps <= odd) return {};
+    return kept(kind, st.odd_texts, st.odd_records, odd);
+  }
+  // Instants (with a UTC offset) beside local dates or times are no one kind.
+  if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
+  if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
+  if (dates > 0 && stamps > 0)
+    notes << QStringLiteral("the column \"%1\" holds dates and dates with a time of day and was read as date and time")
+                 .arg(name);
+  return with_missing(
+      kind, QStringLiteral("CAST(%1 AS %2)").arg(q, stamps > 0 ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATE")));
+}
+
 }  // namespace
 
 JsonInput::JsonInput(const QString& path) : read_path_(path) {
@@ -356,8 +542,17 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   QStringList as_text;
   for (size_t k = 0; k < stats.size(); ++k) {
     const QString name = first.keys[qsizetype(k)];
+    if (stats[k].strings && !stats[k].nested) {
+      const QString value = strings_read(name, stats[k], notes_);
+      if (!value.isEmpty()) cast_items_ << QStringLiteral("%1 AS %2").arg(value, quote_identifier(name));
+      quote[k] = stats[k].numbers || stats[k].booleans || stats[k].special_texts;
+      any_quoted = any_quoted || quote[k];
+      text_keys_ << name;
+      continue;
+    }
     if (!stats[k].needs_exact()) continue;
     quote[k] = any_quoted = true;
+    text_keys_ << name;
     const QString type = stats[k].exact_type();
     const QString q = quote_identifier(name);
     if (type.startsWith(QLatin1String("DECIMAL")))
@@ -408,12 +603,30 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
 
 JsonInput::~JsonInput() = default;
 
-QString JsonInput::from_sql(const QString& path_literal) const {
-  QString from = QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(path_literal);
+QString JsonInput::from_sql(DbConnection& con, const QString& path_literal) const {
+  // Dates and times among strings are told by the counts of every value, not by the engine's sample.
+  QString read =
+      QStringLiteral("read_json_auto(%1, dateformat = 'disabled', timestampformat = 'disabled')").arg(path_literal);
+  if (!text_keys_.isEmpty()) {
+    // The engine still takes strings for dates where every one of its sample is a word its cast reads as a date
+    // ("infinity", "epoch"): the keys of strings are read as text by name, the others as the engine types them.
+    QueryResult r = con.query(QStringLiteral("DESCRIBE SELECT * FROM %1").arg(read));
+    const auto types = result_to_frame(r);
+    QStringList items;
+    for (qint64 i = 0; i < types->row_count(); ++i) {
+      const QString name = types->value_text(i, 0);
+      const QString type = !text_keys_.contains(name) ? types->value_text(i, 1)
+                           : by_columns_              ? QStringLiteral("VARCHAR[]")
+                                                      : QStringLiteral("VARCHAR");
+      items << quote_literal(name) + QStringLiteral(": ") + quote_literal(type);
+    }
+    read = QStringLiteral("read_json(%1, columns = {%2})").arg(path_literal, items.join(QStringLiteral(", ")));
+  }
+  QString from = QStringLiteral("SELECT * FROM %1").arg(read);
   if (by_columns_) {
     QStringList items;
     for (const QString& c : columns_) items << QStringLiteral("unnest(%1) AS %1").arg(quote_identifier(c));
-    from = QStringLiteral("SELECT %1 FROM read_json_auto(%2)").arg(items.join(QStringLiteral(", ")), path_literal);
+    from = QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), read);
   }
   if (cast_items_.isEmpty()) return from;
   return QStringLiteral("SELECT * REPLACE (%1) FROM (%2)").arg(cast_items_.join(QStringLiteral(", ")), from);

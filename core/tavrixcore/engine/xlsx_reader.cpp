@@ -8,9 +8,11 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_numbers.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/frame/value_text.h"
@@ -263,9 +265,9 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   bool ok = false;
   double d = v.toDouble(&ok);
   if (!ok) {
-    // A number beyond a float's range keeps its text.
+    // A number a double does not take (beyond its range, below its smallest) keeps its text.
     const NumberText n = NumberText::of(v);
-    if (n.kind != NumberText::Kind::BEYOND)
+    if (!n.is_number() || n.kind == NumberText::Kind::SPECIAL)
       throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
     d = n.value;
   }
@@ -275,8 +277,10 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   // A cell of a time format below one day is a time of day, as the spreadsheet shows it.
   if (is_date && styles.is_time[static_cast<size_t>(style)] && d >= 0 && d < 1) return Cell{Cell::TIME, d, {}};
   if (is_date) return Cell{Cell::DATE, d, {}, is_day};
-  // A text of at most 15 characters is what its double gives back: only longer ones are kept.
-  return Cell{Cell::NUMBER, d, !ok || v.size() > kShortNumber ? v.trimmed() : QString()};
+  // A text of at most 15 characters is what its double gives back, unless the double is below a normal one's
+  // range: only the others are kept.
+  const bool subnormal = d != 0 && std::fabs(d) < std::numeric_limits<double>::min();
+  return Cell{Cell::NUMBER, d, !ok || subnormal || v.size() > kShortNumber ? v.trimmed() : QString()};
 }
 
 // Reads the <c> element the reader stands on into its row.
@@ -379,10 +383,24 @@ QString cell_digits(const Cell& cell) {
   return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
 }
 
+// A whole number cell's digits as its XML holds them, in positional form ("1.2345e+17" -> "123450000000000000");
+// its double's where the cell keeps no XML text.
+QString whole_digits(const Cell& cell) {
+  if (cell.text.isEmpty()) return cell_digits(cell);
+  std::string plain = NumberText::plain(cell.text.toStdString());
+  if (const size_t point = plain.find('.');
+      point != std::string::npos && plain.find_first_not_of('0', point + 1) == std::string::npos)
+    plain.resize(point);
+  return plain.empty() || plain.find('.') != std::string::npos ? cell_digits(cell) : QString::fromStdString(plain);
+}
+
 // Narrowest type that holds every non-empty cell of column c, number cells typed by the number rule over their XML
 // digits: `decimal_scale` is the scale of an exact decimal column (an OBJECT one), else -1; all_date_day: every
 // cell a date with no time.
-DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale) {
+// `numbers`: the rule's tally of a column of number cells only (none for others); `first_beyond`: its first number
+// beyond a float's range.
+DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale,
+                  std::optional<NumberTally>& numbers, QString& first_beyond) {
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
   bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
   NumberTally tally;
@@ -394,7 +412,9 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
     const Cell& cell = row[c];
     all_num = all_num && cell.kind == Cell::NUMBER;
     if (all_num) {
-      tally.add(NumberText::of(cell_digits(cell)));
+      const NumberText n = NumberText::of(cell_digits(cell));
+      if (n.kind == NumberText::Kind::BEYOND && first_beyond.isEmpty()) first_beyond = cell_digits(cell).left(40);
+      tally.add(n);
       all_whole = all_whole && whole_cell(cell);
     }
     all_bool = all_bool && cell.kind == Cell::BOOL;
@@ -404,6 +424,7 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
   all_date_day = all_date && all_day;
   if (!any) return DType::FLOAT64;  // an empty column reads as all-missing numbers
   if (all_num) {
+    numbers = tally;
     switch (tally.column()) {
       case NumberTally::Column::INTEGER:
         return DType::INT64;
@@ -448,7 +469,7 @@ QString number_cell_text(const Cell& cell, int scale) {
   if (scale >= 0) return QString::fromStdString(NumberText::plain(xml, '.', scale));
   const NumberText n = NumberText::of(xml);
   if (n.kind == NumberText::Kind::WHOLE || n.kind == NumberText::Kind::FLOAT || !n.is_number())
-    return whole_cell(cell) ? QString::number(static_cast<qint64>(cell.num)) : float_text(cell.num);
+    return whole_cell(cell) ? whole_digits(cell) : float_text(cell.num);
   const QString digits = QString::fromStdString(NumberText::plain(xml));
   return digits.isEmpty() ? cell.text : digits;
 }
@@ -457,7 +478,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, in
   switch (t) {
     case DType::INT64: {
       bool ok = false;
-      const qint64 v = cell_digits(cell).toLongLong(&ok);
+      const qint64 v = whole_digits(cell).toLongLong(&ok);
       col.append_int(ok ? v : static_cast<qint64>(cell.num));
       break;
     }
@@ -487,7 +508,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, in
 }  // namespace
 
 std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
-                                                        qint64* sheet_rows, QStringList* renamed) {
+                                                        qint64* sheet_rows, QStringList* renamed, QStringList* notes) {
   if (sheet_rows) *sheet_rows = 0;
   QuaZip zip(path);
   if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
@@ -504,11 +525,22 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   std::vector<Column> cols;
   QSet<QString> used;
   const double epoch_offset = part.date1904 ? EPOCH_1904 : EPOCH_1900;
+  // The number columns kept as text, named as a delimited file's are.
+  delimited::NumberPlan kept;
+  kept.types.resize(qsizetype(ncols));
+  kept.decimal_comma.resize(qsizetype(ncols));
+  kept.thousands.resize(qsizetype(ncols));
   for (size_t c = 0; c < ncols; ++c) {
     const QString name = header_name(rows[0], c, used, renamed);
     bool date_only = false;
     int scale = -1;
-    const DType t = column_type(rows, c, date_only, scale);
+    std::optional<NumberTally> numbers;
+    QString first_beyond;
+    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond);
+    using Kind = NumberTally::Column;
+    if (numbers && (numbers->column() == Kind::WIDE_INTEGER || numbers->column() == Kind::LONG ||
+                    numbers->column() == Kind::BEYOND))
+      delimited::type_by_tally(kept, int(c), name, *numbers, [&] { return first_beyond; });
     Column col(name, t);
     col.set_date_only(date_only);
     col.set_exact_decimal(scale >= 0);
@@ -522,6 +554,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     }
     cols.push_back(std::move(col));
   }
+  if (notes) *notes = kept.notes();
   return DataFrame::from_columns(std::move(cols));
 }
 
@@ -529,8 +562,10 @@ ReadOutcome XlsxReader::read(DbConnection& con, const QString& path, const QStri
                              const SampleSpec& spec) {
   const bool top = spec.technique == SamplingTechnique::TOP && spec.sample_size;
   const bool all = spec.technique == SamplingTechnique::ALL || !spec.sample_size;
-  QStringList renamed;
-  auto frame = read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1, nullptr, &renamed);
+  QStringList renamed, numbers;
+  auto frame =
+      read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1, nullptr, &renamed, &numbers);
+  renamed << numbers;
   const QString note = renamed.isEmpty() ? QString()
                                          : QFileInfo(path).fileName() + QStringLiteral(": ") +
                                                renamed.join(QStringLiteral("; ")) + QLatin1Char('.');

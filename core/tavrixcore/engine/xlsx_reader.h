@@ -15,10 +15,11 @@ class XlsxReader {
   // max_rows < 0 reads every row. Throws Error naming the file on a damaged workbook.
   // sheet_rows, when given, receives the data rows the sheet's dimension declares (0 when it has none).
   // Header names beginning with the reserved prefix are renamed; `renamed`, when given, receives one sentence
-  // per renamed column.
+  // per renamed column; `notes`, when given, one sentence per kind of number column kept as text (as a delimited
+  // file's reader says it).
   static std::shared_ptr<const DataFrame> read_frame(const QString& path, const QString& sheet_name = {},
                                                      qint64 max_rows = -1, qint64* sheet_rows = nullptr,
-                                                     QStringList* renamed = nullptr);
+                                                     QStringList* renamed = nullptr, QStringList* notes = nullptr);
   static ReadOutcome read(DbConnection& con, const QString& path, const QString& table_name, const SampleSpec& spec);
   // True for a number format that shows a date or time (built-in ids 14-22, 45-47, or a custom code with
   // d, m, y, h or s outside quotes and brackets).

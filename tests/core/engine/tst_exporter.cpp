@@ -275,11 +275,9 @@ class TestExporter : public QObject {
         Exporter::write_parquet(*f, p);
       auto back = read_back(p);
       QCOMPARE(back->columns(), mem->columns());
-      // JSON carries timestamps as ISO text, which the JSON reader leaves as text.
-      const QStringList typed = name.endsWith("json") ? QStringList{"id", "price", "name", "ok"} : mem->columns();
-      QCOMPARE(back->select_columns(typed)->dtype_names(), mem->select_columns(typed)->dtype_names());
-      QCOMPARE(back->select_columns(typed)->to_csv(), mem->select_columns(typed)->to_csv());
-      if (name.endsWith("json")) QCOMPARE(back->value_text(0, 3), QStringLiteral("2024-01-02T03:04:05"));
+      // JSON carries timestamps as ISO text with a 'T', which the JSON reader reads as timestamps.
+      QCOMPARE(back->dtype_names(), mem->dtype_names());
+      QCOMPARE(back->to_csv(), mem->to_csv());
     }
   }
 

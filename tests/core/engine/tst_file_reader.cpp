@@ -174,8 +174,13 @@ class TestFileReader : public QObject {
         << QStringList{"1234567890123456789012345678901234567890.5", "1"}
         << "the column \"d\" holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text";
     QTest::newRow("long numbers beside text")
+        << QByteArray(R"([{"v": "abc"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
+        << QStringList{"abc", "12345678901234567890.123"}
+        << "the column \"v\" holds number values and other text (\"abc\") and was kept as text: record 1";
+    QTest::newRow("long numbers beside a word for a missing value")
         << QByteArray(R"([{"v": "n/a"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
-        << QStringList{"n/a", "12345678901234567890.123"} << "";
+        << QStringList{"", "12345678901234567890.123"}
+        << "the number column \"v\" holds \"n/a\" for a missing value, read as missing: record 1";
     QTest::newRow("plain numbers") << QByteArray(R"([{"i": 1, "f": 2.5}, {"i": -3, "f": 1e300}])")
                                    << QStringList{"int64", "float64"} << QStringList{"1|2.5", "-3|1e+300"} << "";
     QTest::newRow("an array of records with a byte-order mark")

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times, ts_periods_until
+from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times, ts_periods_until, undated_note
 from .model_setup import need_sklearn, prepare_features
 from .tvxf import write_tvxf
 from .user_code import UserError
@@ -31,12 +31,14 @@ def series_predict(model, df, horizon):
     import pandas as pd
 
     tcol, target = model["time_col"], model["target"]
-    t = pd.to_datetime(df[tcol], errors="coerce")
+    t_all = pd.to_datetime(df[tcol], errors="coerce")
+    # A row without a date has no place in the series: it takes no part in the fit and gets no fitted value.
+    t = t_all[t_all.notna()]
     m = dict(model["ts"])
     anchor = pd.Timestamp(model["last_time"]) if model.get("last_time") else pd.NaT
     ys = None
     if target in df.columns:
-        y = pd.to_numeric(df[target], errors="coerce").astype("float64")
+        y = pd.to_numeric(df[target], errors="coerce").astype("float64").loc[t.index]
         order = t.sort_values(kind="stable").index
         ys = y.loc[order].reset_index(drop=True)
         valid = ys.dropna().reset_index(drop=True)
@@ -57,7 +59,7 @@ def series_predict(model, df, horizon):
         ahead = dict(zip(pd.DatetimeIndex(times[:gap]).asi8.tolist(), values[:gap]))
         for i in np.flatnonzero(ys.isna().values & (ts_sorted > anchor).values):
             fitted_sorted[i] = ahead.get(ts_sorted.iloc[i].value, fitted_sorted[i])
-        fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
+        fitted = pd.Series(fitted_sorted, index=order).reindex(df.index).values
     else:
         fitted = np.full(len(df), np.nan)
     return fitted, (times[gap:], values[gap:])
@@ -226,8 +228,12 @@ def op_model_predict(args, inputs, folder, frames):
                            "prediction": pd.Series(forecast[1], dtype="float64")})
         write_tvxf(fc, os.path.join(folder, "out_1.tvxf"))
         frames.append("out_1.tvxf")
-    return {"kind": "frame", "value_text": json.dumps({"problem_type": model["problem_type"],
-                                                       "time_col": model.get("time_col")})}
+    meta = {"problem_type": model["problem_type"], "time_col": model.get("time_col")}
+    note = undated_note(model, inputs[0].rename(columns=dict(zip(args.get("columns") or [],
+                                                                  args.get("model_columns") or []))))
+    if model["problem_type"] == "time_series" and note:
+        meta["notes"] = [note]
+    return {"kind": "frame", "value_text": json.dumps(meta)}
 
 
 def op_model_meta(args, inputs, folder, frames):

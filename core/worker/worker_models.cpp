@@ -450,12 +450,15 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
   // An abort ends the trainer's process group.
   const PythonCancelScope cancel_scope(b->cancel);
   try {
-    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"),
-                                              QJsonObject{{"config", config_json(c)},
-                                                          {"out_dir", b->real_dir},
-                                                          {"prediction_columns", prediction_columns(wsm)},
-                                                          {"sent_at", QDateTime::currentMSecsSinceEpoch() / 1000.0}},
-                                              {df}, 0);
+    QJsonObject args{{"config", config_json(c)},
+                     {"out_dir", b->real_dir},
+                     {"prediction_columns", prediction_columns(wsm)},
+                     {"sent_at", QDateTime::currentMSecsSinceEpoch() / 1000.0}};
+    // The date formats the file was read with, which the model reads posted dates with.
+    if (const auto reads = wsm->ws()->step_reads(); !reads.isEmpty() && reads.first())
+      args.insert("time_formats",
+                  QJsonObject{{"date", reads.first()->formats.date}, {"timestamp", reads.first()->formats.timestamp}});
+    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"), args, {df}, 0);
     const QJsonObject state = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
     merge_progress(c, state);
     if (c.state != QLatin1String("failed")) {

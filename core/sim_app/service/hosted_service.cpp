@@ -14,6 +14,9 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -168,6 +171,45 @@ void HostedService::write(QHttpServerResponder& responder, const ServiceReply& r
 
 namespace {
 
+// The JSON text with every number token whose value lies past a double's range ("1e400", "-1e400") written as a
+// string of its text; strings and other tokens unchanged.
+QByteArray quote_overflowing_numbers(const QByteArray& body) {
+  QByteArray out;
+  out.reserve(body.size() + 16);
+  bool in_string = false;
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < body.size())
+        out += body[++i];
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      out += c;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      out += c;
+      continue;
+    }
+    qsizetype j = i;
+    while (j < body.size() && (std::isdigit(static_cast<unsigned char>(body[j])) || body[j] == '-' || body[j] == '+' ||
+                               body[j] == '.' || body[j] == 'e' || body[j] == 'E'))
+      ++j;
+    const QByteArray token = body.mid(i, j - i);
+    if (std::isinf(std::strtod(token.constData(), nullptr)))
+      out += '"' + token + '"';
+    else
+      out += token;
+    i = j - 1;
+  }
+  return out;
+}
+
 // The request as the routes read it: method, path segments, credentials, and the body as a JSON object when
 // it is one.
 ServiceReq service_req_of(const QHttpServerRequest& request) {
@@ -206,7 +248,9 @@ ServiceReq service_req_of(const QHttpServerRequest& request) {
   r.host = r.header("Host");
   if (!r.body.isEmpty() && r.body.size() <= MAX_JSON_BYTES * 64) {
     QJsonParseError pe;
-    const QJsonDocument d = QJsonDocument::fromJson(r.body, &pe);
+    QJsonDocument d = QJsonDocument::fromJson(r.body, &pe);
+    // A number past a double's range is taken as its text, so that the refusal can name where it stands.
+    if (pe.error == QJsonParseError::IllegalNumber) d = QJsonDocument::fromJson(quote_overflowing_numbers(r.body), &pe);
     r.json_ok = pe.error == QJsonParseError::NoError && d.isObject();
     if (r.json_ok) r.json = d.object();
   }

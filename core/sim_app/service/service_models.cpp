@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cmath>
 
 #include "hosted_service.h"
 #include "tavrixcore/core_def/errors.h"
@@ -378,7 +379,16 @@ ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Sl
       const DataFrame& out = *br.frames.front();
       const int pc = std::max(0, out.column_index(QStringLiteral("prediction")));
       QJsonArray preds;
-      for (qint64 i = 0; i < n; ++i) preds.append(cell_value(out, i, pc));
+      for (qint64 i = 0; i < n; ++i) {
+        const QJsonValue v = cell_value(out, i, pc);
+        // JSON holds no infinity or NaN: a null in their place would pass for an answer.
+        if (dtype_is_numeric(out.dtype(pc)) && !out.is_null(i, pc) && !std::isfinite(out.column(pc).double_at(i)))
+          return error(400, QStringLiteral("INVALID_INPUT"),
+                       QStringLiteral("The prediction of record %1 is not a finite number: its inputs are beyond the "
+                                      "range the model computes in")
+                           .arg(i + 1));
+        preds.append(v);
+      }
       // The predictions' type (the objective's), so a client keeps "1" and "yes" labels as text.
       QJsonObject answer{{"predictions", preds}, {"prediction_dtype", out.dtype_name(pc)}};
       if (br.frames.size() > 1) {

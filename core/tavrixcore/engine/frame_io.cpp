@@ -210,7 +210,7 @@ ChunkReader::Src ChunkReader::make_src(QueryResult& r, int col) {
   return s;
 }
 
-ChunkReader::ChunkReader(QueryResult& result, const QStringList& names) {
+ChunkReader::ChunkReader(QueryResult& result, const QStringList& names, bool wide_integers_exact) {
   const int n = result.column_count();
   for (int c = 0; c < n; ++c) {
     const QString name = names.isEmpty() ? result.column_name(c) : names.value(c);
@@ -222,9 +222,11 @@ ChunkReader::ChunkReader(QueryResult& result, const QStringList& names) {
       continue;
     }
     Src s = make_src(result, c);
+    const bool wide = wide_integers_exact && s.type == DUCKDB_TYPE_HUGEINT;
+    if (wide) s.dtype = DType::OBJECT;
     cols_.emplace_back(name, s.dtype, s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
     cols_.back().set_date_only(s.type == DUCKDB_TYPE_DATE);
-    cols_.back().set_exact_decimal(s.type == DUCKDB_TYPE_DECIMAL);  // kept only where read as its text
+    cols_.back().set_exact_decimal(s.type == DUCKDB_TYPE_DECIMAL || wide);  // kept only where read as its text
     srcs_.push_back(std::move(s));
   }
 }
@@ -428,6 +430,7 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
       return convert_each<duckdb_interval>(out, vec, n, rows,
                                            [&](duckdb_interval iv) { out.append_int(interval_ns(out.name(), iv)); });
     case DUCKDB_TYPE_HUGEINT:
+      if (dtype_is_text(out.dtype())) return append_decimal(out, vec, n, rows, 0, DUCKDB_TYPE_HUGEINT);
       return convert_each<duckdb_hugeint>(out, vec, n, rows,
                                           [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h)); });
     case DUCKDB_TYPE_UHUGEINT:
@@ -477,8 +480,9 @@ void ChunkReader::reserve(qint64 n) {
   for (auto& c : cols_) c.reserve(n);
 }
 
-std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows, const QStringList& names) {
-  ChunkReader reader(result, names);
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows, const QStringList& names,
+                                                 bool wide_integers_exact) {
+  ChunkReader reader(result, names, wide_integers_exact);
   if (expected_rows > 0) reader.reserve(expected_rows);
   while (Chunk c = result.fetch_chunk()) reader.append_chunk(c);
   return reader.to_frame();

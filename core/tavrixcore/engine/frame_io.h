@@ -25,7 +25,8 @@ inline const QString HIDDEN_PREFIX = QStringLiteral("__tvx_");
 class ChunkReader {
  public:
   // `names`, when given, name the result's columns in turn in place of its own.
-  explicit ChunkReader(QueryResult& result, const QStringList& names = {});
+  // `wide_integers_exact`: HUGEINT values are read as exact decimals of their digits (else as doubles).
+  explicit ChunkReader(QueryResult& result, const QStringList& names = {}, bool wide_integers_exact = false);
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -65,7 +66,7 @@ class ChunkReader {
 // Reads a whole result into an in-memory frame (expected_rows, when known, saves regrowing the columns); `names`,
 // when given, name its columns in turn.
 std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows = -1,
-                                                 const QStringList& names = {});
+                                                 const QStringList& names = {}, bool wide_integers_exact = false);
 
 // The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
 DType dtype_of(duckdb_type t);

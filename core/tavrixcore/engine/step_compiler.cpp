@@ -407,10 +407,10 @@ CompiledStep compile_user_sql(StepInput& input, const Step& step) {
       QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
           .arg(StepCompiler::data_columns(input.prev), input.prev.quoted_name(), quote_identifier(POS_COL)));
   const auto frame = result_to_frame(rows);
-  const auto result = UserSql::run(*frame, table_name, sql);
+  CompiledStep out;
+  const auto result = UserSql::run(*frame, table_name, sql, &out.notes);
   auto& eng = Engine::instance();
   TableHandlePtr table = eng.register_frame(input.con, *result, eng.new_table_name(QStringLiteral("user_sql")));
-  CompiledStep out;
   out.sql = QStringLiteral("SELECT * FROM %1").arg(table->quoted_name());
   out.in_order = true;
   out.tables.push_back(table);

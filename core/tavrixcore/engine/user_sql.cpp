@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
@@ -53,7 +54,59 @@ std::shared_ptr<Database> open_locked_database(QString& spill) {
 
 }  // namespace
 
-std::shared_ptr<const DataFrame> UserSql::run(const DataFrame& frame, const QString& table_name, const QString& sql) {
+namespace {
+
+// The engine's wide integers (the columns named `wide_cols`, read as their digits) as 64-bit integers where every value
+// fits, as exact decimals where one needs more and every one fits 38 digits, else as doubles (their names go to
+// `in_doubles`).
+std::shared_ptr<const DataFrame> narrowed(std::shared_ptr<const DataFrame> df, const QStringList& wide_cols,
+                                          QStringList& in_doubles) {
+  if (wide_cols.isEmpty()) return df;
+  std::vector<Column> cols;
+  for (int c = 0; c < df->column_count(); ++c) {
+    const Column& col = df->column(c);
+    if (!wide_cols.contains(col.name())) {
+      cols.push_back(col);
+      continue;
+    }
+    int digits = 0;
+    bool fits64 = true;
+    for (qint64 i = 0; i < col.size(); ++i) {
+      if (col.is_null(i)) continue;
+      const std::string_view t = col.text_view(i);
+      digits = std::max(digits, static_cast<int>(t.size()) - (t.front() == '-'));
+      bool ok = false;
+      QByteArray(t.data(), static_cast<qsizetype>(t.size())).toLongLong(&ok);
+      fits64 = fits64 && ok;
+    }
+    if (digits > 0 && digits <= 38 && !fits64) {
+      cols.push_back(col);
+      continue;
+    }
+    if (digits > 38) in_doubles << col.name();
+    Column out(col.name(), digits > 38 ? DType::FLOAT64 : DType::INT64);
+    out.reserve(col.size());
+    for (qint64 i = 0; i < col.size(); ++i) {
+      if (col.is_null(i)) {
+        out.append_null();
+        continue;
+      }
+      const std::string_view t = col.text_view(i);
+      const QByteArray b(t.data(), static_cast<qsizetype>(t.size()));
+      if (digits > 38)
+        out.append_double(b.toDouble());
+      else
+        out.append_int(b.toLongLong());
+    }
+    cols.push_back(std::move(out));
+  }
+  return DataFrame::from_columns(std::move(cols));
+}
+
+}  // namespace
+
+std::shared_ptr<const DataFrame> UserSql::run(const DataFrame& frame, const QString& table_name, const QString& sql,
+                                              QStringList* notes) {
   if (table_name.trimmed().isEmpty()) throw InvalidInputError(QStringLiteral("No SQL table name defined"));
   QString spill;
   auto db = open_locked_database(spill);
@@ -72,7 +125,20 @@ std::shared_ptr<const DataFrame> UserSql::run(const DataFrame& frame, const QStr
   lang::UserSqlCheck::check_single_select(con, sql);
   const InterruptOnStop watch(con);  // a stop of the step's job ends the query
   QueryResult result = con.query(sql);
-  return result_to_frame(result);
+  QStringList wide_cols;  // a sum of integers is the engine's 128-bit integer
+  for (int c = 0; c < result.column_count(); ++c)
+    if (result.column_type(c) == DUCKDB_TYPE_HUGEINT) wide_cols << result.column_name(c);
+  QStringList wide;
+  auto out = narrowed(result_to_frame(result, -1, {}, true), wide_cols, wide);
+  if (!wide.isEmpty() && notes) {
+    QStringList q;
+    for (const QString& c : wide) q << QStringLiteral("'%1'").arg(c);
+    *notes << QStringLiteral(
+                  "SQL: integers of more than 38 digits were computed in doubles (about 16 significant "
+                  "digits): %1.")
+                  .arg(q.join(QStringLiteral(", ")));
+  }
+  return out;
 }
 
 }  // namespace tavrixcore::engine

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -57,6 +58,9 @@ engine::CompiledStep compile_node_predict(engine::StepInput& in, const Step& ste
   out.sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t->quoted_name(), engine::POS_COL);
   out.in_order = true;
   out.tables.push_back(t);
+  const QJsonObject meta =
+      QJsonDocument::fromJson(br.result.value(QStringLiteral("value_text")).toString().toUtf8()).object();
+  for (const QJsonValue& n : meta.value(QStringLiteral("notes")).toArray()) out.notes << n.toString();
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "tavrixcore/engine/user_sql.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -162,6 +163,61 @@ class TestUserSql : public QObject {
     QCOMPARE(UserSql::decode_code_block(QString::fromLatin1(QString::fromUtf8("SELECT 'é'").toUtf8().toBase64())),
              QString::fromUtf8("SELECT 'é'"));
     QVERIFY_THROWS_EXCEPTION(InvalidInputError, UserSql::decode_code_block(QString("SELECT 1")));
+  }
+
+  void wide_integer_sums_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("type");  // the value type's label
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("noted");  // said to be computed in doubles
+    QTest::newRow("sum past 2^63") << "SELECT sum(big) AS s FROM t"
+                                   << "decimal" << QStringList{"36893488147419103233"} << false;
+    QTest::newRow("sums by group, one past 2^63") << "SELECT k, sum(big) AS s FROM t GROUP BY k ORDER BY k"
+                                                  << "decimal" << QStringList{"36893488147419103228", "5"} << false;
+    QTest::newRow("sum within 64 bits") << "SELECT sum(big) AS s FROM t WHERE k = 'b'"
+                                        << "int64" << QStringList{"5"} << false;
+    QTest::newRow("sum of nothing") << "SELECT sum(big) AS s FROM t WHERE false"
+                                    << "int64" << QStringList{""} << false;
+    QTest::newRow("39 digits") << "SELECT CAST('-170141183460469231731687303715884105727' AS HUGEINT) AS s"
+                               << "float64" << QStringList{"-1.7014118346046923e+38"} << true;
+  }
+  // The engine's 128-bit integers keep every digit: as 64-bit integers where they fit, else as exact decimals
+  // of up to 38 digits; only wider ones become doubles, and the step says so.
+  void wide_integer_sums() {
+    QFETCH(QString, sql);
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    QFETCH(bool, noted);
+    const auto in = DataFrame::read_csv_text(QStringLiteral(
+        "k,big\na,9223372036854775807\na,9223372036854775807\nb,5\na,9223372036854775807\na,9223372036854775807\n"));
+    QStringList notes;
+    const auto out = UserSql::run(*in, "t", sql, &notes);
+    QCOMPARE(value_type_of(*out, out->column_index("s")).label(), type);
+    QCOMPARE(column(out, "s"), values);
+    QCOMPARE(notes.size(), noted ? 1 : 0);
+    if (noted)
+      QCOMPARE(notes.first(),
+               QStringLiteral("SQL: integers of more than 38 digits were computed in doubles (about 16 significant "
+                              "digits): 's'."));
+  }
+  // A worksheet's SQL step summing a 64-bit column past 2^63 gives the exact sum, and replays it.
+  void worksheet_step_wide_sum() {
+    QByteArray csv = "big\n";
+    for (int i = 0; i < 18279; ++i) csv += "9223372036854775807\n";
+    csv += "5068647680774859589\n";
+    const QString file = tavrix_test::write_file(tavrix_test::temp_dir("user_sql_sum"), "big.csv", csv);
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(file)).success);
+    const QString code = QString::fromLatin1(QByteArray("SELECT sum(big) AS total FROM t").toBase64());
+    Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, code}, {StepParam::TABLE_NAME, QString("t")}});
+    const auto res = wsm->run_step_list({sql}, false);
+    QVERIFY2(res.value(0).success, qPrintable(res.value(0).msgs_text() + res.value(0).details));
+    QCOMPARE(column(wsm->ws()->df(), "total"), QStringList{"168599086109349221835742"});
+    QVERIFY(value_type_of(*wsm->ws()->df(), 0).decimal);
+    const auto again = wsm->run_step_list(wsm->ws()->step_list(), true);
+    QVERIFY(again.last().success);
+    QCOMPARE(column(wsm->ws()->df(), "total"), QStringList{"168599086109349221835742"});
+    wsm->delete_();
   }
 
   // A worksheet runs the step and replays it.

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+#include <cmath>
 
 #include "core/common/number_rule_cases.h"
 #include "support/hosted_service_region.h"
@@ -25,26 +26,27 @@ using namespace tavrixcore;
 class TestHostedPredictInputs : public QObject {
   Q_OBJECT
 
-  QString url_;  // the published model's address
-  QByteArray read_;
+  QString host_;
+  QMap<QString, QPair<QString, QByteArray>> models_;  // name -> address and read token
 
-  // A logistic regression of label on x (a number) and cat (a text), as a worker writes its files.
-  static QString build_model() {
-    QByteArray csv = "x,cat,label\n";
-    for (int i = 0; i < 40; ++i)
-      csv += QStringLiteral("%1,%2,%3\n").arg(i).arg(i % 3 ? "a" : "b").arg(i < 20 ? "low" : "high").toUtf8();
+  // A model built on the rows of the CSV as a worker builds it: the date formats the file was read with go
+  // with it.
+  static QString build_model(const QByteArray& csv, const QString& type, const QString& target, const QString& algo) {
     const QString file = tavrix_test::write_file(tavrix_test::temp_dir(QStringLiteral("rows")), "rows.csv", csv);
     const QString dir = tavrix_test::temp_dir(QStringLiteral("built"));
     ModelConfigInit init;
     init.model_name = QStringLiteral("churn");
-    init.problem_type = QStringLiteral("classification");
-    init.target = QStringLiteral("label");
-    init.limit_to_models = QStringLiteral("lr");
+    init.problem_type = type;
+    init.target = target;
+    init.limit_to_models = algo;
     const QJsonObject conf = QJsonDocument::fromJson(ModelConfig(init).to_json().toUtf8()).object();
     auto wsm = WorksheetManager::create({}, SamplingSettings());
     if (!wsm->load(std::make_shared<LocalFileConnConf>(file)).success) return {};
-    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"),
-                                              QJsonObject{{"config", conf}, {"out_dir", dir}}, {wsm->ws()->df()}, 0);
+    QJsonObject args{{"config", conf}, {"out_dir", dir}};
+    if (const auto reads = wsm->ws()->step_reads(); !reads.isEmpty() && reads.first())
+      args.insert("time_formats",
+                  QJsonObject{{"date", reads.first()->formats.date}, {"timestamp", reads.first()->formats.timestamp}});
+    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"), args, {wsm->ws()->df()}, 0);
     QJsonObject mj = conf;
     mj.insert(
         "model_pkl_sha256",
@@ -52,12 +54,55 @@ class TestHostedPredictInputs : public QObject {
     tavrix_test::write_file(dir, QStringLiteral("model.json"), QJsonDocument(mj).toJson());
     return dir;
   }
+  // A logistic regression of label on x (a number) and cat (a text).
+  static QByteArray churn_rows() {
+    QByteArray csv = "x,cat,label\n";
+    for (int i = 0; i < 40; ++i)
+      csv += QStringLiteral("%1,%2,%3\n").arg(i).arg(i % 3 ? "a" : "b").arg(i < 20 ? "low" : "high").toUtf8();
+    return csv;
+  }
+  // y of bmi (a number).
+  static QByteArray bmi_rows() {
+    QByteArray csv = "bmi,y\n";
+    for (int i = 0; i < 40; ++i) csv += QStringLiteral("%1,%2\n").arg(18 + i * 0.5).arg(100 + i * 3 + i % 4).toUtf8();
+    return csv;
+  }
+  // y of flag (true/false) and day (a day-first date, dd/mm/yyyy): ten times the day of the month, plus the
+  // month, plus 100 where flag is true.
+  static QByteArray flag_day_rows() {
+    QByteArray csv = "flag,day,y\n";
+    const QDate first(2023, 1, 1);
+    for (int i = 0; i < 90; ++i) {
+      const QDate d = first.addDays(i * 3);
+      const bool flag = i % 2;
+      csv += QStringLiteral("%1,%2,%3\n")
+                 .arg(flag ? "True" : "False", d.toString(QStringLiteral("dd/MM/yyyy")))
+                 .arg(10 * d.day() + d.month() + (flag ? 100 : 0))
+                 .toUtf8();
+    }
+    return csv;
+  }
 
-  ServiceAnswer post(const QByteArray& body) const {
+  void publish(const QString& name, const QString& dir) {
+    auto ann = tavrix_test::sign_in_hosted(host_, QStringLiteral("ann@example.com"));
+    K8sConsoleClient c(ann);
+    const qint64 id = c.create_model(name, QStringLiteral("ann")).first;
+    auto [v1, vr] = c.create_model_meta_version(id, QStringLiteral("sim-prod"));
+    QVERIFY(vr.success);
+    QVERIFY(QFile::exists(dir + QStringLiteral("/model.pkl")));
+    auto [url, upr] =
+        ModelHostClient().model_upload_files(host_, QStringLiteral("sim-prod"), c.get_model_token(id, true).first,
+                                             QStringLiteral("ann"), id, name, QStringLiteral("1"), dir);
+    QVERIFY2(upr.success, qPrintable(upr.msg));
+    QVERIFY(c.publish_model_meta_version(v1.id).success);
+    models_.insert(name, {*url, c.get_model_token(id, false).first.toUtf8()});
+  }
+
+  ServiceAnswer post(const QByteArray& body, const QString& model = QStringLiteral("churn")) const {
     ServiceRequest req;
     req.method = "POST";
-    req.url = QUrl(url_ + QStringLiteral("/predict"));
-    req.bearer = read_;
+    req.url = QUrl(models_.value(model).first + QStringLiteral("/predict"));
+    req.bearer = models_.value(model).second;
     req.body = body;
     return ServiceHttp::send(req);
   }
@@ -66,21 +111,15 @@ class TestHostedPredictInputs : public QObject {
   void initTestCase() {
     tavrix_test::fast_simulation();
     CoreClock::set_source(&SimClock::now_ms);
-    const QString host = tavrix_test::fresh_hosted_service();
-    auto ann = tavrix_test::sign_in_hosted(host, QStringLiteral("ann@example.com"));
-    K8sConsoleClient c(ann);
-    const qint64 id = c.create_model(QStringLiteral("churn"), QStringLiteral("ann")).first;
-    auto [v1, vr] = c.create_model_meta_version(id, QStringLiteral("sim-prod"));
-    QVERIFY(vr.success);
-    const QString dir = build_model();
-    QVERIFY(QFile::exists(dir + QStringLiteral("/model.pkl")));
-    auto [url, upr] = ModelHostClient().model_upload_files(host, QStringLiteral("sim-prod"),
-                                                           c.get_model_token(id, true).first, QStringLiteral("ann"), id,
-                                                           QStringLiteral("churn"), QStringLiteral("1"), dir);
-    QVERIFY2(upr.success, qPrintable(upr.msg));
-    QVERIFY(c.publish_model_meta_version(v1.id).success);
-    url_ = *url;
-    read_ = c.get_model_token(id, false).first.toUtf8();
+    host_ = tavrix_test::fresh_hosted_service();
+    publish(QStringLiteral("churn"),
+            build_model(churn_rows(), QStringLiteral("classification"), QStringLiteral("label"), QStringLiteral("lr")));
+    publish(QStringLiteral("bmi-linear"),
+            build_model(bmi_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("lr")));
+    publish(QStringLiteral("bmi-tree"),
+            build_model(bmi_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("dt")));
+    publish(QStringLiteral("flag-day"),
+            build_model(flag_day_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("lr")));
   }
   void cleanupTestCase() {
     ServiceAutostart::stop_started();
@@ -153,6 +192,102 @@ class TestHostedPredictInputs : public QObject {
     QCOMPARE(preds.size(), QJsonDocument::fromJson(records).array().size());
     if (!said.isEmpty()) QCOMPARE(preds.first().toString(), said);
     if (!preds.isEmpty()) QVERIFY2(QStringList({"low", "high"}).contains(preds.first().toString()), a.body.constData());
+  }
+
+  void huge_numbers_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("bmi");  // the record's value as JSON
+    QTest::addColumn<QString>("said");
+    const QString beyond_model = QStringLiteral(
+        "bmi of record 2 is beyond the range of a number a model takes "
+        "(3.4e38 either way)");
+    const QString beyond = QStringLiteral("bmi of record 2 is beyond the range of a number");
+    for (const char* model : {"bmi-linear", "bmi-tree"}) {
+      QTest::addRow("%s: 1e308", model) << model << QByteArray("1e308") << beyond_model;
+      QTest::addRow("%s: \"1e308\"", model) << model << QByteArray("\"1e308\"") << beyond_model;
+      QTest::addRow("%s: -1e308", model) << model << QByteArray("-1e308") << beyond_model;
+      QTest::addRow("%s: largest double", model) << model << QByteArray("1.7976931348623157e308") << beyond_model;
+      QTest::addRow("%s: 1e39", model) << model << QByteArray("1e39") << beyond_model;
+      QTest::addRow("%s: JSON number 1e400", model) << model << QByteArray("1e400") << beyond;
+      QTest::addRow("%s: JSON number -1e400", model) << model << QByteArray("-1e400") << beyond;
+      QTest::addRow("%s: 3e38", model) << model << QByteArray("3e38") << QString();
+      QTest::addRow("%s: 25", model) << model << QByteArray("25") << QString();
+    }
+  }
+  // A number past what a model computes in is refused naming the record and the column, as JSON number or
+  // text, for a linear model (whose output would be infinite) and a tree (which reads 32-bit floats); one
+  // within it gets a finite prediction. Never a null in a 200.
+  void huge_numbers() {
+    QFETCH(QString, model);
+    QFETCH(QByteArray, bmi);
+    QFETCH(QString, said);
+    const ServiceAnswer a = post(R"({"records": [{"bmi": 20}, {"bmi": )" + bmi + "}]}", model);
+    if (!said.isEmpty()) {
+      QVERIFY2(a.status == 400, qPrintable(QString::number(a.status) + " " + QString::fromUtf8(a.body)));
+      const OPResult r = a.to_op_result(QStringLiteral("Predicting"));
+      QCOMPARE(r.error_code, OPResultErrorCode::INVALID_INPUT);
+      QCOMPARE(r.msg, said);
+      return;
+    }
+    QVERIFY2(a.status == 200, qPrintable(QString::number(a.status) + " " + QString::fromUtf8(a.body)));
+    const QJsonArray preds = a.json.value("predictions").toArray();
+    QCOMPARE(preds.size(), 2);
+    for (const QJsonValue& v : preds) QVERIFY2(v.isDouble() && std::isfinite(v.toDouble()), a.body.constData());
+  }
+
+  void true_false_and_dates_data() {
+    QTest::addColumn<QByteArray>("flag");  // as JSON
+    QTest::addColumn<QByteArray>("day");
+    QTest::addColumn<QByteArray>("same_as");  // the record (flag, day) whose prediction it equals; "" refused
+    QTest::addColumn<QString>("said");
+    const QByteArray t = R"(true, "day": "2023-05-06")", f = R"(false, "day": "2023-05-06")";
+    const QString not_bool = QStringLiteral("flag of record 1 is not true or false");
+    const QString not_date = QStringLiteral("day of record 1 is not a date (as 31/12/2023 or 2023-12-31)");
+    QTest::newRow("\"true\"") << QByteArray(R"("true")") << QByteArray(R"("2023-05-06")") << t << QString();
+    QTest::newRow("\"True\"") << QByteArray(R"("True")") << QByteArray(R"("2023-05-06")") << t << QString();
+    QTest::newRow("\"yes\"") << QByteArray(R"("yes")") << QByteArray(R"("2023-05-06")") << t << QString();
+    QTest::newRow("\" FALSE \"") << QByteArray(R"(" FALSE ")") << QByteArray(R"("2023-05-06")") << f << QString();
+    QTest::newRow("\"n\"") << QByteArray(R"("n")") << QByteArray(R"("2023-05-06")") << f << QString();
+    QTest::newRow("1") << QByteArray("1") << QByteArray(R"("2023-05-06")") << t << QString();
+    QTest::newRow("\"maybe\"") << QByteArray(R"("maybe")") << QByteArray(R"("2023-05-06")") << QByteArray() << not_bool;
+    QTest::newRow("2") << QByteArray("2") << QByteArray(R"("2023-05-06")") << QByteArray() << not_bool;
+    QTest::newRow("\"\"") << QByteArray(R"("")") << QByteArray(R"("2023-05-06")") << QByteArray() << not_bool;
+    // The model's file held day-first dates: a date text is read day-first, as the worksheet read it.
+    QTest::newRow("day-first 06/05/2023") << QByteArray("true") << QByteArray(R"("06/05/2023")") << t << QString();
+    QTest::newRow("day-first 31/05/2023") << QByteArray("true") << QByteArray(R"("31/05/2023")")
+                                          << QByteArray(R"(true, "day": "2023-05-31")") << QString();
+    QTest::newRow("ISO with a time") << QByteArray("true") << QByteArray(R"("2023-05-06 00:00:00")") << t << QString();
+    QTest::newRow("month-first 05/31/2023")
+        << QByteArray("true") << QByteArray(R"("05/31/2023")") << QByteArray() << not_date;
+    QTest::newRow("\"not a date\"") << QByteArray("true") << QByteArray(R"("not a date")") << QByteArray() << not_date;
+    QTest::newRow("\"n/a\"") << QByteArray("true") << QByteArray(R"("n/a")") << QByteArray() << not_date;
+    QTest::newRow("12") << QByteArray("true") << QByteArray("12") << QByteArray() << not_date;
+    QTest::newRow("true for a date") << QByteArray("true") << QByteArray("true") << QByteArray() << not_date;
+  }
+  // True/false and date inputs read each text as the worksheet reads it ("yes" is true, a date day-first as the
+  // model's file held them) and refuse what does not fit, naming the record and the column, as a number input
+  // refuses "abc".
+  void true_false_and_dates() {
+    QFETCH(QByteArray, flag);
+    QFETCH(QByteArray, day);
+    QFETCH(QByteArray, same_as);
+    QFETCH(QString, said);
+    const ServiceAnswer a =
+        post(R"({"records": [{"flag": )" + flag + R"(, "day": )" + day + "}]}", QStringLiteral("flag-day"));
+    if (same_as.isEmpty()) {
+      QVERIFY2(a.status == 400, qPrintable(QString::number(a.status) + " " + QString::fromUtf8(a.body)));
+      QCOMPARE(a.to_op_result(QStringLiteral("Predicting")).msg, said);
+      return;
+    }
+    QVERIFY2(a.status == 200, qPrintable(QString::number(a.status) + " " + QString::fromUtf8(a.body)));
+    const ServiceAnswer b = post(R"({"records": [{"flag": )" + same_as + "}]}", QStringLiteral("flag-day"));
+    QVERIFY2(b.status == 200, b.body.constData());
+    const double got = a.json.value("predictions").toArray().first().toDouble();
+    QCOMPARE(got, b.json.value("predictions").toArray().first().toDouble());
+    // The prediction follows the day and the flag: about 10 * day + month + 100 * flag.
+    const bool is_true = same_as.startsWith("true");
+    const int dom = same_as.contains("05-31") ? 31 : 6;
+    QVERIFY2(std::abs(got - (10 * dom + 5 + (is_true ? 100 : 0))) < 25, qPrintable(QString::number(got)));
   }
 };
 

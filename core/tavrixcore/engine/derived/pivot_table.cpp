@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/derived/pivot_table.h"
 
 #include <QSet>
+#include <optional>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -75,7 +76,28 @@ struct PivotSource {
   QString code;
   lang::ColumnMeta vmeta;
   int exact_scale = -1;  // an exact decimal's sum or mean: its scale
+  bool wide = false;     // an integer sum past 64 bits in some cell: the engine's wide integer, exact
+  QString aggregate(const QString& x) const {
+    return wide ? lang::Aggregation::wide_integer_sum_sql(x)
+                : lang::Aggregation::sql(code, x, vmeta.lang_type(), exact_scale);
+  }
 };
+
+// Whether an integer sum passes 64 bits in a cell of the index keys (and the column key `column`, when given).
+bool passes_64_bits(DbConnection& con, const PivotSource& src, const std::optional<lang::ColumnMeta>& column) {
+  if (src.code != "sum" || src.vmeta.lang_type() != lang::LangType::Integer) return false;
+  QStringList where = src.where;
+  QString keys = src.key_list;
+  if (column) {
+    where << not_missing(*column);
+    keys += QStringLiteral(", ") + quote_identifier(column->name);
+  }
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (SELECT %2 AS __c FROM %3 WHERE %4 GROUP BY %5)")
+                                .arg(lang::Aggregation::wide_sum_past_64_bits(QStringLiteral("__c")),
+                                     lang::Aggregation::wide_integer_sum_sql(value_expr(src.vmeta)), src.table,
+                                     where.join(QStringLiteral(" AND ")), keys));
+  return result_to_frame(r)->iat(0, 0).toBool();
+}
 
 // The scale an exact decimal's sum or mean keeps; -1 (doubles) for other columns and codes, and where the column's
 // sum might leave 38 digits (its type and the row count tell, else the whole column's bound, which holds for every
@@ -105,12 +127,10 @@ QString column_keys_from(DbConnection& con, PivotSource& src, const lang::Column
   const QString cq = quote_identifier(cmeta.name);
   const QString cells = quote_identifier(Engine::instance().new_table_name(QStringLiteral("pivot_cells")));
   drop_cells.name = cells;
-  con.execute(
-      QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
-                     "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
-          .arg(cells, src.key_list,
-               lang::Aggregation::sql(src.code, QStringLiteral("__tvx_x"), src.vmeta.lang_type(), src.exact_scale), cq,
-               value_expr(src.vmeta), src.table, src.where.join(QStringLiteral(" AND "))));
+  con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
+                             "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
+                  .arg(cells, src.key_list, src.aggregate(QStringLiteral("__tvx_x")), cq, value_expr(src.vmeta),
+                       src.table, src.where.join(QStringLiteral(" AND "))));
   QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT __tvx_kv AS k FROM %1 ORDER BY k ASC LIMIT %2")
                                  .arg(cells)
                                  .arg(PivotTable::MAX_COLUMN_KEYS + 1));
@@ -176,6 +196,7 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
                   code,
                   vmeta,
                   exact_scale_of(con, table->quoted_name(), frame.row_count(), code, vmeta)};
+  src.wide = passes_64_bits(con, src, spec.columns ? std::optional(meta(*spec.columns)) : std::nullopt);
   QStringList order;
   for (const QString& k : keys) order << k + QStringLiteral(" ASC");
 
@@ -186,8 +207,7 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
   if (!spec.columns) {
     from = QStringLiteral("(SELECT %1, %2 AS __tvx_x FROM %3 WHERE %4)")
                .arg(src.key_list, value_expr(vmeta), src.table, src.where.join(QStringLiteral(" AND ")));
-    sel << QStringLiteral("%1 AS __tvx_a0")
-               .arg(lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type(), src.exact_scale));
+    sel << QStringLiteral("%1 AS __tvx_a0").arg(src.aggregate(QStringLiteral("__tvx_x")));
     out_names << spec.values;
   } else {
     from = column_keys_from(con, src, meta(*spec.columns), out_names, sel, drop_cells);

@@ -8,8 +8,6 @@ namespace tavrixcore::engine::lang {
 
 namespace {
 
-bool numeric_code(const QString& code) { return code != "min" && code != "max" && code != "count"; }
-
 QString num(const QString& x, LangType type) {
   return type == LangType::Boolean ? QStringLiteral("CAST(%1 AS INTEGER)").arg(x) : x;
 }
@@ -28,7 +26,7 @@ void Aggregation::check(const QString& code, LangType type, const QString& colum
     throw InvalidInputError(QStringLiteral("Unknown aggregation '%1' for column '%2'").arg(code, column));
   const bool ok = is_numeric(type) || type == LangType::Boolean || type == LangType::Null ||
                   (code == "median" && type == LangType::DateTime);
-  if (numeric_code(code) && !ok)
+  if (numeric_result(code) && !ok)
     throw InvalidInputError(
         QStringLiteral("Aggregation '%1' needs a numeric column; '%2' is %3").arg(code, column, to_string(type)));
 }
@@ -55,12 +53,20 @@ QString Aggregation::sql(const QString& code, const QString& x, LangType type, i
                                       : QStringLiteral("median(CAST(%1 AS DOUBLE))").arg(v);
   if (code == "min" || code == "max") return QStringLiteral("%1(%2)").arg(code, x);
   if (code == "count") return QStringLiteral("count(%1)").arg(x);
-  if (code == "std") return QStringLiteral("stddev_samp(CAST(%1 AS DOUBLE))").arg(v);
-  if (code == "var") return QStringLiteral("var_samp(CAST(%1 AS DOUBLE))").arg(v);
+  // A group holding an infinity has no finite spread: NaN, where the engine would stop the whole step (it reads
+  // only the finite values, so that it computes at all).
+  const auto finite_only = [&](const QString& agg) {
+    return QStringLiteral(
+               "CASE WHEN bool_or(isinf(CAST(%1 AS DOUBLE))) THEN CAST('NaN' AS DOUBLE) ELSE %2(CASE WHEN "
+               "isinf(CAST(%1 AS DOUBLE)) THEN NULL ELSE CAST(%1 AS DOUBLE) END) END")
+        .arg(v, agg);
+  };
+  if (code == "std") return finite_only(QStringLiteral("stddev_samp"));
+  if (code == "var") return finite_only(QStringLiteral("var_samp"));
   if (code == "prod")
     return ints ? QStringLiteral("CAST(%1 AS BIGINT)").arg(product_sql(v))
                 : product_sql(QStringLiteral("CAST(%1 AS DOUBLE)").arg(v));
-  if (code == "skew") return QStringLiteral("skewness(CAST(%1 AS DOUBLE))").arg(v);
+  if (code == "skew") return finite_only(QStringLiteral("skewness"));
   if (code == "mad") return QStringLiteral("avg(%1)").arg(x);
   throw InvalidInputError(QStringLiteral("Unknown aggregation '%1'").arg(code));
 }
@@ -150,7 +156,23 @@ QString Aggregation::exact_mean_sql(const QString& x, int scale, const QString& 
       .arg(unit, sql_type, x, from);
 }
 
-QStringList Aggregation::exact_notes(const QString& step, const QStringList& means, const QStringList& sums) {
+QString Aggregation::wide_integer_sum_sql(const QString& x) {
+  return QStringLiteral("CAST(sum(CAST(%1 AS HUGEINT)) AS DECIMAL(38,0))").arg(x);
+}
+
+QString Aggregation::wide_sum_past_64_bits(const QString& sum_sql) {
+  return QStringLiteral("coalesce(max(abs(CAST(%1 AS DOUBLE))) >= 9.2e18, false)").arg(sum_sql);
+}
+
+QStringList Aggregation::wide_sum_notes(const QString& step, const QStringList& sums) {
+  if (sums.isEmpty()) return {};
+  QStringList q;
+  for (const QString& c : sums) q << QStringLiteral("'%1'").arg(c);
+  return {QStringLiteral("%1: sums of integers past 64 bits are exact decimals of up to 38 digits: %2.")
+              .arg(step, q.join(QStringLiteral(", ")))};
+}
+
+QStringList Aggregation::exact_notes(const QString& step, const QStringList& doubles, const QStringList& sums) {
   QStringList out;
   auto names = [](const QStringList& cols) {
     QStringList q;
@@ -162,9 +184,11 @@ QStringList Aggregation::exact_notes(const QString& step, const QStringList& mea
                "%1: exact sums that could need more than 38 digits were computed in doubles (about 16 significant "
                "digits): %2.")
                .arg(step, names(sums));
-  if (!means.isEmpty())
-    out << QStringLiteral("%1: means of exact decimals are doubles (about 16 significant digits): %2.")
-               .arg(step, names(means));
+  if (!doubles.isEmpty())
+    out << QStringLiteral(
+               "%1: means, medians, deviations and the other figures of exact decimals but sums, minima and maxima "
+               "are doubles (about 16 significant digits): %2.")
+               .arg(step, names(doubles));
   return out;
 }
 

@@ -46,9 +46,23 @@ class Aggregation {
   // by the count, rounded to the scale with halves away from zero; a scalar subquery, null without values. Only for
   // values whose sum fits 38 digits.
   static QString exact_mean_sql(const QString& x, int scale, const QString& sql_type, const QString& from);
-  // The note on aggregates computed in doubles where the column holds exact decimals: the means (`means`, output
-  // column names) and the sums that could pass 38 digits (`sums`); empty when there are none.
-  static QStringList exact_notes(const QString& step, const QStringList& means, const QStringList& sums);
+  // Whether `code` over an exact decimal gives a double (mean, median, std, var, skew, mad).
+  static bool gives_double_of_exact(const QString& code) {
+    return numeric_result(code) && code != "sum" && code != "prod";
+  }
+  // The note on aggregates computed in doubles where the column holds exact decimals: the doubles (`doubles`,
+  // output column names: means, medians, deviations...) and the sums that could pass 38 digits (`sums`); empty
+  // when there are none.
+  static QStringList exact_notes(const QString& step, const QStringList& doubles, const QStringList& sums);
+  // Integer sums, in every step that sums: BIGINT where each result fits 64 bits, else the engine's wide integer
+  // kept as an exact DECIMAL(38,0) (int64 values sum below 10^38 in fewer than 10^19 rows). The wide sum of the
+  // per-row SQL `x`, an integer:
+  static QString wide_integer_sum_sql(const QString& x);
+  // The aggregate over results `sum_sql` (each a wide_integer_sum_sql) that is true when one passes 64 bits (a
+  // margin kept for the double it is compared in).
+  static QString wide_sum_past_64_bits(const QString& sum_sql);
+  // The note on the sums kept as wide integers (`sums`, output column names); empty when there are none.
+  static QStringList wide_sum_notes(const QString& step, const QStringList& sums);
   // The product of the per-row SQL `v` (a DOUBLE, or an integer): 0 where a value is 0, whatever the others are (an
   // overflow to infinity times 0 would give NaN, which reads as missing).
   static QString product_sql(const QString& v);
@@ -58,6 +72,8 @@ class Aggregation {
   static QString empty_value(const QString& code);
   // The result's language type.
   static LangType result_type(const QString& code, LangType type);
+  // Whether `code` computes a figure of the values (not min, max or count).
+  static bool numeric_result(const QString& code) { return code != "min" && code != "max" && code != "count"; }
   // Quick-pivot method text ("Average", "Sum", ...) to its code, by case-insensitive prefix.
   static QString from_quick_pivot(const QString& text);
 };

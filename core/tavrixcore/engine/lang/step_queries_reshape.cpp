@@ -129,10 +129,11 @@ QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, cons
       continue;
     checked << i;
     const QString wide = outs[i].code == "sum"
-                             ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                             ? Aggregation::wide_integer_sum_sql(outs[i].val)
                              : Aggregation::product_sql(QStringLiteral("CAST(%1 AS DOUBLE)").arg(outs[i].val));
     check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
-    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
+    check_flags << QStringLiteral("CAST(%1 AS VARCHAR)")
+                       .arg(Aggregation::wide_sum_past_64_bits(QStringLiteral("__c%1").arg(i)));
   }
   if (checked.isEmpty()) return widened;
   const QStringList flags =
@@ -205,12 +206,12 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   QStringList means;
   QStringList huge_sums, double_products;
   for (const GroupOut& o : outs) {
-    const QString agg = o.huge ? QStringLiteral("CAST(sum(CAST(%1 AS HUGEINT)) AS DECIMAL(38,0))").arg(o.val)
-                               : Aggregation::sql(o.code, o.val, o.type, o.exact_scale);
+    const QString agg =
+        o.huge ? Aggregation::wide_integer_sum_sql(o.val) : Aggregation::sql(o.code, o.val, o.type, o.exact_scale);
     outer << QStringLiteral("%1 AS %2").arg(agg, qid(o.name));
     out_names << qid(o.name);
-    if (o.code == "mean" && o.exact_width > 0) means << o.name;
-    if (o.huge) huge_sums << QStringLiteral("'%1'").arg(o.name);
+    if (o.exact_source && Aggregation::gives_double_of_exact(o.code)) means << o.name;
+    if (o.huge) huge_sums << o.name;
     if (o.code == "prod" && (o.exact_source || (o.type == LangType::Decimal && o.source_type == LangType::Integer)))
       double_products << QStringLiteral("'%1'").arg(o.name);
   }
@@ -221,9 +222,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   CompiledSql out = new_rows(inner, out_names, order.join(", "));
   out.renamed_from = values_of;
   out.notes = Aggregation::exact_notes(QStringLiteral("Group By"), means, in_doubles);
-  if (!huge_sums.isEmpty())
-    out.notes << QStringLiteral("Group By: sums of integers past 64 bits are exact decimals of up to 38 digits: %1.")
-                     .arg(huge_sums.join(QStringLiteral(", ")));
+  out.notes << Aggregation::wide_sum_notes(QStringLiteral("Group By"), huge_sums);
   if (!double_products.isEmpty())
     out.notes << QStringLiteral(
                      "Group By: products of exact decimals, or of integers past 64 bits, were computed in doubles "
@@ -291,6 +290,17 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
     exact_scale = -1;
     in_doubles = agg_method == "sum";
   }
+  // An integer sum that passes 64 bits in a bucket keeps the wide integer, as Group By does.
+  bool huge = false;
+  const QString with_rows =
+      QStringLiteral("WITH __src AS (SELECT %1 AS __tvx_t, %2 AS __v FROM %3), __rows AS (%4)%5 ")
+          .arg(ts, value_sql(s), qid(in.name), src, bounds.isEmpty() ? QString() : ", " + bounds.chopped(2));
+  if (agg_method == "sum" && s.lang_type() == LangType::Integer && probe)
+    huge = probe_one(probe, {QStringLiteral("%1SELECT CAST(%2 AS VARCHAR) FROM (SELECT %3 AS __c FROM (%4) GROUP BY "
+                                            "__b)")
+                                 .arg(with_rows, Aggregation::wide_sum_past_64_bits("__c"),
+                                      Aggregation::wide_integer_sum_sql("__v"), bucketed),
+                             {}}) == "true";
   if (agg_method == "mad") {
     dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
     value = "__dev";
@@ -314,16 +324,19 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           "__series AS (SELECT unnest(range(__b, %9, %8)) AS __s, __b AS __at, __a, __first FROM __gaps) "
           "SELECT %10 AS %11, %10 AS %12, %13 AS %14, %15 AS %16 FROM __series ORDER BY 2")
           .arg(ts, qid(in.name), src, bounds, bucket_number,
-               Aggregation::sql(agg_method, value, s.lang_type(), exact_scale), grouped, QString::number(k), too_many)
+               huge ? Aggregation::wide_integer_sum_sql(value)
+                    : Aggregation::sql(agg_method, value, s.lang_type(), exact_scale),
+               grouped, QString::number(k), too_many)
           .arg(number, LABEL, POS, label, qid(date_column),
                QStringLiteral("coalesce(CASE WHEN __s = __at THEN __a END, %1)")
                    .arg(Aggregation::empty_value(agg_method)),
                qid(summary_column), value_sql(s));
   CompiledSql out{sql, {}};
-  const bool mean = agg_method == "mean" && s.exact_scale() >= 0;
+  const bool doubles = s.exact_scale() >= 0 && Aggregation::gives_double_of_exact(agg_method);
   out.notes =
-      Aggregation::exact_notes(QStringLiteral("Time Sample"), mean ? QStringList{summary_column} : QStringList(),
+      Aggregation::exact_notes(QStringLiteral("Time Sample"), doubles ? QStringList{summary_column} : QStringList(),
                                in_doubles ? QStringList{summary_column} : QStringList());
+  if (huge) out.notes << Aggregation::wide_sum_notes(QStringLiteral("Time Sample"), {summary_column});
   return out;
 }
 

@@ -1,7 +1,7 @@
 """The build stages of a time series: the forecasters chosen on a validation tail of the training periods,
 the chosen one scored on the held-out last periods, then refit on all periods."""
 
-from .forecast import ts_fit, ts_forecast, ts_freq_key, ts_frequency, ts_series
+from .forecast import ts_fit, ts_forecast, ts_freq_key, ts_frequency, ts_series, undated_note
 from .model_setup import MODEL_ALGO_NAMES, SEASONS, BuildFailed
 from .training import SMALL_TEST_ROWS, BuildRun, counted
 
@@ -23,6 +23,9 @@ def inputs(tr, job):
     if not time_col or time_col not in df.columns:
         raise BuildFailed("The time column '%s' does not exist" % (time_col or ""))
     job.t, job.y = ts_series(df, time_col, job.target, None)
+    job.undated = undated_note({"time_col": time_col}, df)
+    if job.undated:
+        tr.log(job.undated)
     if len(job.y) < 5:
         raise BuildFailed("Too few dated rows to build a time series model: %d" % len(job.y))
     job.freq, job.freq_note = ts_frequency(job.cfg.get("time_frequency"), job.t)
@@ -93,4 +96,4 @@ def refit(tr, job, run, parts, code):
 
 
 def final_note(job):
-    return job.note
+    return ". ".join(n for n in (job.note, getattr(job, "undated", None)) if n)

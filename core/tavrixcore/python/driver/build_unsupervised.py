@@ -3,31 +3,33 @@ out), clusterings compared by silhouette, anomaly detection taking the first alg
 
 import json
 
-from .model_setup import (MODEL_ALGO_NAMES, BuildFailed, feature_transformer, new_estimator, prepare_features,
-                          signature_type)
+from .model_setup import (MODEL_ALGO_NAMES, BuildFailed, column_kind, feature_transformer, new_estimator,
+                          prepare_features, signature_type)
 from .training import BuildRun, counted
 
 
-def identifier_like(s):
+def identifier_like(s, kind):
     """A column that names rows rather than describes them: every value present and distinct, and either text
-    or whole numbers running in row order or without gaps (1..n, a database key)."""
+    or whole numbers running in row order or without gaps (1..n, a database key). `kind` is the column's kind
+    (column_kind): a number of any storage, an exact decimal too, is a measure unless its values run so."""
     import pandas as pd
 
     n = len(s)
-    if n < 2 or s.isna().any() or pd.api.types.is_bool_dtype(s) or s.nunique() != n:
+    if n < 2 or kind in ("bool", "date") or s.isna().any() or s.nunique() != n:
         return False
-    if pd.api.types.is_numeric_dtype(s):
-        v = s.astype("float64")
-        if not (v % 1 == 0).all():
+    if kind == "num":
+        v = pd.to_numeric(s, errors="coerce").astype("float64")
+        if v.isna().any() or not (v % 1 == 0).all():
             return False
         return bool(v.is_monotonic_increasing or v.is_monotonic_decreasing or v.max() - v.min() == n - 1)
-    return not pd.api.types.is_datetime64_any_dtype(s)
+    return True
 
 
 def leave_out_identifiers(tr, job):
     """Identifier columns mark each row as unusual and separate rows by their position: they are left out of
     the inputs, named in the log and the result."""
-    ids = [c for c in job.inputs_cols if identifier_like(job.df[c])]
+    kinds = dict(job.spec)
+    ids = [c for c in job.inputs_cols if identifier_like(job.df[c], kinds.get(c) or column_kind(job.df[c]))]
     if not ids:
         return
     job.inputs_cols = [c for c in job.inputs_cols if c not in ids]

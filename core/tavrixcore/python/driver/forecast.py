@@ -12,6 +12,20 @@ def ts_series(df, time_col, target, freq):
     return d["t"].reset_index(drop=True), d["y"].astype("float64").reset_index(drop=True)
 
 
+def undated_note(model, df):
+    """The note on the rows a series leaves out for want of a date; None when every row has one."""
+    import pandas as pd
+
+    tcol = model["time_col"]
+    if tcol not in df.columns:
+        return None
+    n = int(pd.to_datetime(df[tcol], errors="coerce").isna().sum())
+    if not n:
+        return None
+    return "%s row%s without a date in '%s' %s left out of the series" % (
+        "{:,}".format(n), "" if n == 1 else "s", tcol, "is" if n == 1 else "are")
+
+
 # The calendar terms a frequency can carry, each used only when the history covers each of its values twice.
 TS_FREQ_TERMS = {"H": ("hour", "weekday"), "D": ("weekday", "month"), "B": ("weekday", "month"), "W": ("month",),
                  "M": ("month",), "MS": ("month",), "Q": ("quarter",), "QS": ("quarter",)}

@@ -98,6 +98,9 @@ def read_inputs(tr, args, df):
     job.df, job.target, job.time_col, job.sensitive = df, target, time_col, sensitive
     job.inputs_cols, job.spec, job.left_out = inputs_cols, spec, left_out
     job.model = {"format": MODEL_FORMAT, "problem_type": ptype, "spec": spec, "target": target}
+    # The formats the source's dates were read with: a posted date is read the same way.
+    if args.get("time_formats"):
+        job.model["time_formats"] = dict(args["time_formats"])
     return job
 
 

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times, ts_periods_until
+from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times, ts_periods_until, undated_note
 from .model_setup import need_sklearn, prepare_features
 from .tvxf import write_tvxf
 from .user_code import UserError
@@ -31,12 +31,14 @@ def series_predict(model, df, horizon):
     import pandas as pd
 
     tcol, target = model["time_col"], model["target"]
-    t = pd.to_datetime(df[tcol], errors="coerce")
+    t_all = pd.to_datetime(df[tcol], errors="coerce")
+    # A row without a date has no place in the series: it takes no part in the fit and gets no fitted value.
+    t = t_all[t_all.notna()]
     m = dict(model["ts"])
     anchor = pd.Timestamp(model["last_time"]) if model.get("last_time") else pd.NaT
     ys = None
     if target in df.columns:
-        y = pd.to_numeric(df[target], errors="coerce").astype("float64")
+        y = pd.to_numeric(df[target], errors="coerce").astype("float64").loc[t.index]
         order = t.sort_values(kind="stable").index
         ys = y.loc[order].reset_index(drop=True)
         valid = ys.dropna().reset_index(drop=True)
@@ -57,7 +59,7 @@ def series_predict(model, df, horizon):
         ahead = dict(zip(pd.DatetimeIndex(times[:gap]).asi8.tolist(), values[:gap]))
         for i in np.flatnonzero(ys.isna().values & (ts_sorted > anchor).values):
             fitted_sorted[i] = ahead.get(ts_sorted.iloc[i].value, fitted_sorted[i])
-        fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
+        fitted = pd.Series(fitted_sorted, index=order).reindex(df.index).values
     else:
         fitted = np.full(len(df), np.nan)
     return fitted, (times[gap:], values[gap:])
@@ -91,9 +93,15 @@ def anomaly_scores(model, df):
 NUMBER_TEXT = re.compile(r"^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$", re.ASCII)
 
 
+# The largest magnitude a model input takes: scikit-learn's trees read their inputs as 32-bit floats, and a
+# linear model's output of a larger one may pass a double's range.
+MODEL_NUMBER_LIMIT = 3.4028234663852886e38
+
+
 def number_problem(v):
     """Why a posted value is no number a model input takes, or None. ASCII digits only ("１２" and "١٢" are
-    refused), and within a float's range: "1e400" and "1e-400" would become an infinity or zero."""
+    refused), and within a float's range: "1e400" and "1e-400" would become an infinity or zero; past the
+    largest a model takes ("1e308") it is refused too."""
     import math
 
     if v is None:
@@ -101,38 +109,135 @@ def number_problem(v):
     if isinstance(v, bool):
         return "is not a number"
     if isinstance(v, (int, float)):
-        return None if math.isfinite(v) or math.isnan(v) else "is beyond the range of a number"
-    text = str(v)
-    m = NUMBER_TEXT.match(text)
-    if not m:
-        return "is not a number"
-    f = float(text)
-    if math.isinf(f) or (f == 0 and any(c in "123456789" for c in m.group(1))):
+        f = float(v)
+    else:
+        text = str(v)
+        m = NUMBER_TEXT.match(text)
+        if not m:
+            return "is not a number"
+        f = float(text)
+        if math.isinf(f) or (f == 0 and any(c in "123456789" for c in m.group(1))):
+            return "is beyond the range of a number"
+    if math.isnan(f):
+        return None
+    if math.isinf(f):
         return "is beyond the range of a number"
+    if abs(f) > MODEL_NUMBER_LIMIT:
+        return "is beyond the range of a number a model takes (3.4e38 either way)"
     return None
 
 
+# The texts the worksheet's reader takes for true and false (any case, blanks around them).
+TRUE_TEXTS = ("true", "yes", "t", "y", "1")
+FALSE_TEXTS = ("false", "no", "f", "n", "0")
+
+
+def bool_value(v):
+    """A posted value of a true/false input as True, False or None (missing); ValueError for one the worksheet
+    reads as neither."""
+    import math
+
+    if v is None or (isinstance(v, float) and math.isnan(v)):
+        return None
+    if isinstance(v, bool):
+        return v
+    if isinstance(v, (int, float)) and v in (0, 1):
+        return bool(v)
+    if isinstance(v, str):
+        t = v.strip().lower()
+        if t in TRUE_TEXTS:
+            return True
+        if t in FALSE_TEXTS:
+            return False
+    raise ValueError(v)
+
+
+def date_value(v, formats):
+    """A posted value of a date input as a Timestamp or None (missing): a text in one of the formats the model's
+    source was read with (strptime codes), or in ISO 8601 ("2023-05-06", "2023-05-06 10:30:00"); ValueError
+    for any other value (a number, a word, a day and month in another order than the source's)."""
+    import datetime
+    import math
+
+    import pandas as pd
+
+    if v is None or (isinstance(v, float) and math.isnan(v)):
+        return None
+    if isinstance(v, pd.Timestamp):
+        return v
+    if not isinstance(v, str):
+        raise ValueError(v)
+    t = v.strip()
+    for fmt in formats:
+        try:
+            return pd.Timestamp(datetime.datetime.strptime(t, fmt))
+        except ValueError:
+            pass
+    if ISO_DATE.match(t):
+        return pd.Timestamp(datetime.datetime.fromisoformat(t.replace("Z", "+00:00")))
+    raise ValueError(v)
+
+
+ISO_DATE = re.compile(r"^[0-9]{4}-[0-9]{2}-[0-9]{2}([T ][0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]{1,6})?)?"
+                      r"(Z|[+-][0-9]{2}:[0-9]{2})?)?$", re.ASCII)
+
+
+def model_date_formats(model):
+    """The strptime formats the model's source read its dates with (the date's, then the timestamp's)."""
+    fmts = model.get("time_formats") or {}
+    return [f for f in (fmts.get("date"), fmts.get("timestamp")) if f]
+
+
 def checked_numbers(model, sub):
-    """The posted records with the model's number inputs as numbers. One rule: a number, a missing value or a
-    text that reads wholly as a number in ASCII digits within a float's range ("12", "-0.5", "1e3") is taken;
-    anything else (other text, true/false, other digits, "1e400") is refused naming the record (from 1) and
-    the column."""
+    """The posted records with the model's inputs read as the worksheet reads them, each kind by one rule:
+    a number input takes a number, a missing value or a text that reads wholly as a number in ASCII digits
+    within a model's range ("12", "-0.5", "1e3"); a true/false input true, false, 1, 0 or a text the worksheet
+    reads as one ("True", "yes", "n"); a date input a text in the format the model's source was read with or in
+    ISO 8601. Anything else ("abc", "1e400", "maybe", "not a date", 12 for a date) is refused naming the record
+    (from 1) and the column."""
+    import numpy as np
     import pandas as pd
 
     out = sub
+    formats = model_date_formats(model)
     for name, kind in model.get("spec") or []:
-        if kind != "num" or name not in sub.columns:
+        if name not in sub.columns:
             continue
         s = sub[name]
         obj = s.astype(object)
-        problems = [None if pd.isna(v) and not isinstance(v, str) else number_problem(v) for v in obj.values]
-        for i, why in enumerate(problems):
-            if why:
-                raise bad_input("%s of record %d %s" % (name, i + 1, why))
-        if pd.api.types.is_bool_dtype(s) or not pd.api.types.is_numeric_dtype(s):
-            out = out.assign(**{name: pd.to_numeric(obj.map(lambda v: None if v is None else str(v).strip()),
-                                                    errors="coerce").astype("float64")})
+        if kind == "num":
+            problems = [None if pd.isna(v) and not isinstance(v, str) else number_problem(v) for v in obj.values]
+            for i, why in enumerate(problems):
+                if why:
+                    raise bad_input("%s of record %d %s" % (name, i + 1, why))
+            if pd.api.types.is_bool_dtype(s) or not pd.api.types.is_numeric_dtype(s):
+                out = out.assign(**{name: pd.to_numeric(obj.map(lambda v: None if v is None else str(v).strip()),
+                                                        errors="coerce").astype("float64")})
+        elif kind in ("bool", "date"):
+            read = bool_value if kind == "bool" else (lambda v: date_value(v, formats))
+            values = []
+            for i, v in enumerate(obj.values):
+                try:
+                    values.append(read(v))
+                except (ValueError, TypeError, OverflowError):
+                    raise bad_input("%s of record %d is not %s" % (
+                        name, i + 1, "true or false" if kind == "bool" else date_shapes(formats)))
+            if kind == "bool":
+                out = out.assign(**{name: pd.array(values, dtype="boolean")})
+            else:
+                times = [None if t is None else (t.tz_convert(None) if t.tzinfo else t) for t in values]
+                out = out.assign(**{name: pd.Series([np.datetime64("NaT") if t is None else t for t in times],
+                                                    index=sub.index, dtype="datetime64[ns]")})
     return out
+
+
+def date_shapes(formats):
+    """The dates a date input takes, for a refusal: 'a date (as 31/12/2023 or 2023-12-31)'."""
+    import datetime
+
+    example = datetime.datetime(2023, 12, 31, 13, 45, 0)
+    shapes = [example.strftime(f) for f in formats] + ["2023-12-31"]
+    return "a date (as %s)" % " or ".join(dict.fromkeys(shapes))
 
 
 def bad_input(msg):
@@ -226,8 +331,13 @@ def op_model_predict(args, inputs, folder, frames):
                            "prediction": pd.Series(forecast[1], dtype="float64")})
         write_tvxf(fc, os.path.join(folder, "out_1.tvxf"))
         frames.append("out_1.tvxf")
-    return {"kind": "frame", "value_text": json.dumps({"problem_type": model["problem_type"],
-                                                       "time_col": model.get("time_col")})}
+    meta = {"problem_type": model["problem_type"], "time_col": model.get("time_col")}
+    if model["problem_type"] == "time_series":
+        note = undated_note(model, inputs[0].rename(columns=dict(zip(args.get("columns") or [],
+                                                                      args.get("model_columns") or []))))
+        if note:
+            meta["notes"] = [note]
+    return {"kind": "frame", "value_text": json.dumps(meta)}
 
 
 def op_model_meta(args, inputs, folder, frames):

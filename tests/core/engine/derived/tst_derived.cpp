@@ -76,6 +76,8 @@ class TestDerived : public QObject {
   void pivot_on_engine_backed_frame();
   void pivot_exact_decimals_data();
   void pivot_exact_decimals();
+  void pivot_wide_integer_sums_data();
+  void pivot_wide_integer_sums();
   void describe_skips_nan_and_nulls();
 };
 
@@ -225,6 +227,31 @@ void TestDerived::pivot_exact_decimals() {
   QStringList got;
   for (int c = 1; c < p->column_count(); ++c) got << p->value_text(0, c);
   QCOMPARE(got, p_cells);
+}
+
+// An integer sum past 64 bits keeps every digit (the engine's wide integer as an exact decimal), as in the steps
+// that sum; a sum within 64 bits stays an integer.
+void TestDerived::pivot_wide_integer_sums_data() {
+  QTest::addColumn<bool>("by_kind");
+  QTest::addColumn<QStringList>("p_cells");  // the first row's value cells (city P)
+  QTest::newRow("sum") << false << QStringList{"18446744073709551619"};
+  QTest::newRow("sum by kind") << true << QStringList{"9223372036854775812", "9223372036854775807"};
+}
+
+void TestDerived::pivot_wide_integer_sums() {
+  QFETCH(bool, by_kind);
+  QFETCH(QStringList, p_cells);
+  std::vector<Column> cols;
+  cols.push_back(text_col("city", {"P", "P", "R", "P"}));
+  cols.push_back(text_col("kind", {"a", "b", "a", "a"}));
+  cols.push_back(int_col("n", {9223372036854775807, 9223372036854775807, 3, 5}));
+  const auto df = DataFrame::from_columns(std::move(cols));
+  auto p = PivotTable::pivot_table(
+      *df, PivotSpec{"n", {"city"}, by_kind ? std::optional<QString>("kind") : std::nullopt, "sum"});
+  QStringList got;
+  for (int c = 1; c < p->column_count(); ++c) got << p->value_text(0, c);
+  QCOMPARE(got, p_cells);
+  QCOMPARE(p->value_text(1, 1), QStringLiteral("3"));
 }
 
 void TestDerived::describe_skips_nan_and_nulls() {

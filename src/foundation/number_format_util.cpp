@@ -31,12 +31,22 @@ NumberFormatUtil::NumberFormatUtil(bool use_less_space, bool use_thousand_separa
 QString NumberFormatUtil::format_float(std::optional<double> value) const {
   if (!value) return {};
   const double v = *value;
-  // From 1e17 on, fixed digits would print more than a double holds: its shortest exact text instead.
+  // From 1e17 on, fixed digits would print more than a double holds: its shortest exact text instead, or six
+  // significant digits where space is short.
   if (std::isfinite(v) && std::fabs(v) >= 1e17) {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    const auto res = use_less_space ? std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 5)
+                                    : std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
     if (res.ec != std::errc()) throw tavrixcore::InvalidInputError(QStringLiteral("Cannot format number"));
-    return QString::fromLatin1(buf, res.ptr - buf).replace(QLatin1Char('.'), decimal_point);
+    QString text = QString::fromLatin1(buf, res.ptr - buf);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    QString mantissa = text.left(e);
+    if (mantissa.contains(QLatin1Char('.'))) {
+      while (mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+      if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
+    }
+    mantissa += text.mid(e);
+    return mantissa.replace(QLatin1Char('.'), decimal_point);
   }
   // NaN compares false everywhere and so falls through to the last rung.
   const FloatPattern* pattern = &float_formatter_above_10m;

@@ -79,11 +79,12 @@ void TestNumberFormatUtil::format_float_data() {
                         << "-inf";
   QTest::newRow("large whole") << 1e15 << "1000000000000000"
                                << "1000000000000000";
-  // Past 17 digits a double's fixed text would print digits it does not hold.
+  // Past 17 digits a double's fixed text would print digits it does not hold: its shortest exact text, or six
+  // significant digits where space is short.
   QTest::newRow("sum of a decimal column") << -93052851595887105255.81 << "-9.30528515958871e+19"
-                                           << "-9.30528515958871e+19";
+                                           << "-9.30529e+19";
   QTest::newRow("an axis tick") << 6468265512699707785216.0 << "6.468265512699708e+21"
-                                << "6.468265512699708e+21";
+                                << "6.46827e+21";
   QTest::newRow("1e17") << 1e17 << "1e+17"
                         << "1e+17";
   QTest::newRow("below 1e17") << 99999999999999984.0 << "99999999999999984"

@@ -318,6 +318,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // sniffer its search over separators.
   QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   settle_quoting(lines, tsv);
+  join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
   const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0

@@ -194,6 +194,10 @@ class CsvDialect {
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);
+  // Before the sniff, in a file without double quotes: lines that end in a backslash escaping the line end (a dump's
+  // line break inside a value) are joined into their records, each field quoted, in a copy the engine reads; `lines`
+  // become its first records. Returns whether any was joined.
+  bool join_escaped_line_ends(QList<QByteArray>& lines);
   // Reads from now on a copy of the file whose given lines (1-based, ascending) are empty, their line ends kept so that
   // lines keep their numbers; `note` says so. `sniffed`: the columns' types are sniffed again.
   void blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed);

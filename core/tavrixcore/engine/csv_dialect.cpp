@@ -359,6 +359,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     skip_title_lines(lines);
     join_second_header(lines);
     if (!two_header_lines_) skip_rule_line(lines);
+    if (!two_header_lines_) decide_dump_header(lines);
     if (!two_header_lines_) decide_digits_header(lines);
     if (!two_header_lines_) decide_text_header(lines);
     if (skipped_ > 0) insert_skipped_note(lines);

@@ -177,6 +177,8 @@ class CsvDialect {
   void skip_blank_lines(const QList<QByteArray>& lines);
   void decide_text_header(const QList<QByteArray>& lines);
   void decide_digits_header(const QList<QByteArray>& lines);
+  // A first line that holds a database dump's "\N" is data: no column is named so.
+  void decide_dump_header(const QList<QByteArray>& lines);
   // Notes the lines skipped above the first line read (said once the header is decided).
   void skipped_note(int skipped);
   void insert_skipped_note(const QList<QByteArray>& lines);

@@ -203,6 +203,21 @@ QByteArray text_shape(const QByteArray& value, bool cased = false) {
 
 }  // namespace
 
+void CsvDialect::decide_dump_header(const QList<QByteArray>& lines) {
+  if (!sniff.header || sniff.delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 1 >= lines.size() || !split_fields(lines[h], sniff.delim.toUtf8(), q).contains(QByteArrayLiteral("\\N")))
+    return;
+  std::optional<CsvSniff> other = resniff(h, false);
+  if (!other || other->names.size() != sniff.names.size()) return;
+  sniff = std::move(*other);
+  sniff.header = false;
+  header_by_values_ = true;
+  notes_ << QStringLiteral(
+      "the first line was read as data, not as column names (it holds \"\\N\", which names no column)");
+}
+
 // A first line the sniffer took for names though none of its values holds a letter (`10;7#2;4`, quoted numbers
 // with thousands separators) is data, as the rows below it are, and said.
 void CsvDialect::decide_digits_header(const QList<QByteArray>& lines) {

@@ -78,6 +78,13 @@ class TestReaderFileLines : public QObject {
         << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
            "\"\\N\" were read as missing (a database dump's mark for a missing value)."
         << qint64(2);
+    QTest::newRow("a header-less COPY dump of 3 rows of text")
+        << QStringLiteral("f.tsv") << QByteArray("Ann\tRed\t\\N\nBob\tBlue\t\\N\nCy\tGreen\t\\N\n")
+        << QStringList{"column0", "column1", "column2"} << QStringList{"object", "object", "object"}
+        << QStringList{"Ann|Red|", "Bob|Blue|", "Cy|Green|"}
+        << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
+           "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << qint64(2);
     QTest::newRow("a MySQL INTO OUTFILE file with an escaped line end")
         << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\tAnn\n2\tplain\tBob\n3\tx\tCy\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

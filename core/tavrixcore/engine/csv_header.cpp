@@ -26,16 +26,30 @@ int filled_fields(const QList<QByteArray>& fields) {
 // more than half the typical rows do.
 bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
-// The 1-based lines below `from` (at most the first 200) that hold a '#' after their first byte, above which they
-// split into at most `fields` fields, and more fields with it (none where such a line splits into more without it).
+// The first '#' of a line outside quoted values (-1: none).
+qsizetype comment_mark(const QByteArray& line, char q) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (q != '\0' && line[i] == q) quoted = !quoted;
+    if (!quoted && line[i] == '#') return i;
+  }
+  return -1;
+}
+
+// The 1-based lines below `from` (at most the first 200) that hold a '#' outside quotes after their first byte, above
+// which they split into at most `fields` fields (none where such a line splits into more without it); `whole` gets
+// the lines that begin with '#'.
 QList<qint64> rows_commented_after(const QList<QByteArray>& lines, int from, const QByteArray& delim, char q,
-                                   qsizetype fields) {
+                                   qsizetype fields, QList<qint64>& whole) {
   QList<qint64> out;
   for (int i = from; i < lines.size() && i < from + 200; ++i) {
-    const qsizetype at = lines[i].indexOf('#');
-    if (at <= 0) continue;
-    const qsizetype before = split_fields(lines[i].left(at), delim, q).size();
-    if (before > fields) return {};
+    const qsizetype at = comment_mark(lines[i], q);
+    if (at < 0) continue;
+    if (lines[i].left(at).trimmed().isEmpty()) {
+      whole << i + 1;
+      continue;
+    }
+    if (split_fields(lines[i].left(at), delim, q).size() > fields) return {};
     out << i + 1;
   }
   return out;
@@ -135,9 +149,9 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     if (names_line(names)) {
       std::optional<CsvSniff> other = resniff(comments, true);
       // A file that comments may comment after a row's values too (`6;7#bla`): the engine leaves such text out.
-      QList<qint64> commented;
+      QList<qint64> commented, whole;
       if (!(other && other->names.size() == names.size())) {
-        commented = rows_commented_after(lines, comments + 1, delim, q, names.size());
+        commented = rows_commented_after(lines, comments + 1, delim, q, names.size(), whole);
         // The engine passes over the comment lines itself: none is skipped.
         if (!commented.isEmpty()) other = resniff(0, true, QStringLiteral("#"));
       }
@@ -145,8 +159,14 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
         sniff = std::move(*other);
         comments_above_ = true;
         skipped_note(comments);
-        if (!commented.isEmpty())
+        if (!commented.isEmpty()) {
+          if (!whole.isEmpty())
+            notes_ << (whole.size() == 1
+                           ? QStringLiteral("skipped 1 comment line (\"#\") below the header: %1")
+                           : QStringLiteral("skipped %1 comment lines (\"#\") below the header: %2").arg(whole.size()))
+                          .arg(lines_text(whole));
           notes_ << QStringLiteral("the text after \"#\" was read as a comment: %1").arg(lines_text(commented));
+        }
         return;
       }
     }

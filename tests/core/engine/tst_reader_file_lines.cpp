@@ -162,6 +162,12 @@ class TestReaderFileLines : public QObject {
         << "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
            "lines 5, 6."
         << qint64(1);
+    QTest::newRow("mid-line comments and a comment line among the rows")
+        << csv << QByteArray("# comment\n# another\na;b\n1;\"x#y\"\n# mid\n6;7#bla\n1;3#1;5\n") << QStringList{"a", "b"}
+        << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
+           "line 5; the text after \"#\" was read as a comment: lines 6, 7."
+        << qint64(2);
     QTest::newRow("Windows-1250")
         << csv
         << QByteArray(

@@ -58,6 +58,9 @@ int central_evidence(unsigned char before, unsigned char b, unsigned char after)
   if (central_letter && !western_letter) {
     // Windows-1252's superscripts (m\xb3) follow a letter: a letter of Windows-1250 stands inside a word.
     if ((b == 0xB2 || b == 0xB3 || b == 0xB9) && !(left && right)) return 0;
+    // Windows-1252's inverted question mark opens a question (`¿Qué`): a letter of Windows-1250 that begins a word
+    // goes on in small letters.
+    if (b == 0xBF && !left && !std::islower(after)) return 0;
     return 1;
   }
   if (western_letter && !central_letter) return -1;

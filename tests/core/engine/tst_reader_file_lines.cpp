@@ -178,6 +178,14 @@ class TestReaderFileLines : public QObject {
         << "f.csv: the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes beyond "
            "ASCII are letters: lines 2, 3, 4, 5, 6."
         << qint64(1);
+    // Windows-1252's inverted question marks open words as Windows-1250's ż would: before a capital they tell nothing.
+    QTest::newRow("Windows-1252 questions in Spanish")
+        << csv
+        << QByteArray("id,pregunta\n1,\xbfQu\xe9 hora es?\n2,\xbf\x44\xf3nde est\xe1?\n3,\xbf\x43u\xe1nto cuesta?\n")
+        << QStringList{"id", "pregunta"} << QStringList{"int64", "object"}
+        << QStringList{QStringLiteral("1|¿Qué hora es?"), QStringLiteral("2|¿Dónde está?"),
+                       QStringLiteral("3|¿Cuánto cuesta?")}
+        << "f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1)." << qint64(1);
     QTest::newRow("a missing separator before a quote among unquoted rows")
         << csv
         << QByteArray(

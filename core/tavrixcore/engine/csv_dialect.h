@@ -190,7 +190,7 @@ class CsvDialect {
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
   // Lines below the table's last blank line (at most five) that are unlike its last rows (text where they hold numbers,
-  // another number of fields), or one line alone below it that begins with text, are a footer: left out and named; so
+  // another number of fields), or one line alone below it that reads as a total, are a footer: left out and named; so
   // is a last line of another number of fields that begins with text where the rows hold none (`Total;;1234,5`).
   void skip_footer_lines();
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like

@@ -391,11 +391,30 @@ void CsvDialect::skip_footer_lines() {
       if (!looks_numeric(values[c])) numbers[c] = false;
   }
   if (!numbers.contains(true)) return;
+  // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
+  // the tail's rows), as sums of counts and amounts are.
+  auto number_of = [](const QByteArray& v) { return QByteArray(v.trimmed()).replace(',', '.').toDouble(); };
+  auto total_line = [&](const QList<QByteArray>& values) {
+    if (values.size() != fields || !holds_letter(values.value(0))) return false;
+    bool any = false;
+    for (qsizetype c = 1; c < fields; ++c) {
+      if (!numbers[c] || !looks_numeric(values[c])) continue;
+      any = true;
+      const double total = number_of(values[c]);
+      for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
+        const QList<QByteArray> row = split_fields(tail[i], delim, q);
+        if (row.size() != fields || !looks_numeric(row[c])) break;
+        if (number_of(row[c]) > total) return false;
+      }
+    }
+    return any;
+  };
   QList<qint64> footer;
   for (int i = blank + 1; i < tail.size(); ++i) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
-    // One last line below a blank line is the table's footer (a total), as a title block ends at a blank line.
-    bool unlike = values.size() != fields || (blank == tail.size() - 2 && holds_letter(values.value(0)));
+    // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
+    // line.
+    bool unlike = values.size() != fields || (blank == tail.size() - 2 && total_line(values));
     for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
       unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
     if (!unlike) return;

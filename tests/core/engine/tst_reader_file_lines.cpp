@@ -148,6 +148,9 @@ class TestReaderFileLines : public QObject {
         << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
         << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
         << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(2);
+    QTest::newRow("a last row below a blank line, smaller than the rows above")
+        << csv << QByteArray("name,n\nann,1\nbob,3\ncy,2\n\ndan,2\n") << QStringList{"name", "n"}
+        << QStringList{"object", "int64"} << QStringList{"ann|1", "bob|3", "cy|2", "dan|2"} << QString() << qint64(1);
     QTest::newRow("values in apostrophes, no double quote")
         << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
         << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}

@@ -81,9 +81,11 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
       ++line_no;
     }
     if (line_no > first) joined << first;
-    // Each field quoted, so that the engine reads its line break (and any quote mark) as text.
+    // A field with a line break (or a quote mark) quoted, so that the engine reads them as text; the others as
+    // written, a dump's \N among them.
     QList<QByteArray> fields = split_fields(record, delim, '\0');
-    for (QByteArray& f : fields) f = '"' + f.replace("\"", "\"\"") + '"';
+    for (QByteArray& f : fields)
+      if (f.contains('\n') || f.contains('"')) f = '"' + f.replace("\"", "\"\"") + '"';
     SafeWrite::put_temp(*out, fields.join(delim) + ending);
   }
   SafeWrite::finish_temp(*out);

@@ -92,6 +92,14 @@ class TestReaderFileLines : public QObject {
         << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
            "the first line was read as data, not as column names (it looks like the other rows)."
         << qint64(1);
+    QTest::newRow("a MySQL INTO OUTFILE file with an escaped line end beside \\N")
+        << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\t\\N\n2\tplain\tBob\n3\tx\t\\N\n")
+        << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+        << QStringList{"1|first\nsecond|", "2|plain|Bob", "3|x|"}
+        << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
+           "the first line was read as data, not as column names (it looks like the other rows); the values "
+           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << qint64(1);
     QTest::newRow("sqlcmd's dashes under the names")
         << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cid\n") << QStringList{"id", "name"}
         << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cid"}

@@ -53,32 +53,6 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
   return out;
 }
 
-// The separator every one of the first lines holds the same number of times outside double quotes, when it is
-// the only separator character they hold at all: the sniffer then only looks for the quoting. Empty when the
-// lines leave any doubt (a line without it, another candidate anywhere, a quote open at a line's end).
-QString sole_delimiter(const QList<QByteArray>& lines) {
-  if (lines.size() < 2) return {};
-  char found = '\0';
-  qsizetype count = -1;
-  for (const QByteArray& line : lines) {
-    bool quoted = false;
-    qsizetype n = 0;
-    for (const char c : line) {
-      if (c == '"') {
-        quoted = !quoted;
-        continue;
-      }
-      if (c != ',' && c != ';' && c != '\t' && c != '|') continue;  // compared inline: this runs on every byte
-      if (found == '\0') found = c;
-      if (c != found) return {};
-      if (!quoted) ++n;
-    }
-    if (quoted || n == 0 || (count >= 0 && n != count)) return {};
-    count = n;
-  }
-  return QString(QLatin1Char(found));
-}
-
 // The number of fields most of the lines that follow the quoting hold (0 when none does).
 int usual_fields(const QList<QByteArray>& lines, const QByteArray& delim, char q) {
   QHash<qsizetype, int> counts;
@@ -121,13 +95,6 @@ QString rows_could_not(qint64 n) {
 QByteArray sniff_delim_of(const QString& extra) {
   static const QRegularExpression re(QStringLiteral("delim = '([^']+)'"));
   return re.match(extra).captured(1).toUtf8();
-}
-
-// The separator options the sniff is given for a file without quoted fields, from its first records.
-QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
-  if (tsv) return QStringLiteral(", delim = '\t'");
-  const QString sole = sole_delimiter(lines);
-  return sole.isEmpty() ? QString() : QStringLiteral(", delim = '%1'").arg(sole);  // one of , ; tab |
 }
 
 }  // namespace
@@ -351,6 +318,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // sniffer its search over separators.
   QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   settle_quoting(lines, tsv);
+  join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
   const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0
@@ -369,7 +337,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
-  if (!tsv && sniff.header) {
+  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then).
+  if (!tsv && sniff.header && separator_of_rows(lines) != sniff.delim) {
     for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
       if (d == sniff.delim || !sniff.names.value(0).contains(d)) continue;
       try {
@@ -383,9 +352,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if (!lines.isEmpty()) {
     skip_blank_lines(lines);
     choose_quote(lines);
+    // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
+    if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
+      quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
     if (!tsv) choose_separator(lines);
     skip_title_lines(lines);
     join_second_header(lines);
+    if (!two_header_lines_) skip_rule_line(lines);
+    if (!two_header_lines_) decide_dump_header(lines);
     if (!two_header_lines_) decide_digits_header(lines);
     if (!two_header_lines_) decide_text_header(lines);
     if (skipped_ > 0) insert_skipped_note(lines);
@@ -612,7 +586,8 @@ QString CsvDialect::sniff_options(const QString& extra) const {
                              : QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
   // A '#' line is data unless the file plainly comments (skip_comment_lines): the engine's comments would also
   // cut values at a '#'.
-  return options_ + extra + buffer + QStringLiteral(", comment = ''") +
+  return options_ + extra + buffer +
+         (extra.contains(QLatin1String("comment =")) ? QString() : QStringLiteral(", comment = ''")) +
          (hint ? QStringLiteral(", quote = '', escape = ''") : QString());
 }
 
@@ -702,73 +677,6 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   }
   if (chosen == '\'' && sniff.quote == QLatin1String("'"))
     quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
-}
-
-// A comma followed by a space everywhere is the separator ", "; a file of one column whose lines split at
-// spaces into the same number of fields is space-separated.
-void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
-  const int to = std::min<int>(static_cast<int>(lines.size()), from + 200);
-  if (to - from < 2) return;
-  auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString()) {
-    try {
-      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra);
-      if (other.names.size() < 2) return;
-      sniff = std::move(other);
-      notes_ << note;
-    } catch (const Error&) {
-    }
-  };
-  if (sniff.delim == QLatin1String(",") && sniff.names.size() >= 2) {
-    bool every = true;
-    for (int i = from; i < to && every; ++i) {
-      if (lines[i].isEmpty()) continue;
-      const QList<QByteArray> plain = split_fields(lines[i], ",", q);
-      if (plain.size() < 2) every = false;
-      for (int k = 1; k < plain.size() && every; ++k)
-        if (!plain[k].startsWith(' ')) every = false;
-    }
-    if (every) {
-      try_delim(QStringLiteral(", "),
-                QStringLiteral("every separator is followed by a space: \", \" was read as the separator"));
-      return;
-    }
-  }
-  // A header of one field (the sniffed separator may still split rows at separators inside their values).
-  const QByteArray delim = sniff.delim.toUtf8();
-  if (sniff.names.size() != 1 && (delim.isEmpty() || split_fields(lines[from], delim, q).size() != 1)) return;
-  // Quotes around values that hold spaces (and the sniffed separator) keep them whole.
-  const char sq = q != '\0' ? q : '"';
-  qsizetype fields = -1;
-  bool ragged = false;  // lines the sniffed separator splits, as a one-column file has none
-  for (int i = from; i < to; ++i) {
-    if (lines[i].isEmpty()) continue;
-    const qsizetype n = split_fields(lines[i], " ", sq).size();
-    if (fields >= 0 && n != fields) return;
-    fields = n;
-    if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
-  }
-  if (fields < 2) return;
-  const QString quoted = sq == q ? QString() : QStringLiteral(", quote = '\"', escape = '\"'");
-  if (ragged) {
-    try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
-    return;
-  }
-  // Words of a text column split at spaces as well: a column of numbers below the first line tells a table.
-  for (qsizetype c = 0; c < fields; ++c) {
-    bool numbers = true;
-    int seen = 0;
-    for (int i = from + 1; i < to && numbers; ++i) {
-      if (lines[i].isEmpty()) continue;
-      numbers = looks_numeric(split_fields(lines[i], " ", sq).value(c));
-      ++seen;
-    }
-    if (numbers && seen > 0) {
-      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
-      return;
-    }
-  }
 }
 
 }  // namespace tavrixcore::engine

@@ -86,6 +86,13 @@ QStringList renamed_header_notes(const QStringList& raw, const QStringList& name
 // Whether a field reads as a number (a decimal comma allowed).
 bool looks_numeric(const QByteArray& field);
 
+// The separator under which more of the first lines (at most 2,000) than under any other split into one number of
+// fields of two or more: the rows decide, not a comment, title or footer line that holds another separator. Empty on a
+// tie.
+QString separator_of_rows(const QList<QByteArray>& lines);
+// The separator options the sniff is given for a file without quoted fields, from its first records.
+QString delimiter_options(const QList<QByteArray>& lines, bool tsv);
+
 // The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
 // most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
 // the first, a comma followed by a space everywhere or spaces alone are the separator, and header names
@@ -170,20 +177,29 @@ class CsvDialect {
   void skip_blank_lines(const QList<QByteArray>& lines);
   void decide_text_header(const QList<QByteArray>& lines);
   void decide_digits_header(const QList<QByteArray>& lines);
+  // A first line that holds a database dump's "\N" is data: no column is named so.
+  void decide_dump_header(const QList<QByteArray>& lines);
   // Notes the lines skipped above the first line read (said once the header is decided).
   void skipped_note(int skipped);
   void insert_skipped_note(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
+  // A line of dashes under the header (`--,----`, as sqlcmd writes it) is left out and named.
+  void skip_rule_line(const QList<QByteArray>& lines);
   // Lines below the header that begin with '#' are comments when each of them is unlike the rows (another number
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
   // Lines below the table's last blank line (at most five) that are unlike its last rows (text where they hold numbers,
-  // another number of fields) are a footer: left out and named.
+  // another number of fields), or one line alone below it that reads as a total, are a footer: left out and named; so
+  // is a last line of another number of fields that begins with text where the rows hold none (`Total;;1234,5`).
   void skip_footer_lines();
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);
+  // Before the sniff, in a file without double quotes: lines that end in a backslash escaping the line end (a dump's
+  // line break inside a value) are joined into their records, each field quoted, in a copy the engine reads; `lines`
+  // become its first records. Returns whether any was joined.
+  bool join_escaped_line_ends(QList<QByteArray>& lines);
   // Reads from now on a copy of the file whose given lines (1-based, ascending) are empty, their line ends kept so that
   // lines keep their numbers; `note` says so. `sniffed`: the columns' types are sniffed again.
   void blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed);
@@ -202,7 +218,8 @@ class CsvDialect {
   void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv);
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
   // (none: as the sniffer decides); none when the engine refuses it.
-  std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header) const;
+  // `comment`: the mark of comments, the text after it on any line left out by the engine.
+  std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {}) const;
 
   DbConnection& con_;
   QString path_, read_path_, options_;

@@ -26,6 +26,35 @@ int filled_fields(const QList<QByteArray>& fields) {
 // more than half the typical rows do.
 bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
+// The first '#' of a line outside quoted values (-1: none).
+qsizetype comment_mark(const QByteArray& line, char q) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (q != '\0' && line[i] == q) quoted = !quoted;
+    if (!quoted && line[i] == '#') return i;
+  }
+  return -1;
+}
+
+// The 1-based lines below `from` (at most the first 200) that hold a '#' outside quotes after their first byte, above
+// which they split into at most `fields` fields (none where such a line splits into more without it); `whole` gets
+// the lines that begin with '#'.
+QList<qint64> rows_commented_after(const QList<QByteArray>& lines, int from, const QByteArray& delim, char q,
+                                   qsizetype fields, QList<qint64>& whole) {
+  QList<qint64> out;
+  for (int i = from; i < lines.size() && i < from + 200; ++i) {
+    const qsizetype at = comment_mark(lines[i], q);
+    if (at < 0) continue;
+    if (lines[i].left(at).trimmed().isEmpty()) {
+      whole << i + 1;
+      continue;
+    }
+    if (split_fields(lines[i].left(at), delim, q).size() > fields) return {};
+    out << i + 1;
+  }
+  return out;
+}
+
 // header: whether the line below the skipped ones was read as the header.
 QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool header) {
   bool comments = skipped > 0;
@@ -36,6 +65,30 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
                         : QStringLiteral("skipped %1 comment lines (\"#\") above %2").arg(skipped).arg(below);
   return skipped == 1 ? QStringLiteral("skipped 1 line above %1").arg(below)
                       : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
+}
+
+// The line of names below a title block (-1: none): at most ten lines, none of them a comment, then blank lines, then
+// a line of `typical` names over a row as wide that holds a field without a letter (or, over a row of names, a block
+// without a line of names as wide).
+int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int typical) {
+  int blank = 0;
+  while (blank < std::min(10, n) && !lines[blank].trimmed().isEmpty() && !lines[blank].trimmed().startsWith('#'))
+    ++blank;
+  if (blank == 0 || blank >= n || !lines[blank].trimmed().isEmpty()) return -1;
+  int header = blank;
+  while (header < n && lines[header].trimmed().isEmpty()) ++header;
+  if (header + 1 >= n) return -1;
+  const QList<QByteArray> names = split_fields(lines[header], delim, q);
+  if (names.size() != typical || filled_fields(names) != typical || !names_line(names) ||
+      split_fields(lines[header + 1], delim, q).size() != typical)
+    return -1;
+  // Above a row of names, a line of names as wide may be the header and the block its rows.
+  if (!names_line(split_fields(lines[header + 1], delim, q))) return header;
+  for (int i = 0; i < blank; ++i) {
+    const QList<QByteArray> title = split_fields(lines[i], delim, q);
+    if (title.size() == typical && names_line(title)) return -1;
+  }
+  return header;
 }
 
 }  // namespace
@@ -58,8 +111,9 @@ bool missing_marker(const QByteArray& value) {
   return markers.contains(value.trimmed().toLower());
 }
 
-std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header) const {
+std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment) const {
   QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
+  if (!comment.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(comment));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   try {
@@ -94,10 +148,25 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     const QList<QByteArray> names = split_fields(lines[comments], delim, q);
     if (names_line(names)) {
       std::optional<CsvSniff> other = resniff(comments, true);
+      // A file that comments may comment after a row's values too (`6;7#bla`): the engine leaves such text out.
+      QList<qint64> commented, whole;
+      if (!(other && other->names.size() == names.size())) {
+        commented = rows_commented_after(lines, comments + 1, delim, q, names.size(), whole);
+        // The engine passes over the comment lines itself: none is skipped.
+        if (!commented.isEmpty()) other = resniff(0, true, QStringLiteral("#"));
+      }
       if (other && other->names.size() == names.size()) {
         sniff = std::move(*other);
         comments_above_ = true;
         skipped_note(comments);
+        if (!commented.isEmpty()) {
+          if (!whole.isEmpty())
+            notes_ << (whole.size() == 1
+                           ? QStringLiteral("skipped 1 comment line (\"#\") below the header: %1")
+                           : QStringLiteral("skipped %1 comment lines (\"#\") below the header: %2").arg(whole.size()))
+                          .arg(lines_text(whole));
+          notes_ << QStringLiteral("the text after \"#\" was read as a comment: %1").arg(lines_text(commented));
+        }
         return;
       }
     }
@@ -110,6 +179,16 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   std::sort(sorted.begin(), sorted.end());
   const int typical = sorted[sorted.size() / 2];
   if (typical < 2) return;
+  // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
+  // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
+  if (const int header = header_below_title_block(lines, delim, q, n, typical); header > sniff.skip) {
+    std::optional<CsvSniff> other = resniff(header, true);
+    if (other && other->names.size() == typical) {
+      sniff = std::move(*other);
+      skipped_note(header);
+      return;
+    }
+  }
   int titles = 0;
   while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
     ++titles;
@@ -143,6 +222,21 @@ QByteArray text_shape(const QByteArray& value, bool cased = false) {
 }
 
 }  // namespace
+
+void CsvDialect::decide_dump_header(const QList<QByteArray>& lines) {
+  if (!sniff.header || sniff.delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 1 >= lines.size() || !split_fields(lines[h], sniff.delim.toUtf8(), q).contains(QByteArrayLiteral("\\N")))
+    return;
+  std::optional<CsvSniff> other = resniff(h, false);
+  if (!other || other->names.size() != sniff.names.size()) return;
+  sniff = std::move(*other);
+  sniff.header = false;
+  header_by_values_ = true;
+  notes_ << QStringLiteral(
+      "the first line was read as data, not as column names (it holds \"\\N\", which names no column)");
+}
 
 // A first line the sniffer took for names though none of its values holds a letter (`10;7#2;4`, quoted numbers
 // with thousands separators) is data, as the rows below it are, and said.
@@ -261,8 +355,32 @@ void CsvDialect::skip_footer_lines() {
       blank = i;
       break;
     }
-  if (blank < 3 || blank == tail.size() - 1) return;
   const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
+  const qsizetype last = tail.size() - 1;
+  if (blank < 0 && last >= 3 && last_line - 4 > first_data) {
+    // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
+    // total under dates) is a footer as well.
+    auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
+    // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
+    const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
+    const QList<QByteArray> total = fields_of(last);
+    if (total.size() == width || !holds_letter(total.value(0))) return;
+    for (qsizetype i = last - 3; i < last; ++i) {
+      const QList<QByteArray> row = fields_of(i);
+      if (row.size() != width || holds_letter(row.value(0))) return;
+    }
+    f.close();
+    blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
+    if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == width) {
+      const QStringList names = sniff.names.mid(0, width);
+      const bool header = sniff.header;
+      sniff = std::move(*other);
+      sniff.names = names;
+      sniff.header = header;
+    }
+    return;
+  }
+  if (blank < 3 || blank == tail.size() - 1) return;
   if (last_line - (tail.size() - 1 - blank) - 1 <= first_data + 1) return;
   const qsizetype fields = sniff.names.size();
   QList<bool> numbers(fields, true);
@@ -273,10 +391,30 @@ void CsvDialect::skip_footer_lines() {
       if (!looks_numeric(values[c])) numbers[c] = false;
   }
   if (!numbers.contains(true)) return;
+  // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
+  // the tail's rows), as sums of counts and amounts are.
+  auto number_of = [](const QByteArray& v) { return QByteArray(v.trimmed()).replace(',', '.').toDouble(); };
+  auto total_line = [&](const QList<QByteArray>& values) {
+    if (values.size() != fields || !holds_letter(values.value(0))) return false;
+    bool any = false;
+    for (qsizetype c = 1; c < fields; ++c) {
+      if (!numbers[c] || !looks_numeric(values[c])) continue;
+      any = true;
+      const double total = number_of(values[c]);
+      for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
+        const QList<QByteArray> row = split_fields(tail[i], delim, q);
+        if (row.size() != fields || !looks_numeric(row[c])) break;
+        if (number_of(row[c]) > total) return false;
+      }
+    }
+    return any;
+  };
   QList<qint64> footer;
   for (int i = blank + 1; i < tail.size(); ++i) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
-    bool unlike = values.size() != fields;
+    // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
+    // line.
+    bool unlike = values.size() != fields || (blank == tail.size() - 2 && total_line(values));
     for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
       unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
     if (!unlike) return;
@@ -288,6 +426,40 @@ void CsvDialect::skip_footer_lines() {
                                   : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
                   .arg(lines_text(footer)),
               true);
+}
+
+void CsvDialect::skip_rule_line(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (delim.isEmpty() || h + 2 >= lines.size()) return;
+  const QList<QByteArray> rule = split_fields(lines[h + 1], delim, q);
+  if (rule.size() != sniff.names.size() || std::any_of(rule.begin(), rule.end(), [](const QByteArray& v) {
+        const QByteArray t = v.trimmed();
+        return t.isEmpty() || std::any_of(t.begin(), t.end(), [](char ch) { return ch != '-' && ch != '='; });
+      }))
+    return;
+  blank_lines({h + 2}, QStringLiteral("skipped line %1, a line of dashes under the header").arg(h + 2), true);
+}
+
+void CsvDialect::skip_repeated_headers(QList<QByteArray>& lines) {
+  if (scan_line_.isEmpty() || scan_.lines_like.size() < 2) return;
+  // A line of names (a letter in every field) above a row that holds a number.
+  const QByteArray delim = scan_delim_;
+  const QList<QByteArray> names = split_fields(scan_line_, delim, '"');
+  if (!names_line(names)) return;
+  const qsizetype at = lines.indexOf(scan_line_);
+  if (at < 0 || at + 1 >= lines.size()) return;
+  const QList<QByteArray> below = split_fields(lines[at + 1], delim, '"');
+  if (std::none_of(below.begin(), below.end(), [](const QByteArray& v) { return looks_numeric(v); })) return;
+  const QList<qint64> repeats = scan_.lines_like.mid(1);
+  blank_lines(repeats,
+              (repeats.size() == 1 ? QStringLiteral("skipped 1 repeated header line: %1")
+                                   : QStringLiteral("skipped %1 repeated header lines: %2").arg(repeats.size()))
+                  .arg(lines_text(repeats)),
+              false);
+  lines = first_records();
 }
 
 // The header is line `skip` + 1: the lines above it are skipped and said.

@@ -398,6 +398,23 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       clean += record.size();
       continue;
     }
+    // A value's line break whose closing quote was lost: the next line, without a quote and short of the record's
+    // fields on its own, ends the record, the open value running to the separator that leaves the record its fields.
+    if (record_fields > 0 && record.size() >= 2) {
+      QByteArray next_ending;
+      const QByteArray next_body = without_line_end(record[1].second, &next_ending);
+      if (!next_body.contains(q) && split_fields(next_body, delim, q).size() < record_fields) {
+        QList<QByteArray> fields = absorbed_split(body + ending + next_body, delim, q, record_fields);
+        if (fields.size() == record_fields) {
+          const QByteArray qq(2, q);
+          for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
+          SafeWrite::put_temp(out, fields.join(delim) + next_ending);
+          rewritten << line.first;
+          for (qsizetype i = record.size() - 1; i >= 2; --i) ahead.push_front(std::move(record[i]));
+          continue;
+        }
+      }
+    }
     // The first line breaks the quoting; the lines after it are decided again on their own.
     SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
     rewritten << line.first;
@@ -560,7 +577,8 @@ bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
 
 void CsvDialect::skip_comment_lines() {
   const QByteArray delim = sniff.delim.toUtf8();
-  if (delim.isEmpty()) return;
+  // The engine leaves comments out itself.
+  if (delim.isEmpty() || !sniff.comment.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
   const qsizetype fields = sniff.names.size();
@@ -568,11 +586,15 @@ void CsvDialect::skip_comment_lines() {
   if (!in.open(QIODevice::ReadOnly)) return;
   // Which columns hold numbers in every line of the first ones that is no '#' line: a '#' line is like the rows only
   // where it holds numbers there too.
-  QList<bool> numbers(fields, true);
+  // Without such a line, nothing is known of the rows but their width.
+  QList<bool> numbers(fields, false);
+  bool seen_row = false;
   {
     const QList<QByteArray> first = first_records();
     for (qsizetype i = first_data; i < first.size(); ++i) {
       if (first[i].trimmed().startsWith('#')) continue;
+      if (!seen_row) numbers.fill(true);
+      seen_row = true;
       const QList<QByteArray> values = split_fields(first[i], delim, q);
       for (qsizetype c = 0; c < fields && c < values.size(); ++c)
         if (!values[c].trimmed().isEmpty() && !looks_numeric(values[c])) numbers[c] = false;
@@ -616,25 +638,6 @@ void CsvDialect::skip_comment_lines() {
                             : QStringLiteral("skipped %1 comment lines (\"#\") %2: %3").arg(comments.size()).arg(where))
           .arg(lines_text(comments)),
       true);
-}
-
-void CsvDialect::skip_repeated_headers(QList<QByteArray>& lines) {
-  if (scan_line_.isEmpty() || scan_.lines_like.size() < 2) return;
-  // A line of names (a letter in every field) above a row that holds a number.
-  const QByteArray delim = scan_delim_;
-  const QList<QByteArray> names = split_fields(scan_line_, delim, '"');
-  if (!names_line(names)) return;
-  const qsizetype at = lines.indexOf(scan_line_);
-  if (at < 0 || at + 1 >= lines.size()) return;
-  const QList<QByteArray> below = split_fields(lines[at + 1], delim, '"');
-  if (std::none_of(below.begin(), below.end(), [](const QByteArray& v) { return looks_numeric(v); })) return;
-  const QList<qint64> repeats = scan_.lines_like.mid(1);
-  blank_lines(repeats,
-              (repeats.size() == 1 ? QStringLiteral("skipped 1 repeated header line: %1")
-                                   : QStringLiteral("skipped %1 repeated header lines: %2").arg(repeats.size()))
-                  .arg(lines_text(repeats)),
-              false);
-  lines = first_records();
 }
 
 void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed) {

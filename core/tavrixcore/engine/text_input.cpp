@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/text_code_pages.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -111,6 +113,8 @@ void finish_copy(QTemporaryFile& out, const QString& source) {
 struct LineEnds {
   bool in_quotes = false, pending_cr = false;
   qint64 lf = 0, crlf = 0, cr = 0;
+  qint64 quoted_lf = 0, quoted_crlf = 0;  // inside quotes
+  char before = '\0';
 
   // Feeds one chunk; when out is given, writes it with every line end outside quotes as LF.
   void feed(const char* p, qint64 n, QByteArray* out) {
@@ -126,8 +130,12 @@ struct LineEnds {
         }
         ++cr;
       }
+      const char prev = before;
+      before = c;
       if (c == '"') {
         in_quotes = !in_quotes;
+      } else if (in_quotes && c == '\n') {
+        ++(prev == '\r' ? quoted_crlf : quoted_lf);
       } else if (!in_quotes && c == '\n') {
         ++lf;
       } else if (!in_quotes && c == '\r') {
@@ -146,6 +154,9 @@ struct LineEnds {
     pending_cr = false;
   }
   bool mixed() const { return (lf > 0) + (crlf > 0) + (cr > 0) > 1; }
+  // LF and CRLF both inside quotes and outside: a stray quote swapped records' ends and values' line breaks (CRLF
+  // records whose values break lines with LF), which tells nothing of the line ends outside quotes.
+  bool swapped() const { return cr == 0 && lf > 0 && crlf > 0 && quoted_lf > 0 && quoted_crlf > 0; }
 };
 
 }  // namespace
@@ -359,7 +370,7 @@ bool has_mixed_line_ends(QFile& text) {
     scan.feed(chunk.constData(), chunk.size(), nullptr);
   }
   scan.finish();
-  return scan.mixed();
+  return scan.mixed() && !scan.swapped();
 }
 
 // A temporary copy of the text whose line ends outside quotes are all LF.
@@ -468,27 +479,6 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
   return ok && pending.isEmpty();
 }
 
-// Windows-1252's characters for the bytes 0x80-0x9F (0: none, the byte keeps its Latin-1 code point); from
-// 0xA0 on both encodings are Latin-1.
-constexpr char16_t CP1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void append_cp1252(QByteArray& out, unsigned char b) {
-  const char16_t u = b >= 0x80 && b < 0xA0 && CP1252_HIGH[b - 0x80] ? CP1252_HIGH[b - 0x80] : char16_t(b);
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
-}
-
 // The length of the valid UTF-8 character at p (end: the buffer's end), 0 when the bytes are no character, -1
 // when the buffer ends inside one.
 int utf8_length(const unsigned char* p, const unsigned char* end) {
@@ -521,6 +511,9 @@ int utf8_length(const unsigned char* p, const unsigned char* end) {
 struct ByteScan {
   qint64 utf8_chars = 0, stray = 0, c1 = 0;  // c1: stray bytes 0x80-0x9F
   qint64 in_runs = 0;                        // stray bytes next to another: words of a script beyond Latin
+  // Stray bytes beside a letter that Windows-1250 reads as a letter and Windows-1252 not (or in a case that does not
+  // fit the letter before it), the lines they stand on, and those that tell the other way.
+  qint64 central_letters = 0, central_lines = 0, western_letters = 0;
   QList<qint64> stray_lines;
 };
 
@@ -528,8 +521,9 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
   ByteScan s;
   in.seek(0);
   QByteArray pending, converted;
-  qint64 line = 1;
+  qint64 line = 1, central_line = 0;
   bool after_stray = false, counted = false;
+  unsigned char before = '\n';
   while (true) {
     const bool last = in.atEnd();
     if (!last) pending += in.read(CHUNK);
@@ -543,6 +537,7 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
         after_stray = false;
         if (b == '\n') ++line;
         if (out) converted += char(b);
+        before = b;
         ++at;
         continue;
       }
@@ -553,9 +548,19 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
         ++s.utf8_chars;
         if (out) converted.append(reinterpret_cast<const char*>(at), n);
         at += n;
+        before = 'a';
         continue;
       }
       ++s.stray;
+      const int evidence = central_evidence(before, b, at + 1 < end ? at[1] : '\n');
+      if (evidence > 0) {
+        ++s.central_letters;
+        if (central_line != line) ++s.central_lines;
+        central_line = line;
+      } else if (evidence < 0) {
+        ++s.western_letters;
+      }
+      before = b;
       if (after_stray) {
         s.in_runs += counted ? 1 : 2;
         counted = true;
@@ -581,6 +586,8 @@ ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& pa
 constexpr qint64 RUN_EVIDENCE_BYTES = 4;
 constexpr qint64 STRONG_EVIDENCE_BYTES = 16;
 constexpr qint64 LATIN_EVIDENCE_BYTES = 64;
+// Letters of Windows-1250 that Windows-1252 reads as none (or in a case that does not fit) tell that code page.
+constexpr qint64 CENTRAL_EVIDENCE_BYTES = 3;
 
 // Whether uchardet's `encoding` writes a script other than Latin (Cyrillic, Greek, Arabic, Hebrew, Thai, CJK).
 bool beyond_latin(const QByteArray& encoding) {
@@ -730,6 +737,22 @@ bool TextInput::convert_from_detected_encoding() {
   const bool strong = (bytes.stray >= RUN_EVIDENCE_BYTES && runs) ||
                       (bytes.stray >= STRONG_EVIDENCE_BYTES && beyond_latin(encoding)) ||
                       bytes.stray >= LATIN_EVIDENCE_BYTES;
+  // Letters that only Windows-1250 reads as such, on more than one line, and none that tells otherwise: Central
+  // European text, whatever uchardet says of a few lines.
+  const bool central =
+      bytes.central_letters >= CENTRAL_EVIDENCE_BYTES && bytes.central_lines >= 2 && bytes.western_letters == 0;
+  if (central) {
+    if (iconv_copy(in, "WINDOWS-1250", *copy, read_path_)) {
+      use_converted(std::move(copy));
+      codec_ = QStringLiteral("windows-1250");
+      notes_ << QStringLiteral(
+                    "the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes "
+                    "beyond ASCII are letters: %1")
+                    .arg(lines_list(bytes.stray_lines));
+      return true;
+    }
+    copy = temp_copy(read_path_);
+  }
   if (single_byte || !strong || !iconv_copy(in, encoding, *copy, read_path_)) {
     copy = temp_copy(read_path_);
     const ByteScan all = scan_bytes(in, false, copy.get(), read_path_);

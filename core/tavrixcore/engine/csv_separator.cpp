@@ -1,0 +1,148 @@
+#include <QHash>
+#include <algorithm>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+// How a delimited file's separator is told: by its rows, not by a comment, title or footer line that holds another.
+
+namespace tavrixcore::engine {
+
+namespace {
+
+// The separator every one of the first lines holds the same number of times outside double quotes, when it is
+// the only separator character they hold at all: the sniffer then only looks for the quoting. Empty when the
+// lines leave any doubt (a line without it, another candidate anywhere, a quote open at a line's end).
+QString sole_delimiter(const QList<QByteArray>& lines) {
+  if (lines.size() < 2) return {};
+  char found = '\0';
+  qsizetype count = -1;
+  for (const QByteArray& line : lines) {
+    bool quoted = false;
+    qsizetype n = 0;
+    for (const char c : line) {
+      if (c == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (c != ',' && c != ';' && c != '\t' && c != '|') continue;  // compared inline: this runs on every byte
+      if (found == '\0') found = c;
+      if (c != found) return {};
+      if (!quoted) ++n;
+    }
+    if (quoted || n == 0 || (count >= 0 && n != count)) return {};
+    count = n;
+  }
+  return QString(QLatin1Char(found));
+}
+
+}  // namespace
+
+QString separator_of_rows(const QList<QByteArray>& lines) {
+  char best = '\0';
+  qint64 best_count = 0, second = 0;
+  for (const char d : {',', ';', '\t', '|'}) {
+    const QByteArray delim(1, d);
+    QHash<qsizetype, qint64> widths;
+    qsizetype first = -1;  // the width of the first line that is no comment
+    int seen = 0;
+    for (const QByteArray& line : lines) {
+      if (seen >= 2000) break;
+      if (line.trimmed().isEmpty()) continue;
+      ++seen;
+      const qsizetype width = split_fields(line, delim, '"').size();
+      ++widths[width];
+      if (first < 0 && !line.trimmed().startsWith('#')) first = width;
+    }
+    // Twice the lines of the usual width, and one more where the header has it: a tie of the rows goes to the
+    // separator the header agrees with.
+    qint64 count = 0;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+      if (it.key() >= 2) count = std::max(count, 2 * it.value() + (it.key() == first ? 1 : 0));
+    if (count > best_count) {
+      second = best_count;
+      best_count = count;
+      best = d;
+    } else {
+      second = std::max(second, count);
+    }
+  }
+  return best != '\0' && best_count > second ? QString(QLatin1Char(best)) : QString();
+}
+
+QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
+  if (tsv) return QStringLiteral(", delim = '\t'");
+  QString sole = sole_delimiter(lines);
+  if (sole.isEmpty()) sole = separator_of_rows(lines);
+  return sole.isEmpty() ? QString() : QStringLiteral(", delim = %1").arg(quote_literal(sole));  // one of , ; tab |
+}
+
+// A comma followed by a space everywhere is the separator ", "; a file of one column whose lines split at
+// spaces into the same number of fields is space-separated.
+void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
+  const int to = std::min<int>(static_cast<int>(lines.size()), from + 200);
+  if (to - from < 2) return;
+  auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString()) {
+    try {
+      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra);
+      if (other.names.size() < 2) return;
+      sniff = std::move(other);
+      notes_ << note;
+    } catch (const Error&) {
+    }
+  };
+  if (sniff.delim == QLatin1String(",") && sniff.names.size() >= 2) {
+    bool every = true;
+    for (int i = from; i < to && every; ++i) {
+      if (lines[i].isEmpty()) continue;
+      const QList<QByteArray> plain = split_fields(lines[i], ",", q);
+      if (plain.size() < 2) every = false;
+      for (int k = 1; k < plain.size() && every; ++k)
+        if (!plain[k].startsWith(' ')) every = false;
+    }
+    if (every) {
+      try_delim(QStringLiteral(", "),
+                QStringLiteral("every separator is followed by a space: \", \" was read as the separator"));
+      return;
+    }
+  }
+  // A header of one field (the sniffed separator may still split rows at separators inside their values).
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.names.size() != 1 && (delim.isEmpty() || split_fields(lines[from], delim, q).size() != 1)) return;
+  // Quotes around values that hold spaces (and the sniffed separator) keep them whole.
+  const char sq = q != '\0' ? q : '"';
+  qsizetype fields = -1;
+  bool ragged = false;  // lines the sniffed separator splits, as a one-column file has none
+  for (int i = from; i < to; ++i) {
+    if (lines[i].isEmpty()) continue;
+    const qsizetype n = split_fields(lines[i], " ", sq).size();
+    if (fields >= 0 && n != fields) return;
+    fields = n;
+    if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
+  }
+  if (fields < 2) return;
+  const QString quoted = sq == q ? QString() : QStringLiteral(", quote = '\"', escape = '\"'");
+  if (ragged) {
+    try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+    return;
+  }
+  // Words of a text column split at spaces as well: a column of numbers below the first line tells a table.
+  for (qsizetype c = 0; c < fields; ++c) {
+    bool numbers = true;
+    int seen = 0;
+    for (int i = from + 1; i < to && numbers; ++i) {
+      if (lines[i].isEmpty()) continue;
+      numbers = looks_numeric(split_fields(lines[i], " ", sq).value(c));
+      ++seen;
+    }
+    if (numbers && seen > 0) {
+      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+      return;
+    }
+  }
+}
+
+}  // namespace tavrixcore::engine

@@ -195,7 +195,8 @@ void FilterDialog::_on_pick_value() {
     alert_box.error(QStringLiteral("Please select a column to pick values."), {}, {}, {}, false, true);
     return;
   }
-  PickUniqueValueDialog picker(this, unique_value_provider, selected_column);
+  PickUniqueValueDialog picker(this, unique_value_provider, selected_column,
+                               tavrixcore::ValueType::of_name(selected_column_type));
   if (picker.exec() != QDialog::Accepted) return;
   const bool quoted = _is_text_or_date();
   QStringList texts, parts;

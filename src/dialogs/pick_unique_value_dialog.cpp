@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/app_def.h"
 #include "tavrixcore/frame/timestamp.h"
@@ -66,11 +67,17 @@ bool value_less(const QVariant& a, const QVariant& b) {
   return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive) < 0;
 }
 
+// Exact decimals by value; a text that is no number after them, in text order.
+bool decimal_less(const QVariant& a, const QVariant& b) {
+  const std::optional<int> c = tavrixcore::exact_decimal_compare(a.toString(), b.toString());
+  return c ? *c < 0 : value_less(a, b);
+}
+
 }  // namespace
 
 PickUniqueValueDialog::PickUniqueValueDialog(QWidget* parent, const Provider& unique_value_provider,
-                                             const QString& selected_column)
-    : TVXDialog(parent) {
+                                             const QString& selected_column, const tavrixcore::ValueType& value_type)
+    : TVXDialog(parent), value_type(value_type) {
   ui.setupUi(this);
   this->unique_value_provider = unique_value_provider;
   this->selected_column = selected_column;
@@ -102,7 +109,7 @@ void PickUniqueValueDialog::_on_unique_value_received(const QVariantList& unique
   std::stable_partition(this->unique_values.begin(), this->unique_values.end(), is_missing);
   const auto first_value =
       std::find_if_not(this->unique_values.begin(), this->unique_values.end(), &PickUniqueValueDialog::is_missing);
-  std::stable_sort(first_value, this->unique_values.end(), value_less);
+  std::stable_sort(first_value, this->unique_values.end(), value_type.decimal ? decimal_less : value_less);
 
   ui.listWidget->clear();
   auto* select_all = new QListWidgetItem(SELECT_ALL);

@@ -97,34 +97,56 @@ QVariant filter_cell_preset(const QVariant& cell_value) {
   return cell_value;
 }
 
-QVariant change_value_new_value(const QString& typed, const QString& dtype_name) {
-  if (typed.isEmpty()) return QVariant();
-  const QString t = dtype_name.toLower();
-  if (t == u"object" || t == u"string" || t == u"category") return typed;
-  static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
+namespace {
+
+// A finite number typed (white space around it allowed), as its double; none for any other text.
+std::optional<double> typed_number(const QString& s) {
   static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  if (!decimal.match(s).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double d = s.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+QVariant change_value_new_value(const QString& typed, const ValueType& type) {
+  if (typed.isEmpty()) return QVariant();
+  if (type.is_text() || type.dtype == DType::BOOL || type.dtype == DType::DATETIME) return typed;
+  static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
   const QString s = typed.trimmed();
+  if (type.decimal) return typed_number(s) ? QVariant(s) : QVariant(typed);
   if (integer.match(s).hasMatch()) {
     bool ok = false;
     const qint64 n = s.toLongLong(&ok);
     if (ok) return n;
   }
-  if (!decimal.match(s).hasMatch()) return typed;
-  bool ok = false;
-  const double d = s.toDouble(&ok);
-  if (!ok || !std::isfinite(d)) return typed;
+  const std::optional<double> d = typed_number(s);
+  if (!d) return typed;
   // whole values inside the integer range become integers
-  if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return qint64(d);
-  return d;
+  if (*d == std::trunc(*d) && std::fabs(*d) < 9.2e18) return qint64(*d);
+  return *d;
 }
 
-std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
-                                            const QString& dtype_name) {
-  if (!is_numeric_dtype(dtype_name) || change_value_new_value(typed, dtype_name).typeId() != QMetaType::QString)
+std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed, const ValueType& type) {
+  if (typed.isEmpty() || type.is_text()) return std::nullopt;
+  QString kind;
+  if (type.is_number()) {
+    if (change_value_new_value(typed, type).typeId() != QMetaType::QString ||
+        (type.decimal && typed_number(typed.trimmed())))
+      return std::nullopt;
+    kind = type.decimal || dtype_is_float(type.dtype) ? QStringLiteral("Decimal") : QStringLiteral("Integer");
+  } else if (type.dtype == DType::BOOL) {
+    if (LangText::truth_value(typed)) return std::nullopt;
+    kind = QStringLiteral("Boolean");
+  } else if (type.dtype == DType::DATETIME) {
+    if (LangText::is_date_time(typed)) return std::nullopt;
+    kind = QStringLiteral("Date Time");
+  } else {
     return std::nullopt;
-  const bool whole = !dtype_name.startsWith(u"float");
-  return QStringLiteral("Value '%1' does not fit column '%2' (%3): nothing was changed")
-      .arg(typed, column_name, whole ? QStringLiteral("Integer") : QStringLiteral("Decimal"));
+  }
+  return QStringLiteral("Value '%1' does not fit column '%2' (%3): nothing was changed").arg(typed, column_name, kind);
 }
 
 Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value) {
@@ -184,12 +206,11 @@ QStringList convert_type_items(const QDateTime& now) {
           QStringLiteral("Boolean (True/False)")};
 }
 
-int convert_type_preselect(const QString& dtype_name) {
-  if (dtype_name == u"object") return 0;
-  if (dtype_name.startsWith(u"int") || dtype_name.startsWith(u"uint")) return 1;
-  if (dtype_name.startsWith(u"float")) return 2;
-  if (dtype_name.startsWith(u"datetime")) return 3;
-  if (dtype_name == u"bool") return 4;
+int convert_type_preselect(const ValueType& type) {
+  if (type.decimal || dtype_is_float(type.dtype)) return 2;
+  if (dtype_is_numeric(type.dtype)) return 1;
+  if (type.dtype == DType::DATETIME) return 3;
+  if (type.dtype == DType::BOOL) return 4;
   return 0;
 }
 

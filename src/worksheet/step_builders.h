@@ -12,6 +12,7 @@
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/col_view_stat.h"
@@ -41,10 +42,10 @@ QVariant filter_cell_preset(const QVariant& cell_value);
 tavrixcore::Step rename_column_step(const QString& old_col_name, const QString& new_col_name);
 // Lists of equal length; the map keeps their order.
 tavrixcore::Step rename_columns_step(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
-// The conversion choices, the date-time one showing now as an example; the item preselected for a dtype
-// name; the type an item records (its text before " (").
+// The conversion choices, the date-time one showing now as an example; the item preselected for a column of a
+// value type (an exact decimal's is "Decimal"); the type an item records (its text before " (").
 QStringList convert_type_items(const QDateTime& now);
-int convert_type_preselect(const QString& dtype_name);
+int convert_type_preselect(const tavrixcore::ValueType& type);
 QString convert_type_value(const QString& item);
 tavrixcore::Step change_column_type_step(const QString& column_name, const QString& column_type);
 tavrixcore::Step split_column_step(const QString& column_name, const QString& split_using);
@@ -74,13 +75,16 @@ QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
 void rename_col_records(QList<tavrixcore::ColViewStat>& col_view_stat_list,
                         QList<std::shared_ptr<tavrixcore::ColStats>>& col_stats_cache_list,
                         const QList<std::pair<QString, QString>>& pairs);
-// Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
-// otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
-QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
-// Why Change Values refuses the typed text: a number column takes numbers only, as Missing ▸ Custom does (the
-// column would silently become text). None when the text is taken.
+// Change Values' new value from the typed text, for a column of value type `type`: none for an empty text; for a
+// text, Boolean or date column the text as typed (the step reads it in the column's type); for an exact decimal
+// column a number's text trimmed (its digits kept); otherwise a finite number (integers exact, a whole float as
+// an integer), any other text as typed.
+QVariant change_value_new_value(const QString& typed, const tavrixcore::ValueType& type);
+// Why Change Values refuses the typed text: a number column (exact decimals among them) takes numbers only, as
+// Missing ▸ Custom does, a Boolean column truth values and a date column dates (the column would silently become
+// text). None when the text is taken.
 std::optional<QString> change_value_refusal(const QString& column_name, const QString& typed,
-                                            const QString& dtype_name);
+                                            const tavrixcore::ValueType& type);
 tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value, const QVariant& new_value);
 // SQL-friendly column names: letters and numbers of any script and underscores, not starting with a digit.
 bool is_sql_friendly(const QString& col_name);

@@ -5,6 +5,7 @@
 #include "foundation/msg_box.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
@@ -79,7 +80,7 @@ void WSTab::on_convert_column_type() {
   QList<Step> step_list;
   for (const QString& column : selected) {
     const int c = df->columns().indexOf(column);
-    const int current = c < 0 ? 0 : ws_steps::convert_type_preselect(df->dtype_name(c));
+    const int current = c < 0 ? 0 : ws_steps::convert_type_preselect(tavrixcore::value_type_of(*df, c));
     bool ok = false;
     const QString chosen = QInputDialog::getItem(mainwnd(), QStringLiteral("Convert Data Type"),
                                                  QStringLiteral("[") + column + QStringLiteral("] new data type:"),
@@ -129,12 +130,12 @@ void WSTab::on_change_value() {
                      "enter new value:"),
       QLineEdit::Normal, current, &ok);
   if (!ok) return;
-  if (const auto refusal = ws_steps::change_value_refusal(*column_name, typed, df->dtype_name(c))) {
+  const tavrixcore::ValueType type = tavrixcore::value_type_of(*df, c);
+  if (const auto refusal = ws_steps::change_value_refusal(*column_name, typed, type)) {
     alert_box->error(*refusal, {}, {}, std::nullopt, false, true);
     return;
   }
-  run_step(ws_steps::update_values_step(*column_name, cell_value,
-                                        ws_steps::change_value_new_value(typed, df->dtype_name(c))));
+  run_step(ws_steps::update_values_step(*column_name, cell_value, ws_steps::change_value_new_value(typed, type)));
 }
 
 void WSTab::on_handle_missing() {

@@ -530,6 +530,22 @@ class TestFilterDialog : public QObject {
     QCOMPARE(boxes.texts(), QStringList());
   }
 
+  // An exact decimal column's values (their digits as text) are listed by value, not in text order.
+  void picker_orders_exact_decimals_by_value() {
+    const QVariantList values{"-100030.43", "-1000107907004.10",
+                              "2.5",        "10.00",
+                              "-0.5",       "0.00",
+                              "1.50",       "9.99",
+                              QVariant(),   "123456789012345678901234567.5",
+                              "-2"};
+    PickUniqueValueDialog p(
+        nullptr, [&](const QString&, int, const auto& r) { r(values); }, "amt",
+        tavrixcore::ValueType::exact_decimal(30, 2));
+    QCOMPARE(texts_of(p.ui.listWidget),
+             (QStringList{"Select All", "Blank", "-1000107907004.10", "-100030.43", "-2", "-0.5", "0.00", "1.50", "2.5",
+                          "9.99", "10.00", "123456789012345678901234567.5"}));
+  }
+
   void picker_nanoseconds_and_the_cap() {
     Timestamp t;
     t.ns_since_epoch = 1614877500000000001;

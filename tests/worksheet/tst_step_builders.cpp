@@ -79,12 +79,13 @@ class TestStepBuilders : public QObject {
     QTest::newRow("object") << "object" << 0;
     QTest::newRow("category") << "category" << 0;
     QTest::newRow("nullable Int64 is none of them") << "Int64" << 0;
+    QTest::newRow("exact decimal") << "decimal" << 2;
   }
 
   void convert_preselects_by_dtype() {
     QFETCH(QString, dtype);
     QFETCH(int, position);
-    QCOMPARE(ws_steps::convert_type_preselect(dtype), position);
+    QCOMPARE(ws_steps::convert_type_preselect(tavrixcore::ValueType::of_name(dtype)), position);
   }
 
   void convert_type_values_data() {
@@ -375,13 +376,21 @@ void TestStepBuilders::change_value_typed_text_data() {
                            << "float64" << QVariant(2.5);
   QTest::newRow("other text as typed") << "abc"
                                        << "int64" << QVariant("abc");
+  QTest::newRow("exact decimal keeps its digits") << " 12345678901234567.25 "
+                                                  << "decimal" << QVariant("12345678901234567.25");
+  QTest::newRow("boolean column reads the word") << "False"
+                                                 << "bool" << QVariant("False");
+  QTest::newRow("boolean column, 1 stays text") << "1"
+                                                << "bool" << QVariant("1");
+  QTest::newRow("date column, digits stay text") << "20240105"
+                                                 << "datetime64[ns]" << QVariant("20240105");
 }
 
 void TestStepBuilders::change_value_typed_text() {
   QFETCH(QString, typed);
   QFETCH(QString, dtype);
   QFETCH(QVariant, expected);
-  const QVariant got = ws_steps::change_value_new_value(typed, dtype);
+  const QVariant got = ws_steps::change_value_new_value(typed, tavrixcore::ValueType::of_name(dtype));
   QCOMPARE(got.isValid(), expected.isValid());
   if (expected.isValid()) {
     QCOMPARE(got.typeId(), expected.typeId());

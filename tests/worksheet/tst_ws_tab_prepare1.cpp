@@ -938,6 +938,163 @@ class TestWSTabPrepare1 : public QObject {
              column == "n" ? QString("int64") : QString("float64"));
   }
 
+  // Change Values asks the column's value type: a value that does not fit is refused, one that fits keeps the
+  // column's kind (an exact decimal stays exact, a Boolean stays Boolean, a date a date).
+  void change_values_keeps_the_column_kind_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refused");  // the kind named, or empty: taken
+    QTest::addColumn<QString>("type");     // the column's value type afterwards
+    QTest::addColumn<QString>("first");    // the first cell afterwards
+    QTest::newRow("integer abc") << "n"
+                                 << "abc"
+                                 << "Integer"
+                                 << "int64"
+                                 << "5";
+    QTest::newRow("integer 7") << "n"
+                               << "7"
+                               << ""
+                               << "int64"
+                               << "7";
+    QTest::newRow("integer 2.25") << "n"
+                                  << "2.25"
+                                  << ""
+                                  << "float64"
+                                  << "2.25";
+    QTest::newRow("float abc") << "x"
+                               << "abc"
+                               << "Decimal"
+                               << "float64"
+                               << "2.5";
+    QTest::newRow("float 7") << "x"
+                             << "7"
+                             << ""
+                             << "float64"
+                             << "7.0";
+    QTest::newRow("float 2.25") << "x"
+                                << "2.25"
+                                << ""
+                                << "float64"
+                                << "2.25";
+    QTest::newRow("exact decimal abc") << "amt"
+                                       << "abc"
+                                       << "Decimal"
+                                       << "decimal"
+                                       << "12345678901234567.25";
+    QTest::newRow("exact decimal 7") << "amt"
+                                     << "7"
+                                     << ""
+                                     << "decimal"
+                                     << "7.00";
+    QTest::newRow("exact decimal 2.25") << "amt"
+                                        << "2.25"
+                                        << ""
+                                        << "decimal"
+                                        << "2.25";
+    QTest::newRow("exact decimal, many digits") << "amt"
+                                                << "98765432109876543.21"
+                                                << ""
+                                                << "decimal"
+                                                << "98765432109876543.21";
+    QTest::newRow("text abc") << "code"
+                              << "abc"
+                              << ""
+                              << "object"
+                              << "abc";
+    QTest::newRow("text 7") << "code"
+                            << "7"
+                            << ""
+                            << "object"
+                            << "7";
+    QTest::newRow("text 2.25") << "code"
+                               << "2.25"
+                               << ""
+                               << "object"
+                               << "2.25";
+    QTest::newRow("boolean False") << "flag"
+                                   << "False"
+                                   << ""
+                                   << "bool"
+                                   << "False";
+    QTest::newRow("boolean no") << "flag"
+                                << "no"
+                                << ""
+                                << "bool"
+                                << "False";
+    QTest::newRow("boolean abc") << "flag"
+                                 << "abc"
+                                 << "Boolean"
+                                 << "bool"
+                                 << "True";
+    QTest::newRow("boolean 7") << "flag"
+                               << "7"
+                               << "Boolean"
+                               << "bool"
+                               << "True";
+    QTest::newRow("boolean 2.25") << "flag"
+                                  << "2.25"
+                                  << "Boolean"
+                                  << "bool"
+                                  << "True";
+    QTest::newRow("date hello") << "day"
+                                << "hello"
+                                << "Date Time"
+                                << "datetime64[ns]"
+                                << "2024-01-05";
+    QTest::newRow("date 7") << "day"
+                            << "7"
+                            << "Date Time"
+                            << "datetime64[ns]"
+                            << "2024-01-05";
+    QTest::newRow("date 2.25") << "day"
+                               << "2.25"
+                               << "Date Time"
+                               << "datetime64[ns]"
+                               << "2024-01-05";
+    QTest::newRow("date 2024-02-03") << "day"
+                                     << "2024-02-03"
+                                     << ""
+                                     << "datetime64[ns]"
+                                     << "2024-02-03";
+  }
+  void change_values_keeps_the_column_kind() {
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, refused);
+    QFETCH(QString, type);
+    QFETCH(QString, first);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "kinds.csv",
+                                                   "id,n,x,amt,code,flag,day\n"
+                                                   "1,5,2.5,12345678901234567.25,abc,True,2024-01-05\n"
+                                                   "2,7,1.5,-1.50,xyz,False,2024-01-06\n"));
+    QVERIFY(tab);
+    const auto df_now = [&] { return tab->wsm()->ws()->df(); };
+    const int c = df_now()->column_index(column);
+    QVERIFY(c >= 0);
+    const QString type_before = df_now()->value_type_name(c);
+    const int before = steps(tab).size();
+    click(tab, 0, column);
+    on_next_dialog<QInputDialog>([&](QInputDialog* d) {
+      d->setTextValue(typed);
+      d->accept();
+    });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    if (refused.isEmpty()) {
+      QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
+      QCOMPARE(steps(tab).size(), before + 1);
+    } else {
+      QCOMPARE(
+          recorder.texts(),
+          QStringList{
+              QString("Value '%1' does not fit column '%2' (%3): nothing was changed").arg(typed, column, refused)});
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(df_now()->value_type_name(c), type_before);
+    }
+    QCOMPARE(df_now()->value_type_name(df_now()->column_index(column)), type);
+    QCOMPARE(col(tab, column).first(), first);
+  }
+
   void change_values_cancelled_records_nothing() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);

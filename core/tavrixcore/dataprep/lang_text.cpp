@@ -7,6 +7,7 @@
 #include "tavrixcore/engine/lang/filter_compiler.h"
 #include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
+#include "tavrixcore/engine/lang/step_queries_parts.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/dtype.h"
 
@@ -98,6 +99,8 @@ QStringList unknown_columns(const QString& text, const QStringList& known) {
 }  // namespace
 
 bool LangText::is_date_time(const QString& text) { return engine::lang::DateTimeText::parse(text).has_value(); }
+
+std::optional<bool> LangText::truth_value(const QString& text) { return engine::lang::step_parts::bool_text(text); }
 
 std::optional<QString> LangText::filter_error(const QString& expression, const QStringList& column_names,
                                               const QStringList& dtype_names) {

@@ -17,6 +17,9 @@ class LangText {
  public:
   // True when the text is a date and time in one of the "Date Time" formats the languages read.
   static bool is_date_time(const QString& text);
+  // The truth value a text names as the steps read it into a Boolean column ("True", "no", "1", ...); none when
+  // it names none.
+  static std::optional<bool> truth_value(const QString& text);
 
   // Why the filter expression does not compile over columns of these names and types
   // (DataFrame::value_type_names(); dtype names read alike), in plain words with a caret line under the position; none

@@ -21,6 +21,7 @@
 #include "tavrixcore/engine/typed_text.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/util/number_text.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -60,6 +61,40 @@ void json_string(Out& out, std::string_view s) {
   out += '"';
 }
 
+// True when s is a JSON number token: -?(0|[1-9][0-9]*)(.[0-9]+)?
+bool is_json_number(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && s[i] == '-') ++i;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  const size_t at = i;
+  const size_t whole = digits();
+  if (whole == 0 || (whole > 1 && s[at] == '0')) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+// An exact decimal as a JSON number of all its digits (a reader takes it for a number, as it was), its text where
+// it is no number.
+void json_decimal(std::string& out, std::string_view digits) {
+  if (is_json_number(digits)) {
+    out += digits;
+    return;
+  }
+  const std::string plain = NumberText::plain(digits);
+  if (!plain.empty() && is_json_number(plain)) {
+    out += plain;
+    return;
+  }
+  json_string(out, digits);
+}
+
 // The JSON form of a cell of any column type.
 void json_cell(std::string& out, const Column& c, qint64 r) {
   if (!c.is_valid(r)) {
@@ -67,6 +102,7 @@ void json_cell(std::string& out, const Column& c, qint64 r) {
     return;
   }
   const DType t = c.dtype();
+  if (c.exact_decimal()) return json_decimal(out, c.text_view(r));
   if (dtype_is_text(t)) return json_string(out, c.text_view(r));
   if (t == DType::BOOL) {
     out += c.int_at(r) ? "true" : "false";
@@ -151,7 +187,7 @@ bool utf8_round_trips(std::string_view s) {
 
 // How a column's cells are written; OTHER takes the general value-text path. Timestamps: naive, in UTC,
 // in another zone (its text carries no offset, its JSON form is written in UTC).
-enum class Kind { INT, UINT64, FLOAT, BOOL, TEXT, STAMP, STAMP_UTC, STAMP_ZONED, DATE, OTHER };
+enum class Kind { INT, UINT64, FLOAT, BOOL, TEXT, DECIMAL, STAMP, STAMP_UTC, STAMP_ZONED, DATE, OTHER };
 
 Kind kind_of(const Column& c, bool date) {
   const DType t = c.dtype();
@@ -164,6 +200,7 @@ Kind kind_of(const Column& c, bool date) {
   if (dtype_is_integer(t)) return Kind::INT;
   if (dtype_is_float(t)) return Kind::FLOAT;
   if (t == DType::BOOL) return Kind::BOOL;
+  if (c.exact_decimal()) return Kind::DECIMAL;
   if (dtype_is_text(t)) return Kind::TEXT;
   return Kind::OTHER;
 }
@@ -200,7 +237,8 @@ void csv_cell(std::string& out, const Column& c, Kind k, qint64 r) {
     case Kind::BOOL:
       out += c.int_at(r) ? "True" : "False";
       return;
-    case Kind::TEXT: {
+    case Kind::TEXT:
+    case Kind::DECIMAL: {
       const std::string_view v = cell_text(c, r);
       if (utf8_round_trips(v)) return csv_text(out, v);
       return csv_text(out, QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())).toStdString());
@@ -237,6 +275,8 @@ void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
       return;
     case Kind::TEXT:
       return json_string(out, cell_text(c, r));
+    case Kind::DECIMAL:
+      return json_decimal(out, cell_text(c, r));
     case Kind::STAMP:
     case Kind::STAMP_UTC:
     case Kind::STAMP_ZONED: {

@@ -1,13 +1,17 @@
 #include "tavrixcore/frame/value_text.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore {
 
@@ -159,6 +163,50 @@ char* decimal_chars(__int128 v, int scale, char* end) {
   }
   if (negative) *--at = '-';
   return at;
+}
+
+namespace {
+
+// A number's digits in positional form: its sign, the digits before the point without leading zeros and those
+// after it without trailing zeros.
+struct Digits {
+  bool negative = false;
+  std::string whole, fraction;
+};
+
+std::optional<Digits> digits_of(const QString& text) {
+  const std::string plain = NumberText::plain(text.toStdString());
+  if (plain.empty()) return std::nullopt;
+  Digits d;
+  std::string_view s = plain;
+  if (s.front() == '-' || s.front() == '+') {
+    d.negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  const size_t point = s.find('.');
+  d.whole = std::string(s.substr(0, point));
+  if (point != std::string_view::npos) d.fraction = std::string(s.substr(point + 1));
+  d.whole.erase(0, std::min(d.whole.find_first_not_of('0'), d.whole.size()));
+  d.fraction.erase(d.fraction.find_last_not_of('0') + 1);
+  if (d.whole.empty() && d.fraction.empty()) d.negative = false;  // -0.00 is 0
+  return d;
+}
+
+int magnitude_compare(const Digits& p, const Digits& q) {
+  if (p.whole.size() != q.whole.size()) return p.whole.size() < q.whole.size() ? -1 : 1;
+  if (const int c = p.whole.compare(q.whole)) return c < 0 ? -1 : 1;
+  if (const int c = p.fraction.compare(q.fraction)) return c < 0 ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> exact_decimal_compare(const QString& a, const QString& b) {
+  const auto x = digits_of(a), y = digits_of(b);
+  if (!x && !y) return std::nullopt;
+  if (!x || !y) return x ? -1 : 1;
+  if (x->negative != y->negative) return x->negative ? -1 : 1;
+  return x->negative ? magnitude_compare(*y, *x) : magnitude_compare(*x, *y);
 }
 
 }  // namespace tavrixcore

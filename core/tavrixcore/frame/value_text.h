@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace tavrixcore {
 
@@ -16,5 +17,8 @@ int float_text_to(char* buf, double d);
 // The engine's text of a decimal of `scale` digits after the point ("-0.0500", "12"; "0.5" where the engine writes
 // ".5"), written to end before `end` (48 bytes hold any); returns where it starts.
 char* decimal_chars(__int128 v, int scale, char* end);
+// The order of two exact decimals' texts by value, every digit counted ("1.50" equals "1.5"): negative, 0 or
+// positive. A text that is no number comes after every number; none when neither is one.
+std::optional<int> exact_decimal_compare(const QString& a, const QString& b);
 
 }  // namespace tavrixcore

@@ -16,6 +16,7 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/steps/ordered_map.h"
 
@@ -250,13 +251,13 @@ std::shared_ptr<const DataFrame> PythonSteps::interpolate(std::shared_ptr<const 
   for (const QString& c : columns) {
     const int i = df->column_index(c);
     if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(c));
-    if (!dtype_is_numeric(df->dtype(i)))
+    if (!value_type_of(*df, i).is_number())
       throw InvalidInputError(QStringLiteral("Column '%1' is not numeric; polynomial needs numbers").arg(c));
     cols << c;
   }
   if (columns.isEmpty())
     for (int i = 0; i < df->column_count(); ++i)
-      if (dtype_is_numeric(df->dtype(i))) cols << df->column_name(i);
+      if (value_type_of(*df, i).is_number()) cols << df->column_name(i);
   BridgeResult br = PythonBridge::run(QStringLiteral("interpolate"),
                                       QJsonObject{{QStringLiteral("columns"), QJsonArray::fromStringList(cols)},
                                                   {QStringLiteral("method"), QStringLiteral("polynomial")},

@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/util/safe_write.h"
 
 #include <sys/stat.h>
@@ -595,6 +596,44 @@ class TestExporter : public QObject {
     QCOMPARE(grid[3].value(0).value, QVariant(123456789012345.0));
     QCOMPARE(grid[4].value(0).value, QVariant(QStringLiteral("1234567890123456.2500")));
     QVERIFY(!grid.value(5).value(0).value.isValid());
+  }
+
+  // Exact decimals are JSON numbers of every digit, so the file reopens with them as exact decimals of the same
+  // digits; in memory and engine-backed alike.
+  void json_writes_exact_decimals_as_numbers_data() {
+    QTest::addColumn<bool>("engine");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("engine") << true;
+  }
+  void json_writes_exact_decimals_as_numbers() {
+    QFETCH(bool, engine);
+    Column amount("amount", DType::OBJECT), id("id", DType::INT64);
+    amount.set_exact_decimal(true);
+    const QStringList digits{"12.34", "-0.50", "1234567890123456789012345.67", "0.00", "-98765432109876543.21"};
+    for (const QString& t : digits) amount.append_text(t);
+    amount.append_null();
+    for (int i = 0; i < 6; ++i) id.append_int(i);
+    DataFramePtr frame = DataFrame::from_columns({id, amount});
+    if (engine) {
+      auto& eng = Engine::instance();
+      frame =
+          DataFrame::from_table(eng.register_frame(eng.thread_connection(), *frame))->select_columns({"id", "amount"});
+      QVERIFY(frame->is_engine_backed());
+      QVERIFY(frame->column_exact_decimal(1));
+    }
+    const QString p = dir_ + "/decimals.json";
+    Exporter::write_json(*frame, p);
+    const QByteArray bytes = file_bytes(p);
+    QVERIFY2(bytes.contains("\"amount\": 1234567890123456789012345.67}"), bytes.constData());
+    QVERIFY2(bytes.contains("\"amount\": -0.50}"), bytes.constData());
+    QVERIFY2(bytes.contains("\"amount\": null}"), bytes.constData());
+    const auto back = read_back(p);
+    const int c = back->column_index("amount");
+    QVERIFY(c >= 0);
+    QCOMPARE(value_type_of(*back, c).decimal, true);
+    for (int r = 0; r < digits.size(); ++r)
+      QCOMPARE(exact_decimal_compare(back->value_text(r, c), digits[r]), std::optional<int>(0));
+    QVERIFY(!back->iat(5, c).isValid() || back->iat(5, c).isNull());
   }
 
   void xlsx_keeps_fine_times_exact() {

@@ -57,6 +57,8 @@ class TestPythonBridge : public QObject {
   void code_step_keeps_awkward_values();
   void nan_stays_apart_from_missing_data();
   void nan_stays_apart_from_missing();
+  void nan_and_missing_follow_their_rows_data();
+  void nan_and_missing_follow_their_rows();
   void frames_take_added_columns_and_edits_in_place_data();
   void frames_take_added_columns_and_edits_in_place();
   void exact_decimals_reach_python_as_decimals();
@@ -636,6 +638,49 @@ void TestPythonBridge::nan_stays_apart_from_missing() {
   QStringList got;
   engine::QueryResult r =
       con.query("SELECT coalesce(CAST(f AS VARCHAR), 'NULL') FROM " + out->quoted_name() + " ORDER BY __tvx_label");
+  const auto frame = engine::result_to_frame(r);
+  for (qint64 i = 0; i < frame->row_count(); ++i) got << frame->value_text(i, 0);
+  QCOMPARE(got.join(' '), want);
+}
+
+void TestPythonBridge::nan_and_missing_follow_their_rows_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("want");  // id:f64:f32 of each row returned, by id
+  const QString all = "0:1.5:1.5 1:nan:nan 2:NULL:NULL 3:3.0:3.0 4:NULL:nan 5:nan:NULL";
+  QTest::newRow("unchanged") << "def f(df):\n    return df\n" << all;
+  QTest::newRow("sorted, index reset")
+      << "def f(df):\n    return df.sort_values('id', ascending=False).reset_index(drop=True)\n"
+      << all;
+  QTest::newRow("filtered, index reset") << "def f(df):\n    return df[df['id'] != 0].reset_index(drop=True)\n"
+                                         << "1:nan:nan 2:NULL:NULL 3:3.0:3.0 4:NULL:nan 5:nan:NULL";
+  QTest::newRow("reversed") << "def f(df):\n    return df.iloc[::-1]\n" << all;
+  QTest::newRow("reversed, index reset") << "def f(df):\n    return df.iloc[::-1].reset_index(drop=True)\n" << all;
+  QTest::newRow("negated, sorted")
+      << "def f(df):\n    df['f64'] = -df['f64']\n    df['f32'] = df['f32'].astype('float64')\n"
+         "    return df.sort_values('id', ascending=False, ignore_index=True)\n"
+      << "0:-1.5:1.5 1:-nan:nan 2:NULL:NULL 3:-3.0:3.0 4:NULL:nan 5:-nan:NULL";  // a negated NaN keeps its sign
+  QTest::newRow("set missing by the code")
+      << "import numpy as np\ndef f(df):\n    df.loc[df['id'] == 1, 'f64'] = np.nan\n    return df\n"
+      << "0:1.5:1.5 1:NULL:nan 2:NULL:NULL 3:3.0:3.0 4:NULL:nan 5:nan:NULL";
+}
+
+// Each row's NaN comes back NaN and its missing value missing, whatever the code does to the rows and the index.
+void TestPythonBridge::nan_and_missing_follow_their_rows() {
+  QFETCH(QString, code);
+  QFETCH(QString, want);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto in = eng.create_table_as(con, eng.new_table_name("nan"),
+                                "SELECT i AS __tvx_label, i AS __tvx_pos, i AS id, "
+                                "(['1.5', 'nan', NULL, '3.0', NULL, 'nan']::DOUBLE[])[i + 1] AS f64, "
+                                "(['1.5', 'nan', NULL, '3.0', 'nan', NULL]::FLOAT[])[i + 1] AS f32 "
+                                "FROM range(6) t(i)");
+  auto out = engine::StepRunner::run(con, in, code_step(code), eng.new_table_name("out"));
+  QStringList got;
+  engine::QueryResult r = con.query(
+      "SELECT id || ':' || coalesce(CAST(f64 AS VARCHAR), 'NULL') || ':' || "
+      "coalesce(CAST(f32 AS VARCHAR), 'NULL') FROM " +
+      out->quoted_name() + " ORDER BY id");
   const auto frame = engine::result_to_frame(r);
   for (qint64 i = 0; i < frame->row_count(); ++i) got << frame->value_text(i, 0);
   QCOMPARE(got.join(' '), want);

@@ -20,6 +20,7 @@
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/python_session.h"
@@ -45,6 +46,7 @@ class TestPythonSteps : public QObject {
   void calendar_dates_survive_code();
   void snippet_parameters_in_order();
   void polynomial_interpolation();
+  void polynomial_interpolation_of_exact_decimals();
   void udf_formula_column_data();
   void udf_formula_column();
   void udf_instant_eval();
@@ -263,6 +265,48 @@ void TestPythonSteps::polynomial_interpolation() {
   Step text_col = step;
   text_col.step_params.insert(StepParam::COLUMN_LIST, QStringList{"t"});
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, dp.run_step(df, text_col));
+}
+
+// An exact decimal column is a number column to interpolate, named or not, and stays one: its values keep their
+// digits, a filled value takes the column's scale.
+void TestPythonSteps::polynomial_interpolation_of_exact_decimals() {
+  if (PythonBridge::probe().scipy.isEmpty()) QSKIP("python3-scipy is not installed");
+  Column d("d", DType::OBJECT), t("t", DType::OBJECT), b("b", DType::BOOL);
+  d.set_exact_decimal(true);
+  for (const char* v : {"0.00", "1.00", "", "9.00", "12345678901234567.25"}) {
+    if (*v)
+      d.append_text(std::string_view(v));
+    else
+      d.append_null();
+  }
+  for (int i = 0; i < 5; ++i) {
+    t.append_text(QString("r%1").arg(i));
+    b.append_bool(i % 2 == 0);
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(d));
+  cols.push_back(std::move(t));
+  cols.push_back(std::move(b));
+  const auto df = DataFrame::from_columns(std::move(cols), int_index({10, 11, 12, 13, 14}));
+  for (const QStringList& named : {QStringList{"d"}, QStringList{}}) {
+    Step step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, "polynomial"},
+                                         {StepParam::COLUMN_LIST, named},
+                                         {StepParam::HANDLE_MISSING_CUSTOM_VALUE, QVariant()}});
+    DataPrepC dp;
+    std::shared_ptr<const DataFrame> out;
+    try {
+      out = dp.run_step(df, step).df;
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(out->row_count(), 5);
+    QCOMPARE(value_type_of(*out, 0).decimal, true);
+    QCOMPARE(out->value_text(4, 0), QString("12345678901234567.25"));
+    QCOMPARE(out->value_text(1, 0), QString("1.00"));
+    QVERIFY2(!out->value_text(2, 0).isEmpty() && out->value_text(2, 0).section('.', 1).size() == 2,
+             qPrintable(out->value_text(2, 0)));
+    QCOMPARE(out->dtype_name(2), QString("bool"));
+  }
 }
 
 void TestPythonSteps::udf_formula_column_data() {

@@ -142,6 +142,10 @@ struct Row {
   bool notebook = false;  // the notebook is executed too
   QString source = "main.csv";
   int block_bytes = 0;  // Dask reads the source in blocks of this size, and both exports write their result
+  // The note the worksheet gives the steps; and whether a NaN the worksheet writes as the text nan is missing in
+  // the exports (which hold NaN as missing).
+  QString note = {};
+  bool nan_text_missing = false;
 };
 
 QJsonObject calendar_sample(const QString& date_col, const QString& agg, const QString& freq) {
@@ -212,11 +216,20 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
       {"change type to text",
        {step(StepType::CHANGE_COLUMN_TYPE,
              {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Text")}})},
+       true,
+       false,
+       "main.csv",
+       0,
+       {},
        true},
       {"change type to integer",
        {step(StepType::CHANGE_COLUMN_TYPE,
              {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Integer")}})},
-       true},
+       true,
+       false,
+       "main.csv",
+       0,
+       "Column 'qty' held 1 NaN: they became missing values, as an Integer holds no NaN."},
       {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, true, true},
       {"filter", {filter_step("col[qty] > 1")}, true},
       {"one hot",
@@ -438,7 +451,8 @@ class TestCodeExport : public QObject {
   }
 
   // The worksheet's result: columns of (name, family, cells).
-  QString load_and_run(const QList<QJsonObject>& steps, QJsonArray& out, const QString& source = "main.csv") {
+  QString load_and_run(const QList<QJsonObject>& steps, QJsonArray& out, const QString& source = "main.csv",
+                       const QString& note = {}) {
     auto load = std::dynamic_pointer_cast<LoadWSResponse>(
         api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/" + source),
                                                       nullptr, SamplingSettings(), "ws-main", std::nullopt),
@@ -453,7 +467,8 @@ class TestCodeExport : public QObject {
       if (!r.success) return "steps: " + r.msg;
       auto st = wait_idle();
       if (!st) return "steps did not finish";
-      if (!st->async_op_issues_json_list->isEmpty()) return "steps: " + st->async_op_issues_json_list->join("\n");
+      const QString issues = st->async_op_issues_json_list->join("\n");
+      if (note.isEmpty() ? !issues.isEmpty() : !issues.contains(note)) return "steps: " + issues;
       if (st->step_dict_list.size() != steps.size() + 1)
         return QStringLiteral("%1 of %2 steps recorded").arg(st->step_dict_list.size() - 1).arg(steps.size());
       // The export below takes the steps' columns from these, not from a run of the steps again.
@@ -488,7 +503,7 @@ class TestCodeExport : public QObject {
     for (int i : picked) {
       const Row& row = table[i];
       QJsonArray cols;
-      const QString err = load_and_run(row.steps, cols, row.source);
+      const QString err = load_and_run(row.steps, cols, row.source, row.note);
       if (!err.isEmpty()) {
         failures << row.name + ": " + err;
         continue;
@@ -510,6 +525,7 @@ class TestCodeExport : public QObject {
                                row.block_bytes ? dir + key + "_written.csv" : QString()});
         expected.insert(key + "_name", row.name);
         expected.insert(key + "_blocks", row.block_bytes);
+        expected.insert(key + "_nan_text_missing", row.nan_text_missing);
       }
     }
     const QString harness = QDir::temp().filePath("tvx_code_export_harness.py");
@@ -567,11 +583,14 @@ class TestCodeExport : public QObject {
           failures << what + QStringLiteral(": %1 rows instead of %2").arg(cg.size()).arg(cw.size());
           break;
         }
-        for (int k = 0; k < cw.size(); ++k)
-          if (norm(fam, cw[k]) != norm(fam, cg[k]))
+        const bool nan_missing = expected.value(key + "_nan_text_missing").toBool();
+        for (int k = 0; k < cw.size(); ++k) {
+          const QString w = nan_missing && cw[k].toString() == "nan" ? QString("<null>") : norm(fam, cw[k]);
+          if (w != norm(fam, cg[k]))
             failures << what + QStringLiteral(": row %1 column %2: '%3' instead of '%4'")
                                    .arg(k)
-                                   .arg(names_w[c], norm(fam, cg[k]), norm(fam, cw[k]));
+                                   .arg(names_w[c], norm(fam, cg[k]), w);
+        }
       }
     }
     return failures;

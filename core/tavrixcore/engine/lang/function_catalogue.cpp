@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 
 #include "tavrixcore/core_def/core_def.h"
@@ -141,7 +142,7 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
         c.fail("SyntaxError", QStringLiteral("A list is not a value (at %1)").arg(node->pos), node->pos);
     return def.build_nodes(c, nodes, call->pos);
   }
-  QList<CompiledExpr> args;
+  QList<CompiledExpr> args, raw;
   for (int i = 0; i < n; ++i) {
     const FuncParam& p = def.params[qMin(i, int(def.params.size()) - 1)];
     CompiledExpr a = c.compile(nodes[i]);
@@ -164,11 +165,21 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
                  .arg(nodes[i]->pos)
                  .arg(p.types, to_string(a.type)),
              nodes[i]->pos);
-    // the statistics skip NaN as pandas does; a shift carries it
-    const bool shift = def.name == QLatin1String("LAG") || def.name == QLatin1String("LEAD");
-    args << (def.category == QLatin1String("STATISTICS") && !shift ? ExprCompiler::skip_nan(a) : a);
+    // The statistics skip NaN as pandas does; a shift, a change from the row before and a moving mean carry it
+    // (IEEE arithmetic over the rows they read).
+    static const QSet<QString> carry_nan = {"LAG", "LEAD", "PCT_CHANGE", "ROLLING_MEAN"};
+    raw << a;
+    args << (def.category == QLatin1String("STATISTICS") && !carry_nan.contains(def.name) ? ExprCompiler::skip_nan(a)
+                                                                                          : a);
   }
   CompiledExpr out = def.build(c, args, call->pos);
+  // A running total and a z-score leave a NaN row out of the others' figures and are NaN on that row, as pandas.
+  static const QSet<QString> nan_on_its_row = {"CUMSUM", "ZSCORE"};
+  if (nan_on_its_row.contains(def.name) && !raw.isEmpty() && raw.first().may_nan) {
+    out.sql =
+        QStringLiteral("CASE WHEN isnan(%1) THEN CAST('NaN' AS DOUBLE) ELSE %2 END").arg(raw.first().sql, out.sql);
+    out.may_nan = true;
+  }
   for (const auto& a : args)
     out.may_nan = out.may_nan || (a.may_nan && out.type == LangType::Decimal && out.exact_width <= 0);
   // a number made of exact decimals that is not exact itself was computed in doubles (a rank only orders them)

@@ -99,10 +99,15 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
   const ColumnMeta& c = need(in, column);
   const LangType from = c.lang_type();
   const QString x = value_sql(c);
+  // A float's values with its NaN (value_sql reads NaN as missing, as the languages do).
+  const QString with_nan = c.may_hold_nan() ? QStringLiteral("CAST(%1 AS DOUBLE)").arg(qid(c.name)) : x;
   QString conv;
   QStringList notes;
+  bool holds_nan = false;
   if (column_type == "Text") {
-    conv = column_text_sql(c);
+    // NaN is the text nan, as infinities are inf
+    conv = c.may_hold_nan() ? text_form_sql(with_nan, from) : column_text_sql(c);
+    holds_nan = true;
   } else if (column_type == "Integer") {
     if (from == LangType::Integer)
       conv = QStringLiteral("CAST(%1 AS BIGINT)").arg(x);
@@ -113,7 +118,8 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
     else if (from == LangType::Text)
       conv = strict_int_from_text_sql(x);
   } else if (column_type == "Decimal") {
-    conv = to_decimal_sql(in, c, probe, notes);
+    conv = c.may_hold_nan() ? with_nan : to_decimal_sql(in, c, probe, notes);
+    holds_nan = true;
   } else if (column_type == "Date Time") {
     if (from == LangType::DateTime)
       conv = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(x);
@@ -139,6 +145,15 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
   if (!rows.isEmpty())
     bad(QStringLiteral("Value '%1' in column '%2' is not a%3 %4")
             .arg(rows.first().value(0), column, column_type == "Integer" ? "n" : "", column_type));
+  if (!holds_nan && c.may_hold_nan()) {
+    const QString nans = probe_one(
+        probe,
+        {QStringLiteral("SELECT CAST(count(*) AS VARCHAR) FROM %1 WHERE isnan(%2)").arg(qid(in.name), with_nan), {}});
+    if (nans.toLongLong() > 0)
+      notes << QStringLiteral("Column '%1' held %2 NaN: they became missing values, as %3 holds no NaN.")
+                   .arg(column, nans,
+                        column_type == "Integer" ? QStringLiteral("an Integer") : QStringLiteral("a ") + column_type);
+  }
   QStringList list;
   for (const auto& k : in.columns)
     list << (k.name == column ? QStringLiteral("%1 AS %2").arg(conv, qid(k.name)) : qid(k.name));
@@ -236,6 +251,8 @@ QString new_value_sql(const ColumnMeta& c, const QString& column, const QVariant
     const QString s = new_value.toString();
     if (t == LangType::DateTime && DateTimeText::parse(s)) {
       nv = datetime_value(params, c, *DateTimeText::parse(s));
+    } else if (t == LangType::Boolean && bool_text(s)) {
+      nv = *bool_text(s) ? "true" : "false";
     } else {
       out = LangType::Text;
       nv = params.add(s, "VARCHAR");
@@ -262,6 +279,8 @@ QString new_value_sql(const ColumnMeta& c, const QString& column, const QVariant
                ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(d, "DOUBLE"))
                : QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(new_value.toLongLong(), "BIGINT"));
     }
+  } else if (new_type == QMetaType::Bool && t == LangType::Boolean) {
+    nv = new_value.toBool() ? "true" : "false";
   } else {
     bad(QStringLiteral("Unsupported new value for column '%1'").arg(column));
   }

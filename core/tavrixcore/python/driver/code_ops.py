@@ -83,6 +83,21 @@ def op_udf_column(args, inputs, folder, frames):
     return {"kind": "frame"}
 
 
+def _decimals_filled(s, filled):
+    """The Decimal values of s, its missing ones taken from the floats `filled` at the scale of its values."""
+    import decimal
+
+    import numpy as np
+
+    present = [v for v in s.tolist() if isinstance(v, decimal.Decimal) and v.is_finite()]
+    scale = max((-v.as_tuple().exponent for v in present), default=0)
+    unit = decimal.Decimal(1).scaleb(-max(scale, 0))
+    out = s.to_numpy(dtype=object, copy=True)
+    for i in np.flatnonzero(s.isna().to_numpy() & filled.notna().to_numpy() & np.isfinite(filled.to_numpy())).tolist():
+        out[i] = decimal.Decimal(repr(float(filled.iat[i]))).quantize(unit, rounding=decimal.ROUND_HALF_EVEN)
+    return out
+
+
 def op_interpolate(args, inputs, folder, frames):
     need("pandas", "python3-pandas", "Interpolation")
     method = args.get("method", "polynomial")
@@ -92,9 +107,13 @@ def op_interpolate(args, inputs, folder, frames):
     cols = args.get("columns") or []
     for c in cols:
         s = df[c]
-        if s.dtype.kind not in "iuf":
-            s = s.astype("float64")
-        df[c] = s.astype("float64").interpolate(method=method, order=args.get("order", 2))
+        filled = s.astype("float64").interpolate(method=method, order=args.get("order", 2))
+        if s.dtype == object:
+            # An exact decimal column stays one: its values keep their digits, the filled ones are rounded to its
+            # scale.
+            df[c] = _decimals_filled(s, filled)
+        else:
+            df[c] = filled
     write_tvxf(df, os.path.join(folder, "out_0.tvxf"))
     frames.append("out_0.tvxf")
     return {"kind": "frame"}

@@ -14,10 +14,36 @@ MAGIC = b"TVXF"
 # so that a column returned unchanged is written from those buffers again (forget_read ends the run's).
 _read_decimals = {}
 
-# The float columns read in this run, by name: the rows that were missing (None: none) and the frame's index. pandas
-# holds a missing float as NaN, so a NaN is written back as missing only where the column read had a missing value;
-# elsewhere it is the value NaN (forget_read ends the run's).
-_read_floats = {}
+# A float column's value NaN is read as a NaN of its own bits (a payload no computation makes), and its missing
+# values as pandas' own NaN: the mark travels with the value whatever the code does to the rows (sorts, filters, a
+# new index, arithmetic passes a NaN operand's bits on), and every other NaN is missing, as pandas holds it. The sign
+# is not part of the mark (a negation flips it).
+NAN_MARK_F64 = 0x7FF8_5456_A000_0000
+NAN_MARK_F32 = 0x7FC2_A2B5
+# float64 NAN_MARK_F64 made float32 is NAN_MARK_F32 and back again (the payload lies in the bits both keep)
+assert NAN_MARK_F64 == 0x7FF8_0000_0000_0000 | ((NAN_MARK_F32 & 0x3F_FFFF) << 29)
+
+
+def _nan_marks(vals):
+    """Where the float array `vals` holds a marked NaN (the value NaN)."""
+    import numpy as np
+
+    if vals.dtype == np.float32:
+        return (vals.view(np.uint32) & 0x7FFF_FFFF) == NAN_MARK_F32
+    return (vals.view(np.uint64) & 0x7FFF_FFFF_FFFF_FFFF) == NAN_MARK_F64
+
+
+def _mark_nans(vals):
+    """The NaN of float array `vals` (writable) marked as the value NaN, in place."""
+    import numpy as np
+
+    nan = np.isnan(vals)
+    if nan.any():
+        if vals.dtype == np.float32:
+            vals.view(np.uint32)[nan] = NAN_MARK_F32
+        else:
+            vals.view(np.uint64)[nan] = NAN_MARK_F64
+
 
 # Frames of at most this many columns are read column by column (see read_tvxf).
 FRAME_OWN_COLUMNS = 16
@@ -28,26 +54,6 @@ DECIMAL_BLOCK = 8192
 
 def forget_read():
     _read_decimals.clear()
-    _read_floats.clear()
-
-
-def _missing_floats(name, index, n):
-    """Where a float column named `name` of a frame of this index was missing when read: a bool array, None when
-    nothing was missing in it, False when no such column was read (or its rows cannot be found again)."""
-    import pandas as pd
-
-    read = _read_floats.get(name)
-    if read is None:
-        return False
-    missing, read_index = read
-    if missing is None:
-        return None
-    if len(read_index) == n and read_index.equals(index):
-        return missing
-    if not read_index.is_unique:
-        return False
-    # by label; a row the code added counts as missing where it holds NaN, as pandas reads it
-    return pd.Series(missing, index=read_index).reindex(index).fillna(True).to_numpy(dtype=bool)
 
 
 def _texts_read(name, values):
@@ -214,7 +220,6 @@ def read_tvxf(path):
         return out
 
     arrays = []
-    float_missing = {}
     for c in head["columns"]:
         dt = c["dtype"]
         vb = c.get("validity")
@@ -246,9 +251,9 @@ def read_tvxf(path):
             arrays.append(vals if valid is None else pd.arrays.IntegerArray(vals, ~valid))
         elif dt in ("float32", "float64"):
             vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=False)
+            _mark_nans(vals)
             if valid is not None:
                 vals[~valid] = np.nan
-            float_missing[c["name"]] = None if valid is None or valid.all() else ~valid
             arrays.append(vals)
         elif dt in ("datetime64[ns]", "timedelta64[ns]"):
             vals = buf(c["data"], "<i8", n).astype(np.int64, copy=False)
@@ -274,8 +279,6 @@ def read_tvxf(path):
     narrow = len(arrays) <= FRAME_OWN_COLUMNS
     df = pd.DataFrame({i: a for i, a in enumerate(arrays)}, index=index, copy=not narrow)
     df.columns = [c["name"] for c in head["columns"]]
-    for name, missing in float_missing.items():
-        _read_floats[name] = (missing, index)
     return df
 
 
@@ -422,13 +425,11 @@ def frame_parts(df):
                 col.update(dtype=str(npdt), data=add(vals), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
         elif pt.is_float_dtype(dt):
             npdt = np.dtype("float32") if str(dt).lower() == "float32" else np.dtype("float64")
-            vals = s.to_numpy(dtype=npdt, na_value=np.nan)
+            # (na_value would write pandas' own NaN over every NaN, its marks among them)
+            vals = s.to_numpy(dtype=npdt) if isinstance(dt, np.dtype) else s.to_numpy(dtype=npdt, na_value=np.nan)
             mask = np.isnan(vals)
-            if isinstance(dt, np.dtype) and mask.any():
-                # a NaN of a float column read is the value NaN, but where that column was missing
-                was = _missing_floats(name, idx, n)
-                if was is not False:
-                    mask = np.zeros(n, dtype=bool) if was is None else mask & was
+            if mask.any():
+                mask &= ~_nan_marks(vals)
             if mask.any():
                 vals = np.where(mask, 0, vals).astype(npdt)
             col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"), copy=False)), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))

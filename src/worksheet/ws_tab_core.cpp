@@ -79,6 +79,7 @@ WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr 
 }
 
 WSTabCore::~WSTabCore() {
+  if (_tab_id >= 0 && _cores_by_tab_id().value(_tab_id) == this) _cores_by_tab_id().remove(_tab_id);
   // A tab dropped without closing (the application's end) leaves no record of an open file behind.
   if (_file_noted) WsFileUsers::note_closed(_owner_id);
 }
@@ -110,6 +111,24 @@ void WSTabCore::_job_ended() {
     if (_future_actions_waiting) _handle_future_actions();
     _offer_left_autosave();
   }
+}
+
+QHash<int, WSTabCore*>& WSTabCore::_cores_by_tab_id() {
+  static QHash<int, WSTabCore*> cores;
+  return cores;
+}
+
+void WSTabCore::set_tab_id(int tab_id) {
+  if (_tab_id >= 0 && _cores_by_tab_id().value(_tab_id) == this) _cores_by_tab_id().remove(_tab_id);
+  _tab_id = tab_id;
+  if (tab_id >= 0) _cores_by_tab_id().insert(tab_id, this);
+}
+
+void WSTabCore::take_over_from_tab(int tab_id) {
+  const WSTabCore* replaced = _cores_by_tab_id().value(tab_id);
+  if (!replaced || replaced == this) return;
+  _replacements = replaced->_replacements;
+  _from_file = replaced->from_file();
 }
 
 void WSTabCore::set_tab_name(const QString& name) {
@@ -147,7 +166,8 @@ QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + _conn_
 void WSTabCore::load() {
   if (_deleted) return;
   ++_data_version;
-  _replacements.clear();
+  // The record of replaced sorts stays: one taken over from a replaced tab holds for the steps it replays, and
+  // Undo gives back a replacement only while the steps still end as it left them.
   const bool was_ready = ready();
   // Taken before the read: a write by anyone after it makes a later Save ask.
   if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf)) {
@@ -388,7 +408,8 @@ void WSTabCore::_run_step_finished(StepThread* job) {
     return results && std::any_of(results->begin(), results->end(), [](const OPResult& r) { return r.success; });
   };
   const bool unchanged = job->stop_requested() && !job->reset_steps && !ran(job->op_result_list);
-  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged &&
+  // An Undo back to the load runs no step, and leaves the worksheet changed all the same.
+  ws_changed(job->trigger_auto_save && (!job->step_list.isEmpty() || job->reset_steps) && !unchanged &&
              _state_fingerprint() != _recorded_state);
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
@@ -521,8 +542,14 @@ void WSTabCore::_auto_save_ws() {
   QString path;
   try {
     path = get_autosave_path();
+    // The worksheet file its steps continue, as this tab last read or wrote it: a write by anyone since tells
+    // that the file changed after these steps were taken from it.
+    QJsonObject autosave_of;
+    if (!from_file().isEmpty()) autosave_of.insert(QStringLiteral("file"), from_file());
+    if (!_known_file.isEmpty()) autosave_of.insert(QStringLiteral("stamp"), QString::fromLatin1(_known_stamp.toHex()));
+    // Rows that live only in memory are written with it: it is their only copy.
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
-    _wsm->save_ws_to_local_path(path, false);
+    _wsm->save_ws_to_local_path(path, data_only_here(), autosave_of);
   } catch (...) {
     const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);

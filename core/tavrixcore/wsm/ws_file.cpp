@@ -226,6 +226,7 @@ QJsonObject manifest_json(const WsFileContent& c, bool include_data, const QJson
                        {"signature", steps_signature},
                        {"record_signatures", record_signatures}};
   if (!column_origins.isEmpty()) manifest.insert(QStringLiteral("column_origins"), column_origins);
+  if (!c.autosave_of.isEmpty()) manifest.insert(QStringLiteral("autosave_of"), c.autosave_of);
   if (c.worker)
     manifest.insert(QStringLiteral("worker"),
                     QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
@@ -349,6 +350,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
   out.content.ws_uuid = out.manifest.value("ws_uuid").toString();
   out.content.name = out.manifest.value("name").toString();
   out.content.row_count = out.manifest.value("row_count").toInteger();
+  out.content.autosave_of = out.manifest.value("autosave_of").toObject();
   const QJsonObject worker = out.manifest.value("worker").toObject();
   const QString instance_id = worker.value("instance_id").toString();
   const QString region_key = worker.value("region").toString();

@@ -39,6 +39,9 @@ struct WsFileContent {
   qint64 row_count = 0;
   QList<QPair<QString, QString>> columns;  // name, dtype name
   std::optional<WsFileWorker> worker;      // none for a local worksheet and for older files
+  // An autosave's record of the worksheet file its steps continue: "file" and its "stamp" (hex) as the tab last
+  // read or wrote it. Empty in a saved file and in older autosaves.
+  QJsonObject autosave_of;
 };
 
 // Which of the load table's rows a file stores: all, or the first or last n (any other technique: all).

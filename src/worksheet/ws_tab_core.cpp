@@ -201,9 +201,14 @@ void WSTabCore::_load_finished(LoaderThread* job) {
     _release_if_idle();
     return;
   }
+  // A failed load was reported: a worker process found already gone at the clean-up is no news after it.
+  if (!job->success()) _quiet_gone_clean_up = true;
   // The tab starts its heartbeat when it hears of a successful load.
   if (job->success()) _keep_heart_beat_on = true;
   if (job->success()) _recorded_state = _state_fingerprint();
+  // A worksheet file brings the record of replaced sorts it was saved with; one taken over from a replaced tab
+  // stays.
+  if (job->success() && _replacements.isEmpty()) _replacements = _wsm->replaced_sorts();
   if (job->success()) _on_ws_file_loaded();
   emit load_finished(job);
   if (_deleted) return;
@@ -547,7 +552,9 @@ void WSTabCore::_auto_save_ws() {
     QJsonObject autosave_of;
     if (!from_file().isEmpty()) autosave_of.insert(QStringLiteral("file"), from_file());
     if (!_known_file.isEmpty()) autosave_of.insert(QStringLiteral("stamp"), QString::fromLatin1(_known_stamp.toHex()));
-    // Rows that live only in memory are written with it: it is their only copy.
+    // With it the record of replaced sorts, for Undo after a recovery. Rows that live only in memory are written
+    // with it: it is their only copy.
+    _wsm->set_replaced_sorts(_replacements);
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
     _wsm->save_ws_to_local_path(path, data_only_here(), autosave_of);
   } catch (...) {

@@ -318,9 +318,7 @@ class WSTabCore : public QObject {
   void _handle_future_actions();
 
   // A run that replaced recorded steps: the steps after the load before and after it.
-  struct Replacement {
-    QList<tavrixcore::Step> before, after;
-  };
+  using Replacement = tavrixcore::WsFileReplacedSort;
   // What Undo took back, newest last: the step, and the replacement when it undid one.
   struct Undone {
     tavrixcore::Step step;

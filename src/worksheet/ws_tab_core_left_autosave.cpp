@@ -52,7 +52,11 @@ bool WSTabCore::answer_left_autosave(LeftAutosaveAnswer answer) {
         const QList<Step> steps = left.steps();
         if (!ws_ready_check()) return false;
         _restoring_left = true;
+        // The sorts Undo gave back in that application come back with its steps.
+        const QList<Replacement> before = _replacements;
+        _replacements = left.replaced_sorts();
         if (!run_step_list(steps, false, true)) {
+          _replacements = before;
           _restoring_left = false;
           return false;
         }

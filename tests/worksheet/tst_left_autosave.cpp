@@ -410,6 +410,7 @@ class TestLeftAutosave : public QObject {
       QVERIFY(wait_ready(*a));
       QCOMPARE(a->wsm()->ws()->step_list().size(), 1);
       // The autosave holds what the sheet holds: the load alone.
+      QVERIFY(QFile::exists(a->get_autosave_path()));
       QCOMPARE(steps_after_load(a->get_autosave_path()), QStringList());
     } else {
       QVERIFY(a->run_step(ws_steps::rename_column_step("name", "who")));
@@ -550,6 +551,66 @@ class TestLeftAutosave : public QObject {
     QCOMPARE(steps_after_load(path).size(), 1);
     QVERIFY(d->wsm()->ws()->df()->column_index("idDisk") >= 0);
     d->delete_();
+  }
+
+  // The sheet's last sort replaced an earlier one: Undo gives back the rows of that earlier sort after the sheet
+  // is opened again from its saved file, and after its ended application's work is shown.
+  void undo_gives_back_a_replaced_sort_after_a_reopen_data() {
+    QTest::addColumn<bool>("recovered");
+    QTest::newRow("reopened from its saved file") << false;
+    QTest::newRow("shown from an ended application's autosave") << true;
+  }
+  void undo_gives_back_a_replaced_sort_after_a_reopen() {
+    QFETCH(bool, recovered);
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("sort_chain_%1").arg(int(recovered)));
+    const QString csv = tavrix_test::write_file(dir, "chain.csv", "id,b\n1,30\n2,10\n3,20\n");
+    const QString path = dir + "/chain" + CoreDef::APP_FILE_TYPE;
+    auto a = std::make_unique<WSTabCore>(&owner_, "chain", std::make_shared<LocalFileConnConf>(csv), nullptr, nullptr,
+                                         SamplingSettings());
+    a->load();
+    QVERIFY(wait_ready(*a));
+    if (recovered) {
+      QVERIFY(a->save_ws(std::make_shared<LocalFileConnConf>(path), true, false).success);
+      QVERIFY(wait_ready(*a));
+      a->delete_();
+      a = open_file(&owner_, path);
+      a->load();
+      QVERIFY(wait_ready(*a));
+    }
+    QVERIFY(a->run_sort(ws_fixture::sort_step("b")));
+    QVERIFY(wait_ready(*a));
+    QVERIFY(a->run_sort(ws_fixture::sort_step("id", false)));
+    QVERIFY(wait_ready(*a));
+    QCOMPARE(column(a->wsm(), "id"), (QStringList{"3", "2", "1"}));
+    QCOMPARE(a->wsm()->ws()->steps_without_load_step().size(), 1);
+    QString left;
+    if (recovered) {
+      left = as_left_by_ended_app(*a, 3);
+      QVERIFY(!left.isEmpty());
+    } else {
+      QVERIFY(a->save_ws(std::make_shared<LocalFileConnConf>(path), true, false).success);
+      QVERIFY(wait_ready(*a));
+    }
+    a->delete_();
+    auto b = open_file(&owner_, path);
+    b->load();
+    QVERIFY(wait_ready(*b));
+    if (recovered) {
+      QCOMPARE(column(b->wsm(), "id"), (QStringList{"1", "2", "3"}));
+      QVERIFY(b->offered_left_autosave());
+      QVERIFY(b->answer_left_autosave(Answer::SHOW));
+      QVERIFY(wait_ready(*b));
+      QVERIFY(!QFile::exists(left));
+    }
+    QCOMPARE(column(b->wsm(), "id"), (QStringList{"3", "2", "1"}));
+    b->on_undo();
+    QVERIFY(wait_ready(*b));
+    QCOMPARE(column(b->wsm(), "id"), (QStringList{"2", "3", "1"}));
+    QCOMPARE(column(b->wsm(), "b"), (QStringList{"10", "20", "30"}));
+    b->on_redo();
+    QVERIFY(wait_ready(*b));
+    QCOMPARE(column(b->wsm(), "id"), (QStringList{"3", "2", "1"}));
+    b->delete_();
   }
 
   // A tab with unsaved changes of its own is not offered Show Changes, and refuses it; two left autosaves are

@@ -243,6 +243,14 @@ QList<Step> LeftAutosave::steps() const {
   return out;
 }
 
+QList<WsFileReplacedSort> LeftAutosave::replaced_sorts() const {
+  try {
+    return WsFile::read(path, {}, false).content.replaced_sorts;
+  } catch (...) {
+    return {};
+  }
+}
+
 void LeftAutosave::discard() const {
   if (QFile::exists(path) && !QFile::remove(path))
     throw Error(QStringLiteral("Could not delete the unsaved changes %1").arg(QDir::toNativeSeparators(path)));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/ws_file.h"
 
 namespace tavrixcore {
 
@@ -41,6 +42,8 @@ struct LeftAutosave {
   static QString unsaved_worksheets_question(const QList<LeftAutosave>& left, const QString& folder);
   // Its steps after the load; throws Error naming the file when it cannot be read.
   QList<Step> steps() const;
+  // Its record of replaced sorts (Undo gives them back); none when it cannot be read.
+  QList<WsFileReplacedSort> replaced_sorts() const;
   // Removes it; throws Error naming the file when it stays.
   void discard() const;
 

@@ -146,6 +146,16 @@ std::optional<WsFileWorker> WorksheetManager::saved_worker() const {
   return saved_worker_;
 }
 
+QList<WsFileReplacedSort> WorksheetManager::replaced_sorts() const {
+  TimedLock lock(state_mutex_);
+  return replaced_sorts_;
+}
+
+void WorksheetManager::set_replaced_sorts(const QList<WsFileReplacedSort>& sorts) {
+  TimedLock lock(state_mutex_);
+  replaced_sorts_ = sorts;
+}
+
 void WorksheetManager::set_version_budget(int max_versions, double size_factor) {
   TimedLock lock(state_mutex_);
   versions_->set_budget(max_versions, size_factor);
@@ -658,6 +668,7 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   c.export_data_step = w->export_data_step();
   c.build_model_step = w->build_model_step();
   c.autosave_of = autosave_of;
+  c.replaced_sorts = replaced_sorts();
   auto df = w->df();
   c.row_count = w->row_count();
   if (node_ && node_->region() && !node_->instance_id().isEmpty())

@@ -135,6 +135,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   bool rows_from_file() const;
   // The Cloud Worker the opened worksheet file was saved from; none for other loads and older files.
   std::optional<WsFileWorker> saved_worker() const;
+  // The record of replaced sorts the worksheet's files carry: the opened file's, and what the next save writes.
+  QList<WsFileReplacedSort> replaced_sorts() const;
+  void set_replaced_sorts(const QList<WsFileReplacedSort>& sorts);
   // For tests and the engine side: the table of the current data (null before a load or after delete_()).
   std::shared_ptr<engine::TableHandle> current_table() const;
   // The history's budget (VersionCache says what it holds): how many recent versions besides the current one are
@@ -209,6 +212,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::atomic<qsizetype> last_reused_steps_{0};
   bool rows_from_file_ = false;
   std::optional<WsFileWorker> saved_worker_;
+  QList<WsFileReplacedSort> replaced_sorts_;
   // The include-data choice of the worksheet file this worksheet came from (method, size).
   std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])

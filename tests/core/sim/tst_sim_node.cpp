@@ -132,6 +132,8 @@ class TestSimNode : public QObject {
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
     SimNodeStatus now = SimNodeLauncher::status(st.dir);
     QCOMPARE(now.state, NodeState::RUNNING);
+    // The record says so too once the worker is ready.
+    QCOMPARE(SimEnv::read_json(st.dir + "/node.json").value("state").toString(), QStringLiteral("RUNNING"));
     QVERIFY(SimNodeLauncher::is_daemon(now.pid, st.dir));
     QVERIFY(!SimNodeLauncher::is_daemon(now.pid, st.dir + "x"));
 
@@ -545,6 +547,8 @@ class TestSimNode : public QObject {
     QVERIFY(QFileInfo::exists(st.home() + "/startup ran.txt"));
     QVERIFY(QFileInfo::exists(st.home() + "/.tavrix/user_node.conf"));
     QVERIFY(QTest::qWaitFor([&] { return SimNodeLauncher::status(st.dir).state == NodeState::STOPPED; }, 10000));
+    // A worker that stopped on its own is recorded as stopped.
+    QCOMPARE(SimEnv::read_json(st.dir + "/node.json").value("state").toString(), QStringLiteral("STOPPED"));
     QFile log(st.dir + "/logs/node.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();

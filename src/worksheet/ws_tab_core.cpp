@@ -53,6 +53,16 @@ QString file_safe(QString name) {
   return name;
 }
 
+// Rows pasted or made in memory exist only in this application or in the worksheet files that store them: an
+// autosave of such a sheet, offered or kept aside on its own, needs them too.
+bool rows_live_only_in_files(const WorksheetManager& wsm) {
+  const auto ws = wsm.ws();
+  if (!ws || ws->step_list().isEmpty()) return false;
+  const auto source =
+      ws->step_list().first().step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+  return source && source->conn_type == TVXConn::IN_MEMORY;
+}
+
 }  // namespace
 
 WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr conn_conf_in,
@@ -552,11 +562,11 @@ void WSTabCore::_auto_save_ws() {
     QJsonObject autosave_of;
     if (!from_file().isEmpty()) autosave_of.insert(QStringLiteral("file"), from_file());
     if (!_known_file.isEmpty()) autosave_of.insert(QStringLiteral("stamp"), QString::fromLatin1(_known_stamp.toHex()));
-    // With it the record of replaced sorts, for Undo after a recovery. Rows that live only in memory are written
-    // with it: it is their only copy.
+    // With it the record of replaced sorts, for Undo after a recovery. Rows that live only in memory (or in the
+    // worksheet file) are written with it: kept aside, it is a worksheet of its own.
     _wsm->set_replaced_sorts(_replacements);
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
-    _wsm->save_ws_to_local_path(path, data_only_here(), autosave_of);
+    _wsm->save_ws_to_local_path(path, data_only_here() || rows_live_only_in_files(*_wsm), autosave_of);
   } catch (...) {
     const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);

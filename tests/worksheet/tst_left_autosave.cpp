@@ -368,7 +368,23 @@ class TestLeftAutosave : public QObject {
     QCOMPARE(column(back->wsm(), "idA2"), (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(column(back->wsm(), "name"), (QStringList{"bob", "ann", "cid", "dan"}));
     QCOMPARE(steps_after_load(opened.first()).size(), 1);
+    // The sheet's rows live only in that file now: an autosave beside it holds them too, and kept aside it opens
+    // as a worksheet of its own with every row.
+    QVERIFY(back->run_step(ws_steps::rename_column_step("name", "who")));
+    QVERIFY(wait_ready(*back));
+    const QString left_beside = as_left_by_ended_app(*back, 4);
+    QVERIFY(!left_beside.isEmpty());
     back->delete_();
+    const QList<LeftAutosave> found = LeftAutosave::find(opened.first());
+    QCOMPARE(found.size(), 1);
+    const QString aside = found.first().keep_aside(opened.first());
+    auto kept = open_file(&owner_, aside);
+    kept->load();
+    QVERIFY(wait_ready(*kept));
+    QCOMPARE(column(kept->wsm(), "who"), (QStringList{"bob", "ann", "cid", "dan"}));
+    QCOMPARE(column(kept->wsm(), "idA2"), (QStringList{"1", "2", "3", "4"}));
+    kept->delete_();
+    QFile::remove(aside);
     QFile::remove(opened.first());
   }
 

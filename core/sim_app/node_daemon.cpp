@@ -38,6 +38,7 @@
 #include "tavrixcore/api_manager/view_logs_response.h"
 #include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/instance_template.h"
+#include "tavrixcore/cloud_def/node_state.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/app_users.h"
@@ -107,6 +108,15 @@ void NodeDaemon::log(const QString& line) {
   log_.write(
       (QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
   log_.flush();
+}
+
+void NodeDaemon::record_stopped() {
+  QJsonObject rec = SimEnv::read_json(state_path_);
+  const NodeState now = NodeState_from_string(rec.value("state").toString());
+  if (rec.isEmpty() || (now != NodeState::PENDING && now != NodeState::STARTING && now != NodeState::RUNNING)) return;
+  rec.insert("state", name(NodeState::STOPPED));
+  rec.insert("ws_port", 0);
+  SimEnv::write_json_private(state_path_, rec);
 }
 
 void NodeDaemon::set_runtime(const QString& state, bool ready) {
@@ -241,6 +251,7 @@ void NodeDaemon::stop_everything(const QString& why) {
   for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
   end_spare(QStringLiteral("ended by the stop"));
   stop_notebook();
+  record_stopped();
   QCoreApplication::exit(0);
 }
 
@@ -270,6 +281,7 @@ void NodeDaemon::check_idle() {
   if (idle_.elapsed() > minutes * SimEnv::minute_ms()) {
     log(QStringLiteral("No request for %1 minutes: shutting down").arg(minutes));
     set_runtime(QStringLiteral("stopped"), false);
+    record_stopped();
     QCoreApplication::exit(0);
   }
 }

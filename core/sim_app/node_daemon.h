@@ -44,6 +44,8 @@ class NodeDaemon : public QObject {
   void begin_service();
   void become_ready();
   void ready_once_imported();
+  // The node's record says it stopped once the daemon ends on its own (idle, or every user ended).
+  void record_stopped();
   void set_runtime(const QString& state, bool ready);
   void route(QTcpSocket* sock);
   void accepted();

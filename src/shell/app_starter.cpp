@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMetaEnum>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QSysInfo>
 #include <QThread>
@@ -166,9 +167,15 @@ void AppStarter::_handle_left_running_workers() {
 void AppStarter::_remove_left_temporaries() {
   // The temporaries of saves that a killed application never finished; a living one's writes are left alone.
   try {
-    for (const QString& tmp : tavrixcore::WriteJournal::sweep())
+    // The temporary is named ".<target name>.<32 hex digits>.tmp" beside its target (a save's or an export's).
+    static const QRegularExpression temp_name(QStringLiteral("^\\.(.+)\\.[0-9a-fA-F]{32}\\.tmp$"));
+    for (const QString& tmp : tavrixcore::WriteJournal::sweep()) {
+      const QRegularExpressionMatch m = temp_name.match(QFileInfo(tmp).fileName());
       tavrixcore::log_manager_glbl().get_logger().info(
-          QStringLiteral("Removed %1, left by a save that never ended").arg(tmp));
+          m.hasMatch() ? QStringLiteral("Removed %1, left by a write of %2 that never ended")
+                             .arg(tmp, QFileInfo(tmp).dir().filePath(m.captured(1)))
+                       : QStringLiteral("Removed %1, left by a write that never ended").arg(tmp));
+    }
   } catch (const std::exception& e) {
     tavrixcore::log_manager_glbl().get_logger().warning(
         QStringLiteral("Could not remove the temporaries of unfinished saves: ") + what_text(e));

@@ -71,6 +71,7 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
     : Tab(tab_id_in, tab_name_in, {}, state_in) {
   core = std::make_unique<WSTabCore>(this, tab_name_in, std::move(conn_conf), std::move(node), std::move(node_eng_conf),
                                      std::move(sampling_settings));
+  core->set_tab_id(tab_id_in);
   _model_commands = std::make_unique<WSModelCommands>(*this);
   _deploy_commands = std::make_unique<WSDeployCommands>(*this);
   _worker_link = std::make_unique<WSWorkerLink>(*this);
@@ -232,8 +233,10 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
         core->set_initial_steps(steps.value<QList<Step>>());
       }
     }
-    if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
+    if (open_dict->contains(QStringLiteral("replacing_current_tab_id"))) {
       replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();
+      core->take_over_from_tab(*replacing_current_tab_id);
+    }
     if (open_dict->contains(QStringLiteral("replicate")))
       replicate = open_dict->value(QStringLiteral("replicate")).toBool();
   }

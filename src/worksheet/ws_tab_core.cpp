@@ -53,6 +53,16 @@ QString file_safe(QString name) {
   return name;
 }
 
+// Rows pasted or made in memory exist only in this application or in the worksheet files that store them: an
+// autosave of such a sheet, offered or kept aside on its own, needs them too.
+bool rows_live_only_in_files(const WorksheetManager& wsm) {
+  const auto ws = wsm.ws();
+  if (!ws || ws->step_list().isEmpty()) return false;
+  const auto source =
+      ws->step_list().first().step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+  return source && source->conn_type == TVXConn::IN_MEMORY;
+}
+
 }  // namespace
 
 WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr conn_conf_in,
@@ -79,6 +89,7 @@ WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr 
 }
 
 WSTabCore::~WSTabCore() {
+  if (_tab_id >= 0 && _cores_by_tab_id().value(_tab_id) == this) _cores_by_tab_id().remove(_tab_id);
   // A tab dropped without closing (the application's end) leaves no record of an open file behind.
   if (_file_noted) WsFileUsers::note_closed(_owner_id);
 }
@@ -110,6 +121,24 @@ void WSTabCore::_job_ended() {
     if (_future_actions_waiting) _handle_future_actions();
     _offer_left_autosave();
   }
+}
+
+QHash<int, WSTabCore*>& WSTabCore::_cores_by_tab_id() {
+  static QHash<int, WSTabCore*> cores;
+  return cores;
+}
+
+void WSTabCore::set_tab_id(int tab_id) {
+  if (_tab_id >= 0 && _cores_by_tab_id().value(_tab_id) == this) _cores_by_tab_id().remove(_tab_id);
+  _tab_id = tab_id;
+  if (tab_id >= 0) _cores_by_tab_id().insert(tab_id, this);
+}
+
+void WSTabCore::take_over_from_tab(int tab_id) {
+  const WSTabCore* replaced = _cores_by_tab_id().value(tab_id);
+  if (!replaced || replaced == this) return;
+  _replacements = replaced->_replacements;
+  _from_file = replaced->from_file();
 }
 
 void WSTabCore::set_tab_name(const QString& name) {
@@ -147,7 +176,8 @@ QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + _conn_
 void WSTabCore::load() {
   if (_deleted) return;
   ++_data_version;
-  _replacements.clear();
+  // The record of replaced sorts stays: one taken over from a replaced tab holds for the steps it replays, and
+  // Undo gives back a replacement only while the steps still end as it left them.
   const bool was_ready = ready();
   // Taken before the read: a write by anyone after it makes a later Save ask.
   if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf)) {
@@ -181,9 +211,14 @@ void WSTabCore::_load_finished(LoaderThread* job) {
     _release_if_idle();
     return;
   }
+  // A failed load was reported: a worker process found already gone at the clean-up is no news after it.
+  if (!job->success()) _quiet_gone_clean_up = true;
   // The tab starts its heartbeat when it hears of a successful load.
   if (job->success()) _keep_heart_beat_on = true;
   if (job->success()) _recorded_state = _state_fingerprint();
+  // A worksheet file brings the record of replaced sorts it was saved with; one taken over from a replaced tab
+  // stays.
+  if (job->success() && _replacements.isEmpty()) _replacements = _wsm->replaced_sorts();
   if (job->success()) _on_ws_file_loaded();
   emit load_finished(job);
   if (_deleted) return;
@@ -388,7 +423,8 @@ void WSTabCore::_run_step_finished(StepThread* job) {
     return results && std::any_of(results->begin(), results->end(), [](const OPResult& r) { return r.success; });
   };
   const bool unchanged = job->stop_requested() && !job->reset_steps && !ran(job->op_result_list);
-  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged &&
+  // An Undo back to the load runs no step, and leaves the worksheet changed all the same.
+  ws_changed(job->trigger_auto_save && (!job->step_list.isEmpty() || job->reset_steps) && !unchanged &&
              _state_fingerprint() != _recorded_state);
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
@@ -521,8 +557,16 @@ void WSTabCore::_auto_save_ws() {
   QString path;
   try {
     path = get_autosave_path();
+    // The worksheet file its steps continue, as this tab last read or wrote it: a write by anyone since tells
+    // that the file changed after these steps were taken from it.
+    QJsonObject autosave_of;
+    if (!from_file().isEmpty()) autosave_of.insert(QStringLiteral("file"), from_file());
+    if (!_known_file.isEmpty()) autosave_of.insert(QStringLiteral("stamp"), QString::fromLatin1(_known_stamp.toHex()));
+    // With it the record of replaced sorts, for Undo after a recovery. Rows that live only in memory (or in the
+    // worksheet file) are written with it: kept aside, it is a worksheet of its own.
+    _wsm->set_replaced_sorts(_replacements);
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
-    _wsm->save_ws_to_local_path(path, false);
+    _wsm->save_ws_to_local_path(path, data_only_here() || rows_live_only_in_files(*_wsm), autosave_of);
   } catch (...) {
     const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);

@@ -140,6 +140,14 @@ class WSTabCore : public QObject {
 
   QString tab_name() const { return _tab_name; }
   void set_tab_name(const QString& name);
+  // The tab's id among the application's tabs: a tab that replaces it (a move to a Cloud Worker, a rebuild, a
+  // reopen there) finds it by that id and takes over what travels with the sheet.
+  void set_tab_id(int tab_id);
+  // Takes the record of replaced sorts (Undo gives them back) and the worksheet file the sheet came from from
+  // the tab `tab_id`, when it is still there; before the load.
+  void take_over_from_tab(int tab_id);
+  // The worksheet file the sheet was read from or last saved to, here or in the tab it replaced.
+  QString from_file() const { return _known_file.isEmpty() ? _from_file : _known_file; }
 
   // Column statistics of the single selected column: the cache and the rules that keep figures from
   // describing another column or data from before a step.
@@ -310,9 +318,7 @@ class WSTabCore : public QObject {
   void _handle_future_actions();
 
   // A run that replaced recorded steps: the steps after the load before and after it.
-  struct Replacement {
-    QList<tavrixcore::Step> before, after;
-  };
+  using Replacement = tavrixcore::WsFileReplacedSort;
   // What Undo took back, newest last: the step, and the replacement when it undid one.
   struct Undone {
     tavrixcore::Step step;
@@ -321,6 +327,9 @@ class WSTabCore : public QObject {
   QList<Undone> undo_step_list;
   // The replacements Undo may still give back, newest last; each holds while Undo can walk back to it.
   QList<Replacement> _replacements;
+  int _tab_id = -1;
+  QString _from_file;  // taken over from a replaced tab
+  static QHash<int, WSTabCore*>& _cores_by_tab_id();
   static constexpr qsizetype MAX_REPLACEMENTS = 100;
   bool _replacing_run = false;
   // Drops the replacements whose steps no longer start `steps` (the recorded list after a run, load left out).

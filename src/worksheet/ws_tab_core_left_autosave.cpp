@@ -13,7 +13,11 @@ const LeftAutosave* WSTabCore::offered_left_autosave() const {
   return _left_offered && !_left_autosaves.isEmpty() ? &_left_autosaves.first() : nullptr;
 }
 
-bool WSTabCore::can_show_left_autosave() const { return !has_changes() && !_restoring_left; }
+bool WSTabCore::can_show_left_autosave() const {
+  // Shown over a file saved again since, it would drop what was saved: it goes aside instead.
+  const LeftAutosave* first = _left_autosaves.isEmpty() ? nullptr : &_left_autosaves.first();
+  return !has_changes() && !_restoring_left && !(first && first->file_changed);
+}
 
 void WSTabCore::_offer_left_autosave() {
   if (_left_offered || _restoring_left || _left_autosaves.isEmpty() || !ready()) return;
@@ -33,6 +37,12 @@ bool WSTabCore::answer_left_autosave(LeftAutosaveAnswer answer) {
   try {
     switch (answer) {
       case LeftAutosaveAnswer::SHOW: {
+        if (left.file_changed) {
+          emit error_box(QStringLiteral("%1 was saved again after the unsaved changes %2 were autosaved: showing "
+                                        "them would drop what was saved since. Keep them aside or discard them.")
+                             .arg(_left_ws_file, left.path));
+          return false;
+        }
         if (!can_show_left_autosave()) {
           emit error_box(QStringLiteral("This worksheet has unsaved changes of its own: the unsaved changes of %1 "
                                         "cannot be shown in it. Keep them aside or discard them.")
@@ -42,7 +52,11 @@ bool WSTabCore::answer_left_autosave(LeftAutosaveAnswer answer) {
         const QList<Step> steps = left.steps();
         if (!ws_ready_check()) return false;
         _restoring_left = true;
+        // The sorts Undo gave back in that application come back with its steps.
+        const QList<Replacement> before = _replacements;
+        _replacements = left.replaced_sorts();
         if (!run_step_list(steps, false, true)) {
+          _replacements = before;
           _restoring_left = false;
           return false;
         }

@@ -47,8 +47,10 @@ OPResult WSTabCore::save_ws(ConnConfPtr target, bool include_data, bool rename_a
     emit busy_refused(BUSY_MSG);
     return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   }
-  // The job gets the column views read here: the live list belongs to this thread.
+  // The job gets the column views read here: the live list belongs to this thread. The file carries the record
+  // of replaced sorts, so that Undo gives them back after a reopen.
   const auto ws = _wsm->ws();
+  _wsm->set_replaced_sorts(_replacements);
   auto* job =
       new SaveWsThread(_jobs_parent, _wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
   job->rename_after = rename_after;

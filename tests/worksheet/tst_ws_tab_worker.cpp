@@ -266,6 +266,47 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
+  // The sheet's last sort replaced an earlier one; then it moves to a worker: Ctrl+Z there gives back the rows of
+  // the sort it replaced, and Ctrl+Y the last sort again.
+  void undo_of_a_replaced_sort_after_the_sheet_moves_to_a_worker() {
+    const QString csv = tavrix_test::write_file(dir, "chain.csv", "id,b\n1,30\n2,10\n3,20\n");
+    WSTab* local = open_file(csv);
+    QVERIFY(local);
+    QVERIFY(settle(local));
+    QVERIFY(ws_grid::sort_by(*local, "b"));
+    QVERIFY(settle(local));
+    QVERIFY(ws_grid::sort_by(*local, "id", false));
+    QVERIFY(settle(local));
+    QCOMPARE(grid_column(local, 0), (QStringList{"3", "2", "1"}));
+    boxes.clear();
+    const int old_id = local->tab_id;
+    const int newest = win->tab_registry->tab_list.last()->tab_id;
+    local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
+                                       std::make_shared<const SamplingSettings>(), node, true);
+    WSTab* moved = nullptr;
+    QVERIFY(tavrix_test::wait_until([&] {
+      moved = ws_fixture::replacement_tab(*win, old_id, node);
+      return moved && moved->tab_id > newest;
+    }));
+    QVERIFY(settle(moved));
+    const auto sorts = [&] {
+      QStringList out;
+      for (const Step& s : moved->wsm()->ws()->steps_without_load_step()) out << s.get_friendly_name();
+      return out;
+    };
+    QCOMPARE(sorts(), QStringList{"Sort by id (descending)"});
+    QCOMPARE(grid_column(moved, 0), (QStringList{"3", "2", "1"}));
+    QVERIFY(ws_grid::press(*moved, QStringLiteral("Ctrl+Z")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by b (ascending)"}; }));
+    QVERIFY(settle(moved));
+    QCOMPARE(grid_column(moved, 0), (QStringList{"2", "3", "1"}));
+    QVERIFY(ws_grid::press(*moved, QStringLiteral("Ctrl+Y")));
+    QVERIFY(tavrix_test::wait_until([&] { return sorts() == QStringList{"Sort by id (descending)"}; }));
+    QVERIFY(settle(moved));
+    QCOMPARE(grid_column(moved, 0), (QStringList{"3", "2", "1"}));
+    QVERIFY2(!boxes.texts().join('|').contains("rror"), qPrintable(boxes.texts().join('|')));
+  }
+
   // On a worker sheet too, a step that reads the rows' order keeps the sort it saw when a new sort comes: its
   // values stay with their rows (by id) and the rows take the new order.
   void a_later_sort_keeps_the_order_a_worker_step_read_data() {

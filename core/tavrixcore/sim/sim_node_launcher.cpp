@@ -315,8 +315,21 @@ SimNodeStatus SimNodeLauncher::status(const QString& node_dir) {
     st.state = recorded;
     return st;
   }
+  // The record follows what the daemon says once it is settled: ready, or gone (stopped on its own).
+  const auto settle_record = [&](NodeState now) {
+    if (now == recorded || (recorded != NodeState::PENDING && recorded != NodeState::STARTING &&
+                            recorded != NodeState::RUNNING && recorded != NodeState::STOPPED))
+      return;
+    // Read again just before: a stop or terminate written meanwhile stays.
+    if (NodeState_from_string(SimEnv::read_json(record_path(node_dir)).value("state").toString()) != recorded) return;
+    try {
+      write_state(node_dir, now);
+    } catch (...) {
+    }
+  };
   if (!is_daemon(st.pid, node_dir)) {
     st.state = NodeState::STOPPED;
+    settle_record(st.state);
     return st;
   }
   const QJsonObject d = SimEnv::read_json(daemon_path(node_dir));
@@ -330,6 +343,7 @@ SimNodeStatus SimNodeLauncher::status(const QString& node_dir) {
     if (health(st.ws_port, st.token(), &ready)) {
       st.state = NodeState::RUNNING;
       st.ready = ready;
+      if (ready) settle_record(st.state);
     } else {
       st.state = NodeState::STARTING;
     }

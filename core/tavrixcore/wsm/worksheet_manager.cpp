@@ -146,6 +146,16 @@ std::optional<WsFileWorker> WorksheetManager::saved_worker() const {
   return saved_worker_;
 }
 
+QList<WsFileReplacedSort> WorksheetManager::replaced_sorts() const {
+  TimedLock lock(state_mutex_);
+  return replaced_sorts_;
+}
+
+void WorksheetManager::set_replaced_sorts(const QList<WsFileReplacedSort>& sorts) {
+  TimedLock lock(state_mutex_);
+  replaced_sorts_ = sorts;
+}
+
 void WorksheetManager::set_version_budget(int max_versions, double size_factor) {
   TimedLock lock(state_mutex_);
   versions_->set_budget(max_versions, size_factor);
@@ -638,7 +648,8 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data,
   return OPResult::ok(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
 }
 
-void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool include_data) {
+void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool include_data,
+                                             const QJsonObject& autosave_of) {
   if (closed_) throw Error(CLOSED_MSG);
   WsFileData data;
   if (include_data) {
@@ -646,11 +657,12 @@ void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool incl
     data.table = load_table_;
   }
   // Autosave copies are private to the user.
-  save_to_path(file_path, data, 0600);
+  save_to_path(file_path, data, 0600, std::nullopt, autosave_of);
 }
 
 void WorksheetManager::save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode,
-                                    const std::optional<QList<ColViewStat>>& col_views) {
+                                    const std::optional<QList<ColViewStat>>& col_views,
+                                    const QJsonObject& autosave_of) {
   auto w = ws();
   if (!w) throw InvalidInputError(QStringLiteral("The worksheet has no data yet"));
   WsFileContent c;
@@ -665,6 +677,8 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   c.activity = w->activity_log_list();
   c.export_data_step = w->export_data_step();
   c.build_model_step = w->build_model_step();
+  c.autosave_of = autosave_of;
+  c.replaced_sorts = replaced_sorts();
   auto df = w->df();
   c.row_count = w->row_count();
   if (node_ && node_->region() && !node_->instance_id().isEmpty())

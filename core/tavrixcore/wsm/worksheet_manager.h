@@ -105,7 +105,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // them the save reads the live list and runs on the user-interface thread.
   OPResult save_ws(ConnConfPtr conn_conf, bool include_data,
                    std::optional<QList<ColViewStat>> col_views = std::nullopt);
-  void save_ws_to_local_path(const QString& file_path, bool include_data = false);
+  // autosave_of: the autosave's record of the worksheet file it continues (WsFileContent::autosave_of).
+  void save_ws_to_local_path(const QString& file_path, bool include_data = false, const QJsonObject& autosave_of = {});
   OPResult export_to_xl(const QString& export_file_path, const QString& sampling_method = QStringLiteral("ALL"),
                         qint64 sample_size = 50000, bool for_xl_prep = false);
   OPResult export_to_csv(const QString& path);
@@ -134,6 +135,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   bool rows_from_file() const;
   // The Cloud Worker the opened worksheet file was saved from; none for other loads and older files.
   std::optional<WsFileWorker> saved_worker() const;
+  // The record of replaced sorts the worksheet's files carry: the opened file's, and what the next save writes.
+  QList<WsFileReplacedSort> replaced_sorts() const;
+  void set_replaced_sorts(const QList<WsFileReplacedSort>& sorts);
   // For tests and the engine side: the table of the current data (null before a load or after delete_()).
   std::shared_ptr<engine::TableHandle> current_table() const;
   // The history's budget (VersionCache says what it holds): how many recent versions besides the current one are
@@ -177,7 +181,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // The views of the given columns in their order (see the definition).
   static QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols);
   void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt,
-                    const std::optional<QList<ColViewStat>>& col_views = std::nullopt);
+                    const std::optional<QList<ColViewStat>>& col_views = std::nullopt,
+                    const QJsonObject& autosave_of = {});
   QList<OPResult> run_steps_locked(const QList<Step>& step_list, bool reset_steps);  // run lock held
   OPResult replay_load_locked(const Step& load_step);
   // Why a step may not run here (a worker-only step, code not allowed); a result without error otherwise.
@@ -207,6 +212,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::atomic<qsizetype> last_reused_steps_{0};
   bool rows_from_file_ = false;
   std::optional<WsFileWorker> saved_worker_;
+  QList<WsFileReplacedSort> replaced_sorts_;
   // The include-data choice of the worksheet file this worksheet came from (method, size).
   std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])

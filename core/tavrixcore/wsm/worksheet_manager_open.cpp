@@ -77,6 +77,7 @@ bool WorksheetManager::install_ws_file(const WsFile::ReadResult& rr, const Table
   versions_->clear();
   rows_from_file_ = rr.has_data;
   saved_worker_ = rr.content.worker;
+  replaced_sorts_ = rr.content.replaced_sorts;
   unique_values_cache_.clear();
   unique_count_cache_.clear();
   ws_->set_df(df);

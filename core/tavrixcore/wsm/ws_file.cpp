@@ -62,6 +62,7 @@ QString record_signature_of(const QString& entry, const QByteArray& bytes) {
 }
 
 const QString EXPORT_STEP_ENTRY = QStringLiteral("export_data_step.json");
+const QString REPLACED_SORTS_ENTRY = QStringLiteral("replaced_sorts.json");
 const QString MODEL_STEP_ENTRY = QStringLiteral("build_model_step.json");
 const QString DATA_ENTRY = QStringLiteral("data.parquet");
 
@@ -226,6 +227,7 @@ QJsonObject manifest_json(const WsFileContent& c, bool include_data, const QJson
                        {"signature", steps_signature},
                        {"record_signatures", record_signatures}};
   if (!column_origins.isEmpty()) manifest.insert(QStringLiteral("column_origins"), column_origins);
+  if (!c.autosave_of.isEmpty()) manifest.insert(QStringLiteral("autosave_of"), c.autosave_of);
   if (c.worker)
     manifest.insert(QStringLiteral("worker"),
                     QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
@@ -271,6 +273,17 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   QList<QPair<QString, QByteArray>> records;
   if (c.export_data_step) records << qMakePair(EXPORT_STEP_ENTRY, to_json(c.export_data_step->to_dict()));
   if (c.build_model_step) records << qMakePair(MODEL_STEP_ENTRY, to_json(c.build_model_step->to_dict()));
+  if (!c.replaced_sorts.isEmpty()) {
+    const auto list = [](const QList<Step>& steps) {
+      QJsonArray a;
+      for (const Step& s : steps) a << s.to_dict();
+      return a;
+    };
+    QJsonArray sorts;
+    for (const WsFileReplacedSort& r : c.replaced_sorts)
+      sorts << QJsonObject{{"before", list(r.before)}, {"after", list(r.after)}};
+    records << qMakePair(REPLACED_SORTS_ENTRY, to_json(sorts));
+  }
   QJsonObject record_signatures;
   for (const auto& [entry, bytes] : records) record_signatures.insert(entry, record_signature_of(entry, bytes));
 
@@ -349,6 +362,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
   out.content.ws_uuid = out.manifest.value("ws_uuid").toString();
   out.content.name = out.manifest.value("name").toString();
   out.content.row_count = out.manifest.value("row_count").toInteger();
+  out.content.autosave_of = out.manifest.value("autosave_of").toObject();
   const QJsonObject worker = out.manifest.value("worker").toObject();
   const QString instance_id = worker.value("instance_id").toString();
   const QString region_key = worker.value("region").toString();
@@ -372,6 +386,22 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
   };
   out.content.export_data_step = read_record(EXPORT_STEP_ENTRY);
   out.content.build_model_step = read_record(MODEL_STEP_ENTRY);
+  if (const QByteArray sorts = read_entry(zip, REPLACED_SORTS_ENTRY, path, false); !sorts.isEmpty()) {
+    const bool covered = signature_matches(record_signatures.value(REPLACED_SORTS_ENTRY).toString(),
+                                           record_bytes(REPLACED_SORTS_ENTRY, sorts));
+    const auto list = [&](const QJsonValue& v) {
+      QList<Step> steps;
+      for (const QJsonValue& d : v.toArray()) {
+        Step s = Step::from_dict(d.toObject());
+        if (s.carries_code() && !covered && !always) s.trusted = false;
+        steps << s;
+      }
+      return steps;
+    };
+    for (const QJsonValue& r : parse(sorts, path, REPLACED_SORTS_ENTRY).array())
+      out.content.replaced_sorts << WsFileReplacedSort{list(r.toObject().value("before")),
+                                                       list(r.toObject().value("after"))};
+  }
 
   const QByteArray parquet = with_rows ? read_entry(zip, DATA_ENTRY, path, false) : QByteArray();
   if (!parquet.isEmpty()) {

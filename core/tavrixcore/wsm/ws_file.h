@@ -26,6 +26,11 @@ struct WsFileWorker {
   QString region_key;
 };
 
+// A sort that replaced recorded sorts: the steps after the load before and after it (Undo gives back before).
+struct WsFileReplacedSort {
+  QList<Step> before, after;
+};
+
 // Everything a worksheet file holds besides its rows.
 struct WsFileContent {
   QString ws_uuid;
@@ -39,6 +44,11 @@ struct WsFileContent {
   qint64 row_count = 0;
   QList<QPair<QString, QString>> columns;  // name, dtype name
   std::optional<WsFileWorker> worker;      // none for a local worksheet and for older files
+  // An autosave's record of the worksheet file its steps continue: "file" and its "stamp" (hex) as the tab last
+  // read or wrote it. Empty in a saved file and in older autosaves.
+  QJsonObject autosave_of;
+  // The record of replaced sorts Undo may still give back, oldest first; a signed step record.
+  QList<WsFileReplacedSort> replaced_sorts;
 };
 
 // Which of the load table's rows a file stores: all, or the first or last n (any other technique: all).

@@ -132,6 +132,8 @@ class TestSimNode : public QObject {
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
     SimNodeStatus now = SimNodeLauncher::status(st.dir);
     QCOMPARE(now.state, NodeState::RUNNING);
+    // The record says so too once the worker is ready.
+    QCOMPARE(SimEnv::read_json(st.dir + "/node.json").value("state").toString(), QStringLiteral("RUNNING"));
     QVERIFY(SimNodeLauncher::is_daemon(now.pid, st.dir));
     QVERIFY(!SimNodeLauncher::is_daemon(now.pid, st.dir + "x"));
 
@@ -544,7 +546,11 @@ class TestSimNode : public QObject {
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
     QVERIFY(QFileInfo::exists(st.home() + "/startup ran.txt"));
     QVERIFY(QFileInfo::exists(st.home() + "/.tavrix/user_node.conf"));
-    QVERIFY(QTest::qWaitFor([&] { return SimNodeLauncher::status(st.dir).state == NodeState::STOPPED; }, 10000));
+    // A worker that stops on its own says so in its record, before anyone asks for its state.
+    const qint64 daemon = SimNodeLauncher::status(st.dir).pid;
+    QVERIFY(QTest::qWaitFor([&] { return !SimNodeLauncher::is_daemon(daemon, st.dir); }, 10000));
+    QCOMPARE(SimEnv::read_json(st.dir + "/node.json").value("state").toString(), QStringLiteral("STOPPED"));
+    QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::STOPPED);
     QFile log(st.dir + "/logs/node.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();

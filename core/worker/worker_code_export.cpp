@@ -231,7 +231,10 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
   s += QStringLiteral("\n\nSTEPS = [%1]\n").arg(names.join(QStringLiteral(", ")));
   s += QStringLiteral(
            "\n\ndef run(input_path=None, output_path=None):\n"
-           "    target = output_path or default_output(OUTPUT_PATH, [input_path] + READ_PATHS)\n"
+           "    if output_path:\n"
+           "        target = given_output(output_path, [input_path or SOURCE_PATH] + READ_PATHS[1:])\n"
+           "    else:\n"
+           "        target = default_output(OUTPUT_PATH, [input_path] + READ_PATHS)\n"
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
            "%2"

@@ -649,6 +649,20 @@ def default_output(path, reads):
     return path
 
 
+def given_output(path, reads):
+    """The output a run was given (path), refused where it is a file the run reads (the same file by another path
+    or a link among them), a folder, or in a folder that does not exist."""
+    for read in reads:
+        if read and _same_file(path, read):
+            raise StepError("%s is a file this code reads (%s): give the run another output file" % (path, read))
+    if os.path.isdir(path):
+        raise StepError("%s is a folder: give the run an output file, not a folder" % path)
+    folder = os.path.dirname(os.path.abspath(path))
+    if not os.path.isdir(folder):
+        raise StepError("%s cannot be written: its folder %s does not exist" % (path, folder))
+    return path
+
+
 def _write_whole(path, write):
     """write(file name) into a new file beside path, which takes path's place only once it is whole and on disk."""
     import tempfile

@@ -272,12 +272,17 @@ void note_float_column(Program& prog, const QString& name) {
 }
 
 // The expression languages read numbers as floats: the exact decimal columns an expression reads, and the one a
-// formula makes, are computed in floats (the others are kept as they are).
+// formula makes in the worksheet's exact decimals or, from them, of another kind than a float (a text, a
+// comparison), are computed in floats (the others are kept as they are).
 void note_expression_floats(const Ctx& c, const QString& code, const QString& made) {
+  bool reads_exact = false;
   for (const ColumnMeta& col : c.shape.in)
-    if (is_exact(col) && code.contains(QStringLiteral("_tvx_col(df, %1,").arg(engine::lang::py_str(col.name))))
+    if (is_exact(col) && code.contains(QStringLiteral("_tvx_col(df, %1,").arg(engine::lang::py_str(col.name)))) {
       note_float_column(c.prog, col.name);
-  if (const ColumnMeta* out = made.isEmpty() ? nullptr : column(c.shape.out, made); out && is_exact(*out))
+      reads_exact = true;
+    }
+  if (const ColumnMeta* out = made.isEmpty() ? nullptr : column(c.shape.out, made);
+      out && (is_exact(*out) || (reads_exact && kind_of(*out) != QLatin1String("float"))))
     note_float_column(c.prog, made);
 }
 
@@ -321,8 +326,25 @@ std::optional<QString> exact_expression(QString code, const ColumnMetaList& in) 
     code = code.left(at) + QLatin1Char('(') + code.mid(at + as.size(), close - to_float.size() + 1 - at - as.size()) +
            QLatin1Char(')') + code.mid(close + 1);
   }
+  // The functions that keep an exact decimal's digits: ROUND to a constant number of digits, TEXT, LAG and LEAD.
+  static const QString col = QStringLiteral("exact_col\\(df, \"(?:[^\"\\\\]|\\\\.)*\"\\)");
+  static const QRegularExpression round(
+      QStringLiteral("_tvx_round\\((%1), (?:exact_k\\(df, (-?\\d+)\\)|None), False, True\\)").arg(col));
+  static const QRegularExpression text(QStringLiteral("_tvx_text\\((%1), \"float\"\\)").arg(col));
+  QString kept;
+  from = 0;
+  for (auto it = round.globalMatch(code); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    kept += code.mid(from, m.capturedStart() - from) +
+            QStringLiteral("exact_round(%1, %2)")
+                .arg(m.captured(1), m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2));
+    from = m.capturedEnd();
+  }
+  code = kept + code.mid(from);
+  code.replace(text, QStringLiteral("exact_text(\\1)"));
   // What is left once the exact reads and the comparisons are taken out: brackets and operators only.
   static const QRegularExpression parts(
+      QStringLiteral("exact_round\\(%1, -?\\d+\\)|exact_text\\(%1\\)|%1\\.shift\\(-?\\d+\\)|").arg(col) +
       QStringLiteral("exact_col\\(df, \"(?:[^\"\\\\]|\\\\.)*\"\\)|exact_k\\(df, -?\\d+\\)|"
                      "exact_k\\(df, decimal\\.Decimal\\(\"-?\\d+(?:\\.\\d+)?\"\\)\\)|_tvx_cmp\\(|_tvx_pred\\(|, "
                      "\"(?:==|!=|<|<=|>|>=)\"(?:, True)?\\)"));
@@ -349,7 +371,9 @@ QString expression(const Ctx& c) {
                  : QStringLiteral("    with decimal.localcontext(EXACT):\n        df = with_column(df, %1, %2)\n")
                            .arg(pystr(c.text(StepParam::NEW_COLUMN_NAME)), *exact) +
                        c.out_cast();
-      return c.dask ? over_partitions(c, body) : body;
+      // A shift reads the rows before and after: over every row at once.
+      if (c.dask) return exact->contains(QLatin1String(".shift(")) ? over_whole(c, body) : over_partitions(c, body);
+      return body;
     }
     if (filter) {
       const auto e = PythonCompiler::filter(c.text(StepParam::FILTER_EXPRESSION), c.shape.in, d);

@@ -231,7 +231,10 @@ QString lib_source(const GenerateCodeRequest& r, const Program& prog) {
   s += QStringLiteral("\n\nSTEPS = [%1]\n").arg(names.join(QStringLiteral(", ")));
   s += QStringLiteral(
            "\n\ndef run(input_path=None, output_path=None):\n"
-           "    target = output_path or default_output(OUTPUT_PATH, [input_path] + READ_PATHS)\n"
+           "    if output_path:\n"
+           "        target = given_output(output_path, [input_path or SOURCE_PATH] + READ_PATHS[1:])\n"
+           "    else:\n"
+           "        target = default_output(OUTPUT_PATH, [input_path] + READ_PATHS)\n"
            "    df = %1\n"
            "    for step in STEPS:\n        df = step(df)\n"
            "%2"
@@ -420,11 +423,28 @@ QString WorkerCodeExport::python_lib(const QString& home, const GenerateCodeRequ
   return lib_source(r, build(home, r, steps, shapes));
 }
 
+namespace {
+
+bool valid_module_name(const QString& name) {
+  static const QRegularExpression module_name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,99}$"));
+  return module_name.match(name).hasMatch();
+}
+
+}  // namespace
+
+std::optional<QStringList> WorkerCodeExport::kept_files(const QString& home, const GenerateCodeRequest& r) {
+  if (!r.replace_existing || *r.replace_existing || !valid_module_name(r.export_name)) return std::nullopt;
+  QStringList out;
+  const QDir dir(home + QStringLiteral("/exports/") + r.export_name);
+  for (const QFileInfo& f : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    out << NodePaths::to_node_path(home, f.absoluteFilePath());
+  return out.isEmpty() ? std::nullopt : std::optional<QStringList>(out);
+}
+
 QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRequest& r, const QList<Step>& steps,
                                        QString* note, const QList<engine::lang::StepColumns>& stored,
                                        const QList<engine::StepRead>& stored_reads) {
-  static const QRegularExpression module_name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,99}$"));
-  if (!module_name.match(r.export_name).hasMatch())
+  if (!valid_module_name(r.export_name))
     throw InvalidInputError(QStringLiteral("The export name %1 is not a valid Python module name").arg(r.export_name));
   for (const QString& t : r.template_list)
     if (t != QLatin1String("PYTHON_LIB") && t != QLatin1String("JUPYTER") && t != QLatin1String("AIRFLOW"))

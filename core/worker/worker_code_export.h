@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/engine/step_shapes.h"
@@ -28,6 +29,10 @@ class WorkerCodeExport {
                               const QList<tavrixcore::Step>& steps, QString* note = nullptr,
                               const QList<tavrixcore::engine::lang::StepColumns>& stored = {},
                               const QList<tavrixcore::engine::StepRead>& stored_reads = {});
+  // The worker paths of the files of an earlier export of the request's name (its folder's), which generate()
+  // would replace, when the request keeps them (replace_existing false); none when it replaces them, when there
+  // are none, and for a name generate() refuses.
+  static std::optional<QStringList> kept_files(const QString& home, const tavrixcore::GenerateCodeRequest& request);
   // The module's source, from the shapes replay() gave.
   static QString python_lib(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                             const QList<tavrixcore::Step>& steps, const QList<StepShape>& shapes);

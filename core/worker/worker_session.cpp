@@ -758,12 +758,18 @@ void WorkerSession::stop_test_code(const Asked<StopTestCodeRequest>& req) {
 void WorkerSession::generate_code(const Asked<GenerateCodeRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<GenerateCodeResponse>(req.id, no_worksheet());
   const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
+  GenerateCodeResponse answer;
+  // An earlier export of the name is named, and kept, unless the request replaces it.
+  if ((answer.existing_file_paths = WorkerCodeExport::kept_files(home_, r)))
+    return reply(req.id,
+                 OPResult::fail(QStringLiteral("The code export %1 already exists").arg(r.export_name),
+                                answer.existing_file_paths->join(u'\n'), OPResultErrorCode::INVALID_INPUT),
+                 answer);
   QString note;
   // The shapes come from the columns the request carries, else from those this worksheet stored; the steps
   // run again only when neither knows every step's.
   const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list(), &note,
                                                        wsm_->ws()->step_columns(), wsm_->ws()->step_reads());
-  GenerateCodeResponse answer;
   answer.generated_file_paths = paths;
   reply(req.id,
         OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size()) +

@@ -10,13 +10,17 @@
 #include "explorer/exp2_cloud_preview_widget_mgr.h"
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
+#include "explorer/exp2_tree_nav_widget.h"
 #include "explorer/exp2_wn_file_conn_nav_widget.h"
 #include "explorer/exp2_wn_file_conn_widget.h"
 #include "explorer/exp2_worker_node_mgr.h"
+#include "explorer/worker_file_exists_thread.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "foundation/thread_manager.h"
 #include "models/tvx_directory_tree_element.h"
+#include "models/tvx_directory_tree_model.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -152,14 +156,34 @@ void Exp2WnFileConnMgr::_on_ok() {
     const bool tree_file = _selected_element && !_selected_element->is_folder && _selected_element->key == path;
     // A typed name without a folder is the worker's home's, where the tree lists it.
     const QString listed = path.startsWith(u'/') ? path : CoreDef::NODE_HOME_PATH + u'/' + path;
-    if ((tree_file || _is_existing_file(listed)) && !_confirm_replace(path)) return;
-    _update_conn_conf(path);
-    // The sampling row is hidden when saving; what it holds is stale.
-    _hand_over(std::make_shared<SamplingSettings>());
+    if (tree_file || _is_existing_file(listed)) {
+      if (_confirm_replace(path)) _save_to(path);
+      return;
+    }
+    // A folder the tree has not listed (or not expanded) may hold the file: the worker says.
+    TreeNavWidgetMgr* tree_mgr = _tree_mgr();
+    TVXDirectoryTreeModel* model = tree_mgr && tree_mgr->tree_nav_widget ? tree_mgr->tree_nav_widget->model() : nullptr;
+    const QString folder = copy_paths::parent_path(listed, false);
+    if (webs_client_mgr && thread_manager && !listed.endsWith(u'/') &&
+        !(model && model->is_listed_folder(folder, CoreDef::NODE_HOME_PATH))) {
+      auto* job = new WorkerFileExistsThread(conn_widget.data(), listed, webs_client_mgr);
+      thread_manager->start_thread(job, [this, path](TVXThread* t) {
+        if (static_cast<WorkerFileExistsThread*>(t)->exists && !_confirm_replace(path)) return;
+        _save_to(path);
+      });
+      return;
+    }
+    _save_to(path);
     return;
   }
   _update_conn_conf(path);
   _hand_over_with_selected_sampling();
+}
+
+void Exp2WnFileConnMgr::_save_to(const QString& path) {
+  _update_conn_conf(path);
+  // The sampling row is hidden when saving; what it holds is stale.
+  _hand_over(std::make_shared<SamplingSettings>());
 }
 
 void Exp2WnFileConnMgr::on_new_folder() { tree_nav_widget_mgr->on_new_folder(); }

@@ -65,6 +65,8 @@ class Exp2WnFileConnMgr : public Exp2FileLikeConnMgr {
 
   static bool _preview_allowed_for(const TVXDirectoryTreeElement& element);
   void _on_ok() override;
+  // Hands the typed or selected path over as the file to write.
+  void _save_to(const QString& path);
 
   // ".sh" of "a/setup.sh"; none for a name without one or a hidden file named like one (".sh").
   static QString _script_extension(const QString& path);

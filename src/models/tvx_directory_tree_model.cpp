@@ -47,3 +47,14 @@ std::optional<QModelIndex> TVXDirectoryTreeModel::find_by_key(const QString& key
   return _match_first(QStringLiteral("##") + key + QStringLiteral("##"),
                       Qt::MatchRecursive | Qt::MatchContains | Qt::MatchCaseSensitive);
 }
+
+bool TVXDirectoryTreeModel::is_listed_folder(const QString& key, const QString& root_key) const {
+  const auto trimmed = [](QString k) {
+    while (k.size() > 1 && k.endsWith(u'/')) k.chop(1);
+    return k;
+  };
+  if (trimmed(key) == trimmed(root_key)) return !root_elements.isEmpty();
+  const std::optional<QModelIndex> index = find_by_key(trimmed(key));
+  const Element* e = index ? _element_at(*index) : nullptr;
+  return e && e->is_folder && e->children_loaded;
+}

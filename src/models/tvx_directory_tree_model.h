@@ -24,6 +24,9 @@ class TVXDirectoryTreeModel : public TreeModelOf<TVXDirectoryTreeNode> {
 
   // First item, depth-first among listed folders, whose key equals `key` exactly (keys are case-sensitive).
   std::optional<QModelIndex> find_by_key(const QString& key) const;
+  // Whether the tree holds the entries of the folder `key` (listed, not only shown with its placeholder); the
+  // tree's root folder `root_key` is listed once it holds an entry.
+  bool is_listed_folder(const QString& key, const QString& root_key) const;
 
  protected:
   const QList<Column>& _columns() const override;

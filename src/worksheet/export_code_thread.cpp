@@ -104,7 +104,14 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
                                 export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
                                 schedule_interval, save_cloud_credentials);
     request.step_columns = step_columns;
+    // Only the job's first request may find an earlier export: the later ones write beside what it wrote.
+    request.replace_existing = replace_existing || has_success || !errors.isEmpty();
     const auto code = wsm->api_manager().ask(request, wsm->webs_client());
+    if (code->existing_file_paths && !code->existing_file_paths->isEmpty()) {
+      existing_file_list = *code->existing_file_paths;
+      op_result = code->op_result;
+      return;
+    }
     op_result = wsm->api_manager().explain_failure(code->op_result, wsm->webs_client());
     if (!lost_process_wsm && APIManager::is_worker_process_gone(op_result)) {
       lost_process_wsm = wsm;
@@ -113,6 +120,9 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
     if (op_result.success) {
       const QStringList paths = code->generated_file_paths;
       result_file_list << paths;
+      // The worker's lines after the first say what the code needs and computes otherwise than the sheet.
+      const QString note = op_result.msg.section(QLatin1Char('\n'), 1).trimmed();
+      if (!note.isEmpty() && !notes.contains(note)) notes << note;
       logger().debug(QStringLiteral("Response : ") + paths.join(QStringLiteral(", ")));
       has_success = true;
     } else {
@@ -126,6 +136,13 @@ void ExportCodeThread::_run() {
   for (const WorksheetManagerPtr& wsm : wsm_list) {
     if (interruption_requested()) return;
     _run_for_wsm(wsm);
+    if (!existing_file_list.isEmpty()) {
+      op_result =
+          OPResult({.error = true,
+                    .msg = QStringLiteral("The code export %1 already exists on the Cloud Worker").arg(export_name),
+                    .details = existing_file_list.join(QLatin1Char('\n'))});
+      return;
+    }
     const QString id = wsm->node()->instance_id();
     if (first_node_instance_id.isEmpty())
       first_node_instance_id = id;
@@ -158,6 +175,7 @@ void ExportCodeThread::_run() {
                           .details = errors});
   else
     op_result = OPResult({.success = true, .msg = QStringLiteral("Code location in Cloud Worker:\n") + location});
+  if (has_success && !notes.isEmpty()) op_result.msg += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

@@ -44,9 +44,17 @@ class ExportCodeThread : public TVXThread {
   bool view_exported_code_after_complete = true;
   bool save_cloud_credentials = false;
 
+  // Whether an earlier export of the same name is replaced; when not, the job stops at the first worker that
+  // holds one and lists its files in existing_file_list (nothing written).
+  bool replace_existing = false;
+  QStringList existing_file_list;
+
   QStringList result_file_list;
   bool has_success = false;
   QString errors;
+  // What the workers said of the code beside its paths (the modules it needs, the exact decimal columns it
+  // computes in floats), once each; the success message ends with them.
+  QStringList notes;
   bool generated_code_on_multiple_nodes = false;
   // The first worksheet whose worker process was found gone, with that finding.
   tavrixcore::WorksheetManagerPtr lost_process_wsm;

@@ -14,6 +14,7 @@
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/util/python_module_name_validator.h"
@@ -63,7 +64,7 @@ void WSDeployCommands::on_ws_deploy() {
   _export_code(*choice);
 }
 
-void WSDeployCommands::_export_code(const DeployChoice& choice) {
+void WSDeployCommands::_export_code(const DeployChoice& choice, bool replace_existing) {
   const auto offer_upload = [this] {
     _host.offer_move_to_worker([](WSFeatureHost& h) { h.deploy_commands().on_ws_deploy(); });
   };
@@ -103,6 +104,7 @@ void WSDeployCommands::_export_code(const DeployChoice& choice) {
                            dag_flow, choice.schedule_start_date_ts, choice.schedule_interval, choice.region,
                            choice.workflow_service_key, choice.view_exported_code, choice.save_cloud_credentials,
                            QStringLiteral("Code export completed."), QStringLiteral("Could not export code."));
+  job->replace_existing = replace_existing;
   _host.start_ws_job(job, [self = QPointer<WSDeployCommands>(this), choice](TVXThread* t) {
     if (self) self->_on_export_code_finished(static_cast<ExportCodeThread*>(t), choice);
   });
@@ -154,6 +156,20 @@ std::pair<QList<WorksheetManagerPtr>, QString> WSDeployCommands::_get_final_dag_
 }
 
 void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_thread, const DeployChoice& choice) {
+  if (!export_code_thread->existing_file_list.isEmpty()) {
+    // An earlier export of this name: replaced only when the user says so, as Export Data asks for a file.
+    QString folder = QFileInfo(export_code_thread->existing_file_list.first()).path();
+    if (folder.startsWith(CoreDef::NODE_HOME_PATH + u'/')) folder.replace(0, CoreDef::NODE_HOME_PATH.size(), u'~');
+    const auto reply =
+        _host.alerts() ? _host.alerts()->question(
+                             QStringLiteral("The code export %1 already exists in %2 on the Cloud Worker. Replace it?")
+                                 .arg(export_code_thread->export_name, folder),
+                             export_code_thread->existing_file_list.join(u'\n'), {}, {},
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                       : std::nullopt;
+    if (reply == QMessageBox::Yes) _export_code(choice, true);
+    return;
+  }
   if (!export_code_thread->success() && export_code_thread->lost_process_wsm == _host.wsm() &&
       _host.rebuild_after_lost_process(
           export_code_thread->lost_process,
@@ -168,6 +184,9 @@ void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_th
         !export_code_thread->result_file_list.isEmpty()) {
       _start_workflow_deployment(region, *service_key, export_code_thread->export_name,
                                  QFileInfo(export_code_thread->result_file_list.first()).path());
+      // The deployment reports itself; what the code computes otherwise than the sheet is said here.
+      if (!export_code_thread->notes.isEmpty())
+        Tab::notifier().show_status_bar(export_code_thread->notes.join(QLatin1Char(' ')));
     } else {
       NotifyOptions options;
       options.force_popup = true;

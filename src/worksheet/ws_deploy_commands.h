@@ -46,7 +46,8 @@ class WSDeployCommands : public QObject {
   static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> _get_final_dag_flow_details(
       const QList<tavrixcore::WorksheetManagerPtr>& active_wsm_list, const QString& dag_flow_with_uuids);
   // The export the dialog's answer asks for, on the worksheets it covers.
-  void _export_code(const DeployChoice& choice);
+  // replace_existing: an earlier export of the same name is replaced (else the job finds it and the user is asked).
+  void _export_code(const DeployChoice& choice, bool replace_existing = false);
   // An export that found the worksheet's process gone starts again on the rebuilt worksheet.
   void _on_export_code_finished(ExportCodeThread* export_code_thread, const DeployChoice& choice);
   void _display_exported_code(ExportCodeThread* export_code_thread);

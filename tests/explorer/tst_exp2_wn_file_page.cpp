@@ -163,6 +163,8 @@ class TestExp2WnFilePage : public QObject {
   void replace_question();
   void replace_question_for_a_typed_name_data();
   void replace_question_for_a_typed_name();
+  void replace_question_in_an_unlisted_folder_data();
+  void replace_question_in_an_unlisted_folder();
   void double_click_data();
   void double_click();
   void notebook_request();
@@ -487,6 +489,9 @@ void TestExp2WnFilePage::ok() {
     return;
   }
   QVERIFY(p.web_pages.isEmpty());
+  // A name in a folder the tree has not listed is handed over once the worker has said whether it exists.
+  QVERIFY(tavrix_test::wait_until([&] { return !p.oks.isEmpty(); }, 30000));
+  QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(p.oks.size(), 1);
   QCOMPARE(p.result_conf()->file_path, path);
   QCOMPARE(conf->file_path, path);
@@ -550,6 +555,7 @@ void TestExp2WnFilePage::replace_question() {
   recorder.clear();
   p.type_key("/home/ubuntu/new.csv");
   p.click_ok();
+  QVERIFY(tavrix_test::wait_until([&] { return p.oks.size() == 2; }, 30000));
   QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(p.oks.size(), 2);
 }
@@ -580,6 +586,49 @@ void TestExp2WnFilePage::replace_question_for_a_typed_name() {
   recorder.answer = reply;
   p.type_key(typed);
   p.click_ok();
+  QCOMPARE(recorder.boxes.size(), asked ? 1 : 0);
+  if (asked) QCOMPARE(recorder.boxes.first().text, typed + " already exists. Replace it?");
+  const bool handed_over = !asked || reply == QMessageBox::Yes;
+  QCOMPARE(p.oks.size(), handed_over ? 1 : 0);
+  QCOMPARE(conf->file_path, handed_over ? typed : QStringLiteral("/before"));
+}
+
+// A typed path in a folder the tree shows but has not listed (not expanded, or below it): the worker says whether
+// the file is there; an existing one asks as a listed one does, No keeps it.
+void TestExp2WnFilePage::replace_question_in_an_unlisted_folder_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QMessageBox::StandardButton>("reply");
+  QTest::addColumn<bool>("asked");
+  QTest::newRow("file below an unexpanded folder, No")
+      << "/home/ubuntu/deep/sub/precious2.csv" << QMessageBox::No << true;
+  QTest::newRow("file below an unexpanded folder, Yes")
+      << "/home/ubuntu/deep/sub/precious2.csv" << QMessageBox::Yes << true;
+  QTest::newRow("file in an unexpanded folder, No") << "/home/ubuntu/deep/top.csv" << QMessageBox::No << true;
+  QTest::newRow("a new name there") << "/home/ubuntu/deep/sub/fresh.csv" << QMessageBox::No << false;
+  QTest::newRow("the folder itself") << "/home/ubuntu/deep/sub" << QMessageBox::No << false;
+}
+
+void TestExp2WnFilePage::replace_question_in_an_unlisted_folder() {
+  QFETCH(QString, typed);
+  QFETCH(QMessageBox::StandardButton, reply);
+  QFETCH(bool, asked);
+  static const auto worker = ws_fixture::launch_worker(false);
+  QVERIFY(worker);
+  const QString home = ws_fixture::node_home(worker);
+  QVERIFY(QDir().mkpath(home + "/deep/sub"));
+  tavrix_test::write_file(home + "/deep/sub", "precious2.csv", "a\n1\n");
+  tavrix_test::write_file(home + "/deep", "top.csv", "a\n1\n");
+  Page p(Explore2Mode::SAVE, false, std::nullopt, worker);
+  QVERIFY(tavrix_test::settle_jobs());
+  p.mgr->tree_nav_widget_mgr->tree_nav_widget->bind_elements(
+      {element("/home/ubuntu/deep", true, {Element::dummy_element()}, false)});
+  auto conf = p.mgr->_node_conn_conf();
+  conf->file_path = "/before";
+  recorder.answer = reply;
+  p.type_key(typed);
+  p.click_ok();
+  QVERIFY(tavrix_test::wait_until([&] { return !recorder.boxes.isEmpty() || !p.oks.isEmpty(); }, 60000));
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(recorder.boxes.size(), asked ? 1 : 0);
   if (asked) QCOMPARE(recorder.boxes.first().text, typed + " already exists. Replace it?");
   const bool handed_over = !asked || reply == QMessageBox::Yes;

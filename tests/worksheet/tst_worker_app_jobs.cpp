@@ -23,6 +23,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/steps/step.h"
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/export_code_thread.h"
 #include "worksheet/export_data_thread.h"
@@ -392,6 +393,84 @@ class TestWorkerAppJobs : public QObject {
     wsm->delete_();
   }
 
+  // The job's message names the exact decimal columns the code computes in floats, beside where the code lies;
+  // a formula the code computes exactly adds no such words.
+  void code_export_says_what_it_computes_in_floats_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a division") << "col[p] / 3"
+                                << "Computes in floats (about 15 significant digits) what the worksheet keeps as "
+                                   "exact decimals: the column 'p'.";
+    QTest::newRow("a ROUND of 25 digits") << "ROUND(col[p], 1)"
+                                          << "";
+  }
+  void code_export_says_what_it_computes_in_floats() {
+    QFETCH(QString, formula);
+    QFETCH(QString, said);
+    tavrix_test::write_file(node_home_, "exact.csv", "id,p\n1,1234567890123456789012345.6543\n2,-0.05\n3,\n");
+    auto wsm = WorksheetManager::create(node_);
+    wsm->set_tab_name("exact");
+    QVERIFY(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/exact.csv"))).success);
+    const Step step(StepType::RUN_FORMULA,
+                    {{StepParam::NEW_COLUMN_NAME, QString("r")}, {StepParam::FORMULA_EXPRESSION, formula}});
+    QVERIFY(wsm->run_step_list_on_node({step}, false).success);
+    GetWSStateThread settle(&owner_, wsm, true, false, false);
+    run_job(settle);
+    const QString name = said.isEmpty() ? "exact_round" : "exact_division";
+    ExportCodeThread job(&owner_, {wsm}, {"PANDAS"}, {"PYTHON_LIB"}, name, std::nullopt, std::nullopt, std::nullopt,
+                         nullptr, std::nullopt, true, false, "Code export completed.", "Could not export code.");
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.msg + "\n" + job.op_result.details));
+    QVERIFY2(job.op_result.msg.startsWith("Code location in Cloud Worker:\n~/exports/" + name + "/" + name + ".py"),
+             qPrintable(job.op_result.msg));
+    if (said.isEmpty()) {
+      QVERIFY2(!job.op_result.msg.contains("floats"), qPrintable(job.op_result.msg));
+      QVERIFY(job.notes.isEmpty());
+    } else {
+      QVERIFY2(job.op_result.msg.contains("\n" + said), qPrintable(job.op_result.msg));
+      QCOMPARE(job.notes.size(), 1);
+    }
+    wsm->delete_();
+  }
+
+  // A second export of the same name writes nothing over the first: the job names the files that lie there, and
+  // only an export told to replace them does.
+  void a_second_code_export_of_a_name_finds_the_first() {
+    auto wsm = loaded("twice");
+    const QString name = "twice_named";
+    const auto job_of = [&](bool replace) {
+      auto job = std::make_unique<ExportCodeThread>(&owner_, QList<WorksheetManagerPtr>{wsm}, QStringList{"PANDAS"},
+                                                    QStringList{"PYTHON_LIB"}, name, std::nullopt, std::nullopt,
+                                                    std::nullopt, nullptr, std::nullopt, true, false,
+                                                    "Code export completed.", "Could not export code.");
+      job->replace_existing = replace;
+      return job;
+    };
+    auto first = job_of(false);
+    run_job(*first);
+    QVERIFY2(first->success(), qPrintable(first->op_result.msg + "\n" + first->op_result.details));
+    QVERIFY(first->existing_file_list.isEmpty());
+    const QString py = node_home_ + "/exports/" + name + "/" + name + ".py";
+    QFile f(py);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("# the user's own line\n");
+    f.close();
+    const QByteArray kept = read_all(py);
+    auto second = job_of(false);
+    run_job(*second);
+    QVERIFY(!second->success());
+    QCOMPARE(second->op_result.msg, "The code export " + name + " already exists on the Cloud Worker");
+    QVERIFY2(second->existing_file_list.contains("/home/ubuntu/exports/" + name + "/" + name + ".py"),
+             qPrintable(second->existing_file_list.join(", ")));
+    QVERIFY(second->result_file_list.isEmpty());
+    QCOMPARE(read_all(py), kept);
+    auto third = job_of(true);
+    run_job(*third);
+    QVERIFY2(third->success(), qPrintable(third->op_result.msg + "\n" + third->op_result.details));
+    QVERIFY(!read_all(py).contains("the user's own line"));
+    wsm->delete_();
+  }
+
   // The worker's columns of each step's result reach the worksheet with the load and the state, and go back with
   // the export: the code is written with the source gone.
   void code_export_sends_the_columns_of_the_steps() {
@@ -493,6 +572,7 @@ class TestWorkerAppJobs : public QObject {
     ExportCodeThread job(&owner_, wsms, {"PANDAS"}, {"PYTHON_LIB", "JUPYTER"}, "sales_code", std::nullopt, std::nullopt,
                          std::nullopt, nullptr, std::nullopt, true, true, "Code export completed.",
                          "Could not export code.");
+    job.replace_existing = true;  // every row writes sales_code again
     run_job(job);
     QCOMPARE(job.success(), success);
     QVERIFY2(job.op_result.msg.startsWith(msg_start), qPrintable(job.op_result.msg));

@@ -396,6 +396,47 @@ class TestWSTabDeploy : public QObject {
     QVERIFY(tab->ready());
   }
 
+  // Deploy of a name exported before asks before the earlier export is replaced: No keeps it and says nothing
+  // more, Yes writes the export again.
+  void a_second_export_of_a_name_asks() {
+    QVERIFY(node);
+    QVERIFY(ws_fixture::start_window(starter, win));
+    real_dialogs = fakes.on;
+    const auto done = qScopeGuard([&] {
+      fakes.on = real_dialogs;
+      ws_fixture::close_window(starter, win);
+    });
+    tavrix_test::WSServiceAnswers& d = fakes.on;
+    d.verify_wn_is_active = [] { return true; };
+    d.cloud_worker_config = [](auto&&...) {};
+    d.deploy = [&](QWidget*, const WorksheetManagerPtr&, const QString&, TVXEng) -> std::optional<DeployChoice> {
+      return DeployChoice{.deployment_name = "asked_twice", .data_engine = "PANDAS", .template_list = {"PYTHON_LIB"}};
+    };
+    WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "twice.csv", "k\n1\n"));
+    QVERIFY(local);
+    const int old_id = local->tab_id;
+    local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(dir + "/twice.csv"),
+                                       std::make_shared<const SamplingSettings>(), node, true);
+    WSTab* tab = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY(tab);
+    const QString question =
+        "The code export asked_twice already exists in ~/exports/asked_twice on the Cloud Worker. Replace it?";
+    for (const QMessageBox::StandardButton reply : {QMessageBox::NoButton, QMessageBox::No, QMessageBox::Yes}) {
+      boxes.clear();
+      if (reply != QMessageBox::NoButton) boxes.answers = {reply};
+      tab->on_ws_deploy();
+      QVERIFY(ws_fixture::settle(*win, tab));
+      QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 30000));
+      QVERIFY(ws_fixture::settle(*win, tab));
+      const QStringList texts = boxes.texts();
+      QCOMPARE(texts.first() == question, reply != QMessageBox::NoButton);
+      QVERIFY2(texts.join('|').contains("Code export completed.") == (reply != QMessageBox::No),
+               qPrintable(texts.join('|')));
+      if (reply == QMessageBox::No) QCOMPARE(texts.size(), 1);
+      QVERIFY(tab->ready());
+    }
+  }
+
   // Export as code after the sheet's worker process was killed: the export finds the process gone, the sheet is
   // rebuilt at once on a new process in the same place, told once, and the export runs there unasked.
   void export_after_its_process_is_killed() {

@@ -43,6 +43,9 @@ class GenerateCodeRequest : public RequestRecord<GenerateCodeRequest, GenerateCo
   // The columns of each step's result as the worksheet stored them (WorksheetManager::step_columns_json()):
   // the worker takes the steps' shapes from them instead of running the steps again. None from an older peer.
   std::optional<QList<QJsonObject>> step_columns;
+  // False: the worker writes nothing where an earlier export of the same name lies, and names its files in the
+  // answer (existing_file_paths). None (an older peer) or true: the earlier export is replaced.
+  std::optional<bool> replace_existing;
 };
 
 }  // namespace tavrixcore

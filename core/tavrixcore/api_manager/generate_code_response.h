@@ -10,6 +10,8 @@ class GenerateCodeResponse : public ResponseRecord<GenerateCodeResponse> {
   static const RecordLayout<GenerateCodeResponse>& layout();
 
   QStringList generated_file_paths;
+  // The files of an earlier export of the same name that the request would have replaced (nothing written then).
+  std::optional<QStringList> existing_file_paths;
 };
 
 }  // namespace tavrixcore

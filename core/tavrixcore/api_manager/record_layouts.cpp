@@ -122,9 +122,12 @@ TVX_RECORD_LAYOUT(GenerateCodeRequest,
                    {"schedule_start_date_ts", &GenerateCodeRequest::schedule_start_date_ts},
                    {"schedule_interval", &GenerateCodeRequest::schedule_interval},
                    {"save_cloud_credentials", &GenerateCodeRequest::save_cloud_credentials},
-                   {"step_columns", &GenerateCodeRequest::step_columns, RecordFieldOption::OMIT_WHEN_NULL}})
+                   {"step_columns", &GenerateCodeRequest::step_columns, RecordFieldOption::OMIT_WHEN_NULL},
+                   {"replace_existing", &GenerateCodeRequest::replace_existing, RecordFieldOption::OMIT_WHEN_NULL}})
 
-TVX_RECORD_LAYOUT(GenerateCodeResponse, {{"generated_file_paths", &GenerateCodeResponse::generated_file_paths}})
+TVX_RECORD_LAYOUT(GenerateCodeResponse, {{"generated_file_paths", &GenerateCodeResponse::generated_file_paths},
+                                         {"existing_file_paths", &GenerateCodeResponse::existing_file_paths,
+                                          RecordFieldOption::OMIT_WHEN_NULL}})
 
 TVX_RECORD_LAYOUT(GetDFRequest, {{"sampling_method", &GetDFRequest::sampling_method},
                                  {"sample_size_app", &GetDFRequest::sample_size_app}})

@@ -78,6 +78,31 @@ def exact_k(df, value):
     return pd.Series([value] * len(df), index=df.index, dtype=object)
 
 
+def exact_round(s, digits):
+    """Exact decimals rounded half away from zero to `digits` after the point (below 0: tens, hundreds, ...), with
+    as many digits after the point as were asked for (none below 0); zero without a sign, as the engine rounds."""
+    unit = decimal.Decimal(1).scaleb(-max(digits, 0))
+    out = []
+    for v in s.to_numpy(dtype=object):
+        if _missing(v):
+            out.append(None)
+            continue
+        v = dec(v)
+        if not v.is_finite():
+            out.append(v)
+            continue
+        with decimal.localcontext(EXACT):
+            r = v.quantize(decimal.Decimal(1).scaleb(-digits), rounding=decimal.ROUND_HALF_UP)
+            r = r.quantize(unit) if digits < 0 else r
+        out.append(r.copy_abs() if r == 0 else r)
+    return pd.Series(out, index=s.index, dtype=object)
+
+
+def exact_text(s):
+    """The texts of exact decimals with their digits."""
+    return pd.Series(pd.array([text_of(v) for v in s.to_numpy(dtype=object)], dtype="string"), index=s.index)
+
+
 def _decimals(values):
     """Exact decimals of texts (None where missing), each with the most digits after the point any of them has, as
     the worksheet reads a column of them."""
@@ -621,6 +646,20 @@ def default_output(path, reads):
     for read in reads:
         if path and read and _same_file(path, read):
             raise StepError("%s is a file this code reads: give the run an output file" % path)
+    return path
+
+
+def given_output(path, reads):
+    """The output a run was given (path), refused where it is a file the run reads (the same file by another path
+    or a link among them), a folder, or in a folder that does not exist."""
+    for read in reads:
+        if read and _same_file(path, read):
+            raise StepError("%s is a file this code reads (%s): give the run another output file" % (path, read))
+    if os.path.isdir(path):
+        raise StepError("%s is a folder: give the run an output file, not a folder" % path)
+    folder = os.path.dirname(os.path.abspath(path))
+    if not os.path.isdir(folder):
+        raise StepError("%s cannot be written: its folder %s does not exist" % (path, folder))
     return path
 
 

@@ -147,6 +147,57 @@ class TestWorkerCodeExportOutput : public QObject {
     }
   }
 
+  // An output given on the command line that is the run's own input, by whatever path (a link among them), is
+  // refused naming it, and the input keeps its bytes; a folder, or a folder that is not there, is named plainly.
+  void a_given_output_that_is_an_input_is_refused_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("said");
+    for (const char* e : {"PANDAS", "DASK"}) {
+      const auto row_tag = [e](const char* tag) { return QStringLiteral("%1 %2").arg(tag, e).toUtf8(); };
+      const QString reads = QStringLiteral("is a file this code reads (in.csv): give the run another output file");
+      QTest::newRow(row_tag("the input").constData()) << e << "in.csv"
+                                                      << "in.csv " + reads;
+      QTest::newRow(row_tag("the input by ./").constData()) << e << "./in.csv"
+                                                            << "./in.csv " + reads;
+      QTest::newRow(row_tag("the input by a folder and ..").constData()) << e << "sub/../in.csv"
+                                                                         << "sub/../in.csv " + reads;
+      QTest::newRow(row_tag("a link to the input").constData()) << e << "link.csv"
+                                                                << "link.csv " + reads;
+      QTest::newRow(row_tag("a folder").constData()) << e << "sub"
+                                                     << "sub is a folder: give the run an output file, not a folder";
+      QTest::newRow(row_tag("a missing folder").constData()) << e << "gone/out.csv"
+                                                             << "gone/out.csv cannot be written: its folder ";
+    }
+  }
+  void a_given_output_that_is_an_input_is_refused() {
+    QFETCH(QString, engine);
+    QFETCH(QString, output);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("in.csv");
+    write(src, MAIN_CSV);
+    QVERIFY(QDir(home.path()).mkdir("sub"));
+    QVERIFY(QFile::link(src, home.filePath("link.csv")));
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "r", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    WorkerCodeExport::generate(home.path(), r, wsm->ws()->step_list());
+    QVERIFY(QFile::copy(home.filePath("exports/r/r.py"), home.filePath("r.py")));
+    QProcess py;
+    py.setWorkingDirectory(home.path());
+    py.start("/usr/bin/python3", {"r.py", "in.csv", output});
+    QVERIFY(py.waitForFinished(120000));
+    const QString err = QString::fromUtf8(py.readAllStandardError());
+    QVERIFY2(py.exitCode() != 0, qPrintable(err));
+    QVERIFY2(err.startsWith(said), qPrintable(err));
+    QVERIFY2(!err.contains("Traceback"), qPrintable(err));
+    QCOMPARE(read(src), MAIN_CSV);
+    QVERIFY(QFileInfo(home.filePath("sub")).isDir());
+  }
+
   // Without an Export Data file nor an output argument, the library's command line says that it wrote nothing,
   // instead of ending silently, and writes no file.
   void a_run_without_any_output_says_so_data() {

@@ -139,7 +139,8 @@ PyVal py_rolling_mean(PyGen& g, const PyArgs& a) {
 PyVal dask_cumsum(PyGen& g, const PyArgs& a) {
   const bool ints = a[0].type == LangType::Integer;
   const QString w = g.window_input(
-      (ints ? dask_series(a[0], "_tvx_int_filled", "int64") : dask_floats(a[0]) + ".fillna(0)") + ".cumsum()");
+      (ints ? dask_series(a[0], "_tvx_int_filled", "int64") : dask_series(a[0], "_tvx_missing_as_zero", "float64")) +
+      ".cumsum()");
   return window_val(QStringLiteral("_tvx_cumsum_with(%1, %2, \"%3\")").arg(a[0].code, w, ints ? "int" : "float"),
                     ints ? LangType::Integer : LangType::Decimal);
 }
@@ -152,9 +153,11 @@ PyVal dask_pct_change(PyGen& g, const PyArgs& a) {
 PyForm dask_shift(bool lag_fn) {
   return [lag_fn](PyGen& g, const PyArgs& a) {
     const qint64 k = const_int(a, 1, 1);
-    const QString w =
-        g.window_input(dask_series(a[0], "_tvx_objects", "object") + QStringLiteral(".shift(%1)").arg(lag_fn ? k : -k));
-    return window_val(QStringLiteral("_tvx_series(%1.to_numpy(), \"%2\", df.index)").arg(w, kind_of(a[0].type)),
+    const QString by = QStringLiteral(".shift(%1)").arg(lag_fn ? k : -k);
+    const QString w = g.window_input(dask_series(a[0], "_tvx_objects", "object") + by);
+    // Whether each shifted cell held a value, apart from a NaN it holds.
+    const QString present = g.window_input(dask_series(a[0], "_tvx_present", "float64") + by);
+    return window_val(QStringLiteral("_tvx_shifted(%1, %2, \"%3\", df.index)").arg(w, present, kind_of(a[0].type)),
                       a[0].type);
   };
 }

@@ -132,6 +132,12 @@ def _tvx_as(s, kind):
     return s
 
 
+def _tvx_nan_kept(values, missing, index):
+    """Floats with only the missing cells missing: a NaN the engine computes stays NaN."""
+    v = np.asarray(values, dtype="float64").copy()
+    return pd.Series(pd.arrays.FloatingArray(v, np.asarray(missing, dtype=bool).copy()), index=index)
+
+
 def _tvx_pred(s):
     """A condition as the engine reads it: empty counts as false."""
     if s.dtype == bool:
@@ -260,6 +266,15 @@ def _tvx_from_floats(values, index):
     return pd.Series(values, index=index, dtype="float64").astype("Float64")
 
 
+def _tvx_pct_change_of(f, prev, index):
+    """f / prev - 1 as the engine computes it: missing where either is missing or NaN or prev is 0; NaN where the
+    division gives it (inf / inf)."""
+    missing = np.isnan(f) | np.isnan(prev) | (prev == 0)
+    with np.errstate(all="ignore"):
+        r = f / np.where(missing, 1.0, prev) - 1
+    return _tvx_nan_kept(r, missing, index)
+
+
 def _tvx_ufunc(fn, guard, *xs):
     """A numpy function over float arguments; empty where an argument is empty or the guard fails."""
     fs = [_tvx_floats(x) for x in xs]
@@ -300,6 +315,7 @@ def _tvx_round(x, d, ints, exact=False):
     decimal's halves away from zero."""
     f = _tvx_floats(x)
     p = _tvx_floats(d) if d is not None else np.zeros(len(f))
+    missing = x.isna().to_numpy(dtype=bool) | np.isnan(p)
     with np.errstate(all="ignore"):
         tie = np.fmod(np.abs(f) * _tvx_pow10(p + 1), 10) == 5
         if exact:
@@ -309,8 +325,9 @@ def _tvx_round(x, d, ints, exact=False):
         else:
             r = np.where(tie, _tvx_round_away(f / 2, p) * 2, _tvx_round_away(f, p))
     r[np.isnan(p) | np.isnan(f)] = np.nan
-    s = _tvx_from_floats(r, x.index)
-    return s.astype("Int64") if ints else s
+    if ints:
+        return _tvx_from_floats(r, x.index).astype("Int64")
+    return _tvx_nan_kept(r, missing, x.index)  # NaN rounds to NaN
 
 
 def _tvx_sign(x):
@@ -479,17 +496,18 @@ def _tvx_cumsum(x, kind):
     if kind == "int":
         v = x.astype("Int64").fillna(0).to_numpy(dtype="int64").cumsum()
         return pd.Series(pd.arrays.IntegerArray(v, na.copy()), index=x.index)
-    v = np.nan_to_num(_tvx_floats(x), nan=0.0).cumsum()
-    v[na] = np.nan
-    return _tvx_from_floats(v, x.index)
+    # As the engine's running sum: a missing cell and a NaN of the column add nothing and stay missing; an
+    # infinity carries on, and inf + -inf is NaN from there.
+    f = _tvx_floats(x)
+    na = na | np.isnan(f)
+    with np.errstate(all="ignore"):
+        v = np.where(na, 0.0, f).cumsum()
+    return _tvx_nan_kept(v, na, x.index)
 
 
 def _tvx_pct_change(x):
-    f = pd.Series(_tvx_floats(x))
-    prev = f.shift(1)
-    with np.errstate(all="ignore"):
-        r = f / prev.where(prev != 0) - 1
-    return _tvx_from_floats(r.to_numpy(), x.index)
+    f = _tvx_floats(x)
+    return _tvx_pct_change_of(f, np.concatenate([[np.nan], f[:-1]]) if len(f) else f, x.index)
 
 
 def _tvx_rolling_mean(x, k):
@@ -510,6 +528,26 @@ def _tvx_notna(s):
     return s.notna()
 
 
+def _tvx_present(s):
+    """1.0 where the column holds a value (NaN among them), 0.0 where it is missing; shifted, NaN for none."""
+    return pd.Series(s.notna().to_numpy(dtype="float64"), index=s.index)
+
+
+def _tvx_missing_as_zero(s):
+    """Floats with a missing cell and a NaN as 0: what a running sum adds."""
+    return pd.Series(np.nan_to_num(_tvx_floats(s), nan=0.0, posinf=np.inf, neginf=-np.inf), index=s.index)
+
+
+def _tvx_shifted(values, present, kind, index):
+    """A shifted column (values: its objects shifted; present: its _tvx_present shifted)."""
+    missing = present.to_numpy(dtype="float64") != 1.0
+    if kind == "float":
+        v = pd.Series(values.to_numpy(dtype=object)).where(~missing, 0.0).to_numpy(dtype="float64")
+        return _tvx_nan_kept(v, missing, index)
+    vals = values.to_numpy(dtype=object)
+    return _tvx_series([None if m else v for v, m in zip(vals, missing)], kind, index)
+
+
 def _tvx_objects(s):
     return pd.Series(s.to_numpy(dtype=object), index=s.index, dtype=object)
 
@@ -525,17 +563,12 @@ def _tvx_cumsum_with(x, total, kind):
     na = x.isna().to_numpy()
     if kind == "int":
         return pd.Series(pd.arrays.IntegerArray(total.to_numpy(dtype="int64"), na.copy()), index=x.index)
-    v = total.to_numpy(dtype="float64").copy()
-    v[na] = np.nan
-    return _tvx_from_floats(v, x.index)
+    return _tvx_nan_kept(total.to_numpy(dtype="float64"), na | np.isnan(_tvx_floats(x)), x.index)
 
 
 def _tvx_pct_change_with(x, prev):
-    f = _tvx_floats(x)
-    p = prev.to_numpy(dtype="float64")
-    with np.errstate(all="ignore"):
-        r = f / np.where(p != 0, p, np.nan) - 1
-    return _tvx_from_floats(r, x.index)
+    """prev: the previous row's floats."""
+    return _tvx_pct_change_of(_tvx_floats(x), prev.to_numpy(dtype="float64"), x.index)
 
 
 # section: _tvx_dates

@@ -246,18 +246,44 @@ def _number_text(t, name, dialect):
     return t
 
 
+def _nulls(dialect):
+    """The texts the worksheet read as missing in every column, as the field holds them."""
+    return list(dialect.get("nulls", [""]))
+
+
+def _time_nulls(name, dialect):
+    """The words a date or time column of the worksheet read as missing, in lower case (any case, blanks around)."""
+    return {w.lower() for w in dialect.get("time_nulls", {}).get(name, ())}
+
+
+def _without_time_nulls(s, name, dialect):
+    """s with the words the worksheet read as missing in its date or time column `name` missing."""
+    words = _time_nulls(name, dialect)
+    if not words:
+        return s
+    mask = np.fromiter((isinstance(v, str) and v.strip().lower() in words for v in s.to_numpy(dtype=object)), bool,
+                       len(s))
+    if not mask.any():
+        return s
+    s = s.astype(object).copy()
+    s[mask] = None
+    return s
+
+
 def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
     """The read cell by cell with the engine's rules: the message names a value the engine does not read (and the
     file by `name`, where path is the text the worksheet read)."""
     raw = pd.read_csv(_src(path), dtype=str, keep_default_na=False, na_filter=False, **opts)
     path = name
     dialect = dialect or {}
+    nulls = set(_nulls(dialect))
     out = {}
     for (name, kind), j in zip(columns, range(raw.shape[1])):
         texts = raw.iloc[:, j].tolist()
+        words = _time_nulls(name, dialect) if kind in ("datetime", "date", "time") else ()
         vals = []
         for i, t in enumerate(texts):
-            if t == "":
+            if t == "" or t in nulls or (words and t.strip().lower() in words):
                 vals.append(None)
                 continue
             t = _number_text(t, name, dialect)
@@ -359,6 +385,29 @@ def _stray_handler(codec):
     return name
 
 
+def _as_read_handler(codec):
+    """The decoding error handler of the worksheet's reader for `codec`: Windows-1252's five bytes of no character
+    keep their Latin-1 code points, and a UTF-16 or UTF-32 text's last unit cut short at the file's end is left
+    out."""
+    import codecs
+    name = "tavrix_as_read_" + codec
+    cp1252 = codecs.lookup(codec).name == "cp1252"
+    try:
+        codecs.lookup_error(name)
+    except LookupError:
+        def handler(e):
+            if not isinstance(e, UnicodeDecodeError):
+                raise e
+            bad = e.object[e.start:e.end]
+            if cp1252 and all(b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) for b in bad):
+                return "".join(chr(b) for b in bad), e.end
+            if e.end == len(e.object) and "truncated" in e.reason:
+                return "", e.end
+            raise e
+        codecs.register_error(name, handler)
+    return name
+
+
 def _lf_outside_quotes(text, q):
     """CRLF and a lone CR as LF, but inside quote marks."""
     parts = text.split(q) if q else [text]
@@ -367,31 +416,98 @@ def _lf_outside_quotes(text, q):
     return q.join(parts) if q else parts[0]
 
 
+def _line_rules(dialect):
+    """Whether the worksheet's reader left lines out by a rule (titles, comments, a repeated header) or rewrote
+    some."""
+    return bool(dialect.get("title_comments") or dialect.get("comment_lines") or dialect.get("repeated_header") or
+                dialect.get("repaired") or (dialect.get("skip", 0) and dialect.get("header_line") is not None))
+
+
+def _by_line_rules(text, path, dialect):
+    """The text without the lines above the header, checked to be the header the worksheet read there, and below it
+    the comment lines and repeated headers left out (empty, as the worksheet's reader leaves them). A line the reader
+    rewrote by no rule is rewritten only where it is the line the worksheet read; its number says nothing of another
+    file."""
+    lines = text.split("\n")
+
+    def bare(k):
+        return lines[k][:-1] if lines[k].endswith("\r") else lines[k]
+
+    header = dialect.get("header", True)
+    skip = dialect.get("skip", 0)
+    if dialect.get("title_comments"):
+        skip = 0
+        while skip < len(lines) - 1 and bare(skip).startswith("#"):
+            skip += 1
+    head = dialect.get("header_line")
+    if header and head is not None and (dialect.get("skip", 0) or dialect.get("title_comments")) and \
+            (skip >= len(lines) or bare(skip) != head):
+        raise StepError("Line %d of %s is not the header the worksheet read below its title lines (%s): the file is "
+                        "not of the shape this code reads" % (skip + 1, path, head[:80]))
+    repaired = {n: v for n, v in dialect.get("repaired", {}).items() if isinstance(v, tuple)}
+    mark = dialect.get("comment_lines") or None
+    repeated = head if dialect.get("repeated_header") else None
+    first = skip + (1 if header else 0)
+    for k in range(len(lines)):
+        was = repaired.get(k + 1)
+        if was is not None and bare(k) == was[0]:
+            lines[k] = was[1] + ("\r" if lines[k].endswith("\r") else "")
+        elif k >= first and ((mark and lines[k].startswith(mark)) or (repeated is not None and bare(k) == repeated)):
+            lines[k] = ""
+    return "\n".join(lines[skip:])
+
+
+def _spaces_before_quotes(text, sep, q):
+    """The text without the spaces between a separator (or a line's start) and a quote that opens a field, which the
+    worksheet's reader takes for the field's quoting."""
+    parts = text.split(q)
+    for k in range(0, len(parts) - 1, 2):  # outside quote marks, before one that opens
+        part = parts[k]
+        bare = part.rstrip(" ")
+        if len(bare) < len(part) and (bare == "" and k == 0 or bare.endswith(sep) or bare.endswith("\n")):
+            parts[k] = bare
+    return q.join(parts)
+
+
+def _has_space_before_quote(path, dialect):
+    sep, q = dialect.get("sep", ","), dialect.get("quote", _QUOTE)
+    if len(sep) != 1 or not q:
+        return False
+    marks = ((sep + " " + q).encode(), ("\n " + q).encode())
+    tail = b""
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 22), b""):
+            block = tail + block
+            if any(m in block for m in marks):
+                return True
+            tail = block[-3:]
+    return False
+
+
 def _as_read(path, dialect):
     """The text the worksheet's reader read, when it is not the file's own UTF-8: the file in its encoding, without
-    zero bytes, mixed line ends as LF, the lines the reader rewrote (a broken quoting repaired, a comment left out)
-    as it read them. None when the file is read as it is."""
+    zero bytes, mixed line ends as LF, the lines it left out by its rules and those it rewrote (see _by_line_rules),
+    without the lines above the header. None when the file is read as it is."""
     # pandas takes CR, LF and CRLF for line ends alike: mixed ones matter only to the numbers of rewritten lines.
-    if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or dialect.get("repaired") or
+    spaced = _has_space_before_quote(path, dialect)
+    if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or _line_rules(dialect) or spaced or
             _scan(path, "")[1]):
         return None
     with open(path, "rb") as f:
         data = f.read()
     stray = dialect.get("stray")
     text = data.decode("utf-8", errors=_stray_handler(stray)) if stray else data.decode(dialect.get("encoding",
-                                                                                                     "utf-8"))
+                                                                                                     "utf-8"),
+                                                                                         errors=_as_read_handler(dialect.get("encoding", "utf-8")))
     if text.startswith("\ufeff"):
         text = text[1:]
     text = text.replace("\0", "")
     if dialect.get("lf"):
         text = _lf_outside_quotes(text, dialect.get("quote", _QUOTE))
-    repaired = dialect.get("repaired")
-    if repaired:
-        lines = text.split("\n")
-        for n, line in repaired.items():
-            if 0 < n <= len(lines):
-                lines[n - 1] = line + ("\r" if lines[n - 1].endswith("\r") else "")
-        text = "\n".join(lines)
+    if spaced:
+        text = _spaces_before_quotes(text, dialect["sep"], dialect.get("quote", _QUOTE))
+    if _line_rules(dialect):
+        text = _by_line_rules(text, path, dialect)
     return text
 
 
@@ -408,6 +524,12 @@ def _csv_options(dialect, ext="csv"):
         opts["escapechar"] = escape
     if dialect.get("comment"):
         opts["comment"] = dialect["comment"]
+    if len(sep) > 1 and sep[0] != " " and sep[1:].strip(" ") == "":
+        # A mark followed by a space: pandas' own parser keeps quoted fields after it (a separator of several
+        # characters would take their quotes for text).
+        opts["sep"] = sep[0]
+        opts["skipinitialspace"] = True
+        sep = sep[0]
     if len(sep) > 1:
         opts["engine"] = "python"  # a separator of several characters
     else:
@@ -428,6 +550,8 @@ def read_csv(path, columns, formats=None, dialect=None):
         raise StepError("%s is not %s text as the worksheet read it (%s)" % (path, dialect.get("encoding", "utf-8"), e))
     if text is not None:
         opts["encoding"] = None
+        if _line_rules(dialect):  # the text begins at the header
+            opts["skiprows"] = 1 if dialect.get("header", True) else 0
     return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
 
 
@@ -449,6 +573,7 @@ def _has_nan_text(source):
 
 def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     dialect = dialect or {}
+    nulls = _nulls(dialect)
     names = [n for n, _ in columns]
     number_texts = set(dialect.get("decimal_comma", ())) | set(dialect.get("thousands", ()))
     try:
@@ -459,14 +584,14 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
         raise StepError("%s has %d columns; the worksheet read %d" % (path, head.shape[1], len(columns)))
     dtypes, na = {}, {}
     for name, kind in columns:
-        na[name] = [""]
+        na[name] = nulls
         if name in number_texts or kind == "decimal":
             dtypes[name] = "string"
         elif kind in ("int", "uint8"):
             pass  # pandas' own integer parse; see _int_column
         elif kind == "float":
             dtypes[name] = "float64"
-            na[name] = [""] + _NAN_TEXTS
+            na[name] = nulls + _NAN_TEXTS
         elif kind == "bool":
             dtypes[name] = "category"
         elif kind in ("datetime", "date"):
@@ -500,7 +625,7 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 # The sheet keeps a NaN text apart from an empty field: only the empty ones are missing.
                 texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                     na_filter=False, **opts)[name]
-                missing = (texts.str.strip() == "").to_numpy(dtype=bool)
+                missing = ((texts.str.strip() == "") | texts.isin(nulls)).to_numpy(dtype=bool)
             s = pd.Series(pd.arrays.FloatingArray(v, missing), index=s.index)
         elif kind in ("int", "uint8"):
             s = _int_column(s)
@@ -509,7 +634,8 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 try:
                     texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                         na_filter=False, **opts)[name]
-                    s = pd.Series(pd.array([None if t.strip() == "" else int(t) for t in texts], dtype="Int64"),
+                    s = pd.Series(pd.array([None if t.strip() == "" or t in nulls else int(t) for t in texts],
+                                           dtype="Int64"),
                                   index=raw.index)
                 except (ValueError, OverflowError, TypeError):
                     return _read_csv_cells(source, columns, opts, path, formats, dialect)
@@ -520,11 +646,11 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
             if s is None:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind == "time":
-            s = _clock_column(s)
+            s = _clock_column(_without_time_nulls(s, name, dialect))
             if s is None:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind in ("datetime", "date"):
-            s = _times(s, (formats or {}).get(name))
+            s = _times(_without_time_nulls(s, name, dialect), (formats or {}).get(name))
         out[name] = s
     # A frame of the columns in order (a dict with columns= would pass every column through Python objects).
     return pd.DataFrame(out) if names else pd.DataFrame(index=raw.index)
@@ -536,7 +662,8 @@ def read_data(path, columns, formats=None, dialect=None):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        return cast(pd.read_json(path), columns)
+        # The file's digits as the shortest float that reads back to them, as the worksheet reads them.
+        return cast(pd.read_json(path, precise_float=True), columns)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
@@ -564,6 +691,9 @@ def text_of(v, kind=None):
         return _float_text(float(v))
     if isinstance(v, decimal.Decimal):
         return format(v, "f")
+    if isinstance(v, (list, dict)):  # a JSON file's list or object, as the file's JSON text
+        import json
+        return json.dumps(v, ensure_ascii=False, separators=(",", ":"))
     if isinstance(v, (pd.Timestamp, np.datetime64)):
         t = pd.Timestamp(v)
         if kind == "date":

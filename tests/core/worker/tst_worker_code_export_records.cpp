@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 
+#include "support/code_export_runs.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -19,6 +19,7 @@
 
 using namespace tavrixcore;
 using tavrixworker::WorkerCodeExport;
+using namespace tavrix_test;
 
 namespace {
 
@@ -28,46 +29,6 @@ struct RecordCase {
   QString file_name = QStringLiteral("data.csv");
   QByteArray right;  // a joined right file's bytes ("" for no join)
 };
-
-QByteArray many_rows(const QByteArray& head, int n, const std::function<QByteArray(int)>& row) {
-  QByteArray b = head;
-  for (int i = 0; i < n; ++i) b += row(i) + '\n';
-  return b;
-}
-
-// 300 rows below two comment lines, with a comment line among them every 50 rows from the file's line `first`.
-QByteArray commented(int titles, int first, int every = 51) {
-  QByteArray b;
-  for (int k = 0; k < titles; ++k) b += "# title comment " + QByteArray::number(k + 1) + '\n';
-  b += "id,name,n\n";
-  qint64 line = titles + 1;
-  for (int i = 0; i < 300; ++i) {
-    if (first > 0 && (line + 1 - first) % every == 0 && line + 1 >= first) {
-      b += "# checkpoint\n";
-      ++line;
-    }
-    b += QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number(i % 7) + '\n';
-    ++line;
-  }
-  return b;
-}
-
-// 100 rows, the 25th with a quote left open when `stray`.
-QByteArray stray_quote(bool stray) {
-  return many_rows("id,name,amount\n", 100, [stray](int i) {
-    return stray && i == 24
-               ? QByteArray("25000,\"broken, field,250000")
-               : QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number(i * 10);
-  });
-}
-
-// A paged export: the header repeated every 40 rows.
-QByteArray paged(int every) {
-  return many_rows("id,name,n\n", 120, [every](int i) {
-    return (i > 0 && i % every == 0 ? QByteArray("id,name,n\n") : QByteArray()) + QByteArray::number(i + 1) + ",n" +
-           QByteArray::number(i) + "," + QByteArray::number(i % 5);
-  });
-}
 
 QList<RecordCase> record_cases() {
   return {
@@ -95,37 +56,6 @@ QList<RecordCase> record_cases() {
       {"a quote left open", stray_quote(true)},
       {"a repeated header", paged(40)},
   };
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs Python with the given arguments in `cwd`; the error output when it fails.
-QString python(const QStringList& args, const QString& cwd) {
-  QProcess py;
-  py.setWorkingDirectory(cwd);
-  py.start("/usr/bin/python3", args);
-  if (!py.waitForFinished(120000)) return QStringLiteral("python3 did not finish");
-  return py.exitCode() == 0 ? QString() : QString::fromUtf8(py.readAllStandardError().right(3000));
-}
-
-// The first line where two texts differ, for the message.
-QString first_difference(const QByteArray& got, const QByteArray& want) {
-  const QList<QByteArray> a = got.split('\n'), b = want.split('\n');
-  for (qsizetype k = 0; k < std::max(a.size(), b.size()); ++k)
-    if (a.value(k) != b.value(k))
-      return QStringLiteral("line %1: %2 where Export Data has %3")
-          .arg(k + 1)
-          .arg(QString::fromUtf8(a.value(k)), QString::fromUtf8(b.value(k)));
-  return QString();
 }
 
 }  // namespace
@@ -215,66 +145,6 @@ class TestWorkerCodeExportRecords : public QObject {
     QVERIFY2(err.isEmpty(), qPrintable(err + '\n' + record));
     const QByteArray got = read(home.filePath("export_ws1.csv")), want = read(target);
     QVERIFY2(got == want, qPrintable(first_difference(got, want) + '\n' + record));
-  }
-
-  // A library made from one file, run on another of its shape: the lines the reader left out by a rule are left out
-  // of the other file wherever they stand, a line it rewrote is not written into the other file, and a file that
-  // breaks the shape is refused, naming the line.
-  void another_file_of_the_shape_data() {
-    QTest::addColumn<QByteArray>("made_from");
-    QTest::addColumn<QByteArray>("other");
-    QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("refusal");  // "" where the other file's Export Data is written
-    struct Other {
-      const char* tag;
-      QByteArray made_from, other;
-      const char* refusal = "";
-    };
-    const QList<Other> others{
-        {"the comment lines left out", commented(2, 54), commented(2, 0)},
-        {"one title comment in place of two", commented(2, 54), commented(1, 54)},
-        {"comment lines elsewhere", commented(2, 54), commented(2, 20, 37)},
-        {"a quote left open, then a clean file", stray_quote(true), stray_quote(false)},
-        {"a repeated header elsewhere", paged(40), paged(25)},
-        {"a title line, then two", "Sales report\nid,name,n\n1,a,5\n2,b,6\n3,c,7\n4,d,8\n",
-         "Sales report\nRegion north\nid,name,n\n1,a,5\n2,b,6\n", "Line 2 of"},
-    };
-    for (const char* e : {"PANDAS", "DASK"})
-      for (const Other& o : others)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e), QLatin1String(o.tag))))
-            << o.made_from << o.other << QString::fromLatin1(e) << QString::fromLatin1(o.refusal);
-  }
-  void another_file_of_the_shape() {
-    QFETCH(QByteArray, made_from);
-    QFETCH(QByteArray, other);
-    QFETCH(QString, engine);
-    QFETCH(QString, refusal);
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString src = home.filePath("data.csv"), next = home.filePath("next.csv");
-    const QString want_path = home.filePath("want.csv"), out = home.filePath("out.csv");
-    write(src, made_from);
-    write(next, other);
-    auto wsm = WorksheetManager::create();
-    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
-    QVERIFY2(loaded.success, qPrintable(loaded.msg));
-    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
-                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
-    r.step_columns = wsm->step_columns_json();
-    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
-    const QString err = python({home.filePath("exports/ws1/ws1.py"), next, out}, home.path());
-    if (!refusal.isEmpty()) {
-      QVERIFY2(err.contains(refusal), qPrintable(err));
-      QVERIFY(!QFile::exists(out));
-      return;
-    }
-    QVERIFY2(err.isEmpty(), qPrintable(err));
-    auto sheet = WorksheetManager::create();
-    const OPResult other_loaded = sheet->load(std::make_shared<LocalFileConnConf>(next));
-    QVERIFY2(other_loaded.success, qPrintable(other_loaded.msg));
-    QVERIFY(sheet->export_to_csv(want_path).success);
-    const QByteArray got = read(out), want = read(want_path);
-    QVERIFY2(got == want, qPrintable(first_difference(got, want)));
   }
 };
 

@@ -149,7 +149,9 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
   for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it)
     if (!r.repaired_from.contains(it.key()) && text.contains(it.key()))
       r.repaired_from.insert(it.key(), text.value(it.key()));
-  if (r.header && r.header_line.isEmpty()) r.header_line = text.value(r.skip + 1);
+  // A header of bytes that are no UTF-8 is not checked (its text here is not the one the export reads).
+  if (r.header && r.header_line.isEmpty() && !text.value(r.skip + 1).contains(QChar::ReplacementCharacter))
+    r.header_line = text.value(r.skip + 1);
   const QString mark = QStringLiteral("#");
   if (r.skip > 0 && !r.title_comments && !r.header_line.startsWith(mark)) {
     r.title_comments = true;

@@ -413,8 +413,10 @@ def read_csv(path, columns, formats=None, dialect=None):
         raise StepError("%s is not %s text as the worksheet read it (%s)" % (path, dialect.get("encoding", "utf-8"), e))
     if text is not None:
         opts["encoding"] = None
-        if _line_rules(dialect):  # the text begins at the header
+        if _line_rules(dialect) or _titled(dialect):  # the text begins at the header
             opts["skiprows"] = 1 if dialect.get("header", True) else 0
+    elif _titled(dialect):
+        opts["skiprows"] = _file_title_lines(path, dialect) + 1
     return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
 
 

@@ -48,36 +48,63 @@ def _lf_outside_quotes(text, q):
 
 
 def _line_rules(dialect):
-    """Whether the worksheet's reader left lines out by a rule (titles, comments, a repeated header) or rewrote
-    some."""
-    return bool(dialect.get("title_comments") or dialect.get("comment_lines") or dialect.get("repeated_header") or
-                dialect.get("repaired") or (dialect.get("skip", 0) and dialect.get("header_line") is not None))
+    """Whether the worksheet's reader left lines below the header out by a rule (comments, a repeated header) or
+    rewrote some: the text is then read through _by_line_rules."""
+    return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired"))
+
+
+def _titled(dialect):
+    """Whether the record names lines above the header, checked against the header it read."""
+    return bool(dialect.get("header", True) and dialect.get("header_line") is not None and
+                (dialect.get("skip", 0) or dialect.get("title_comments")))
+
+
+def _title_lines(lines, path, dialect):
+    """The number of lines above the header among the first lines (without their line ends): the record's number, or
+    with comment titles every line that begins with the mark; the line below them is the header the worksheet read,
+    else the file is refused, naming the line."""
+    skip = dialect.get("skip", 0)
+    if dialect.get("title_comments"):
+        skip = 0
+        while skip < len(lines) - 1 and lines[skip].startswith("#"):
+            skip += 1
+    head = dialect.get("header_line")
+    if _titled(dialect) and (skip >= len(lines) or lines[skip] != head):
+        raise StepError("Line %d of %s is not the header the worksheet read below its title lines (%s): the file is "
+                        "not of the shape this code reads" % (skip + 1, path, head[:80]))
+    return skip
+
+
+def _file_title_lines(path, dialect):
+    """_title_lines of the UTF-8 file at path, which is read as it is."""
+    lines = []
+    with open(path, encoding="utf-8-sig", errors="replace", newline="") as f:
+        for line in f:
+            lines.append(line.rstrip("\r\n"))
+            if len(lines) > dialect.get("skip", 0) and not (dialect.get("title_comments") and line.startswith("#")):
+                break
+    return _title_lines(lines, path, dialect)
 
 
 def _by_line_rules(text, path, dialect):
-    """The text without the lines above the header, checked to be the header the worksheet read there, and below it
-    the comment lines and repeated headers left out (empty, as the worksheet's reader leaves them). A line the reader
-    rewrote by no rule is rewritten only where it is the line the worksheet read; its number says nothing of another
-    file."""
+    """The text without the lines above the header (see _title_lines), and below it the comment lines and repeated
+    headers left out (empty, as the worksheet's reader leaves them). A line the reader rewrote by no rule is
+    rewritten only where it is the line the worksheet read; its number says nothing of another file."""
     lines = text.split("\n")
 
     def bare(k):
         return lines[k][:-1] if lines[k].endswith("\r") else lines[k]
 
     header = dialect.get("header", True)
-    skip = dialect.get("skip", 0)
+    above = dialect.get("skip", 0)
     if dialect.get("title_comments"):
-        skip = 0
-        while skip < len(lines) - 1 and bare(skip).startswith("#"):
-            skip += 1
-    head = dialect.get("header_line")
-    if header and head is not None and (dialect.get("skip", 0) or dialect.get("title_comments")) and \
-            (skip >= len(lines) or bare(skip) != head):
-        raise StepError("Line %d of %s is not the header the worksheet read below its title lines (%s): the file is "
-                        "not of the shape this code reads" % (skip + 1, path, head[:80]))
+        above = 0
+        while above < len(lines) and bare(above).startswith("#"):
+            above += 1
+    skip = _title_lines([bare(k) for k in range(min(len(lines), above + 1))], path, dialect)
     repaired = {n: v for n, v in dialect.get("repaired", {}).items() if isinstance(v, tuple)}
     mark = dialect.get("comment_lines") or None
-    repeated = head if dialect.get("repeated_header") else None
+    repeated = dialect.get("header_line") if dialect.get("repeated_header") else None
     first = skip + (1 if header else 0)
     for k in range(len(lines)):
         was = repaired.get(k + 1)
@@ -137,6 +164,6 @@ def _as_read(path, dialect):
         text = _lf_outside_quotes(text, dialect.get("quote", _QUOTE))
     if spaced:
         text = _spaces_before_quotes(text, dialect["sep"], dialect.get("quote", _QUOTE))
-    if _line_rules(dialect):
+    if _line_rules(dialect) or _titled(dialect):
         text = _by_line_rules(text, path, dialect)
     return text

@@ -42,6 +42,7 @@ class TestWorkerCodeExportOtherFiles : public QObject {
         {"the comment lines left out", commented(2, 54), commented(2, 0)},
         {"one title comment in place of two", commented(2, 54), commented(1, 54)},
         {"comment lines elsewhere", commented(2, 54), commented(2, 20, 37)},
+        {"title comments alone, three in place of two", commented(2, 0), commented(3, 0)},
         {"a quote left open, then a clean file", stray_quote(true), stray_quote(false)},
         {"a repeated header elsewhere", paged(40), paged(25)},
         {"a title line, then two", "Sales report\nid,name,n\n1,a,5\n2,b,6\n3,c,7\n4,d,8\n",

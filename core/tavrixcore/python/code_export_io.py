@@ -532,8 +532,62 @@ def read_data(path, columns, formats=None, dialect=None):
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
-        return cast(pd.read_excel(path), columns)
+        df = pd.read_excel(path)
+        return cast(_workbook_days(path, df, columns) if ext == "xlsx" else df, columns)
     return read_csv(path, columns, formats, dialect)
+
+
+def _day_format(code):
+    """Whether a cell format shows a date without a time of day: no hour nor second among its letters (quoted text,
+    brackets and escaped characters aside), as the worksheet's reader tells."""
+    letters, k, quote, bracket = "", 0, False, False
+    while k < len(code):
+        c = code[k]
+        if quote:
+            quote = c != '"'
+        elif bracket:
+            bracket = c != "]"
+        elif c == '"':
+            quote = True
+        elif c == "[":
+            bracket = True
+        elif c in "\\_*":
+            k += 1
+        elif c in "dmyhsDMYHS":
+            letters += c.lower()
+        k += 1
+    return bool(letters) and "h" not in letters and "s" not in letters
+
+
+def _workbook_days(path, df, columns):
+    """A workbook's text columns with their date cells as the worksheet's reader writes them: a whole day in a
+    format without a time of day as its date alone (pandas gives every date cell a time)."""
+    import datetime
+    texts = [j for j, (name, kind) in enumerate(columns) if kind == "text" and j < df.shape[1] and
+             any(isinstance(v, datetime.datetime) for v in df.iloc[:, j])]
+    if not texts:
+        return df
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True)
+    try:
+        rows = [row for row in book.worksheets[0].iter_rows(min_row=2)]
+    finally:
+        book.close()
+    while rows and all(c.value is None for c in rows[-1]):
+        rows.pop()
+    if len(rows) != len(df):
+        return df
+    df = df.copy()
+    for j in texts:
+        values = df.iloc[:, j].tolist()
+        for i, row in enumerate(rows):
+            cell = row[j] if j < len(row) else None
+            v = getattr(cell, "value", None)
+            if isinstance(v, datetime.datetime) and v.time() == datetime.time() and \
+                    _day_format(cell.number_format or ""):
+                values[i] = v.strftime("%Y-%m-%d")
+        df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
+    return df
 
 
 def _float_text(v):

@@ -3,6 +3,7 @@
 // The files whose read the load record decides (missing words, quoting after a separator and a space, JSON values,
 // encodings, lines left out), and the run of one through exported code against the sheet's Export Data.
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,8 +27,38 @@ struct RecordCase {
   QByteArray right;  // a joined right file's bytes ("" for no join)
 };
 
+// A workbook whose text column "when" holds whole days in a date format and in a format with a time, a date and time,
+// and a text; "" where /usr/bin/python3 has no openpyxl to write it.
+inline QByteArray dates_workbook() {
+  static const QByteArray bytes = [] {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import datetime, sys, openpyxl\n"
+                             "book = openpyxl.Workbook()\n"
+                             "sheet = book.active\n"
+                             "sheet.append(['id', 'when'])\n"
+                             "D = datetime.datetime\n"
+                             "for i, v, f in [(1, D(2024, 1, 2), 'yyyy-mm-dd'),\n"
+                             "                (2, D(2024, 2, 28, 10, 30), 'yyyy-mm-dd hh:mm:ss'),\n"
+                             "                (3, D(2024, 2, 29), 'yyyy-mm-dd'), (4, 'later', None),\n"
+                             "                (5, D(2024, 3, 1), 'yyyy-mm-dd hh:mm')]:\n"
+                             "    sheet.append([i, v])\n"
+                             "    if f:\n"
+                             "        sheet.cell(row=sheet.max_row, column=2).number_format = f\n"
+                             "book.save(sys.argv[1])\n"),
+              path});
+    py.waitForFinished(60000);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  return bytes;
+}
+
 inline QList<RecordCase> record_cases() {
-  return {
+  QList<RecordCase> out{
       {"dump nulls in every kind of column",
        "id,s,n,x,b,d\n1,a,5,1.5,true,2024-01-02\n2,\\N,\\N,\\N,\\N,\\N\n3,c,7,2.5,false,2024-03-04\n"},
       {"a text column of dump nulls", "id,s\n1,a\n2,\\N\n3,c\n"},
@@ -52,6 +83,9 @@ inline QList<RecordCase> record_cases() {
       {"a quote left open", stray_quote(true)},
       {"a repeated header", paged(40)},
   };
+  if (!dates_workbook().isEmpty())
+    out << RecordCase{"a workbook's text column of dates and times", dates_workbook(), QStringLiteral("data.xlsx")};
+  return out;
 }
 
 // Exports the sheet read from `bytes` (with a join of `right` and a sort where given) in the form and engine given,

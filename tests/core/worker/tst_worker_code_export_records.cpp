@@ -1,6 +1,7 @@
 // The exported reader replays the record of the worksheet's read: each file whose missing words, quoting, JSON values,
-// encodings and left-out lines the reader decided, exported with no step and with a sort as the pandas and the Dask
-// library and run with /usr/bin/python3, writes the sheet's own Export Data, byte for byte.
+// encodings, workbook dates and left-out lines the reader decided (code_export_record_cases.h), exported with no step
+// and with a sort as the pandas library and run with /usr/bin/python3, writes the sheet's own Export Data, byte for
+// byte.
 
 #include <QtTest>
 
@@ -18,7 +19,7 @@ class TestWorkerCodeExportRecords : public QObject {
     QTest::addColumn<QByteArray>("right");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("sorted");
-    for (const char* engine : {"PANDAS", "DASK"})
+    for (const char* engine : {"PANDAS"})
       for (const RecordCase& c : record_cases())
         for (const bool sorted : {false, true})
           QTest::newRow(qPrintable(

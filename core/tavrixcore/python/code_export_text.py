@@ -128,8 +128,9 @@ def _spaces_before_quotes(text, sep, q):
 
 
 def _has_space_before_quote(path, dialect):
+    """Whether a quote follows a separator and a space in the file (a quick look, which a quoted text may match)."""
     sep, q = dialect.get("sep", ","), dialect.get("quote", _QUOTE)
-    if len(sep) != 1 or not q:
+    if len(sep) != 1 or not q or dialect.get("escape", q) not in ("", q):  # an escaped quote opens no field
         return False
     marks = ((sep + " " + q).encode(), ("\n " + q).encode())
     tail = b""

@@ -115,8 +115,10 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
 }
 
 QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const QString& path) {
-  const auto r = read ? read : engine::delimited_read_record(path);
+  auto r = read ? read : engine::delimited_read_record(path);
   if (!r) return QStringLiteral("{}");
+  // An older record names its rewritten lines alone: their rules are found in the file it was read from.
+  if (r->header && r->header_line.isEmpty()) r = engine::with_line_rules(*r, path);
   const auto names = [](const QStringList& list) {
     QStringList parts;
     for (const QString& n : list) parts << pystr(n);
@@ -133,12 +135,29 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
   if (!r->comment.isEmpty()) parts << QStringLiteral("\"comment\": %1").arg(pystr(r->comment));
   if (!r->decimal_comma.isEmpty()) parts << QStringLiteral("\"decimal_comma\": %1").arg(names(r->decimal_comma));
   if (!r->thousands.isEmpty()) parts << QStringLiteral("\"thousands\": %1").arg(names(r->thousands));
-  if (!r->repaired.isEmpty()) {
-    QStringList lines;
-    for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)
-      lines << QStringLiteral("%1: %2").arg(it.key()).arg(pystr(it.value()));
-    parts << QStringLiteral("\"repaired\": {%1}").arg(lines.join(QStringLiteral(", ")));
+  if (r->nulls != QStringList{QString()}) parts << QStringLiteral("\"nulls\": %1").arg(names(r->nulls));
+  if (!r->time_nulls.isEmpty()) {
+    QStringList cols;
+    for (auto it = r->time_nulls.cbegin(); it != r->time_nulls.cend(); ++it)
+      cols << QStringLiteral("%1: %2").arg(pystr(it.key()), names(*it));
+    parts << QStringLiteral("\"time_nulls\": {%1}").arg(cols.join(QStringLiteral(", ")));
   }
+  if (r->skip > 0 && !r->header_line.isEmpty())
+    parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
+  if (r->title_comments) parts << QStringLiteral("\"title_comments\": True");
+  if (!r->comment_lines.isEmpty()) parts << QStringLiteral("\"comment_lines\": %1").arg(pystr(r->comment_lines));
+  if (r->repeated_header && !r->header_line.isEmpty()) {
+    parts << QStringLiteral("\"repeated_header\": True");
+    if (r->skip == 0) parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
+  }
+  // A line rewritten by no rule is rewritten only where a file holds that line as the one the record was made from.
+  QStringList lines;
+  for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)
+    if (r->repaired_from.contains(it.key()))
+      lines << QStringLiteral("%1: (%2, %3)")
+                   .arg(it.key())
+                   .arg(pystr(r->repaired_from.value(it.key())), pystr(it.value()));
+  if (!lines.isEmpty()) parts << QStringLiteral("\"repaired\": {%1}").arg(lines.join(QStringLiteral(", ")));
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 

@@ -77,6 +77,8 @@ bool names_line(const QList<QByteArray>& fields);
 
 // Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
 bool missing_marker(const QByteArray& value);
+// The words missing_marker takes, in lower case.
+const QStringList& missing_markers();
 
 // The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
 QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1);

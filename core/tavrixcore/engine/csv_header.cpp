@@ -106,9 +106,13 @@ bool names_line(const QList<QByteArray>& fields) {
          });
 }
 
+const QStringList& missing_markers() {
+  static const QStringList markers{"na", "n/a", "nan", "null", "none", "-", "?", "."};
+  return markers;
+}
+
 bool missing_marker(const QByteArray& value) {
-  static const QList<QByteArray> markers{"na", "n/a", "nan", "null", "none", "-", "?", "."};
-  return markers.contains(value.trimmed().toLower());
+  return missing_markers().contains(QString::fromUtf8(value.trimmed().toLower()));
 }
 
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment) const {

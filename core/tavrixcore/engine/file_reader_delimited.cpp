@@ -269,7 +269,10 @@ ReadOutcome DelimitedRead::run() {
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
       }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
-      out.table->set_load_record(delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path()));
+      LoadRecord record = delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path());
+      for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
+        record.time_nulls.insert(names_[it.key()], missing_markers());
+      out.table->set_load_record(std::move(record));
       return out;
     } catch (const Error& e) {
       if (read_settled() && fault_of_the_reader(e.message())) throw reader_fault(e);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
 
@@ -17,8 +18,8 @@ QByteArray without_line_end(QByteArray line) {
   return line;
 }
 
-// The lines of `after` that differ from those of `before` (the same lines, some rewritten).
-QMap<qint64, QString> rewritten_lines(const QString& before, const QString& after) {
+// The lines of `after` that differ from those of `before` (the same lines, some rewritten), and what they were.
+QMap<qint64, QString> rewritten_lines(const QString& before, const QString& after, QMap<qint64, QString>& from) {
   QMap<qint64, QString> out;
   if (before == after) return out;
   QFile a(before), b(after);
@@ -26,7 +27,45 @@ QMap<qint64, QString> rewritten_lines(const QString& before, const QString& afte
   for (qint64 line = 1; !b.atEnd(); ++line) {
     const QByteArray was = a.atEnd() ? QByteArray() : a.readLine();
     const QByteArray now = b.readLine();
-    if (was != now) out.insert(line, QString::fromUtf8(without_line_end(now)));
+    if (was != now) {
+      out.insert(line, QString::fromUtf8(without_line_end(now)));
+      from.insert(line, QString::fromUtf8(without_line_end(was)));
+    }
+  }
+  return out;
+}
+
+// The lines `numbers` (1-based) of the text at `path`, without their line ends; those past its end are left out.
+QMap<qint64, QString> lines_of(const QString& path, QList<qint64> numbers) {
+  QMap<qint64, QString> out;
+  std::sort(numbers.begin(), numbers.end());
+  QFile f(path);
+  if (numbers.isEmpty() || !f.open(QIODevice::ReadOnly)) return out;
+  qsizetype k = 0;
+  for (qint64 line = 1; !f.atEnd() && k < numbers.size(); ++line) {
+    const QByteArray text = f.readLine();
+    if (numbers[k] != line) continue;
+    out.insert(line, QString::fromUtf8(without_line_end(text)));
+    ++k;
+  }
+  return out;
+}
+
+QJsonObject lines_json(const QMap<qint64, QString>& lines) {
+  QJsonObject o;
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it) o.insert(QString::number(it.key()), *it);
+  return o;
+}
+
+QMap<qint64, QString> lines_from(const QJsonValue& v) {
+  QMap<qint64, QString> out;
+  const QJsonObject o = v.toObject();
+  for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+    bool ok = false;
+    const qint64 line = it.key().toLongLong(&ok);
+    if (!ok || line < 1 || !it.value().isString())
+      throw InvalidInputError(QStringLiteral("A read record's repaired line %1 is not a line of text").arg(it.key()));
+    out.insert(line, it.value().toString());
   }
   return out;
 }
@@ -45,8 +84,8 @@ QStringList texts_from(const QJsonValue& v) {
 }  // namespace
 
 QJsonObject load_record_to_json(const LoadRecord& r) {
-  QJsonObject repaired;
-  for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it) repaired.insert(QString::number(it.key()), *it);
+  QJsonObject time_nulls;
+  for (auto it = r.time_nulls.cbegin(); it != r.time_nulls.cend(); ++it) time_nulls.insert(it.key(), texts_json(*it));
   return QJsonObject{{"encoding", r.encoding},
                      {"stray_encoding", r.stray_encoding},
                      {"line_ends_to_lf", r.line_ends_to_lf},
@@ -59,9 +98,15 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"decimal_comma", texts_json(r.decimal_comma)},
                      {"thousands", texts_json(r.thousands)},
                      {"nulls", texts_json(r.nulls)},
+                     {"time_nulls", time_nulls},
                      {"date_format", r.date_format},
                      {"timestamp_format", r.timestamp_format},
-                     {"repaired", repaired}};
+                     {"repaired", lines_json(r.repaired)},
+                     {"repaired_from", lines_json(r.repaired_from)},
+                     {"header_line", r.header_line},
+                     {"title_comments", r.title_comments},
+                     {"comment_lines", r.comment_lines},
+                     {"repeated_header", r.repeated_header}};
 }
 
 LoadRecord load_record_from_json(const QJsonObject& o) {
@@ -80,16 +125,56 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.decimal_comma = texts_from(o.value(QStringLiteral("decimal_comma")));
   r.thousands = texts_from(o.value(QStringLiteral("thousands")));
   if (o.contains(QStringLiteral("nulls"))) r.nulls = texts_from(o.value(QStringLiteral("nulls")));
+  const QJsonObject time_nulls = o.value(QStringLiteral("time_nulls")).toObject();
+  for (auto it = time_nulls.constBegin(); it != time_nulls.constEnd(); ++it)
+    r.time_nulls.insert(it.key(), texts_from(it.value()));
   r.date_format = o.value(QStringLiteral("date_format")).toString();
   r.timestamp_format = o.value(QStringLiteral("timestamp_format")).toString();
-  const QJsonObject repaired = o.value(QStringLiteral("repaired")).toObject();
-  for (auto it = repaired.constBegin(); it != repaired.constEnd(); ++it) {
-    bool ok = false;
-    const qint64 line = it.key().toLongLong(&ok);
-    if (!ok || line < 1 || !it.value().isString())
-      throw InvalidInputError(QStringLiteral("A read record's repaired line %1 is not a line of text").arg(it.key()));
-    r.repaired.insert(line, it.value().toString());
+  r.repaired = lines_from(o.value(QStringLiteral("repaired")));
+  r.repaired_from = lines_from(o.value(QStringLiteral("repaired_from")));
+  r.header_line = o.value(QStringLiteral("header_line")).toString();
+  r.title_comments = o.value(QStringLiteral("title_comments")).toBool();
+  r.comment_lines = o.value(QStringLiteral("comment_lines")).toString();
+  r.repeated_header = o.value(QStringLiteral("repeated_header")).toBool();
+  return r;
+}
+
+LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
+  // An older record holds the rewritten lines alone: what they were, and the header, are read from the text now.
+  QList<qint64> wanted;
+  for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it)
+    if (!r.repaired_from.contains(it.key())) wanted << it.key();
+  for (qint64 line = 1; line <= r.skip + 1; ++line) wanted << line;
+  const QMap<qint64, QString> text = lines_of(text_path, wanted);
+  for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it)
+    if (!r.repaired_from.contains(it.key()) && text.contains(it.key()))
+      r.repaired_from.insert(it.key(), text.value(it.key()));
+  // A header of bytes that are no UTF-8 is not checked (its text here is not the one the export reads).
+  if (r.header && r.header_line.isEmpty() && !text.value(r.skip + 1).contains(QChar::ReplacementCharacter))
+    r.header_line = text.value(r.skip + 1);
+  const QString mark = QStringLiteral("#");
+  if (r.skip > 0 && !r.title_comments && !r.header_line.startsWith(mark)) {
+    r.title_comments = true;
+    for (qint64 line = 1; line <= r.skip; ++line)
+      if (!text.value(line).startsWith(mark)) r.title_comments = false;
   }
+  for (auto it = r.repaired.begin(); it != r.repaired.end();) {
+    const QString was = r.repaired_from.value(it.key());
+    const bool below = it.key() > r.skip + (r.header ? 1 : 0);
+    if (below && it->isEmpty() && was.startsWith(mark)) {
+      r.comment_lines = mark;
+    } else if (below && it->isEmpty() && r.header && !was.isEmpty() && was == r.header_line) {
+      r.repeated_header = true;
+    } else {
+      ++it;
+      continue;
+    }
+    r.repaired_from.remove(it.key());
+    it = r.repaired.erase(it);
+  }
+  // A line no longer rewritten needs no text of its own.
+  for (auto it = r.repaired_from.begin(); it != r.repaired_from.end();)
+    it = r.repaired.contains(it.key()) ? std::next(it) : r.repaired_from.erase(it);
   return r;
 }
 
@@ -104,12 +189,13 @@ LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan&
   r.header = s.header;
   r.date_format = s.date_format;
   r.timestamp_format = s.timestamp_format;
+  if (!s.null_word.isEmpty()) r.nulls << s.null_word;
   for (qsizetype c = 0; c < names.size(); ++c) {
     if (plan.decimal_comma.value(c)) r.decimal_comma << names[c];
     if (plan.thousands.value(c)) r.thousands << names[c];
   }
-  r.repaired = rewritten_lines(text_path, read_path);
-  return r;
+  r.repaired = rewritten_lines(text_path, read_path, r.repaired_from);
+  return with_line_rules(std::move(r), text_path);
 }
 
 }  // namespace tavrixcore::engine

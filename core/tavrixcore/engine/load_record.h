@@ -28,18 +28,32 @@ struct LoadRecord {
   bool header = true;
   // The columns read with a decimal comma (dots between thousands), and whole numbers with dots between thousands.
   QStringList decimal_comma, thousands;
-  // The texts read as missing.
+  // The texts read as missing in every column, as the field holds them.
   QStringList nulls{QString()};
+  // Date and time columns whose words for a missing value are read as missing: column -> the words, matched in any
+  // letter case with blanks around.
+  QMap<QString, QStringList> time_nulls;
   // The formats dates and times were read with (strptime codes; "" where none was found).
   QString date_format, timestamp_format;
-  // Lines the reader rewrote before reading (a broken quoting repaired, a comment left out): 1-based line number
-  // of the text (lines end at LF) -> the line as read, without its line end.
-  QMap<qint64, QString> repaired;
+  // Lines the reader rewrote before reading that no rule below covers (a broken quoting repaired, a footer left
+  // out): 1-based line number of the text (lines end at LF) -> the line as read, without its line end; and the line
+  // as the file held it, so that another file's line of that number is read as it stands.
+  QMap<qint64, QString> repaired, repaired_from;
+  // The rules of the lines the reader left out, which hold for any file of this shape: the header line as the file
+  // writes it ("" without one), lines above it that all begin with the comment mark (any number of them a title),
+  // the mark of comment lines below it ("" for none) and the header repeated below it.
+  QString header_line;
+  bool title_comments = false;
+  QString comment_lines;
+  bool repeated_header = false;
 };
 
 QJsonObject load_record_to_json(const LoadRecord& r);
 // Throws InvalidInputError naming what is not a record.
 LoadRecord load_record_from_json(const QJsonObject& o);
+// The record with the rules of its rewritten lines (comments, the repeated header) in place of their numbers, by the
+// lines of the text at `text_path` the record was made from; the lines no rule covers keep their number and text.
+LoadRecord with_line_rules(LoadRecord r, const QString& text_path);
 
 // The record of a delimited read: the sniffed dialect `s`, the number plan and the column names it read with, and
 // the lines that differ between the text given to the dialect (`text_path`) and the text read (`read_path`).

@@ -80,7 +80,7 @@ def _csv_blocks(path, dialect, block_bytes):
     if ext in ("json", "parquet", "xlsx", "xls") or dialect.get("skip", 0) or not os.path.isfile(path):
         return None
     # A text the worksheet's reader changed before reading it is read whole, as read_data makes it.
-    if (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or dialect.get("repaired") or
+    if (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or _line_rules(dialect) or _has_space_before_quote(path, dialect) or
             dialect.get("comment") or dialect.get("escape", quote) not in ("", quote)):
         return None
     has_quote, nul = _scan(path, quote)

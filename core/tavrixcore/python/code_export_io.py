@@ -271,18 +271,44 @@ def _number_text(t, name, dialect):
     return t
 
 
+def _nulls(dialect):
+    """The texts the worksheet read as missing in every column, as the field holds them."""
+    return list(dialect.get("nulls", [""]))
+
+
+def _time_nulls(name, dialect):
+    """The words a date or time column of the worksheet read as missing, in lower case (any case, blanks around)."""
+    return {w.lower() for w in dialect.get("time_nulls", {}).get(name, ())}
+
+
+def _without_time_nulls(s, name, dialect):
+    """s with the words the worksheet read as missing in its date or time column `name` missing."""
+    words = _time_nulls(name, dialect)
+    if not words:
+        return s
+    mask = np.fromiter((isinstance(v, str) and v.strip().lower() in words for v in s.to_numpy(dtype=object)), bool,
+                       len(s))
+    if not mask.any():
+        return s
+    s = s.astype(object).copy()
+    s[mask] = None
+    return s
+
+
 def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
     """The read cell by cell with the engine's rules: the message names a value the engine does not read (and the
     file by `name`, where path is the text the worksheet read)."""
     raw = pd.read_csv(_src(path), dtype=str, keep_default_na=False, na_filter=False, **opts)
     path = name
     dialect = dialect or {}
+    nulls = set(_nulls(dialect))
     out = {}
     for (name, kind), j in zip(columns, range(raw.shape[1])):
         texts = raw.iloc[:, j].tolist()
+        words = _time_nulls(name, dialect) if kind in ("datetime", "date", "time") else ()
         vals = []
         for i, t in enumerate(texts):
-            if t == "":
+            if t == "" or t in nulls or (words and t.strip().lower() in words):
                 vals.append(None)
                 continue
             t = _number_text(t, name, dialect)
@@ -373,53 +399,6 @@ def _scan(path, q):
     return quote, nul
 
 
-def _stray_handler(codec):
-    """A decoding error handler that reads the bytes UTF-8 does not in `codec`."""
-    import codecs
-    name = "tavrix_stray_" + codec
-    try:
-        codecs.lookup_error(name)
-    except LookupError:
-        codecs.register_error(name, lambda e: (e.object[e.start:e.end].decode(codec, errors="replace"), e.end))
-    return name
-
-
-def _lf_outside_quotes(text, q):
-    """CRLF and a lone CR as LF, but inside quote marks."""
-    parts = text.split(q) if q else [text]
-    for k in range(0, len(parts), 2):
-        parts[k] = parts[k].replace("\r\n", "\n").replace("\r", "\n")
-    return q.join(parts) if q else parts[0]
-
-
-def _as_read(path, dialect):
-    """The text the worksheet's reader read, when it is not the file's own UTF-8: the file in its encoding, without
-    zero bytes, mixed line ends as LF, the lines the reader rewrote (a broken quoting repaired, a comment left out)
-    as it read them. None when the file is read as it is."""
-    # pandas takes CR, LF and CRLF for line ends alike: mixed ones matter only to the numbers of rewritten lines.
-    if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or dialect.get("repaired") or
-            _scan(path, "")[1]):
-        return None
-    with open(path, "rb") as f:
-        data = f.read()
-    stray = dialect.get("stray")
-    text = data.decode("utf-8", errors=_stray_handler(stray)) if stray else data.decode(dialect.get("encoding",
-                                                                                                     "utf-8"))
-    if text.startswith("\ufeff"):
-        text = text[1:]
-    text = text.replace("\0", "")
-    if dialect.get("lf"):
-        text = _lf_outside_quotes(text, dialect.get("quote", _QUOTE))
-    repaired = dialect.get("repaired")
-    if repaired:
-        lines = text.split("\n")
-        for n, line in repaired.items():
-            if 0 < n <= len(lines):
-                lines[n - 1] = line + ("\r" if lines[n - 1].endswith("\r") else "")
-        text = "\n".join(lines)
-    return text
-
-
 def _csv_options(dialect, ext="csv"):
     """pandas' options for the record of the worksheet's read. The names are the worksheet's: the header line is
     skipped, and rows with more fields than it fill the columns the worksheet added after it."""
@@ -433,6 +412,12 @@ def _csv_options(dialect, ext="csv"):
         opts["escapechar"] = escape
     if dialect.get("comment"):
         opts["comment"] = dialect["comment"]
+    if len(sep) > 1 and sep[0] != " " and sep[1:].strip(" ") == "":
+        # A mark followed by a space: pandas' own parser keeps quoted fields after it (a separator of several
+        # characters would take their quotes for text).
+        opts["sep"] = sep[0]
+        opts["skipinitialspace"] = True
+        sep = sep[0]
     if len(sep) > 1:
         opts["engine"] = "python"  # a separator of several characters
     else:
@@ -453,6 +438,10 @@ def read_csv(path, columns, formats=None, dialect=None):
         raise StepError("%s is not %s text as the worksheet read it (%s)" % (path, dialect.get("encoding", "utf-8"), e))
     if text is not None:
         opts["encoding"] = None
+        if _line_rules(dialect) or _titled(dialect):  # the text begins at the header
+            opts["skiprows"] = 1 if dialect.get("header", True) else 0
+    elif _titled(dialect):
+        opts["skiprows"] = _file_title_lines(path, dialect) + 1
     return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
 
 
@@ -474,6 +463,7 @@ def _has_nan_text(source):
 
 def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     dialect = dialect or {}
+    nulls = _nulls(dialect)
     names = [n for n, _ in columns]
     number_texts = set(dialect.get("decimal_comma", ())) | set(dialect.get("thousands", ()))
     try:
@@ -484,14 +474,14 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
         raise StepError("%s has %d columns; the worksheet read %d" % (path, head.shape[1], len(columns)))
     dtypes, na = {}, {}
     for name, kind in columns:
-        na[name] = [""]
+        na[name] = nulls
         if name in number_texts or kind == "decimal":
             dtypes[name] = "string"
         elif kind in ("int", "uint8"):
             pass  # pandas' own integer parse; see _int_column
         elif kind == "float":
             dtypes[name] = "float64"
-            na[name] = [""] + _NAN_TEXTS
+            na[name] = nulls + _NAN_TEXTS
         elif kind == "bool":
             dtypes[name] = "category"
         elif kind in ("datetime", "date"):
@@ -525,7 +515,7 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 # The sheet keeps a NaN text apart from an empty field: only the empty ones are missing.
                 texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                     na_filter=False, **opts)[name]
-                missing = (texts.str.strip() == "").to_numpy(dtype=bool)
+                missing = ((texts.str.strip() == "") | texts.isin(nulls)).to_numpy(dtype=bool)
             s = pd.Series(pd.arrays.FloatingArray(v, missing), index=s.index)
         elif kind in ("int", "uint8"):
             s = _int_column(s)
@@ -534,7 +524,8 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 try:
                     texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                         na_filter=False, **opts)[name]
-                    s = pd.Series(pd.array([None if t.strip() == "" else int(t) for t in texts], dtype="Int64"),
+                    s = pd.Series(pd.array([None if t.strip() == "" or t in nulls else int(t) for t in texts],
+                                           dtype="Int64"),
                                   index=raw.index)
                 except (ValueError, OverflowError, TypeError):
                     return _read_csv_cells(source, columns, opts, path, formats, dialect)
@@ -545,11 +536,11 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
             if s is None:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind == "time":
-            s = _clock_column(s)
+            s = _clock_column(_without_time_nulls(s, name, dialect))
             if s is None:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
         elif kind in ("datetime", "date"):
-            s = _times(s, (formats or {}).get(name))
+            s = _times(_without_time_nulls(s, name, dialect), (formats or {}).get(name))
         out[name] = s
     # A frame of the columns in order (a dict with columns= would pass every column through Python objects).
     return pd.DataFrame(out) if names else pd.DataFrame(index=raw.index)
@@ -561,12 +552,67 @@ def read_data(path, columns, formats=None, dialect=None):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        return cast(pd.read_json(path), columns)
+        # The file's digits as the shortest float that reads back to them, as the worksheet reads them.
+        return cast(pd.read_json(path, precise_float=True), columns)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
-        return cast(pd.read_excel(path), columns)
+        df = pd.read_excel(path)
+        return cast(_workbook_days(path, df, columns) if ext == "xlsx" else df, columns)
     return read_csv(path, columns, formats, dialect)
+
+
+def _day_format(code):
+    """Whether a cell format shows a date without a time of day: no hour nor second among its letters (quoted text,
+    brackets and escaped characters aside), as the worksheet's reader tells."""
+    letters, k, quote, bracket = "", 0, False, False
+    while k < len(code):
+        c = code[k]
+        if quote:
+            quote = c != '"'
+        elif bracket:
+            bracket = c != "]"
+        elif c == '"':
+            quote = True
+        elif c == "[":
+            bracket = True
+        elif c in "\\_*":
+            k += 1
+        elif c in "dmyhsDMYHS":
+            letters += c.lower()
+        k += 1
+    return bool(letters) and "h" not in letters and "s" not in letters
+
+
+def _workbook_days(path, df, columns):
+    """A workbook's text columns with their date cells as the worksheet's reader writes them: a whole day in a
+    format without a time of day as its date alone (pandas gives every date cell a time)."""
+    import datetime
+    texts = [j for j, (name, kind) in enumerate(columns) if kind == "text" and j < df.shape[1] and
+             any(isinstance(v, datetime.datetime) for v in df.iloc[:, j])]
+    if not texts:
+        return df
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True)
+    try:
+        rows = [row for row in book.worksheets[0].iter_rows(min_row=2)]
+    finally:
+        book.close()
+    while rows and all(c.value is None for c in rows[-1]):
+        rows.pop()
+    if len(rows) != len(df):
+        return df
+    df = df.copy()
+    for j in texts:
+        values = df.iloc[:, j].tolist()
+        for i, row in enumerate(rows):
+            cell = row[j] if j < len(row) else None
+            v = getattr(cell, "value", None)
+            if isinstance(v, datetime.datetime) and v.time() == datetime.time() and \
+                    _day_format(cell.number_format or ""):
+                values[i] = v.strftime("%Y-%m-%d")
+        df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
+    return df
 
 
 def _float_text(v):
@@ -589,6 +635,9 @@ def text_of(v, kind=None):
         return _float_text(float(v))
     if isinstance(v, decimal.Decimal):
         return format(v, "f")
+    if isinstance(v, (list, dict)):  # a JSON file's list or object, as the file's JSON text
+        import json
+        return json.dumps(v, ensure_ascii=False, separators=(",", ":"))
     if isinstance(v, (pd.Timestamp, np.datetime64)):
         t = pd.Timestamp(v)
         if kind == "date":

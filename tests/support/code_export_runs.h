@@ -1,0 +1,87 @@
+#pragma once
+
+// Files of the shapes the delimited reader leaves lines out of, and running exported code with /usr/bin/python3.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+#include <functional>
+
+namespace tavrix_test {
+
+inline QByteArray many_rows(const QByteArray& head, int n, const std::function<QByteArray(int)>& row) {
+  QByteArray b = head;
+  for (int i = 0; i < n; ++i) b += row(i) + '\n';
+  return b;
+}
+
+// 300 rows below `titles` comment lines, and among them a comment line on the file's line `first` and every `every`
+// lines on (none where `first` is 0).
+inline QByteArray commented(int titles, int first, int every = 51) {
+  QByteArray b;
+  for (int k = 0; k < titles; ++k) b += "# title comment " + QByteArray::number(k + 1) + '\n';
+  b += "id,name,n\n";
+  qint64 line = titles + 1;
+  for (int i = 0; i < 300; ++i) {
+    if (first > 0 && (line + 1 - first) % every == 0 && line + 1 >= first) {
+      b += "# checkpoint\n";
+      ++line;
+    }
+    b += QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number(i % 7) + '\n';
+    ++line;
+  }
+  return b;
+}
+
+// 100 rows, the 25th with a quote left open when `stray`.
+inline QByteArray stray_quote(bool stray) {
+  return many_rows("id,name,amount\n", 100, [stray](int i) {
+    return stray && i == 24
+               ? QByteArray("25000,\"broken, field,250000")
+               : QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number(i * 10);
+  });
+}
+
+// A paged export: the header repeated every 40 rows.
+inline QByteArray paged(int every) {
+  return many_rows("id,name,n\n", 120, [every](int i) {
+    return (i > 0 && i % every == 0 ? QByteArray("id,name,n\n") : QByteArray()) + QByteArray::number(i + 1) + ",n" +
+           QByteArray::number(i) + "," + QByteArray::number(i % 5);
+  });
+}
+
+inline void write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+inline QByteArray read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs Python with the given arguments in `cwd`; the error output when it fails.
+inline QString python(const QStringList& args, const QString& cwd) {
+  QProcess py;
+  py.setWorkingDirectory(cwd);
+  py.start("/usr/bin/python3", args);
+  if (!py.waitForFinished(120000)) return QStringLiteral("python3 did not finish");
+  return py.exitCode() == 0 ? QString() : QString::fromUtf8(py.readAllStandardError().right(3000));
+}
+
+// The first line where two texts differ, for the message.
+inline QString first_difference(const QByteArray& got, const QByteArray& want) {
+  const QList<QByteArray> a = got.split('\n'), b = want.split('\n');
+  for (qsizetype k = 0; k < std::max(a.size(), b.size()); ++k)
+    if (a.value(k) != b.value(k))
+      return QStringLiteral("line %1: %2 where Export Data has %3")
+          .arg(k + 1)
+          .arg(QString::fromUtf8(a.value(k)), QString::fromUtf8(b.value(k)));
+  return QString();
+}
+
+}  // namespace tavrix_test

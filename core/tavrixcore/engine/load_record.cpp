@@ -42,6 +42,34 @@ QStringList texts_from(const QJsonValue& v) {
   return out;
 }
 
+QJsonArray columns_json(const QList<LoadRecord::Column>& columns) {
+  QJsonArray out;
+  for (const LoadRecord::Column& c : columns)
+    out << QJsonObject{{"name", c.name},           {"kind", c.kind},
+                       {"format", c.format},       {"decimal_mark", c.decimal_mark},
+                       {"thousands", c.thousands}, {"missing", texts_json(c.missing)}};
+  return out;
+}
+
+QList<LoadRecord::Column> columns_from(const QJsonValue& v) {
+  static const QStringList kinds{"integer", "float", "decimal", "date", "timestamp", "time", "boolean", "text"};
+  QList<LoadRecord::Column> out;
+  for (const QJsonValue& x : v.toArray()) {
+    const QJsonObject o = x.toObject();
+    LoadRecord::Column c;
+    c.name = o.value(QStringLiteral("name")).toString();
+    c.kind = o.value(QStringLiteral("kind")).toString();
+    if (!x.isObject() || !kinds.contains(c.kind))
+      throw InvalidInputError(QStringLiteral("A read record's column \"%1\" has no known kind").arg(c.name));
+    c.format = o.value(QStringLiteral("format")).toString();
+    c.decimal_mark = o.value(QStringLiteral("decimal_mark")).toString(QStringLiteral("."));
+    c.thousands = o.value(QStringLiteral("thousands")).toBool();
+    c.missing = texts_from(o.value(QStringLiteral("missing")));
+    out << c;
+  }
+  return out;
+}
+
 }  // namespace
 
 QJsonObject load_record_to_json(const LoadRecord& r) {
@@ -61,7 +89,8 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"nulls", texts_json(r.nulls)},
                      {"date_format", r.date_format},
                      {"timestamp_format", r.timestamp_format},
-                     {"repaired", repaired}};
+                     {"repaired", repaired},
+                     {"columns", columns_json(r.columns)}};
 }
 
 LoadRecord load_record_from_json(const QJsonObject& o) {
@@ -90,6 +119,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
       throw InvalidInputError(QStringLiteral("A read record's repaired line %1 is not a line of text").arg(it.key()));
     r.repaired.insert(line, it.value().toString());
   }
+  r.columns = columns_from(o.value(QStringLiteral("columns")));
   return r;
 }
 

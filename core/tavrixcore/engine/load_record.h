@@ -35,6 +35,18 @@ struct LoadRecord {
   // Lines the reader rewrote before reading (a broken quoting repaired, a comment left out): 1-based line number
   // of the text (lines end at LF) -> the line as read, without its line end.
   QMap<qint64, QString> repaired;
+
+  // Each column as the whole file's counts decided it, in the columns' order.
+  struct Column {
+    QString name;
+    QString kind;    // "integer", "float", "decimal", "date", "timestamp", "time", "boolean" or "text"
+    QString format;  // a date's or timestamp's strptime codes ("" for the engine's own ISO form)
+    QString decimal_mark = QStringLiteral(".");
+    bool thousands = false;  // dots between thousands
+    QStringList missing;     // the words read as missing besides the empty field, as written
+    bool operator==(const Column&) const = default;
+  };
+  QList<Column> columns;
 };
 
 QJsonObject load_record_to_json(const LoadRecord& r);

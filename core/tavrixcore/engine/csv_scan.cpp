@@ -65,7 +65,7 @@ ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
   unsigned f = 0;
   if (sep == ':') {
     i = 0;
-    if (!time_at(p, n, i, f) || i != n) return K::OTHER;
+    if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
     form = f;
     return K::TIME;
   }

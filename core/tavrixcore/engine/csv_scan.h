@@ -43,7 +43,7 @@ struct ColumnValues {
     T_BETWEEN = 1U << 7,        // a timestamp's date and time apart by 'T'
     BLANK_BETWEEN = 1U << 8,    // by a blank
     SECOND_FRACTION = 1U << 9,  // a time with a fraction of a second
-    NO_SECONDS = 1U << 10,      // a timestamp's time of hours and minutes alone
+    NO_SECONDS = 1U << 10,      // a time of hours and minutes alone
   };
   // The lines (and texts) kept of each kind: as many as a note names.
   static constexpr int FIRST_LINES = 10;

@@ -61,7 +61,7 @@ void add_value(QStringList& values, const QByteArray& text) {
 
 // The Form bits of the values a read of `type` with `format` takes as they are; none for a format not known here.
 std::optional<unsigned> forms_read(const QString& type, const QString& format) {
-  if (type == QLatin1String("TIME")) return K::SECOND_FRACTION;
+  if (type == QLatin1String("TIME")) return K::SECOND_FRACTION | K::NO_SECONDS;
   struct DateForm {
     const char* format;
     unsigned forms;
@@ -82,7 +82,7 @@ std::optional<unsigned> forms_read(const QString& type, const QString& format) {
   // The engine's own form: ISO dates, and times after 'T' or a blank.
   if (format.isEmpty())
     return date ? K::DASH | K::YEAR_FIRST
-                : K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+                : K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
   for (const DateForm& f : dates) {
     const QString day = QLatin1String(f.format);
     if (date && format == day) return f.forms;

@@ -172,7 +172,8 @@ class TestCsvScan : public QObject {
     QTest::newRow("a timestamp without seconds")
         << QByteArray("2024-01-31 08:05") << int(K::TIMESTAMP)
         << unsigned(K::DASH | K::YEAR_FIRST | K::BLANK_BETWEEN | K::NO_SECONDS);
-    QTest::newRow("a time without seconds") << QByteArray("08:05") << int(K::OTHER) << 0U;
+    QTest::newRow("a time without seconds") << QByteArray("08:05") << int(K::TIME) << unsigned(K::NO_SECONDS);
+    QTest::newRow("a time of hours alone") << QByteArray("08") << int(K::INTEGER) << 0U;
     QTest::newRow("a time") << QByteArray("9:05:00") << int(K::TIME) << 0U;
     QTest::newRow("a time with a fraction")
         << QByteArray("23:59:59.999999") << int(K::TIME) << unsigned(K::SECOND_FRACTION);

@@ -1,9 +1,47 @@
 #include "tavrixcore/engine/csv_column_kinds.h"
 
+#include <algorithm>
+
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 namespace tavrixcore::engine::delimited {
+
+namespace {
+
+// A column of numbers written with a decimal comma ("2,5", "1.234,5"), or of whole numbers with dots between
+// thousands of which one has two dots or more ("1.234.567" beside "1.234" and "999"), by the whole file's counts,
+// whatever the separator: read so (the plan names it).
+bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, NumberPlan& plan) {
+  using K = ColumnValues;
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || (v->comma_decimals == 0 && v->multi_dotted == 0)) return false;
+  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME, K::MISSING_WORD}) {
+    const std::optional<qint64> n = count_on_rows(d, c, k);
+    if (!n || *n > 0) return false;
+  }
+  const std::optional<qint64> others = count_on_rows(d, c, K::OTHER), decimals = count_on_rows(d, c, K::DECIMAL);
+  // Every other value of one of those forms, every decimal a whole number of dots between thousands ("1.234").
+  if (!others || !decimals || *others != v->comma_decimals + v->multi_dotted ||
+      *decimals != v->dotted_wholes - v->multi_dotted)
+    return false;
+  plan.types[c] = QStringLiteral("VARCHAR");
+  plan.float_text[c] = false;
+  if (v->comma_decimals > 0) {
+    plan.decimal_comma[c] = true;
+    plan.decimal_comma_names << name;
+  } else {
+    plan.thousands[c] = true;
+    plan.thousands_names << name;
+  }
+  const QString named = QStringLiteral("the column \"%1\" ").arg(name);
+  plan.thousands_doubt.erase(std::remove_if(plan.thousands_doubt.begin(), plan.thousands_doubt.end(),
+                                            [&](const QString& n) { return n.startsWith(named); }),
+                             plan.thousands_doubt.end());
+  return true;
+}
+
+}  // namespace
 
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan) {
@@ -14,6 +52,10 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   if (typed_read_keeps) {
     const ColumnValues* v = d.scanned_values(c);
     if (!v || v->leading_zeros == 0) return out;
+  }
+  if (d.sniff.delim != QLatin1String(",") && settle_marks_by_scan(d, c, name, plan)) {
+    out.settled = true;
+    return out;
   }
   NumberOdds odds;
   const auto t = number_tally_by_scan(d, c, d.sniff.null_word == QLatin1String("\\N"), odds);

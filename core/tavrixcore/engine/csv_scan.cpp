@@ -154,6 +154,29 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   return K::DECIMAL;
 }
 
+// 1: a number written with a decimal comma ("-2,5", "1.234,5"); 2: a whole number with dots between thousands
+// ("1.234"), 3: with two dots or more ("1.234.567"); 0: neither.
+inline int mark_form(const char* p, qsizetype n) {
+  qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
+  const qsizetype begin = i;
+  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  const qsizetype lead = i - begin;
+  if (lead == 0) return 0;
+  int groups = 0;
+  while (lead <= 3 && i + 4 <= n && p[i] == '.') {
+    bool three = true;
+    for (qsizetype k = 1; k <= 3; ++k) three = three && p[i + k] >= '0' && p[i + k] <= '9';
+    if (!three || (i + 4 < n && p[i + 4] >= '0' && p[i + 4] <= '9')) break;
+    i += 4;
+    ++groups;
+  }
+  if (i == n) return groups == 0 ? 0 : groups == 1 ? 2 : 3;
+  if (p[i] != ',' || i + 1 == n) return 0;
+  for (++i; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return 0;
+  return 1;
+}
+
 // The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
 // ends, as the bits of a mask (bit j: byte j).
 inline quint64 marks_of(const char* p, qint64 n, char delim, char quote) {
@@ -372,6 +395,12 @@ class QuoteRule {
     column.add(kind, record_line_);
     if (detail.fraction) ++column.fractions;
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+    if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
+      const int form = mark_form(value, size);
+      if (form == 1) ++column.comma_decimals;
+      if (form >= 2) ++column.dotted_wholes;
+      if (form == 3) ++column.multi_dotted;
+    }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
@@ -595,6 +624,9 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         to.fractions += from.fractions;
         if (to.leading_zeros == 0) to.first_leading_zero = from.first_leading_zero;
         to.leading_zeros += from.leading_zeros;
+        to.comma_decimals += from.comma_decimals;
+        to.dotted_wholes += from.dotted_wholes;
+        to.multi_dotted += from.multi_dotted;
         to.forms |= from.forms;
         to.whole_digits = std::max(to.whole_digits, from.whole_digits);
         to.scale = std::max(to.scale, from.scale);

@@ -57,6 +57,9 @@ struct ColumnValues {
   // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
   qint64 leading_zeros = 0;
   QByteArray first_leading_zero;
+  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5"), and whole numbers with dots
+  // between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two dots or more apart.
+  qint64 comma_decimals = 0, dotted_wholes = 0, multi_dotted = 0;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
   // The texts of those values of the kinds OTHER and MISSING_WORD (a quoted value's, or a long one's, empty).

@@ -369,6 +369,14 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   return t;
 }
 
+std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return std::nullopt;
+  const std::optional<OnRows> r = on_rows(d, *v, kind);
+  if (!r) return std::nullopt;
+  return r->count;
+}
+
 bool fault_of_the_reader(const QString& m) {
   static const QRegularExpression values(QStringLiteral(
       "Could not convert|Conversion Error|CSV Error on Line|Expected Number of Columns|unterminated quote|"

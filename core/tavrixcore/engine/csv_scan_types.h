@@ -72,6 +72,10 @@ struct NumberOdds {
 // beside fractions, more other values than it keeps). `dump_nulls`: "\N" is missing.
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
 
+// How many values of `kind` (a ColumnValues::Kind) column `c` holds on the lines the read keeps as rows; none where the
+// scan cannot tell.
+std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind);
+
 // Whether an engine error is about the values or the records of the file (not its encoding, a line's length, or the
 // engine's resources).
 bool fault_of_the_reader(const QString& engine_message);

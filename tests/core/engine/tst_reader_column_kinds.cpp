@@ -25,6 +25,7 @@ struct Shape {
   QString note;  // %1: the odd row's line, %2: the first row's cell of column `first_cell` not the odd one
   bool quoted = false;
   int first_cell = -1;
+  qint64 reads = 1;  // the engine's reads of the file (-1: not asked)
 };
 
 // An `id,n,day` file of ISO dates whose odd row holds `value` (quoted: between quotes) for its date; `cell`, `type`
@@ -127,6 +128,36 @@ QList<Shape> shapes() {
   for (const char* padded : {"12 ", "\t7", " 3"})
     out << number_shape(QStringLiteral("\"%1\" among whole numbers").arg(QString::fromLatin1(padded)), whole_of,
                         whole_cell, padded, "int64", QString::fromLatin1(padded).trimmed(), QString());
+  out << Shape{QStringLiteral("a decimal comma with dots between thousands in a tab file"),
+               "id\tx\tname\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "1.234,5" : QByteArray::number(i % 100) + ",25";
+                 return std::pair{n + "\t" + v + "\tname " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1")
+                                      .arg(i)
+                                      .arg(odd ? QStringLiteral("1234.5") : QStringLiteral("%1.25").arg(i % 100))};
+               },
+               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
+  out << Shape{QStringLiteral("a million among thousands in a semicolon file"),
+               "id;amount;name\n",
+               {"id", "amount", "name"},
+               {"int64", "int64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "1.234.567" : i % 2 ? "1.234" : "999";
+                 return std::pair{n + ";" + v + ";name " + n + "\n", QStringLiteral("%1|%2|name %1")
+                                                                         .arg(i)
+                                                                         .arg(odd     ? 1234567
+                                                                              : i % 2 ? 1234
+                                                                                      : 999)};
+               },
+               QStringLiteral("f.csv: the column \"amount\" was read as whole numbers with a dot between thousands."),
+               false,
+               -1,
+               -1};
   return out;
 }
 
@@ -165,7 +196,7 @@ class TestReaderColumnKinds : public QObject {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
     if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
-    check_read(path, s.columns, s.types, cells, note, 1);
+    check_read(path, s.columns, s.types, cells, note, s.reads);
   }
 
   // Small files as exports write them.
@@ -198,6 +229,16 @@ class TestReaderColumnKinds : public QObject {
         << QStringList{"int64", "object", "object"} << QStringList{"1|007|a", "2|1.5|b", "3|12|c"}
         << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
            "text, as written."
+        << qint64(-1);
+    QTest::newRow("decimal commas in a tab file")
+        << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"}
+        << QStringList{"int64", "float64"} << QStringList{"1|0.1", "2|2.5", "3|1234.5"}
+        << "f.csv: the column \"x\" was read as numbers written with a decimal comma." << qint64(1);
+    QTest::newRow("1.001.000 among thousands, semicolons")
+        << QByteArray("id;n;v\n1;1.234;0,5\n2;999;1,5\n3;1.001.000;2,5\n") << QStringList{"id", "n", "v"}
+        << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
+        << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
+           "whole numbers with a dot between thousands."
         << qint64(-1);
     QTest::newRow("a column of Infinity and -Infinity")
         << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}

@@ -318,10 +318,9 @@ void DelimitedRead::settle_by_scan() {
     // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
     // beside dates and times, wherever the first stands.
     const ColumnValues* v = dialect_->scanned_values(c);
-    const bool beside_dates =
-        (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
-        v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&
-        (s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d"));
+    const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
+                              v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&
+                              (s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d"));
     if (time_type(type) || beside_dates) {
       if (beside_dates) plan_.types[c] = QStringLiteral("DATE");
       const auto odd = beside_dates

@@ -142,6 +142,12 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
       cols << QStringLiteral("%1: %2").arg(pystr(it.key()), names(*it));
     parts << QStringLiteral("\"time_nulls\": {%1}").arg(cols.join(QStringLiteral(", ")));
   }
+  // The words the whole file's counts read as missing in one column (a number column's NA, #N/A, "." or "-").
+  QStringList column_nulls;
+  for (const engine::LoadRecord::Column& c : r->columns)
+    if (!c.missing.isEmpty()) column_nulls << QStringLiteral("%1: %2").arg(pystr(c.name), names(c.missing));
+  if (!column_nulls.isEmpty())
+    parts << QStringLiteral("\"column_nulls\": {%1}").arg(column_nulls.join(QStringLiteral(", ")));
   if (r->skip > 0 && !r->header_line.isEmpty())
     parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
   if (r->title_comments) parts << QStringLiteral("\"title_comments\": True");

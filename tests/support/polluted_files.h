@@ -305,8 +305,8 @@ inline QList<PollutedFile> polluted_files() {
   out.append({"missing value in the first row",
               QByteArray("city,temp\nParis,n/a\nRome,12\nOslo,5\n"),
               {"city", "temp"},
-              {"Paris|n/a", "Rome|12", "Oslo|5"},
-              QString()});
+              {"Paris|", "Rome|12", "Oslo|5"},
+              "polluted.csv: the number column \"temp\" holds \"n/a\" for a missing value, read as missing: line 2."});
   return out;
 }
 

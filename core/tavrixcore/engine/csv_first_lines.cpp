@@ -67,11 +67,14 @@ struct Seen {
       case K::INTEGER:
       case K::LONG_INTEGER:
       case K::DECIMAL:
-        if (leading_zero(v)) unsure = true;
+        // A sign the sniffer may take for text.
+        if (leading_zero(v) || v.startsWith('+')) unsure = true;
         break;
       case K::DATE:
       case K::TIMESTAMP:
       case K::TIME:
+        // A time of hours and minutes alone, which the sniffer may take for text.
+        if (detail.form & K::NO_SECONDS) unsure = true;
         forms |= detail.form;
         break;
       case K::OTHER:

@@ -32,12 +32,17 @@ inline int days_in(int month, int year) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// A time of day from p[i] on: H:MM:SS with at most six digits of a second's fraction.
-inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form) {
+// A time of day from p[i] on: H:MM:SS with at most six digits of a second's fraction; `minutes`: H:MM too.
+inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form, bool minutes = false) {
   int h = 0, m = 0, sec = 0;
   if (!digits_at(p, n, i, 1, 2, h) || h > 23 || i >= n || p[i] != ':') return false;
   ++i;
-  if (!digits_at(p, n, i, 2, 2, m) || m > 59 || i >= n || p[i] != ':') return false;
+  if (!digits_at(p, n, i, 2, 2, m) || m > 59) return false;
+  if (minutes && i == n) {
+    form |= ColumnValues::NO_SECONDS;
+    return true;
+  }
+  if (i >= n || p[i] != ':') return false;
   ++i;
   if (!digits_at(p, n, i, 2, 2, sec) || sec > 59) return false;
   if (i < n && p[i] == '.') {
@@ -60,7 +65,7 @@ ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
   unsigned f = 0;
   if (sep == ':') {
     i = 0;
-    if (!time_at(p, n, i, f) || i != n) return K::OTHER;
+    if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
     form = f;
     return K::TIME;
   }
@@ -89,7 +94,7 @@ ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
   if (p[i] != 'T' && p[i] != ' ') return K::OTHER;
   f |= p[i] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN;
   ++i;
-  if (!time_at(p, n, i, f) || i != n) return K::OTHER;
+  if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
   form = f;
   return K::TIMESTAMP;
 }
@@ -100,7 +105,8 @@ inline bool missing_word(const char* p, qsizetype n) {
   char w[4];
   for (qsizetype i = 0; i < n; ++i) w[i] = p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] - 'A' + 'a') : p[i];
   const std::string_view v(w, static_cast<size_t>(n));
-  return v == "na" || v == "n/a" || v == "nan" || v == "null" || v == "none" || v == "-" || v == "?" || v == ".";
+  return v == "na" || v == "n/a" || v == "#n/a" || v == "nan" || v == "null" || v == "none" || v == "-" || v == "?" ||
+         v == ".";
 }
 
 // The kind of an unquoted field's value, its first byte asked first: most text is told by it.
@@ -116,19 +122,23 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
                : K::OTHER;
   }
   if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
-  if (c == 'n' || c == 'N' || c == '?' || (c == '.' && n == 1)) return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
-  if (c != '-' && (c < '0' || c > '9')) return K::OTHER;
-  qsizetype i = c == '-' ? 1 : 0;
+  if (c == 'n' || c == 'N' || c == '?' || c == '#' || (c == '.' && n == 1))
+    return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
+  // A sign: '-' or '+'.
+  const bool sign = c == '-' || c == '+';
+  if (!sign && (c < '0' || c > '9')) return K::OTHER;
+  qsizetype i = sign ? 1 : 0;
   qsizetype digits = 0, significant = 0;
   for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
     if (significant > 0 || p[i] != '0') ++significant;
-  if (digits == 0) return n == 1 ? K::MISSING_WORD : K::OTHER;
+  if (digits == 0) return n == 1 && c == '-' ? K::MISSING_WORD : K::OTHER;
   if (i == n) {
     if (significant > 15 && digits > 18) return K::OTHER;
     detail.whole_digits = static_cast<int>(significant);
+    detail.leading_zero = digits > 1 && p[sign ? 1 : 0] == '0';
     return significant <= 15 ? K::INTEGER : K::LONG_INTEGER;
   }
-  if (p[i] != '.') return c == '-' ? K::OTHER : time_kind(p, n, detail.form);
+  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form);
   const qsizetype whole = significant;
   qsizetype after = 0;
   bool nonzero = false;
@@ -136,12 +146,35 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     if (significant > 0 || p[i] != '0') ++significant;
     if (p[i] != '0') nonzero = true;
   }
-  if (i != n && p[i] == '.' && c != '-') return time_kind(p, n, detail.form);
+  if (i != n && p[i] == '.' && !sign) return time_kind(p, n, detail.form);
   if (after == 0 || i != n || significant > 15) return K::OTHER;
   detail.fraction = nonzero;
   detail.whole_digits = static_cast<int>(whole);
   detail.scale = static_cast<int>(after);
   return K::DECIMAL;
+}
+
+// 1: a number written with a decimal comma ("-2,5", "1.234,5"); 2: a whole number with dots between thousands
+// ("1.234"), 3: with two dots or more ("1.234.567"); 0: neither.
+inline int mark_form(const char* p, qsizetype n) {
+  qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
+  const qsizetype begin = i;
+  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  const qsizetype lead = i - begin;
+  if (lead == 0) return 0;
+  int groups = 0;
+  while (lead <= 3 && i + 4 <= n && p[i] == '.') {
+    bool three = true;
+    for (qsizetype k = 1; k <= 3; ++k) three = three && p[i + k] >= '0' && p[i + k] <= '9';
+    if (!three || (i + 4 < n && p[i + 4] >= '0' && p[i + 4] <= '9')) break;
+    i += 4;
+    ++groups;
+  }
+  if (i == n) return groups == 0 ? 0 : groups == 1 ? 2 : 3;
+  if (p[i] != ',' || i + 1 == n) return 0;
+  for (++i; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return 0;
+  return 1;
 }
 
 // The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
@@ -332,10 +365,16 @@ class QuoteRule {
     qsizetype size = 0;
     if (quoted_field_) {
       kind = ColumnValues::OTHER;
+      // The value between its quotes, where its opening quote is in this chunk and its closing one ends at `i`: of
+      // the kind its text is, as an unquoted one (a doubled quote inside is other text).
+      const qint64 n = i - field_begin_ - 2;
+      const bool known = quoted_in_chunk_ && n >= 0 && n <= ColumnValues::KEPT_TEXT && chunk_[i - 1] == quote_;
+      if (known && n > 0) {
+        value = chunk_ + field_begin_ + 1;
+        size = n;
+        kind = value_kind(value, size, detail);
+      }
       if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
-        // The value between its quotes, where its opening quote is in this chunk and its closing one ends at `i`.
-        const qint64 n = i - field_begin_ - 2;
-        const bool known = quoted_in_chunk_ && n >= 0 && n <= ColumnValues::KEPT_TEXT && chunk_[i - 1] == quote_;
         column.quoted_texts << (known ? QByteArray(chunk_ + field_begin_ + 1, n) : QByteArray());
         column.quoted_lines << record_line_;
       }
@@ -355,6 +394,13 @@ class QuoteRule {
     }
     column.add(kind, record_line_);
     if (detail.fraction) ++column.fractions;
+    if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+    if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
+      const int form = mark_form(value, size);
+      if (form == 1) ++column.comma_decimals;
+      if (form >= 2) ++column.dotted_wholes;
+      if (form == 3) ++column.multi_dotted;
+    }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
@@ -576,6 +622,11 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         const ColumnValues& from = part.scan.columns[c];
         ColumnValues& to = total.columns[c];
         to.fractions += from.fractions;
+        if (to.leading_zeros == 0) to.first_leading_zero = from.first_leading_zero;
+        to.leading_zeros += from.leading_zeros;
+        to.comma_decimals += from.comma_decimals;
+        to.dotted_wholes += from.dotted_wholes;
+        to.multi_dotted += from.multi_dotted;
         to.forms |= from.forms;
         to.whole_digits = std::max(to.whole_digits, from.whole_digits);
         to.scale = std::max(to.scale, from.scale);

@@ -13,20 +13,21 @@ namespace tavrixcore::engine {
 // What one pass over every byte of a delimited file finds under one separator (one byte) and one quote mark, read
 // as the engine reads it: a quote at a field's start opens a quoted field, a doubled quote inside it is one quote,
 // and a quote followed by a separator or a line end closes it. A line end inside a quoted field belongs to it.
-// The kinds of the values of one column, over every record of the file. Only an unquoted field's own bytes are
-// read (no blanks around): a quoted value, or one of another form, is OTHER.
+// The kinds of the values of one column, over every record of the file. A field's own bytes are read (no blanks
+// around), inside its quotes as outside; a quoted value the scan does not hold whole (one a chunk cuts, a long one,
+// an empty one), or one of another form, is OTHER.
 struct ColumnValues {
   enum Kind : unsigned char {
     EMPTY,         // no byte
-    INTEGER,       // -?[0-9]+ of at most 15 significant digits (a float holds it as written)
-    LONG_INTEGER,  // -?[0-9]+ of 16 to 18 digits (a 64-bit integer holds it)
-    DECIMAL,       // -?[0-9]+.[0-9]+ of at most 15 significant digits, no exponent
+    INTEGER,       // [+-]?[0-9]+ of at most 15 significant digits (a float holds it as written)
+    LONG_INTEGER,  // [+-]?[0-9]+ of 16 to 18 digits (a 64-bit integer holds it)
+    DECIMAL,       // [+-]?[0-9]+.[0-9]+ of at most 15 significant digits, no exponent
     TRUE_FALSE,    // true, True, TRUE, false, False, FALSE
     DUMP_NULL,     // \N, a database dump's missing value
     DATE,          // a day of the calendar: 2024-01-31, 31/01/2024, 01.31.2024 (see Form)
     TIMESTAMP,     // a date, 'T' or a blank, and a time
     TIME,          // 9:05:00, 23:59:59.125
-    MISSING_WORD,  // a word files write for a missing value: na, n/a, nan, null, none, -, ?, . (any case)
+    MISSING_WORD,  // a word files write for a missing value: na, n/a, #n/a, nan, null, none, -, ?, . (any case)
     OTHER,
     KINDS
   };
@@ -42,6 +43,7 @@ struct ColumnValues {
     T_BETWEEN = 1U << 7,        // a timestamp's date and time apart by 'T'
     BLANK_BETWEEN = 1U << 8,    // by a blank
     SECOND_FRACTION = 1U << 9,  // a time with a fraction of a second
+    NO_SECONDS = 1U << 10,      // a time of hours and minutes alone
   };
   // The lines (and texts) kept of each kind: as many as a note names.
   static constexpr int FIRST_LINES = 10;
@@ -52,6 +54,12 @@ struct ColumnValues {
   // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
   // after it.
   int whole_digits = 0, scale = 0;
+  // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
+  qint64 leading_zeros = 0;
+  QByteArray first_leading_zero;
+  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5"), and whole numbers with dots
+  // between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two dots or more apart.
+  qint64 comma_decimals = 0, dotted_wholes = 0, multi_dotted = 0;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
   // The texts of those values of the kinds OTHER and MISSING_WORD (a quoted value's, or a long one's, empty).
@@ -70,8 +78,9 @@ struct ColumnValues {
   }
   // What the kind of a value tells of it besides the kind.
   struct Detail {
-    bool fraction = false;  // a DECIMAL's digit other than 0 after the point
-    unsigned form = 0;      // a DATE's, TIMESTAMP's or TIME's Form bits
+    bool fraction = false;      // a DECIMAL's digit other than 0 after the point
+    bool leading_zero = false;  // a whole number's leading zero
+    unsigned form = 0;          // a DATE's, TIMESTAMP's or TIME's Form bits
     int whole_digits = 0, scale = 0;
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);

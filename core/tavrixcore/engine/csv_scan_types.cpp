@@ -61,7 +61,7 @@ void add_value(QStringList& values, const QByteArray& text) {
 
 // The Form bits of the values a read of `type` with `format` takes as they are; none for a format not known here.
 std::optional<unsigned> forms_read(const QString& type, const QString& format) {
-  if (type == QLatin1String("TIME")) return K::SECOND_FRACTION;
+  if (type == QLatin1String("TIME")) return K::SECOND_FRACTION | K::NO_SECONDS;
   struct DateForm {
     const char* format;
     unsigned forms;
@@ -82,7 +82,7 @@ std::optional<unsigned> forms_read(const QString& type, const QString& format) {
   // The engine's own form: ISO dates, and times after 'T' or a blank.
   if (format.isEmpty())
     return date ? K::DASH | K::YEAR_FIRST
-                : K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+                : K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
   for (const DateForm& f : dates) {
     const QString day = QLatin1String(f.format);
     if (date && format == day) return f.forms;
@@ -92,33 +92,40 @@ std::optional<unsigned> forms_read(const QString& type, const QString& format) {
   return std::nullopt;
 }
 
-// The texts of `texts` the engine reads as `type` with `format`, asked of the engine itself (no file is read).
-bool engine_reads_any(DbConnection& con, const QList<QByteArray>& texts, const QString& type, const QString& format) {
-  if (texts.isEmpty()) return false;
-  QStringList checks;
-  for (const QByteArray& t : texts) {
-    const QString v = quote_literal(QString::fromUtf8(t));
-    checks << (format.isEmpty() || type == QLatin1String("TIME")
-                   ? QStringLiteral("TRY_CAST(%1 AS %2) IS NOT NULL").arg(v, type)
-                   : QStringLiteral("try_strptime(%1, %2) IS NOT NULL").arg(v, quote_literal(format)));
-  }
-  return con.query_value(QStringLiteral("SELECT %1").arg(checks.join(QStringLiteral(" OR ")))).toBool();
-}
-
 }  // namespace
 
-std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
+std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d, int c, const QString& type,
                                              const QString& format) {
   const ColumnValues* v = d.scanned_values(c);
   const QString base = type.startsWith(QLatin1String("TIMESTAMP")) ? QStringLiteral("TIMESTAMP") : type;
-  if (!v || v->counted_out() || type == QLatin1String("TIMESTAMP WITH TIME ZONE")) return std::nullopt;
+  if (!v || type == QLatin1String("TIMESTAMP WITH TIME ZONE")) return std::nullopt;
   const int own = base == QLatin1String("DATE") ? K::DATE : base == QLatin1String("TIME") ? K::TIME : K::TIMESTAMP;
   const std::optional<unsigned> forms = forms_read(base, format);
-  if (!forms || (v->forms & ~*forms)) return std::nullopt;
+  if (!forms) return std::nullopt;
+  // ISO dates beside ISO dates with a time of day: a column of dates and times.
+  const bool iso = base == QLatin1String("DATE") && (*forms & (K::DASH | K::YEAR_FIRST)) == (K::DASH | K::YEAR_FIRST) &&
+                   !(v->forms & (K::SLASH | K::DOT | K::YEAR_LAST));
+  const unsigned time_forms = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
+  if (v->forms & ~(*forms | (iso ? time_forms : 0U))) return std::nullopt;
+  const std::optional<OnRows> own_values = on_rows(d, *v, own);
+  if (!own_values) return std::nullopt;
+  if (v->counted_out()) {
+    // More other values than the scan keeps: the column is its text, the first of them named.
+    const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+    if (!other) return std::nullopt;
+    OddValues out;
+    out.own_kind = own_values->count;
+    out.others = other->count;
+    out.other_lines = other->lines;
+    for (const QByteArray& t : other->texts)
+      if (!t.isEmpty()) add_value(out.other_values, t);
+    return out;
+  }
   // Values of kinds whose texts the scan does not keep: it cannot tell what they are.
   for (const int k :
        {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
-    if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N"))) continue;
+    if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) || (iso && k == K::TIMESTAMP))
+      continue;
     const std::optional<bool> any = any_on_rows(d, *v, k);
     if (!any || *any) return std::nullopt;
   }
@@ -126,6 +133,13 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
   const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
   if (!missing || !other) return std::nullopt;
   OddValues out;
+  out.own_kind = own_values->count;
+  if (iso) {
+    const std::optional<OnRows> stamps = on_rows(d, *v, K::TIMESTAMP);
+    if (!stamps) return std::nullopt;
+    out.stamps = stamps->count;
+    out.stamp_lines = stamps->lines;
+  }
   out.missing = missing->count;
   out.missing_lines = missing->lines;
   if (out.missing > 0)
@@ -134,9 +148,10 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
   QList<qint64> blank_missing;
   for (qsizetype j = 0; j < other->texts.size(); ++j) {
     const QByteArray& t = other->texts[j];
-    // A quoted or long value, or blanks alone: the engine may read it as it may not.
-    if (t.trimmed().isEmpty()) return std::nullopt;
-    if (missing_marker(t)) {
+    // A value the scan does not hold whole: it cannot tell what it is.
+    if (t.isEmpty()) return std::nullopt;
+    // Blanks alone are missing, as an empty field.
+    if (t.trimmed().isEmpty() || missing_marker(t)) {
       ++out.missing;
       blank_missing << other->lines[j];
       if (!out.missing_words.contains(QString::fromUtf8(t))) out.missing_words << QString::fromUtf8(t);
@@ -148,7 +163,6 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
   }
   out.others = others.size();
   out.missing_lines = merged(out.missing_lines, blank_missing);
-  if (engine_reads_any(con, others, base, format)) return std::nullopt;
   return out;
 }
 
@@ -265,7 +279,9 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
   NumberTally t;
   odds = {};
-  qint64 codes = 0;
+  qint64 codes = 0, long_integers = 0;
+  // Words for a missing value, as a date column reads them; "nan" decided once the fractions are known.
+  QList<std::pair<qint64, QByteArray>> missing, nans;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
     if (k == K::DUMP_NULL && dump_nulls) continue;
     const std::optional<OnRows> r = on_rows(d, *v, k);
@@ -279,33 +295,42 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
         t.add(N::FLOAT, v->whole_digits, v->scale, r->count);
         break;
       case K::LONG_INTEGER:
-        // A double may hold it or not.
-        return std::nullopt;
+        // Within 64 bits; a double may hold it or not, which matters only beside fractions.
+        long_integers += r->count;
+        break;
       case K::MISSING_WORD:
-        odds.texts = true;
-        for (const QByteArray& w : v->missing_words) {
-          t.add(NumberText::of(std::string_view(w)));
-          // "nan" is a float: the words that are no number cannot be told apart by their count.
-          if (NumberText::of(std::string_view(w)).is_number()) odds.texts_counted = false;
+        if (r->count > r->texts.size()) {
+          // More than the lines kept: counted by their spellings.
+          for (const QByteArray& w : v->missing_words)
+            if (NumberText::of(std::string_view(w)).is_number()) return std::nullopt;
+          odds.missing_count += r->count;
+          for (const QByteArray& w : v->missing_words) odds.missing_words << QString::fromUtf8(w);
+          odds.missing_lines += r->lines;
+          break;
         }
-        odds.text_count += r->count;
-        add_texts(odds, r->lines, r->texts);
+        for (qsizetype j = 0; j < r->texts.size(); ++j)
+          (NumberText::of(std::string_view(r->texts[j])).is_number() ? nans : missing)
+              << std::pair{r->lines[j], r->texts[j]};
         break;
       case K::OTHER:
-        odds.texts = true;
-        for (const QByteArray& text : r->texts) {
+        for (qsizetype j = 0; j < r->texts.size(); ++j) {
+          const QByteArray& text = r->texts[j];
+          // A value the scan does not hold whole: it cannot tell what it is.
+          if (text.isEmpty()) return std::nullopt;
+          if (text.trimmed().isEmpty() || missing_marker(text)) {
+            missing << std::pair{r->lines[j], text};
+            continue;
+          }
           const NumberText n = NumberText::of(std::string_view(text));
-          // A quoted or long value, or a number with blanks around, which the engine's typed read may refuse.
-          if (text.isEmpty() || (n.is_number() && text.trimmed() != text)) return std::nullopt;
+          odds.texts = true;
           if (n.kind == N::BEYOND && odds.first_beyond.isEmpty()) odds.first_beyond = QString::fromUtf8(text.left(40));
           if (!n.is_number() && code.match(QString::fromUtf8(text)).hasMatch()) ++codes;
           t.add(n);
-        }
-        for (qsizetype j = 0; j < r->texts.size(); ++j)
-          if (!NumberText::of(std::string_view(r->texts[j])).is_number()) {
+          if (!n.is_number()) {
             ++odds.text_count;
             add_texts(odds, {r->lines[j]}, {r->texts[j]});
           }
+        }
         break;
       default:  // true or false, a dump's \N, dates and times: no number
         odds.texts = true;
@@ -314,10 +339,42 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
         odds.texts_counted = false;
     }
   }
+  if (long_integers > 0) {
+    if (t.count(N::FLOAT) + t.count(N::DECIMAL) + t.count(N::SPECIAL) > 0) return std::nullopt;
+    t.add(N::WHOLE, v->whole_digits, 0, long_integers);
+  }
+  // NaN is a float's value beside fractions, else a word for a missing value.
+  const bool fractions = t.count(N::FLOAT) + t.count(N::DECIMAL) + t.count(N::SPECIAL) > 0;
+  for (const auto& [line, w] : nans) {
+    if (fractions) {
+      odds.texts = true;
+      t.add(NumberText::of(std::string_view(w)));
+    } else {
+      missing << std::pair{line, w};
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  for (const auto& [line, w] : missing) {
+    ++odds.missing_count;
+    odds.missing_lines << line;
+    const QString word = w.trimmed().isEmpty() ? QStringLiteral(" ") : QString::fromUtf8(w);
+    if (!odds.missing_words.contains(word)) odds.missing_words << word;
+  }
+  std::sort(odds.missing_lines.begin(), odds.missing_lines.end());
+  if (odds.missing_lines.size() > K::FIRST_LINES) odds.missing_lines.resize(K::FIRST_LINES);
   std::sort(odds.text_lines.begin(), odds.text_lines.end());
   if (odds.text_lines.size() > K::FIRST_LINES) odds.text_lines.resize(K::FIRST_LINES);
   odds.codes_only = codes > 0 && codes == t.count(N::TEXT);
+  if (v->leading_zeros > 0) odds.leading_zero = QString::fromUtf8(v->first_leading_zero);
   return t;
+}
+
+std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return std::nullopt;
+  const std::optional<OnRows> r = on_rows(d, *v, kind);
+  if (!r) return std::nullopt;
+  return r->count;
 }
 
 bool fault_of_the_reader(const QString& m) {

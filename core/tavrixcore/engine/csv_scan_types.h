@@ -21,11 +21,16 @@ struct OddValues {
   QStringList missing_words;                 // as written, in the order met
   QStringList other_values;                  // the first three other texts, as written
   qint64 own_kind = 0;                       // the values of the column's own kind
+  // A date column's dates with a time of day (ISO dates only), and the first of their lines.
+  qint64 stamps = 0;
+  QList<qint64> stamp_lines;
 };
 
 // The odd values of a date, time or timestamp column read as `type` ("DATE", "TIME", "TIMESTAMP...") with the
-// engine's `format` (empty: the engine's own form): words for a missing value and other text. None where the scan
-// cannot tell: a value of a form the format may read or not, a quoted value, more other values than it keeps.
+// engine's `format` (empty: the engine's own form): words for a missing value, dates with a time of day in a column
+// of ISO dates, and other text (any value the scan does not count as the column's kind, whatever a lenient cast
+// makes of it). None where the scan cannot tell: a value of a form the format may read or not, a value it does not
+// hold whole.
 std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
                                              const QString& format);
 
@@ -55,11 +60,21 @@ struct NumberOdds {
   QList<qint64> text_lines;
   QStringList text_values;
   bool texts_counted = true;
+  // Words for a missing value (blanks alone among them, as " "), as written in the order met: read as missing, as in
+  // a date column ("nan" is a float's NaN in a column of fractions).
+  QStringList missing_words;
+  qint64 missing_count = 0;
+  QList<qint64> missing_lines;
+  QString leading_zero;  // the first whole number written with a leading zero ("007")
 };
-// The number rule over every value of column `c` by the scan's counts and the texts of its odd values; none where
-// the scan cannot tell (a quoted value, a 16- to 18-digit integer, a number with blanks around, more other values
-// than it keeps). `dump_nulls`: "\N" is missing.
+// The number rule over every value of column `c` by the scan's counts and the texts of its odd values, words for a
+// missing value left out; none where the scan cannot tell (a value it does not hold whole, a 16- to 18-digit integer
+// beside fractions, more other values than it keeps). `dump_nulls`: "\N" is missing.
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
+
+// How many values of `kind` (a ColumnValues::Kind) column `c` holds on the lines the read keeps as rows; none where the
+// scan cannot tell.
+std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind);
 
 // Whether an engine error is about the values or the records of the file (not its encoding, a line's length, or the
 // engine's resources).

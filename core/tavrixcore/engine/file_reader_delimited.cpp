@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_column_kinds.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
 #include "tavrixcore/engine/csv_scan_types.h"
@@ -131,6 +132,9 @@ class DelimitedRead {
            dialect_->column_only(c, kinds);
   }
   void settle_by_scan();
+  // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
+  // those counts; false where they do not settle it.
+  bool settle_number_column(int c);
   // Whether the whole file's scan settled how every column is read, so that the engine meets no value of another
   // kind.
   bool read_settled() const;
@@ -164,9 +168,13 @@ class DelimitedRead {
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
   bool decimal_comma_file_ = false;
-  const bool far_exponent_;            // a text below a float's range ("1e-400") may stand in the file
-  QList<int> scan_typed_;              // columns whose type the whole file's scan decided
-  QHash<int, QString> missing_times_;  // date or time columns read as text, their missing-value words as missing
+  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
+  QList<int> scan_typed_;    // columns whose type the whole file's scan decided
+  // Columns read as text and converted by their expression: dates, times and numbers beside words for a missing
+  // value, dates beside dates and times, numbers of forms a typed read does not take.
+  QHash<int, QString> missing_times_;
+  QHash<int, QStringList> missing_words_;  // the words each column reads as missing, as written
+  QList<int> stamps_beside_dates_;         // date columns read as dates and times in the engine's own form
   QStringList time_notes_;
 };
 
@@ -211,8 +219,10 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
+  // Columns the whole file's scan counted are typed by its counts.
   check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"), [&](int c) {
-    return dialect_->first_lines_hold_no_number(c) || text_in_first_rows(*dialect_, c, SNIFF_ROWS);
+    return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
+           text_in_first_rows(*dialect_, c, SNIFF_ROWS);
   });
   if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
   bool doubles_checked = false, floats_checked = false;
@@ -250,7 +260,8 @@ ReadOutcome DelimitedRead::run() {
         bool reread_floats = false;
         QList<int> short_floats;
         for (int c = 0; c < plan_.types.size(); ++c)
-          if (plan_.types[c] == QLatin1String("DOUBLE") && settled(c, SHORT_NUMBERS)) short_floats << c;
+          if (plan_.types[c] == QLatin1String("DOUBLE") && (settled(c, SHORT_NUMBERS) || scan_typed_.contains(c)))
+            short_floats << c;
         for (const int c :
              floats_to_check(con_, *out.table, plan_, names_, far_exponent_ ? text_query() : QString(), short_floats)) {
           plan_.float_text[c] = true;
@@ -262,8 +273,8 @@ ReadOutcome DelimitedRead::run() {
         doubles_checked = true;
         QList<int> fractions;
         for (int c = 0; c < plan_.types.size(); ++c)
-          if (plan_.types[c] == QLatin1String("DOUBLE") && settled(c, SHORT_NUMBERS) &&
-              dialect_->column_has_fraction(c))
+          if (plan_.types[c] == QLatin1String("DOUBLE") &&
+              ((settled(c, SHORT_NUMBERS) && dialect_->column_has_fraction(c)) || scan_typed_.contains(c)))
             fractions << c;
         const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_, fractions);
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
@@ -272,6 +283,7 @@ ReadOutcome DelimitedRead::run() {
       LoadRecord record = delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path());
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());
+      record.columns = column_records(s, plan_, names_, missing_words_, stamps_beside_dates_);
       out.table->set_load_record(std::move(record));
       return out;
     } catch (const Error& e) {
@@ -305,11 +317,29 @@ void DelimitedRead::settle_by_scan() {
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
     if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;
-    if (time_type(type)) {
-      const auto odd = time_values_by_scan(con_, *dialect_, c, type,
-                                           type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
-      if (!odd) continue;
-      settle_time_column(c, *odd, true);
+    // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
+    // beside dates and times, wherever the first stands.
+    const ColumnValues* v = dialect_->scanned_values(c);
+    const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
+                              v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&
+                              (s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d"));
+    if (time_type(type) || beside_dates) {
+      if (beside_dates) plan_.types[c] = QStringLiteral("DATE");
+      const auto odd = beside_dates
+                           ? time_values_by_scan(con_, *dialect_, c, plan_.types[c], QString())
+                           : time_values_by_scan(con_, *dialect_, c, type,
+                                                 type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
+      if (!odd || (beside_dates && (odd->stamps == 0 || (type == QLatin1String("VARCHAR") && odd->others > 0)))) {
+        plan_.types[c] = type;
+        continue;
+      }
+      if (odd->own_kind == 0 && odd->stamps == 0) {
+        // No date or time at all ("Infinity", "-Infinity"): the number rule, else the text as written.
+        plan_.types[c] = QStringLiteral("VARCHAR");
+        settle_number_column(c);
+      } else {
+        settle_time_column(c, *odd, true);
+      }
     } else if (type == QLatin1String("BOOLEAN")) {
       const auto odd = true_false_values_by_scan(*dialect_, c);
       if (!odd) continue;
@@ -318,39 +348,25 @@ void DelimitedRead::settle_by_scan() {
       if (odd->others > 0 && odd->own_kind > 0)
         time_notes_ << kept_as_text_note(names_[c], QStringLiteral("true/false"), odd->other_values,
                                          lines_text(odd->other_lines, odd->others));
-    } else if (!decimal_comma_file_ &&
-               ((type == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS)) ||
-                (type == QLatin1String("DOUBLE") && !plan_.float_text[c] && !settled(c, SHORT_NUMBERS)))) {
-      NumberOdds odds;
-      const auto t = number_tally_by_scan(*dialect_, c, s.null_word == QLatin1String("\\N"), odds);
-      if (!t) continue;
-      using Column = NumberTally::Column;
-      const Column column = t->column();
-      if (column == Column::EMPTY || column == Column::INTEGER) {
-        // Whole numbers of other forms ("+7") than the scan's: the read checks them as it would.
-        if (type != QLatin1String("BIGINT")) continue;
-      } else if (column == Column::FLOAT) {
-        plan_.types[c] = QStringLiteral("DOUBLE");
-        // Floats of other forms than the scan's ("1e5", "nan"): read as text, so that none is altered.
-        if (odds.texts) plan_.float_text[c] = true;
-      } else if (column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty()) {
-        // Text among numbers: the column is its text, with the values and lines that made it so.
-        QStringList unnamed;
-        plan_.to_text(c, names_[c], unnamed);
-        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("number"), odds.text_values,
-                                         lines_text(odds.text_lines, odds.text_count));
-      } else if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
-        // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
-        QStringList unnamed;
-        plan_.to_text(c, names_[c], unnamed);
-      } else {
-        type_by_tally(plan_, c, names_[c], *t, [&] { return odds.first_beyond; });
-      }
+    } else if (type == QLatin1String("BIGINT") || type == QLatin1String("DOUBLE") || type == QLatin1String("VARCHAR")) {
+      if (!settle_number_column(c)) continue;
     } else {
       continue;
     }
     scan_typed_ << c;
   }
+}
+
+bool DelimitedRead::settle_number_column(int c) {
+  const QString& type = plan_.types[c];
+  const bool kept = (type == QLatin1String("BIGINT") && settled(c, WHOLE_NUMBERS)) ||
+                    (type == QLatin1String("DOUBLE") && !plan_.float_text[c] && settled(c, SHORT_NUMBERS));
+  const NumberSettling n = settle_number_by_scan(*dialect_, c, names_[c], kept, decimal_comma_file_, plan_);
+  if (!n.settled) return false;
+  if (!n.expr.isEmpty()) missing_times_[c] = n.expr;
+  if (!n.missing.isEmpty()) missing_words_[c] = n.missing;
+  if (!n.note.isEmpty()) time_notes_ << n.note;
+  return true;
 }
 
 bool DelimitedRead::read_settled() const {
@@ -441,12 +457,17 @@ QString DelimitedRead::query() const {
   // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
   QList<int> integers;
   for (int c = 0; c < names_.size(); ++c)
-    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS))
+    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT") && !settled(c, WHOLE_NUMBERS) &&
+        !missing_times_.contains(c))
       integers << c;
   const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
-    if (plan_.decimal_comma[c]) {
+    if (missing_times_.contains(c)) {
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << QStringLiteral("%1 AS %2").arg(missing_times_[c], q);
+      converted = true;
+    } else if (plan_.decimal_comma[c]) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2")
                    .arg(plan_.types[c].startsWith(QLatin1String("DECIMAL")) ? exact_decimal_expr(q, plan_.types[c], ',')
@@ -469,10 +490,6 @@ QString DelimitedRead::query() const {
       // Read as text, so that digits a float would lose, or a number beyond its range, stop the read.
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(float_expr(q, c), q);
-      converted = true;
-    } else if (missing_times_.contains(c)) {
-      read_types[c] = QStringLiteral("VARCHAR");
-      items << QStringLiteral("%1 AS %2").arg(missing_times_[c], q);
       converted = true;
     } else if (plan_.types[c].startsWith(QLatin1String("DECIMAL"))) {
       read_types[c] = QStringLiteral("VARCHAR");
@@ -651,6 +668,17 @@ void DelimitedRead::read_time_column(int c) {
 // its type with those cells missing, else it is kept as text; either way the note names the values and their lines.
 void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned) {
   const CsvSniff& s = dialect_->sniff;
+  if (odd.missing == 0 && odd.others == 0 && odd.stamps == 0) return;
+  // Dates beside dates with a time of day: dates and times, each as written (a date at midnight).
+  if (odd.others == 0 && odd.stamps > 0) {
+    plan_.types[c] = QStringLiteral("TIMESTAMP");
+    stamps_beside_dates_ << c;
+    time_notes_ << QStringLiteral(
+                       "the date column \"%1\" holds dates with a time of day too and was read as dates and "
+                       "times: %2")
+                       .arg(names_[c], lines_text(odd.stamp_lines, odd.stamps));
+    if (odd.missing == 0) missing_times_[c] = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(quote_identifier(names_[c]));
+  }
   const QString type = plan_.types[c];
   if (odd.missing == 0 && odd.others == 0) return;
   // The engine counts a record's lines from its first; a value's own line is that line only where no record spans
@@ -667,11 +695,12 @@ void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned
       quoted << QStringLiteral("\"%1\"").arg(w.left(40));
     }
     const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
-    const QString value = format.isEmpty() || type == QLatin1String("TIME")
+    const QString value = format.isEmpty() || type == QLatin1String("TIME") || odd.stamps > 0
                               ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
                               : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);
     missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
                             .arg(q, markers.join(QStringLiteral(", ")), value);
+    missing_words_[c] = odd.missing_words;
     time_notes_ << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4%5")
                        .arg(kind, names_[c], quoted.join(QStringLiteral(", ")), where,
                             lines_text(odd.missing_lines, odd.missing));

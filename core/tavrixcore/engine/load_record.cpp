@@ -81,6 +81,34 @@ QStringList texts_from(const QJsonValue& v) {
   return out;
 }
 
+QJsonArray columns_json(const QList<LoadRecord::Column>& columns) {
+  QJsonArray out;
+  for (const LoadRecord::Column& c : columns)
+    out << QJsonObject{{"name", c.name},           {"kind", c.kind},
+                       {"format", c.format},       {"decimal_mark", c.decimal_mark},
+                       {"thousands", c.thousands}, {"missing", texts_json(c.missing)}};
+  return out;
+}
+
+QList<LoadRecord::Column> columns_from(const QJsonValue& v) {
+  static const QStringList kinds{"integer", "float", "decimal", "date", "timestamp", "time", "boolean", "text"};
+  QList<LoadRecord::Column> out;
+  for (const QJsonValue& x : v.toArray()) {
+    const QJsonObject o = x.toObject();
+    LoadRecord::Column c;
+    c.name = o.value(QStringLiteral("name")).toString();
+    c.kind = o.value(QStringLiteral("kind")).toString();
+    if (!x.isObject() || !kinds.contains(c.kind))
+      throw InvalidInputError(QStringLiteral("A read record's column \"%1\" has no known kind").arg(c.name));
+    c.format = o.value(QStringLiteral("format")).toString();
+    c.decimal_mark = o.value(QStringLiteral("decimal_mark")).toString(QStringLiteral("."));
+    c.thousands = o.value(QStringLiteral("thousands")).toBool();
+    c.missing = texts_from(o.value(QStringLiteral("missing")));
+    out << c;
+  }
+  return out;
+}
+
 }  // namespace
 
 QJsonObject load_record_to_json(const LoadRecord& r) {
@@ -106,7 +134,8 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"header_line", r.header_line},
                      {"title_comments", r.title_comments},
                      {"comment_lines", r.comment_lines},
-                     {"repeated_header", r.repeated_header}};
+                     {"repeated_header", r.repeated_header},
+                     {"columns", columns_json(r.columns)}};
 }
 
 LoadRecord load_record_from_json(const QJsonObject& o) {
@@ -136,6 +165,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.title_comments = o.value(QStringLiteral("title_comments")).toBool();
   r.comment_lines = o.value(QStringLiteral("comment_lines")).toString();
   r.repeated_header = o.value(QStringLiteral("repeated_header")).toBool();
+  r.columns = columns_from(o.value(QStringLiteral("columns")));
   return r;
 }
 

@@ -46,6 +46,18 @@ struct LoadRecord {
   bool title_comments = false;
   QString comment_lines;
   bool repeated_header = false;
+
+  // Each column as the whole file's counts decided it, in the columns' order.
+  struct Column {
+    QString name;
+    QString kind;    // "integer", "float", "decimal", "date", "timestamp", "time", "boolean" or "text"
+    QString format;  // a date's or timestamp's strptime codes ("" for the engine's own ISO form)
+    QString decimal_mark = QStringLiteral(".");
+    bool thousands = false;  // dots between thousands
+    QStringList missing;     // the words read as missing besides the empty field, as written
+    bool operator==(const Column&) const = default;
+  };
+  QList<Column> columns;
 };
 
 QJsonObject load_record_to_json(const LoadRecord& r);

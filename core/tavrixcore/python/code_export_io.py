@@ -276,6 +276,11 @@ def _nulls(dialect):
     return list(dialect.get("nulls", [""]))
 
 
+def _column_nulls(name, dialect):
+    """The words the worksheet read as missing in column `name` alone, as the field holds them."""
+    return list(dialect.get("column_nulls", {}).get(name, ()))
+
+
 def _time_nulls(name, dialect):
     """The words a date or time column of the worksheet read as missing, in lower case (any case, blanks around)."""
     return {w.lower() for w in dialect.get("time_nulls", {}).get(name, ())}
@@ -306,9 +311,10 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
     for (name, kind), j in zip(columns, range(raw.shape[1])):
         texts = raw.iloc[:, j].tolist()
         words = _time_nulls(name, dialect) if kind in ("datetime", "date", "time") else ()
+        own = set(_column_nulls(name, dialect))
         vals = []
         for i, t in enumerate(texts):
-            if t == "" or t in nulls or (words and t.strip().lower() in words):
+            if t == "" or t in nulls or t in own or (words and t.strip().lower() in words):
                 vals.append(None)
                 continue
             t = _number_text(t, name, dialect)
@@ -474,14 +480,14 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
         raise StepError("%s has %d columns; the worksheet read %d" % (path, head.shape[1], len(columns)))
     dtypes, na = {}, {}
     for name, kind in columns:
-        na[name] = nulls
+        na[name] = nulls + _column_nulls(name, dialect)
         if name in number_texts or kind == "decimal":
             dtypes[name] = "string"
         elif kind in ("int", "uint8"):
             pass  # pandas' own integer parse; see _int_column
         elif kind == "float":
             dtypes[name] = "float64"
-            na[name] = nulls + _NAN_TEXTS
+            na[name] = na[name] + _NAN_TEXTS
         elif kind == "bool":
             dtypes[name] = "category"
         elif kind in ("datetime", "date"):
@@ -515,7 +521,8 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 # The sheet keeps a NaN text apart from an empty field: only the empty ones are missing.
                 texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                     na_filter=False, **opts)[name]
-                missing = ((texts.str.strip() == "") | texts.isin(nulls)).to_numpy(dtype=bool)
+                missing = ((texts.str.strip() == "") | texts.isin(nulls + _column_nulls(name, dialect))).to_numpy(
+                    dtype=bool)
             s = pd.Series(pd.arrays.FloatingArray(v, missing), index=s.index)
         elif kind in ("int", "uint8"):
             s = _int_column(s)
@@ -524,7 +531,8 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                 try:
                     texts = pd.read_csv(_src(source), names=names, usecols=[name], dtype=str, keep_default_na=False,
                                         na_filter=False, **opts)[name]
-                    s = pd.Series(pd.array([None if t.strip() == "" or t in nulls else int(t) for t in texts],
+                    own = nulls + _column_nulls(name, dialect)
+                    s = pd.Series(pd.array([None if t.strip() == "" or t in own else int(t) for t in texts],
                                            dtype="Int64"),
                                   index=raw.index)
                 except (ValueError, OverflowError, TypeError):

@@ -97,7 +97,11 @@ class TestCsvScan : public QObject {
     QTest::newRow("16 digits") << QByteArray("1234567890123456") << int(K::LONG_INTEGER) << false;
     QTest::newRow("18 digits") << QByteArray("-123456789012345678") << int(K::LONG_INTEGER) << false;
     QTest::newRow("19 digits") << QByteArray("1234567890123456789") << int(K::OTHER) << false;
-    QTest::newRow("plus sign") << QByteArray("+7") << int(K::OTHER) << false;
+    QTest::newRow("plus sign") << QByteArray("+7") << int(K::INTEGER) << false;
+    QTest::newRow("plus sign, a decimal") << QByteArray("+7.5") << int(K::DECIMAL) << true;
+    QTest::newRow("plus alone") << QByteArray("+") << int(K::OTHER) << false;
+    QTest::newRow("#N/A") << QByteArray("#N/A") << int(K::MISSING_WORD) << false;
+    QTest::newRow("a hash and a word") << QByteArray("#FF0000") << int(K::OTHER) << false;
     QTest::newRow("blank before") << QByteArray(" 7") << int(K::OTHER) << false;
     QTest::newRow("blank after") << QByteArray("7 ") << int(K::OTHER) << false;
     QTest::newRow("minus alone") << QByteArray("-") << int(K::MISSING_WORD) << false;
@@ -165,7 +169,11 @@ class TestCsvScan : public QObject {
         << QByteArray("2024-01-31T08:05:00.125") << int(K::TIMESTAMP)
         << unsigned(K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::SECOND_FRACTION);
     QTest::newRow("a timestamp with a zone") << QByteArray("2024-01-31T08:05:00Z") << int(K::OTHER) << 0U;
-    QTest::newRow("a timestamp without seconds") << QByteArray("2024-01-31 08:05") << int(K::OTHER) << 0U;
+    QTest::newRow("a timestamp without seconds")
+        << QByteArray("2024-01-31 08:05") << int(K::TIMESTAMP)
+        << unsigned(K::DASH | K::YEAR_FIRST | K::BLANK_BETWEEN | K::NO_SECONDS);
+    QTest::newRow("a time without seconds") << QByteArray("08:05") << int(K::TIME) << unsigned(K::NO_SECONDS);
+    QTest::newRow("a time of hours alone") << QByteArray("08") << int(K::INTEGER) << 0U;
     QTest::newRow("a time") << QByteArray("9:05:00") << int(K::TIME) << 0U;
     QTest::newRow("a time with a fraction")
         << QByteArray("23:59:59.999999") << int(K::TIME) << unsigned(K::SECOND_FRACTION);

@@ -950,7 +950,12 @@ class TestFileReader : public QObject {
         << QStringList{"0.0", "x"} << QStringList{"20.0", "y"} << QString();
     QTest::newRow("signs and leading zeros in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n007,w\n")
-        << QStringList{"int64", "object"} << QStringList{"0", "x"} << QStringList{"7", "w"} << QString();
+        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"007", "w"}
+        << "late.csv: the column \"n\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
+           "as written.";
+    QTest::newRow("signs in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n") << QStringList{"int64", "object"}
+        << QStringList{"0", "x"} << QStringList{"0", "z"} << QString();
     QTest::newRow("text in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
         << QStringList{"0", "x"} << QStringList{"abc", "y"} << named.arg(25002);

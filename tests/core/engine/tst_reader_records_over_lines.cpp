@@ -97,9 +97,15 @@ class TestReaderRecordsOverLines : public QObject {
           << qint64(1);
     }
     QTest::newRow("a word in the integer column at record 25,000")
-        << 30000 << 25000 << 3 << QByteArray("none") << "object"
-        << "none"
-        << "f.csv: the column \"count\" holds number values and other text (\"none\") and was kept as text: line %1."
+        << 30000 << 25000 << 3 << QByteArray("unknown") << "object"
+        << "unknown"
+        << "f.csv: the column \"count\" holds number values and other text (\"unknown\") and was kept as text: line "
+           "%1."
+        << qint64(1);
+    QTest::newRow("a word for a missing value in the integer column at record 25,000")
+        << 30000 << 25000 << 3 << QByteArray("none") << "int64"
+        << ""
+        << "f.csv: the number column \"count\" holds \"none\" for a missing value, read as missing: line %1."
         << qint64(1);
     QTest::newRow("a field more at record 25,000")
         << 30000 << 25000 << 6 << QByteArray("extra") << "object"

@@ -404,13 +404,13 @@ class TestReaderWholeFile : public QObject {
                                                          : QByteArray::number(i * 3);
         if (v.startsWith('n')) lines << i + 1;
         b += QByteArray::number(i) + ',' + v + '\n';
-        rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(v));
+        rows << QStringLiteral("%1|%2").arg(i).arg(v.startsWith('n') ? QString() : QString::fromLatin1(v));
       }
-      QTest::newRow("words in a number column past the first rows")
-          << b << QStringList{"id", "count"} << QStringList{"int64", "object"} << rows
+      QTest::newRow("words for a missing value in a number column past the first rows")
+          << b << QStringList{"id", "count"} << QStringList{"int64", "int64"} << rows
           << QStringLiteral(
-                 "f.csv: the column \"count\" holds number values and other text (\"n/a\", \"none\") and "
-                 "was kept as text: %1.")
+                 "f.csv: the number column \"count\" holds \"n/a\", \"none\" for a missing value, read as "
+                 "missing: %1.")
                  .arg(lines_text(lines, lines.size()))
           << qint64(1);
     }
@@ -561,11 +561,14 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("n,v\n1,2\n2,1e5\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}
         << QStringList{"1|2.0", "2|100000.0", "3|4.0"} << QString() << -1;
     QTest::newRow("+7 among whole numbers")
-        << QByteArray("n,v\n1,2\n2,+7\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
-        << QStringList{"1|2", "2|+7", "3|4"} << QString() << -1;
-    QTest::newRow("a leading zero") << QByteArray("n,v\n1,007\n2,12\n3,4\n") << QStringList{"n", "v"}
-                                    << QStringList{"int64", "object"} << QStringList{"1|007", "2|12", "3|4"}
-                                    << QString() << -1;
+        << QByteArray("n,v\n1,2\n2,+7\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
+        << QStringList{"1|2", "2|7", "3|4"} << QString() << -1;
+    QTest::newRow("a leading zero")
+        << QByteArray("n,v\n1,007\n2,12\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
+        << QStringList{"1|007", "2|12", "3|4"}
+        << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
+           "as written."
+        << -1;
     QTest::newRow("timestamps with a time zone")
         << QByteArray("n,at\n1,2024-01-31 10:00:00+02\n2,2024-02-01 11:00:00+02\n") << QStringList{"n", "at"}
         << QStringList{"int64", "datetime64[ns, UTC]"}
@@ -574,8 +577,9 @@ class TestReaderWholeFile : public QObject {
                                      << QStringList{"int64", "datetime64[ns]"}
                                      << QStringList{"1|2024-01-31", "2|2024-02-01"} << QString() << -1;
     QTest::newRow("a word for a missing value")
-        << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
-        << QStringList{"1|2", "2|NA", "3|4"} << QString() << -1;
+        << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
+        << QStringList{"1|2", "2|", "3|4"}
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << -1;
     {
       const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
         const QByteArray v = i == 25000 ? "1e5" : QByteArray::number(i % 50);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/load_record.h"
+
+// A delimited file's number columns settled by the whole file's counts, and the record of each column's decision.
+namespace tavrixcore::engine::delimited {
+
+// How the counts of a column settle it.
+struct NumberSettling {
+  bool settled = false;  // the counts decided the column (its type is in the plan)
+  QString expr;          // the column read as text and converted by this expression (empty: read as its type)
+  QString note;          // what the reader says of it (empty: nothing)
+  QStringList missing;   // the words read as missing, as written
+};
+
+// Column `c` (named `name`) of a sniffed number or text column by the whole file's counts: whole numbers written with
+// a leading zero are codes (text, said), whole numbers and floats beside words for a missing value are numbers with
+// those cells missing (said), numbers of forms a typed read does not take ("+1", " 3", "inf") are read as text and
+// converted; text among numbers and numbers beyond what a type holds as the number rule says. `typed_read_keeps`:
+// every value is of a form the engine's typed read of the column keeps (nothing to settle but leading zeros);
+// `decimal_comma_file`: only leading zeros are settled here. Updates `plan`.
+NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
+                                     bool decimal_comma_file, NumberPlan& plan);
+
+// Each column's decision for the load record: its kind from the read type, its format, decimal mark, thousands and
+// the words read as missing (`missing`, by column); `own_form`: timestamp columns read in the engine's own form.
+QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& plan, const QStringList& names,
+                                         const QHash<int, QStringList>& missing, const QList<int>& own_form);
+
+}  // namespace tavrixcore::engine::delimited

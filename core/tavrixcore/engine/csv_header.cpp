@@ -367,6 +367,9 @@ void CsvDialect::skip_footer_lines() {
     auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
     // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
     const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
+    // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
+    for (qsizetype i = last - 3; i <= last; ++i)
+      if (q && tail[i].count(q) % 2 == 1) return;
     const QList<QByteArray> total = fields_of(last);
     if (total.size() == width || !holds_letter(total.value(0))) return;
     for (qsizetype i = last - 3; i < last; ++i) {

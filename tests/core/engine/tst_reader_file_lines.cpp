@@ -77,14 +77,14 @@ class TestReaderFileLines : public QObject {
         << QStringList{"1|Ann|", "2|Bob|", "3|Cy|"}
         << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
            "\"\\N\" were read as missing (a database dump's mark for a missing value)."
-        << qint64(2);
+        << qint64(1);
     QTest::newRow("a header-less COPY dump of 3 rows of text")
         << QStringLiteral("f.tsv") << QByteArray("Ann\tRed\t\\N\nBob\tBlue\t\\N\nCy\tGreen\t\\N\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"object", "object", "object"}
         << QStringList{"Ann|Red|", "Bob|Blue|", "Cy|Green|"}
         << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
            "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
-        << qint64(2);
+        << qint64(1);
     QTest::newRow("a MySQL INTO OUTFILE file with an escaped line end")
         << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\tAnn\n2\tplain\tBob\n3\tx\tCy\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
@@ -124,12 +124,10 @@ class TestReaderFileLines : public QObject {
           << csv << "date;rain\n" + rows + "Total;;1234,5\n"
           << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma
           << qint64(2);
-      QStringList tab_cells;
-      for (const QString& c : cells) tab_cells << QString(c).replace(QLatin1Char('.'), QLatin1Char(','));
+      // A decimal comma reads as one in a tab file too.
       QTest::newRow("a comment holding ; above a tab file of two columns")
-          << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns
-          << QStringList{"datetime64[ns]", "object"} << tab_cells
-          << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
+          << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types
+          << cells << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
     }
 
     // A value's line break whose closing quote was lost costs only its own record.

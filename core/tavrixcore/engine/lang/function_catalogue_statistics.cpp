@@ -147,7 +147,9 @@ PyVal dask_cumsum(PyGen& g, const PyArgs& a) {
 
 PyVal dask_pct_change(PyGen& g, const PyArgs& a) {
   const QString w = g.window_input(dask_floats(a[0]) + ".shift(1)");
-  return window_val(QStringLiteral("_tvx_pct_change_with(%1, %2)").arg(a[0].code, w), LangType::Decimal);
+  // Whether the row before held a value, a NaN among them.
+  const QString present = g.window_input(dask_series(a[0], "_tvx_present", "float64") + ".shift(1)");
+  return window_val(QStringLiteral("_tvx_pct_change_with(%1, %2, %3)").arg(a[0].code, w, present), LangType::Decimal);
 }
 
 PyForm dask_shift(bool lag_fn) {

@@ -266,10 +266,10 @@ def _tvx_from_floats(values, index):
     return pd.Series(values, index=index, dtype="float64").astype("Float64")
 
 
-def _tvx_pct_change_of(f, prev, index):
-    """f / prev - 1 as the engine computes it: missing where either is missing or NaN or prev is 0; NaN where the
-    division gives it (inf / inf)."""
-    missing = np.isnan(f) | np.isnan(prev) | (prev == 0)
+def _tvx_pct_change_of(f, prev, missing, index):
+    """f / prev - 1 as the engine computes it: missing where either is missing (`missing`) or prev is 0; NaN where
+    either is NaN or the division gives it (inf / inf), as IEEE arithmetic carries it."""
+    missing = missing | (prev == 0)
     with np.errstate(all="ignore"):
         r = f / np.where(missing, 1.0, prev) - 1
     return _tvx_nan_kept(r, missing, index)
@@ -496,18 +496,22 @@ def _tvx_cumsum(x, kind):
     if kind == "int":
         v = x.astype("Int64").fillna(0).to_numpy(dtype="int64").cumsum()
         return pd.Series(pd.arrays.IntegerArray(v, na.copy()), index=x.index)
-    # As the engine's running sum: a missing cell and a NaN of the column add nothing and stay missing; an
-    # infinity carries on, and inf + -inf is NaN from there.
+    # As the engine's running sum: a missing cell adds nothing and stays missing, a NaN of the column adds nothing
+    # and is NaN on its row; an infinity carries on, and inf + -inf is NaN from there.
     f = _tvx_floats(x)
-    na = na | np.isnan(f)
+    nan = np.isnan(f) & ~na
     with np.errstate(all="ignore"):
-        v = np.where(na, 0.0, f).cumsum()
+        v = np.where(na | nan, 0.0, f).cumsum()
+    v[nan] = np.nan
     return _tvx_nan_kept(v, na, x.index)
 
 
 def _tvx_pct_change(x):
     f = _tvx_floats(x)
-    return _tvx_pct_change_of(f, np.concatenate([[np.nan], f[:-1]]) if len(f) else f, x.index)
+    na = x.isna().to_numpy(dtype=bool)
+    prev = np.concatenate([[np.nan], f[:-1]]) if len(f) else f
+    prev_na = np.concatenate([[True], na[:-1]]) if len(f) else na
+    return _tvx_pct_change_of(f, prev, na | prev_na, x.index)
 
 
 def _tvx_rolling_mean(x, k):
@@ -563,12 +567,15 @@ def _tvx_cumsum_with(x, total, kind):
     na = x.isna().to_numpy()
     if kind == "int":
         return pd.Series(pd.arrays.IntegerArray(total.to_numpy(dtype="int64"), na.copy()), index=x.index)
-    return _tvx_nan_kept(total.to_numpy(dtype="float64"), na | np.isnan(_tvx_floats(x)), x.index)
+    v = total.to_numpy(dtype="float64").copy()
+    v[np.isnan(_tvx_floats(x)) & ~na] = np.nan
+    return _tvx_nan_kept(v, na, x.index)
 
 
-def _tvx_pct_change_with(x, prev):
-    """prev: the previous row's floats."""
-    return _tvx_pct_change_of(_tvx_floats(x), prev.to_numpy(dtype="float64"), x.index)
+def _tvx_pct_change_with(x, prev, prev_present):
+    """prev: the previous row's floats; prev_present: its _tvx_present."""
+    missing = x.isna().to_numpy(dtype=bool) | (prev_present.to_numpy(dtype="float64") != 1.0)
+    return _tvx_pct_change_of(_tvx_floats(x), prev.to_numpy(dtype="float64"), missing, x.index)
 
 
 # section: _tvx_dates

@@ -1,5 +1,6 @@
 #include "tavrixcore/frame/pasted_text.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QRegularExpression>
@@ -68,7 +69,15 @@ std::shared_ptr<const DataFrame> read_pasted_text(const QString& text, QString* 
   auto& con = eng.thread_connection();
   const engine::ReadOutcome out =
       engine::FileReader::read(con, path, eng.new_table_name(QStringLiteral("pasted")), engine::SampleSpec{});
-  if (notes) *notes = out.warning;
+  if (notes) {
+    // The notes speak of the paste, not of the file it went through.
+    *notes = out.warning;
+    const QString own = QFileInfo(path).fileName() + QStringLiteral(": ");
+    if (notes->startsWith(own)) {
+      *notes = notes->mid(own.size());
+      if (!notes->isEmpty()) (*notes)[0] = notes->at(0).toUpper();
+    }
+  }
   // In memory, so that the rows outlive the file they were read from.
   const auto table = DataFrame::from_table(out.table);
   auto frame = table->head(table->row_count());

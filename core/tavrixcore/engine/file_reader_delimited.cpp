@@ -26,9 +26,10 @@ namespace tavrixcore::engine::delimited {
 static_assert(SMALL_BUFFER_BYTES >= ENGINE_LINE_BYTES);
 
 qint64 read_buffer_bytes(qsizetype columns, qint64 file_bytes) {
-  // A file of many parts keeps every core busy with larger ones, each of which costs the engine less work.
-  const qint64 narrow = file_bytes >= LARGE_FILE_BYTES ? 4 * SMALL_BUFFER_BYTES : SMALL_BUFFER_BYTES;
-  const qint64 buffer = narrow * std::max<qint64>(columns, SMALL_BUFFER_COLUMNS) / SMALL_BUFFER_COLUMNS;
+  // The small buffer at every size: a larger one for a large file cost the engine more CPU on short rows (some
+  // 30% on 10M rows of 60 bytes) and more time on quoted ones, and gave no core less to do.
+  Q_UNUSED(file_bytes);
+  const qint64 buffer = SMALL_BUFFER_BYTES * std::max<qint64>(columns, SMALL_BUFFER_COLUMNS) / SMALL_BUFFER_COLUMNS;
   return buffer < ENGINE_BUFFER_BYTES ? buffer : 0;
 }
 

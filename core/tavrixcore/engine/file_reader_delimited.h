@@ -19,9 +19,6 @@ constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limi
 // engine's default: memory and time grow with the columns, with no step at any width.
 constexpr int SMALL_BUFFER_COLUMNS = 64;
 constexpr qint64 ENGINE_BUFFER_BYTES = 16 * ENGINE_LINE_BYTES;  // the engine's default buffer
-// From this size on, narrow files are read through a buffer four times the small one: still more than a hundred
-// parts for the cores.
-constexpr qint64 LARGE_FILE_BYTES = 512LL * 1024 * 1024;
 
 // The read buffer of a file of `columns` columns and `file_bytes` bytes; none (the engine's default) when that
 // is what the width asks for.

@@ -381,6 +381,9 @@ class TestReaderFaults : public QObject {
       }
       QCOMPARE(delimited::read_buffer_bytes(5000, file), qint64(0));
     }
+    // Nor a step by the file's size: a larger buffer costs short rows CPU past some hundred megabytes too.
+    for (const int columns : {1, 6, 64, 200})
+      QCOMPARE(delimited::read_buffer_bytes(columns, qint64(1) << 30), delimited::read_buffer_bytes(columns, 1 << 20));
   }
 
   // Beyond the engine's own buffer its parts lose the records' starts as well: the file is read in one part,

@@ -302,12 +302,17 @@ class QuoteRule {
     chunk_ = p;
     quoted_in_chunk_ = false;
   }
+  // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
-    if (!columns_ || state_ != UNQUOTED || quoted_field_) return;
-    if (carry_.size() + n - field_begin_ > ColumnValues::KEPT_TEXT)
+    if (!columns_) return;
+    const bool quoted =
+        quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED) && (quoted_in_chunk_ || quoted_carry_);
+    if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
+    if (carry_.size() + n - field_begin_ > ColumnValues::KEPT_TEXT + (quoted ? 2 : 0))
       carry_long_ = true;
     else
       carry_.append(chunk_ + field_begin_, n - field_begin_);
+    quoted_carry_ = quoted;
     field_begin_ = 0;
   }
   bool too_wide() const { return too_wide_; }
@@ -356,7 +361,7 @@ class QuoteRule {
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
     if (column.counted_out()) {
       if (!carry_.isEmpty()) carry_.clear();
-      carry_long_ = false;
+      carry_long_ = quoted_carry_ = false;
       return;
     }
     ColumnValues::Kind kind = ColumnValues::OTHER;
@@ -365,17 +370,36 @@ class QuoteRule {
     qsizetype size = 0;
     if (quoted_field_) {
       kind = ColumnValues::OTHER;
-      // The value between its quotes, where its opening quote is in this chunk and its closing one ends at `i`: of
-      // the kind its text is, as an unquoted one (a doubled quote inside is other text).
-      const qint64 n = i - field_begin_ - 2;
-      const bool known = quoted_in_chunk_ && n >= 0 && n <= ColumnValues::KEPT_TEXT && chunk_[i - 1] == quote_;
+      // The field's bytes from its opening quote to `i`, in this chunk or carried from the chunks before; none where
+      // it began before this part.
+      const char* field = nullptr;
+      qint64 length = 0;
+      if (quoted_carry_ && !carry_long_) {
+        carry_.append(chunk_ + field_begin_, i - field_begin_);
+        field = carry_.constData();
+        length = carry_.size();
+      } else if (quoted_in_chunk_) {
+        field = chunk_ + field_begin_;
+        length = i - field_begin_;
+      }
+      // A value cut by the part's start is read by the engine but counted by no kind: its start lies in the part
+      // before, as a line end's does.
+      if (!field && !quoted_carry_ && first_open_ && fields_ == 1) {
+        if (!carry_.isEmpty()) carry_.clear();
+        carry_long_ = false;
+        return;
+      }
+      // The value between its quotes: of the kind its text is, as an unquoted one (a doubled quote inside is other
+      // text).
+      const qint64 n = length - 2;
+      const bool known = field && n >= 0 && n <= ColumnValues::KEPT_TEXT && field[length - 1] == quote_;
       if (known && n > 0) {
-        value = chunk_ + field_begin_ + 1;
+        value = field + 1;
         size = n;
         kind = value_kind(value, size, detail);
       }
       if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
-        column.quoted_texts << (known ? QByteArray(chunk_ + field_begin_ + 1, n) : QByteArray());
+        column.quoted_texts << (known ? QByteArray(field + 1, n) : QByteArray());
         column.quoted_lines << record_line_;
       }
     } else if (state_ == FIELD_START) {
@@ -409,6 +433,7 @@ class QuoteRule {
       carry_.clear();
       carry_long_ = false;
     }
+    quoted_carry_ = false;
   }
 
   // The text of an odd value among the first kept, and a missing value's spelling.
@@ -441,7 +466,8 @@ class QuoteRule {
   qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
   bool quoted_field_ = false;     // the field began with a quote
   bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
-  QByteArray carry_;              // an unquoted field's bytes in the chunks before
+  QByteArray carry_;              // a field's bytes in the chunks before (a quoted one's from its quote)
+  bool quoted_carry_ = false;     // carry_ holds a quoted field's
   bool carry_long_ = false;       // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map

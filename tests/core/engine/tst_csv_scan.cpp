@@ -292,7 +292,7 @@ class TestCsvScan : public QObject {
   }
 
   // A file of several parts scanned side by side, whose chunks end inside fields: every value is counted once by
-  // its kind, the odd values' lines are those of the file wherever they stand, and a quoted value is no number.
+  // its kind, the odd values' lines are those of the file wherever they stand, a quoted value's too.
   void columns_over_parts() {
     constexpr qint64 rows = 1500000;
     const qint64 middle = rows / 2 + 2, last = rows + 1;  // lines of the file, the header being line 1
@@ -318,11 +318,13 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.columns[2].count[ColumnValues::TRUE_FALSE], rows);
     QCOMPARE(scan.columns[3].count[ColumnValues::INTEGER], rows - 3);
     QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER], (QList<qint64>{1, 4, middle, last}));
-    QVERIFY(scan.columns[4].counted_out());  // a quoted value is no number
+    // A quoted value counts by its text, wherever a chunk's end cuts it.
+    QCOMPARE(scan.columns[4].count[ColumnValues::INTEGER], rows);
+    QCOMPARE(scan.columns[4].count[ColumnValues::OTHER], qint64(1));  // the header
     constexpr unsigned numbers = 1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER;
     QCOMPARE(scan.lines_outside(0, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
     QCOMPARE(scan.lines_outside(3, numbers), std::optional<QList<qint64>>(QList<qint64>{1, 4, middle, last}));
-    QCOMPARE(scan.lines_outside(4, numbers), std::nullopt);  // more than the lines kept
+    QCOMPARE(scan.lines_outside(4, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
   }
 
   // A file of parts whose bounds fall inside notes of many lines: the part begun inside a note counts the values of

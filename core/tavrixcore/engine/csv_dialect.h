@@ -181,6 +181,9 @@ class CsvDialect {
   void decide_digits_header(const QList<QByteArray>& lines);
   // A first line that holds a database dump's "\N" is data: no column is named so.
   void decide_dump_header(const QList<QByteArray>& lines);
+  // Line `h` read as data where the file sniffed without a header has as many columns (`at_least`: no fewer), the
+  // note giving `reason`.
+  void first_line_as_data(qint64 h, bool at_least, const QString& reason);
   // Notes the lines skipped above the first line read (said once the header is decided).
   void skipped_note(int skipped);
   void insert_skipped_note(const QList<QByteArray>& lines);

@@ -227,19 +227,23 @@ QByteArray text_shape(const QByteArray& value, bool cased = false) {
 
 }  // namespace
 
+void CsvDialect::first_line_as_data(qint64 h, bool at_least, const QString& reason) {
+  std::optional<CsvSniff> other = resniff(h, false);
+  if (!other || other->names.size() < sniff.names.size() || (!at_least && other->names.size() != sniff.names.size()))
+    return;
+  sniff = std::move(*other);
+  sniff.header = false;
+  header_by_values_ = true;
+  notes_ << QStringLiteral("the first line was read as data, not as column names (%1)").arg(reason);
+}
+
 void CsvDialect::decide_dump_header(const QList<QByteArray>& lines) {
   if (!sniff.header || sniff.delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const int h = static_cast<int>(sniff.skip);
   if (h + 1 >= lines.size() || !split_fields(lines[h], sniff.delim.toUtf8(), q).contains(QByteArrayLiteral("\\N")))
     return;
-  std::optional<CsvSniff> other = resniff(h, false);
-  if (!other || other->names.size() != sniff.names.size()) return;
-  sniff = std::move(*other);
-  sniff.header = false;
-  header_by_values_ = true;
-  notes_ << QStringLiteral(
-      "the first line was read as data, not as column names (it holds \"\\N\", which names no column)");
+  first_line_as_data(h, false, QStringLiteral("it holds \"\\N\", which names no column"));
 }
 
 // A first line the sniffer took for names though none of its values holds a letter (`10;7#2;4`, quoted numbers
@@ -256,14 +260,7 @@ void CsvDialect::decide_digits_header(const QList<QByteArray>& lines) {
         return std::any_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
       }))
     return;
-  std::optional<CsvSniff> other = resniff(h, false);
-  if (!other || other->names.size() < sniff.names.size()) return;
-  sniff = std::move(*other);
-  sniff.header = false;
-  header_by_values_ = true;
-  notes_ << QStringLiteral(
-      "the first line was read as data, not as column names (its values hold digits and no letters, like the rows "
-      "below)");
+  first_line_as_data(h, true, QStringLiteral("its values hold digits and no letters, like the rows below"));
 }
 
 // Where every column is text, nothing tells a header from a data line: a first line each of whose values also
@@ -290,14 +287,7 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
     if (found) ++occurring;
   }
   if (occurring == first.size()) {
-    std::optional<CsvSniff> other = resniff(h, false);
-    if (!other || other->names.size() != sniff.names.size()) return;
-    sniff = std::move(*other);
-    sniff.header = false;
-    header_by_values_ = true;
-    notes_ << QStringLiteral(
-        "the first line was read as data, not as column names (each of its values also occurs in its column "
-        "below)");
+    first_line_as_data(h, false, QStringLiteral("each of its values also occurs in its column below"));
     return;
   }
   // The choice is a guess where some of the names also occur below and each has the shape of most values below

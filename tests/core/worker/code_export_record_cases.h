@@ -149,4 +149,30 @@ inline void check_read_by_the_record(const QByteArray& bytes, const QString& fil
   QVERIFY2(got == want, qPrintable(first_difference(got, want) + '\n' + record));
 }
 
+// The rows of a table of every case, with no step and with a sort, through `engine` ("PANDAS", "DASK"); `what`
+// begins each row's name.
+inline void record_rows(const char* what, const char* engine) {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("file_name");
+  QTest::addColumn<QByteArray>("right");
+  QTest::addColumn<QString>("engine");
+  QTest::addColumn<bool>("sorted");
+  for (const RecordCase& c : record_cases())
+    for (const bool sorted : {false, true})
+      QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
+                                   .arg(QLatin1String(what), QLatin1String(engine), QLatin1String(c.tag),
+                                        sorted ? QStringLiteral(", sorted") : QString())))
+          << c.bytes << c.file_name << c.right << QString::fromLatin1(engine) << sorted;
+}
+
+// The current row of a record_rows table, exported in `form`.
+inline void check_record_row(const QString& form) {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, file_name);
+  QFETCH(QByteArray, right);
+  QFETCH(QString, engine);
+  QFETCH(bool, sorted);
+  check_read_by_the_record(bytes, file_name, right, form, engine, sorted);
+}
+
 }  // namespace tavrix_test

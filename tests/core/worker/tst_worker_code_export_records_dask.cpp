@@ -11,28 +11,8 @@ class TestWorkerCodeExportRecordsDask : public QObject {
   Q_OBJECT
 
  private slots:
-  void files_read_by_the_record_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("file_name");
-    QTest::addColumn<QByteArray>("right");
-    QTest::addColumn<QString>("engine");
-    QTest::addColumn<bool>("sorted");
-    for (const char* engine : {"DASK"})
-      for (const RecordCase& c : record_cases())
-        for (const bool sorted : {false, true})
-          QTest::newRow(qPrintable(
-              QStringLiteral("library %1 %2%3")
-                  .arg(QLatin1String(engine), QLatin1String(c.tag), sorted ? QStringLiteral(", sorted") : QString())))
-              << c.bytes << c.file_name << c.right << QString::fromLatin1(engine) << sorted;
-  }
-  void files_read_by_the_record() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, file_name);
-    QFETCH(QByteArray, right);
-    QFETCH(QString, engine);
-    QFETCH(bool, sorted);
-    check_read_by_the_record(bytes, file_name, right, QStringLiteral("PYTHON_LIB"), engine, sorted);
-  }
+  void files_read_by_the_record_data() { record_rows("library", "DASK"); }
+  void files_read_by_the_record() { check_record_row(QStringLiteral("PYTHON_LIB")); }
 };
 
 QTEST_GUILESS_MAIN(TestWorkerCodeExportRecordsDask)

@@ -364,6 +364,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     if (!two_header_lines_) decide_text_header(lines);
     if (skipped_ > 0) insert_skipped_note(lines);
   }
+  if (!sniff.header && !two_header_lines_ && !header_by_values_) decide_names_header();
   if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
   // The first lines hold no double quote, so the sniffer chose none; a field quoted further on is still one

@@ -184,6 +184,9 @@ class CsvDialect {
   // Line `h` read as data where the file sniffed without a header has as many columns (`at_least`: no fewer), the
   // note giving `reason`.
   void first_line_as_data(qint64 h, bool at_least, const QString& reason);
+  // A first line the sniffer read as data whose value over a column of numbers, dates or times is a name, the one
+  // other text of the whole column (R's `"","height"` over `"1",150.5` / `"2",NA`): the header after all.
+  void decide_names_header();
   // Notes the lines skipped above the first line read (said once the header is decided).
   void skipped_note(int skipped);
   void insert_skipped_note(const QList<QByteArray>& lines);

@@ -237,6 +237,26 @@ void CsvDialect::first_line_as_data(qint64 h, bool at_least, const QString& reas
   notes_ << QStringLiteral("the first line was read as data, not as column names (%1)").arg(reason);
 }
 
+void CsvDialect::decide_names_header() {
+  if (!scan_.read || scan_delim_ != sniff.delim.toUtf8()) return;
+  const qint64 line = sniff.skip + 1;
+  bool name_over_values = false;
+  for (const ColumnValues& v : scan_.columns) {
+    using K = ColumnValues::Kind;
+    if (v.count[K::OTHER] != 1 || v.first_lines[K::OTHER].value(0) != line ||
+        !holds_letter(v.first_texts[K::OTHER].value(0)))
+      continue;
+    qint64 typed = 0;
+    for (const K k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::DATE, K::TIMESTAMP, K::TIME}) typed += v.count[k];
+    name_over_values = name_over_values || typed > 0;
+  }
+  if (!name_over_values) return;
+  std::optional<CsvSniff> other = resniff(sniff.skip, true);
+  if (!other || other->names.size() != sniff.names.size()) return;
+  sniff = std::move(*other);
+  sniff.header = true;
+}
+
 void CsvDialect::decide_dump_header(const QList<QByteArray>& lines) {
   if (!sniff.header || sniff.delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();

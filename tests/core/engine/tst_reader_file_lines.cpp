@@ -71,6 +71,14 @@ class TestReaderFileLines : public QObject {
         << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
         << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
         << "f.csv: skipped 2 lines above the header." << qint64(1);
+    // R's write.csv: the row names' column has no name, every text quoted, NA for a missing value.
+    QTest::newRow("R's write.csv header over a column of dates and NA")
+        << csv << QByteArray("\"\",\"when\"\n\"1\",\"2024-01-01\"\n\"2\",NA\n\"3\",\"2024-01-03\"\n")
+        << QStringList{"column0", "when"} << QStringList{"int64", "datetime64[ns]"}
+        << QStringList{"1|2024-01-01", "2|", "3|2024-01-03"}
+        << "f.csv: column 1 has no name in the header and was named \"column0\"; the date column \"when\" holds "
+           "\"NA\" for a missing value, read as missing: line 3."
+        << qint64(2);
     QTest::newRow("a header-less PostgreSQL COPY dump of 3 rows")
         << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

@@ -315,7 +315,7 @@ SimNodeStatus SimNodeLauncher::status(const QString& node_dir) {
     st.state = recorded;
     return st;
   }
-  // The record follows what the daemon says once it is settled: ready, or gone (stopped on its own).
+  // The record follows what the daemon says once it is ready.
   const auto settle_record = [&](NodeState now) {
     if (now == recorded || (recorded != NodeState::PENDING && recorded != NodeState::STARTING &&
                             recorded != NodeState::RUNNING && recorded != NodeState::STOPPED))
@@ -327,9 +327,10 @@ SimNodeStatus SimNodeLauncher::status(const QString& node_dir) {
     } catch (...) {
     }
   };
+  // No daemon: stopped for the caller, but the record is left as it is (a launch whose daemon has not started yet
+  // is no stop; a daemon that ends on its own records that itself).
   if (!is_daemon(st.pid, node_dir)) {
     st.state = NodeState::STOPPED;
-    settle_record(st.state);
     return st;
   }
   const QJsonObject d = SimEnv::read_json(daemon_path(node_dir));

@@ -75,7 +75,7 @@ inline QList<RecordCase> record_cases() {
        " {\"id\": 3, \"x\": 0.1, \"l\": []}]",
        QStringLiteral("data.json")},
       {"UTF-16 LE with a mark, one byte short",
-       QByteArray("\xff\xfei\0d\0,\0n\0\n\0001\0,\0\xe9\0\n\0002\0,\0b\0\n", 29)},
+       QByteArray("\xff\xfei\0d\0,\0n\0\n\0001\0,\0\xe9\0\n\0002\0,\0b\0\n", 27)},
       {"Windows-1252 with the undefined byte 0x81",
        "id,name\n1,a\x81"
        "b\n2,caf\xe9\n3,\x80uro\n"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/frame/value_type.h"
 
 using namespace tavrixcore;
@@ -18,10 +19,20 @@ struct ColumnFigures {
   qint64 distinct = 0;
   bool numeric = false;
   qint64 infinite = 0;
-  double min = 0, max = 0, mean = 0;
+  // The least and greatest values as the sheet writes them (an exact decimal's or a wide integer's every digit).
+  QString min, max;
+  double mean = 0;
   QList<qint64> hist;
   QList<QPair<QString, qint64>> top;
 };
+
+// Whether the value at row `a` lies below the one at row `b`, every digit counted.
+bool exact_less(const DataFrame& df, const ValueType& type, int col, qint64 a, qint64 b) {
+  if (type.decimal) return exact_decimal_compare(df.value_text(a, col), df.value_text(b, col)).value_or(0) < 0;
+  if (dtype_is_unsigned(type.dtype)) return df.iat(a, col).toULongLong() < df.iat(b, col).toULongLong();
+  if (dtype_is_integer(type.dtype)) return df.iat(a, col).toLongLong() < df.iat(b, col).toLongLong();
+  return df.iat(a, col).toDouble() < df.iat(b, col).toDouble();
+}
 
 ColumnFigures figures(const DataFrame& df, int col) {
   ColumnFigures f;
@@ -29,6 +40,7 @@ ColumnFigures figures(const DataFrame& df, int col) {
   f.dtype = type.label(df.column_tz(col));
   QMap<QString, qint64> counts;
   QList<double> nums;
+  qint64 min_row = -1, max_row = -1;
   const qint64 n = df.row_count();
   for (qint64 r = 0; r < n; ++r) {
     if (df.is_null(r, col)) {
@@ -38,26 +50,31 @@ ColumnFigures figures(const DataFrame& df, int col) {
     const QString text = df.value_text(r, col);
     counts[text] += 1;
     if (!type.is_number()) continue;
-    // An exact decimal's figures are those of the doubles nearest its values.
+    // An exact decimal's histogram and mean are those of the doubles nearest its values.
     bool ok = false;
     const double d = type.decimal ? text.toDouble(&ok) : df.iat(r, col).toDouble(&ok);
-    if (ok && std::isfinite(d))
-      nums.append(d);
-    else if (ok && std::isinf(d))
+    if (ok && std::isinf(d) && !type.decimal) {
       ++f.infinite;
+      continue;
+    }
+    if (!ok || std::isnan(d)) continue;
+    nums.append(d);
+    if (min_row < 0 || exact_less(df, type, col, r, min_row)) min_row = r;
+    if (max_row < 0 || exact_less(df, type, col, max_row, r)) max_row = r;
   }
   f.distinct = counts.size();
   f.numeric = !nums.isEmpty();
   if (f.numeric) {
-    f.min = *std::min_element(nums.begin(), nums.end());
-    f.max = *std::max_element(nums.begin(), nums.end());
+    f.min = df.value_text(min_row, col);
+    f.max = df.value_text(max_row, col);
+    const auto [lo, hi] = std::minmax_element(nums.begin(), nums.end());
     double sum = 0;
     for (double d : nums) sum += d;
     f.mean = sum / nums.size();
     f.hist = QList<qint64>(10, 0);
-    const double w = (f.max - f.min) / 10.0;
+    const double w = (*hi - *lo) / 10.0;
     for (double d : nums) {
-      int b = w > 0 ? static_cast<int>((d - f.min) / w) : 5;
+      int b = w > 0 ? static_cast<int>((d - *lo) / w) : 5;
       f.hist[std::clamp(b, 0, 9)] += 1;
     }
   }
@@ -88,11 +105,11 @@ QString column_cells(const DataFrame& df, int col) {
                   .arg(f.dtype.toHtmlEscaped())
                   .arg(f.distinct)
                   .arg(f.missing);
-  // 15 significant digits: all a double's figure holds for sure (an exact decimal's among them).
-  const auto figure = [](double v) { return QString::number(v, 'g', 15); };
+  // The mean to 15 significant digits: all a double's figure holds for sure.
   if (f.numeric)
-    s += QStringLiteral("<br>Min: %1<br>Max: %2<br>Mean: %3").arg(figure(f.min), figure(f.max), figure(f.mean));
-  if (f.infinite > 0) s += QStringLiteral("<br>Figures of the finite values; %1 infinite left out").arg(f.infinite);
+    s += QStringLiteral("<br>Min: %1<br>Max: %2<br>Mean: %3")
+             .arg(f.min.toHtmlEscaped(), f.max.toHtmlEscaped(), QString::number(f.mean, 'g', 15));
+  if (f.infinite > 0) s += QStringLiteral("<br>") + finite_figures_note(f.infinite).toHtmlEscaped();
   s += QStringLiteral("<br>") + svg_hist(f.hist) + QStringLiteral("<ol>");
   for (const auto& [value, count] : f.top)
     s += QStringLiteral("<li>%1 (%2)</li>").arg(value.toHtmlEscaped()).arg(count);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/value_text.h"
 
 QuickStatThread::QuickStatThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in, const QString& success_msg,
                                  const QString& error_msg)
@@ -19,11 +20,9 @@ void QuickStatThread::_run() {
     const tavrixcore::Column& col = df->column(c);
     qint64 infinite = 0;
     for (qint64 r = 0; r < col.size(); ++r) infinite += col.is_valid(r) && std::isinf(col.double_at(r)) ? 1 : 0;
-    if (infinite > 0) left_out << QStringLiteral("'%1' %2").arg(df->column_name(c)).arg(infinite);
+    if (infinite > 0) left_out << tavrixcore::infinite_left_out(infinite, df->column_name(c));
   }
-  if (!left_out.isEmpty())
-    note = QStringLiteral("Figures of the finite values; infinite values left out: %1")
-               .arg(left_out.join(QStringLiteral(", ")));
+  if (!left_out.isEmpty()) note = tavrixcore::finite_figures_note(left_out);
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

@@ -149,8 +149,8 @@ void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std
                                       const QString& exact_sum) {
   QString bar = status_bar_stats_text(total_rows, mean, std_var, exact_sum);
   if (infinite > 0)
-    bar += QStringLiteral("  (of the finite values: %1 infinite left out) ")
-               .arg(number_format_util.format_number(infinite).toString());
+    bar += QStringLiteral("  (%1) ").arg(
+        finite_figures_note({infinite_left_out(infinite, {}, number_format_util.format_number(infinite).toString())}));
   notifier().show_status_bar2(bar);
 }
 

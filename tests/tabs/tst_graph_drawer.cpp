@@ -7,6 +7,8 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "tabs/plot/chart_canvas.h"
 #include "tabs/plot/graph_drawer.h"
@@ -157,6 +159,8 @@ class TestGraphDrawer : public QObject {
   void exact_decimals_chart_as_numbers_data();
   void exact_decimals_chart_as_numbers();
   void large_decimal_line_is_drawn_within_a_second();
+  void infinities_left_out_are_noted_data();
+  void infinities_left_out_are_noted();
 };
 
 void TestGraphDrawer::feature_values_are_typed_data() {
@@ -644,6 +648,38 @@ void TestGraphDrawer::large_decimal_line_is_drawn_within_a_second() {
   auto* line = qobject_cast<QLineSeries*>(d.series().value(0));
   QVERIFY(line && line->count() <= 2 * GraphDrawer::LINE_STEPS);
   QCOMPARE(line->points().front().x(), 0.0);
+}
+
+// Every layer leaves a float's infinities out, and the chart's notes say how many, of which column, in the words
+// the status bar and the Profile use.
+void TestGraphDrawer::infinities_left_out_are_noted_data() {
+  QTest::addColumn<QStringList>("pairs");
+  QTest::addColumn<QString>("note");  // "" when no note is due
+  const QString f = QStringLiteral("Figures of the finite values; 2 infinite left out of 'f'");
+  QTest::newRow("line") << QStringList{"type=plot", "x=x", "y=f"} << f;
+  QTest::newRow("scatter") << QStringList{"type=scatter", "x=x", "y=f", "s=", "c="} << f;
+  QTest::newRow("histogram") << QStringList{"type=hist", "x=f"} << f;
+  QTest::newRow("box plot") << QStringList{"type=boxplot", "x=f"} << f;
+  QTest::newRow("bars") << QStringList{"type=bar", "x=region", "y=f"} << f;
+  QTest::newRow("two columns")
+      << QStringList{"type=scatter", "x=g", "y=f", "s=", "c="}
+      << "Figures of the finite values; 1 infinite left out of 'g', 2 infinite left out of 'f'";
+  QTest::newRow("marker size") << QStringList{"type=scatter", "x=x", "y=x", "s=f", "c="} << f;
+  QTest::newRow("no infinity") << QStringList{"type=plot", "x=x", "y=x"} << "";
+}
+
+void TestGraphDrawer::infinities_left_out_are_noted() {
+  QFETCH(QStringList, pairs);
+  QFETCH(QString, note);
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<Column> cols;
+  cols.push_back(numbers(QStringLiteral("x"), {1, 2, 3, 4, 5}));
+  cols.push_back(numbers(QStringLiteral("f"), {10, inf, 30, -inf, 50}));
+  cols.push_back(numbers(QStringLiteral("g"), {1, 2, inf, 4, 5}));
+  cols.push_back(texts(QStringLiteral("region"), {"a", "b", "c", "d", "e"}));
+  const Drawn d = draw({layer(pairs)}, true, DataFrame::from_columns(std::move(cols)));
+  QVERIFY(!d.series().isEmpty());
+  QCOMPARE(d.ax()->notes(), note.isEmpty() ? QStringList() : QStringList{note});
 }
 
 QTEST_MAIN(TestGraphDrawer)

@@ -183,7 +183,31 @@ class TestWorksheetDataJobs : public QObject {
     QCOMPARE(d[0], 3.0);
     QCOMPARE(d[3], -0.5);
     QVERIFY(d[7] == 123456789012345678.25);
-    QCOMPARE(job.note, QString("Figures of the finite values; infinite values left out: 'f' 2"));
+    QCOMPARE(job.note, QString("Figures of the finite values; 2 infinite left out of 'f'"));
+  }
+
+  // The note says which columns' figures left infinities out and how many, in the words the status bar and the
+  // Profile use; none when no column holds one.
+  void quick_stat_notes_infinities_data() {
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("one float") << "f,t\n1,a\ninf,b\n3,c\n"
+                               << "Figures of the finite values; 1 infinite left out of 'f'";
+    QTest::newRow("two floats")
+        << "f,g\n1,-inf\ninf,2.5\n-inf,-inf\n"
+        << "Figures of the finite values; 2 infinite left out of 'f', 2 infinite left out of 'g'";
+    QTest::newRow("no infinity") << "f,g\n1,2.5\n2,\n"
+                                 << "";
+  }
+  void quick_stat_notes_infinities() {
+    QFETCH(QString, csv);
+    QFETCH(QString, note);
+    static int n = 0;
+    auto wsm = load_csv(tavrix_test::write_file(dir_, QStringLiteral("infs%1.csv").arg(++n), csv.toUtf8()));
+    QuickStatThread job(&owner_, wsm);
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.details));
+    QCOMPARE(job.note, note);
   }
 
   void quick_stat_of_text_columns_counts_values() {

@@ -209,4 +209,14 @@ std::optional<int> exact_decimal_compare(const QString& a, const QString& b) {
   return x->negative ? magnitude_compare(*y, *x) : magnitude_compare(*x, *y);
 }
 
+QString infinite_left_out(qint64 count, const QString& column, const QString& count_text) {
+  const QString n = count_text.isEmpty() ? QString::number(count) : count_text;
+  return column.isEmpty() ? QStringLiteral("%1 infinite left out").arg(n)
+                          : QStringLiteral("%1 infinite left out of '%2'").arg(n, column);
+}
+
+QString finite_figures_note(const QStringList& left_out) {
+  return QStringLiteral("Figures of the finite values; ") + left_out.join(QStringLiteral(", "));
+}
+
 }  // namespace tavrixcore

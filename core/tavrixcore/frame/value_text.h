@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -20,5 +21,12 @@ char* decimal_chars(__int128 v, int scale, char* end);
 // The order of two exact decimals' texts by value, every digit counted ("1.50" equals "1.5"): negative, 0 or
 // positive. A text that is no number comes after every number; none when neither is one.
 std::optional<int> exact_decimal_compare(const QString& a, const QString& b);
+// "489 infinite left out", or "489 infinite left out of 'fl'" for a column; the count as `count_text` writes it
+// where given.
+QString infinite_left_out(qint64 count, const QString& column = {}, const QString& count_text = {});
+// The words a figure of a float column's finite values adds for the infinities it leaves out, wherever it is shown
+// (the status bar, the Profile, Quick Stats, a chart): "Figures of the finite values; " and the parts.
+QString finite_figures_note(const QStringList& left_out);
+inline QString finite_figures_note(qint64 count) { return finite_figures_note(QStringList{infinite_left_out(count)}); }
 
 }  // namespace tavrixcore

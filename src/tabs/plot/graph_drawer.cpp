@@ -19,6 +19,7 @@
 #include "tabs/plot/scatter_legend_item.h"
 #include "tabs/plot/scatter_scales.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/value_text.h"
 
 using tavrixcore::InvalidInputError;
 using namespace plot_features;
@@ -404,11 +405,23 @@ void GraphDrawer::_draw_graph_layers() {
       throw InvalidInputError(QStringLiteral("Unknown chart type %1").arg(kind));
     }
   }
+  _note_infinities();
   if (layer_struct.size() == 1) {
     ax->set_xlabel(x_axis);
     ax->set_ylabel(y_axis);
   }
   if (display_legend && (has_plot || has_hist)) ax->legend();
+}
+
+void GraphDrawer::_note_infinities() {
+  QStringList left_out;
+  for (const QString& name : column_names()) {
+    const auto it = _columns.constFind(name);
+    if (it == _columns.constEnd() || it->is_text()) continue;
+    const auto infinite = std::count_if(it->num.begin(), it->num.end(), [](double v) { return std::isinf(v); });
+    if (infinite > 0) left_out << tavrixcore::infinite_left_out(infinite, name, count_text(infinite));
+  }
+  if (!left_out.isEmpty()) ax->add_note(tavrixcore::finite_figures_note(left_out));
 }
 
 void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {

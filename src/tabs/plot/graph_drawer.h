@@ -114,6 +114,8 @@ class GraphDrawer {
   static QVariantMap _create_graph_dict(const QVariantList& arr_params, int dict_start_index,
                                         std::optional<int> zorder = 0, std::optional<double> alpha = 1.0);
   void _draw_graph_layers();
+  // The note that the layers left out the infinite values of the number columns they drew.
+  void _note_infinities();
   // The plot area's size in pixels, or most of the canvas before it is laid out.
   QSize _plot_pixels() const;
 

@@ -21,6 +21,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_http.h"
 
@@ -59,9 +60,8 @@ QString answer_message(const Answer& a) {
 
 QJsonValue cell_json(const DataFrame& df, qint64 r, int c) {
   if (df.is_null(r, c)) return QJsonValue(QJsonValue::Null);
-  if (dtype_is_numeric(df.dtype(c)) || df.dtype(c) == DType::BOOL) return QJsonValue::fromVariant(df.iat(r, c));
-  // A model takes an exact decimal as the double nearest it.
-  if (df.column_exact_decimal(c)) return df.value_text(r, c).toDouble();
+  const ValueType type = value_type_of(df, c);
+  if ((type.is_number() && !type.decimal) || type.is_bool()) return QJsonValue::fromVariant(df.iat(r, c));
   return df.value_text(r, c);
 }
 
@@ -198,6 +198,41 @@ PredictInput predict_input(engine::StepInput& in, const QStringList& cols, const
   return out;
 }
 
+QByteArray json_text(const QJsonValue& v) {
+  return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+// Rows start..end-1 of the input as a JSON list of records. An exact decimal goes as a JSON number of its every
+// digit (a QJsonValue holds only a double); the service reads it as a model takes it, as the double nearest it.
+QByteArray records_json(const PredictInput& input, qint64 start, qint64 end) {
+  const DataFrame& df = *input.df;
+  QList<int> exact;
+  QList<QByteArray> exact_keys;
+  for (int k = 0; k < input.idx.size(); ++k)
+    if (value_type_of(df, input.idx[k]).decimal) {
+      exact << k;
+      exact_keys << json_text(input.names[k]);
+    }
+  QByteArray out = "[";
+  for (qint64 r = start; r < end; ++r) {
+    QJsonObject rec;
+    for (int k = 0; k < input.idx.size(); ++k)
+      if (!exact.contains(k)) rec.insert(input.names[k], cell_json(df, r, input.idx[k]));
+    QByteArray text = QJsonDocument(rec).toJson(QJsonDocument::Compact);
+    if (!exact.isEmpty()) {
+      text.chop(1);
+      for (qsizetype e = 0; e < exact.size(); ++e) {
+        const int c = input.idx[exact[e]];
+        if (e > 0 || !rec.isEmpty()) text += ',';
+        text += exact_keys[e] + ':' + (df.is_null(r, c) ? QByteArray("null") : df.value_text(r, c).toUtf8());
+      }
+      text += '}';
+    }
+    if (r > start) out += ',';
+    out += text;
+  }
+  return out + ']';
+}
 // The predictions of every row, batch by batch, as the answers' values (`named`: the type the service names for
 // them, "" when none). An expired or refused read token is renewed once (`token` then holds the new one, and
 // `renewed` is set).
@@ -208,20 +243,14 @@ QJsonArray predictions(const PredictInput& input, const QUrl& url, const QString
   for (qint64 start = 0; start < df.row_count(); start += batch) {
     if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
     const qint64 end = std::min<qint64>(df.row_count(), start + batch);
-    QJsonArray records;
-    for (qint64 r = start; r < end; ++r) {
-      QJsonObject rec;
-      for (int k = 0; k < input.idx.size(); ++k) rec.insert(input.names[k], cell_json(df, r, input.idx[k]));
-      records.append(rec);
-    }
     // Sent uncompressed; COMPRESSION_ALGO is recorded in the step only.
-    const QJsonObject body{{QStringLiteral("model_id"), p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong()},
-                           {QStringLiteral("records"), records}};
-    const QByteArray sent = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const qint64 model_id = p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong();
+    const QByteArray sent =
+        "{\"model_id\":" + QByteArray::number(model_id) + ",\"records\":" + records_json(input, start, end) + '}';
     Answer a = post_json(url, token, sent);
     // An expired or refused read token: one fresh token of the same model from the signed-in service.
     if (a.status == 401 && !renewed) {
-      token = fresh_read_token(host, body.value(QStringLiteral("model_id")).toInteger());
+      token = fresh_read_token(host, model_id);
       renewed = true;
       a = post_json(url, token, sent);
     }

@@ -14,12 +14,14 @@ constexpr DType all_dtypes[] = {DType::INT8,   DType::INT16,  DType::INT32,    D
 
 }  // namespace
 
-ValueType ValueType::of_name(const QString& name) {
+ValueType ValueType::of_name(const QString& name) { return of_known_name(name).value_or(ValueType{}); }
+
+std::optional<ValueType> ValueType::of_known_name(const QString& name) {
   if (name == DECIMAL_TYPE_NAME) return exact_decimal();
-  if (name.startsWith(QLatin1String("datetime64[ns"))) return {DType::DATETIME};
+  if (name.startsWith(QLatin1String("datetime64[ns"))) return ValueType{DType::DATETIME};
   for (DType t : all_dtypes)
-    if (dtype_name(t) == name) return {t};
-  return {};
+    if (dtype_name(t) == name) return ValueType{t};
+  return std::nullopt;
 }
 
 QString ValueType::name(const QString& tz) const {
@@ -37,5 +39,7 @@ ValueType value_type_of(const Column& column) {
 
 bool value_type_is_number(const QString& value_type_name) { return ValueType::of_name(value_type_name).is_number(); }
 bool value_type_is_text(const QString& value_type_name) { return ValueType::of_name(value_type_name).is_text(); }
+bool value_type_is_bool(const QString& value_type_name) { return ValueType::of_name(value_type_name).is_bool(); }
+bool value_type_is_date(const QString& value_type_name) { return ValueType::of_name(value_type_name).is_date(); }
 
 }  // namespace tavrixcore

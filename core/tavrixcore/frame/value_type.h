@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "tavrixcore/frame/dtype.h"
 
@@ -28,8 +29,16 @@ struct ValueType {
   // From a value type name (DataFrame::value_type_names: a dtype name, or DECIMAL_TYPE_NAME); an unknown name is
   // text.
   static ValueType of_name(const QString& name);
+  // The same, none for a name of no value type ("Float64", pandas' nullable kinds, among them).
+  static std::optional<ValueType> of_known_name(const QString& name);
   bool is_number() const { return decimal || dtype_is_numeric(dtype); }  // not bool
-  bool is_text() const { return !decimal && dtype_is_text(dtype); }
+  bool is_integer() const { return !decimal && dtype_is_integer(dtype); }
+  bool is_float() const { return !decimal && dtype_is_float(dtype); }
+  bool is_text() const { return !decimal && dtype_is_text(dtype); }  // category among them
+  bool is_bool() const { return !decimal && dtype == DType::BOOL; }
+  // Dates and timestamps, with a zone or without.
+  bool is_date() const { return !decimal && dtype == DType::DATETIME; }
+  bool is_duration() const { return !decimal && dtype == DType::TIMEDELTA; }
   // DECIMAL_TYPE_NAME or the dtype name.
   QString name(const QString& tz = {}) const;
   // For the eye: name(), an exact decimal with its digits where known ("decimal(20,2)").
@@ -43,5 +52,7 @@ ValueType value_type_of(const engine::ColumnMeta& meta);
 // Value type names (DataFrame::value_type_names) of a number (integers, floats, exact decimals) or of text.
 bool value_type_is_number(const QString& value_type_name);
 bool value_type_is_text(const QString& value_type_name);
+bool value_type_is_bool(const QString& value_type_name);
+bool value_type_is_date(const QString& value_type_name);
 
 }  // namespace tavrixcore

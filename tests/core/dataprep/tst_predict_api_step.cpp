@@ -42,6 +42,7 @@ class FakeHosting : public QThread {
   std::atomic<quint16> port{0};
   std::mutex m;
   QStringList auth_headers;
+  QList<QByteArray> bodies;
 
   void run() override {
     QTcpServer server;
@@ -64,6 +65,10 @@ class FakeHosting : public QThread {
           }
           if (buf->size() < head + 4 + len) return;
           const int n = ++requests;
+          {
+            std::lock_guard g(m);
+            bodies << buf->mid(head + 4, len);
+          }
           const QJsonArray recs = QJsonDocument::fromJson(buf->mid(head + 4, len)).object().value("records").toArray();
           QByteArray body;
           int status = 200;
@@ -207,22 +212,48 @@ class TestPredictApiStep : public QObject {
     QCOMPARE(got, texts);
   }
 
-  // An exact decimal input goes to the model as a number (the double nearest it), not as its text.
+  // An exact decimal input goes to the model as a JSON number of its every digit, which the service reads as the
+  // double nearest it, the number a model built on the sheet takes; a missing cell goes as null.
+  void decimal_inputs_go_as_numbers_data() {
+    QTest::addColumn<QString>("digits");   // x of the first row; the second is 123456789012345678.25
+    QTest::addColumn<QByteArray>("sent");  // the first record in the request's body (the step sends x alone)
+    QTest::newRow("18 whole digits") << "999999999999999999.99" << QByteArray(R"({"x":999999999999999999.99})");
+    QTest::newRow("2^53 + 1") << "9007199254740993.00" << QByteArray(R"({"x":9007199254740993.00})");
+    QTest::newRow("28 whole digits") << "1234567890123456789012345678.1234567890"
+                                     << QByteArray(R"({"x":1234567890123456789012345678.1234567890})");
+    QTest::newRow("below one") << "-0.50" << QByteArray(R"({"x":-0.50})");
+    QTest::newRow("missing") << "" << QByteArray(R"({"x":null})");
+  }
   void decimal_inputs_go_as_numbers() {
-    const QString csv = dir_ + QStringLiteral("/decimals.csv");
+    QFETCH(QString, digits);
+    QFETCH(QByteArray, sent);
+    static int n = 0;
+    const QString csv = dir_ + QStringLiteral("/decimals%1.csv").arg(++n);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x,name\n123456789012345678.25,a\n-0.50,b\n");
+    f.write(QStringLiteral("x,name\n%1,a\n123456789012345678.25,b\n").arg(digits).toUtf8());
     f.close();
     auto wsm = WorksheetManager::create({}, SamplingSettings());
     QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
-    QCOMPARE(wsm->ws()->df()->value_type_name(0), QStringLiteral("decimal"));
+    auto in = wsm->ws()->df();
+    QCOMPARE(in->value_type_name(0), QStringLiteral("decimal"));
+    {
+      std::lock_guard g(hosting_.m);
+      hosting_.bodies.clear();
+    }
     const QList<OPResult> res = wsm->run_step_list({predict_step(url_)}, false);
     QVERIFY2(res.value(0).success, qPrintable(res.value(0).msg + res.value(0).details));
+    QByteArray body;
+    {
+      std::lock_guard g(hosting_.m);
+      QCOMPARE(hosting_.bodies.size(), 1);
+      body = hosting_.bodies.first();
+    }
+    QVERIFY2(body.contains(R"("records":[)" + sent + R"(,{"x":123456789012345678.25)"), body.constData());
     auto df = wsm->ws()->df();
     const int c = df->column_index("twice");
-    QVERIFY(df->iat(0, c).toDouble() == 2 * 123456789012345678.25);
-    QVERIFY(df->iat(1, c).toDouble() == -1.0);
+    if (!digits.isEmpty()) QVERIFY(df->iat(0, c).toDouble() == 2 * in->column(0).double_at(0));
+    QVERIFY(df->iat(1, c).toDouble() == 2 * 123456789012345678.25);
   }
 
   void batches_data() {

@@ -147,6 +147,56 @@ class TestValueType : public QObject {
     QVERIFY(!value_type_is_number(QStringLiteral("Float64")));  // names are the frame's own spelling
     QVERIFY(!value_type_is_number(QStringLiteral("no such type")));
   }
+
+  // What each value type name is, as every feature that decides a column's kind asks it ("nbfitdBk": number,
+  // bool, float, integer, text, date, duration, a known name).
+  void kinds_of_names_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kinds");
+    QTest::newRow("int64") << "int64"
+                           << "n--i---k";
+    QTest::newRow("uint8") << "uint8"
+                           << "n--i---k";
+    QTest::newRow("float32") << "float32"
+                             << "n-f----k";
+    QTest::newRow("exact decimal") << "decimal"
+                                   << "n------k";
+    QTest::newRow("bool") << "bool"
+                          << "-b-----k";
+    QTest::newRow("object") << "object"
+                            << "----t--k";
+    QTest::newRow("category") << "category"
+                              << "----t--k";
+    QTest::newRow("datetime") << "datetime64[ns]"
+                              << "-----d-k";
+    QTest::newRow("datetime with a zone") << "datetime64[ns, UTC]"
+                                          << "-----d-k";
+    QTest::newRow("timedelta") << "timedelta64[ns]"
+                               << "------Dk";
+    QTest::newRow("nullable Int64") << "Int64"
+                                    << "----t---";
+    QTest::newRow("nullable boolean") << "boolean"
+                                      << "----t---";
+  }
+  void kinds_of_names() {
+    QFETCH(QString, name);
+    QFETCH(QString, kinds);
+    const ValueType t = ValueType::of_name(name);
+    const auto bit = [](bool b, char c) { return b ? QChar::fromLatin1(c) : QLatin1Char('-'); };
+    QString got;
+    got += bit(t.is_number(), 'n');
+    got += bit(t.is_bool(), 'b');
+    got += bit(t.is_float(), 'f');
+    got += bit(t.is_integer(), 'i');
+    got += bit(t.is_text(), 't');
+    got += bit(t.is_date(), 'd');
+    got += bit(t.is_duration(), 'D');
+    got += bit(ValueType::of_known_name(name).has_value(), 'k');
+    QCOMPARE(got, kinds);
+    QCOMPARE(value_type_is_number(name), t.is_number());
+    QCOMPARE(value_type_is_bool(name), t.is_bool());
+    QCOMPARE(value_type_is_date(name), t.is_date());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestValueType)

@@ -28,6 +28,7 @@ class TestHostedPredictInputs : public QObject {
 
   QString host_;
   QMap<QString, QPair<QString, QByteArray>> models_;  // name -> address and read token
+  QString amount_model_;                              // the folder of the amt-linear model
 
   // A model built on the rows of the CSV as a worker builds it: the date formats the file was read with go
   // with it.
@@ -83,6 +84,19 @@ class TestHostedPredictInputs : public QObject {
     return csv;
   }
 
+  // y of amt, an exact decimal of 18 whole digits (DECIMAL(20,2)), where a step of one in amt moves y by 0.01:
+  // the doubles next to each other there lie 128 apart.
+  static QByteArray amount_rows() {
+    QByteArray csv = "amt,y\n";
+    for (int i = 0; i < 40; ++i)
+      csv += QStringLiteral("9999999999999%1.%2,%3\n")
+                 .arg(10000 + i * 1000)
+                 .arg(i * 7 % 100, 2, 10, QLatin1Char('0'))
+                 .arg(i * 10 + i % 3)
+                 .toUtf8();
+    return csv;
+  }
+
   void publish(const QString& name, const QString& dir) {
     auto ann = tavrix_test::sign_in_hosted(host_, QStringLiteral("ann@example.com"));
     K8sConsoleClient c(ann);
@@ -120,6 +134,8 @@ class TestHostedPredictInputs : public QObject {
             build_model(bmi_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("dt")));
     publish(QStringLiteral("flag-day"),
             build_model(flag_day_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("lr")));
+    amount_model_ = build_model(amount_rows(), QStringLiteral("regression"), QStringLiteral("y"), QStringLiteral("lr"));
+    publish(QStringLiteral("amt-linear"), amount_model_);
   }
   void cleanupTestCase() {
     ServiceAutostart::stop_started();
@@ -288,6 +304,42 @@ class TestHostedPredictInputs : public QObject {
     const bool is_true = same_as.startsWith("true");
     const int dom = same_as.contains("05-31") ? 31 : 6;
     QVERIFY2(std::abs(got - (10 * dom + 5 + (is_true ? 100 : 0))) < 25, qPrintable(QString::number(got)));
+  }
+
+  void decimal_digits_read_as_the_sheet_reads_them_data() {
+    QTest::addColumn<QString>("amt");
+    QTest::newRow("18 whole digits") << "999999999999999999.99";
+    QTest::newRow("between two doubles") << "999999999999950064.01";
+    QTest::newRow("halfway between two doubles") << "999999999999950144.00";
+    QTest::newRow("within the rows") << "999999999999925000.50";
+    QTest::newRow("below one") << "-0.50";
+  }
+  // An exact decimal sent as a JSON number of its every digit (as the Predict API step sends it) gets the
+  // prediction the sheet's own prediction of that row gives: the service reads the double nearest it, as the
+  // sheet gives a model.
+  void decimal_digits_read_as_the_sheet_reads_them() {
+    QFETCH(QString, amt);
+    const QString file = tavrix_test::write_file(tavrix_test::temp_dir(QStringLiteral("amounts")), "amounts.csv",
+                                                 ("amt\n" + amt + "\n123456789012345678.25\n").toUtf8());
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(file)).success);
+    QCOMPARE(wsm->ws()->df()->value_type_name(0), QStringLiteral("decimal"));
+    QFile conf(amount_model_ + "/model.json");
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QString sha = QJsonDocument::fromJson(conf.readAll()).object().value("model_pkl_sha256").toString();
+    const QJsonObject args{{"model_path", amount_model_ + "/model.pkl"}, {"sha256", sha}, {"columns", QJsonArray()}};
+    const BridgeResult sheet = PythonBridge::run(QStringLiteral("model_predict"), args, {wsm->ws()->df()});
+    QVERIFY(!sheet.frames.empty());
+    const DataFrame& out = *sheet.frames.front();
+    const double expected = out.iat(0, out.column_index(QStringLiteral("prediction"))).toDouble();
+    const ServiceAnswer a = post(R"({"records": [{"amt": )" + amt.toUtf8() + "}]}", QStringLiteral("amt-linear"));
+    QVERIFY2(a.status == 200, qPrintable(QString::number(a.status) + " " + QString::fromUtf8(a.body)));
+    QCOMPARE(a.json.value("predictions").toArray().first().toDouble(), expected);
+    // The next double up gives another prediction: the digits decide it.
+    const double next = std::nextafter(amt.toDouble(), 2e18);
+    const ServiceAnswer b =
+        post(R"({"records": [{"amt": )" + QByteArray::number(next, 'g', 17) + "}]}", QStringLiteral("amt-linear"));
+    if (std::abs(next) > 1e17) QVERIFY(b.json.value("predictions").toArray().first().toDouble() != expected);
   }
 };
 

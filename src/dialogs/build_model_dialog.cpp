@@ -1,7 +1,9 @@
 #include "dialogs/build_model_dialog.h"
 
+#include <QBoxLayout>
 #include <QInputDialog>
 #include <QIntValidator>
+#include <QLocale>
 #include <QToolButton>
 #include <limits>
 
@@ -13,6 +15,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -67,6 +70,15 @@ std::shared_ptr<const DataFrame> frame_of(const std::shared_ptr<WorksheetManager
   return wsm->ws()->df();
 }
 
+qint64 dateless_rows(const DataFrame& df, const QString& date_column) {
+  const int c = df.column_index(date_column);
+  if (c < 0) return 0;
+  const Column& col = df.column(c);
+  qint64 n = 0;
+  for (qint64 r = 0; r < col.size(); ++r) n += col.is_null(r) ? 1 : 0;
+  return n;
+}
+
 }  // namespace
 
 BuildModelDialog::BuildModelDialog(QWidget* parent, std::shared_ptr<WorksheetManager> wsm_, const QString& tab_name_,
@@ -75,6 +87,12 @@ BuildModelDialog::BuildModelDialog(QWidget* parent, std::shared_ptr<WorksheetMan
                                    std::optional<QList<ExperimentService>> experiment_services_)
     : TVXDialog(parent) {
   ui.setupUi(this);
+  date_note_label = new QLabel(ui.date_column_widget->parentWidget());
+  date_note_label->setObjectName(QStringLiteral("date_note_label"));
+  date_note_label->setWordWrap(true);
+  date_note_label->hide();
+  if (auto* box = qobject_cast<QBoxLayout*>(ui.date_column_widget->parentWidget()->layout()))
+    box->insertWidget(box->indexOf(ui.date_column_widget) + 1, date_note_label);
   experiment_services = std::move(experiment_services_);
   time_sampling_requested = false;
   wsm = std::move(wsm_);
@@ -217,7 +235,20 @@ void BuildModelDialog::_on_model_option_select(ModelOption model_option) {
 
 void BuildModelDialog::_set_target_visibility(bool visible) { ui.target_column_widget->setVisible(visible); }
 
-void BuildModelDialog::_set_date_column_visibility(bool visible) { ui.date_column_widget->setVisible(visible); }
+void BuildModelDialog::_set_date_column_visibility(bool visible) {
+  ui.date_column_widget->setVisible(visible);
+  _update_date_note();
+}
+
+void BuildModelDialog::_update_date_note() {
+  const auto date_column = get_selected_date_column();
+  const qint64 n = date_column && !ui.date_column_widget->isHidden() ? dateless_rows(*frame_of(wsm), *date_column) : 0;
+  date_note_label->setText(
+      n == 0 ? QString()
+             : QStringLiteral("%1 row%2 without a date in '%3' %4 left out of the series")
+                   .arg(QLocale::system().toString(n), n == 1 ? "" : "s", *date_column, n == 1 ? "is" : "are"));
+  date_note_label->setVisible(n > 0);
+}
 
 void BuildModelDialog::_set_number_of_clusters_visibility(bool visible) {
   ui.number_of_clusters_widget->setVisible(visible);
@@ -285,7 +316,7 @@ void BuildModelDialog::_populate_column_combo(QComboBox* combo, bool date_column
   combo->addItem(QStringLiteral("Please select"));
   const auto df = frame_of(wsm);
   for (int i = 0; i < df->column_count(); ++i) {
-    const bool is_date = df->dtype_name(i).contains(QStringLiteral("time"));
+    const bool is_date = value_type_of(*df, i).is_date();
     if (is_date != date_columns) continue;
     const QString name = df->column_name(i);
     combo->addItem(name, name);
@@ -393,11 +424,10 @@ void BuildModelDialog::_auto_set_modelling_type_with_target_column_name() {
 
 ModelType BuildModelDialog::technique_for_column(const QString& element_type_text, qint64 row_count,
                                                  const std::function<qint64()>& distinct_count) {
-  if (element_type_text.startsWith(QStringLiteral("object")) || element_type_text.startsWith(QStringLiteral("bool")))
-    return ModelType::CLASSIFICATION;
+  const auto type = tavrixcore::ValueType::of_known_name(element_type_text);
+  if (type && (type->is_text() || type->is_bool())) return ModelType::CLASSIFICATION;
   // An exact decimal, like a float, is a measure.
-  if (element_type_text.startsWith(QStringLiteral("float")) || element_type_text == tavrixcore::DECIMAL_TYPE_NAME)
-    return ModelType::REGRESSION;
+  if (type && (type->is_float() || type->decimal)) return ModelType::REGRESSION;
   return static_cast<double>(distinct_count()) < 0.8 * static_cast<double>(row_count) ? ModelType::CLASSIFICATION
                                                                                       : ModelType::REGRESSION;
 }
@@ -411,7 +441,9 @@ void BuildModelDialog::_ask_for_time_sampling_if_needed() {
   const auto date_column = get_selected_date_column();
   const auto target = get_selected_target_column();
   if (!date_column || !target) return;
-  if (frame_of(wsm)->column_is_unique(*date_column)) return;
+  // A row without a date is left out of the series (and said), not taken for a repeat.
+  const auto df = frame_of(wsm);
+  if (df->unique_count(*date_column) == df->row_count() - dateless_rows(*df, *date_column)) return;
   const auto answer = alert_box.question(
       QStringLiteral("Selected date column is not unique.\n\nWould you like to view summarization options for your "
                      "dataset? (E.g. daily, weekly, monthly etc.)"),
@@ -427,7 +459,10 @@ void BuildModelDialog::_on_target_combo_changed() {
   _ask_for_time_sampling_if_needed();
 }
 
-void BuildModelDialog::_on_date_column_combo_changed() { _ask_for_time_sampling_if_needed(); }
+void BuildModelDialog::_on_date_column_combo_changed() {
+  _update_date_note();
+  _ask_for_time_sampling_if_needed();
+}
 
 void BuildModelDialog::_on_modeling_type_combo_changed() { _update_limit_models_button_help(); }
 

@@ -61,6 +61,9 @@ class BuildModelDialog : public TVXDialog {
                                                     const std::function<qint64()>& distinct_count);
 
   Ui_build_model_dialog ui;
+  // Under the date column in a time series: how many rows have no date there, left out of the series; hidden when
+  // every row has one.
+  QLabel* date_note_label = nullptr;
   std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
   bool time_sampling_requested = false;
   std::shared_ptr<tavrixcore::WorksheetManager> wsm;
@@ -107,6 +110,7 @@ class BuildModelDialog : public TVXDialog {
   void _ask_for_time_sampling_if_needed();
   void _on_target_combo_changed();
   void _on_date_column_combo_changed();
+  void _update_date_note();
   void _on_modeling_type_combo_changed();
   void _on_model_name_edit_changed();
 

@@ -532,6 +532,42 @@ class TestBuildModelDialog : public QObject {
     QCOMPARE(d->get_model_type(), std::optional<ModelType>(ModelType::TIME_SERIES));
   }
 
+  // A row without a date is no repeat: it is left out of the series, and the dialog says so under the date
+  // column; only dates that repeat bring the offer to summarize.
+  void missing_dates_are_left_out_not_repeats_data() {
+    QTest::addColumn<QStringList>("days");  // "" for a missing date
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("one missing date") << QStringList{"2024-01-01", "", "2024-01-03", "2024-01-04"} << false
+                                      << "1 row without a date in 'day' is left out of the series";
+    QTest::newRow("three missing dates") << QStringList{"", "2024-01-02", "", ""} << false
+                                         << "3 rows without a date in 'day' are left out of the series";
+    QTest::newRow("a repeat and a missing date") << QStringList{"2024-01-01", "", "2024-01-01", "2024-01-04"} << true
+                                                 << "1 row without a date in 'day' is left out of the series";
+    QTest::newRow("a repeat") << QStringList{"2024-01-01", "2024-01-02", "2024-01-01", "2024-01-04"} << true << "";
+    QTest::newRow("every date once") << QStringList{"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"} << false
+                                     << "";
+  }
+  void missing_dates_are_left_out_not_repeats() {
+    QFETCH(QStringList, days);
+    QFETCH(bool, asked);
+    QFETCH(QString, note);
+    QString csv = QStringLiteral("day,y\n");
+    for (qsizetype i = 0; i < days.size(); ++i) csv += QStringLiteral("%1,%2\n").arg(days[i]).arg(i * 1.5 + 2);
+    const auto kept = std::exchange(wsm, frame_wsm(csv));
+    auto restore = qScopeGuard([&] { wsm = kept; });
+    QVERIFY(wsm->ws()->df()->dtype_name(0).startsWith("datetime"));
+    auto d = open(ModelOption::TIME_SERIES, QStringList{"day"});
+    boxes.answers << QMessageBox::No;
+    d->pick(d->ui.target_combo, "y");
+    QCOMPARE(boxes.titled(": ").size(), asked ? 1 : 0);
+    QCOMPARE(d->date_note_label->text(), note);
+    QCOMPARE(d->date_note_label->isHidden(), note.isEmpty());
+    // Away from a time series, the note goes with the date column.
+    d->ui.model_option_predict_objective_button->click();
+    QVERIFY(d->date_note_label->isHidden());
+  }
+
   void hidden_date_column_still_asks_in_objective_prediction() {
     auto d = open(ModelOption::PREDICT_OBJECTIVE, QStringList{"day"});
     boxes.answers << QMessageBox::No;

@@ -7,6 +7,7 @@
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/frame/value_type.h"
 #include "widgets/expression_message_label.h"
 #include "widgets/tvx_highlighter.h"
 
@@ -108,9 +109,8 @@ FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provide
 }
 
 bool FilterDialog::_is_text_or_date() const {
-  return selected_column_type.startsWith(QLatin1String("object")) ||
-         selected_column_type.startsWith(QLatin1String("category")) ||
-         selected_column_type.startsWith(QLatin1String("date"));
+  const auto type = tavrixcore::ValueType::of_known_name(selected_column_type);
+  return type && (type->is_text() || type->is_date());
 }
 
 std::optional<QDateTime> FilterDialog::_cell_date_time(const QVariant& value) {
@@ -153,11 +153,13 @@ void FilterDialog::_on_column_name_changed() {
   selected_column = ui.columnNameComboBox->currentText();
   const int type_index = ui.columnNameComboBox->currentIndex() - 1;
   selected_column_type = type_index >= 0 && type_index < arr_type.size() ? arr_type[type_index] : QString();
-  if (selected_column_type.startsWith(QLatin1String("bool"))) {
+  // A type of no known name takes the comparisons.
+  const auto type = tavrixcore::ValueType::of_known_name(selected_column_type);
+  if (type && type->is_bool()) {
     ui.filterConditionComboBox->addItems(BOOL_CONDITIONS);
     ui.filterValueLineEdit->hide();
     ui.pickValueToolButton->hide();
-  } else if (selected_column_type.startsWith(QLatin1String("date"))) {
+  } else if (type && type->is_date()) {
     ui.filterConditionComboBox->addItems(DATE_CONDITIONS);
     ui.filterValueLineEdit->hide();
     ui.filterValueDateTimeEdit->show();
@@ -169,7 +171,7 @@ void FilterDialog::_on_column_name_changed() {
       ui.filterValueDateTimeEdit->setDate(now.date());
       ui.filterValueDateTimeEdit->setTime(now.time());
     }
-  } else if (selected_column_type.startsWith(QLatin1String("object"))) {
+  } else if (type && type->is_text()) {
     ui.filterConditionComboBox->addItems(TEXT_CONDITIONS);
   } else {
     ui.filterConditionComboBox->addItems(DATE_CONDITIONS);

@@ -20,6 +20,7 @@
 #include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/steps/step.h"
 #include "widgets/expression_message_label.h"
 #include "widgets/tvx_code_text_edit.h"
@@ -412,21 +413,22 @@ QString FormulaDialog::_check_df_param_type(const QString& param_name, const QSt
                                             const QString& expected_type) {
   try {
     if (expected_type.contains(QLatin1String("Any"))) return {};
-    static const QStringList ints{"int64", "int32", "int8", "int16"};
-    static const QStringList floats{"float64", "float32"};
+    const auto type = tavrixcore::ValueType::of_known_name(dtype);
+    if (!type) return {};
     QString provided;
-    if (ints.contains(dtype)) {
+    // Unsigned integers belong to no family here.
+    if (type->is_integer() && !tavrixcore::dtype_is_unsigned(type->dtype)) {
       if (!expected_type.contains(QLatin1String("Integer")) && !expected_type.contains(QLatin1String("Decimal")))
         provided = QStringLiteral("Integer (%1)").arg(dtype);
-    } else if (floats.contains(dtype)) {
+    } else if (type->is_float()) {
       if (!expected_type.contains(QLatin1String("Decimal"))) provided = QStringLiteral("Decimal (%1)").arg(dtype);
-    } else if (dtype == tavrixcore::DECIMAL_TYPE_NAME) {
+    } else if (type->decimal) {
       if (!expected_type.contains(QLatin1String("Decimal"))) provided = QStringLiteral("Decimal (exact)");
-    } else if (dtype == QLatin1String("object")) {
+    } else if (type->dtype == tavrixcore::DType::OBJECT) {
       if (!expected_type.contains(QLatin1String("Text"))) provided = QStringLiteral("Text");
-    } else if (dtype == QLatin1String("bool")) {
+    } else if (type->is_bool()) {
       if (!expected_type.contains(QLatin1String("Boolean"))) provided = QStringLiteral("Boolean");
-    } else if (dtype.startsWith(QLatin1String("datetime64"))) {
+    } else if (type->is_date()) {
       if (!expected_type.contains(QLatin1String("DateTime"))) provided = QStringLiteral("Date Time (%1)").arg(dtype);
     }
     return type_warning(param_name, expected_type, provided);

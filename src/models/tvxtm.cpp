@@ -9,6 +9,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 
@@ -147,12 +148,14 @@ QHash<QString, QString> TVXTM::_sort_arrows() const {
 }
 
 TVXTM::TypeIcon TVXTM::_type_icon(const QString& type_name) {
-  if (type_name.startsWith(QLatin1String("object"))) return TypeIcon::TEXT;
-  if (type_name.startsWith(QLatin1String("int")) || type_name.startsWith(QLatin1String("uint"))) return TypeIcon::INT;
-  if (type_name.startsWith(QLatin1String("float")) || type_name == tavrixcore::DECIMAL_TYPE_NAME)
-    return TypeIcon::FLOAT;
-  if (type_name.startsWith(QLatin1String("datetime"))) return TypeIcon::DATE;
-  if (type_name.startsWith(QLatin1String("bool"))) return TypeIcon::BOOL;
+  const auto type = tavrixcore::ValueType::of_known_name(type_name);
+  if (!type) return TypeIcon::NONE;
+  // A category has no icon of its own.
+  if (type->is_text()) return type->dtype == tavrixcore::DType::OBJECT ? TypeIcon::TEXT : TypeIcon::NONE;
+  if (type->is_integer()) return TypeIcon::INT;
+  if (type->is_float() || type->decimal) return TypeIcon::FLOAT;
+  if (type->is_date()) return TypeIcon::DATE;
+  if (type->is_bool()) return TypeIcon::BOOL;
   return TypeIcon::NONE;
 }
 

@@ -237,8 +237,6 @@ Step group_by_step(const QStringList& column_list, const QList<std::pair<QString
                                              {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(agg)}});
 }
 
-bool is_numeric_dtype(const QString& dtype_name) { return tavrixcore::value_type_is_number(dtype_name); }
-
 QStringList numeric_columns(const DataFrame& df) {
   QStringList out;
   for (int c = 0; c < df.column_count(); ++c)
@@ -262,8 +260,6 @@ Step categorical_map_step(const QString& column_name, const QString& column_suff
 }
 
 bool shows_placeholder(const QString& combo_text) { return combo_text.toLower().startsWith(u"select"); }
-
-bool is_date_dtype(const QString& dtype_name) { return dtype_name.contains(u"date"); }
 
 Step time_sample_step(const QString& date_col, const QString& summary_col, const QString& agg_method,
                       const QVariant& frequency) {

@@ -50,8 +50,6 @@ QString convert_type_value(const QString& item);
 tavrixcore::Step change_column_type_step(const QString& column_name, const QString& column_type);
 tavrixcore::Step split_column_step(const QString& column_name, const QString& split_using);
 tavrixcore::Step group_by_step(const QStringList& column_list, const QList<std::pair<QString, QStringList>>& agg_list);
-// int..., uint... and float... dtype names (case-sensitive: Int64 is not one).
-bool is_numeric_dtype(const QString& dtype_name);
 // The columns a group-by, time sample or pivot can summarize: numbers, exact decimals among them.
 QStringList numeric_columns(const tavrixcore::DataFrame& df);
 // A group-by runs on the worker when it holds more rows than the application shows.
@@ -62,8 +60,6 @@ tavrixcore::Step one_hot_step(const QString& column_name, const QString& column_
 tavrixcore::Step categorical_map_step(const QString& column_name, const QString& column_suffix);
 // A quick pivot combo box on its placeholder: its text, lower-cased, begins with "select".
 bool shows_placeholder(const QString& combo_text);
-// A dtype name holding "date" anywhere (datetime64[ns], datetime64[ns, UTC], ...).
-bool is_date_dtype(const QString& dtype_name);
 tavrixcore::Step time_sample_step(const QString& date_col, const QString& summary_col, const QString& agg_method,
                                   const QVariant& frequency);
 // RUN_FORMULA; the function definitions only when the formula uses any.

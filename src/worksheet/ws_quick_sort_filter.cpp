@@ -7,6 +7,7 @@
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_feature_host.h"
@@ -51,7 +52,7 @@ void WSQuickSortFilter::_filter_hist(const QString& op, const QVariant& value) {
   if (col_name.isEmpty() || op.isEmpty()) return;
   const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr;
   const int c = df ? df->columns().indexOf(col_name) : -1;
-  const bool boolean_column = c >= 0 && df->dtype_name(c) == QLatin1String("bool");
+  const bool boolean_column = c >= 0 && tavrixcore::value_type_of(*df, c).is_bool();
   const auto text = ws_steps::hist_filter_value_text(value, boolean_column);
   if (!text) {
     Tab::notifier().popup_error(

@@ -9,7 +9,7 @@ using namespace tavrixcore;
 bool WSTabCore::col_stats_qualify(const QString& dtype_name) {
   // Numbers (exact decimals among them, by their value type name) and bool; the nullable kinds ("Int64",
   // "Float64") do not qualify.
-  return value_type_is_number(dtype_name) || dtype_name == QLatin1String("bool");
+  return value_type_is_number(dtype_name) || value_type_is_bool(dtype_name);
 }
 
 WSTabCore::ColStatsChange WSTabCore::col_stats_change(const QStringList& selected, const QString& dtype_name,

@@ -6,6 +6,7 @@
 #include "foundation/msg_box.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
@@ -68,7 +69,7 @@ void WSTab::on_categorical_map() {
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   const int c = df ? df->columns().indexOf(*column_name) : -1;
   // By what the values compute as: an exact decimal (stored as its digits) is a number, not text.
-  if (c >= 0 && df->value_type_name(c) != QLatin1String("object")) {
+  if (c >= 0 && !value_type_of(*df, c).is_text()) {
     const auto answer = alert_box->question(
         QStringLiteral("Categorical mapping is usually done on Text columns. \n\nDo you want to continue?"), {},
         QStringLiteral("Categorical mapping for non-text?"), std::nullopt, alert_box->Yes | alert_box->No,

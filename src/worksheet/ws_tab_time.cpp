@@ -3,6 +3,7 @@
 #include "foundation/msg_box.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
@@ -15,7 +16,7 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
   if (!df) return;
   QStringList date_col_list;
   for (int c = 0; c < df->column_count(); ++c)
-    if (ws_steps::is_date_dtype(df->dtype_name(c))) date_col_list << df->column_name(c);
+    if (value_type_of(*df, c).is_date()) date_col_list << df->column_name(c);
   const QStringList numeric_col_list = ws_steps::numeric_columns(*df);
   if (date_col_list.isEmpty()) {
     alert_box->warning(QStringLiteral(

@@ -47,8 +47,6 @@ class TestStepBuilders : public QObject {
   void change_value_typed_text_data();
   void change_value_typed_text();
   void summarized_columns_take_exact_decimals();
-  void dtype_classes_data();
-  void dtype_classes();
 
   // The command-side choices: rename records, type conversion, the group-by worker rule, SQL-friendly names.
   // Records keyed by name follow a rename all at once, so a swap lands right.
@@ -413,26 +411,6 @@ void TestStepBuilders::summarized_columns_take_exact_decimals() {
   flag.append_bool(true);
   const auto df = DataFrame::from_columns({qty, note, amount, when, price, flag});
   QCOMPARE(ws_steps::numeric_columns(*df), QStringList({"qty", "amount", "price"}));
-}
-
-void TestStepBuilders::dtype_classes_data() {
-  QTest::addColumn<QString>("dtype");
-  QTest::addColumn<bool>("numeric");
-  QTest::addColumn<bool>("date");
-  QTest::newRow("int64") << "int64" << true << false;
-  QTest::newRow("uint8") << "uint8" << true << false;
-  QTest::newRow("float32") << "float32" << true << false;
-  QTest::newRow("nullable Int64") << "Int64" << false << false;
-  QTest::newRow("datetime") << "datetime64[ns, UTC]" << false << true;
-  QTest::newRow("object") << "object" << false << false;
-}
-
-void TestStepBuilders::dtype_classes() {
-  QFETCH(QString, dtype);
-  QFETCH(bool, numeric);
-  QFETCH(bool, date);
-  QCOMPARE(ws_steps::is_numeric_dtype(dtype), numeric);
-  QCOMPARE(ws_steps::is_date_dtype(dtype), date);
 }
 
 QTEST_MAIN(TestStepBuilders)

@@ -4,6 +4,7 @@
 
 #include "tavrixcore/frame/dtype.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/frame/value_type.h"
 
 namespace tavrixcore {
 
@@ -24,10 +25,9 @@ QString FilterExpr::value_literal(const QVariant& v, const QString& dtype_name) 
   if (!v.isValid() || v.isNull()) return QStringLiteral("BLANK");
   if ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && std::isnan(v.toDouble()))
     return QStringLiteral("BLANK");
-  const QString t = dtype_name.toLower();
-  if (t == DECIMAL_TYPE_NAME) return value_text(v);  // an exact decimal's digits, compared as a number
-  if (t == u"object" || t == u"category" || t.startsWith(u"datetime") || t.startsWith(u"timedelta") ||
-      v.typeId() == QMetaType::QString)
+  const ValueType t = ValueType::of_name(dtype_name.toLower());
+  if (t.decimal) return value_text(v);  // an exact decimal's digits, compared as a number
+  if (t.is_text() || t.is_date() || t.is_duration() || v.typeId() == QMetaType::QString)
     return text_literal(value_text(v));
   return value_text(v);
 }

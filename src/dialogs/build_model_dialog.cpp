@@ -87,12 +87,14 @@ BuildModelDialog::BuildModelDialog(QWidget* parent, std::shared_ptr<WorksheetMan
                                    std::optional<QList<ExperimentService>> experiment_services_)
     : TVXDialog(parent) {
   ui.setupUi(this);
-  date_note_label = new QLabel(ui.date_column_widget->parentWidget());
+  // Across the dialog, under the objective, date and name row.
+  QWidget* row = ui.target_and_name_widget;
+  date_note_label = new QLabel(row->parentWidget());
   date_note_label->setObjectName(QStringLiteral("date_note_label"));
   date_note_label->setWordWrap(true);
   date_note_label->hide();
-  if (auto* box = qobject_cast<QBoxLayout*>(ui.date_column_widget->parentWidget()->layout()))
-    box->insertWidget(box->indexOf(ui.date_column_widget) + 1, date_note_label);
+  if (auto* box = qobject_cast<QBoxLayout*>(row->parentWidget()->layout()))
+    box->insertWidget(box->indexOf(row) + 1, date_note_label);
   experiment_services = std::move(experiment_services_);
   time_sampling_requested = false;
   wsm = std::move(wsm_);
@@ -247,7 +249,10 @@ void BuildModelDialog::_update_date_note() {
       n == 0 ? QString()
              : QStringLiteral("%1 row%2 without a date in '%3' %4 left out of the series")
                    .arg(QLocale::system().toString(n), n == 1 ? "" : "s", *date_column, n == 1 ? "is" : "are"));
-  date_note_label->setVisible(n > 0);
+  if (date_note_label->isHidden() == (n > 0)) {
+    date_note_label->setVisible(n > 0);
+    adjustSize();
+  }
 }
 
 void BuildModelDialog::_set_number_of_clusters_visibility(bool visible) {

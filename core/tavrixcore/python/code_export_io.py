@@ -228,7 +228,10 @@ def cast(df, columns):
                                                                                                       "empty")):
             continue
         if kind in ("datetime", "date"):
-            conv = pd.to_datetime(s)
+            try:
+                conv = pd.to_datetime(s)
+            except ValueError:  # times of several UTC offsets, as the worksheet holds them: in UTC
+                conv = pd.to_datetime(s, utc=True)
         elif kind == "time":
             conv = pd.Series(pd.array([None if _missing(v) else (_clock_text(v) or text_of(v)) for v in s],
                                       dtype="string"), index=s.index)
@@ -448,7 +451,26 @@ def read_csv(path, columns, formats=None, dialect=None):
             opts["skiprows"] = 1 if dialect.get("header", True) else 0
     elif _titled(dialect):
         opts["skiprows"] = _file_title_lines(path, dialect) + 1
-    return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
+    source = path if text is None else _ReadText(text)
+    opts["skiprows"] += _comments_above_header(source, dialect, opts["skiprows"])
+    return _read_csv_file(source, path, columns, formats, opts, dialect)
+
+
+def _comments_above_header(source, dialect, skip):
+    """The comment lines above the header that the worksheet's read of comments left out (pandas' skiprows counts
+    them as lines): those that begin with the comment mark where the record skips no line of its own."""
+    mark = dialect.get("comment", "")
+    if not mark or skip != 1 or dialect.get("skip", 0) or not dialect.get("header", True):
+        return 0
+    import io
+    n = 0
+    with (io.StringIO(source.text) if isinstance(source, _ReadText) else
+          open(source, encoding=dialect.get("encoding", "utf-8"), errors="replace", newline="")) as f:
+        for line in f:
+            if not line.lstrip(" \t").startswith(mark):
+                break
+            n += 1
+    return n
 
 
 def _has_nan_text(source):
@@ -560,14 +582,57 @@ def read_data(path, columns, formats=None, dialect=None):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        # The file's digits as the shortest float that reads back to them, as the worksheet reads them.
-        return cast(pd.read_json(path, precise_float=True), columns)
+        return cast(read_json_values(path, columns), columns)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
         df = pd.read_excel(path)
         return cast(_workbook_days(path, df, columns) if ext == "xlsx" else df, columns)
     return read_csv(path, columns, formats, dialect)
+
+
+def _json_text(v):
+    """A JSON value in a text column as the file writes it (true, 7, 1.5, a list's JSON)."""
+    if isinstance(v, (bool, np.bool_)):
+        return "true" if v else "false"
+    return text_of(v)
+
+
+def _json_value(v, kind):
+    """A JSON value in a column of `kind` as the worksheet read it: a string that is no value of the kind is one of
+    the words the worksheet read as missing there (a column of such strings beside values would be text)."""
+    if _missing(v) or not isinstance(v, str) or kind in ("text", "decimal"):
+        return None if _missing(v) else (_json_text(v) if kind == "text" else v)
+    t = v.strip()
+    if kind in ("int", "uint8", "float"):
+        return v if _TVX_NUMBER_TEXT.fullmatch(t) else None
+    if kind == "bool":
+        return v if _parse_bool(t) is not None else None
+    if kind == "time":
+        return v if _clock_text(t) is not None else None
+    if kind in ("date", "datetime"):
+        return v if _ISO_DAY.match(t) else None
+    return v
+
+
+_TVX_NUMBER_TEXT = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+_ISO_DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
+
+
+def read_json_values(path, columns):
+    """A JSON file's keys with their values as written (no kind guessed again), each in the kind the worksheet read
+    the key in; the file's digits as the shortest float that reads back to them."""
+    df = pd.read_json(path, precise_float=True, dtype=False, convert_dates=False)
+    kinds = dict(columns)
+    out = {}
+    for name in df.columns:
+        kind = kinds.get(name)
+        if kind is None:
+            out[name] = df[name]
+            continue
+        out[name] = pd.Series([_json_value(v, kind) for v in df[name].to_numpy(dtype=object)], index=df.index,
+                              dtype=object)
+    return pd.DataFrame(out, index=df.index)
 
 
 def _day_format(code):
@@ -655,7 +720,11 @@ def text_of(v, kind=None):
 
 
 def _time_texts(s, kind):
-    """The engine's texts of a datetime column, None where missing."""
+    """The engine's texts of a datetime column, None where missing; a column with a time zone in UTC, its offset
+    written."""
+    zoned = getattr(s.dtype, "tz", None) is not None
+    if zoned:
+        s = s.dt.tz_convert("UTC").dt.tz_localize(None)
     v = s.to_numpy(dtype="datetime64[ns]")
     missing = np.isnat(v)
     if kind == "date":
@@ -666,6 +735,8 @@ def _time_texts(s, kind):
         if frac.any():
             texts[frac] = np.datetime_as_string(v[frac], unit="us").astype(object)
         texts = pd.Series(texts, dtype=object).str.replace("T", " ", n=1, regex=False).to_numpy(dtype=object)
+        if zoned:
+            texts = (pd.Series(texts, dtype=object) + "+00:00").to_numpy(dtype=object)
     texts[missing] = None
     return pd.Series(texts, index=s.index, dtype=object)
 

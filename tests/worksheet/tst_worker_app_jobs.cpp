@@ -479,7 +479,7 @@ class TestWorkerAppJobs : public QObject {
     const QString other_home = ws_fixture::node_home(other);
     auto first = loaded("first", node_);
     auto second = loaded("second", other);
-    const QString name = "two_workers";
+    const QString name = "asked_on_two_workers";
     QDir(node_home_ + "/exports/" + name).removeRecursively();
     const QString kept_path = other_home + "/exports/" + name + "/" + name + ".py";
     QVERIFY(QDir().mkpath(QFileInfo(kept_path).path()));
@@ -505,6 +505,7 @@ class TestWorkerAppJobs : public QObject {
     QVERIFY2(replaced->success(), qPrintable(replaced->op_result.msg + "\n" + replaced->op_result.details));
     QVERIFY(!read_all(kept_path).contains("the user's own export"));
     QVERIFY(QFileInfo::exists(node_home_ + "/exports/" + name + "/" + name + ".py"));
+    QDir(node_home_ + "/exports/" + name).removeRecursively();
     first->delete_();
     second->delete_();
   }

@@ -114,8 +114,8 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
 
 QString runtime_source(bool dask) {
   QString out;
-  QList<const char*> names{"code_export_io.py", "code_export_text.py", "code_export_runtime.py",
-                           "code_export_predict.py"};
+  QList<const char*> names{"code_export_io.py", "code_export_formats.py", "code_export_text.py",
+                           "code_export_runtime.py", "code_export_predict.py"};
   if (dask) names << "code_export_dask.py";
   for (const char* name : names)
     out += QString::fromUtf8(LocalFile::bundled(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name),

@@ -104,14 +104,17 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
                                 export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
                                 schedule_interval, save_cloud_credentials);
     request.step_columns = step_columns;
-    // Only the job's first request may find an earlier export: the later ones write beside what it wrote.
-    request.replace_existing = replace_existing || has_success || !errors.isEmpty();
+    // Each worker's first request of the job may find an earlier export there: the later ones write beside what
+    // it wrote.
+    const QString id = node->instance_id();
+    request.replace_existing = replace_existing || asked_nodes_.contains(id);
     const auto code = wsm->api_manager().ask(request, wsm->webs_client());
     if (code->existing_file_paths && !code->existing_file_paths->isEmpty()) {
       existing_file_list = *code->existing_file_paths;
       op_result = code->op_result;
       return;
     }
+    asked_nodes_.insert(id);
     op_result = wsm->api_manager().explain_failure(code->op_result, wsm->webs_client());
     if (!lost_process_wsm && APIManager::is_worker_process_gone(op_result)) {
       lost_process_wsm = wsm;

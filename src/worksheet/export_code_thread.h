@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -44,8 +45,9 @@ class ExportCodeThread : public TVXThread {
   bool view_exported_code_after_complete = true;
   bool save_cloud_credentials = false;
 
-  // Whether an earlier export of the same name is replaced; when not, the job stops at the first worker that
-  // holds one and lists its files in existing_file_list (nothing written).
+  // Whether an earlier export of the same name is replaced; when not, every worker is asked before its first
+  // write, and the job stops at the first worker that holds one, listing its files in existing_file_list (nothing
+  // written there).
   bool replace_existing = false;
   QStringList existing_file_list;
 
@@ -65,4 +67,7 @@ class ExportCodeThread : public TVXThread {
   // Settings of the main worksheet's worker for the generated workflow; none without a main worksheet.
   std::optional<tavrixcore::OrderedMap> _get_instance_settings() const;
   void _run_for_wsm(const tavrixcore::WorksheetManagerPtr& wsm);
+
+ private:
+  QSet<QString> asked_nodes_;  // the workers this job has asked for an earlier export
 };

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,76 @@ inline QString python(const QStringList& args, const QString& cwd) {
   if (!py.waitForFinished(120000)) return QStringLiteral("python3 did not finish");
   return py.exitCode() == 0 ? QString() : QString::fromUtf8(py.readAllStandardError().right(3000));
 }
+
+// One /usr/bin/python3 that runs script after script as a user runs each (pandas and Dask are imported once): a
+// library with its path alone on its command line, or a notebook's code cells in order in one namespace, in `cwd`.
+// Modules loaded from the script's folder are forgotten after it.
+class ScriptRunner {
+ public:
+  static ScriptRunner& instance() {
+    static auto* runner = new ScriptRunner;  // left to the end of the process, whose exit ends the python3
+    return *runner;
+  }
+
+  // The error output when the script fails.
+  QString run(const QString& path, const QString& cwd, bool notebook) {
+    if (py_.state() != QProcess::Running) {
+      py_.setStandardErrorFile(QProcess::nullDevice());
+      py_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(SERVE)});
+      if (!py_.waitForStarted(30000)) return QStringLiteral("python3 did not start");
+    }
+    const QJsonObject job{{"path", path}, {"cwd", cwd}, {"notebook", notebook}};
+    py_.write(QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n');
+    while (!py_.canReadLine())
+      if (!py_.waitForReadyRead(120000)) {
+        py_.kill();
+        py_.waitForFinished(5000);
+        return QStringLiteral("python3 did not finish ") + path;
+      }
+    return QJsonDocument::fromJson(py_.readLine()).object().value(QStringLiteral("error")).toString();
+  }
+
+ private:
+  static constexpr const char* SERVE = R"PY(import contextlib, io, json, os, runpy, sys, traceback
+reply = os.fdopen(os.dup(1), "w", encoding="utf-8")
+os.dup2(2, 1)
+while True:
+    line = sys.stdin.readline()
+    if not line:
+        break
+    job = json.loads(line)
+    os.chdir(job["cwd"])
+    folder = os.path.dirname(os.path.abspath(job["path"]))
+    kept_path, kept_argv, kept_modules = list(sys.path), sys.argv, set(sys.modules)
+    out, err = io.StringIO(), ""
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            if job["notebook"]:
+                with open(job["path"], encoding="utf-8") as f:
+                    nb = json.load(f)
+                scope = {"__name__": "__main__"}
+                for cell in nb["cells"]:
+                    if cell["cell_type"] == "code":
+                        exec(compile("".join(cell["source"]), "cell", "exec"), scope)
+            else:
+                sys.argv = [job["path"]]
+                sys.path.insert(0, folder)
+                runpy.run_path(job["path"], run_name="__main__")
+    except SystemExit as e:
+        if e.code not in (None, 0):
+            err = out.getvalue()[-2000:] + str(e.code)
+    except BaseException:
+        err = out.getvalue()[-2000:] + traceback.format_exc()[-3000:]
+    sys.path[:], sys.argv = kept_path, kept_argv
+    for name in set(sys.modules) - kept_modules:
+        where = getattr(sys.modules[name], "__file__", None) or ""
+        if where.startswith(folder):
+            del sys.modules[name]
+    reply.write(json.dumps({"error": err}) + "\n")
+    reply.flush()
+)PY";
+  QProcess py_;
+};
 
 // The first line where two texts differ, for the message.
 inline QString first_difference(const QByteArray& got, const QByteArray& want) {

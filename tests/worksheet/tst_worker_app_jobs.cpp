@@ -471,6 +471,45 @@ class TestWorkerAppJobs : public QObject {
     wsm->delete_();
   }
 
+  // A workflow over sheets on two workers asks each worker for an earlier export of the name before it writes
+  // there: the second worker's earlier export is found and kept, not replaced because the first worker had none.
+  void a_workflow_over_two_workers_finds_an_earlier_export_on_either() {
+    const auto other = launch();
+    QVERIFY(other);
+    const QString other_home = ws_fixture::node_home(other);
+    auto first = loaded("first", node_);
+    auto second = loaded("second", other);
+    const QString name = "asked_on_two_workers";
+    QDir(node_home_ + "/exports/" + name).removeRecursively();
+    const QString kept_path = other_home + "/exports/" + name + "/" + name + ".py";
+    QVERIFY(QDir().mkpath(QFileInfo(kept_path).path()));
+    tavrix_test::write_file(QFileInfo(kept_path).path(), name + ".py", "# the user's own export\n");
+    const auto job_of = [&](bool replace) {
+      auto job = std::make_unique<ExportCodeThread>(&owner_, QList<WorksheetManagerPtr>{first, second},
+                                                    QStringList{"PANDAS"}, QStringList{"PYTHON_LIB"}, name,
+                                                    std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt,
+                                                    true, false, "Code export completed.", "Could not export code.");
+      job->replace_existing = replace;
+      return job;
+    };
+    auto asked = job_of(false);
+    run_job(*asked);
+    QVERIFY(!asked->success());
+    QCOMPARE(asked->op_result.msg, "The code export " + name + " already exists on the Cloud Worker");
+    QVERIFY2(asked->existing_file_list.contains("/home/ubuntu/exports/" + name + "/" + name + ".py"),
+             qPrintable(asked->existing_file_list.join(", ")));
+    QCOMPARE(read_all(kept_path), QByteArray("# the user's own export\n"));
+    // Told to replace, the job writes on both.
+    auto replaced = job_of(true);
+    run_job(*replaced);
+    QVERIFY2(replaced->success(), qPrintable(replaced->op_result.msg + "\n" + replaced->op_result.details));
+    QVERIFY(!read_all(kept_path).contains("the user's own export"));
+    QVERIFY(QFileInfo::exists(node_home_ + "/exports/" + name + "/" + name + ".py"));
+    QDir(node_home_ + "/exports/" + name).removeRecursively();
+    first->delete_();
+    second->delete_();
+  }
+
   // The worker's columns of each step's result reach the worksheet with the load and the state, and go back with
   // the export: the code is written with the source gone.
   void code_export_sends_the_columns_of_the_steps() {

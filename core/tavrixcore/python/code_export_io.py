@@ -228,7 +228,10 @@ def cast(df, columns):
                                                                                                       "empty")):
             continue
         if kind in ("datetime", "date"):
-            conv = pd.to_datetime(s)
+            try:
+                conv = pd.to_datetime(s)
+            except ValueError:  # times of several UTC offsets, as the worksheet holds them: in UTC
+                conv = pd.to_datetime(s, utc=True)
         elif kind == "time":
             conv = pd.Series(pd.array([None if _missing(v) else (_clock_text(v) or text_of(v)) for v in s],
                                       dtype="string"), index=s.index)
@@ -448,7 +451,26 @@ def read_csv(path, columns, formats=None, dialect=None):
             opts["skiprows"] = 1 if dialect.get("header", True) else 0
     elif _titled(dialect):
         opts["skiprows"] = _file_title_lines(path, dialect) + 1
-    return _read_csv_file(path if text is None else _ReadText(text), path, columns, formats, opts, dialect)
+    source = path if text is None else _ReadText(text)
+    opts["skiprows"] += _comments_above_header(source, dialect, opts["skiprows"])
+    return _read_csv_file(source, path, columns, formats, opts, dialect)
+
+
+def _comments_above_header(source, dialect, skip):
+    """The comment lines above the header that the worksheet's read of comments left out (pandas' skiprows counts
+    them as lines): those that begin with the comment mark where the record skips no line of its own."""
+    mark = dialect.get("comment", "")
+    if not mark or skip != 1 or dialect.get("skip", 0) or not dialect.get("header", True):
+        return 0
+    import io
+    n = 0
+    with (io.StringIO(source.text) if isinstance(source, _ReadText) else
+          open(source, encoding=dialect.get("encoding", "utf-8"), errors="replace", newline="")) as f:
+        for line in f:
+            if not line.lstrip(" \t").startswith(mark):
+                break
+            n += 1
+    return n
 
 
 def _has_nan_text(source):
@@ -560,67 +582,13 @@ def read_data(path, columns, formats=None, dialect=None):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        # The file's digits as the shortest float that reads back to them, as the worksheet reads them.
-        return cast(pd.read_json(path, precise_float=True), columns)
+        return cast(read_json_values(path, columns), columns)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
         df = pd.read_excel(path)
         return cast(_workbook_days(path, df, columns) if ext == "xlsx" else df, columns)
     return read_csv(path, columns, formats, dialect)
-
-
-def _day_format(code):
-    """Whether a cell format shows a date without a time of day: no hour nor second among its letters (quoted text,
-    brackets and escaped characters aside), as the worksheet's reader tells."""
-    letters, k, quote, bracket = "", 0, False, False
-    while k < len(code):
-        c = code[k]
-        if quote:
-            quote = c != '"'
-        elif bracket:
-            bracket = c != "]"
-        elif c == '"':
-            quote = True
-        elif c == "[":
-            bracket = True
-        elif c in "\\_*":
-            k += 1
-        elif c in "dmyhsDMYHS":
-            letters += c.lower()
-        k += 1
-    return bool(letters) and "h" not in letters and "s" not in letters
-
-
-def _workbook_days(path, df, columns):
-    """A workbook's text columns with their date cells as the worksheet's reader writes them: a whole day in a
-    format without a time of day as its date alone (pandas gives every date cell a time)."""
-    import datetime
-    texts = [j for j, (name, kind) in enumerate(columns) if kind == "text" and j < df.shape[1] and
-             any(isinstance(v, datetime.datetime) for v in df.iloc[:, j])]
-    if not texts:
-        return df
-    import openpyxl
-    book = openpyxl.load_workbook(path, read_only=True)
-    try:
-        rows = [row for row in book.worksheets[0].iter_rows(min_row=2)]
-    finally:
-        book.close()
-    while rows and all(c.value is None for c in rows[-1]):
-        rows.pop()
-    if len(rows) != len(df):
-        return df
-    df = df.copy()
-    for j in texts:
-        values = df.iloc[:, j].tolist()
-        for i, row in enumerate(rows):
-            cell = row[j] if j < len(row) else None
-            v = getattr(cell, "value", None)
-            if isinstance(v, datetime.datetime) and v.time() == datetime.time() and \
-                    _day_format(cell.number_format or ""):
-                values[i] = v.strftime("%Y-%m-%d")
-        df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
-    return df
 
 
 def _float_text(v):
@@ -655,7 +623,11 @@ def text_of(v, kind=None):
 
 
 def _time_texts(s, kind):
-    """The engine's texts of a datetime column, None where missing."""
+    """The engine's texts of a datetime column, None where missing; a column with a time zone in UTC, its offset
+    written."""
+    zoned = getattr(s.dtype, "tz", None) is not None
+    if zoned:
+        s = s.dt.tz_convert("UTC").dt.tz_localize(None)
     v = s.to_numpy(dtype="datetime64[ns]")
     missing = np.isnat(v)
     if kind == "date":
@@ -666,6 +638,8 @@ def _time_texts(s, kind):
         if frac.any():
             texts[frac] = np.datetime_as_string(v[frac], unit="us").astype(object)
         texts = pd.Series(texts, dtype=object).str.replace("T", " ", n=1, regex=False).to_numpy(dtype=object)
+        if zoned:
+            texts = (pd.Series(texts, dtype=object) + "+00:00").to_numpy(dtype=object)
     texts[missing] = None
     return pd.Series(texts, index=s.index, dtype=object)
 

@@ -6,162 +6,13 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/load_record.h"
 #include "tavrixcore/engine/table_handle.h"
 
 using tavrix_test::check_read;
-
-namespace {
-
-QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
-
-// One file's shape: its header and columns, and data row i's bytes and cells, `odd` holding the odd value.
-struct Shape {
-  QString name;
-  QByteArray header;
-  QStringList columns, types;
-  std::function<std::pair<QByteArray, QString>(int i, bool odd)> row;
-  QString note;  // %1: the odd row's line, %2: the first row's cell of column `first_cell` not the odd one
-  bool quoted = false;
-  int first_cell = -1;
-  qint64 reads = 1;  // the engine's reads of the file (-1: not asked)
-};
-
-// An `id,n,day` file of ISO dates whose odd row holds `value` (quoted: between quotes) for its date; `cell`, `type`
-// and `note` as read.
-Shape date_shape(const QString& name, const QByteArray& value, bool quoted, const QString& type, const QString& cell,
-                 const QString& note, const std::function<QString(const QString&)>& date_cell = {}) {
-  return {name + (quoted ? QStringLiteral(", quoted") : QString()),
-          "id,n,day\n",
-          {"id", "n", "day"},
-          {"int64", "int64", type},
-          [=](int i, bool odd) {
-            const QByteArray n = QByteArray::number(i);
-            const QString d = date_of(i);
-            const QByteArray v = odd ? (quoted ? '"' + value + '"' : value) : d.toLatin1();
-            return std::pair{n + "," + n + "," + v + "\n", QStringLiteral("%1|%1|%2")
-                                                               .arg(i)
-                                                               .arg(odd         ? cell
-                                                                    : date_cell ? date_cell(d)
-                                                                                : d)};
-          },
-          note,
-          quoted};
-}
-
-// An `id,x,name` file of `value(i)` whose odd row holds `odd_value`, read as `type` with `odd_cell`.
-Shape number_shape(const QString& name, const std::function<QByteArray(int)>& value,
-                   const std::function<QString(int)>& cell, const QByteArray& odd_value, const QString& type,
-                   const QString& odd_cell, const QString& note) {
-  return {name,
-          "id,x,name\n",
-          {"id", "x", "name"},
-          {"int64", type, "object"},
-          [=](int i, bool odd) {
-            const QByteArray n = QByteArray::number(i);
-            return std::pair{n + "," + (odd ? odd_value : value(i)) + ",name " + n + "\n",
-                             QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? odd_cell : cell(i))};
-          },
-          note};
-}
-
-QByteArray float_of(int i) { return QByteArray::number(i % 1000) + ".25"; }
-QString float_cell(int i) { return QString::number(i % 1000) + ".25"; }
-QByteArray whole_of(int i) { return QByteArray::number(i * 7); }
-QString whole_cell(int i) { return QString::number(i * 7); }
-
-QList<Shape> shapes() {
-  QList<Shape> out;
-  const QString kept = QStringLiteral(
-      "f.csv: the column \"day\" holds date values and other text (\"%1\") and was kept as text: line %2.");
-  const QString stamped = QStringLiteral(
-      "f.csv: the date column \"day\" holds dates with a time of day too and was read as dates and times: line %1.");
-  for (const bool quoted : {false, true}) {
-    out << date_shape(QStringLiteral("a text after a date"), "2024-01-01 x", quoted, "object", "2024-01-01 x",
-                      kept.arg(QStringLiteral("2024-01-01 x"), QStringLiteral("%1")));
-    out << date_shape(QStringLiteral("Infinity among dates"), "Infinity", quoted, "object", "Infinity",
-                      kept.arg(QStringLiteral("Infinity"), QStringLiteral("%1")));
-    out << date_shape(QStringLiteral("-Infinity among dates"), "-Infinity", quoted, "object", "-Infinity",
-                      kept.arg(QStringLiteral("-Infinity"), QStringLiteral("%1")));
-    const auto midnight = [](const QString& d) { return d + QStringLiteral(" 00:00:00"); };
-    out << date_shape(QStringLiteral("a date and time among dates"), "2024-01-01 10:00:00", quoted, "datetime64[ns]",
-                      "2024-01-01 10:00:00", stamped, midnight);
-    out << date_shape(QStringLiteral("a date and time of minutes after T among dates"), "2024-01-01T10:00", quoted,
-                      "datetime64[ns]", "2024-01-01 10:00:00", stamped, midnight);
-    out << date_shape(QStringLiteral("the day's last second among dates"), "2024-01-01 23:59:59", quoted,
-                      "datetime64[ns]", "2024-01-01 23:59:59", stamped, midnight);
-  }
-  out << date_shape(QStringLiteral("a two-line value among dates"), "a\nb", true, "object", "a\nb",
-                    kept.arg(QStringLiteral("a\nb"), QStringLiteral("%1")));
-  out << Shape{
-      QStringLiteral("a fraction among zip codes"),
-      "id,zip\n",
-      {"id", "zip"},
-      {"int64", "object"},
-      [](int i, bool odd) {
-        const QString zip = odd ? QStringLiteral("1.5") : QStringLiteral("%1").arg(1000 + i, 5, 10, QChar('0'));
-        return std::pair{QByteArray::number(i) + "," + zip.toLatin1() + "\n", QStringLiteral("%1|%2").arg(i).arg(zip)};
-      },
-      QStringLiteral("f.csv: the column \"zip\" holds whole numbers written with a leading zero (\"%2\") "
-                     "and was kept as text, as written."),
-      false,
-      1};
-  out << number_shape(QStringLiteral("inf among floats"), float_of, float_cell, "inf", "float64", "inf", QString());
-  out << number_shape(QStringLiteral("-Infinity among floats"), float_of, float_cell, "-Infinity", "float64", "-inf",
-                      QString());
-  out << number_shape(QStringLiteral("a plus sign among whole numbers"), whole_of, whole_cell, "+5", "int64", "5",
-                      QString());
-  out << number_shape(QStringLiteral("a plus sign among floats"), float_of, float_cell, "+5.5", "float64", "5.5",
-                      QString());
-  const QString missing =
-      QStringLiteral("f.csv: the number column \"x\" holds \"%1\" for a missing value, read as missing: line %2.");
-  for (const char* word : {"NA", "#N/A", ".", "-", " ", "NULL", "n/a"}) {
-    const QString w = QString::fromLatin1(word);
-    out << number_shape(QStringLiteral("%1 among floats").arg(w), float_of, float_cell, word, "float64", QString(),
-                        missing.arg(w, QStringLiteral("%1")));
-  }
-  for (const char* word : {"NA", ".", "nan"})
-    out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(word)), whole_of, whole_cell,
-                        word, "int64", QString(), missing.arg(QString::fromLatin1(word), QStringLiteral("%1")));
-  out << number_shape(QStringLiteral("nan among floats"), float_of, float_cell, "nan", "float64", "nan", QString());
-  for (const char* padded : {"12 ", "\t7", " 3"})
-    out << number_shape(QStringLiteral("\"%1\" among whole numbers").arg(QString::fromLatin1(padded)), whole_of,
-                        whole_cell, padded, "int64", QString::fromLatin1(padded).trimmed(), QString());
-  out << Shape{QStringLiteral("a decimal comma with dots between thousands in a tab file"),
-               "id\tx\tname\n",
-               {"id", "x", "name"},
-               {"int64", "float64", "object"},
-               [](int i, bool odd) {
-                 const QByteArray n = QByteArray::number(i);
-                 const QByteArray v = odd ? "1.234,5" : QByteArray::number(i % 100) + ",25";
-                 return std::pair{n + "\t" + v + "\tname " + n + "\n",
-                                  QStringLiteral("%1|%2|name %1")
-                                      .arg(i)
-                                      .arg(odd ? QStringLiteral("1234.5") : QStringLiteral("%1.25").arg(i % 100))};
-               },
-               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
-  out << Shape{QStringLiteral("a million among thousands in a semicolon file"),
-               "id;amount;name\n",
-               {"id", "amount", "name"},
-               {"int64", "int64", "object"},
-               [](int i, bool odd) {
-                 const QByteArray n = QByteArray::number(i);
-                 const QByteArray v = odd ? "1.234.567" : i % 2 ? "1.234" : "999";
-                 return std::pair{n + ";" + v + ";name " + n + "\n", QStringLiteral("%1|%2|name %1")
-                                                                         .arg(i)
-                                                                         .arg(odd     ? 1234567
-                                                                              : i % 2 ? 1234
-                                                                                      : 999)};
-               },
-               QStringLiteral("f.csv: the column \"amount\" was read as whole numbers with a dot between thousands."),
-               false,
-               -1,
-               -1};
-  return out;
-}
-
-}  // namespace
+using namespace tavrix_test::reader_tables;
 
 class TestReaderColumnKinds : public QObject {
   Q_OBJECT
@@ -186,13 +37,8 @@ class TestReaderColumnKinds : public QObject {
     QFETCH(int, rows);
     QFETCH(int, at);
     const Shape s = shapes()[shape];
-    QByteArray bytes = s.header;
     QStringList cells;
-    for (int i = 1; i <= rows; ++i) {
-      const auto [line, row] = s.row(i, i == at);
-      bytes += line;
-      cells << row;
-    }
+    const QByteArray bytes = shape_file(s, rows, at, &cells);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
     if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
@@ -201,63 +47,8 @@ class TestReaderColumnKinds : public QObject {
 
   // Small files as exports write them.
   void files_as_met_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<qint64>("reads");  // the engine's reads of the file (-1: not asked)
-    QTest::newRow("+5 alone") << QByteArray("id,n\n1,+5\n") << QStringList{"id", "n"} << QStringList{"int64", "int64"}
-                              << QStringList{"1|5"} << QString() << qint64(1);
-    QTest::newRow("signed whole numbers")
-        << QByteArray("n,v\n1,+1\n2,+2\n3,-3\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
-        << QStringList{"1|1", "2|2", "3|-3"} << QString() << qint64(1);
-    QTest::newRow("007 beside 1.5")
-        << QByteArray("id,code\n1,007\n2,1.5\n3,12\n") << QStringList{"id", "code"} << QStringList{"int64", "object"}
-        << QStringList{"1|007", "2|1.5", "3|12"}
-        << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-           "text, as written."
-        << qint64(1);
-    QTest::newRow("007 beside 1.5, every field quoted")
-        << QByteArray("\"id\",\"code\"\n\"1\",\"007\"\n\"2\",\"1.5\"\n\"3\",\"12\"\n") << QStringList{"id", "code"}
-        << QStringList{"int64", "object"} << QStringList{"1|007", "2|1.5", "3|12"}
-        << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-           "text, as written."
-        << qint64(1);
-    QTest::newRow("007 beside 1.5, semicolons")
-        << QByteArray("id;code;name\n1;007;a\n2;1.5;b\n3;12;c\n") << QStringList{"id", "code", "name"}
-        << QStringList{"int64", "object", "object"} << QStringList{"1|007|a", "2|1.5|b", "3|12|c"}
-        << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-           "text, as written."
-        << qint64(-1);
-    QTest::newRow("decimal commas in a tab file")
-        << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"}
-        << QStringList{"int64", "float64"} << QStringList{"1|0.1", "2|2.5", "3|1234.5"}
-        << "f.csv: the column \"x\" was read as numbers written with a decimal comma." << qint64(1);
-    QTest::newRow("1.001.000 among thousands, semicolons")
-        << QByteArray("id;n;v\n1;1.234;0,5\n2;999;1,5\n3;1.001.000;2,5\n") << QStringList{"id", "n", "v"}
-        << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
-        << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
-           "whole numbers with a dot between thousands."
-        << qint64(-1);
-    QTest::newRow("a column of Infinity and -Infinity")
-        << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
-        << QStringList{"int64", "float64"} << QStringList{"1|inf", "2|-inf", "3|inf"} << QString() << qint64(1);
-    QTest::newRow("7, nan, 9007199254740993")
-        << QByteArray("id,v\n1,7\n2,nan\n3,9007199254740993\n") << QStringList{"id", "v"}
-        << QStringList{"int64", "int64"} << QStringList{"1|7", "2|", "3|9007199254740993"}
-        << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 3." << qint64(1);
-    QTest::newRow("numbers with blanks around")
-        << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
-        << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);
-    QTest::newRow("R's write.csv with NA")
-        << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
-        << QStringList{"column0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
-        << QStringList{"1|1|1.5|2024-01-01", "2|2||", "3|3|2.25|2024-01-03"}
-        << "f.csv: column 1 has no name in the header and was named \"column0\"; the number column \"x\" holds \"NA\" "
-           "for a missing value, read as missing: line 3; the date "
-           "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
-        << qint64(1);
+    TableRows add;
+    files_as_met_rows(add);
   }
   void files_as_met() {
     QFETCH(QByteArray, bytes);

@@ -262,14 +262,16 @@ void TestStepCasesPython::cases_give_the_engine_rows() {
   }
   helpers.removeDuplicates();
   QFile rt(QStringLiteral(":/tavrixcore/python/code_export_io.py"));
+  QFile formats_rt(QStringLiteral(":/tavrixcore/python/code_export_formats.py"));
   QFile text_rt(QStringLiteral(":/tavrixcore/python/code_export_text.py"));
   QFile steps_rt(QStringLiteral(":/tavrixcore/python/code_export_runtime.py"));
   QFile dask_rt(QStringLiteral(":/tavrixcore/python/code_export_dask.py"));
-  QVERIFY(rt.open(QIODevice::ReadOnly) && text_rt.open(QIODevice::ReadOnly) && steps_rt.open(QIODevice::ReadOnly) &&
-          dask_rt.open(QIODevice::ReadOnly));
+  QVERIFY(rt.open(QIODevice::ReadOnly) && formats_rt.open(QIODevice::ReadOnly) && text_rt.open(QIODevice::ReadOnly) &&
+          steps_rt.open(QIODevice::ReadOnly) && dask_rt.open(QIODevice::ReadOnly));
   QTemporaryDir dir;
-  const QByteArray runtime = rt.readAll() + "\n\n" + text_rt.readAll() + "\n\n" + steps_rt.readAll() + "\n\n" +
-                             dask_rt.readAll() + "\n\n" + PythonCompiler::prelude(helpers).toUtf8();
+  const QByteArray runtime = rt.readAll() + "\n\n" + formats_rt.readAll() + "\n\n" + text_rt.readAll() + "\n\n" +
+                             steps_rt.readAll() + "\n\n" + dask_rt.readAll() + "\n\n" +
+                             PythonCompiler::prelude(helpers).toUtf8();
   for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
            {"runtime.py", runtime}, {"jobs.json", QJsonDocument(jobs).toJson()}, {"harness.py", HARNESS}}) {
     QFile f(dir.filePath(name));

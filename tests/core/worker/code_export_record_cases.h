@@ -90,8 +90,10 @@ inline QList<RecordCase> record_cases() {
 
 // Exports the sheet read from `bytes` (with a join of `right` and a sort where given) in the form and engine given,
 // runs the code as a user runs it and compares its output with the sheet's Export Data.
+// `known`: a difference the code still has, said as QtTest's expected failure ("refused: ..." where the code stops).
 inline void check_read_by_the_record(const QByteArray& bytes, const QString& file_name, const QByteArray& right,
-                                     const QString& form, const QString& engine, bool sorted) {
+                                     const QString& form, const QString& engine, bool sorted,
+                                     const QString& known = {}) {
   QTemporaryDir home;
   QVERIFY(home.isValid());
   const QString src = home.filePath(file_name), target = home.filePath("export.csv");
@@ -128,24 +130,18 @@ inline void check_read_by_the_record(const QByteArray& bytes, const QString& fil
   tavrixworker::WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()),
                                            wsm->ws()->step_list());
   const QString dir = home.filePath("exports/ws1");
-  const QString err = form == QLatin1String("PYTHON_LIB")
-                          ? python({dir + "/ws1.py"}, home.path())
-                          // The code cells in order, as a notebook runs them.
-                          : python({"-c",
-                                    "import json, sys\n"
-                                    "nb = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                                    "scope = {'__name__': '__main__'}\n"
-                                    "for cell in nb['cells']:\n"
-                                    "    if cell['cell_type'] == 'code':\n"
-                                    "        exec(compile(''.join(cell['source']), 'cell', 'exec'), scope)\n",
-                                    dir + "/ws1.ipynb"},
-                                   home.path());
+  const bool lib = form == QLatin1String("PYTHON_LIB");
+  const QString err = ScriptRunner::instance().run(dir + (lib ? "/ws1.py" : "/ws1.ipynb"), home.path(), !lib);
   // The record the code reads by, beside a failure.
   QByteArray record;
   for (const QByteArray& line : read(dir + "/ws1.py").split('\n'))
-    if (line.startsWith("SOURCE_DIALECT") || line.startsWith("RIGHT_")) record += line.left(600) + '\n';
+    if (line.startsWith("SOURCE_COLUMNS") || line.startsWith("SOURCE_DIALECT") || line.startsWith("RIGHT_"))
+      record += line.left(600) + '\n';
+  const bool refused = known.startsWith(QLatin1String("refused: "));
+  if (refused) QEXPECT_FAIL("", qPrintable(known), Abort);
   QVERIFY2(err.isEmpty(), qPrintable(err + '\n' + record));
   const QByteArray got = read(home.filePath("export_ws1.csv")), want = read(target);
+  if (!known.isEmpty() && !refused) QEXPECT_FAIL("", qPrintable(known), Abort);
   QVERIFY2(got == want, qPrintable(first_difference(got, want) + '\n' + record));
 }
 

@@ -27,6 +27,8 @@ namespace {
 const QByteArray FLOATS =
     "id,fl,g\n1,1.5,1.5\n2,inf,nan\n3,2.25,2\n4,-inf,\n5,,-0.5\n6,nan,NaN\n7,-3.5,4\n8,0,0\n9,4,inf\n10,NaN,inf\n"
     "11,2,1\n12,inf,-inf\n13,inf,3\n";
+// NaN among numbers and missing cells, with no infinity: a column's mean and deviation are numbers.
+const QByteArray NANS = "id,h\n1,1.5\n2,nan\n3,2.25\n4,\n5,-0.5\n6,NaN\n7,4\n8,0\n9,3\n10,nan\n11,2\n";
 // An exact decimal of 19 digits and one of 25, with halves and a negative one that rounds to zero.
 const QByteArray DECIMALS =
     "id,d,p\n1,54457472851970084.12,1234567890123456789012345.6543\n2,-0.05,-0.05\n3,,\n4,2.45,2.5\n"
@@ -52,6 +54,10 @@ const QList<Case>& cases() {
       {"PCT_CHANGE of NaN then infinities", &FLOATS, "PCT_CHANGE(col[g])"},
       {"ISBLANK of PCT_CHANGE", &FLOATS, "ISBLANK(PCT_CHANGE(col[fl]))"},
       {"ISBLANK of CUMSUM", &FLOATS, "ISBLANK(CUMSUM(col[g]))"},
+      {"ZSCORE beside NaN", &NANS, "ZSCORE(col[h])"},
+      {"ROLLING_MEAN over NaN", &NANS, "ROLLING_MEAN(col[h], 2)"},
+      {"ROLLING_MEAN of 3 over NaN", &NANS, "ROLLING_MEAN(col[h], 3)"},
+      {"ROLLING_MEAN over infinities and NaN", &FLOATS, "ROLLING_MEAN(col[fl], 2)"},
       {"TEXT of an exact decimal", &DECIMALS, "TEXT(col[d])", true},
       {"LAG of an exact decimal", &DECIMALS, "LAG(col[d])", true},
       {"LEAD of an exact decimal", &DECIMALS, "LEAD(col[p], 2)", true},

@@ -166,8 +166,14 @@ PyForm dask_shift(bool lag_fn) {
 
 PyVal dask_rolling_mean(PyGen& g, const PyArgs& a) {
   const qint64 k = const_int(a, 1, 1);
-  const QString w = g.window_input(dask_floats(a[0]) + QStringLiteral(".rolling(%1, min_periods=%1).mean()").arg(k));
-  return window_val(QStringLiteral("_tvx_from_floats(%1.to_numpy(), df.index)").arg(w), LangType::Decimal);
+  // The window sums of what each row holds, NaN and infinities counted apart as the engine's mean carries them.
+  const QString w = g.window_input(
+      QStringLiteral("df.map_partitions(lambda df: _tvx_rolling_parts(%1), meta={\"p\": \"float64\", \"n\": "
+                     "\"float64\", \"pi\": \"float64\", \"ni\": \"float64\", \"f\": \"float64\"})"
+                     ".rolling(%2, min_periods=%2).sum()")
+          .arg(a[0].code)
+          .arg(k));
+  return window_val(QStringLiteral("_tvx_rolling_mean_of(%1, %2, df.index)").arg(w).arg(k), LangType::Decimal);
 }
 
 // RANK and PERCENT_RANK: ordered by the values, so the Dask code, partition by partition, has no form of them.

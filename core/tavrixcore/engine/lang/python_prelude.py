@@ -472,10 +472,7 @@ def _tvx_col_stat(x, stat, kind):
 
 def _tvx_zscore(x):
     f = pd.Series(_tvx_floats(x))
-    sd = f.std(ddof=1)
-    with np.errstate(all="ignore"):
-        r = (f - f.mean()) / (sd if sd != 0 else np.nan)
-    return _tvx_from_floats(r.to_numpy(), x.index)
+    return _tvx_zscore_with(x, f.mean(), f.std(ddof=1))
 
 
 def _tvx_rank(x, ascending):
@@ -514,9 +511,29 @@ def _tvx_pct_change(x):
     return _tvx_pct_change_of(f, prev, na | prev_na, x.index)
 
 
+def _tvx_rolling_parts(x):
+    """What a moving mean counts of each row: a value (a NaN among them), a NaN, inf, -inf, and the finite value."""
+    f = _tvx_floats(x)
+    nan = np.isnan(f) & ~x.isna().to_numpy(dtype=bool)
+    return pd.DataFrame({"p": (~x.isna().to_numpy(dtype=bool)).astype("float64"), "n": nan.astype("float64"),
+                         "pi": (f == np.inf).astype("float64"), "ni": (f == -np.inf).astype("float64"),
+                         "f": np.where(np.isfinite(f), f, 0.0)}, index=x.index)
+
+
+def _tvx_rolling_mean_of(sums, k, index):
+    """The moving mean from the window sums of _tvx_rolling_parts, as the engine's: missing until k values are
+    there, NaN where the window holds a NaN or both infinities, an infinity where it holds one."""
+    p, n, pi, ni = (sums[c].to_numpy(dtype="float64") for c in ("p", "n", "pi", "ni"))
+    with np.errstate(all="ignore"):
+        v = sums["f"].to_numpy(dtype="float64") / k
+    v = np.where(pi > 0, np.inf, v)
+    v = np.where(ni > 0, -np.inf, v)
+    v = np.where((n > 0) | ((pi > 0) & (ni > 0)), np.nan, v)
+    return _tvx_nan_kept(v, ~(p >= k), index)
+
+
 def _tvx_rolling_mean(x, k):
-    r = pd.Series(_tvx_floats(x)).rolling(k, min_periods=k).mean()
-    return _tvx_from_floats(r.to_numpy(), x.index)
+    return _tvx_rolling_mean_of(_tvx_rolling_parts(x).rolling(k, min_periods=k).sum(), k, x.index)
 
 
 # section: _tvx_dask
@@ -557,10 +574,14 @@ def _tvx_objects(s):
 
 
 def _tvx_zscore_with(x, mean, sd):
+    """As the engine's: the column's figures leave NaN out, a NaN row is NaN, and a column of no deviation gives
+    missing cells."""
     f = _tvx_floats(x)
+    na = x.isna().to_numpy(dtype=bool)
+    nan = np.isnan(f) & ~na
     with np.errstate(all="ignore"):
         r = (f - mean) / (sd if sd != 0 else np.nan)
-    return _tvx_from_floats(r, x.index)
+    return _tvx_nan_kept(r, na | (np.isnan(r) & ~nan), x.index)
 
 
 def _tvx_cumsum_with(x, total, kind):

@@ -1,0 +1,703 @@
+#pragma once
+
+// The files of the readers' tables and what the worksheet reads of each, shared by the reader tests and by the code
+// export tests that run every file through exported code. A table's rows go to QtTest (a _data() function) or, in a
+// TableRows that collects, to a list read by column name.
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QTime>
+#include <QVariant>
+#include <QtTest>
+#include <functional>
+
+#include "support/test_support.h"
+
+namespace tavrix_test::reader_tables {
+
+// Rows given as QtTest's are: to the current _data() function, or collected when `collect`.
+class TableRows {
+ public:
+  struct Row {
+    QString tag;
+    QHash<QString, QVariant> cells;
+  };
+  class Builder {
+   public:
+    Builder(TableRows* t, QTestData* d) : t_(t), d_(d) {}
+    template <class T>
+    Builder& operator<<(const T& v) {
+      if (d_)
+        *d_ << v;
+      else
+        t_->put(QVariant::fromValue(v));
+      return *this;
+    }
+    Builder& operator<<(const char* v) { return *this << QString::fromUtf8(v); }
+
+   private:
+    TableRows* t_;
+    QTestData* d_;
+  };
+
+  explicit TableRows(bool collect = false) : collect_(collect) {}
+  template <class T>
+  void addColumn(const char* name) {
+    if (collect_)
+      columns_ << QString::fromLatin1(name);
+    else
+      QTest::addColumn<T>(name);
+  }
+  Builder newRow(const char* tag) {
+    if (!collect_) return Builder(this, &QTest::newRow(tag));
+    rows_.append({QString::fromUtf8(tag), {}});
+    return Builder(this, nullptr);
+  }
+  template <class... A>
+  Builder addRow(const char* format, A... args) {
+    return newRow(qPrintable(QString::asprintf(format, args...)));
+  }
+  const QList<Row>& rows() const { return rows_; }
+
+ private:
+  void put(const QVariant& v) {
+    Row& r = rows_.last();
+    r.cells.insert(columns_.value(r.cells.size()), v);
+  }
+  bool collect_;
+  QStringList columns_;
+  QList<Row> rows_;
+};
+
+// ---- Column kinds: one odd value in a column, wherever it stands.
+
+inline QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
+
+// One file's shape: its header and columns, and data row i's bytes and cells, `odd` holding the odd value.
+struct Shape {
+  QString name;
+  QByteArray header;
+  QStringList columns, types;
+  std::function<std::pair<QByteArray, QString>(int i, bool odd)> row;
+  QString note;  // %1: the odd row's line, %2: the first row's cell of column `first_cell` not the odd one
+  bool quoted = false;
+  int first_cell = -1;
+  qint64 reads = 1;  // the engine's reads of the file (-1: not asked)
+};
+
+// An `id,n,day` file of ISO dates whose odd row holds `value` (quoted: between quotes) for its date; `cell`, `type`
+// and `note` as read.
+inline Shape date_shape(const QString& name, const QByteArray& value, bool quoted, const QString& type,
+                        const QString& cell, const QString& note,
+                        const std::function<QString(const QString&)>& date_cell = {}) {
+  return {name + (quoted ? QStringLiteral(", quoted") : QString()),
+          "id,n,day\n",
+          {"id", "n", "day"},
+          {"int64", "int64", type},
+          [=](int i, bool odd) {
+            const QByteArray n = QByteArray::number(i);
+            const QString d = date_of(i);
+            const QByteArray v = odd ? (quoted ? '"' + value + '"' : value) : d.toLatin1();
+            return std::pair{n + "," + n + "," + v + "\n", QStringLiteral("%1|%1|%2")
+                                                               .arg(i)
+                                                               .arg(odd         ? cell
+                                                                    : date_cell ? date_cell(d)
+                                                                                : d)};
+          },
+          note,
+          quoted};
+}
+
+// An `id,x,name` file of `value(i)` whose odd row holds `odd_value`, read as `type` with `odd_cell`.
+inline Shape number_shape(const QString& name, const std::function<QByteArray(int)>& value,
+                          const std::function<QString(int)>& cell, const QByteArray& odd_value, const QString& type,
+                          const QString& odd_cell, const QString& note) {
+  return {name,
+          "id,x,name\n",
+          {"id", "x", "name"},
+          {"int64", type, "object"},
+          [=](int i, bool odd) {
+            const QByteArray n = QByteArray::number(i);
+            return std::pair{n + "," + (odd ? odd_value : value(i)) + ",name " + n + "\n",
+                             QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? odd_cell : cell(i))};
+          },
+          note};
+}
+
+inline QByteArray float_of(int i) { return QByteArray::number(i % 1000) + ".25"; }
+inline QString float_cell(int i) { return QString::number(i % 1000) + ".25"; }
+inline QByteArray whole_of(int i) { return QByteArray::number(i * 7); }
+inline QString whole_cell(int i) { return QString::number(i * 7); }
+
+inline QList<Shape> shapes() {
+  QList<Shape> out;
+  const QString kept = QStringLiteral(
+      "f.csv: the column \"day\" holds date values and other text (\"%1\") and was kept as text: line %2.");
+  const QString stamped = QStringLiteral(
+      "f.csv: the date column \"day\" holds dates with a time of day too and was read as dates and times: line %1.");
+  for (const bool quoted : {false, true}) {
+    out << date_shape(QStringLiteral("a text after a date"), "2024-01-01 x", quoted, "object", "2024-01-01 x",
+                      kept.arg(QStringLiteral("2024-01-01 x"), QStringLiteral("%1")));
+    out << date_shape(QStringLiteral("Infinity among dates"), "Infinity", quoted, "object", "Infinity",
+                      kept.arg(QStringLiteral("Infinity"), QStringLiteral("%1")));
+    out << date_shape(QStringLiteral("-Infinity among dates"), "-Infinity", quoted, "object", "-Infinity",
+                      kept.arg(QStringLiteral("-Infinity"), QStringLiteral("%1")));
+    const auto midnight = [](const QString& d) { return d + QStringLiteral(" 00:00:00"); };
+    out << date_shape(QStringLiteral("a date and time among dates"), "2024-01-01 10:00:00", quoted, "datetime64[ns]",
+                      "2024-01-01 10:00:00", stamped, midnight);
+    out << date_shape(QStringLiteral("a date and time of minutes after T among dates"), "2024-01-01T10:00", quoted,
+                      "datetime64[ns]", "2024-01-01 10:00:00", stamped, midnight);
+    out << date_shape(QStringLiteral("the day's last second among dates"), "2024-01-01 23:59:59", quoted,
+                      "datetime64[ns]", "2024-01-01 23:59:59", stamped, midnight);
+  }
+  out << date_shape(QStringLiteral("a two-line value among dates"), "a\nb", true, "object", "a\nb",
+                    kept.arg(QStringLiteral("a\nb"), QStringLiteral("%1")));
+  out << Shape{
+      QStringLiteral("a fraction among zip codes"),
+      "id,zip\n",
+      {"id", "zip"},
+      {"int64", "object"},
+      [](int i, bool odd) {
+        const QString zip = odd ? QStringLiteral("1.5") : QStringLiteral("%1").arg(1000 + i, 5, 10, QChar('0'));
+        return std::pair{QByteArray::number(i) + "," + zip.toLatin1() + "\n", QStringLiteral("%1|%2").arg(i).arg(zip)};
+      },
+      QStringLiteral("f.csv: the column \"zip\" holds whole numbers written with a leading zero (\"%2\") "
+                     "and was kept as text, as written."),
+      false,
+      1};
+  out << number_shape(QStringLiteral("inf among floats"), float_of, float_cell, "inf", "float64", "inf", QString());
+  out << number_shape(QStringLiteral("-Infinity among floats"), float_of, float_cell, "-Infinity", "float64", "-inf",
+                      QString());
+  out << number_shape(QStringLiteral("a plus sign among whole numbers"), whole_of, whole_cell, "+5", "int64", "5",
+                      QString());
+  out << number_shape(QStringLiteral("a plus sign among floats"), float_of, float_cell, "+5.5", "float64", "5.5",
+                      QString());
+  const QString missing =
+      QStringLiteral("f.csv: the number column \"x\" holds \"%1\" for a missing value, read as missing: line %2.");
+  for (const char* word : {"NA", "#N/A", ".", "-", " ", "NULL", "n/a"}) {
+    const QString w = QString::fromLatin1(word);
+    out << number_shape(QStringLiteral("%1 among floats").arg(w), float_of, float_cell, word, "float64", QString(),
+                        missing.arg(w, QStringLiteral("%1")));
+  }
+  for (const char* word : {"NA", ".", "nan"})
+    out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(word)), whole_of, whole_cell,
+                        word, "int64", QString(), missing.arg(QString::fromLatin1(word), QStringLiteral("%1")));
+  out << number_shape(QStringLiteral("nan among floats"), float_of, float_cell, "nan", "float64", "nan", QString());
+  for (const char* padded : {"12 ", "\t7", " 3"})
+    out << number_shape(QStringLiteral("\"%1\" among whole numbers").arg(QString::fromLatin1(padded)), whole_of,
+                        whole_cell, padded, "int64", QString::fromLatin1(padded).trimmed(), QString());
+  out << Shape{QStringLiteral("a decimal comma with dots between thousands in a tab file"),
+               "id\tx\tname\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "1.234,5" : QByteArray::number(i % 100) + ",25";
+                 return std::pair{n + "\t" + v + "\tname " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1")
+                                      .arg(i)
+                                      .arg(odd ? QStringLiteral("1234.5") : QStringLiteral("%1.25").arg(i % 100))};
+               },
+               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
+  out << Shape{QStringLiteral("a million among thousands in a semicolon file"),
+               "id;amount;name\n",
+               {"id", "amount", "name"},
+               {"int64", "int64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "1.234.567" : i % 2 ? "1.234" : "999";
+                 return std::pair{n + ";" + v + ";name " + n + "\n", QStringLiteral("%1|%2|name %1")
+                                                                         .arg(i)
+                                                                         .arg(odd     ? 1234567
+                                                                              : i % 2 ? 1234
+                                                                                      : 999)};
+               },
+               QStringLiteral("f.csv: the column \"amount\" was read as whole numbers with a dot between thousands."),
+               false,
+               -1,
+               -1};
+  return out;
+}
+
+// A shape's file of `rows` data rows, the odd value at data row `at`; `cells` gets each row's cells joined with '|'.
+inline QByteArray shape_file(const Shape& s, int rows, int at, QStringList* cells = nullptr) {
+  QByteArray bytes = s.header;
+  for (int i = 1; i <= rows; ++i) {
+    const auto [line, row] = s.row(i, i == at);
+    bytes += line;
+    if (cells) *cells << row;
+  }
+  return bytes;
+}
+
+// Small files as exports write them, read as "f.csv": bytes, columns, types, rows, warning, reads.
+inline void files_as_met_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");  // the engine's reads of the file (-1: not asked)
+  add.newRow("+5 alone") << QByteArray("id,n\n1,+5\n") << QStringList{"id", "n"} << QStringList{"int64", "int64"}
+                         << QStringList{"1|5"} << QString() << qint64(1);
+  add.newRow("signed whole numbers") << QByteArray("n,v\n1,+1\n2,+2\n3,-3\n") << QStringList{"n", "v"}
+                                     << QStringList{"int64", "int64"} << QStringList{"1|1", "2|2", "3|-3"} << QString()
+                                     << qint64(1);
+  add.newRow("007 beside 1.5")
+      << QByteArray("id,code\n1,007\n2,1.5\n3,12\n") << QStringList{"id", "code"} << QStringList{"int64", "object"}
+      << QStringList{"1|007", "2|1.5", "3|12"}
+      << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
+         "text, as written."
+      << qint64(1);
+  add.newRow("007 beside 1.5, every field quoted")
+      << QByteArray("\"id\",\"code\"\n\"1\",\"007\"\n\"2\",\"1.5\"\n\"3\",\"12\"\n") << QStringList{"id", "code"}
+      << QStringList{"int64", "object"} << QStringList{"1|007", "2|1.5", "3|12"}
+      << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
+         "text, as written."
+      << qint64(1);
+  add.newRow("007 beside 1.5, semicolons")
+      << QByteArray("id;code;name\n1;007;a\n2;1.5;b\n3;12;c\n") << QStringList{"id", "code", "name"}
+      << QStringList{"int64", "object", "object"} << QStringList{"1|007|a", "2|1.5|b", "3|12|c"}
+      << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
+         "text, as written."
+      << qint64(-1);
+  add.newRow("decimal commas in a tab file")
+      << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"} << QStringList{"int64", "float64"}
+      << QStringList{"1|0.1", "2|2.5", "3|1234.5"}
+      << "f.csv: the column \"x\" was read as numbers written with a decimal comma." << qint64(1);
+  add.newRow("1.001.000 among thousands, semicolons")
+      << QByteArray("id;n;v\n1;1.234;0,5\n2;999;1,5\n3;1.001.000;2,5\n") << QStringList{"id", "n", "v"}
+      << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
+      << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
+         "whole numbers with a dot between thousands."
+      << qint64(-1);
+  add.newRow("a column of Infinity and -Infinity")
+      << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
+      << QStringList{"int64", "float64"} << QStringList{"1|inf", "2|-inf", "3|inf"} << QString() << qint64(1);
+  add.newRow("7, nan, 9007199254740993")
+      << QByteArray("id,v\n1,7\n2,nan\n3,9007199254740993\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
+      << QStringList{"1|7", "2|", "3|9007199254740993"}
+      << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 3." << qint64(1);
+  add.newRow("numbers with blanks around")
+      << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
+      << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);
+  add.newRow("R's write.csv with NA")
+      << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
+      << QStringList{"column0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
+      << QStringList{"1|1|1.5|2024-01-01", "2|2||", "3|3|2.25|2024-01-03"}
+      << "f.csv: column 1 has no name in the header and was named \"column0\"; the number column \"x\" holds \"NA\" "
+         "for a missing value, read as missing: line 3; the date "
+         "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
+      << qint64(1);
+}
+
+// ---- Lines: titles, comments, footers, separators, lost quotes, code pages.
+
+// 300 rows of a date and a decimal-comma number, `sep` between them; `cells` gets them as read.
+inline QByteArray rain_rows(char sep, QStringList& cells) {
+  QByteArray b;
+  for (int i = 0; i < 300; ++i) {
+    const QByteArray day = QStringLiteral("2024-%1-%2")
+                               .arg(1 + i / 28, 2, 10, QLatin1Char('0'))
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                               .toLatin1();
+    b += day + sep + QByteArray::number(i % 10) + ",5\n";
+    cells << QStringLiteral("%1|%2.5").arg(QString::fromLatin1(day)).arg(i % 10);
+  }
+  return b;
+}
+
+// `records` records `i,"a,\nb i",i` as Python's csv.writer writes them (`end` after each), the one at `lost` without
+// its closing quote; `cells` gets them as read.
+inline QByteArray lost_quote_records(int records, int lost, const QByteArray& end, QStringList& cells) {
+  QByteArray b = "id,note,n" + end;
+  for (int i = 1; i <= records; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    b += n + ",\"a,\nb " + n + (i == lost ? "," : "\",") + n + end;
+    cells << QStringLiteral("%1|a,\nb %1|%1").arg(i);
+  }
+  return b;
+}
+
+// The file lines table: name, bytes, columns, types, rows, note, reads.
+inline void file_lines_rows(TableRows& add) {
+  add.addColumn<QString>("name");
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("reads");
+  const QString csv = QStringLiteral("f.csv");
+
+  // Header lines.
+  add.newRow("a report title above two columns")
+      << csv << QByteArray("Sales report\n\nregion,total\nnorth,10\nsouth,20\neast,30\n")
+      << QStringList{"region", "total"} << QStringList{"object", "int64"}
+      << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 2 lines above the header." << qint64(2);
+  add.newRow("a report title above three columns")
+      << csv << QByteArray("Sales report\n\nregion,units,total\nnorth,1,10\nsouth,2,20\neast,3,30\n")
+      << QStringList{"region", "units", "total"} << QStringList{"object", "int64", "int64"}
+      << QStringList{"north|1|10", "south|2|20", "east|3|30"} << "f.csv: skipped 2 lines above the header."
+      << qint64(2);
+  add.newRow("a title holding the separator")
+      << csv << QByteArray("Report, Q1, 2024\n\nregion,units,revenue\nnorth,10,100.5\nsouth,20,200.5\neast,30,300.5\n")
+      << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
+      << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"} << "f.csv: skipped 2 lines above the header."
+      << qint64(1);
+  // R's write.csv: the row names' column has no name, every text quoted, NA for a missing value.
+  add.newRow("R's write.csv header over a column of dates and NA")
+      << csv << QByteArray("\"\",\"when\"\n\"1\",\"2024-01-01\"\n\"2\",NA\n\"3\",\"2024-01-03\"\n")
+      << QStringList{"column0", "when"} << QStringList{"int64", "datetime64[ns]"}
+      << QStringList{"1|2024-01-01", "2|", "3|2024-01-03"}
+      << "f.csv: column 1 has no name in the header and was named \"column0\"; the date column \"when\" holds "
+         "\"NA\" for a missing value, read as missing: line 3."
+      << qint64(2);
+  add.newRow("a header-less PostgreSQL COPY dump of 3 rows")
+      << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Ann|", "2|Bob|", "3|Cy|"}
+      << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+      << qint64(1);
+  add.newRow("a header-less COPY dump of 3 rows of text")
+      << QStringLiteral("f.tsv") << QByteArray("Ann\tRed\t\\N\nBob\tBlue\t\\N\nCy\tGreen\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"object", "object", "object"}
+      << QStringList{"Ann|Red|", "Bob|Blue|", "Cy|Green|"}
+      << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
+         "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
+      << qint64(1);
+  add.newRow("a MySQL INTO OUTFILE file with an escaped line end")
+      << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\tAnn\n2\tplain\tBob\n3\tx\tCy\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|first\nsecond|Ann", "2|plain|Bob", "3|x|Cy"}
+      << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
+         "the first line was read as data, not as column names (it looks like the other rows)."
+      << qint64(1);
+  add.newRow("a MySQL INTO OUTFILE file with an escaped line end beside \\N")
+      << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\t\\N\n2\tplain\tBob\n3\tx\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|first\nsecond|", "2|plain|Bob", "3|x|"}
+      << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
+         "the first line was read as data, not as column names (it looks like the other rows); the values "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+      << qint64(1);
+  add.newRow("sqlcmd's dashes under the names")
+      << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cid\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cid"}
+      << "f.csv: skipped line 2, a line of dashes under the header." << qint64(1);
+
+  // Two columns under another separator than one odd line's.
+  {
+    QStringList cells;
+    const QByteArray rows = rain_rows(';', cells);
+    const QStringList columns{"date", "rain"}, types{"datetime64[ns]", "float64"};
+    const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
+    add.newRow("a comment holding ; above a ; file of two columns")
+        << csv << "# export; units; mm\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+    add.newRow("a comment holding , above a ; file of two columns")
+        << csv << "# export, units, mm\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+    add.newRow("a title and a blank line above a ; file of two columns")
+        << csv << "Rain export; mm\n\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(2);
+    add.newRow("a footer Total;;1234,5 below a ; file of two columns")
+        << csv << "date;rain\n" + rows + "Total;;1234,5\n"
+        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(2);
+    // A decimal comma reads as one in a tab file too.
+    add.newRow("a comment holding ; above a tab file of two columns")
+        << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
+        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
+  }
+
+  // A value's line break whose closing quote was lost costs only its own record.
+  for (const auto& [records, lost] : {std::pair{5000, 4000}, std::pair{25000, 24000}}) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n")}) {
+      QStringList cells;
+      const QByteArray b = lost_quote_records(records, lost, end, cells);
+      add.addRow("%d records over two lines, record %d's closing quote lost, %s", records, lost,
+                 end.size() == 2 ? "CRLF" : "LF")
+          << csv << b << QStringList{"id", "note", "n"} << QStringList{"int64", "object", "int64"} << cells
+          << QStringLiteral(
+                 "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as "
+                 "read.")
+                 .arg(2 * lost)
+          << qint64(1);
+    }
+  }
+
+  add.newRow("a report's footer total below a blank line")
+      << csv
+      << QByteArray(
+             "Sales report Q1 2024\nGenerated 2024-04-01\n\nregion,units,revenue\nnorth,10,100.5\nsouth,20,200.5\n"
+             "east,30,300.5\n\nTotal,60,601.5\n")
+      << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
+      << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
+      << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(2);
+  add.newRow("a last row below a blank line, smaller than the rows above")
+      << csv << QByteArray("name,n\nann,1\nbob,3\ncy,2\n\ndan,2\n") << QStringList{"name", "n"}
+      << QStringList{"object", "int64"} << QStringList{"ann|1", "bob|3", "cy|2", "dan|2"} << QString() << qint64(1);
+  add.newRow("values in apostrophes, no double quote")
+      << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}
+      << "f.csv: the values are quoted with apostrophes (')." << qint64(2);
+  add.newRow("rows beginning with # in a file without comments")
+      << csv << QByteArray("color,name\n#FF0000,red\n#00FF00,green\n#0000FF,blue\n") << QStringList{"color", "name"}
+      << QStringList{"object", "object"} << QStringList{"#FF0000|red", "#00FF00|green", "#0000FF|blue"} << QString()
+      << qint64(1);
+  add.newRow("mid-line comments in a file that comments")
+      << csv << QByteArray("# comment\n# another\na;b\n1;3\n6;7#bla\n1;3#1;5\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7", "1|3"}
+      << "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
+         "lines 5, 6."
+      << qint64(1);
+  add.newRow("mid-line comments and a comment line among the rows")
+      << csv << QByteArray("# comment\n# another\na;b\n1;\"x#y\"\n# mid\n6;7#bla\n1;3#1;5\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
+      << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
+         "line 5; the text after \"#\" was read as a comment: lines 6, 7."
+      << qint64(2);
+  add.newRow("Windows-1250")
+      << csv
+      << QByteArray(
+             "id,miasto\n1,\xa3\xf3\x64\x9f\n2,Krak\xf3w\n3,Gda\xf1sk\n4,Wroc\xb3\x61w\n5,\x8cwi\xeatokrzyskie\n")
+      << QStringList{"id", "miasto"} << QStringList{"int64", "object"}
+      << QStringList{QStringLiteral("1|Łódź"), QStringLiteral("2|Kraków"), QStringLiteral("3|Gdańsk"),
+                     QStringLiteral("4|Wrocław"), QStringLiteral("5|Świętokrzyskie")}
+      << "f.csv: the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes beyond "
+         "ASCII are letters: lines 2, 3, 4, 5, 6."
+      << qint64(1);
+  // Windows-1252's inverted question marks open words as Windows-1250's ż would: before a capital they tell nothing.
+  add.newRow("Windows-1252 questions in Spanish")
+      << csv
+      << QByteArray("id,pregunta\n1,\xbfQu\xe9 hora es?\n2,\xbf\x44\xf3nde est\xe1?\n3,\xbf\x43u\xe1nto cuesta?\n")
+      << QStringList{"id", "pregunta"} << QStringList{"int64", "object"}
+      << QStringList{QStringLiteral("1|¿Qué hora es?"), QStringLiteral("2|¿Dónde está?"),
+                     QStringLiteral("3|¿Cuánto cuesta?")}
+      << "f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1)." << qint64(1);
+  add.newRow("a missing separator before a quote among unquoted rows")
+      << csv
+      << QByteArray(
+             "id,name,url\n1,Red cup,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher "
+             "safe\",https://example.com/2\n3,Green bowl,https://example.com/3\n")
+      << QStringList{"id", "name", "url"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Red cup|https://example.com/1",
+                     "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
+                     "3|Green bowl|https://example.com/3"}
+      << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
+      << qint64(5);
+}
+
+// ---- JSON and workbooks.
+
+// Records {"id": i, "v": values[i - 1]}, each value written as the JSON text given.
+inline QByteArray json_records(const QStringList& values) {
+  QByteArray out = "[";
+  for (int i = 0; i < values.size(); ++i)
+    out += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": %2}").arg(i + 1).arg(values[i]).toUtf8();
+  return out + "]";
+}
+
+// `n` ISO dates as JSON strings, the one at `at` (1-based) replaced by `odd` (written as given).
+inline QStringList dates(int n, int at = 0, const QString& odd = {}) {
+  QStringList out;
+  const QDate first(2024, 1, 1);
+  for (int i = 1; i <= n; ++i)
+    out << (i == at ? odd : QStringLiteral("\"%1\"").arg(first.addDays(i % 400).toString(Qt::ISODate)));
+  return out;
+}
+
+// The cells a read gives of dates(n, at, odd): a date column's (day only), a timestamp column's (midnight), or text.
+inline QStringList date_cells(int n, int at, const QString& odd_cell, const QString& suffix = {}) {
+  QStringList out;
+  const QDate first(2024, 1, 1);
+  for (int i = 1; i <= n; ++i) out << (i == at ? odd_cell : first.addDays(i % 400).toString(Qt::ISODate) + suffix);
+  return out;
+}
+
+inline const QByteArray NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const QByteArray REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A workbook of one sheet (with the parts every workbook holds): header "id", "v"; row i holds id i and, in "v", a
+// number cell whose XML holds numbers[i] as written, then a text cell for each of `texts`.
+inline QString numbers_workbook(const QString& path, const QStringList& numbers, const QStringList& texts) {
+  QByteArray rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c>"
+      "<c r=\"B1\" t=\"inlineStr\"><is><t>v</t></is></c></row>";
+  const QStringList all = numbers + texts;
+  for (int i = 0; i < all.size(); ++i) {
+    const QByteArray r = QByteArray::number(i + 2);
+    const QByteArray v = i < numbers.size()
+                             ? "<c r=\"B" + r + "\"><v>" + all[i].toUtf8() + "</v></c>"
+                             : "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + all[i].toUtf8() + "</t></is></c>";
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + QByteArray::number(i + 1) + "</v></c>" + v + "</row>";
+  }
+  tavrix_test::write_zip(
+      path,
+      {{"[Content_Types].xml",
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+        "PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"" +
+            REL + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       {"xl/workbook.xml", "<workbook xmlns=\"" + NS + "\" xmlns:r=\"" + REL +
+                               "\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"" +
+            REL + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet xmlns=\"" + NS + "\"><sheetData>" + rows + "</sheetData></worksheet>"}});
+  return path;
+}
+
+// One object of arrays, each a column.
+inline const QByteArray OBJECT_OF_ARRAYS =
+    R"({"z": [7, "007", 12], "d": ["2024-01-01", "n/a", "2024-01-03T10:00:00"]})";
+// A key of numbers and strings, one holding quote marks.
+inline const QByteArray NUMBERS_AND_STRINGS = "[{\"z\": 7}, {\"z\": \"007\"}, {\"z\": \"a \\\"b\\\"\"}]";
+// A sheet of every kind the JSON export writes.
+inline const QByteArray EVERY_KIND_SHEET =
+    "id,x,name,day,at,flag,instant\n"
+    "1,1.5,Ann,2024-01-02,2024-01-02 03:04:05.123456,true,2024-01-02 03:04:05+02:00\n"
+    "2,,n/a,2024-12-31,2024-12-31 23:59:59,false,\n"
+    "3,-2.25,\"a, b\",,2024-06-01 00:00:00,,2024-06-01 00:00:00+00:00\n";
+
+// A JSON key's values (json_records of "values") and their read: values, type, texts, note.
+inline void json_columns_rows(TableRows& add) {
+  add.addColumn<QStringList>("values");  // the JSON texts of "v", record by record
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");  // after the file's name; "" for none
+  const QString ts = QStringLiteral("datetime64[ns]"), d = ts, o = QStringLiteral("object");
+  add.newRow("a whole number and a code") << QStringList{"7", "\"007\""} << o << QStringList{"7", "007"}
+                                          << "the column \"v\" holds number values and other text (\"007\") and "
+                                             "was kept as text: record 2";
+  add.newRow("a float and n/a") << QStringList{"1.5", "\"n/a\""} << "float64" << QStringList{"1.5", "<missing>"}
+                                << "the number column \"v\" holds \"n/a\" for a missing value, read as missing: "
+                                   "record 2";
+  add.newRow("whole numbers, NA and an empty string")
+      << QStringList{"\"NA\"", "3", "\"\"", "-4"} << "int64" << QStringList{"<missing>", "3", "<missing>", "-4"}
+      << "the number column \"v\" holds \"NA\", \"\" for a missing value, read as missing: records 1, 3";
+  add.newRow("numbers and words") << QStringList{"1", "\"abc\"", "2.5", "\"x y\""} << o
+                                  << QStringList{"1", "abc", "2.5", "x y"}
+                                  << "the column \"v\" holds number values and other text (\"abc\", \"x y\") "
+                                     "and was kept as text: records 2, 4";
+  for (const auto& [rows, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+    const QString where = QStringLiteral(" at record %1 of %2").arg(at).arg(rows);
+    add.newRow(qPrintable("a timestamp among dates" + where))
+        << dates(rows, at, "\"2024-01-01 10:00:00\"") << ts << date_cells(rows, at, "2024-01-01 10:00:00", " 00:00:00")
+        << "the column \"v\" holds dates and dates with a time of day and was read as date and time";
+    add.newRow(qPrintable("n/a among dates" + where))
+        << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
+        << QStringLiteral("the date column \"v\" holds \"n/a\" for a missing value, read as missing: record %1")
+               .arg(at);
+    add.newRow(qPrintable("a date and text" + where))
+        << dates(rows, at, "\"2024-01-01 x\"") << o << date_cells(rows, at, "2024-01-01 x")
+        << QStringLiteral(
+               "the column \"v\" holds date values and other text (\"2024-01-01 x\") and was kept as text: "
+               "record %1")
+               .arg(at);
+    add.newRow(qPrintable("Infinity among dates" + where))
+        << dates(rows, at, "\"Infinity\"") << o << date_cells(rows, at, "Infinity")
+        << QStringLiteral(
+               "the column \"v\" holds date values and other text (\"Infinity\") and was kept as text: record %1")
+               .arg(at);
+  }
+  add.newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
+  add.newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
+                                  << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";
+  add.newRow("timestamps with T and microseconds")
+      << QStringList{"\"2024-01-02T03:04:05.123456\"", "null", "\"2024-01-02T03:04:05.000001\""} << ts
+      << QStringList{"2024-01-02 03:04:05.123456", "<missing>", "2024-01-02 03:04:05.000001"} << "";
+  add.newRow("timestamps with a UTC offset")
+      << QStringList{"\"2024-01-02T01:04:05+00:00\"", "\"2024-06-01T00:00:00Z\"", "\"2024-01-02T03:04:05+02:00\"",
+                     "\"n/a\""}
+      << "datetime64[ns, UTC]"
+      << QStringList{"2024-01-02 01:04:05+00:00", "2024-06-01 00:00:00+00:00", "2024-01-02 01:04:05+00:00", "<missing>"}
+      << "the date and time column \"v\" holds \"n/a\" for a missing value, read as missing: record 4";
+  add.newRow("timestamps with and without a UTC offset")
+      << QStringList{"\"2024-01-02T01:04:05+00:00\"", "\"2024-06-01T00:00:00\""} << o
+      << QStringList{"2024-01-02T01:04:05+00:00", "2024-06-01T00:00:00"}
+      << "the column \"v\" holds date and time values and other text (\"2024-01-02T01:04:05+00:00\", "
+         "\"2024-06-01T00:00:00\") and was kept as text: records 1, 2";
+  add.newRow("times of day") << QStringList{"\"10:00:00\"", "\"-\"", "\"23:59:59.5\""} << o
+                             << QStringList{"10:00:00", "<missing>", "23:59:59.5"}
+                             << "the time column \"v\" holds \"-\" for a missing value, read as missing: record 2";
+  add.newRow("UUIDs") << QStringList{"\"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\"", "null",
+                                     "\"B0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A12\""}
+                      << o
+                      << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "<missing>",
+                                     "b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12"}
+                      << "";
+  add.newRow("a UUID and a word") << QStringList{"\"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\"", "\"none yet\""} << o
+                                  << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "none yet"} << "";
+  {
+    // An odd value far past the engine's sample of UUIDs and of times.
+    QStringList uuids, uuid_cells, times, time_cells;
+    for (int i = 1; i <= 30000; ++i) {
+      const QString u = QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-%1").arg(i, 12, 10, QLatin1Char('0'));
+      const QString t = QTime(0, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss"));
+      uuids << (i == 25000 ? QStringLiteral("\"none yet\"") : "\"" + u + "\"");
+      uuid_cells << (i == 25000 ? QStringLiteral("none yet") : u);
+      times << (i == 25000 ? QStringLiteral("\"soon\"") : "\"" + t + "\"");
+      time_cells << (i == 25000 ? QStringLiteral("soon") : t);
+    }
+    add.newRow("a word among UUIDs at record 25000 of 30000") << uuids << o << uuid_cells << "";
+    add.newRow("a word among times at record 25000 of 30000") << times << o << time_cells << "";
+  }
+  add.newRow("an impossible day among dates")
+      << QStringList{"\"2024-02-28\"", "\"2024-02-30\"", "\"2024-03-01\""} << o
+      << QStringList{"2024-02-28", "2024-02-30", "2024-03-01"}
+      << "the column \"v\" holds date values and other text (\"2024-02-30\") and was kept as text: record 2";
+  add.newRow("dates") << QStringList{"\"2024-01-02\"", "\"2024-12-31\""} << d << QStringList{"2024-01-02", "2024-12-31"}
+                      << "";
+  add.newRow("true, false and null") << QStringList{"true", "\"null\"", "false"} << "bool"
+                                     << QStringList{"True", "<missing>", "False"}
+                                     << "the true/false column \"v\" holds \"null\" for a missing value, read "
+                                        "as missing: record 2";
+  add.newRow("true and a word") << QStringList{"true", "\"yes\""} << "object" << QStringList{"true", "yes"}
+                                << "the column \"v\" holds true/false values and other text (\"yes\") and was "
+                                   "kept as text: record 2";
+  add.newRow("a text of digits and dates stays text")
+      << QStringList{"\"Ann\"", "\"2024-01-02\"", "\"Bob\""} << o << QStringList{"Ann", "2024-01-02", "Bob"} << "";
+}
+
+// Workbook number cells (numbers_workbook of "numbers" and "texts") and their read: numbers, texts, type, cells,
+// note.
+inline void workbook_number_cells_rows(TableRows& add) {
+  add.addColumn<QStringList>("numbers");  // the <v> texts of number cells
+  add.addColumn<QStringList>("texts");    // text cells after them
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("cells");
+  add.addColumn<QString>("note");
+  const QString o = QStringLiteral("object");
+  add.newRow("a whole number with an exponent beside text")
+      << QStringList{"6.21997647042339e+16", "7"} << QStringList{"x"} << o << QStringList{"62199764704233900", "7", "x"}
+      << "";
+  add.newRow("a whole number with an exponent in an integer column")
+      << QStringList{"1.234567890123457e+17", "7"} << QStringList{} << "int64" << QStringList{"123456789012345700", "7"}
+      << "";
+  add.newRow("2.5e-324") << QStringList{"2.5e-324", "1.5"} << QStringList{} << o << QStringList{"2.5e-324", "1.5"}
+                         << "the column \"v\" holds numbers of more digits than a float keeps that no exact "
+                            "decimal of up to 38 digits holds, and was kept as text so that every digit stays";
+  add.newRow("1e400") << QStringList{"1e400", "1.5"} << QStringList{} << o << QStringList{"1e400", "1.5"}
+                      << "the column \"v\" holds numbers beyond the range of a float (\"1e400\") and was kept "
+                         "as text";
+  add.newRow("a 20-digit whole number")
+      << QStringList{"12345678901234567890", "7"} << QStringList{} << o << QStringList{"12345678901234567890", "7"}
+      << "the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
+         "stays exact";
+  add.newRow("short numbers") << QStringList{"1.5", "-2"} << QStringList{} << "float64" << QStringList{"1.5", "-2.0"}
+                              << "";
+}
+
+}  // namespace tavrix_test::reader_tables

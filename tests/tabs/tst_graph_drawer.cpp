@@ -161,6 +161,8 @@ class TestGraphDrawer : public QObject {
   void large_decimal_line_is_drawn_within_a_second();
   void infinities_left_out_are_noted_data();
   void infinities_left_out_are_noted();
+  void big_values_label_without_noise_data();
+  void big_values_label_without_noise();
 };
 
 void TestGraphDrawer::feature_values_are_typed_data() {
@@ -680,6 +682,37 @@ void TestGraphDrawer::infinities_left_out_are_noted() {
   const Drawn d = draw({layer(pairs)}, true, DataFrame::from_columns(std::move(cols)));
   QVERIFY(!d.series().isEmpty());
   QCOMPARE(d.ax()->notes(), note.isEmpty() ? QStringList() : QStringList{note});
+}
+
+void TestGraphDrawer::big_values_label_without_noise_data() {
+  QTest::addColumn<double>("lo");
+  QTest::addColumn<double>("hi");
+  QTest::addColumn<double>("tick");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("5e17") << 0.0 << 1e18 << 499999999999999936.0 << "5e+17";
+  QTest::newRow("6.47e21") << 0.0 << 1e22 << 6468265512699707785216.0 << "6.47e+21";
+  QTest::newRow("narrow span") << 1e17 << 1e17 + 1e12 << 100000500000000000.0 << "1.000005e+17";
+  QTest::newRow("negative") << -1e18 << 0.0 << -499999999999999936.0 << "-5e+17";
+  QTest::newRow("below 1e15 keeps the axis's own") << 0.0 << 1e6 << 500000.0 << "";
+}
+
+void TestGraphDrawer::big_values_label_without_noise() {
+  QFETCH(double, lo);
+  QFETCH(double, hi);
+  QFETCH(double, tick);
+  QFETCH(QString, label);
+  const QString format = value_label_format(lo, hi);
+  QCOMPARE(format.isEmpty() ? QString() : QString::asprintf(format.toLatin1().constData(), tick), label);
+  if (label.isEmpty()) return;
+  // The axis of a drawn line over such values takes the format.
+  std::vector<Column> cols;
+  cols.push_back(numbers(QStringLiteral("x"), {1, 2, 3}));
+  cols.push_back(numbers(QStringLiteral("y"), {lo, (lo + hi) / 2, hi}));
+  const Drawn d = draw({layer({"type=plot", "x=x", "y=y"})}, true, DataFrame::from_columns(std::move(cols)));
+  const auto* y = qobject_cast<QValueAxis*>(d.chart()->axes(Qt::Vertical).value(0));
+  QVERIFY(y);
+  QVERIFY(!y->labelFormat().isEmpty());
+  QVERIFY(!QString::asprintf(y->labelFormat().toLatin1().constData(), tick).contains(QLatin1String("936")));
 }
 
 QTEST_MAIN(TestGraphDrawer)

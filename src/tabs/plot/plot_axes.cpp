@@ -169,6 +169,17 @@ void PlotAxes::_make_axis(int index, AxisKind kind) {
   _axes[index] = axis;
 }
 
+QString value_label_format(double lo, double hi) {
+  const double top = std::max(std::fabs(lo), std::fabs(hi));
+  // Fixed digits from 1e15 on would print more digits than a double holds: as many significant digits as the
+  // span between the ends tells apart, at most 15.
+  if (!std::isfinite(top) || top < 1e15) return {};
+  const double span = hi - lo;
+  const int digits =
+      span > 0 && std::isfinite(span) ? std::clamp(static_cast<int>(std::ceil(std::log10(top / span))) + 3, 3, 15) : 15;
+  return QStringLiteral("%.%1g").arg(digits);
+}
+
 void PlotAxes::redraw() {
   if (!_chart) return;
   std::stable_sort(_pending.begin(), _pending.end(),
@@ -246,6 +257,7 @@ void PlotAxes::reset_view() {
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(_home_max[i])));
     } else if (auto* value = qobject_cast<QValueAxis*>(_axes[i])) {
       value->setRange(_home_min[i], _home_max[i]);
+      value->setLabelFormat(value_label_format(_home_min[i], _home_max[i]));
     }
   }
 }

@@ -19,6 +19,10 @@ class QGraphicsItem;
 class QGraphicsSimpleTextItem;
 class ScatterCloudItem;
 
+// The printf format of a value axis's tick labels over lo..hi: empty (the axis's own) below 1e15, else as many
+// significant digits as tell the ticks apart, so no label prints a double's binary noise.
+QString value_label_format(double lo, double hi);
+
 // The one plot area of a chart: shared X and Y axes, layers of series stacked by their order number, scatter
 // legends, notes and the closing legend. Series are collected while the layers are drawn and placed on the
 // chart by redraw(), lowest order number first (equal numbers keep their drawing order).

@@ -239,7 +239,7 @@ class TestReaderColumnKinds : public QObject {
         << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
         << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
            "whole numbers with a dot between thousands."
-        << qint64(-1);
+        << qint64(1);
     QTest::newRow("a column of Infinity and -Infinity")
         << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
         << QStringList{"int64", "float64"} << QStringList{"1|inf", "2|-inf", "3|inf"} << QString() << qint64(1);

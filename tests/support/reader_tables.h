@@ -272,7 +272,7 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
       << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
          "whole numbers with a dot between thousands."
-      << qint64(-1);
+      << qint64(1);
   add.newRow("a column of Infinity and -Infinity")
       << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
       << QStringList{"int64", "float64"} << QStringList{"1|inf", "2|-inf", "3|inf"} << QString() << qint64(1);
@@ -336,12 +336,12 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("a report title above two columns")
       << csv << QByteArray("Sales report\n\nregion,total\nnorth,10\nsouth,20\neast,30\n")
       << QStringList{"region", "total"} << QStringList{"object", "int64"}
-      << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 2 lines above the header." << qint64(2);
+      << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 2 lines above the header." << qint64(1);
   add.newRow("a report title above three columns")
       << csv << QByteArray("Sales report\n\nregion,units,total\nnorth,1,10\nsouth,2,20\neast,3,30\n")
       << QStringList{"region", "units", "total"} << QStringList{"object", "int64", "int64"}
       << QStringList{"north|1|10", "south|2|20", "east|3|30"} << "f.csv: skipped 2 lines above the header."
-      << qint64(2);
+      << qint64(1);
   add.newRow("a title holding the separator")
       << csv << QByteArray("Report, Q1, 2024\n\nregion,units,revenue\nnorth,10,100.5\nsouth,20,200.5\neast,30,300.5\n")
       << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
@@ -397,13 +397,13 @@ inline void file_lines_rows(TableRows& add) {
     const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
     add.newRow("a comment holding ; above a ; file of two columns")
         << csv << "# export; units; mm\ndate;rain\n" + rows << columns << types << cells
-        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
     add.newRow("a comment holding , above a ; file of two columns")
         << csv << "# export, units, mm\ndate;rain\n" + rows << columns << types << cells
-        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+        << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
     add.newRow("a title and a blank line above a ; file of two columns")
         << csv << "Rain export; mm\n\ndate;rain\n" + rows << columns << types << cells
-        << "f.csv: skipped 2 lines above the header; " + comma << qint64(2);
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
         << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(2);
@@ -436,7 +436,7 @@ inline void file_lines_rows(TableRows& add) {
              "east,30,300.5\n\nTotal,60,601.5\n")
       << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
       << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
-      << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(2);
+      << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(1);
   add.newRow("a last row below a blank line, smaller than the rows above")
       << csv << QByteArray("name,n\nann,1\nbob,3\ncy,2\n\ndan,2\n") << QStringList{"name", "n"}
       << QStringList{"object", "int64"} << QStringList{"ann|1", "bob|3", "cy|2", "dan|2"} << QString() << qint64(1);
@@ -460,6 +460,22 @@ inline void file_lines_rows(TableRows& add) {
       << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
          "line 5; the text after \"#\" was read as a comment: lines 6, 7."
       << qint64(2);
+  // Mid-line comments anywhere in the file, not only among its first rows.
+  for (const QByteArray& odd : {QByteArray("6;7#bla"), QByteArray("1;3#1;5")}) {
+    QByteArray b = "# comment\n# another\na;b\n";
+    QStringList cells;
+    for (int i = 1; i <= 300; ++i) {
+      b += QByteArray::number(i) + ";3\n";
+      cells << QStringLiteral("%1|3").arg(i);
+    }
+    b += odd + "\n";
+    cells << QString::fromLatin1(odd.left(odd.indexOf('#'))).replace(QLatin1Char(';'), QLatin1Char('|'));
+    add.addRow("a mid-line comment %s below 300 rows", odd.constData())
+        << csv << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << cells
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
+           "line 304."
+        << qint64(1);
+  }
   add.newRow("Windows-1250")
       << csv
       << QByteArray(

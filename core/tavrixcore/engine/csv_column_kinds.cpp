@@ -7,11 +7,7 @@
 
 namespace tavrixcore::engine::delimited {
 
-namespace {
-
-// A column of numbers written with a decimal comma ("2,5", "1.234,5"), or of whole numbers with dots between
-// thousands of which one has two dots or more ("1.234.567" beside "1.234" and "999"), by the whole file's counts,
-// whatever the separator: read so (the plan names it).
+// "2,5", "1.234,5"; "1.234.567" beside "1.234" and "999".
 bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, NumberPlan& plan) {
   using K = ColumnValues;
   const ColumnValues* v = d.scanned_values(c);
@@ -41,7 +37,24 @@ bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, Numbe
   return true;
 }
 
-}  // namespace
+bool commas_beyond_counts(const CsvDialect& d, int c) {
+  using K = ColumnValues;
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return true;
+  if (v->count[K::OTHER] == 0) return false;
+  const qint64 last = SNIFF_ROWS + d.sniff.skip + (d.sniff.header ? 1 : 0);
+  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME})
+    for (const qint64 line : v->first_lines[k])
+      if (line <= last && d.row_line(line)) return false;
+  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
+    const QByteArray& text = v->first_texts[K::OTHER].value(j);
+    const qint64 line = v->first_lines[K::OTHER][j];
+    if (line <= last && d.row_line(line) && !text.trimmed().isEmpty() && !missing_marker(text) &&
+        !NumberText::of(std::string_view(text), ',').is_number())
+      return false;
+  }
+  return true;
+}
 
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan) {
@@ -76,14 +89,19 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   }
   // Decimal commas and dots between thousands are decided beside the scan.
   if (decimal_comma_file) return out;
-  if (column == Column::INTEGER || column == Column::FLOAT) {
-    const QString sql_type = column == Column::INTEGER ? QStringLiteral("BIGINT") : QStringLiteral("DOUBLE");
+  // Exact decimals beside words for a missing value: the words are missing, the decimals exact.
+  const bool decimals = column == Column::DECIMAL && odds.missing_count > 0;
+  if (column == Column::INTEGER || column == Column::FLOAT || decimals) {
+    const QString sql_type = column == Column::INTEGER ? QStringLiteral("BIGINT")
+                             : decimals                ? t->decimal_sql()
+                                                       : QStringLiteral("DOUBLE");
     plan.types[c] = sql_type;
     plan.float_text[c] = false;
     out.settled = true;
     if (odds.missing_count == 0 && !odds.texts) return out;
     // Read as text: each value is a number by the rule (blanks around, "inf", "1e5"), or a word for a missing value.
-    const QString value = QStringLiteral("CAST(trim(%1) AS %2)").arg(q, sql_type);
+    const QString value =
+        decimals ? exact_decimal_expr(q, sql_type, '.') : QStringLiteral("CAST(trim(%1) AS %2)").arg(q, sql_type);
     if (odds.missing_count == 0) {
       out.expr = value;
       out.settled = true;

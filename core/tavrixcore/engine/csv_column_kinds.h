@@ -29,6 +29,15 @@ struct NumberSettling {
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan);
 
+// A column of numbers written with a decimal comma, or of whole numbers with dots between thousands of which one has
+// two dots or more, by the whole file's counts whatever the separator: read so (the plan names it); false where the
+// counts do not show it.
+bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, NumberPlan& plan);
+
+// Whether the first rows the engine's number check reads (SNIFF_ROWS) may hold only numbers written with a decimal
+// comma in text column `c` beside the forms the scan counts: the scan's kept texts show no text that is no such number.
+bool commas_beyond_counts(const CsvDialect& d, int c);
+
 // Each column's decision for the load record: its kind from the read type, its format, decimal mark, thousands and
 // the words read as missing (`missing`, by column); `own_form`: timestamp columns read in the engine's own form.
 QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& plan, const QStringList& names,

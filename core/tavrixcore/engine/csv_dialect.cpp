@@ -356,6 +356,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
       quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
     if (!tsv) choose_separator(lines);
+    scan_under_sniffed_separator();
     skip_title_lines(lines);
     join_second_header(lines);
     if (!two_header_lines_) skip_rule_line(lines);
@@ -394,7 +395,32 @@ bool CsvDialect::scan_describes_read() const {
   // Every record ends at a line end of its own, so that the scan's lines are the file's.
   qint64 records = 0;
   for (const qint64 n : scan_.records_by_fields) records += n;
-  return records <= scan_.line_ends + 1 && scan_.usual_width() == sniff.names.size();
+  if (records > scan_.line_ends + 1) return false;
+  if (scan_.usual_width() == sniff.names.size()) return true;
+  // A small file, or one of one column: every record of another width stands above the header or on a line left out.
+  const qint64 of_width = scan_.records_by_fields.value(sniff.names.size());
+  return of_width > 0 && records - of_width <= records_above_header() + left_out_.size();
+}
+
+qint64 CsvDialect::records_above_header() const {
+  // Those of another width than the columns: the scan counted the others among the columns' values.
+  if (skip_records_ && skip_records_->first == sniff.skip) return skip_records_->second;
+  qint64 n = 0;
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.skip > 0)
+    for (const QByteArray& line :
+         head_lines(read_path_, 1 << 20, static_cast<int>(std::min<qint64>(sniff.skip, SNIFF_ROWS))))
+      if (!line.isEmpty() && split_fields(line, delim, '"').size() != sniff.names.size()) ++n;
+  skip_records_.emplace(sniff.skip, n);
+  return n;
+}
+
+void CsvDialect::scan_under_sniffed_separator() {
+  // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_.read || delim.size() != 1 || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
+  scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
+  scan_delim_ = delim;
 }
 
 bool CsvDialect::column_only(int c, unsigned kinds) const {

@@ -162,6 +162,10 @@ class CsvDialect {
   // quote of the file opens and closes by the quoting rule, `lines` become the first records (a line end inside a
   // quoted value kept in its record) and no repair of the quoting runs.
   void settle_quoting(QList<QByteArray>& lines, bool tsv);
+  // The records above the header of another width than the columns (blank lines are none), by the first lines.
+  qint64 records_above_header() const;
+  // The whole file scanned again under the sniffed separator where the first lines left it to the rows.
+  void scan_under_sniffed_separator();
   // The first records (at most the first megabyte's) under the whole file's quoting when it holds, else the lines.
   QList<QByteArray> first_records() const;
   // Whether the whole file follows the quoting under the sniffed separator and quote.
@@ -244,6 +248,7 @@ class CsvDialect {
   QByteArray scan_delim_, scan_line_;
   bool scan_stale_ = false;  // a line was rewritten since the scan
   QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
+  mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;
   // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.
   std::optional<std::pair<QString, CsvSniff>> early_sniff_;

@@ -1,6 +1,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include <QFile>
 #include <QHash>
@@ -36,21 +37,51 @@ qsizetype comment_mark(const QByteArray& line, char q) {
   return -1;
 }
 
-// The 1-based lines below `from` (at most the first 200) that hold a '#' outside quotes after their first byte, above
-// which they split into at most `fields` fields (none where such a line splits into more without it); `whole` gets
-// the lines that begin with '#'.
-QList<qint64> rows_commented_after(const QList<QByteArray>& lines, int from, const QByteArray& delim, char q,
-                                   qsizetype fields, QList<qint64>& whole) {
+// The 1-based lines of the file at `path` from line `from` (0-based) on that hold a '#' outside quotes after their
+// first byte, above which they split into at most `fields` fields (none where such a line splits into more without
+// it); `whole` gets the lines that begin with '#'. Every line of the file is looked at, its '#' found by memchr.
+QList<qint64> rows_commented_after(const QString& path, int from, const QByteArray& delim, char q, qsizetype fields,
+                                   QList<qint64>& whole) {
   QList<qint64> out;
-  for (int i = from; i < lines.size() && i < from + 200; ++i) {
-    const qsizetype at = comment_mark(lines[i], q);
-    if (at < 0) continue;
-    if (lines[i].left(at).trimmed().isEmpty()) {
-      whole << i + 1;
-      continue;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  QByteArray buf;
+  qint64 line = 0;  // the 0-based line at buf's start
+  for (bool end = false; !end;) {
+    const QByteArray chunk = f.read(4 << 20);
+    end = chunk.isEmpty();
+    buf += chunk;
+    // Whole lines only, but at the file's end.
+    const qsizetype limit = end ? buf.size() : buf.lastIndexOf('\n') + 1;
+    if (limit <= 0) continue;
+    const char* p = buf.constData();
+    qsizetype pos = 0;
+    while (pos < limit) {
+      const auto* hash = static_cast<const char*>(memchr(p + pos, '#', static_cast<size_t>(limit - pos)));
+      if (!hash) break;
+      const qsizetype at = hash - p;
+      const qsizetype begin = buf.lastIndexOf('\n', at) + 1;
+      line += std::count(p + pos, p + std::max(pos, begin), '\n');
+      qsizetype stop = buf.indexOf('\n', at);
+      if (stop < 0 || stop >= limit) stop = limit;
+      QByteArray text = buf.mid(begin, stop - begin);
+      if (text.endsWith('\r')) text.chop(1);
+      if (line >= from) {
+        const qsizetype mark = comment_mark(text, q);
+        if (mark >= 0) {
+          if (text.left(mark).trimmed().isEmpty()) {
+            whole << line + 1;
+          } else {
+            if (split_fields(text.left(mark), delim, q).size() > fields) return {};
+            out << line + 1;
+          }
+        }
+      }
+      if (stop < limit) ++line;
+      pos = stop + 1;
     }
-    if (split_fields(lines[i].left(at), delim, q).size() > fields) return {};
-    out << i + 1;
+    if (pos < limit) line += std::count(p + pos, p + limit, '\n');
+    buf.remove(0, limit);
   }
   return out;
 }
@@ -152,13 +183,11 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     const QList<QByteArray> names = split_fields(lines[comments], delim, q);
     if (names_line(names)) {
       std::optional<CsvSniff> other = resniff(comments, true);
-      // A file that comments may comment after a row's values too (`6;7#bla`): the engine leaves such text out.
-      QList<qint64> commented, whole;
-      if (!(other && other->names.size() == names.size())) {
-        commented = rows_commented_after(lines, comments + 1, delim, q, names.size(), whole);
-        // The engine passes over the comment lines itself: none is skipped.
-        if (!commented.isEmpty()) other = resniff(0, true, QStringLiteral("#"));
-      }
+      // A file that comments may comment after a row's values too (`6;7#bla`), on any line: the engine leaves such
+      // text out, and passes over the comment lines itself (none is skipped).
+      QList<qint64> whole;
+      const QList<qint64> commented = rows_commented_after(read_path_, comments + 1, delim, q, names.size(), whole);
+      if (!commented.isEmpty()) other = resniff(0, true, QStringLiteral("#"));
       if (other && other->names.size() == names.size()) {
         sniff = std::move(*other);
         comments_above_ = true;

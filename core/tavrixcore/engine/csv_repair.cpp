@@ -485,8 +485,13 @@ bool CsvDialect::repair_unclosed_quotes() {
 void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   constexpr char q = '"';
   int fields = 0;
-  const QByteArray delim = separator_of_closed_lines(
+  QByteArray delim = separator_of_closed_lines(
       lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
+  // A file of one column: no first line holds a separator, and the scan counts its values all the same.
+  if (delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) {
+        return l.contains(',') || l.contains(';') || l.contains('\t') || l.contains('|');
+      }))
+    delim = tsv ? QByteArray("\t") : QByteArray(",");
   if (delim.size() != 1) return;
   // The first line that is no comment: its copies further on are repeated headers once it is the header.
   QByteArray first;

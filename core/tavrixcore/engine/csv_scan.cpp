@@ -136,7 +136,12 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     if (significant > 15 && digits > 18) return K::OTHER;
     detail.whole_digits = static_cast<int>(significant);
     detail.leading_zero = digits > 1 && p[sign ? 1 : 0] == '0';
-    return significant <= 15 ? K::INTEGER : K::LONG_INTEGER;
+    if (significant <= 15) return K::INTEGER;
+    // At most 18 digits: within 64 bits, and a double holds it when it gives it back.
+    qint64 whole = 0;
+    for (qsizetype k = sign ? 1 : 0; k < n; ++k) whole = whole * 10 + (p[k] - '0');
+    detail.inexact = static_cast<qint64>(static_cast<double>(whole)) != whole;
+    return K::LONG_INTEGER;
   }
   if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form);
   const qsizetype whole = significant;
@@ -359,7 +364,7 @@ class QuoteRule {
     }
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
-    if (column.counted_out()) {
+    if (column.counting_stopped()) {
       if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = quoted_carry_ = false;
       return;
@@ -392,11 +397,16 @@ class QuoteRule {
       // The value between its quotes: of the kind its text is, as an unquoted one (a doubled quote inside is other
       // text).
       const qint64 n = length - 2;
-      const bool known = field && n >= 0 && n <= ColumnValues::KEPT_TEXT && field[length - 1] == quote_;
+      const bool closed = field && n >= 0 && field[length - 1] == quote_;
+      const bool known = closed && n <= ColumnValues::KEPT_TEXT;
       if (known && n > 0) {
         value = field + 1;
         size = n;
         kind = value_kind(value, size, detail);
+      } else if (closed && n > 0) {
+        // A long value: other text, its bytes at hand for the text kept of it.
+        value = field + 1;
+        size = n;
       }
       if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
         column.quoted_texts << (known ? QByteArray(field + 1, n) : QByteArray());
@@ -418,6 +428,7 @@ class QuoteRule {
     }
     column.add(kind, record_line_);
     if (detail.fraction) ++column.fractions;
+    if (detail.inexact) ++column.inexact_wholes;
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
     if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
       const int form = mark_form(value, size);
@@ -440,11 +451,20 @@ class QuoteRule {
   static void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
     const bool known = value && size <= ColumnValues::KEPT_TEXT;
     if (column.count[kind] <= ColumnValues::FIRST_LINES)
-      column.first_texts[kind] << (known ? QByteArray(value, size) : QByteArray());
+      column.first_texts[kind] << (known ? QByteArray(value, size) : long_text(value, size));
     if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
       const QByteArray word(value, size);
       if (!column.missing_words.contains(word)) column.missing_words << word;
     }
+  }
+
+  // A long value's first bytes where one is no number's (it is text whatever follows); else, or not at hand, empty.
+  static QByteArray long_text(const char* value, qsizetype size) {
+    if (!value || size <= ColumnValues::KEPT_TEXT) return {};
+    const bool number_bytes =
+        std::string_view(value, ColumnValues::KEPT_TEXT).find_first_not_of("0123456789+-.,eE \t") ==
+        std::string_view::npos;
+    return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
   }
 
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
@@ -648,6 +668,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         const ColumnValues& from = part.scan.columns[c];
         ColumnValues& to = total.columns[c];
         to.fractions += from.fractions;
+        to.inexact_wholes += from.inexact_wholes;
         if (to.leading_zeros == 0) to.first_leading_zero = from.first_leading_zero;
         to.leading_zeros += from.leading_zeros;
         to.comma_decimals += from.comma_decimals;

@@ -54,6 +54,8 @@ struct ColumnValues {
   // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
   // after it.
   int whole_digits = 0, scale = 0;
+  // LONG_INTEGER values a double does not hold as written ("12345678901234567").
+  qint64 inexact_wholes = 0;
   // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
   qint64 leading_zeros = 0;
   QByteArray first_leading_zero;
@@ -62,7 +64,9 @@ struct ColumnValues {
   qint64 comma_decimals = 0, dotted_wholes = 0, multi_dotted = 0;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
-  // The texts of those values of the kinds OTHER and MISSING_WORD (a quoted value's, or a long one's, empty).
+  // The texts of those values of the kinds OTHER and MISSING_WORD: a value longer than KEPT_TEXT by its first
+  // KEPT_TEXT bytes where they hold a byte no number is written with (the value is text whatever follows), else empty;
+  // empty too where the scan does not hold the value whole.
   std::array<QList<QByteArray>, KINDS> first_texts;
   // The spellings of the column's MISSING_WORD values, in the order met.
   QList<QByteArray> missing_words;
@@ -73,6 +77,9 @@ struct ColumnValues {
 
   // More other values than lines kept: no kind but other can settle the column, whose later values are not counted.
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }
+  // More other values than lines kept besides numbers of decimal commas and dots between thousands, which are counted
+  // on (their forms alone can settle the column): the later values are not counted.
+  bool counting_stopped() const { return count[OTHER] - comma_decimals - multi_dotted > FIRST_LINES; }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
   }
@@ -80,6 +87,7 @@ struct ColumnValues {
   struct Detail {
     bool fraction = false;      // a DECIMAL's digit other than 0 after the point
     bool leading_zero = false;  // a whole number's leading zero
+    bool inexact = false;       // a LONG_INTEGER a double does not hold
     unsigned form = 0;          // a DATE's, TIMESTAMP's or TIME's Form bits
     int whole_digits = 0, scale = 0;
   };

@@ -340,8 +340,12 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
     }
   }
   if (long_integers > 0) {
-    if (t.count(N::FLOAT) + t.count(N::DECIMAL) + t.count(N::SPECIAL) > 0) return std::nullopt;
-    t.add(N::WHOLE, v->whole_digits, 0, long_integers);
+    // Within 64 bits; beside fractions, those a double does not hold make the column exact decimals (the scan counts
+    // them over every line: where some stand on lines the read leaves out, it cannot tell).
+    const qint64 inexact = v->inexact_wholes;
+    if (inexact > 0 && long_integers < v->count[K::LONG_INTEGER]) return std::nullopt;
+    t.add(N::WHOLE, v->whole_digits, 0, long_integers - inexact);
+    if (inexact > 0) t.add(N::WHOLE_INEXACT, v->whole_digits, 0, inexact);
   }
   // NaN is a float's value beside fractions, else a word for a missing value.
   const bool fractions = t.count(N::FLOAT) + t.count(N::DECIMAL) + t.count(N::SPECIAL) > 0;

@@ -68,8 +68,8 @@ struct NumberOdds {
   QString leading_zero;  // the first whole number written with a leading zero ("007")
 };
 // The number rule over every value of column `c` by the scan's counts and the texts of its odd values, words for a
-// missing value left out; none where the scan cannot tell (a value it does not hold whole, a 16- to 18-digit integer
-// beside fractions, more other values than it keeps). `dump_nulls`: "\N" is missing.
+// missing value left out; none where the scan cannot tell (a value it does not hold whole, more other values than it
+// keeps). `dump_nulls`: "\N" is missing.
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
 
 // How many values of `kind` (a ColumnValues::Kind) column `c` holds on the lines the read keeps as rows; none where the

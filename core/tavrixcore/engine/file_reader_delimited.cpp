@@ -221,7 +221,19 @@ ReadOutcome DelimitedRead::run() {
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
   // Columns the whole file's scan counted are typed by its counts.
-  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"), [&](int c) {
+  // Decimal commas in text columns: by the whole file's counts where they describe the read and no line left out
+  // since may stand among their values (settle_by_scan).
+  bool commas_counted = dialect_->scan_describes_read() && !dialect_->lines_left_out();
+  if (commas_counted && s.delim == QLatin1String(";")) {
+    // Before the thousands: a file of decimal commas reads its dots as thousands marks.
+    NumberPlan by_counts = plan_;
+    for (int c = 0; c < s.types.size() && commas_counted; ++c)
+      if (s.types[c] == QLatin1String("VARCHAR") && !settle_marks_by_scan(*dialect_, c, s.names[c], by_counts) &&
+          commas_beyond_counts(*dialect_, c))
+        commas_counted = false;  // a number of another form with a decimal comma ("1,5e400"): the check reads it
+    if (commas_counted) plan_ = by_counts;
+  }
+  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";") && !commas_counted, [&](int c) {
     return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
            text_in_first_rows(*dialect_, c, SNIFF_ROWS);
   });

@@ -9,6 +9,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -80,6 +81,13 @@ inline void check_read(const QString& path, const QStringList& columns, const QS
   }
   check_frame(out, columns, types, rows, note);
   if (QTest::currentTestFailed()) return;
+  if (reads >= 0 && read_count != reads) {
+    // The reads, so that a failing count names them.
+    tavrixcore::engine::QueryResult r = tavrixcore::engine::Engine::instance().thread_connection().query(
+        QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+    const auto f = tavrixcore::engine::result_to_frame(r);
+    for (qint64 i = 0; i < f->row_count(); ++i) qWarning("read: %s", qPrintable(f->iat(i, 0).toString().left(600)));
+  }
   if (reads >= 0) QCOMPARE(read_count, reads);
 }
 

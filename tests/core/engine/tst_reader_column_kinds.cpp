@@ -50,6 +50,71 @@ class TestReaderColumnKinds : public QObject {
     TableRows add;
     files_as_met_rows(add);
   }
+  // Files whose columns only the whole file's counts decide: one column, long integers beside fractions, words for a
+  // missing value beside exact decimals, a value longer than the texts the scan keeps. Each is read once.
+  void counts_decide_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("+5 alone in one column")
+        << QByteArray("n\n+5\n") << QStringList{"n"} << QStringList{"int64"} << QStringList{"5"} << QString();
+    {
+      QByteArray b = "n\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        b += "+" + QByteArray::number(i) + "\n";
+        rows << QString::number(i);
+      }
+      QTest::newRow("+1 to +30000 in one column") << b << QStringList{"n"} << QStringList{"int64"} << rows << QString();
+    }
+    {
+      QByteArray b = "v\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        b += QByteArray::number(i % 1000) + ".5\n";
+        rows << QStringLiteral("%1.5").arg(i % 1000);
+      }
+      b += "1.25e3\n";
+      rows << QStringLiteral("1250.0");
+      QTest::newRow("one column of 30,001 floats")
+          << b << QStringList{"v"} << QStringList{"float64"} << rows << QString();
+    }
+    QTest::newRow("a 17-digit integer beside fractions")
+        << QByteArray("id,v\n1,1.5\n2,12345678901234567\n3,2.25\n") << QStringList{"id", "v"}
+        << QStringList{"int64", "decimal"} << QStringList{"1|1.50", "2|12345678901234567.00", "3|2.25"} << QString();
+    QTest::newRow("a 16-digit integer a float holds beside fractions")
+        << QByteArray("id,v\n1,1.5\n2,9007199254740992\n3,2.25\n") << QStringList{"id", "v"}
+        << QStringList{"int64", "float64"} << QStringList{"1|1.5", "2|9007199254740992.0", "3|2.25"} << QString();
+    QTest::newRow("NA beside exact decimals")
+        << QByteArray("id,v\n1,0.12345678901234567891\n2,NA\n3,1.5\n") << QStringList{"id", "v"}
+        << QStringList{"int64", "decimal"} << QStringList{"1|0.12345678901234567891", "2|", "3|1.50000000000000000000"}
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3.";
+    {
+      // A text longer than the texts the scan keeps, past the rows the sniffer reads.
+      const QByteArray long_text = QByteArray(250, 'x');
+      QByteArray b = "id,v\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        b += QByteArray::number(i) + "," + (i == 25000 ? long_text : float_of(i)) + "\n";
+        rows << QStringLiteral("%1|%2").arg(i).arg(i == 25000 ? QString::fromLatin1(long_text) : float_cell(i));
+      }
+      QTest::newRow("a text of 250 bytes at row 25,000 of floats")
+          << b << QStringList{"id", "v"} << QStringList{"int64", "object"} << rows
+          << "f.csv: the column \"v\" holds number values and other text (\"" +
+                 QString::fromLatin1(long_text.left(40)) + "\") and was kept as text: line 25001.";
+    }
+  }
+  void counts_decide() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, 1);
+  }
+
   void files_as_met() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -289,8 +289,9 @@ class TestReaderWholeFile : public QObject {
                         places[where])
               << s << rows << where;
   }
-  // `once`: the engine reads the file once.
-  void check_row(const QList<Shape>& all, bool once) {
+  // `once`: the engine reads the file once; else once but for the shapes in `reread` (rows rewritten under their
+  // quoting, counted again).
+  void check_row(const QList<Shape>& all, bool once, const QStringList& reread = {}) {
     QFETCH(int, shape);
     QFETCH(int, rows);
     QFETCH(int, where);
@@ -309,14 +310,18 @@ class TestReaderWholeFile : public QObject {
     if (!rows) QVERIFY(bytes.size() >= 2 << 20);
     const qint64 line = odd + s.header_lines + s.note_after;
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), s.columns, s.types, cells,
-               s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note, once ? 1 : -1);
+               s.note.contains(QLatin1String("%1")) ? s.note.arg(line) : s.note,
+               once || !reread.contains(QLatin1String(s.name)) ? 1 : -1);
   }
 
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_whole_file")); }
 
   void one_odd_line_data() { add_rows(shapes()); }
-  void one_odd_line() { check_row(shapes(), false); }
+  void one_odd_line() {
+    check_row(shapes(), false,
+              {"semicolon file with decimal commas and a stray quote", "missing separator before a quote"});
+  }
   void one_odd_value_data() { add_rows(value_shapes()); }
   void one_odd_value() { check_row(value_shapes(), true); }
 
@@ -379,7 +384,7 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow("a paged export of 5,000 rows, its header every 1,000")
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
-          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005." << qint64(-1);
+          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005." << qint64(1);
     }
     {
       // Quoted notes: the scan keeps their first texts, so that no read of the first rows looks for numbers there.
@@ -423,7 +428,7 @@ class TestReaderWholeFile : public QObject {
                        "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
                        "3|Green bowl|https://example.com/3"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-        << qint64(-1);
+        << qint64(-1);  // its row rewritten under the quoting, counted again
     QTest::newRow("the same with a number after it")
         << QByteArray(
                "id,name,amount,url\n1,Red cup,10,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher "
@@ -433,7 +438,7 @@ class TestReaderWholeFile : public QObject {
                        "2|Blue mug\"Holds 300 ml, dishwasher safe\"|20|https://example.com/2",
                        "3|Green bowl|30|https://example.com/3"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-        << qint64(-1);
+        << qint64(-1);  // its row rewritten under the quoting, counted again
     for (const int count : {3, 25000}) {
       QByteArray b = "Sales report\nRegion: North\n\nid,product,amount\n";
       QStringList rows;
@@ -446,32 +451,32 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "product", "amount"} << QStringList{"int64", "object", "int64"} << rows
           << QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1.")
                  .arg(count + 6)
-          << qint64(-1);
+          << qint64(1);
     }
     QTest::newRow("a header-less tab dump of three rows with \\N")
         << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}
         << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
            "\"\\N\" were read as missing (a database dump's mark for a missing value)."
-        << qint64(-1);
+        << qint64(1);
     QTest::newRow("a comment holding the separator above the header")
         << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
         << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
         << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(-1);
+        << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
     QTest::newRow("two such comments")
         << QByteArray(
                "# station export, units: mm, C\n# second, line, here\ndate,rain,temp\n2024-01-01,1.2,3.1\n"
                "2024-01-02,0.0,2.5\n")
         << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
         << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 2 comment lines (\"#\") above the header." << qint64(-1);
+        << "f.csv: skipped 2 comment lines (\"#\") above the header." << qint64(1);
     QTest::newRow("comments above the header and among the rows")
         << QByteArray("# A few comments\n# second\na,b\n# mid\n1,3\n6,7\n# end\n") << QStringList{"a", "b"}
         << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7"}
         << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 2 comment lines (\"#\") below the "
            "header: lines 4, 7."
-        << qint64(-1);
+        << qint64(1);
     {
       QByteArray b = "date,rain,temp\n";
       QStringList rows;
@@ -485,7 +490,7 @@ class TestReaderWholeFile : public QObject {
       }
       QTest::newRow("a weather export with checkpoint lines shaped like its rows")
           << b << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"} << rows
-          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256." << qint64(-1);
+          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256." << qint64(1);
     }
     {
       QByteArray b = "id,name,amount\n";
@@ -500,7 +505,7 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"} << rows
           << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 25001; their fields were kept "
              "as read."
-          << qint64(-1);
+          << qint64(1);
     }
   }
   void files_as_met() {

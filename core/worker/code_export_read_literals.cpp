@@ -60,14 +60,13 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
     if (!c.missing.isEmpty()) column_nulls << QStringLiteral("%1: %2").arg(pystr(c.name), names(c.missing));
   if (!column_nulls.isEmpty())
     parts << QStringLiteral("\"column_nulls\": {%1}").arg(column_nulls.join(QStringLiteral(", ")));
-  if (r->skip > 0 && !r->header_line.isEmpty())
-    parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
+  // The header line a file is checked against, below the lines above it.
+  if (r->header && !r->header_line.isEmpty()) parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
   if (r->title_comments) parts << QStringLiteral("\"title_comments\": True");
   if (!r->comment_lines.isEmpty()) parts << QStringLiteral("\"comment_lines\": %1").arg(pystr(r->comment_lines));
-  if (r->repeated_header && !r->header_line.isEmpty()) {
-    parts << QStringLiteral("\"repeated_header\": True");
-    if (r->skip == 0) parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
-  }
+  if (r->repeated_header && !r->header_line.isEmpty()) parts << QStringLiteral("\"repeated_header\": True");
+  if (r->footer > 0) parts << QStringLiteral("\"footer\": %1").arg(r->footer);
+  if (r->quote_fields > 0) parts << QStringLiteral("\"quote_fields\": %1").arg(r->quote_fields);
   // A line rewritten by no rule is rewritten only where a file holds that line as the one the record was made from.
   QStringList lines;
   for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)

@@ -239,9 +239,11 @@ def _split_fields(line, sep, q, unclosed_as_text=False):
     return fields, ok
 
 
-def _open_at_end(text, sep, q):
-    """Whether the text ends inside a quoted field as the worksheet's reader reads it."""
-    quoted, start, i, n = False, True, 0, len(text)
+def _quote_feed(state, text, sep, q):
+    """(quoted, at a field's start) after the text, from `state`, as the worksheet's reader reads a record: a quote at
+    a field's start opens a quoted field, a doubled quote inside is one quote and any other quote inside closes it."""
+    quoted, start = state
+    i, n = 0, len(text)
     while i < n:
         c = text[i]
         if quoted:
@@ -258,7 +260,12 @@ def _open_at_end(text, sep, q):
         else:
             start = False
         i += 1
-    return quoted
+    return quoted, start
+
+
+def _open_at_end(text, sep, q):
+    """Whether the text ends inside a quoted field as the worksheet's reader reads it."""
+    return _quote_feed((False, True), text, sep, q)[0]
 
 
 def _raw_fields(line, sep, q, i=0):
@@ -387,19 +394,23 @@ def _repair_quotes(text, path, dialect):
     while k < len(lines):
         line = lines[k]
         body = line[:-1] if line.endswith("\r") else line
-        if q not in body or not _open_at_end(body, sep, q):
+        state = _quote_feed((False, True), body, sep, q) if q in body else (False, True)
+        if not state[0]:
             out.append(line)
             k += 1
             continue
         # The field may go on over the next lines.
-        record, end, closed = body, k + 1, False
-        while len(record) < most and end < len(lines):
+        parts, size, end, closed = [body], len(body), k + 1, False
+        while size < most and end < len(lines):
             nxt = lines[end][:-1] if lines[end].endswith("\r") else lines[end]
-            record += "\n" + nxt
+            parts.append(nxt)
+            size += len(nxt) + 1
             end += 1
-            if not _open_at_end(record, sep, q):
+            state = _quote_feed(state, "\n" + nxt, sep, q)
+            if not state[0]:
                 closed = True
                 break
+        record = "\n".join(parts)
         if closed and _split_fields(record, sep, q)[1]:
             out.extend(lines[k:end])
             k = end

@@ -520,7 +520,7 @@ QString join(const Ctx& c) {
   c.prog.read_paths << c.shape.right_path;
   c.prog.rights << QStringLiteral("%1 = %2\n%1_COLUMNS = %3\n%1_FORMATS = %4\n%1_DIALECT = %5\n")
                        .arg(var, pystr(c.shape.right_path), read_kinds_literal(c.shape.right),
-                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right),
+                            time_formats_literal(c.shape.formats, c.shape.right_path, c.shape.right, c.shape.record),
                             csv_dialect_literal(c.shape.record, c.shape.right_path));
   return QStringLiteral("    right = read_data(%1, %1_COLUMNS, %1_FORMATS, %1_DIALECT)\n").arg(var) +
          c.call(QStringLiteral("join"),

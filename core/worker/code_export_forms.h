@@ -66,10 +66,12 @@ QString kinds_literal(const ColumnMetaList& cols);
 // The kinds a file's read gives: kinds_literal's, with "time" for a time of day the frame holds as its text (the
 // read writes each in the engine's HH:MM:SS form; the steps take it as text).
 QString read_kinds_literal(const ColumnMetaList& cols);
-// {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, in the formats the file was read
-// with (`read`); where those are not known, as the engine's sniffer finds them in the file at `path` now.
+// {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, in the formats the load record gives
+// each column (`record`), else the formats the file was read with (`read`); where neither is known, as the engine's
+// sniffer finds them in the file at `path` now.
 QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats>& read, const QString& path,
-                             const ColumnMetaList& cols);
+                             const ColumnMetaList& cols,
+                             const std::optional<tavrixcore::engine::LoadRecord>& record = std::nullopt);
 // The record of how the engine's reader read (`read`; where not known, reads now) the delimited file at `path` (its
 // text, dialect, number forms and the lines it rewrote), as the export runtime's dialect {"encoding": ..., "sep": ...,
 // "repaired": {line: text}, ...};

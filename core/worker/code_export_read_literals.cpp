@@ -1,4 +1,5 @@
 // The literals of the exported reader: how the worksheet read a file's dates and times and its delimited text.
+#include <QHash>
 #include <QRegularExpression>
 
 #include "code_export_forms.h"
@@ -10,14 +11,23 @@ using namespace tavrixcore;
 namespace tavrixworker::code_export {
 
 QString time_formats_literal(const std::optional<engine::TimeFormats>& read, const QString& path,
-                             const ColumnMetaList& cols) {
-  const engine::TimeFormats sniff = read ? *read : engine::sniffed_time_formats(path);
+                             const ColumnMetaList& cols, const std::optional<engine::LoadRecord>& record) {
+  QHash<QString, const engine::LoadRecord::Column*> recorded;
+  if (record)
+    for (const engine::LoadRecord::Column& c : record->columns) recorded.insert(c.name, &c);
+  // Without a record of the columns, the file's formats (read again where the read's are not known).
+  const engine::TimeFormats sniff =
+      read ? *read : (recorded.isEmpty() ? engine::sniffed_time_formats(path) : engine::TimeFormats{});
   // A format with a code strptime lacks is left out: pandas then reads the ISO forms.
   static const QRegularExpression python_codes(QStringLiteral("^([^%]|%[YmdHMSfybBpIjaA%])*$"));
   QStringList parts;
   for (const auto& c : cols) {
     const QString t = c.sql_type.trimmed().toUpper();
-    const QString f = t == QLatin1String("DATE")                 ? sniff.date
+    const engine::LoadRecord::Column* own = recorded.value(c.name);
+    const bool timed = t == QLatin1String("DATE") || t.startsWith(QLatin1String("TIMESTAMP"));
+    const QString f = !timed                                     ? QString()
+                      : own                                      ? own->format
+                      : t == QLatin1String("DATE")               ? sniff.date
                       : t.startsWith(QLatin1String("TIMESTAMP")) ? sniff.timestamp
                                                                  : QString();
     if (!f.isEmpty() && python_codes.match(f).hasMatch())
@@ -45,8 +55,18 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
   if (!r->stray_encoding.isEmpty()) parts << QStringLiteral("\"stray\": %1").arg(pystr(r->stray_encoding));
   if (r->line_ends_to_lf) parts << QStringLiteral("\"lf\": True");
   if (!r->comment.isEmpty()) parts << QStringLiteral("\"comment\": %1").arg(pystr(r->comment));
-  if (!r->decimal_comma.isEmpty()) parts << QStringLiteral("\"decimal_comma\": %1").arg(names(r->decimal_comma));
-  if (!r->thousands.isEmpty()) parts << QStringLiteral("\"thousands\": %1").arg(names(r->thousands));
+  // Each column's decimal mark and thousands dots as the record of its column gives them (an older record: its lists).
+  QStringList decimal_comma = r->decimal_comma, thousands = r->thousands;
+  if (!r->columns.isEmpty()) {
+    decimal_comma.clear();
+    thousands.clear();
+    for (const engine::LoadRecord::Column& c : r->columns) {
+      if (c.decimal_mark == QLatin1String(",")) decimal_comma << c.name;
+      if (c.thousands) thousands << c.name;
+    }
+  }
+  if (!decimal_comma.isEmpty()) parts << QStringLiteral("\"decimal_comma\": %1").arg(names(decimal_comma));
+  if (!thousands.isEmpty()) parts << QStringLiteral("\"thousands\": %1").arg(names(thousands));
   if (r->nulls != QStringList{QString()}) parts << QStringLiteral("\"nulls\": %1").arg(names(r->nulls));
   if (!r->time_nulls.isEmpty()) {
     QStringList cols;
@@ -60,14 +80,13 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
     if (!c.missing.isEmpty()) column_nulls << QStringLiteral("%1: %2").arg(pystr(c.name), names(c.missing));
   if (!column_nulls.isEmpty())
     parts << QStringLiteral("\"column_nulls\": {%1}").arg(column_nulls.join(QStringLiteral(", ")));
-  if (r->skip > 0 && !r->header_line.isEmpty())
-    parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
+  // The header line a file is checked against, below the lines above it.
+  if (r->header && !r->header_line.isEmpty()) parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
   if (r->title_comments) parts << QStringLiteral("\"title_comments\": True");
   if (!r->comment_lines.isEmpty()) parts << QStringLiteral("\"comment_lines\": %1").arg(pystr(r->comment_lines));
-  if (r->repeated_header && !r->header_line.isEmpty()) {
-    parts << QStringLiteral("\"repeated_header\": True");
-    if (r->skip == 0) parts << QStringLiteral("\"header_line\": %1").arg(pystr(r->header_line));
-  }
+  if (r->repeated_header && !r->header_line.isEmpty()) parts << QStringLiteral("\"repeated_header\": True");
+  if (r->footer > 0) parts << QStringLiteral("\"footer\": %1").arg(r->footer);
+  if (r->quote_fields > 0) parts << QStringLiteral("\"quote_fields\": %1").arg(r->quote_fields);
   // A line rewritten by no rule is rewritten only where a file holds that line as the one the record was made from.
   QStringList lines;
   for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)

@@ -65,7 +65,7 @@ Program build(const QString& home, const GenerateCodeRequest& r, const QList<Ste
       prog.source_columns = shape.out;
       prog.read_paths << prog.source_path;
       if (!prog.source_path.isEmpty()) {
-        prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out);
+        prog.source_formats = time_formats_literal(shape.formats, prog.source_path, shape.out, shape.record);
         prog.source_dialect = csv_dialect_literal(shape.record, prog.source_path);
       }
       if (prog.source_path.isEmpty())

@@ -38,13 +38,54 @@ inline QByteArray commented(int titles, int first, int every = 51) {
   return b;
 }
 
-// 100 rows, the 25th with a quote left open when `stray`.
-inline QByteArray stray_quote(bool stray) {
-  return many_rows("id,name,amount\n", 100, [stray](int i) {
-    return stray && i == 24
-               ? QByteArray("25000,\"broken, field,250000")
+// 100 rows, the 25th (or the rows `at`) with a quote left open when `stray`.
+inline QByteArray stray_quote(bool stray, const QList<int>& at = {24}) {
+  return many_rows("id,name,amount\n", 100, [stray, at](int i) {
+    return stray && at.contains(i)
+               ? QByteArray::number((i + 1) * 1000) + ",\"broken, field," + QByteArray::number((i + 1) * 10000)
                : QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number(i * 10);
   });
+}
+
+// A report: two title lines and a blank one above the header, `rows` regions, and with `footer` their total below a
+// blank line (`Total,60,601.5` under three).
+inline QByteArray report(int rows, bool footer, const QByteArray& quarter = "Q1") {
+  QByteArray b = "Sales report " + quarter + " 2024\nGenerated 2024-04-01\n\nregion,units,revenue\n";
+  int units = 0, revenue = 0;
+  for (int i = 0; i < rows; ++i) {
+    units += (i + 1) * 10;
+    revenue += (i + 1) * 100;
+    b += "region " + QByteArray::number(i + 1) + "," + QByteArray::number((i + 1) * 10) + "," +
+         QByteArray::number((i + 1) * 100) + ".5\n";
+  }
+  const int halves = revenue * 2 + rows;  // each row's .5
+  if (footer)
+    b += "\nTotal," + QByteArray::number(units) + "," + QByteArray::number(halves / 2) + (halves % 2 ? ".5" : ".0") +
+         '\n';
+  return b;
+}
+
+// 120 orders below `titles` comment lines, with a checkpoint comment every 30 lines from line `first` (none where
+// 0), a quote left open in the rows `stray` and with `footer` a total below a blank line.
+inline QByteArray orders(int titles, int first, const QList<int>& stray, bool footer) {
+  QByteArray b;
+  for (int k = 0; k < titles; ++k) b += "# orders export, part " + QByteArray::number(k + 1) + '\n';
+  b += "id,name,amount\n";
+  qint64 line = titles + 1, total = 0;
+  for (int i = 0; i < 120; ++i) {
+    if (first > 0 && line + 1 >= first && (line + 1 - first) % 30 == 0) {
+      b += "# checkpoint\n";
+      ++line;
+    }
+    total += (i + 1) * 10;
+    b += stray.contains(i)
+             ? QByteArray::number(i + 1) + ",\"broken, field," + QByteArray::number((i + 1) * 10)
+             : QByteArray::number(i + 1) + ",name " + QByteArray::number(i) + "," + QByteArray::number((i + 1) * 10);
+    b += '\n';
+    ++line;
+  }
+  if (footer) b += "\nTotal,," + QByteArray::number(total) + "\n";
+  return b;
 }
 
 // A paged export: the header repeated every 40 rows.

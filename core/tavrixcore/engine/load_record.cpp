@@ -70,6 +70,34 @@ QMap<qint64, QString> lines_from(const QJsonValue& v) {
   return out;
 }
 
+// The most lines a footer below the table holds.
+constexpr qint64 FOOTER_LINES = 5;
+
+// Whether the line opens a quoted field that no quote on it closes (a quote at a field's start opens it, a doubled
+// quote inside is one, any other quote inside closes it).
+bool opens_unclosed_quote(const QByteArray& line, const QByteArray& delim, char q) {
+  bool quoted = false, field_start = true;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (quoted) {
+      if (line[i] == q) {
+        if (i + 1 < line.size() && line[i + 1] == q)
+          ++i;
+        else
+          quoted = false;
+      }
+    } else if (field_start && line[i] == q) {
+      quoted = true;
+      field_start = false;
+    } else if (!delim.isEmpty() && line.mid(i, delim.size()) == delim) {
+      field_start = true;
+      i += delim.size() - 1;
+    } else {
+      field_start = false;
+    }
+  }
+  return quoted;
+}
+
 QJsonArray texts_json(const QStringList& list) { return QJsonArray::fromStringList(list); }
 
 QStringList texts_from(const QJsonValue& v) {
@@ -135,6 +163,8 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"title_comments", r.title_comments},
                      {"comment_lines", r.comment_lines},
                      {"repeated_header", r.repeated_header},
+                     {"footer", r.footer},
+                     {"quote_fields", r.quote_fields},
                      {"columns", columns_json(r.columns)}};
 }
 
@@ -165,6 +195,8 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.title_comments = o.value(QStringLiteral("title_comments")).toBool();
   r.comment_lines = o.value(QStringLiteral("comment_lines")).toString();
   r.repeated_header = o.value(QStringLiteral("repeated_header")).toBool();
+  r.footer = o.value(QStringLiteral("footer")).toInt();
+  r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
   r.columns = columns_from(o.value(QStringLiteral("columns")));
   return r;
 }
@@ -172,22 +204,45 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
 LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
   // An older record holds the rewritten lines alone: what they were, and the header, are read from the text now.
   QList<qint64> wanted;
-  for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it)
+  for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it) {
     if (!r.repaired_from.contains(it.key())) wanted << it.key();
+    // A footer's neighbours: the blank line above it, and nothing but blank lines and the footer below it.
+    if (it->isEmpty())
+      for (qint64 line = std::max<qint64>(1, it.key() - 1); line <= it.key() + FOOTER_LINES + 1; ++line) wanted << line;
+  }
   for (qint64 line = 1; line <= r.skip + 1; ++line) wanted << line;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   const QMap<qint64, QString> text = lines_of(text_path, wanted);
   for (auto it = r.repaired.cbegin(); it != r.repaired.cend(); ++it)
     if (!r.repaired_from.contains(it.key()) && text.contains(it.key()))
       r.repaired_from.insert(it.key(), text.value(it.key()));
   // A header of bytes that are no UTF-8 is not checked (its text here is not the one the export reads).
-  if (r.header && r.header_line.isEmpty() && !text.value(r.skip + 1).contains(QChar::ReplacementCharacter))
+  if (r.header && r.header_line.isEmpty() && !text.value(r.skip + 1).contains(QChar::ReplacementCharacter)) {
     r.header_line = text.value(r.skip + 1);
+    if (r.header_line.startsWith(QChar(0xFEFF))) r.header_line.remove(0, 1);
+  }
   const QString mark = QStringLiteral("#");
   if (r.skip > 0 && !r.title_comments && !r.header_line.startsWith(mark)) {
     r.title_comments = true;
     for (qint64 line = 1; line <= r.skip; ++line)
       if (!text.value(line).startsWith(mark)) r.title_comments = false;
   }
+  const QByteArray delim = r.delim.toUtf8();
+  const char q = r.quote.isEmpty() ? '\0' : r.quote.at(0).toLatin1();
+  // Whether `line` stands among the last lines of the text: below it only lines the reader left out or blank ones.
+  const QMap<qint64, QString> rewritten = r.repaired;
+  const auto left_out = [&](qint64 line) { return rewritten.contains(line) && rewritten.value(line).isEmpty(); };
+  const auto blank = [&](qint64 line) { return text.value(line).trimmed().isEmpty(); };
+  const auto at_the_end = [&](qint64 line) {
+    bool last = true;
+    for (qint64 k = line + 1; k <= line + FOOTER_LINES + 1; ++k) {
+      if (blank(k)) continue;
+      if (!left_out(k)) return false;
+      last = false;
+    }
+    return blank(line - 1) || left_out(line - 1) || last;
+  };
   for (auto it = r.repaired.begin(); it != r.repaired.end();) {
     const QString was = r.repaired_from.value(it.key());
     const bool below = it.key() > r.skip + (r.header ? 1 : 0);
@@ -195,6 +250,10 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
       r.comment_lines = mark;
     } else if (below && it->isEmpty() && r.header && !was.isEmpty() && was == r.header_line) {
       r.repeated_header = true;
+    } else if (below && it->isEmpty() && !was.trimmed().isEmpty() && at_the_end(it.key())) {
+      r.footer = static_cast<int>(split_fields(text.value(r.skip + 1).toUtf8(), delim, q).size());
+    } else if (below && !it->isEmpty() && q != '\0' && opens_unclosed_quote(was.toUtf8(), delim, q)) {
+      r.quote_fields = static_cast<int>(split_fields(it->toUtf8(), delim, q).size());
     } else {
       ++it;
       continue;

@@ -46,6 +46,11 @@ struct LoadRecord {
   bool title_comments = false;
   QString comment_lines;
   bool repeated_header = false;
+  // A footer left out below the table (lines below its last blank line, or a last total line), told again in any
+  // file by the reader's footer rule: the fields of a row (0: no footer). And the fields a line that opens a quoted
+  // field no quote closes (a stray quote) is rewritten to (0: no such line).
+  int footer = 0;
+  int quote_fields = 0;
 
   // Each column as the whole file's counts decided it, in the columns' order.
   struct Column {

@@ -112,6 +112,8 @@ def dask_read(path, columns, formats=None, dialect=None, block_bytes=None):
     import dask
     dialect = dialect or {}
     blocks = _csv_blocks(path, dialect, block_bytes or BLOCK_BYTES)
+    if blocks and _titled(dialect):
+        _file_title_lines(path, dialect)  # the header the worksheet read, else the file is refused
     if not blocks:
         return dd.from_pandas(read_data(path, columns, formats, dialect), chunksize=250000, sort=False)
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""

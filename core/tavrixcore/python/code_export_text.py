@@ -50,13 +50,14 @@ def _lf_outside_quotes(text, q):
 def _line_rules(dialect):
     """Whether the worksheet's reader left lines below the header out by a rule (comments, a repeated header) or
     rewrote some: the text is then read through _by_line_rules."""
-    return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired"))
+    return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired") or
+                dialect.get("footer") or dialect.get("quote_fields"))
 
 
 def _titled(dialect):
-    """Whether the record names lines above the header, checked against the header it read."""
-    return bool(dialect.get("header", True) and dialect.get("header_line") is not None and
-                (dialect.get("skip", 0) or dialect.get("title_comments")))
+    """Whether the record names the header line it read (below the lines above it), which a file is checked
+    against."""
+    return bool(dialect.get("header", True) and dialect.get("header_line") is not None)
 
 
 def _title_lines(lines, path, dialect):
@@ -70,8 +71,9 @@ def _title_lines(lines, path, dialect):
             skip += 1
     head = dialect.get("header_line")
     if _titled(dialect) and (skip >= len(lines) or lines[skip] != head):
-        raise StepError("Line %d of %s is not the header the worksheet read below its title lines (%s): the file is "
-                        "not of the shape this code reads" % (skip + 1, path, head[:80]))
+        raise StepError("Line %d of %s is not the header the worksheet read%s (%s): the file is not of the shape "
+                        "this code reads" % (skip + 1, path, " below its title lines" if dialect.get("skip", 0) or
+                                             dialect.get("title_comments") else "", head[:80]))
     return skip
 
 
@@ -90,6 +92,8 @@ def _by_line_rules(text, path, dialect):
     """The text without the lines above the header (see _title_lines), and below it the comment lines and repeated
     headers left out (empty, as the worksheet's reader leaves them). A line the reader rewrote by no rule is
     rewritten only where it is the line the worksheet read; its number says nothing of another file."""
+    if dialect.get("quote_fields"):
+        text = _repair_quotes(text, path, dialect)
     lines = text.split("\n")
 
     def bare(k):
@@ -106,6 +110,10 @@ def _by_line_rules(text, path, dialect):
     mark = dialect.get("comment_lines") or None
     repeated = dialect.get("header_line") if dialect.get("repeated_header") else None
     first = skip + (1 if header else 0)
+    if dialect.get("footer"):
+        for k in _footer_lines([bare(k) for k in range(len(lines))], first, dialect.get("sep", ","),
+                               dialect.get("quote", _QUOTE), dialect["footer"]):
+            lines[k] = ""
     for k in range(len(lines)):
         was = repaired.get(k + 1)
         if was is not None and bare(k) == was[0]:
@@ -168,3 +176,349 @@ def _as_read(path, dialect):
     if _line_rules(dialect) or _titled(dialect):
         text = _by_line_rules(text, path, dialect)
     return text
+
+
+# The worksheet's reader's repair of a quote that opens a field no quote closes (a stray quote): the line costs its
+# own row, its fields read by the lenient split, or by the first other reading of the broken quote that gives the
+# record its fields.
+
+def _sep_at(line, i, sep):
+    return bool(sep) and line.startswith(sep, i)
+
+
+def _split_fields(line, sep, q, unclosed_as_text=False):
+    """(fields, whether the line follows the quoting): a quote at a field's start opens it and one before a
+    separator or the line's end closes it; with unclosed_as_text a quote no quote closes, over a separator, is
+    text."""
+    fields, ok, i, n, start = [""], True, 0, len(line), True
+    while i < n:
+        if start and q and line[i] == q:
+            opened, crossed, stray, closed = i, False, False, False
+            i += 1
+            while i < n:
+                if line[i] == q:
+                    if i + 1 < n and line[i + 1] == q:
+                        fields[-1] += q
+                        i += 2
+                        if stray and (i == n or _sep_at(line, i, sep)):
+                            closed = True
+                            break
+                    elif i + 1 == n or _sep_at(line, i + 1, sep):
+                        i += 1
+                        closed = True
+                        break
+                    else:
+                        fields[-1] += q
+                        ok, stray = False, True
+                        i += 1
+                else:
+                    crossed = crossed or _sep_at(line, i, sep)
+                    fields[-1] += line[i]
+                    i += 1
+            start = False
+            if not closed:
+                ok = False
+                if unclosed_as_text and crossed:
+                    fields[-1] = ""
+                    i = opened
+                    # Read from the quote on as unquoted text.
+                    while i < n and not _sep_at(line, i, sep):
+                        fields[-1] += line[i]
+                        i += 1
+            continue
+        if _sep_at(line, i, sep):
+            fields.append("")
+            i += len(sep)
+            start = True
+            continue
+        if q and line[i] == q:
+            ok = False
+        fields[-1] += line[i]
+        start = False
+        i += 1
+    return fields, ok
+
+
+def _quote_feed(state, text, sep, q):
+    """(quoted, at a field's start) after the text, from `state`, as the worksheet's reader reads a record: a quote at
+    a field's start opens a quoted field, a doubled quote inside is one quote and any other quote inside closes it."""
+    quoted, start = state
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if quoted:
+            if c == q:
+                if i + 1 < n and text[i + 1] == q:
+                    i += 1
+                else:
+                    quoted = False
+        elif start and c == q:
+            quoted, start = True, False
+        elif _sep_at(text, i, sep):
+            start = True
+            i += len(sep) - 1
+        else:
+            start = False
+        i += 1
+    return quoted, start
+
+
+def _open_at_end(text, sep, q):
+    """Whether the text ends inside a quoted field as the worksheet's reader reads it."""
+    return _quote_feed((False, True), text, sep, q)[0]
+
+
+def _raw_fields(line, sep, q, i=0):
+    """[(begin, end, quoted)] of the line from i on: a quoted field closed before a separator or the line's end, or
+    text to the next separator."""
+    out, n = [], len(line)
+    while True:
+        f = None
+        if i < n and line[i] == q:
+            j = i + 1
+            while j < n:
+                if line[j] == q:
+                    if j + 1 < n and line[j + 1] == q:
+                        j += 1
+                    elif j + 1 == n or _sep_at(line, j + 1, sep):
+                        f = (i, j + 1, True)
+                        break
+                j += 1
+        if f is None:
+            at = line.find(sep, i)
+            f = (i, n if at < 0 else at, False)
+        out.append(f)
+        if f[1] >= n:
+            return out
+        i = f[1] + len(sep)
+
+
+def _raw_values(line, fields, q):
+    return [line[b + 1:e - 1].replace(q + q, q) if quoted else line[b:e] for b, e, quoted in fields]
+
+
+def _absorbed_split(line, sep, q, width):
+    fields = _raw_fields(line, sep, q)
+    surplus = len(fields) - width
+    if surplus <= 0:
+        return None
+    for k in range(len(fields) - surplus):
+        b, e, quoted = fields[k]
+        if quoted or b >= e or line[b] != q:
+            continue
+        merged = line[b + 1:fields[k + surplus][1]]
+        if merged.endswith(q):
+            merged = merged[:-1]
+        return _raw_values(line, fields[:k], q) + [merged] + _raw_values(line, fields[k + surplus + 1:], q)
+    return None
+
+
+def _missing_separator_split(line, sep, q):
+    fields = _raw_fields(line, sep, q)
+    for k, (b, e, quoted) in enumerate(fields):
+        if quoted:
+            continue
+        opened = line.find(q, b + 1)
+        if opened < 0 or opened >= e:
+            continue
+        rest = _raw_fields(line, sep, q, opened)
+        if not rest or not rest[0][2]:
+            continue
+        return _raw_values(line, fields[:k], q) + [line[b:opened]] + _raw_values(line, rest, q)
+    return None
+
+
+def _inner_quote_split(line, sep, q):
+    out, i = [""], 0
+    while i < len(line):
+        if line.startswith(sep, i):
+            out.append("")
+            i += len(sep)
+        elif line[i] == q and out[-1]:
+            close = line.find(q, i + 1)
+            if close < 0:
+                return None
+            out[-1] += line[i:close + 1]
+            i = close + 1
+        else:
+            out[-1] += line[i]
+            i += 1
+    return out
+
+
+def _stray_open_split(line, sep, q, width):
+    fields = _raw_fields(line, sep, q)
+    for k, (b, _, _) in enumerate(fields):
+        if b >= len(line) or line[b] != q:
+            continue
+        end = line.find(sep, b + 1)
+        if end < 0:
+            return None
+        rest = _raw_fields(line, sep, q, end + len(sep))
+        if k + 1 + len(rest) != width:
+            continue
+        return _raw_values(line, fields[:k], q) + [line[b:end]] + _raw_values(line, rest, q)
+    return None
+
+
+def _repaired_fields(line, sep, q, width):
+    lenient, clean = _split_fields(line, sep, q, True)
+    if len(lenient) == width:
+        if clean or not any(q in f for f in lenient):
+            return lenient
+        other = _missing_separator_split(line, sep, q)
+        if other is not None and len(other) == width and not any(q in f for f in other):
+            return other
+        return lenient
+    for other in (_absorbed_split(line, sep, q, width), _missing_separator_split(line, sep, q),
+                  _inner_quote_split(line, sep, q), _stray_open_split(line, sep, q, width),
+                  _split_fields(line, sep, q)[0]):
+        if other is not None and len(other) == width:
+            return other
+    return lenient
+
+
+def _requoted(fields, sep, q):
+    return sep.join(q + f.replace(q, q + q) + q for f in fields)
+
+
+def _repair_quotes(text, path, dialect):
+    """The text with each line that opens a quoted field its record never closes rewritten as the worksheet's reader
+    rewrites it (a record a later line closes into one that follows the quoting is a value's line break and is
+    kept); a line no reading gives the record's fields is refused, naming it."""
+    sep, q, width = dialect.get("sep", ","), dialect.get("quote", _QUOTE), dialect["quote_fields"]
+    if not q or q not in text:
+        return text
+    lines = text.split("\n")
+    out, broken, k, most = [], [], 0, 64 << 20
+    while k < len(lines):
+        line = lines[k]
+        body = line[:-1] if line.endswith("\r") else line
+        state = _quote_feed((False, True), body, sep, q) if q in body else (False, True)
+        if not state[0]:
+            out.append(line)
+            k += 1
+            continue
+        # The field may go on over the next lines.
+        parts, size, end, closed = [body], len(body), k + 1, False
+        while size < most and end < len(lines):
+            nxt = lines[end][:-1] if lines[end].endswith("\r") else lines[end]
+            parts.append(nxt)
+            size += len(nxt) + 1
+            end += 1
+            state = _quote_feed(state, "\n" + nxt, sep, q)
+            if not state[0]:
+                closed = True
+                break
+        record = "\n".join(parts)
+        if closed and _split_fields(record, sep, q)[1]:
+            out.extend(lines[k:end])
+            k = end
+            continue
+        ending = "\r" if line.endswith("\r") else ""
+        # A value's line break whose closing quote was lost: the next line, without a quote and short of the record's
+        # fields on its own, ends the record.
+        if end - k >= 2:
+            nxt = lines[k + 1]
+            nxt_body = nxt[:-1] if nxt.endswith("\r") else nxt
+            if q not in nxt_body and len(_split_fields(nxt_body, sep, q)[0]) < width:
+                fields = _absorbed_split(body + ending + "\n" + nxt_body, sep, q, width)
+                if fields is not None and len(fields) == width:
+                    out.append(_requoted(fields, sep, q) + ("\r" if nxt.endswith("\r") else ""))
+                    k += 2
+                    continue
+        out.append(_requoted(_repaired_fields(body, sep, q, width), sep, q) + ending)
+        broken.append(k + 1)
+        k += 1
+    # Most lines breaking the quoting: the worksheet's reader takes the file for one that does not use it.
+    if len(broken) * 2 > len(lines) - len(broken):
+        raise StepError("Line %d of %s opens a quote that no quote closes, as do most of its lines: the file is not of "
+                        "the shape this code reads" % (broken[0], path))
+    return "\n".join(out)
+
+
+def _holds_letter(v):
+    return any(c.isascii() and c.isalpha() or ord(c) >= 0x80 for c in v)
+
+
+def _looks_numeric(v):
+    t = v.strip()
+    if not t or "_" in t:
+        return False
+    for form in (t, t.replace(",", ".")):
+        try:
+            float(form)
+            return True
+        except ValueError:
+            pass
+    return False
+
+
+def _number_of(v):
+    try:
+        return float(v.strip().replace(",", "."))
+    except ValueError:
+        return 0.0
+
+
+def _footer_lines(lines, first, sep, q, width):
+    """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
+    its last blank line (at most five) that are unlike its last rows (text where they hold numbers, another number of
+    fields), or one line alone below it that reads as a total; or, with no blank line, a last line of another number
+    of fields whose first field holds a letter where the rows' hold none. [] where the file has none."""
+    last = len(lines) - 1
+    while last >= 0 and not lines[last].strip():
+        last -= 1
+    blank = next((i for i in range(last, max(-1, last - 6), -1) if not lines[i].strip()), -1)
+    if blank < 0:
+        if last < 3 or last - 3 <= first:
+            return []
+        if q and any(lines[i].count(q) % 2 for i in range(last - 3, last + 1)):
+            return []
+        total = _split_fields(lines[last].replace("\r", ""), sep, q)[0]
+        if len(total) == width or not _holds_letter(total[0]):
+            return []
+        for i in range(last - 3, last):
+            row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
+            if len(row) != width or _holds_letter(row[0]):
+                return []
+        return [last]
+    if blank < 3 or blank <= first + 1:
+        return []
+    numbers = [True] * width
+    for i in range(blank - 3, blank):
+        values = _split_fields(lines[i], sep, q)[0]
+        if len(values) != width:
+            return []
+        for c in range(width):
+            numbers[c] = numbers[c] and _looks_numeric(values[c])
+    if not any(numbers):
+        return []
+
+    def total_line(values):
+        if len(values) != width or not _holds_letter(values[0]):
+            return False
+        found = False
+        for c in range(1, width):
+            if not numbers[c] or not _looks_numeric(values[c]):
+                continue
+            found = True
+            total = _number_of(values[c])
+            for i in range(blank - 1, max(-1, blank - 2001), -1):
+                row = _split_fields(lines[i], sep, q)[0]
+                if len(row) != width or not _looks_numeric(row[c]):
+                    break
+                if _number_of(row[c]) > total:
+                    return False
+        return found
+
+    footer = []
+    for i in range(blank + 1, last + 1):
+        values = _split_fields(lines[i], sep, q)[0]
+        unlike = len(values) != width or (blank == last - 1 and total_line(values))
+        for c in range(min(width, len(values))):
+            unlike = unlike or (numbers[c] and values[c].strip() != "" and not _looks_numeric(values[c]))
+        if not unlike:
+            return []
+        footer.append(i)
+    return footer

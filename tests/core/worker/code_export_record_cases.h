@@ -82,6 +82,8 @@ inline QList<RecordCase> record_cases() {
       {"two title comments and comment lines among the rows", commented(2, 54)},
       {"a quote left open", stray_quote(true)},
       {"a repeated header", paged(40)},
+      {"a report's footer total below a blank line", report(3, true)},
+      {"comment titles, checkpoints, a stray quote and a footer", orders(2, 40, {24}, true)},
   };
   if (!dates_workbook().isEmpty())
     out << RecordCase{"a workbook's text column of dates and times", dates_workbook(), QStringLiteral("data.xlsx")};

@@ -32,6 +32,7 @@ class TestWorkerCodeExportOtherFiles : public QObject {
     QTest::addColumn<QByteArray>("made_from");
     QTest::addColumn<QByteArray>("other");
     QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("refusal");  // "" where the other file's Export Data is written
     struct Other {
       const char* tag;
@@ -47,16 +48,42 @@ class TestWorkerCodeExportOtherFiles : public QObject {
         {"a repeated header elsewhere", paged(40), paged(25)},
         {"a title line, then two", "Sales report\nid,name,n\n1,a,5\n2,b,6\n3,c,7\n4,d,8\n",
          "Sales report\nRegion north\nid,name,n\n1,a,5\n2,b,6\n", "Line 2 of"},
+        // A stray quote is repaired by the reader's rule wherever it stands.
+        {"a quote left open, then one elsewhere", stray_quote(true), stray_quote(true, {69})},
+        {"a quote left open, then two elsewhere", stray_quote(true), stray_quote(true, {9, 80})},
+        {"a quote left open on the last row", stray_quote(true), stray_quote(true, {99})},
+        {"a quote left open, then a value over two lines", stray_quote(true),
+         "id,name,amount\n1,a,10\n2,\"two\nlines\",20\n3,c,30\n4,d,40\n"},
+        // A footer is told by the reader's footer rule, and a file without one keeps every row.
+        {"a footer total, then another", report(3, true), report(7, true, "Q2")},
+        {"a footer total, then a file without", report(3, true), report(7, false, "Q2")},
+        {"a footer total, then a last row below a blank line", report(3, true),
+         report(5, false) + "\nregion 9,1,1.5\n"},
+        // Every rule at once: titles, checkpoints, a stray quote and a footer, each standing elsewhere or missing.
+        {"orders, then each line elsewhere", orders(2, 40, {24}, true), orders(1, 25, {60, 101}, true)},
+        {"orders, then a clean file", orders(2, 40, {24}, true), orders(2, 0, {}, false)},
+        {"orders, then a stray quote and no footer", orders(2, 40, {24}, true), orders(3, 70, {5}, false)},
+        // No line above the header: a file whose first line is not that header is refused, naming the line.
+        {"a header, then a title line above it", "id,name,n\n1,a,5\n2,b,6\n3,c,7\n",
+         "Sales report\nid,name,n\n1,a,5\n2,b,6\n", "Line 1 of"},
+        {"a header, then its columns in another order", "id,name,n\n1,a,5\n2,b,6\n3,c,7\n", "name,id,n\na,1,5\nb,2,6\n",
+         "Line 1 of"},
+        {"a header, then the same file", "id,name,n\n1,a,5\n2,b,6\n3,c,7\n", "id,name,n\n4,d,8\n5,e,9\n"},
     };
-    for (const char* e : {"PANDAS", "DASK"})
+    for (const auto& [e, form] : QList<std::pair<const char*, const char*>>{
+             {"PANDAS", "PYTHON_LIB"}, {"DASK", "PYTHON_LIB"}, {"PANDAS", "JUPYTER"}})
       for (const Other& o : others)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e), QLatin1String(o.tag))))
-            << o.made_from << o.other << QString::fromLatin1(e) << QString::fromLatin1(o.refusal);
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(
+            QLatin1String(e), QLatin1String(form) == QLatin1String("JUPYTER") ? "notebook " : "",
+            QLatin1String(o.tag))))
+            << o.made_from << o.other << QString::fromLatin1(e) << QString::fromLatin1(form)
+            << QString::fromLatin1(o.refusal);
   }
   void another_file_of_the_shape() {
     QFETCH(QByteArray, made_from);
     QFETCH(QByteArray, other);
     QFETCH(QString, engine);
+    QFETCH(QString, form);
     QFETCH(QString, refusal);
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -67,11 +94,25 @@ class TestWorkerCodeExportOtherFiles : public QObject {
     auto wsm = WorksheetManager::create();
     const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
     QVERIFY2(loaded.success, qPrintable(loaded.msg));
-    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+    GenerateCodeRequest r(TVXEng_from_string(engine), {form}, "Main", "", OrderedMap(), "ws1", std::nullopt,
                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
     r.step_columns = wsm->step_columns_json();
     WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
-    const QString err = python({home.filePath("exports/ws1/ws1.py"), next, out}, home.path());
+    const QString err = form == QLatin1String("PYTHON_LIB")
+                            ? python({home.filePath("exports/ws1/ws1.py"), next, out}, home.path())
+                            // The cells in order, the input and output set below the first as a user sets them.
+                            : python({"-c",
+                                      "import json, sys\n"
+                                      "nb = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                      "scope = {'__name__': '__main__'}\n"
+                                      "cells = [c for c in nb['cells'] if c['cell_type'] == 'code']\n"
+                                      "for k, cell in enumerate(cells):\n"
+                                      "    exec(compile(''.join(cell['source']), 'cell', 'exec'), scope)\n"
+                                      "    if k == 0:\n"
+                                      "        scope['SOURCE_PATH'], scope['OUTPUT_PATH'] = sys.argv[2], sys.argv[3]\n"
+                                      "        scope['READ_PATHS'] = [sys.argv[2]]\n",
+                                      home.filePath("exports/ws1/ws1.ipynb"), next, out},
+                                     home.path());
     if (!refusal.isEmpty()) {
       QVERIFY2(err.contains(refusal), qPrintable(err));
       QVERIFY(!QFile::exists(out));

@@ -78,7 +78,7 @@ class TestReaderFileLines : public QObject {
         << QStringList{"1|2024-01-01", "2|", "3|2024-01-03"}
         << "f.csv: column 1 has no name in the header and was named \"column0\"; the date column \"when\" holds "
            "\"NA\" for a missing value, read as missing: line 3."
-        << qint64(2);
+        << qint64(1);
     QTest::newRow("a header-less PostgreSQL COPY dump of 3 rows")
         << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
@@ -121,13 +121,13 @@ class TestReaderFileLines : public QObject {
       const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
       QTest::newRow("a comment holding ; above a ; file of two columns")
           << csv << "# export; units; mm\ndate;rain\n" + rows << columns << types << cells
-          << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+          << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
       QTest::newRow("a comment holding , above a ; file of two columns")
           << csv << "# export, units, mm\ndate;rain\n" + rows << columns << types << cells
-          << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(2);
+          << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
       QTest::newRow("a title and a blank line above a ; file of two columns")
           << csv << "Rain export; mm\n\ndate;rain\n" + rows << columns << types << cells
-          << "f.csv: skipped 2 lines above the header; " + comma << qint64(2);
+          << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
       QTest::newRow("a footer Total;;1234,5 below a ; file of two columns")
           << csv << "date;rain\n" + rows + "Total;;1234,5\n"
           << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma

@@ -58,7 +58,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
                                   missing = kind_on_rows(d, c, K::MISSING_WORD);
   if (!others || !decimals || !missing) return std::nullopt;
   // Values of those forms on lines the read leaves out (a footer's total), where the scan keeps their texts.
-  qint64 left_commas = 0, left_multi = 0;
+  qint64 left_commas = 0, left_multi = 0, left_exponents = 0;
   if (d.lines_left_out() || d.sniff.header)
     for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
       if (d.row_line(v->first_lines[K::OTHER][j])) continue;
@@ -66,11 +66,14 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       const int form = ColumnValues::mark_form_of(t.constData(), t.size());
       left_commas += form == 1;
       left_multi += form == 3;
+      left_exponents += form == 4;
     }
   // Every other value of those forms, every decimal a whole number with a dot between thousands ("1.234"), none of more
   // digits than a float holds as written.
-  const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi;
-  if (others->count != commas + multi || decimals->count != v->dotted_wholes - v->multi_dotted || v->long_marked > 0)
+  const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi,
+               exponents = v->exponent_wholes - left_exponents;
+  if (others->count != commas + multi + exponents || decimals->count != v->dotted_wholes - v->multi_dotted ||
+      v->long_marked > 0 || (exponents > 0 && commas == 0))
     return std::nullopt;
   if (v->leading_zeros > 0) {
     m.form = Marks::CODES;

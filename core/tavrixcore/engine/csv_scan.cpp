@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "tavrixcore/engine/csv_number_marks.h"
+
 namespace tavrixcore::engine {
 
 namespace {
@@ -152,45 +154,6 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   detail.whole_digits = static_cast<int>(whole);
   detail.scale = static_cast<int>(after);
   return K::DECIMAL;
-}
-
-// A number's form with decimal marks other than a lone point.
-struct MarkForm {
-  // 1: a number written with a decimal comma ("-2,5", "1.234,5"); 2: a whole number with dots between thousands
-  // ("1.234"), 3: with two dots or more ("1.234.567"); 0: neither.
-  int form = 0;
-  int groups = 0;       // the groups of three digits after a dot
-  int significant = 0;  // the digits from the first that is not 0
-};
-inline MarkForm mark_form(const char* p, qsizetype n) {
-  MarkForm out;
-  qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
-  const qsizetype begin = i;
-  auto count = [&](char ch) {
-    if (out.significant > 0 || ch != '0') ++out.significant;
-  };
-  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) count(p[i]);
-  const qsizetype lead = i - begin;
-  if (lead == 0) return {};
-  while (lead <= 3 && i + 4 <= n && p[i] == '.') {
-    bool three = true;
-    for (qsizetype k = 1; k <= 3; ++k) three = three && p[i + k] >= '0' && p[i + k] <= '9';
-    if (!three || (i + 4 < n && p[i + 4] >= '0' && p[i + 4] <= '9')) break;
-    for (qsizetype k = 1; k <= 3; ++k) count(p[i + k]);
-    i += 4;
-    ++out.groups;
-  }
-  if (i == n) {
-    out.form = out.groups == 0 ? 0 : out.groups == 1 ? 2 : 3;
-    return out;
-  }
-  if (p[i] != ',' || i + 1 == n) return {};
-  for (++i; i < n; ++i) {
-    if (p[i] < '0' || p[i] > '9') return {};
-    count(p[i]);
-  }
-  out.form = 1;
-  return out;
 }
 
 // The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
@@ -437,16 +400,17 @@ class QuoteRule {
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
     if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
       const MarkForm m = mark_form(value, size);
-      if (m.form == 1) ++column.comma_decimals;
-      if (m.form == 1 && m.groups > 0) ++column.dotted_commas;
-      if (m.form >= 2) {
+      column.comma_decimals += m.form == 1;
+      column.dotted_commas += m.form == 1 && m.groups > 0;
+      column.exponent_wholes += m.form == 4;
+      if (m.form == 2 || m.form == 3) {
         ++column.dotted_wholes;
         if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
         if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
           column.first_dotted = QByteArray(value, size);
       }
-      if (m.form == 3) ++column.multi_dotted;
-      if (m.form > 0 && m.significant > 15) ++column.long_marked;
+      column.multi_dotted += m.form == 3;
+      column.long_marked += m.form > 0 && m.significant > 15;
     }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
@@ -678,6 +642,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         to.dotted_wholes += from.dotted_wholes;
         to.multi_dotted += from.multi_dotted;
         to.long_marked += from.long_marked;
+        to.exponent_wholes += from.exponent_wholes;
         if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
         if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
         to.forms |= from.forms;

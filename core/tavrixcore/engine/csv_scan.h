@@ -57,10 +57,12 @@ struct ColumnValues {
   // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
   qint64 leading_zeros = 0;
   QByteArray first_leading_zero;
-  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5"), those with dots between thousands
-  // apart, and whole numbers with dots between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two dots or
-  // more apart; and those of all these forms of more than 15 significant digits (a float may not hold them).
-  qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, long_marked = 0;
+  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5", "1,1e-05"), those with dots between
+  // thousands apart, and whole numbers with dots between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two
+  // dots or more apart; OTHER whole numbers with an exponent ("3e-05"); and those of all these forms of more than 15
+  // significant digits (a float may not hold them). See MarkForm.
+  qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, exponent_wholes = 0,
+         long_marked = 0;
   // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
   QByteArray first_dotted, first_dotted_any;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
@@ -78,7 +80,9 @@ struct ColumnValues {
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }
   // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
   // values no further.
-  bool counted_no_further() const { return count[OTHER] - comma_decimals - multi_dotted > FIRST_LINES; }
+  bool counted_no_further() const {
+    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes > FIRST_LINES;
+  }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
   }
@@ -91,8 +95,7 @@ struct ColumnValues {
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
   static Kind kind_of(const char* p, qsizetype n, Detail& detail);
-  // 1: a number written with a decimal comma, 2: a whole number with a dot between thousands, 3: with two dots or more
-  // (see comma_decimals); 0: neither.
+  // MarkForm's form of a value.
   static int mark_form_of(const char* p, qsizetype n);
 };
 

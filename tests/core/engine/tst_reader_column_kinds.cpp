@@ -334,6 +334,10 @@ class TestReaderColumnKinds : public QObject {
         << QStringList{"name", "price", "qty", "code"} << QStringList{"object", "float64", "int64", "float64"}
         << QStringList{"x|1.25|3|1.5", "y|-0.5|4|2.0", "z|7.5|5|2.25"}
         << "f.csv: the column \"price\" was read as numbers written with a decimal comma." << qint64(1);
+    QTest::newRow("decimal commas with exponents, semicolons")
+        << QByteArray("id;r\n1;0,048271\n2;1,1e-05\n3;3e-05\n") << QStringList{"id", "r"}
+        << QStringList{"int64", "float64"} << QStringList{"1|0.048271", "2|1.1e-05", "3|3e-05"}
+        << "f.csv: the column \"r\" was read as numbers written with a decimal comma." << qint64(1);
     // A total below a blank line, its numbers written with dots between thousands and a decimal comma.
     QTest::newRow("a footer total of decimal commas with dots between thousands")
         << QByteArray(

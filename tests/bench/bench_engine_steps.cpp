@@ -54,7 +54,8 @@
 // an order-sensitive hash of its values (with each row's place) against raw DuckDB's read of the same file, on the
 // generated CSV and on the 64, 65 and 100-column files.
 //
-// Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
+// Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]; BENCH_SHAPES=decimal_comma.csv,... runs the shape
+// families on those files alone.
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
@@ -136,6 +137,12 @@ constexpr FileShape FILE_SHAPES[] = {
     {"over_lines.csv", "", 0, "over lines"},
     {"all_quoted.csv", "", 0, "all quoted"},
 };
+// Whether a shape family runs on `file`: the environment's BENCH_SHAPES lists the files to run (comma-separated;
+// unset: every shape), the same in each child process.
+bool shape_chosen(const char* file) {
+  const QString chosen = qEnvironmentVariable("BENCH_SHAPES");
+  return chosen.isEmpty() || chosen.split(QLatin1Char(',')).contains(QString::fromLatin1(file));
+}
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
@@ -272,7 +279,8 @@ QList<Family> families() {
        "ORDER BY 1"},
   };
   for (const FileShape& shape : FILE_SHAPES)
-    out << Family{"shape", {}, {}, load, shape.file, {}, {}, shape.label, shape.raw_options};
+    if (shape_chosen(shape.file))
+      out << Family{"shape", {}, {}, load, shape.file, {}, {}, shape.label, shape.raw_options};
   return out;
 }
 
@@ -341,6 +349,7 @@ void generate_shapes(const QString& dir, qint64 rows) {
                     .arg(select.arg(n), quote_literal(QDir(dir).filePath(QString::fromLatin1(file))), options));
   };
   for (const FileShape& shape : FILE_SHAPES) {
+    if (!shape_chosen(shape.file)) continue;
     const qint64 n = shape.rows ? shape.rows : rows;
     const std::string_view file = shape.file;
     if (file.rfind("short", 0) == 0) {
@@ -812,6 +821,7 @@ QList<AfterLoad> after_load_families() {
                      source};
   // The same of each shape family's file, plain DuckDB told how to read it.
   for (const FileShape& shape : FILE_SHAPES) {
+    if (!shape_chosen(shape.file)) continue;
     AfterLoad f = out.last();
     f.name = "shape_fidelity";
     f.source = shape.file;
@@ -1305,7 +1315,9 @@ int main(int argc, char** argv) {
   // The shapes' files (more than a gigabyte in all) only when a shape family runs.
   if (only.isEmpty() || only.contains(QStringLiteral("shape")) || only.contains(QStringLiteral("shape_fidelity"))) {
     const Run shapes = child(argv[0], "gen_shapes", dir, std::to_string(rows));
-    if (!QFile::exists(QDir(dir).filePath(QString::fromLatin1(std::end(FILE_SHAPES)[-1].file)))) {
+    const auto last = std::find_if(std::rbegin(FILE_SHAPES), std::rend(FILE_SHAPES),
+                                   [](const FileShape& f) { return shape_chosen(f.file); });
+    if (last != std::rend(FILE_SHAPES) && !QFile::exists(QDir(dir).filePath(QString::fromLatin1(last->file)))) {
       std::fprintf(stderr, "could not generate the shapes' files: %s\n", shapes.error.c_str());
       return 1;
     }

@@ -216,8 +216,85 @@ inline QList<Shape> shapes() {
                },
                QStringLiteral("f.csv: the column \"amount\" was read as whole numbers with a dot between thousands."),
                false,
-               -1,
                -1};
+  // Decimal commas in a semicolon file, read once: the engine reads plain ones itself.
+  out << Shape{QStringLiteral("a decimal comma among whole numbers in a semicolon file"),
+               "id;x;name\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 return std::pair{n + ";" + (odd ? QByteArray("2,5") : whole_of(i)) + ";name " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1")
+                                      .arg(i)
+                                      .arg(odd ? QStringLiteral("2.5") : whole_cell(i) + QStringLiteral(".0"))};
+               },
+               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
+  const auto comma_of = [](int i) { return QByteArray::number(i % 1000) + ",25"; };
+  out << Shape{QStringLiteral("dots between thousands among decimal commas in a semicolon file"),
+               "id;x;name\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [=](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 return std::pair{
+                     n + ";" + (odd ? QByteArray("1.234.567,5") : comma_of(i)) + ";name " + n + "\n",
+                     QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? QStringLiteral("1234567.5") : float_cell(i))};
+               },
+               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
+  out << Shape{QStringLiteral("NA among decimal commas in a semicolon file"),
+               "id;x;name\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [=](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 return std::pair{n + ";" + (odd ? QByteArray("NA") : comma_of(i)) + ";name " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? QString() : float_cell(i))};
+               },
+               QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma; the number "
+                              "column \"x\" holds \"NA\" for a missing value, read as missing: line %1.")};
+  out << Shape{QStringLiteral("NA among dots between thousands in a semicolon file"),
+               "id;amount;v\n",
+               {"id", "amount", "v"},
+               {"int64", "int64", "float64"},
+               [=](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "NA" : i % 2 ? "1.234" : "999";
+                 return std::pair{n + ";" + v + ";" + comma_of(i) + "\n", QStringLiteral("%1|%2|%3")
+                                                                              .arg(i)
+                                                                              .arg(odd     ? QString()
+                                                                                   : i % 2 ? QStringLiteral("1234")
+                                                                                           : QStringLiteral("999"))
+                                                                              .arg(float_cell(i))};
+               },
+               QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma; the column "
+                              "\"amount\" was read as whole numbers with a dot between thousands; the number column "
+                              "\"amount\" holds \"NA\" for a missing value, read as missing: line %1.")};
+  // R's write.csv and write.csv2: a nameless column of quoted row names, NA in a float and a date column.
+  for (const bool csv2 : {false, true}) {
+    const char sep = csv2 ? ';' : ',';
+    out << Shape{csv2 ? QStringLiteral("R's write.csv2 with NA") : QStringLiteral("R's write.csv with NA"),
+                 QByteArray("\"\"") + sep + "\"height\"" + sep + "\"when\"\n",
+                 {"column0", "height", "when"},
+                 {"int64", "float64", "datetime64[ns]"},
+                 [=](int i, bool odd) {
+                   const QByteArray n = QByteArray::number(i);
+                   QByteArray h = float_of(i);
+                   if (csv2) h.replace('.', ',');
+                   const QByteArray row = '"' + n + '"' + sep + (odd ? QByteArray("NA") : h) + sep +
+                                          (odd ? QByteArray("NA") : '"' + date_of(i).toLatin1() + '"') + "\n";
+                   return std::pair{row, odd ? QStringLiteral("%1||").arg(i)
+                                             : QStringLiteral("%1|%2|%3").arg(i).arg(float_cell(i), date_of(i))};
+                 },
+                 QStringLiteral("f.csv: column 1 has no name in the header and was named \"column0\"; ") +
+                     (csv2 ? QStringLiteral("the column \"height\" was read as numbers written with a decimal "
+                                            "comma; the number column \"height\" holds \"NA\" for a missing value, "
+                                            "read as missing: line %1; ")
+                           : QStringLiteral("the number column \"height\" holds \"NA\" for a missing value, read "
+                                            "as missing: line %1; ")) +
+                     QStringLiteral("the date column \"when\" holds \"NA\" for a missing value, read as missing: "
+                                    "line %1.")};
+  }
   return out;
 }
 
@@ -262,7 +339,7 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"int64", "object", "object"} << QStringList{"1|007|a", "2|1.5|b", "3|12|c"}
       << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
          "text, as written."
-      << qint64(-1);
+      << qint64(1);
   add.newRow("decimal commas in a tab file")
       << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"} << QStringList{"int64", "float64"}
       << QStringList{"1|0.1", "2|2.5", "3|1234.5"}
@@ -272,6 +349,37 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"int64", "int64", "float64"} << QStringList{"1|1234|0.5", "2|999|1.5", "3|1001000|2.5"}
       << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"n\" was read as "
          "whole numbers with a dot between thousands."
+      << qint64(1);
+  add.newRow("007 beside decimal commas, semicolons")
+      << QByteArray("id;code;v\n1;007;0,5\n2;1,5;1,5\n3;12;2,5\n") << QStringList{"id", "code", "v"}
+      << QStringList{"int64", "object", "float64"} << QStringList{"1|007|0.5", "2|1,5|1.5", "3|12|2.5"}
+      << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"code\" holds "
+         "whole numbers written with a leading zero (\"007\") and was kept as text, as written."
+      << qint64(1);
+  add.newRow("dots between three digits, semicolons without decimal commas")
+      << QByteArray("id;qty\n1;1.000\n2;2.500\n3;3.000\n") << QStringList{"id", "qty"}
+      << QStringList{"int64", "float64"} << QStringList{"1|1.0", "2|2.5", "3|3.0"}
+      << "f.csv: the column \"qty\" holds numbers such as \"2.500\" whose dot could separate thousands; it was "
+         "read as a decimal point."
+      << qint64(1);
+  add.newRow("decimal commas beside decimal points, semicolons")
+      << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;7,5;5;2.25\n")
+      << QStringList{"name", "price", "qty", "code"} << QStringList{"object", "float64", "int64", "float64"}
+      << QStringList{"x|1.25|3|1.5", "y|-0.5|4|2.0", "z|7.5|5|2.25"}
+      << "f.csv: the column \"price\" was read as numbers written with a decimal comma." << qint64(1);
+  add.newRow("decimal commas with exponents, semicolons")
+      << QByteArray("id;r\n1;0,048271\n2;1,1e-05\n3;3e-05\n") << QStringList{"id", "r"}
+      << QStringList{"int64", "float64"} << QStringList{"1|0.048271", "2|1.1e-05", "3|3e-05"}
+      << "f.csv: the column \"r\" was read as numbers written with a decimal comma." << qint64(1);
+  // A total below a blank line, its numbers written with dots between thousands and a decimal comma.
+  add.newRow("a footer total of decimal commas with dots between thousands")
+      << QByteArray(
+             "region;revenue;cost\nNord;1.200,50;900,25\nSüd;800,25;1.100,00\nOst;2.400,75;300,50\n"
+             "West;100,00;50,25\n\nTotal;4.501,50;2.351,00\n")
+      << QStringList{"region", "revenue", "cost"} << QStringList{"object", "float64", "float64"}
+      << QStringList{"Nord|1200.5|900.25", "Süd|800.25|1100.0", "Ost|2400.75|300.5", "West|100.0|50.25"}
+      << "f.csv: skipped 1 footer line below the table: line 7; the columns \"revenue\", \"cost\" were read as "
+         "numbers written with a decimal comma."
       << qint64(1);
   add.newRow("a column of Infinity and -Infinity")
       << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
@@ -354,7 +462,7 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"1|2024-01-01", "2|", "3|2024-01-03"}
       << "f.csv: column 1 has no name in the header and was named \"column0\"; the date column \"when\" holds "
          "\"NA\" for a missing value, read as missing: line 3."
-      << qint64(2);
+      << qint64(1);
   add.newRow("a header-less PostgreSQL COPY dump of 3 rows")
       << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

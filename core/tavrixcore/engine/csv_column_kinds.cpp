@@ -7,53 +7,176 @@
 
 namespace tavrixcore::engine::delimited {
 
-// "2,5", "1.234,5"; "1.234.567" beside "1.234" and "999".
-bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, NumberPlan& plan) {
-  using K = ColumnValues;
+namespace {
+
+using K = ColumnValues;
+
+// What the whole file's counts tell of a column's decimal commas and dots between thousands.
+struct Marks {
+  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES } form = NONE;
+  // COMMAS: every value a plain decimal comma or a whole number (the engine's float read with a decimal comma keeps
+  // them); else some carry dots between thousands.
+  bool plain = false;
+  // Words for a missing value as written ("nan" of a float column left out), how many and the first lines.
+  struct {
+    QStringList words;
+    qint64 count = 0;
+    QList<qint64> lines;
+  } missing;
+};
+
+// Column `c`'s decimal marks by the whole file's counts: numbers written with a decimal comma ("2,5", "1.234,5") and
+// whole numbers, or whole numbers of which some have dots between thousands (one with two dots or more, "1.234.567",
+// beside "1.234" and "999", or one dot alone: DOTS, decided by the file), each beside words for a missing value; every
+// value of a form a float (or a 64-bit integer) holds. Whole numbers with a leading zero among them are codes. None
+// where the counts cannot tell (a value of another form the rule may read as a number).
+std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
-  if (!v || (v->comma_decimals == 0 && v->multi_dotted == 0)) return false;
-  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME, K::MISSING_WORD}) {
+  if (!v) return std::nullopt;
+  Marks m;
+  if (v->comma_decimals == 0 && v->dotted_wholes == 0) {
+    // No such number: text, unless another form the rule reads with a decimal comma ("1,5e3", " 2,5") may stand.
+    const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER);
+    if (!others) return std::nullopt;
+    if (others->count == 0) return m;
+    bool comma_number = false;
+    for (const QByteArray& t : others->texts) {
+      if (t.isEmpty()) return std::nullopt;
+      const NumberText n = NumberText::of(std::string_view(t), ',');
+      if (!n.is_number() && !t.trimmed().isEmpty()) return m;
+      comma_number = comma_number || (n.is_number() && t.contains(','));
+    }
+    if (others->count > others->texts.size() || comma_number) return std::nullopt;
+    return m;
+  }
+  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
+    if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
     const std::optional<qint64> n = count_on_rows(d, c, k);
-    if (!n || *n > 0) return false;
+    if (!n || *n > 0) return std::nullopt;
   }
-  const std::optional<qint64> others = count_on_rows(d, c, K::OTHER), decimals = count_on_rows(d, c, K::DECIMAL);
-  // Every other value of one of those forms, every decimal a whole number of dots between thousands ("1.234").
-  if (!others || !decimals || *others != v->comma_decimals + v->multi_dotted ||
-      *decimals != v->dotted_wholes - v->multi_dotted)
-    return false;
-  plan.types[c] = QStringLiteral("VARCHAR");
-  plan.float_text[c] = false;
-  if (v->comma_decimals > 0) {
-    plan.decimal_comma[c] = true;
-    plan.decimal_comma_names << name;
-  } else {
-    plan.thousands[c] = true;
-    plan.thousands_names << name;
+  const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), decimals = kind_on_rows(d, c, K::DECIMAL),
+                                  missing = kind_on_rows(d, c, K::MISSING_WORD);
+  if (!others || !decimals || !missing) return std::nullopt;
+  // Values of those forms on lines the read leaves out (a footer's total), where the scan keeps their texts.
+  qint64 left_commas = 0, left_multi = 0, left_exponents = 0;
+  if (d.lines_left_out() || d.sniff.header)
+    for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
+      if (d.row_line(v->first_lines[K::OTHER][j])) continue;
+      const QByteArray t = v->first_texts[K::OTHER].value(j);
+      const int form = ColumnValues::mark_form_of(t.constData(), t.size());
+      left_commas += form == 1;
+      left_multi += form == 3;
+      left_exponents += form == 4;
+    }
+  // Every other value of those forms, every decimal a whole number with a dot between thousands ("1.234"), none of more
+  // digits than a float holds as written.
+  const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi,
+               exponents = v->exponent_wholes - left_exponents;
+  if (others->count != commas + multi + exponents || decimals->count != v->dotted_wholes - v->multi_dotted ||
+      v->long_marked > 0 || (exponents > 0 && commas == 0))
+    return std::nullopt;
+  if (v->leading_zeros > 0) {
+    m.form = Marks::CODES;
+    return m;
   }
-  const QString named = QStringLiteral("the column \"%1\" ").arg(name);
-  plan.thousands_doubt.erase(std::remove_if(plan.thousands_doubt.begin(), plan.thousands_doubt.end(),
-                                            [&](const QString& n) { return n.startsWith(named); }),
-                             plan.thousands_doubt.end());
-  return true;
+  if (commas + multi + decimals->count == 0) return m;
+  m.form = commas > 0 ? Marks::COMMAS : multi > 0 ? Marks::THOUSANDS : Marks::DOTS;
+  if (missing->count > 0) {
+    // "nan" beside fractions is a float's NaN, which the cast reads.
+    for (const QByteArray& w : v->missing_words) {
+      const bool nan = NumberText::of(std::string_view(w)).is_number();
+      if (nan && m.form != Marks::COMMAS) return std::nullopt;
+      if (!nan) m.missing.words << QString::fromUtf8(w);
+    }
+    if (!m.missing.words.isEmpty()) {
+      m.missing.count = missing->count;
+      m.missing.lines = missing->lines;
+      // The lines of "nan" are not told apart from the others'.
+      if (m.missing.words.size() != v->missing_words.size()) return std::nullopt;
+    }
+  }
+  m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0;
+  return m;
 }
 
-bool commas_beyond_counts(const CsvDialect& d, int c) {
-  using K = ColumnValues;
-  const ColumnValues* v = d.scanned_values(c);
-  if (!v) return true;
-  if (v->count[K::OTHER] == 0) return false;
-  const qint64 last = SNIFF_ROWS + d.sniff.skip + (d.sniff.header ? 1 : 0);
-  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME})
-    for (const qint64 line : v->first_lines[k])
-      if (line <= last && d.row_line(line)) return false;
-  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
-    const QByteArray& text = v->first_texts[K::OTHER].value(j);
-    const qint64 line = v->first_lines[K::OTHER][j];
-    if (line <= last && d.row_line(line) && !text.trimmed().isEmpty() && !missing_marker(text) &&
-        !NumberText::of(std::string_view(text), ',').is_number())
-      return false;
+// The column read from its text by the marks: dots between thousands dropped, the decimal comma a point, words for a
+// missing value missing.
+QString marks_expr(const QString& q, const Marks& m, bool dots) {
+  QString text = dots ? QStringLiteral("replace(%1, '.', '')").arg(q) : q;
+  const QString value = m.form == Marks::COMMAS ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
+                                                : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+  if (m.missing.words.isEmpty()) return value;
+  QStringList words;
+  for (const QString& w : m.missing.words) words << quote_literal(w);
+  return QStringLiteral("CASE WHEN %1 IN (%2) THEN NULL ELSE %3 END").arg(q, words.join(QStringLiteral(", ")), value);
+}
+
+QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, bool whole, NumberPlan& plan) {
+  QList<int> open;
+  const qsizetype columns = std::min(names.size(), plan.types.size());
+  if (d.sniff.delim == QLatin1String(",")) return open;
+  QList<std::optional<Marks>> marks;
+  bool commas = false;
+  for (int c = 0; c < columns; ++c) {
+    marks << (whole ? marks_of(d, c) : std::nullopt);
+    if (!marks.last()) open << c;
+    commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS);
   }
-  return true;
+  for (int c = 0; c < columns; ++c) {
+    if (!marks[c] || marks[c]->form == Marks::NONE) continue;
+    const Marks& m = *marks[c];
+    const QString& name = names[c];
+    const QString q = quote_identifier(name);
+    if (m.form == Marks::CODES) {
+      QStringList unnamed;
+      plan.to_text(c, name, unnamed);
+      plan.marks_notes << QStringLiteral(
+                              "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was "
+                              "kept as text, as written")
+                              .arg(name, QString::fromUtf8(d.scanned_values(c)->first_leading_zero.left(40)));
+      continue;
+    }
+    if (m.form == Marks::DOTS && !commas) {
+      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word in a
+      // semicolon file (whose numbers may well be written so).
+      const ColumnValues* v = d.scanned_values(c);
+      if (d.sniff.delim == QLatin1String(";") && plan.types[c] == QLatin1String("DOUBLE") && open.isEmpty())
+        plan.thousands_doubt << QStringLiteral(
+                                    "the column \"%1\" holds numbers such as \"%2\" whose dot could separate "
+                                    "thousands; it was read as a decimal point")
+                                    .arg(name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any
+                                                                                           : v->first_dotted));
+      if (!open.isEmpty()) open << c;
+      continue;
+    }
+    if (m.form == Marks::DOTS && !open.isEmpty()) {
+      // A column the counts leave open may write decimal commas: the first rows decide.
+      open << c;
+      continue;
+    }
+    plan.types[c] = QStringLiteral("VARCHAR");
+    plan.float_text[c] = false;
+    if (m.form == Marks::COMMAS) {
+      plan.decimal_comma[c] = true;
+      plan.decimal_comma_names << name;
+      if (m.plain) plan.engine_commas << c;
+    } else {
+      plan.thousands[c] = true;
+      plan.thousands_names << name;
+    }
+    plan.marks_by_scan.insert(c, marks_expr(q, m, !m.plain));
+    if (!m.missing.words.isEmpty()) {
+      QStringList quoted;
+      for (const QString& w : m.missing.words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+      plan.marks_missing.insert(c, m.missing.words);
+      plan.marks_notes << QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
+                              .arg(name, quoted.join(QStringLiteral(", ")),
+                                   lines_text(m.missing.lines, m.missing.count));
+    }
+  }
+  std::sort(open.begin(), open.end());
+  plan.marks_open = open;
+  return open;
 }
 
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
@@ -65,10 +188,6 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   if (typed_read_keeps) {
     const ColumnValues* v = d.scanned_values(c);
     if (!v || v->leading_zeros == 0) return out;
-  }
-  if (d.sniff.delim != QLatin1String(",") && settle_marks_by_scan(d, c, name, plan)) {
-    out.settled = true;
-    return out;
   }
   NumberOdds odds;
   const auto t = number_tally_by_scan(d, c, d.sniff.null_word == QLatin1String("\\N"), odds);
@@ -87,8 +206,8 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
     out.settled = true;
     return out;
   }
-  // Decimal commas and dots between thousands are decided beside the scan.
-  if (decimal_comma_file) return out;
+  // Decimal commas and dots between thousands the counts left open are decided by the first rows.
+  if (decimal_comma_file && plan.marks_open.contains(c)) return out;
   // Exact decimals beside words for a missing value: the words are missing, the decimals exact.
   const bool decimals = column == Column::DECIMAL && odds.missing_count > 0;
   if (column == Column::INTEGER || column == Column::FLOAT || decimals) {
@@ -155,13 +274,16 @@ QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& pl
                : type == QLatin1String("TIME")               ? QStringLiteral("time")
                : type == QLatin1String("BOOLEAN")            ? QStringLiteral("boolean")
                                                              : QStringLiteral("text");
+    // Decimal commas and dots between thousands are read from the column's text.
+    if (col.kind == QLatin1String("text") && plan.decimal_comma.value(c)) col.kind = QStringLiteral("float");
+    if (col.kind == QLatin1String("text") && plan.thousands.value(c)) col.kind = QStringLiteral("integer");
     // A column of dates and times read beside dates is read in the engine's own form.
     if (col.kind == QLatin1String("date")) col.format = s.date_format;
     if (col.kind == QLatin1String("timestamp") && !own_form.contains(c)) col.format = s.timestamp_format;
     if (plan.decimal_comma.value(c)) col.decimal_mark = QStringLiteral(",");
     col.thousands = plan.thousands.value(c);
     if (col.kind != QLatin1String("text")) {
-      col.missing = missing.value(c);
+      col.missing = missing.contains(c) ? missing.value(c) : plan.marks_missing.value(c);
       if (!s.null_word.isEmpty()) col.missing << s.null_word;
     }
     out << col;

@@ -20,23 +20,24 @@ struct NumberSettling {
   QStringList missing;   // the words read as missing, as written
 };
 
+// Decimal commas and dots between thousands in every column by the whole file's counts, in a file of any separator but
+// the comma: a column they settle is read from its text with no check of its values (`plan.marks_by_scan`), or by the
+// engine's own float read with a decimal comma where every value is a plain decimal comma or a whole number; dots
+// between three digits alone separate thousands where another column writes decimal commas, else they are decimal
+// points (said in a semicolon file). `whole`: the scan's records are the read's (no ragged rows). Returns the columns
+// the counts leave open (a value of another form the number rule may read): the first rows decide them
+// (check_numbers, check_thousands).
+QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, bool whole, NumberPlan& plan);
+
 // Column `c` (named `name`) of a sniffed number or text column by the whole file's counts: whole numbers written with
 // a leading zero are codes (text, said), whole numbers and floats beside words for a missing value are numbers with
 // those cells missing (said), numbers of forms a typed read does not take ("+1", " 3", "inf") are read as text and
 // converted; text among numbers and numbers beyond what a type holds as the number rule says. `typed_read_keeps`:
 // every value is of a form the engine's typed read of the column keeps (nothing to settle but leading zeros);
-// `decimal_comma_file`: only leading zeros are settled here. Updates `plan`.
+// `decimal_comma_file`: in a column whose decimal marks the counts left open, only leading zeros are settled here.
+// Updates `plan`.
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan);
-
-// A column of numbers written with a decimal comma, or of whole numbers with dots between thousands of which one has
-// two dots or more, by the whole file's counts whatever the separator: read so (the plan names it); false where the
-// counts do not show it.
-bool settle_marks_by_scan(const CsvDialect& d, int c, const QString& name, NumberPlan& plan);
-
-// Whether the first rows the engine's number check reads (SNIFF_ROWS) may hold only numbers written with a decimal
-// comma in text column `c` beside the forms the scan counts: the scan's kept texts show no text that is no such number.
-bool commas_beyond_counts(const CsvDialect& d, int c);
 
 // Each column's decision for the load record: its kind from the read type, its format, decimal mark, thousands and
 // the words read as missing (`missing`, by column); `own_form`: timestamp columns read in the engine's own form.

@@ -21,6 +21,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore::engine {
 
@@ -169,14 +170,14 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
   return fields;
 }
 
-bool looks_numeric(const QByteArray& field) {
-  const QByteArray t = field.trimmed();
-  if (t.isEmpty()) return false;
-  bool ok = false;
-  t.toDouble(&ok);
-  if (!ok) QByteArray(t).replace(',', '.').toDouble(&ok);
-  return ok;
+std::optional<double> field_number(const QByteArray& field) {
+  const std::string_view t(field.constData(), static_cast<size_t>(field.size()));
+  for (const char mark : {'.', ','})
+    if (const NumberText n = NumberText::of(t, mark); n.is_number()) return n.value;
+  return std::nullopt;
 }
+
+bool looks_numeric(const QByteArray& field) { return field_number(field).has_value(); }
 
 RejectTables::RejectTables(DbConnection& con)
     : rejects(Engine::instance().new_table_name(QStringLiteral("rejects"))),

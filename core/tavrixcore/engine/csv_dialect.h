@@ -85,7 +85,10 @@ QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1);
 // Sentences naming the header fields the engine named itself: repeated names and empty ones.
 QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields);
 
-// Whether a field reads as a number (a decimal comma allowed).
+// A field's value where the number rule reads it as a number, with a decimal point or else a decimal comma (dots
+// between thousands before it allowed); none for other text.
+std::optional<double> field_number(const QByteArray& field);
+// Whether a field reads as a number so.
 bool looks_numeric(const QByteArray& field);
 
 // The separator under which more of the first lines (at most 2,000) than under any other split into one number of

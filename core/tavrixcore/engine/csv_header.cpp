@@ -282,8 +282,11 @@ void CsvDialect::decide_names_header() {
   if (!name_over_values) return;
   std::optional<CsvSniff> other = resniff(sniff.skip, true);
   if (!other || other->names.size() != sniff.names.size()) return;
+  // The header changes no quoting: the sniff of the names' line may take its empty quoted name ("") for no escape.
+  const QString escape = sniff.escape;
   sniff = std::move(*other);
   sniff.header = true;
+  if (sniff.quote == QLatin1String("\"")) sniff.escape = escape;
 }
 
 void CsvDialect::decide_dump_header(const QList<QByteArray>& lines) {
@@ -439,7 +442,7 @@ void CsvDialect::skip_footer_lines() {
   if (!numbers.contains(true)) return;
   // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
   // the tail's rows), as sums of counts and amounts are.
-  auto number_of = [](const QByteArray& v) { return QByteArray(v.trimmed()).replace(',', '.').toDouble(); };
+  auto number_of = [](const QByteArray& v) { return field_number(v).value_or(0); };
   auto total_line = [&](const QList<QByteArray>& values) {
     if (values.size() != fields || !holds_letter(values.value(0))) return false;
     bool any = false;

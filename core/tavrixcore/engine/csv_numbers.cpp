@@ -228,13 +228,14 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
       .arg(first_bad, indexes, values);
 }
 
-// Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
-// columns of decimal-comma numbers become numbers (`text_columns`), elsewhere text columns of numbers with a point
-// or an exponent the sniffer left as text are read as floats checked by the number rule; DOUBLE columns (`doubles`,
-// indexes) that hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type
-// changed.
+// Reads the first rows as text to decide how number columns are read: text columns of decimal-comma numbers become
+// numbers (`comma_columns`, in a semicolon-separated file the whole file's counts did not settle), elsewhere text
+// columns of numbers with a point or an exponent the sniffer left as text are read as floats checked by the number
+// rule; DOUBLE columns (`doubles`, indexes) that hold only whole numbers are integers, or text when one goes beyond 64
+// bits. Returns whether a type changed.
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns, const std::function<bool(int)>& text_seen) {
+                   const QList<int>& doubles, const QList<int>& comma_columns,
+                   const std::function<bool(int)>& text_seen) {
   // Each call asks one question of all its columns: three counts over a column's values `v`.
   enum class Ask { WHOLE, DECIMAL_COMMA, RULE };
   auto counts_of = [](Ask ask, const QString& v) -> QStringList {
@@ -262,7 +263,7 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
   for (int c = 0; c < s.types.size(); ++c) {
     if (doubles.contains(c)) {
       asks << Ask::WHOLE;
-    } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
+    } else if (comma_columns.contains(c) && s.types[c] == QLatin1String("VARCHAR")) {
       asks << Ask::DECIMAL_COMMA;
     } else if (doubles.isEmpty() && s.types[c] == QLatin1String("VARCHAR") && c < plan.types.size() &&
                plan.types[c] == QLatin1String("VARCHAR") && !(text_seen && text_seen(c))) {
@@ -310,7 +311,7 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
     auto at = [&](int k) { return found[i * 3 + k]; };
     const qint64 n = at(0);
     if (n == 0) continue;
-    if (!text_columns && !doubles.contains(c)) {
+    if (!comma_columns.contains(c) && !doubles.contains(c)) {
       if (at(1) != n || at(2) == 0) continue;
       changed = true;
       plan.types[c] = QStringLiteral("DOUBLE");
@@ -338,11 +339,12 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
 // In a semicolon-separated file, DOUBLE columns whose first rows hold only whole numbers, some with a dot between
 // groups of three digits (`2.500`): where the file writes its decimals with a comma (a decimal comma column), the
 // dots separate thousands and the column is read so; elsewhere the reading stays a guess, and is said.
-void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan) {
+void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
+                     const QList<int>& columns) {
   QList<int> candidates;
   QStringList aggs;
   for (int c = 0; c < s.types.size() && c < plan.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c]) continue;
+    if (plan.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c] || !columns.contains(c)) continue;
     const QString v = QStringLiteral("trim(%1)").arg(quote_identifier(s.names[c]));
     const QString dotted = QStringLiteral("regexp_full_match(%1, '%2')").arg(v, THOUSANDS_NUMBER);
     aggs << QStringLiteral("count(%1)").arg(v) << QStringLiteral("count_if(%1)").arg(dotted)
@@ -380,6 +382,31 @@ void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, c
                                   .arg(s.names[c], f->iat(0, i * 4 + 3).toString());
     }
   }
+}
+
+QString marks_item(const NumberPlan& plan, int c, const QString& q, bool engine_commas, QString& read_type) {
+  if (engine_commas && plan.engine_commas.contains(c)) {
+    read_type = QStringLiteral("DOUBLE");
+    return q;
+  }
+  read_type = QStringLiteral("VARCHAR");
+  QString item;
+  if (plan.marks_by_scan.contains(c))
+    item = plan.marks_by_scan.value(c);
+  else if (plan.decimal_comma.value(c) && plan.types.value(c).startsWith(QLatin1String("DECIMAL")))
+    item = exact_decimal_expr(q, plan.types[c], ',');
+  else if (plan.decimal_comma.value(c))
+    item = decimal_comma_expr(q, c);
+  else
+    item = thousands_expr(q, c);
+  return QStringLiteral("%1 AS %2").arg(item, q);
+}
+
+bool engine_reads_commas(const NumberPlan& plan, int columns, const std::function<bool(int)>& engine_float) {
+  if (plan.engine_commas.isEmpty()) return false;
+  for (int c = 0; c < columns; ++c)
+    if (!plan.decimal_comma.value(c) && !plan.thousands.value(c) && engine_float(c)) return false;
+  return true;
 }
 
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one

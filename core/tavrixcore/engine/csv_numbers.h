@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,13 @@ struct NumberPlan {
   QStringList times_text;       // dates or times beyond what a frame holds, kept as written
   QStringList long_digits;      // more digits than a float keeps that no exact decimal holds, kept as written
   QStringList beyond_float;     // notes on columns of numbers beyond a float's range, kept as written
+  // Decimal-comma and thousands columns the whole file's counts settled: the expression that reads each from its text,
+  // with no check of its values; of those, the columns the engine's own float read with a decimal comma keeps.
+  QHash<int, QString> marks_by_scan;
+  QList<int> engine_commas;
+  QHash<int, QStringList> marks_missing;  // the words such a column reads as missing, as written
+  QStringList marks_notes;                // what is said of their words for a missing value, and of codes
+  QList<int> marks_open;                  // columns whose decimal marks the counts leave to the first rows
 
   QStringList notes() const {
     QStringList out;
@@ -56,11 +64,13 @@ struct NumberPlan {
                                       QStringLiteral("hold numbers of more digits than a float keeps that no exact "
                                                      "decimal of up to 38 digits holds, and were kept as text so that "
                                                      "every digit stays"));
-    out << beyond_float;
+    out << beyond_float << marks_notes;
     return out;
   }
   void to_text(int c, const QString& name, QStringList& reason) {
     types[c] = QStringLiteral("VARCHAR");
+    marks_by_scan.remove(c);
+    engine_commas.removeAll(c);
     if (decimal_comma[c]) {
       decimal_comma[c] = false;
       decimal_comma_names.removeAll(name);
@@ -124,11 +134,22 @@ QString true_false_expr(const QString& quoted, int index);
 QString whole_numbers_check(const QString& values, const QString& indexes);
 
 // Reads the first rows as text to decide how number columns are read (see the definition). Returns whether a type
-// changed. `text_seen`: whether a text column's first rows are known to hold text that is no number (not asked).
+// changed. `comma_columns`: text columns asked for decimal commas; `text_seen`: whether a text column's first rows are
+// known to hold text that is no number (not asked).
 bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns, const std::function<bool(int)>& text_seen = {});
-// Dots between groups of three digits in a semicolon-separated file's DOUBLE columns (see the definition).
-void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan);
+                   const QList<int>& doubles, const QList<int>& comma_columns,
+                   const std::function<bool(int)>& text_seen = {});
+// Dots between groups of three digits in a semicolon-separated file's DOUBLE columns among `columns` (see the
+// definition).
+void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
+                     const QList<int>& columns);
+
+// The select item of the decimal-comma or thousands column `c` (`q` quoted) and the type the read gives its text;
+// `engine_commas`: the engine reads the decimal commas the counts allow itself (decimal_separator).
+QString marks_item(const NumberPlan& plan, int c, const QString& q, bool engine_commas, QString& read_type);
+// Whether the engine may read decimal commas itself: some column the counts settled allows it, and no other column is
+// read as floats by the engine (`engine_float(c)`), whose decimal point the option would no longer take.
+bool engine_reads_commas(const NumberPlan& plan, int columns, const std::function<bool(int)>& engine_float);
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file (see the definition).
 // `settled`: columns the whole file's scan found holding a fraction and only numbers a float holds, not asked.
 QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,

@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "tavrixcore/engine/csv_number_marks.h"
+
 namespace tavrixcore::engine {
 
 namespace {
@@ -157,29 +159,6 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   detail.whole_digits = static_cast<int>(whole);
   detail.scale = static_cast<int>(after);
   return K::DECIMAL;
-}
-
-// 1: a number written with a decimal comma ("-2,5", "1.234,5"); 2: a whole number with dots between thousands
-// ("1.234"), 3: with two dots or more ("1.234.567"); 0: neither.
-inline int mark_form(const char* p, qsizetype n) {
-  qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
-  const qsizetype begin = i;
-  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
-  const qsizetype lead = i - begin;
-  if (lead == 0) return 0;
-  int groups = 0;
-  while (lead <= 3 && i + 4 <= n && p[i] == '.') {
-    bool three = true;
-    for (qsizetype k = 1; k <= 3; ++k) three = three && p[i + k] >= '0' && p[i + k] <= '9';
-    if (!three || (i + 4 < n && p[i + 4] >= '0' && p[i + 4] <= '9')) break;
-    i += 4;
-    ++groups;
-  }
-  if (i == n) return groups == 0 ? 0 : groups == 1 ? 2 : 3;
-  if (p[i] != ',' || i + 1 == n) return 0;
-  for (++i; i < n; ++i)
-    if (p[i] < '0' || p[i] > '9') return 0;
-  return 1;
 }
 
 // The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
@@ -364,7 +343,7 @@ class QuoteRule {
     }
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
-    if (column.counting_stopped()) {
+    if (column.counted_no_further()) {
       if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = quoted_carry_ = false;
       return;
@@ -431,10 +410,18 @@ class QuoteRule {
     if (detail.inexact) ++column.inexact_wholes;
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
     if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
-      const int form = mark_form(value, size);
-      if (form == 1) ++column.comma_decimals;
-      if (form >= 2) ++column.dotted_wholes;
-      if (form == 3) ++column.multi_dotted;
+      const MarkForm m = mark_form(value, size);
+      column.comma_decimals += m.form == 1;
+      column.dotted_commas += m.form == 1 && m.groups > 0;
+      column.exponent_wholes += m.form == 4;
+      if (m.form == 2 || m.form == 3) {
+        ++column.dotted_wholes;
+        if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
+        if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
+          column.first_dotted = QByteArray(value, size);
+      }
+      column.multi_dotted += m.form == 3;
+      column.long_marked += m.form > 0 && m.significant > 15;
     }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
@@ -672,8 +659,13 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         if (to.leading_zeros == 0) to.first_leading_zero = from.first_leading_zero;
         to.leading_zeros += from.leading_zeros;
         to.comma_decimals += from.comma_decimals;
+        to.dotted_commas += from.dotted_commas;
         to.dotted_wholes += from.dotted_wholes;
         to.multi_dotted += from.multi_dotted;
+        to.long_marked += from.long_marked;
+        to.exponent_wholes += from.exponent_wholes;
+        if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
+        if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
         to.forms |= from.forms;
         to.whole_digits = std::max(to.whole_digits, from.whole_digits);
         to.scale = std::max(to.scale, from.scale);
@@ -712,6 +704,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   }
   return out;
 }
+
+int ColumnValues::mark_form_of(const char* p, qsizetype n) { return mark_form(p, n).form; }
 
 ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
   Detail detail;

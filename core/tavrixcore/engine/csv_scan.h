@@ -59,9 +59,14 @@ struct ColumnValues {
   // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
   qint64 leading_zeros = 0;
   QByteArray first_leading_zero;
-  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5"), and whole numbers with dots
-  // between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two dots or more apart.
-  qint64 comma_decimals = 0, dotted_wholes = 0, multi_dotted = 0;
+  // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5", "1,1e-05"), those with dots between
+  // thousands apart, and whole numbers with dots between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two
+  // dots or more apart; OTHER whole numbers with an exponent ("3e-05"); and those of all these forms of more than 15
+  // significant digits (a float may not hold them). See MarkForm.
+  qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, exponent_wholes = 0,
+         long_marked = 0;
+  // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
+  QByteArray first_dotted, first_dotted_any;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
   // The texts of those values of the kinds OTHER and MISSING_WORD: a value longer than KEPT_TEXT by its first
@@ -75,11 +80,13 @@ struct ColumnValues {
   QList<QByteArray> quoted_texts;
   QList<qint64> quoted_lines;
 
-  // More other values than lines kept: no kind but other can settle the column, whose later values are not counted.
+  // More other values than lines kept: no kind but other can settle the column.
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }
-  // More other values than lines kept besides numbers of decimal commas and dots between thousands, which are counted
-  // on (their forms alone can settle the column): the later values are not counted.
-  bool counting_stopped() const { return count[OTHER] - comma_decimals - multi_dotted > FIRST_LINES; }
+  // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
+  // values no further.
+  bool counted_no_further() const {
+    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes > FIRST_LINES;
+  }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;
   }
@@ -93,6 +100,8 @@ struct ColumnValues {
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
   static Kind kind_of(const char* p, qsizetype n, Detail& detail);
+  // MarkForm's form of a value.
+  static int mark_form_of(const char* p, qsizetype n);
 };
 
 struct QuoteScan {

@@ -374,11 +374,17 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
 }
 
 std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind) {
+  const std::optional<KindOnRows> r = kind_on_rows(d, c, kind);
+  if (!r) return std::nullopt;
+  return r->count;
+}
+
+std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
   const std::optional<OnRows> r = on_rows(d, *v, kind);
   if (!r) return std::nullopt;
-  return r->count;
+  return KindOnRows{r->count, r->lines, r->texts};
 }
 
 bool fault_of_the_reader(const QString& m) {

@@ -75,6 +75,13 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
 // How many values of `kind` (a ColumnValues::Kind) column `c` holds on the lines the read keeps as rows; none where the
 // scan cannot tell.
 std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind);
+// The same, with the lines of the first of them (ColumnValues::FIRST_LINES) and their texts where the scan keeps them.
+struct KindOnRows {
+  qint64 count = 0;
+  QList<qint64> lines;
+  QList<QByteArray> texts;
+};
+std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind);
 
 // Whether an engine error is about the values or the records of the file (not its encoding, a line's length, or the
 // engine's resources).

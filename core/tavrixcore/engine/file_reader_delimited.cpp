@@ -220,24 +220,16 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
-  // Columns the whole file's scan counted are typed by its counts.
-  // Decimal commas in text columns: by the whole file's counts where they describe the read and no line left out
-  // since may stand among their values (settle_by_scan).
-  bool commas_counted = dialect_->scan_describes_read() && !dialect_->lines_left_out();
-  if (commas_counted && s.delim == QLatin1String(";")) {
-    // Before the thousands: a file of decimal commas reads its dots as thousands marks.
-    NumberPlan by_counts = plan_;
-    for (int c = 0; c < s.types.size() && commas_counted; ++c)
-      if (s.types[c] == QLatin1String("VARCHAR") && !settle_marks_by_scan(*dialect_, c, s.names[c], by_counts) &&
-          commas_beyond_counts(*dialect_, c))
-        commas_counted = false;  // a number of another form with a decimal comma ("1,5e400"): the check reads it
-    if (commas_counted) plan_ = by_counts;
-  }
-  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";") && !commas_counted, [&](int c) {
+  // Columns the whole file's scan counted are typed by its counts: decimal marks first; the first rows decide the
+  // columns of a semicolon file the counts leave open.
+  const QList<int> open_marks =
+      settle_marks_by_scan(*dialect_, s.names, header_fields_ == s.names.size() && !dialect_->uneven_records(), plan_);
+  const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
+  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {
     return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
            text_in_first_rows(*dialect_, c, SNIFF_ROWS);
   });
-  if (s.delim == QLatin1String(";")) check_thousands(con_, lit_, s, enc_, plan_);
+  if (!by_rows.isEmpty()) check_thousands(con_, lit_, s, enc_, plan_, by_rows);
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");
@@ -290,7 +282,7 @@ ReadOutcome DelimitedRead::run() {
               ((settled(c, SHORT_NUMBERS) && dialect_->column_has_fraction(c)) || scan_typed_.contains(c)))
             fractions << c;
         const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_, fractions);
-        if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
+        if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, {})) continue;
       }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
       LoadRecord record = delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path());
@@ -388,7 +380,10 @@ bool DelimitedRead::read_settled() const {
     return false;
   for (int c = 0; c < names_.size(); ++c) {
     const QString& type = plan_.types[c];
-    if (plan_.decimal_comma[c] || plan_.thousands[c]) return false;
+    if (plan_.decimal_comma[c] || plan_.thousands[c]) {
+      if (plan_.marks_by_scan.contains(c)) continue;
+      return false;
+    }
     if (scan_typed_.contains(c) || (type == QLatin1String("VARCHAR") && !missing_times_.contains(c))) continue;
     if ((type == QLatin1String("BIGINT") && settled(c, WHOLE_NUMBERS)) ||
         (type == QLatin1String("BOOLEAN") && settled(c, TRUE_FALSE_WORDS)) ||
@@ -474,21 +469,17 @@ QString DelimitedRead::query() const {
         !missing_times_.contains(c))
       integers << c;
   const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
+  const bool engine_commas = engine_reads_commas(plan_, static_cast<int>(names_.size()), [&](int c) {
+    return plan_.types[c] == QLatin1String("DOUBLE") && !plan_.float_text[c] && !missing_times_.contains(c);
+  });
   for (int c = 0; c < names_.size(); ++c) {
     const QString q = quote_identifier(names_[c]);
     if (missing_times_.contains(c)) {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(missing_times_[c], q);
       converted = true;
-    } else if (plan_.decimal_comma[c]) {
-      read_types[c] = QStringLiteral("VARCHAR");
-      items << QStringLiteral("%1 AS %2")
-                   .arg(plan_.types[c].startsWith(QLatin1String("DECIMAL")) ? exact_decimal_expr(q, plan_.types[c], ',')
-                                                                            : decimal_comma_expr(q, c),
-                        q);
-      converted = true;
-    } else if (plan_.thousands[c]) {
-      items << QStringLiteral("%1 AS %2").arg(thousands_expr(q, c), q);
+    } else if (plan_.decimal_comma[c] || plan_.thousands[c]) {
+      items << marks_item(plan_, c, q, engine_commas, read_types[c]);
       converted = true;
     } else if (plan_.types[c] == QLatin1String("BOOLEAN") && !settled(c, TRUE_FALSE_WORDS)) {
       read_types[c] = QStringLiteral("VARCHAR");
@@ -514,7 +505,8 @@ QString DelimitedRead::query() const {
   }
   QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
                      .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit_,
-                          dialect_options(s, s.header), columns_option(names_, read_types), enc_,
+                          dialect_options(s, s.header), columns_option(names_, read_types),
+                          enc_ + (engine_commas ? QStringLiteral(", decimal_separator = ','") : QString()),
                           ragged_   ? QStringLiteral("true, parallel = false")
                           : serial_ ? QStringLiteral("false, parallel = false")
                                     : QStringLiteral("false"));

@@ -111,6 +111,8 @@ QString marks_expr(const QString& q, const Marks& m, bool dots) {
   return QStringLiteral("CASE WHEN %1 IN (%2) THEN NULL ELSE %3 END").arg(q, words.join(QStringLiteral(", ")), value);
 }
 
+}  // namespace
+
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, bool whole, NumberPlan& plan) {
   QList<int> open;
   const qsizetype columns = std::min(names.size(), plan.types.size());

@@ -90,30 +90,19 @@ Aggregation::ReadOne read_one(const ProbeFn& probe) {
 // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. Exact
 // decimal sums and means stay exact unless a group's sum might leave 38 digits; then they are taken in doubles.
 // Which exact sums might is known from their type or the engine's statistics of the column and the row count where
-// it can be (no value read), else from the largest value and count of the whole table (one plain scan), and only
-// where that bound fails, group by group. Without a probe the types stay. Returns the names of the exact sums and
-// means taken in doubles.
+// it can be (no value read), else from the magnitudes summed group by group, in the one scan that also checks the
+// integer sums (a group's bound is never above the whole table's, so no scan of the whole table first). Without a
+// probe the types stay. Returns the names of the exact sums and means taken in doubles.
 QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition,
                               const StepTable& in, const ProbeFn& probe) {
   QStringList widened;
   if (!probe) return widened;
-  QList<int> exact_risk;
-  QStringList table_flags;
-  for (int i = 0; i < outs.size(); ++i) {
-    if (outs[i].exact_scale < 0 || Aggregation::exact_sum_fits(read_one(probe), qid(in.name), outs[i].column,
-                                                               outs[i].exact_width, outs[i].exact_scale, in.row_count))
-      continue;
-    exact_risk << i;
-    table_flags
-        << QStringLiteral("CAST(%1 AS VARCHAR)").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale));
-  }
-  QSet<int> group_check;  // exact sums the whole table's bound does not clear
-  if (!exact_risk.isEmpty()) {
-    const QStringList flags =
-        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (%2)").arg(table_flags.join(", "), staged), {}});
-    for (int k = 0; k < exact_risk.size(); ++k)
-      if (flags.value(k) == "true") group_check.insert(exact_risk[k]);
-  }
+  QSet<int> group_check;  // exact sums their type and statistics do not clear
+  for (int i = 0; i < outs.size(); ++i)
+    if (outs[i].exact_scale >= 0 &&
+        !Aggregation::exact_sum_fits(read_one(probe), qid(in.name), outs[i].column, outs[i].exact_width,
+                                     outs[i].exact_scale, in.row_count))
+      group_check.insert(i);
   QList<int> checked;
   QStringList check_aggs, check_flags;
   for (int i = 0; i < outs.size(); ++i) {

@@ -371,6 +371,15 @@ void TestExactDecimalLiterals::group_sums_past_38_digits_data() {
                                                    "b -9000000000000000000000000000", "b -9000000000000000000000000000"}
                                     << "DOUBLE"
                                     << "1.8e+28,-1.8e+28";
+  QStringList ten;
+  for (int i = 0; i < 10; ++i)
+    ten << "a 2000000000000000000000000000"
+        << "b -1";
+  QTest::newRow("ten values past in a group") << ten << "DOUBLE"
+                                              << "2e+28,-10";
+  QTest::newRow("each group below by its largest value")
+      << QStringList{"a 1000000000000000000000000000", "a 1.5", "b 2"} << "DECIMAL(38,10)"
+      << "1000000000000000000000000001.5000000000,2.0000000000";
   QTest::newRow("past by magnitudes that cancel")
       << QStringList{"a 9999999999999999999999999999", "a -9999999999999999999999999999", "b 2"} << "DOUBLE"
       << "0,2";

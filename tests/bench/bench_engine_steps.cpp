@@ -48,7 +48,10 @@
 // after the load of a Parquet copy of the data, against raw DuckDB's own sum of the same column: the price as a
 // double (_dbl), as an exact DECIMAL(18,2) (_exact) and as an exact DECIMAL(38,10) (_exact38). Their check: every
 // result row's values in order. time_sample_exact_filled times the exact Time Sample against raw DuckDB's daily sums
-// with the empty days between filled, as the step gives them.
+// with the empty days between filled, as the step gives them. formula_exact38 times `col[amount] * 2` on a
+// DECIMAL(38,10) column of 16 whole digits against raw DuckDB's `amount * 2`, every digit checked; group_by_huge38
+// a Group By sum of a DECIMAL(38,10) column of 28 whole digits, whose sums need more than 38 digits and are taken in
+// doubles, against raw DuckDB's sums of its values as doubles.
 //
 // The fidelity family checks the load itself: after the load outside the clock, every column's name and type and
 // an order-sensitive hash of its values (with each row's place) against raw DuckDB's read of the same file, on the
@@ -60,7 +63,8 @@
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
-//           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled fidelity
+//           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled formula_exact38
+//           group_by_huge38 fidelity
 //           shape shape_fidelity
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,6 +122,9 @@ constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"},
 // The exact decimal families' file: the generated data's key, time, flag and price as exact decimals of money's
 // width (DECIMAL(18,2)) and of a database's unconstrained numeric (DECIMAL(38,10)), beside the price as a double.
 constexpr const char* EXACT_SOURCE = "exact.parquet";
+// The wide exact families' file: the key beside two DECIMAL(38,10) columns, `amount` with 16 whole digits and `huge`
+// with 28, whose sums by key need more than 38 digits.
+constexpr const char* WIDE_EXACT_SOURCE = "exact_wide.parquet";
 // The shape families' files: each loaded by the worksheet as a user opens it, and by plain DuckDB told by hand how
 // to read it (`raw_options`, read_csv's own). Short rows are an id, a city, an amount, a quantity, a ratio and a
 // timestamp, unquoted (some 60 bytes a row); rows 0 means the benchmark's row count.
@@ -322,6 +329,11 @@ void generate(const QString& dir, qint64 rows) {
                              "(FORMAT parquet)")
                   .arg(quote_literal(QDir(dir).filePath(QStringLiteral("data.csv"))),
                        quote_literal(QDir(dir).filePath(QString::fromLatin1(EXACT_SOURCE)))));
+  con.execute(QStringLiteral("COPY (SELECT cat, CAST(price * 100000000000 AS DECIMAL(38,10)) AS amount, "
+                             "CAST(price * 100000000000000000000000 AS DECIMAL(38,10)) AS huge FROM read_csv(%1)) TO "
+                             "%2 (FORMAT parquet)")
+                  .arg(quote_literal(QDir(dir).filePath(QStringLiteral("data.csv"))),
+                       quote_literal(QDir(dir).filePath(QString::fromLatin1(WIDE_EXACT_SOURCE)))));
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   if (!wsm->load(std::make_shared<LocalFileConnConf>(QDir(dir).filePath(QStringLiteral("data.csv")))).success)
     throw Error(QStringLiteral("The generated CSV does not load"));
@@ -514,6 +526,13 @@ Produced rows_digest(DbConnection& con, QString sql, bool floats) {
           .toString()
           .split(QLatin1Char(' '));
   return Produced{parts.value(0).toLongLong(), parts.value(1)};
+}
+
+// The rows of a query of a key `cat` and sums, the sums as doubles to 12 significant digits.
+Produced significant_rows(DbConnection& con, const QString& sql) {
+  return rows_digest(
+      con, QStringLiteral("SELECT cat, printf('%.11e', CAST(COLUMNS(c -> c <> 'cat') AS DOUBLE)) FROM (%1)").arg(sql),
+      false);
 }
 
 // A worksheet frame's rows in order, checked.
@@ -785,6 +804,37 @@ QList<AfterLoad> after_load_families() {
   out << sum_families("group_by_dbl", "time_sample_dbl", "pivot_dbl", QStringLiteral("price"));
   out << sum_families("group_by_exact", "time_sample_exact", "pivot_exact", QStringLiteral("amount"));
   out << sum_families("group_by_exact38", "time_sample_exact38", "pivot_exact38", QStringLiteral("amount38"));
+  // A formula on a DECIMAL(38,10) column, exact on both sides (the check compares every digit).
+  out << AfterLoad{"formula_exact38",
+                   [](DbConnection& con, const QString&) {
+                     return raw_rows(con, QStringLiteral("SELECT *, amount * 2 AS total FROM raw_src"), false);
+                   },
+                   [](WorksheetManager& wsm, const QString&) {
+                     return frame_rows(run_steps(wsm, {formula_step("total", "col[amount] * 2")}), false);
+                   },
+                   WIDE_EXACT_SOURCE};
+  // A Group By whose exact sums need more than 38 digits, taken in doubles, against raw DuckDB's sums of the
+  // values as doubles; checked to 12 significant digits, as parallel sums differ in their last ones.
+  out << AfterLoad{"group_by_huge38",
+                   [](DbConnection& con, const QString&) -> Check {
+                     con.execute(
+                         QStringLiteral("CREATE TABLE raw_out AS SELECT cat, sum(CAST(huge AS DOUBLE)) AS s "
+                                        "FROM raw_src WHERE cat IS NOT NULL GROUP BY cat ORDER BY cat"));
+                     return [] {
+                       return significant_rows(Engine::instance().thread_connection(),
+                                               QStringLiteral("SELECT * FROM raw_out"));
+                     };
+                   },
+                   [](WorksheetManager& wsm, const QString&) -> Check {
+                     const auto df = run_steps(wsm, {group_sum_step(QStringLiteral("huge"))});
+                     return [df] {
+                       auto& con = Engine::instance().thread_connection();
+                       TableHandlePtr table = Engine::instance().table_of(con, *df);
+                       return significant_rows(con, QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2")
+                                                        .arg(LABEL_COL, POS_COL, table->quoted_name()));
+                     };
+                   },
+                   WIDE_EXACT_SOURCE};
   // The daily sums as raw DuckDB gives them with every day from the first to the last, the empty ones 0, as the
   // worksheet's Time Sample does.
   out << AfterLoad{"time_sample_exact_filled",

@@ -102,13 +102,17 @@ namespace {
 
 // A staged table (rows in their order, no position column) as a version: a view numbering the rows by rowid.
 // With label_from_position, the staged label column holds previous positions and the labels are them plus it.
+// With label_offset, the staged rows have no label column and each row's label is its position plus the offset.
 TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged, bool new_labels,
-                                const QString& new_table, std::optional<qint64> label_from_position = {}) {
+                                const QString& new_table, std::optional<qint64> label_from_position = {},
+                                std::optional<qint64> label_offset = {}) {
+  if (new_labels) label_offset = 0;
   auto& eng = Engine::instance();
   const QString rowid_name = Engine::free_rowid(con, staged->name(), staged->column_names());
   QStringList items;
-  if (new_labels)
-    items << QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL);
+  if (label_offset)
+    items << (*label_offset ? QStringLiteral("(rowid + %2)::BIGINT AS %1").arg(LABEL_COL).arg(*label_offset)
+                            : QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL));
   else if (label_from_position)
     items << QStringLiteral("(%1 + %2)::BIGINT AS %1").arg(LABEL_COL).arg(*label_from_position);
   else
@@ -119,11 +123,11 @@ TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged,
                   ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
                   : quote_identifier(c.name));
   // The staged columns as they are: the view's shape is known.
-  const bool text_labels = !new_labels && !label_from_position && staged->text_labels();
+  const bool text_labels = !label_offset && !label_from_position && staged->text_labels();
   TableHandlePtr out = eng.create_numbered_view(
       con, new_table, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged, text_labels);
-  if (new_labels) out->set_label_offset(0);
+  if (label_offset) out->set_label_offset(label_offset);
   out->set_scans_in_position_order();
   return out;
 }
@@ -248,14 +252,19 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
     return {out, compiled.step_params, compiled.tables, compiled.notes};
   }
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
-  // staged without the position column, and the label column too when the rows get new labels.
-  const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
+  // staged without the position column, and the label column too when the rows get new labels or keep labels
+  // that follow from their positions.
+  const std::optional<qint64> label_offset =
+      compiled.same_rows && !prev->text_labels() ? prev->label_offset() : std::nullopt;
+  const QString hidden =
+      compiled.new_labels || label_offset ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
   const QString staged_sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM (%2)").arg(hidden, compiled.sql);
   TableHandlePtr staged = eng.create_table_as(
       con, eng.new_table_name(QStringLiteral("stage")),
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
-  TableHandlePtr out = numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position);
+  TableHandlePtr out =
+      numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position, label_offset);
   out->set_origins(origins_of(compiled, *prev));
   return {out, compiled.step_params, compiled.tables, compiled.notes};
 }
@@ -392,6 +401,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::C
   out.new_labels = c.new_labels;
   out.label_from_position = c.label_from_position;
   out.view = c.view;
+  out.same_rows = c.same_rows && !c.renumber;
   out.in_order = !c.renumber;
   out.notes = c.notes;
   out.origins = result_origins(in.prev, right_side.get(), c);

@@ -40,6 +40,7 @@ struct CompiledStep {
   bool renumber = false;
   bool new_labels = false;
   std::optional<qint64> label_from_position;  // with renumber: labels are the SQL's __tvx_label plus this
+  bool same_rows = false;              // in_order, each row the row of `prev` at its position (CompiledSql::same_rows)
   bool view = false;                   // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
   // The new rows stored already (Engine::stage_frame: labels kept, no position column, rows in their order): the

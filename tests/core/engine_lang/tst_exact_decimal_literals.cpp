@@ -29,6 +29,10 @@ class TestExactDecimalLiterals : public QObject {
   void doubles_are_noted();
   void filled_mean_is_the_servers();
   void wide_group_sum_is_noted();
+  void group_sums_past_38_digits_data();
+  void group_sums_past_38_digits();
+  void wide_products_keep_every_digit_data();
+  void wide_products_keep_every_digit();
   void value_widths_from_statistics();
   void formulas_stay_exact_data();
   void formulas_stay_exact();
@@ -347,6 +351,109 @@ void TestExactDecimalLiterals::wide_group_sum_is_noted() {
   QCOMPARE(r.types, (QStringList{"VARCHAR", "DOUBLE"}));
   QCOMPARE(r.rows[0][1].toDouble(), 19999999999999999999999999998.2469135782);
   QCOMPARE(r.rows[1][1], QString("1.5"));
+}
+
+// Group By sums of DECIMAL(38,10) values of 28 whole digits: exact where every group's sum fits 38 digits, though
+// the whole table's would not; in doubles, and said, where one group's might not.
+void TestExactDecimalLiterals::group_sums_past_38_digits_data() {
+  QTest::addColumn<QStringList>("values");  // "key value" pairs
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("sums");
+  QTest::newRow("each group within, the table past")
+      << QStringList{"a 5000000000000000000000000000.0000000001", "a -0.5", "b 5000000000000000000000000000.25"}
+      << "DECIMAL(38,10)"
+      << "4999999999999999999999999999.5000000001,5000000000000000000000000000.2500000000";
+  QTest::newRow("the second group past") << QStringList{"a 1.5", "b 9999999999999999999999999999.1234567891",
+                                                        "b 9999999999999999999999999999.1234567891"}
+                                         << "DOUBLE"
+                                         << "1.5,2e+28";
+  QTest::newRow("both groups past") << QStringList{"a 9000000000000000000000000000", "a 9000000000000000000000000000",
+                                                   "b -9000000000000000000000000000", "b -9000000000000000000000000000"}
+                                    << "DOUBLE"
+                                    << "1.8e+28,-1.8e+28";
+  QStringList ten;
+  for (int i = 0; i < 10; ++i)
+    ten << "a 2000000000000000000000000000"
+        << "b -1";
+  QTest::newRow("ten values past in a group") << ten << "DOUBLE"
+                                              << "2e+28,-10";
+  QTest::newRow("each group below by its largest value")
+      << QStringList{"a 1000000000000000000000000000", "a 1.5", "b 2"} << "DECIMAL(38,10)"
+      << "1000000000000000000000000001.5000000000,2.0000000000";
+  QTest::newRow("past by magnitudes that cancel")
+      << QStringList{"a 9999999999999999999999999999", "a -9999999999999999999999999999", "b 2"} << "DOUBLE"
+      << "0,2";
+}
+
+void TestExactDecimalLiterals::group_sums_past_38_digits() {
+  QFETCH(QStringList, values);
+  QFETCH(QString, type);
+  QFETCH(QString, sums);
+  static int n = 0;
+  const QString name = QStringLiteral("gp%1").arg(n++);
+  QCOMPARE(
+      db_.exec(QStringLiteral("CREATE TABLE %1 (__tvx_label BIGINT, __tvx_pos BIGINT, k VARCHAR, w DECIMAL(38,10))")
+                   .arg(name)),
+      QString());
+  QStringList rows;
+  for (int i = 0; i < values.size(); ++i)
+    rows << QStringLiteral("(%1, %1, '%2', %3)").arg(i).arg(values[i].section(' ', 0, 0), values[i].section(' ', 1));
+  QCOMPARE(db_.exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(name, rows.join(", "))), QString());
+  StepRunner runner(db_);
+  const CompiledSql q = StepQueries::group_by(runner.table(name), {"k"}, {{"w", {"sum"}}}, runner.probe());
+  const StepResult r = runner.run(q);
+  QCOMPARE(r.types, (QStringList{"VARCHAR", type}));
+  QStringList got;
+  for (const QStringList& row : r.rows)
+    got << (type == "DOUBLE" ? QString::number(row[1].toDouble(), 'g', 15) : row[1]);
+  QCOMPARE(got.join(','), sums);
+  if (type == "DOUBLE") {
+    QCOMPARE(q.notes.size(), 1);
+    QVERIFY2(q.notes[0].contains("'w_sum'") && q.notes[0].contains("more than 38 digits"), qPrintable(q.notes[0]));
+  } else {
+    QVERIFY2(q.notes.isEmpty(), qPrintable(q.notes.join('\n')));
+  }
+}
+
+// A product of a DECIMAL(38,10) column of 25 whole digits stays exact, in the width its values need: every digit.
+void TestExactDecimalLiterals::wide_products_keep_every_digit_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("times 2") << "col[w] * 2"
+                           << "DECIMAL(36,10)"
+                           << "2469135780246913578024690.2469135780|-19999999999999999999999999.9999999998|"
+                              "0.0000000002|NULL";
+  QTest::newRow("2 times") << "2 * col[w]"
+                           << "DECIMAL(36,10)"
+                           << "2469135780246913578024690.2469135780|-19999999999999999999999999.9999999998|"
+                              "0.0000000002|NULL";
+  QTest::newRow("times a fraction") << "col[w] * 0.5"
+                                    << "DECIMAL(36,11)"
+                                    << "617283945061728394506172.56172839450|-4999999999999999999999999.99999999995|"
+                                       "0.00000000005|NULL";
+  QTest::newRow("twice times 2") << "col[w] * 2 * 2"
+                                 << "DECIMAL(37,10)"
+                                 << "4938271560493827156049380.4938271560|-39999999999999999999999999.9999999996|"
+                                    "0.0000000004|NULL";
+}
+
+void TestExactDecimalLiterals::wide_products_keep_every_digit() {
+  QFETCH(QString, formula);
+  QFETCH(QString, type);
+  QFETCH(QString, expected);
+  if (db_.rows("SELECT 1 FROM duckdb_tables() WHERE table_name = 'p25'").isEmpty()) {
+    QCOMPARE(db_.exec("CREATE TABLE p25 (__tvx_label BIGINT, __tvx_pos BIGINT, w DECIMAL(38,10))"), QString());
+    QCOMPARE(db_.exec("INSERT INTO p25 VALUES (0, 0, 1234567890123456789012345.1234567890), "
+                      "(1, 1, -9999999999999999999999999.9999999999), (2, 2, 0.0000000001), (3, 3, NULL)"),
+             QString());
+  }
+  StepRunner runner(db_);
+  const CompiledSql q = StepQueries::run_formula(runner.table("p25"), "r", formula, runner.probe());
+  QVERIFY2(q.notes.isEmpty(), qPrintable(q.notes.join('\n')));
+  const StepResult r = runner.run(q);
+  QCOMPARE(r.types.last(), type);
+  QCOMPARE(r.column("r", "|"), expected);
 }
 
 // The engine's statistics bound a column's values without a scan: its sums need no value read where they fit.

@@ -178,6 +178,42 @@ class TestStepOrder : public QObject {
              con().query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE n > 3").arg(load->quoted_name())));
   }
 
+  // A formula's rows keep their labels (here each row's id) wherever it stands, run step by step as the user runs
+  // them: right after the load, after another formula, after a sort or a filter, and before a sort.
+  void formulas_keep_the_labels_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    const Step f = formula(QStringLiteral("w"), QStringLiteral("col[id] * 2"));
+    const Step g = formula(QStringLiteral("v"), QStringLiteral("col[w] + 1"));
+    QTest::newRow("after the load") << QList<Step>{f};
+    QTest::newRow("after a formula") << QList<Step>{f, g};
+    QTest::newRow("after a sort") << QList<Step>{sort({QStringLiteral("y")}, {false}), f};
+    QTest::newRow("after a filter") << QList<Step>{filter(QStringLiteral("col[n] > 3")), f};
+    QTest::newRow("before a sort") << QList<Step>{f, sort({QStringLiteral("y")}, {true}), g};
+    QTest::newRow("replacing a column") << QList<Step>{f, formula(QStringLiteral("id"), QStringLiteral("col[id] + 0"))};
+  }
+
+  void formulas_keep_the_labels() {
+    QFETCH(QList<Step>, steps);
+    auto wsm = loaded(csv_);
+    for (const Step& s : steps) {
+      const auto r = wsm->run_step_list({s}, false);
+      QVERIFY2(r.first().success, qPrintable(r.first().details));
+    }
+    const QString t = wsm->current_table()->quoted_name();
+    QCOMPARE(con().query_int(QStringLiteral("SELECT count(*) FROM (SELECT __tvx_pos, row_number() OVER () - 1 AS r, "
+                                            "__tvx_label, id, w FROM %1) WHERE __tvx_pos <> r OR __tvx_label <> id "
+                                            "OR w <> id * 2")
+                                 .arg(t)),
+             0);
+    const auto df = wsm->ws()->df();
+    QCOMPARE(df->row_label(df->row_count() - 1).toLongLong(),
+             con().query_int(QStringLiteral("SELECT id FROM %1 WHERE __tvx_pos = %2").arg(t).arg(df->row_count() - 1)));
+    // The same steps in one run give the same rows.
+    auto again = loaded(csv_);
+    for (const auto& r : again->run_step_list(steps, false)) QVERIFY2(r.success, qPrintable(r.details));
+    QCOMPARE(id_order(again), id_order(wsm));
+  }
+
   void joins_keep_left_then_right_order_data() {
     QTest::addColumn<QByteArray>("right");
     QTest::addColumn<QString>("technique");

@@ -131,6 +131,46 @@ class TestUndoVersions : public QObject {
     wsm->delete_();
   }
 
+  // A user's long history, step by step: formulas, filters, renames, deleted columns and sorts. Undo at step 100
+  // gives what the first 99 steps give from the load, from the version kept before the last step, and a second
+  // Undo in a row what the first 98 give.
+  void undo_at_step_100_gives_back_step_99() {
+    QList<Step> steps;
+    for (int i = 0; steps.size() < 100; ++i) {
+      const QString n = QString::number(i);
+      switch (i % 6) {
+        case 0:
+          steps << formula("t" + n, "col[qty] * 2 + " + n);
+          break;
+        case 1:
+          steps << filter("col[qty] != " + QString::number(i % 3));
+          break;
+        case 2:
+          steps << rename_col("t" + QString::number(i - 2), "u" + n);
+          break;
+        case 3:
+          steps << sort(i % 12 == 3 ? QStringLiteral("price") : QStringLiteral("qty"), i % 12 == 3);
+          break;
+        case 4:
+          steps << formula("v" + n, "col[price] + " + n);
+          break;
+        default:
+          steps << tavrix_test::delete_columns({"u" + QString::number(i - 3), "v" + QString::number(i - 1)});
+      }
+    }
+    auto wsm = loaded(3, 100.0);
+    for (const Step& s : steps) QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+    QCOMPARE(contents(wsm), full_replay(steps));
+    for (const qsizetype n : {99, 98}) {
+      const QList<Step> list = wsm->ws()->steps_without_load_step().mid(0, n);
+      QVERIFY(all_ok(wsm->run_step_list(list, true)));
+      if (n == 99) QCOMPARE(wsm->last_reused_steps(), n);
+      QCOMPARE(wsm->ws()->step_list().size(), n + 1);
+      QCOMPARE(contents(wsm), full_replay(steps.mid(0, n)));
+    }
+    wsm->delete_();
+  }
+
   void an_edited_step_replays_from_itself_data() {
     QTest::addColumn<int>("edited");
     QTest::addColumn<int>("reused");

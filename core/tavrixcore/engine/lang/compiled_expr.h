@@ -19,6 +19,7 @@ struct CompiledExpr {
   QString column;           // set when the expression is exactly one column reference
   int exact_width = 0;      // > 0: an exact DECIMAL(exact_width, exact_scale) value
   int exact_scale = 0;
+  int sql_width = 0;    // > 0: the width of the DECIMAL type the SQL itself has (an exact column's or result's)
   QString number_text;  // a number literal's own text ("-0.01"), so that it can be read exactly
   // A double that may hold NaN: a value of its own, apart from missing (comparisons with it are false, != true).
   bool may_nan = false;

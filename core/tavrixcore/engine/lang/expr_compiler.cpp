@@ -219,13 +219,14 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   if (c.exact_scale() >= 0) {
     out.exact_width = c.data_width > 0 ? std::min(c.data_width, c.exact_width()) : c.exact_width();
     out.exact_scale = c.exact_scale();
+    out.sql_width = c.exact_width();
     if (c.data_width <= 0 && !exact_columns_.contains(c.name)) exact_columns_ << c.name;
   }
   return out;
 }
 
 std::optional<ExprCompiler::ExactOperand> ExprCompiler::exact_operand(const CompiledExpr& e) {
-  if (e.exact_width > 0) return ExactOperand{e.sql, e.exact_width, e.exact_scale};
+  if (e.exact_width > 0) return ExactOperand{e.sql, e.exact_width, e.exact_scale, e.sql_width};
   if (!e.number_text.isEmpty()) {
     const std::optional<ExactNumber> x = exact_number(e.number_text);
     if (!x) return std::nullopt;
@@ -271,6 +272,7 @@ CompiledExpr ExprCompiler::exact_value(const QString& sql, int width, int scale,
   out.sql = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(sql).arg(width).arg(scale);
   out.exact_width = width;
   out.exact_scale = scale;
+  out.sql_width = width;
   for (const auto& a : args) out.has_window = out.has_window || a.has_window;
   return out;
 }
@@ -325,9 +327,12 @@ bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, con
       return false;
     }
     // DuckDB keeps a product of narrow decimals within 18 digits and fails at run time on larger values: the
-    // wider type is given first, and the result pinned to it
-    a = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(ls->scale);
-    b = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(rs->width).arg(rs->scale);
+    // wider type is given first, and the result pinned to it. An operand already wider than 18 digits by its type
+    // makes DuckDB multiply in 38 digits, where the product's values fit: it is left as it is.
+    a = ls->sql_width > 18 ? ls->sql
+                           : QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(ls->scale);
+    b = rs->sql_width > 18 ? rs->sql
+                           : QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(rs->width).arg(rs->scale);
     return true;
   }
   const int whole = std::max(ls->width - ls->scale, rs->width - rs->scale);

@@ -64,6 +64,7 @@ class ExprCompiler {
     QString sql;
     int width = 0;
     int scale = 0;
+    int sql_width = 0;  // the SQL's own DECIMAL width (0: another type, a bound literal's given one)
   };
   std::optional<ExactOperand> exact_operand(const CompiledExpr& e);
   // The arguments as one DECIMAL(width, scale) that holds each of them with `extra` more whole digits (the carry

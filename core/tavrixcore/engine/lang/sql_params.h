@@ -23,6 +23,9 @@ struct CompiledSql {
   // Without renumber: the SELECT only drops or renames columns of the step's table, so a view over that
   // table can stand for the result.
   bool view = false;
+  // Without renumber: every row is the step table's row at the same position, its label kept (a new column
+  // computed row by row), so labels that follow from the positions follow from them in the result too.
+  bool same_rows = false;
   // With renumber: the SQL's __tvx_label holds the previous position (a narrow integer, which a sort carries
   // more cheaply than the labels); each row's label is it plus this offset.
   std::optional<qint64> label_from_position;

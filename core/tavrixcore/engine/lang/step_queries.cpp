@@ -383,6 +383,7 @@ CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_col
   if (!replaced) list << QStringLiteral("%1 AS %2").arg(e.sql, qid(new_column));
   CompiledSql out = params.finish(keep_rows(in, list));
   out.notes = info.notes;
+  out.same_rows = true;
   return out;
 }
 

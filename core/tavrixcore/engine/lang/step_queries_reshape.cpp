@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
@@ -87,33 +88,71 @@ Aggregation::ReadOne read_one(const ProbeFn& probe) {
   return [probe](const QString& sql) { return probe_one(probe, {sql, {}}); };
 }
 
+// The exact sums of `check` that a grouped scan of comparisons alone settles, taken out of it: a group holding
+// enough values of some magnitude sums past the bound of Aggregation::exact_sum_at_risk (the sum is then taken in
+// doubles, its name added to `widened`), and where every group's count times its largest magnitude stays below the
+// bound, no sum reaches it. Each side keeps a margin (a ten-thousandth of the bound, a thousandth) for the doubles
+// the bound is read in.
+void settle_by_magnitudes(QList<GroupOut>& outs, QSet<int>& check, QStringList& widened, const QString& staged,
+                          const QString& partition, const ProbeFn& probe) {
+  if (check.isEmpty()) return;
+  QList<int> at(check.begin(), check.end());
+  std::sort(at.begin(), at.end());
+  QStringList aggs, flags;
+  for (int i : at) {
+    const QString v = outs[i].val;
+    const int s = outs[i].exact_scale;
+    QStringList past;
+    // at least ceil(9.991 * 10^k) values of 10^(37 - s - k) or more
+    static const qint64 counts[] = {10, 100, 1000, 9991, 99910, 999100, 9991000};
+    for (int k = 0; k < 7 && 37 - s - k >= 0; ++k) {
+      aggs << QStringLiteral("count(*) FILTER (WHERE abs(%1) >= CAST('1%2' AS DECIMAL(38,%3))) AS __m%4_%5")
+                  .arg(v, QString(37 - s - k, QLatin1Char('0')))
+                  .arg(s)
+                  .arg(i)
+                  .arg(k);
+      past << QStringLiteral("__m%1_%2 >= %3").arg(i).arg(k).arg(counts[k]);
+    }
+    aggs << QStringLiteral("CAST(count(%1) AS DOUBLE) * CAST(max(abs(%1)) AS DOUBLE) AS __b%2").arg(v).arg(i);
+    flags << QStringLiteral("CAST(coalesce(bool_or(%1), false) AS VARCHAR)")
+                 .arg(past.isEmpty() ? QStringLiteral("false") : past.join(QStringLiteral(" OR ")))
+          << QStringLiteral("CAST(coalesce(bool_and(coalesce(__b%1 < 9.98e%2, true)), true) AS VARCHAR)")
+                 .arg(i)
+                 .arg(37 - s);
+  }
+  const QStringList got = probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
+                                                    .arg(flags.join(", "), aggs.join(", "), staged, partition),
+                                                {}});
+  for (int k = 0; k < at.size(); ++k) {
+    GroupOut& o = outs[at[k]];
+    if (got.value(2 * k) == "true") {
+      o.exact_scale = -1;
+      if (o.code == "sum") widened << o.name;
+      check.remove(at[k]);
+    } else if (got.value(2 * k + 1) == "true") {
+      check.remove(at[k]);
+    }
+  }
+}
+
 // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. Exact
 // decimal sums and means stay exact unless a group's sum might leave 38 digits; then they are taken in doubles.
 // Which exact sums might is known from their type or the engine's statistics of the column and the row count where
-// it can be (no value read), else from the largest value and count of the whole table (one plain scan), and only
-// where that bound fails, group by group. Without a probe the types stay. Returns the names of the exact sums and
-// means taken in doubles.
+// it can be (no value read), else from comparisons of the values' magnitudes group by group (settle_by_magnitudes),
+// and only where those leave it open, from the magnitudes summed group by group, in the one scan that also checks
+// the integer sums (a group's bound is never above the whole table's, so no scan of the whole table first). Without a
+// probe the types stay. Returns the names of the exact sums and means taken in doubles.
 QStringList widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition,
                               const StepTable& in, const ProbeFn& probe) {
   QStringList widened;
   if (!probe) return widened;
-  QList<int> exact_risk;
-  QStringList table_flags;
-  for (int i = 0; i < outs.size(); ++i) {
-    if (outs[i].exact_scale < 0 || Aggregation::exact_sum_fits(read_one(probe), qid(in.name), outs[i].column,
-                                                               outs[i].exact_width, outs[i].exact_scale, in.row_count))
-      continue;
-    exact_risk << i;
-    table_flags
-        << QStringLiteral("CAST(%1 AS VARCHAR)").arg(Aggregation::exact_sum_at_risk(outs[i].val, outs[i].exact_scale));
-  }
-  QSet<int> group_check;  // exact sums the whole table's bound does not clear
-  if (!exact_risk.isEmpty()) {
-    const QStringList flags =
-        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (%2)").arg(table_flags.join(", "), staged), {}});
-    for (int k = 0; k < exact_risk.size(); ++k)
-      if (flags.value(k) == "true") group_check.insert(exact_risk[k]);
-  }
+  QSet<int> group_check;  // exact sums their type and statistics do not clear
+  for (int i = 0; i < outs.size(); ++i)
+    if (outs[i].exact_scale >= 0 &&
+        !Aggregation::exact_sum_fits(read_one(probe), qid(in.name), outs[i].column, outs[i].exact_width,
+                                     outs[i].exact_scale, in.row_count))
+      group_check.insert(i);
+  settle_by_magnitudes(outs, group_check, widened, staged, partition, probe);
   QList<int> checked;
   QStringList check_aggs, check_flags;
   for (int i = 0; i < outs.size(); ++i) {

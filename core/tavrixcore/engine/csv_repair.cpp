@@ -16,6 +16,7 @@
 #include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/text_code_pages.h"
 #include "tavrixcore/util/safe_write.h"
 
 // The repairs of rows that break the file's quoting: each rewritten into a temporary copy the engine reads.
@@ -334,6 +335,29 @@ QByteArray without_line_end(QByteArray line, QByteArray* ending) {
   return line;
 }
 
+// Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
+// (or an unended last line); returns their count, which `clean` also gets. Large blocks, not line by line: the lines
+// before and after a few broken ones are most of the file.
+qint64 copy_lines_without(QFile& in, QIODevice* out, char q, qint64& clean) {
+  constexpr qint64 BLOCK = 1 << 20;
+  qint64 lines = 0;
+  for (;;) {
+    const qint64 at = in.pos();
+    const QByteArray block = in.read(BLOCK);
+    const char* p = block.constData();
+    const void* quote = memchr(p, q, static_cast<size_t>(block.size()));
+    const qsizetype upto = quote ? static_cast<const char*>(quote) - p : block.size();
+    const void* lf = memrchr(p, '\n', static_cast<size_t>(upto));
+    const qsizetype n = lf ? static_cast<const char*>(lf) - p + 1 : 0;
+    if (out && n > 0) SafeWrite::put_temp(*out, QByteArray::fromRawData(p, n));
+    lines += count_lfs(p, p + n);
+    in.seek(at + n);
+    if (n < block.size() || block.isEmpty()) break;
+  }
+  clean += lines;
+  return lines;
+}
+
 // Copies in to out with every line that opens a quoted field its record never closes rewritten with its fields
 // as the lenient split reads them, so that the field costs only its own row; with `every_break`, every other line
 // that breaks the quoting (a stray quote beside a separator) too. Any other line is copied as it is. A field that
@@ -341,24 +365,29 @@ QByteArray without_line_end(QByteArray line, QByteArray* ending) {
 // record still open at the end of a text that is only the file's first part (`part`). `record_fields`: the fields
 // a rewritten line should have (0: as the lenient split gives them). Returns the numbers of the lines rewritten;
 // `clean` gets the count of the other lines.
-QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteArray& delim, char q, int record_fields,
+QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray& delim, char q, int record_fields,
                                     bool every_break, qint64& clean, bool part = false) {
   QList<qint64> rewritten;
   qint64 line_no = 0;
   clean = 0;
   std::deque<std::pair<qint64, QByteArray>> ahead;  // lines read and not yet decided
-  auto take = [&](std::pair<qint64, QByteArray>& line) {
+  const auto put = [&](const QByteArray& bytes) {
+    if (out) SafeWrite::put_temp(*out, bytes);
+  };
+  // `record_start`: the line begins a record, so that the lines before the next quote are records of their own.
+  auto take = [&](std::pair<qint64, QByteArray>& line, bool record_start) {
     if (!ahead.empty()) {
       line = std::move(ahead.front());
       ahead.pop_front();
       return true;
     }
+    if (record_start) line_no += copy_lines_without(in, out, q, clean);
     if (in.atEnd()) return false;
     line = {++line_no, in.readLine()};
     return true;
   };
   std::pair<qint64, QByteArray> line;
-  while (take(line)) {
+  while (take(line, true)) {
     QByteArray ending;
     const QByteArray body = without_line_end(line.second, &ending);
     QuoteState state;
@@ -368,10 +397,10 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       bool follows = true;
       if (every_break && has_quote) split_fields(body, delim, q, &follows);
       if (every_break && !follows) {
-        SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+        put(requoted(body, delim, q, record_fields) + ending);
         rewritten << line.first;
       } else {
-        SafeWrite::put_temp(out, line.second);
+        put(line.second);
         ++clean;
       }
       continue;
@@ -381,7 +410,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
     QByteArray text = body;
     bool kept = false, closed = false;
     std::pair<qint64, QByteArray> next;
-    while (text.size() < MAX_RECORD_BYTES && take(next)) {
+    while (text.size() < MAX_RECORD_BYTES && take(next, false)) {
       QByteArray next_ending;
       const QByteArray next_body = without_line_end(next.second, &next_ending);
       text += '\n';
@@ -394,7 +423,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       break;
     }
     if (kept || (!closed && part && in.atEnd() && ahead.empty())) {
-      for (const auto& l : record) SafeWrite::put_temp(out, l.second);
+      for (const auto& l : record) put(l.second);
       clean += record.size();
       continue;
     }
@@ -408,7 +437,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
         if (fields.size() == record_fields) {
           const QByteArray qq(2, q);
           for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-          SafeWrite::put_temp(out, fields.join(delim) + next_ending);
+          put(fields.join(delim) + next_ending);
           rewritten << line.first;
           for (qsizetype i = record.size() - 1; i >= 2; --i) ahead.push_front(std::move(record[i]));
           continue;
@@ -416,7 +445,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       }
     }
     // The first line breaks the quoting; the lines after it are decided again on their own.
-    SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+    put(requoted(body, delim, q, record_fields) + ending);
     rewritten << line.first;
     for (qsizetype i = record.size() - 1; i >= 1; --i) ahead.push_front(std::move(record[i]));
   }
@@ -465,12 +494,15 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_broken_quotes(in, *out, delim, q, fields, false, clean);
-  SafeWrite::finish_temp(*out);
+  // Decided before any copy is written: most files hold no such line.
+  const QList<qint64> planned = rewrite_broken_quotes(in, nullptr, delim, q, fields, false, clean);
   // Most rows breaking the quoting: the file does not use it.
-  if (lines.isEmpty() || lines.size() * (most_clean ? 2 : 1) > clean) return false;
+  if (planned.isEmpty() || planned.size() * (most_clean ? 2 : 1) > clean) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  in.seek(0);
+  const QList<qint64> lines = rewrite_broken_quotes(in, out.get(), delim, q, fields, false, clean);
+  SafeWrite::finish_temp(*out);
   use_repaired(std::move(out), lines);
   return true;
 }
@@ -759,12 +791,16 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
 bool CsvDialect::rewrite_broken_rows(char quote) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_broken_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, true, clean);
-  SafeWrite::finish_temp(*out);
+  const QByteArray delim = sniff.delim.toUtf8();
+  // Decided before any copy is written.
+  const QList<qint64> planned = rewrite_broken_quotes(in, nullptr, delim, quote, record_fields_, true, clean);
   // Most rows breaking the quoting: the file does not use it.
-  if (lines.isEmpty() || lines.size() > clean) return false;
+  if (planned.isEmpty() || planned.size() > clean) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  in.seek(0);
+  const QList<qint64> lines = rewrite_broken_quotes(in, out.get(), delim, quote, record_fields_, true, clean);
+  SafeWrite::finish_temp(*out);
   use_repaired(std::move(out), lines);
   return true;
 }

@@ -129,20 +129,6 @@ const unsigned char* ascii_end(const unsigned char* p, const unsigned char* limi
   return p;
 }
 
-// The count of LFs in [p, end), eight bytes at a time.
-qint64 count_lfs(const unsigned char* p, const unsigned char* end) {
-  constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL;
-  qint64 n = 0;
-  for (; end - p >= 8; p += 8) {
-    quint64 word;
-    memcpy(&word, p, 8);
-    const quint64 x = word ^ LF;  // a zero byte where an LF stood
-    n += __builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7));
-  }
-  for (; p < end; ++p) n += *p == '\n';
-  return n;
-}
-
 // Runs work(i) for i in [0, n) side by side.
 template <typename Work>
 void side_by_side(size_t n, const Work& work) {
@@ -210,7 +196,7 @@ ByteScan scan_part(const QString& path, qint64 begin, qint64 end) {
     const unsigned char* limit = last ? stop : stop - std::min<qint64>(HELD, stop - p);
     const unsigned char* lines_to = p;  // LFs counted up to here
     auto line_at = [&](const unsigned char* x) {
-      line += count_lfs(lines_to, x);
+      line += count_lfs(reinterpret_cast<const char*>(lines_to), reinterpret_cast<const char*>(x));
       lines_to = x;
       return line;
     };
@@ -308,6 +294,20 @@ qint64 convert_part(const QString& path, qint64 begin, qint64 end, const CodePag
 }
 
 }  // namespace
+
+// The count of LFs in [p, end), eight bytes at a time.
+qint64 count_lfs(const char* p, const char* end) {
+  constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL;
+  qint64 n = 0;
+  for (; end - p >= 8; p += 8) {
+    quint64 word;
+    memcpy(&word, p, 8);
+    const quint64 x = word ^ LF;  // a zero byte where an LF stood
+    n += __builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7));
+  }
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
 
 bool holds_stray_bytes(const char* text, const char* text_end) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);

@@ -22,6 +22,9 @@ void append_cp1252(QByteArray& out, unsigned char b);
 // there that fits its word, -1 where only Windows-1252 does, 0 where they agree or no letter stands beside it.
 int central_evidence(unsigned char before, unsigned char b, unsigned char after);
 
+// The count of LFs in [p, end), eight bytes at a time.
+qint64 count_lfs(const char* p, const char* end);
+
 // Whether the text holds bytes that are no UTF-8 character; one cut by its start or end counts as one.
 bool holds_stray_bytes(const char* text, const char* end);
 

@@ -1,4 +1,5 @@
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_field_readings.h"
 #include "tavrixcore/engine/csv_scan.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/text_code_pages.h"
 #include "tavrixcore/util/safe_write.h"
 
 // The repairs of rows that break the file's quoting: each rewritten into a temporary copy the engine reads.
@@ -84,162 +86,6 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
     bad.append({f->iat(i, 0).toLongLong(), line});
   }
   return bad;
-}
-
-// One field of a line as written: its bytes [begin, end) and whether it is a quoted field closed before a
-// separator or the line's end.
-struct RawField {
-  qsizetype begin = 0, end = 0;
-  bool quoted = false;
-};
-
-// The line's fields from `from` on: a quote at a field's start opens it and a quote before a separator or the
-// line's end closes it (doubled quotes inside); anything else runs to the next separator.
-QList<RawField> raw_fields(const QByteArray& line, const QByteArray& delim, char q, qsizetype from = 0) {
-  QList<RawField> out;
-  const qsizetype n = line.size();
-  if (delim.isEmpty()) return {RawField{from, n, false}};
-  auto delim_at = [&](qsizetype i) {
-    return i + delim.size() <= n &&
-           memcmp(line.constData() + i, delim.constData(), static_cast<size_t>(delim.size())) == 0;
-  };
-  auto next_delim = [&](qsizetype i) {
-    const qsizetype at = line.indexOf(delim, i);
-    return at < 0 ? n : at;
-  };
-  qsizetype i = from;
-  for (;;) {
-    RawField f{i, i, false};
-    if (i < n && line[i] == q) {
-      for (qsizetype j = i + 1; j < n; ++j) {
-        if (line[j] != q) continue;
-        if (j + 1 < n && line[j + 1] == q) {
-          ++j;
-        } else if (j + 1 == n || delim_at(j + 1)) {
-          f = {i, j + 1, true};
-          break;
-        }
-      }
-    }
-    if (!f.quoted) f.end = next_delim(i);
-    out << f;
-    if (f.end >= n) break;
-    i = f.end + delim.size();
-  }
-  return out;
-}
-
-// A field's value: a closed quoted field without its quotes (a doubled quote is one), any other as written.
-QByteArray raw_value(const QByteArray& line, const RawField& f, char q) {
-  if (!f.quoted) return line.mid(f.begin, f.end - f.begin);
-  return line.mid(f.begin + 1, f.end - f.begin - 2).replace(QByteArray(2, q), QByteArray(1, q));
-}
-
-QList<QByteArray> raw_values(const QByteArray& line, const QList<RawField>& fields, char q) {
-  QList<QByteArray> out;
-  for (const RawField& f : fields) out << raw_value(line, f, q);
-  return out;
-}
-
-// More fields than the record holds: a quote opening a field that no quote closes takes in the separators
-// after it, as many as the surplus, its text kept without that quote (and without a quote ending it).
-QList<QByteArray> absorbed_split(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
-  const QList<RawField> fields = raw_fields(line, delim, q);
-  const qsizetype surplus = fields.size() - record_fields;
-  if (surplus <= 0) return {};
-  for (qsizetype k = 0; k + surplus < fields.size(); ++k) {
-    if (fields[k].quoted || fields[k].begin >= fields[k].end || line[fields[k].begin] != q) continue;
-    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
-    QByteArray merged = line.mid(fields[k].begin + 1, fields[k + surplus].end - fields[k].begin - 1);
-    if (merged.endsWith(q)) merged.chop(1);
-    out << merged << raw_values(line, fields.mid(k + surplus + 1), q);
-    return out;
-  }
-  return {};
-}
-
-// A separator missing before a quoted value (`Blue mug"Holds 300 ml, safe",next`): the quote inside the field
-// opens a value that a quote before a separator (or the line's end) closes.
-QList<QByteArray> missing_separator_split(const QByteArray& line, const QByteArray& delim, char q) {
-  const QList<RawField> fields = raw_fields(line, delim, q);
-  for (qsizetype k = 0; k < fields.size(); ++k) {
-    if (fields[k].quoted) continue;
-    const qsizetype open = line.indexOf(q, fields[k].begin + 1);
-    if (open < 0 || open >= fields[k].end) continue;
-    const QList<RawField> rest = raw_fields(line, delim, q, open);
-    if (rest.isEmpty() || !rest.first().quoted) continue;
-    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
-    out << line.mid(fields[k].begin, open - fields[k].begin) << raw_values(line, rest, q);
-    return out;
-  }
-  return {};
-}
-
-// A quote inside an unquoted field that runs over separators to a quote of its own (`Blue mug"Holds 300 ml, safe"`),
-// in a file that quotes no field: the field goes on to the separator after that quote, both quotes kept as text.
-QList<QByteArray> inner_quote_split(const QByteArray& line, const QByteArray& delim, char q) {
-  QList<QByteArray> out{QByteArray()};
-  for (qsizetype i = 0; i < line.size();) {
-    if (line.mid(i, delim.size()) == delim) {
-      out << QByteArray();
-      i += delim.size();
-    } else if (line[i] == q && !out.last().isEmpty()) {
-      const qsizetype close = line.indexOf(q, i + 1);
-      if (close < 0) return {};
-      out.last() += line.mid(i, close + 1 - i);
-      i = close + 1;
-    } else {
-      out.last() += line[i++];
-    }
-  }
-  return out;
-}
-
-// A quote opening a field that is text up to the next separator (`"Rue 2 bis;"2,5"`): the first such field
-// that leaves the others as written gives the record's fields.
-QList<QByteArray> stray_open_split(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
-  const QList<RawField> fields = raw_fields(line, delim, q);
-  for (qsizetype k = 0; k < fields.size(); ++k) {
-    if (fields[k].begin >= line.size() || line[fields[k].begin] != q) continue;
-    const qsizetype end = line.indexOf(delim, fields[k].begin + 1);
-    if (end < 0) break;
-    const QList<RawField> rest = raw_fields(line, delim, q, end + delim.size());
-    if (k + 1 + rest.size() != record_fields) continue;
-    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
-    out << line.mid(fields[k].begin, end - fields[k].begin) << raw_values(line, rest, q);
-    return out;
-  }
-  return {};
-}
-
-// A line's fields as the lenient split reads them; when that split does not give the record's fields, the
-// first other reading of the broken quote that does (-1: any count).
-QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
-  bool clean = false;
-  const QList<QByteArray> lenient = split_fields(line, delim, q, &clean, true);
-  if (record_fields < 1) return lenient;
-  if (lenient.size() == record_fields) {
-    // Of two readings with the record's fields, the one that takes every quote for quoting.
-    const auto holds_quote = [q](const QByteArray& f) { return f.contains(q); };
-    if (clean || std::none_of(lenient.begin(), lenient.end(), holds_quote)) return lenient;
-    const QList<QByteArray> other = missing_separator_split(line, delim, q);
-    if (other.size() == record_fields && std::none_of(other.begin(), other.end(), holds_quote)) return other;
-    return lenient;
-  }
-  for (const QList<QByteArray>& other :
-       {absorbed_split(line, delim, q, record_fields), missing_separator_split(line, delim, q),
-        inner_quote_split(line, delim, q), stray_open_split(line, delim, q, record_fields),
-        split_fields(line, delim, q, nullptr, false)})
-    if (other.size() == record_fields) return other;
-  return lenient;
-}
-
-// A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
-QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
-  const QByteArray qq(2, q);
-  QList<QByteArray> fields = repaired_fields(line, delim, q, record_fields);
-  for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-  return fields.join(delim);
 }
 
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
@@ -334,6 +180,29 @@ QByteArray without_line_end(QByteArray line, QByteArray* ending) {
   return line;
 }
 
+// Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
+// (or an unended last line); returns their count, which `clean` also gets. Large blocks, not line by line: the lines
+// before and after a few broken ones are most of the file.
+qint64 copy_lines_without(QFile& in, QIODevice* out, char q, qint64& clean) {
+  constexpr qint64 BLOCK = 1 << 20;
+  qint64 lines = 0;
+  for (;;) {
+    const qint64 at = in.pos();
+    const QByteArray block = in.read(BLOCK);
+    const char* p = block.constData();
+    const void* quote = memchr(p, q, static_cast<size_t>(block.size()));
+    const qsizetype upto = quote ? static_cast<const char*>(quote) - p : block.size();
+    const void* lf = memrchr(p, '\n', static_cast<size_t>(upto));
+    const qsizetype n = lf ? static_cast<const char*>(lf) - p + 1 : 0;
+    if (out && n > 0) SafeWrite::put_temp(*out, QByteArray::fromRawData(p, n));
+    lines += count_lfs(p, p + n);
+    in.seek(at + n);
+    if (n < block.size() || block.isEmpty()) break;
+  }
+  clean += lines;
+  return lines;
+}
+
 // Copies in to out with every line that opens a quoted field its record never closes rewritten with its fields
 // as the lenient split reads them, so that the field costs only its own row; with `every_break`, every other line
 // that breaks the quoting (a stray quote beside a separator) too. Any other line is copied as it is. A field that
@@ -341,24 +210,29 @@ QByteArray without_line_end(QByteArray line, QByteArray* ending) {
 // record still open at the end of a text that is only the file's first part (`part`). `record_fields`: the fields
 // a rewritten line should have (0: as the lenient split gives them). Returns the numbers of the lines rewritten;
 // `clean` gets the count of the other lines.
-QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteArray& delim, char q, int record_fields,
+QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray& delim, char q, int record_fields,
                                     bool every_break, qint64& clean, bool part = false) {
   QList<qint64> rewritten;
   qint64 line_no = 0;
   clean = 0;
   std::deque<std::pair<qint64, QByteArray>> ahead;  // lines read and not yet decided
-  auto take = [&](std::pair<qint64, QByteArray>& line) {
+  const auto put = [&](const QByteArray& bytes) {
+    if (out) SafeWrite::put_temp(*out, bytes);
+  };
+  // `record_start`: the line begins a record, so that the lines before the next quote are records of their own.
+  auto take = [&](std::pair<qint64, QByteArray>& line, bool record_start) {
     if (!ahead.empty()) {
       line = std::move(ahead.front());
       ahead.pop_front();
       return true;
     }
+    if (record_start) line_no += copy_lines_without(in, out, q, clean);
     if (in.atEnd()) return false;
     line = {++line_no, in.readLine()};
     return true;
   };
   std::pair<qint64, QByteArray> line;
-  while (take(line)) {
+  while (take(line, true)) {
     QByteArray ending;
     const QByteArray body = without_line_end(line.second, &ending);
     QuoteState state;
@@ -368,10 +242,10 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       bool follows = true;
       if (every_break && has_quote) split_fields(body, delim, q, &follows);
       if (every_break && !follows) {
-        SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+        put(requoted(body, delim, q, record_fields) + ending);
         rewritten << line.first;
       } else {
-        SafeWrite::put_temp(out, line.second);
+        put(line.second);
         ++clean;
       }
       continue;
@@ -381,7 +255,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
     QByteArray text = body;
     bool kept = false, closed = false;
     std::pair<qint64, QByteArray> next;
-    while (text.size() < MAX_RECORD_BYTES && take(next)) {
+    while (text.size() < MAX_RECORD_BYTES && take(next, false)) {
       QByteArray next_ending;
       const QByteArray next_body = without_line_end(next.second, &next_ending);
       text += '\n';
@@ -394,7 +268,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       break;
     }
     if (kept || (!closed && part && in.atEnd() && ahead.empty())) {
-      for (const auto& l : record) SafeWrite::put_temp(out, l.second);
+      for (const auto& l : record) put(l.second);
       clean += record.size();
       continue;
     }
@@ -408,7 +282,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
         if (fields.size() == record_fields) {
           const QByteArray qq(2, q);
           for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-          SafeWrite::put_temp(out, fields.join(delim) + next_ending);
+          put(fields.join(delim) + next_ending);
           rewritten << line.first;
           for (qsizetype i = record.size() - 1; i >= 2; --i) ahead.push_front(std::move(record[i]));
           continue;
@@ -416,7 +290,7 @@ QList<qint64> rewrite_broken_quotes(QIODevice& in, QIODevice& out, const QByteAr
       }
     }
     // The first line breaks the quoting; the lines after it are decided again on their own.
-    SafeWrite::put_temp(out, requoted(body, delim, q, record_fields) + ending);
+    put(requoted(body, delim, q, record_fields) + ending);
     rewritten << line.first;
     for (qsizetype i = record.size() - 1; i >= 1; --i) ahead.push_front(std::move(record[i]));
   }
@@ -465,12 +339,15 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_broken_quotes(in, *out, delim, q, fields, false, clean);
-  SafeWrite::finish_temp(*out);
+  // Decided before any copy is written: most files hold no such line.
+  const QList<qint64> planned = rewrite_broken_quotes(in, nullptr, delim, q, fields, false, clean);
   // Most rows breaking the quoting: the file does not use it.
-  if (lines.isEmpty() || lines.size() * (most_clean ? 2 : 1) > clean) return false;
+  if (planned.isEmpty() || planned.size() * (most_clean ? 2 : 1) > clean) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  in.seek(0);
+  const QList<qint64> lines = rewrite_broken_quotes(in, out.get(), delim, q, fields, false, clean);
+  SafeWrite::finish_temp(*out);
   use_repaired(std::move(out), lines);
   return true;
 }
@@ -764,12 +641,16 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
 bool CsvDialect::rewrite_broken_rows(char quote) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_broken_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, true, clean);
-  SafeWrite::finish_temp(*out);
+  const QByteArray delim = sniff.delim.toUtf8();
+  // Decided before any copy is written.
+  const QList<qint64> planned = rewrite_broken_quotes(in, nullptr, delim, quote, record_fields_, true, clean);
   // Most rows breaking the quoting: the file does not use it.
-  if (lines.isEmpty() || lines.size() > clean) return false;
+  if (planned.isEmpty() || planned.size() > clean) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  in.seek(0);
+  const QList<qint64> lines = rewrite_broken_quotes(in, out.get(), delim, quote, record_fields_, true, clean);
+  SafeWrite::finish_temp(*out);
   use_repaired(std::move(out), lines);
   return true;
 }

@@ -1,6 +1,18 @@
 #include "tavrixcore/engine/text_code_pages.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
 
@@ -67,6 +79,362 @@ int central_evidence(unsigned char before, unsigned char b, unsigned char after)
   // A capital after a small letter is unlikely: the code page that reads a small one there fits.
   if (central_letter && western_letter && central != western && std::islower(before)) return central == 'l' ? 1 : -1;
   return 0;
+}
+
+namespace {
+
+constexpr qint64 CHUNK = 1 << 20;
+// Parts of at least this size are read side by side, on at most MAX_THREADS threads.
+constexpr qint64 MIN_PART = 16 * CHUNK;
+constexpr qint64 MAX_THREADS = 16;
+// Bytes held back at a read's end unless it ends the part: a character or a byte's neighbour may lie beyond.
+constexpr qint64 HELD = 4;
+
+// The length of the valid UTF-8 character at p (end: the buffer's end), 0 when the bytes are no character, -1
+// when the buffer ends inside one.
+int utf8_length(const unsigned char* p, const unsigned char* end) {
+  const unsigned char b = *p;
+  int n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; ++i) {
+    if (p + i >= end) return -1;
+    if (p[i] < (i == 1 ? lo : 0x80) || p[i] > (i == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+
+// The end of the ASCII run at p (limit: where to stop), 16 bytes at a time.
+const unsigned char* ascii_end(const unsigned char* p, const unsigned char* limit) {
+  constexpr quint64 HIGH = 0x8080808080808080ULL;
+  while (limit - p >= 16) {
+    quint64 words[2];
+    memcpy(words, p, 16);
+    if ((words[0] | words[1]) & HIGH) break;
+    p += 16;
+  }
+  while (p < limit && *p < 0x80) ++p;
+  return p;
+}
+
+// Runs work(i) for i in [0, n) side by side.
+template <typename Work>
+void side_by_side(size_t n, const Work& work) {
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < n; ++i) threads.emplace_back([&work, i] { work(i); });
+  if (n > 0) work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// The parts' starts, each just after an LF (a line, and so a character, never crosses two), then the size.
+std::vector<qint64> line_parts(const QString& path, qint64 size) {
+  const qint64 threads = std::clamp<qint64>(
+      std::min<qint64>(size / MIN_PART, std::max(1u, std::thread::hardware_concurrency())), 1, MAX_THREADS);
+  std::vector<qint64> bounds{0};
+  QFile in(path);
+  if (threads > 1 && in.open(QIODevice::ReadOnly)) {
+    const qint64 part = (size + threads - 1) / threads;
+    std::vector<char> buf(64 * 1024);
+    for (qint64 i = 1; i < threads; ++i) {
+      qint64 at = std::max(i * part, bounds.back());
+      bool found = false;
+      while (!found && at < size && in.seek(at)) {
+        const qint64 n = in.read(buf.data(), static_cast<qint64>(buf.size()));
+        if (n <= 0) break;
+        const void* lf = memchr(buf.data(), '\n', static_cast<size_t>(n));
+        found = lf != nullptr;
+        at += found ? static_cast<const char*>(lf) - buf.data() + 1 : n;
+      }
+      if (!found || at >= size) break;
+      bounds.push_back(at);
+    }
+  }
+  bounds.push_back(size);
+  return bounds;
+}
+
+// Reads [begin, end) of the file in chunks: each call of use(p, stop, last) gets the bytes not yet used, the held
+// ones first, and returns where it stopped; what it leaves is held for the next call. False when a read fails.
+template <typename Use>
+bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly) || !in.seek(begin)) return false;
+  std::vector<unsigned char> buf(static_cast<size_t>(CHUNK + 2 * HELD));
+  qint64 kept = 0, at = begin;
+  for (;;) {
+    const qint64 want = std::min(CHUNK, end - at);
+    const qint64 n = want > 0 ? in.read(reinterpret_cast<char*>(buf.data() + kept), want) : 0;
+    if (n < 0 || (want > 0 && n == 0)) return false;
+    at += n;
+    const bool last = at >= end;
+    const unsigned char* stop = buf.data() + kept + n;
+    const unsigned char* used = use(buf.data(), stop, last);
+    if (last) return true;
+    kept = stop - used;
+    memmove(buf.data(), used, static_cast<size_t>(kept));
+  }
+}
+
+ByteScan scan_part(const QString& path, qint64 begin, qint64 end) {
+  ByteScan s;
+  qint64 line = 1, central_line = 0;
+  bool after_stray = false, counted = false;
+  unsigned char before = '\n';
+  const bool ok = read_part(path, begin, end, [&](const unsigned char* p, const unsigned char* stop, bool last) {
+    const unsigned char* limit = last ? stop : stop - std::min<qint64>(HELD, stop - p);
+    const unsigned char* lines_to = p;  // LFs counted up to here
+    auto line_at = [&](const unsigned char* x) {
+      line += count_lfs(reinterpret_cast<const char*>(lines_to), reinterpret_cast<const char*>(x));
+      lines_to = x;
+      return line;
+    };
+    const unsigned char* at = p;
+    while (at < limit) {
+      const unsigned char* run = at;
+      at = ascii_end(at, limit);
+      if (at > run) {
+        after_stray = false;
+        before = at[-1];
+      }
+      if (at >= limit) break;
+      const int n = utf8_length(at, stop);
+      if (n > 0) {
+        for (int i = 0; i < n; ++i) ++s.high[at[i] - 0x80];
+        after_stray = false;
+        ++s.utf8_chars;
+        at += n;
+        before = 'a';
+        continue;
+      }
+      const unsigned char b = *at;
+      ++s.high[b - 0x80];
+      ++s.stray_high[b - 0x80];
+      ++s.stray;
+      const int evidence = central_evidence(before, b, at + 1 < stop ? at[1] : '\n');
+      if (evidence > 0) {
+        ++s.central_letters;
+        if (central_line != line_at(at)) ++s.central_lines;
+        central_line = line;
+      } else if (evidence < 0) {
+        ++s.western_letters;
+      }
+      before = b;
+      if (after_stray) {
+        s.in_runs += counted ? 1 : 2;
+        counted = true;
+      } else {
+        counted = false;
+      }
+      after_stray = true;
+      if (b < 0xA0) ++s.c1;
+      if (s.stray_lines.size() < 10 && line_at(at) != s.stray_lines.value(s.stray_lines.size() - 1))
+        s.stray_lines << line;
+      ++at;
+    }
+    line_at(at);
+    return at;
+  });
+  s.failed = !ok;
+  s.lfs = line - 1;
+  return s;
+}
+
+// The part's text converted, written at `offset` of the file `fd`; returns the bytes written, -1 when the file
+// cannot be read, -2 when the copy cannot be written (errno tells why).
+qint64 convert_part(const QString& path, qint64 begin, qint64 end, const CodePage& page, bool strays_only, int fd,
+                    qint64 offset) {
+  std::vector<char> out(static_cast<size_t>(4 * (CHUNK + 2 * HELD)));
+  qint64 written = 0;
+  bool write_failed = false;
+  const bool ok = read_part(path, begin, end, [&](const unsigned char* p, const unsigned char* stop, bool last) {
+    const unsigned char* limit = last || !strays_only ? stop : stop - std::min<qint64>(HELD, stop - p);
+    char* o = out.data();
+    const unsigned char* at = p;
+    while (at < limit) {
+      const unsigned char* run = at;
+      at = ascii_end(at, limit);
+      memcpy(o, run, static_cast<size_t>(at - run));
+      o += at - run;
+      if (at >= limit) break;
+      const int n = strays_only ? utf8_length(at, stop) : 0;
+      if (n > 0) {
+        memcpy(o, at, static_cast<size_t>(n));
+        o += n;
+        at += n;
+        continue;
+      }
+      memcpy(o, page.utf8[*at].data(), 4);
+      o += page.length[*at];
+      ++at;
+    }
+    for (const char* w = out.data(); !write_failed && w < o;) {
+      const ssize_t n = ::pwrite(fd, w, static_cast<size_t>(o - w), offset + written);
+      if (n < 0 && errno == EINTR) continue;
+      write_failed = n <= 0;
+      if (n > 0) {
+        w += n;
+        written += n;
+      }
+    }
+    return at;
+  });
+  return !ok ? -1 : write_failed ? -2 : written;
+}
+
+}  // namespace
+
+// The count of LFs in [p, end), eight bytes at a time.
+qint64 count_lfs(const char* p, const char* end) {
+  constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL;
+  qint64 n = 0;
+  for (; end - p >= 8; p += 8) {
+    quint64 word;
+    memcpy(&word, p, 8);
+    const quint64 x = word ^ LF;  // a zero byte where an LF stood
+    n += __builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7));
+  }
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
+bool holds_stray_bytes(const char* text, const char* text_end) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* end = reinterpret_cast<const unsigned char*>(text_end);
+  for (int i = 0; i < 3 && p < end && (*p & 0xC0) == 0x80; ++i) ++p;
+  while (p < end) {
+    p = ascii_end(p, end);
+    if (p >= end) return false;
+    const int n = utf8_length(p, end);
+    if (n <= 0) return n == 0;
+    p += n;
+  }
+  return false;
+}
+
+qint64 ByteScan::all_c1() const {
+  qint64 n = 0;
+  for (int b = 0; b < 0x20; ++b) n += high[static_cast<size_t>(b)];
+  return n;
+}
+
+FileBytes scan_file_bytes(const QString& path) {
+  FileBytes f;
+  f.bounds = line_parts(path, QFileInfo(path).size());
+  f.parts.resize(f.bounds.size() - 1);
+  side_by_side(f.parts.size(), [&](size_t i) { f.parts[i] = scan_part(path, f.bounds[i], f.bounds[i + 1]); });
+  // Joined in file order: each part's lines follow the LFs of those before it.
+  ByteScan& s = f.all;
+  qint64 lines_before = 0;
+  for (const ByteScan& p : f.parts) {
+    s.failed = s.failed || p.failed;
+    s.utf8_chars += p.utf8_chars;
+    s.stray += p.stray;
+    s.c1 += p.c1;
+    s.in_runs += p.in_runs;
+    s.central_letters += p.central_letters;
+    s.central_lines += p.central_lines;
+    s.western_letters += p.western_letters;
+    for (const qint64 l : p.stray_lines)
+      if (s.stray_lines.size() < 10) s.stray_lines << lines_before + l;
+    for (size_t b = 0; b < 128; ++b) {
+      s.high[b] += p.high[b];
+      s.stray_high[b] += p.stray_high[b];
+    }
+    lines_before += p.lfs;
+  }
+  s.lfs = lines_before;
+  return f;
+}
+
+const CodePage& cp1252_page() {
+  static const CodePage page = [] {
+    CodePage c;
+    for (int b = 0; b < 256; ++b) {
+      QByteArray u;
+      append_cp1252(u, static_cast<unsigned char>(b));
+      memcpy(c.utf8[static_cast<size_t>(b)].data(), u.constData(), static_cast<size_t>(u.size()));
+      c.length[static_cast<size_t>(b)] = static_cast<unsigned char>(u.size());
+    }
+    return c;
+  }();
+  return page;
+}
+
+std::optional<CodePage> single_byte_page(const QByteArray& iconv_name) {
+  // Code pages known to read each byte alone; Windows-1255 and -1258 compose letters with the marks after them.
+  static const char* const stateless[] = {"WINDOWS-125", "ISO-8859-",   "KOI8-",  "IBM8",
+                                          "MAC-",        "WINDOWS-874", "TIS-620"};
+  if (std::none_of(std::begin(stateless), std::end(stateless),
+                   [&](const char* prefix) { return iconv_name.startsWith(prefix); }) ||
+      iconv_name == "WINDOWS-1255" || iconv_name == "WINDOWS-1258")
+    return std::nullopt;
+  iconv_t cd = iconv_open("UTF-8", iconv_name.constData());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  CodePage c;
+  bool single = true;
+  for (int b = 0; b < 256 && single; ++b) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in = static_cast<char>(b), utf8[8];
+    char* src = &in;
+    char* dst = utf8;
+    size_t src_left = 1, dst_left = sizeof utf8;
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
+      // A byte that begins a longer character: not a single-byte code page.
+      single = errno == EILSEQ && b >= 0x80;
+      continue;
+    }
+    const size_t n = sizeof utf8 - dst_left;
+    // ASCII stays ASCII, and every other byte is a character beyond it: the text's ASCII bytes are kept as they are.
+    single = n >= 1 && n <= 4 && (b < 0x80 ? n == 1 && utf8[0] == in : static_cast<unsigned char>(utf8[0]) >= 0xC2);
+    memcpy(c.utf8[static_cast<size_t>(b)].data(), utf8, n);
+    c.length[static_cast<size_t>(b)] = static_cast<unsigned char>(n);
+  }
+  iconv_close(cd);
+  if (!single) return std::nullopt;
+  return c;
+}
+
+bool write_converted(const QString& path, const FileBytes& bytes, const CodePage& page, bool strays_only,
+                     QFileDevice& out, const QString& source) {
+  const auto& counts = strays_only ? bytes.all.stray_high : bytes.all.high;
+  for (size_t b = 0; b < 128; ++b)
+    if (counts[b] > 0 && page.length[b + 0x80] == 0) return false;
+  // Each part's size as UTF-8 gives its place in the copy.
+  std::vector<qint64> offsets{0};
+  for (size_t i = 0; i < bytes.parts.size(); ++i) {
+    qint64 size = bytes.bounds[i + 1] - bytes.bounds[i];
+    const auto& part = strays_only ? bytes.parts[i].stray_high : bytes.parts[i].high;
+    for (size_t b = 0; b < 128; ++b) size += part[b] * (page.length[b + 0x80] - 1);
+    offsets.push_back(offsets.back() + size);
+  }
+  const auto fail = [&](const QString& reason) {
+    throw Error(SafeWrite::temp_failure(out.fileName(), reason, source));
+  };
+  if (!out.flush() || ::ftruncate(out.handle(), offsets.back()) != 0) fail(QString::fromLocal8Bit(strerror(errno)));
+  std::vector<qint64> written(bytes.parts.size());
+  std::vector<int> errors(bytes.parts.size());
+  side_by_side(bytes.parts.size(), [&](size_t i) {
+    written[i] = convert_part(path, bytes.bounds[i], bytes.bounds[i + 1], page, strays_only, out.handle(), offsets[i]);
+    errors[i] = errno;
+  });
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == -1) throw Error(QStringLiteral("Cannot read %1: the file could not be read again").arg(source));
+    if (written[i] == -2) fail(QString::fromLocal8Bit(strerror(errors[i])));
+    if (written[i] != offsets[i + 1] - offsets[i]) fail(QStringLiteral("the file changed while it was read"));
+  }
+  return true;
 }
 
 }  // namespace tavrixcore::engine

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -184,7 +185,8 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
 struct LineScan {
   qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
   QuoteMarks marks{false, false, false, false};
-  bool nul = false;  // a zero byte anywhere
+  bool nul = false;       // a zero byte anywhere
+  bool not_utf8 = false;  // bytes that are no UTF-8 character
 };
 
 // One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
@@ -193,7 +195,7 @@ struct PartScan {
   qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
   char first = 0, last = 0;
   QuoteMarks marks{false, false, false, false};
-  bool nul = false;
+  bool nul = false, not_utf8 = false;
   bool failed = false;
 };
 
@@ -254,6 +256,7 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
     if (!s.marks.double_quote) s.marks.double_quote = memchr(begin, '"', static_cast<size_t>(n)) != nullptr;
     if (!s.marks.single_quote) s.marks.single_quote = memchr(begin, '\'', static_cast<size_t>(n)) != nullptr;
     if (!s.nul) s.nul = memchr(begin, '\0', static_cast<size_t>(n)) != nullptr;
+    if (!s.not_utf8) s.not_utf8 = holds_stray_bytes(begin, end);
     // A '#' at a line's start, blanks before it allowed (a chunk's start counts as one).
     for (const char* p = begin; !s.marks.hash_line && p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
@@ -308,6 +311,7 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
     s.marks.hash_line = s.marks.hash_line || p.marks.hash_line;
     s.marks.far_exponent = s.marks.far_exponent || p.marks.far_exponent;
     s.nul = s.nul || p.nul;
+    s.not_utf8 = s.not_utf8 || p.not_utf8;
     if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
     if (p.first_lf < 0) continue;
     check(p.first_lf - line_start);
@@ -423,18 +427,34 @@ std::unique_ptr<QTemporaryFile> copy_without_nul(QFile& text, const QString& pat
 }
 
 // The encoding uchardet reads in the file's first megabytes ("" when it finds none).
-QByteArray detected_encoding(const QString& path) {
+// `kept`, when given, gets whether those megabytes hold no CR and no zero byte: a copy with its line ends made LF and
+// its zero bytes dropped begins with them as they are.
+QByteArray detected_encoding(const QString& path, bool* kept = nullptr) {
   QFile f(path);
+  if (kept) *kept = false;
   if (!f.open(QIODevice::ReadOnly)) return {};
+  if (kept) *kept = true;
   uchardet_t detector = uchardet_new();
   for (int i = 0; i < 4 && !f.atEnd(); ++i) {
     const QByteArray chunk = f.read(CHUNK);
+    if (kept && (chunk.contains('\r') || chunk.contains('\0'))) *kept = false;
     if (uchardet_handle_data(detector, chunk.constData(), static_cast<size_t>(chunk.size())) != 0) break;
   }
   uchardet_data_end(detector);
   const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();
   uchardet_delete(detector);
   return name;
+}
+
+// The file's bytes scanned, and the encoding uchardet reads in its first megabytes, side by side.
+// `known`: the encoding read already.
+std::pair<FileBytes, QByteArray> scan_and_detect(const QString& path, const std::optional<QByteArray>& known) {
+  QByteArray encoding = known.value_or(QByteArray());
+  std::thread detect;
+  if (!known) detect = std::thread([&] { encoding = detected_encoding(path); });
+  FileBytes bytes = scan_file_bytes(path);
+  if (detect.joinable()) detect.join();
+  return {std::move(bytes), encoding};
 }
 
 // The encoding's name as users know it.
@@ -479,108 +499,6 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
   return ok && pending.isEmpty();
 }
 
-// The length of the valid UTF-8 character at p (end: the buffer's end), 0 when the bytes are no character, -1
-// when the buffer ends inside one.
-int utf8_length(const unsigned char* p, const unsigned char* end) {
-  const unsigned char b = *p;
-  int n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < n; ++i) {
-    if (p + i >= end) return -1;
-    if (p[i] < (i == 1 ? lo : 0x80) || p[i] > (i == 1 ? hi : 0xBF)) return 0;
-  }
-  return n;
-}
-
-// A pass over the text, byte by byte: UTF-8 characters, and the bytes that are none (`stray`, their lines, the
-// first ten). With `out`, writes the text as UTF-8 with every stray byte read as Windows-1252 (utf8 = false:
-// every byte above 0x7F read so).
-struct ByteScan {
-  qint64 utf8_chars = 0, stray = 0, c1 = 0;  // c1: stray bytes 0x80-0x9F
-  qint64 in_runs = 0;                        // stray bytes next to another: words of a script beyond Latin
-  // Stray bytes beside a letter that Windows-1250 reads as a letter and Windows-1252 not (or in a case that does not
-  // fit the letter before it), the lines they stand on, and those that tell the other way.
-  qint64 central_letters = 0, central_lines = 0, western_letters = 0;
-  QList<qint64> stray_lines;
-};
-
-ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& path) {
-  ByteScan s;
-  in.seek(0);
-  QByteArray pending, converted;
-  qint64 line = 1, central_line = 0;
-  bool after_stray = false, counted = false;
-  unsigned char before = '\n';
-  while (true) {
-    const bool last = in.atEnd();
-    if (!last) pending += in.read(CHUNK);
-    const auto* p = reinterpret_cast<const unsigned char*>(pending.constData());
-    const auto* end = p + pending.size();
-    const auto* at = p;
-    converted.clear();
-    while (at < end) {
-      const unsigned char b = *at;
-      if (b < 0x80) {
-        after_stray = false;
-        if (b == '\n') ++line;
-        if (out) converted += char(b);
-        before = b;
-        ++at;
-        continue;
-      }
-      const int n = utf8 ? utf8_length(at, end) : 0;
-      if (n < 0 && !last) break;  // a character cut by the chunk's end waits for the next chunk
-      if (n > 0) {
-        after_stray = false;
-        ++s.utf8_chars;
-        if (out) converted.append(reinterpret_cast<const char*>(at), n);
-        at += n;
-        before = 'a';
-        continue;
-      }
-      ++s.stray;
-      const int evidence = central_evidence(before, b, at + 1 < end ? at[1] : '\n');
-      if (evidence > 0) {
-        ++s.central_letters;
-        if (central_line != line) ++s.central_lines;
-        central_line = line;
-      } else if (evidence < 0) {
-        ++s.western_letters;
-      }
-      before = b;
-      if (after_stray) {
-        s.in_runs += counted ? 1 : 2;
-        counted = true;
-      } else {
-        counted = false;
-      }
-      after_stray = true;
-      if (b < 0xA0) ++s.c1;
-      if ((s.stray_lines.isEmpty() || s.stray_lines.last() != line) && s.stray_lines.size() < 10) s.stray_lines << line;
-      if (out) append_cp1252(converted, b);
-      ++at;
-    }
-    if (out) write_all(*out, converted, path);
-    pending = pending.mid(at - p);
-    if (last) break;
-  }
-  if (out) finish_copy(*out, path);
-  return s;
-}
-
 // Bytes beyond ASCII that tell a code page other than Windows-1252: this many standing in runs, this many of a
 // script beyond Latin, this many of another Latin alphabet.
 constexpr qint64 RUN_EVIDENCE_BYTES = 4;
@@ -623,6 +541,31 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
                   .arg(QLatin1String(utf16->name));
   }
   if (!delimited) return;
+  // A first part that is no UTF-8: uchardet reads the text's first megabytes while its lines are scanned.
+  std::future<std::pair<QByteArray, bool>> early;
+  if (QFile head(read_path_); head.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = head.read(BINARY_PROBE);
+    if (holds_stray_bytes(bytes.constData(), bytes.constData() + bytes.size()))
+      early = std::async(std::launch::async, [at = read_path_] {
+        bool kept = false;
+        QByteArray name = detected_encoding(at, &kept);
+        return std::pair{name, kept};
+      });
+  }
+  scan_lines_of(path, long_bytes, too_long_bytes);
+  if (early.valid())
+    if (auto [name, kept] = early.get(); kept) encoding_ = name;
+  // Text the engine would refuse as not UTF-8 is converted before it reads it where the conversion changes no
+  // byte the engine would read as it is: only the bytes that are no UTF-8 character, or every byte beyond ASCII
+  // of a text in which none forms one. Any other is converted only once the engine refuses it.
+  if (!not_utf8_ || too_long_line_ > 0 || looks_binary(read_path_)) return;
+  auto [bytes, encoding] = scan_and_detect(read_path_, encoding_);
+  const ByteScan& all = bytes.all;
+  if (!all.failed && all.stray > 0 && (all.utf8_chars == 0 || all.utf8_chars >= all.stray))
+    convert(std::move(bytes), encoding);
+}
+
+void TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes) {
   drop_nul_bytes();
   QFile text(read_path_);
   if (!text.open(QIODevice::ReadOnly)) return;
@@ -646,6 +589,7 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   }
   const LineScan& s = *scanned;
   marks_ = s.marks;
+  not_utf8_ = s.not_utf8;
   std::vector<char> buf(static_cast<size_t>(CHUNK));
   if (s.long_at >= 0) long_line_ = 1 + lines_before(text, buf, s.long_at);
   if (s.too_long_at >= 0) too_long_line_ = 1 + lines_before(text, buf, s.too_long_at);
@@ -703,16 +647,22 @@ void TextInput::drop_nul_bytes(bool anywhere) {
 
 bool TextInput::convert_from_detected_encoding() {
   if (converted_) return false;
+  auto [scanned, encoding] = scan_and_detect(read_path_, encoding_);
+  if (scanned.all.failed) return false;
+  return convert(std::move(scanned), encoding);
+}
+
+bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
+  const ByteScan& bytes = scanned.all;
   // UTF-8 text with a few bytes of another encoding stays UTF-8: only those bytes are read as a single-byte
   // encoding, and their lines are named. Few: no more than its UTF-8 characters (text of a single-byte encoding
   // holds next to none, as its bytes above 0x7F seldom form one).
-  const ByteScan bytes = scan_bytes(in, true, nullptr, read_path_);
   if (bytes.stray > 0 && bytes.utf8_chars >= bytes.stray) {
     auto copy = temp_copy(read_path_);
-    scan_bytes(in, true, copy.get(), read_path_);
-    use_converted(std::move(copy));
+    write_converted(read_path_, scanned, cp1252_page(), true, *copy, read_path_);
+    use_converted(std::move(copy), true);
     const QString name = bytes.c1 > 0 ? QStringLiteral("Windows-1252") : QStringLiteral("Latin-1 (ISO-8859-1)");
     stray_codec_ = bytes.c1 > 0 ? QStringLiteral("cp1252") : QStringLiteral("latin-1");
     notes_ << (bytes.stray == 1 ? QStringLiteral("the text is UTF-8 except for 1 byte, which was read as %1: %2")
@@ -723,8 +673,6 @@ bool TextInput::convert_from_detected_encoding() {
                                            bytes.stray_lines.size() == 10 ? QStringLiteral(" and more") : QString()));
     return true;
   }
-  QByteArray encoding = detected_encoding(read_path_);
-  auto copy = temp_copy(read_path_);
   // uchardet names no encoding, UTF-8 (which the engine refused) or a Latin alphabet that iconv refuses:
   // every byte is a character of Windows-1252, and of Latin-1 where that has none; a file without the bytes
   // 0x80-0x9F reads alike in both and is named Latin-1. Decided over the whole file, not only the part
@@ -741,28 +689,36 @@ bool TextInput::convert_from_detected_encoding() {
   // European text, whatever uchardet says of a few lines.
   const bool central =
       bytes.central_letters >= CENTRAL_EVIDENCE_BYTES && bytes.central_lines >= 2 && bytes.western_letters == 0;
-  if (central) {
-    if (iconv_copy(in, "WINDOWS-1250", *copy, read_path_)) {
-      use_converted(std::move(copy));
-      codec_ = QStringLiteral("windows-1250");
-      notes_ << QStringLiteral(
-                    "the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes "
-                    "beyond ASCII are letters: %1")
-                    .arg(lines_list(bytes.stray_lines));
+  // The text converted from `name`: a single-byte code page byte by byte in parts side by side (its ASCII kept, so
+  // the scan's marks still hold), any other by iconv. False when the text is not valid in it.
+  auto convert = [&](const QByteArray& name) {
+    auto copy = temp_copy(read_path_);
+    if (const std::optional<CodePage> page = single_byte_page(name)) {
+      if (!write_converted(read_path_, scanned, *page, false, *copy, read_path_)) return false;
+      use_converted(std::move(copy), true);
       return true;
     }
-    copy = temp_copy(read_path_);
+    if (!iconv_copy(in, name, *copy, read_path_)) return false;
+    use_converted(std::move(copy), false);
+    return true;
+  };
+  if (central && convert("WINDOWS-1250")) {
+    codec_ = QStringLiteral("windows-1250");
+    notes_ << QStringLiteral(
+                  "the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes "
+                  "beyond ASCII are letters: %1")
+                  .arg(lines_list(bytes.stray_lines));
+    return true;
   }
-  if (single_byte || !strong || !iconv_copy(in, encoding, *copy, read_path_)) {
-    copy = temp_copy(read_path_);
-    const ByteScan all = scan_bytes(in, false, copy.get(), read_path_);
-    encoding = all.c1 > 0 ? "WINDOWS-1252" : "ISO-8859-1";
-    use_converted(std::move(copy));
+  if (single_byte || !strong || !convert(encoding)) {
+    auto copy = temp_copy(read_path_);
+    write_converted(read_path_, scanned, cp1252_page(), false, *copy, read_path_);
+    encoding = bytes.all_c1() > 0 ? "WINDOWS-1252" : "ISO-8859-1";
+    use_converted(std::move(copy), true);
     codec_ = QString::fromLatin1(encoding).toLower();
     notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
     return true;
   }
-  use_converted(std::move(copy));
   // iconv's names that Python's codecs spell otherwise.
   codec_ = encoding == "MAC-CENTRALEUROPE" ? QStringLiteral("mac_latin2") : QString::fromLatin1(encoding).toLower();
   notes_ << QStringLiteral("the text is not UTF-8 and was read as %1, which its %2 bytes beyond ASCII fit as a whole")
@@ -771,9 +727,10 @@ bool TextInput::convert_from_detected_encoding() {
   return true;
 }
 
-void TextInput::use_converted(std::unique_ptr<QTemporaryFile> copy) {
+void TextInput::use_converted(std::unique_ptr<QTemporaryFile> copy, bool ascii_kept) {
   converted_ = std::move(copy);
-  marks_ = QuoteMarks{};  // the converted text was not scanned
+  // The quote marks, '#' lines and exponents are ASCII: a copy that keeps its ASCII bytes holds those of the text.
+  if (!ascii_kept) marks_ = QuoteMarks{};
   read_path_ = converted_->fileName();
 }
 

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QTemporaryFile;
 
 namespace tavrixcore::engine {
+
+struct FileBytes;
 
 // Which quote marks occur anywhere in a text, whether a line of it begins with '#' (blanks before it
 // allowed), and whether an exponent of three digits below zero ("1e-400") occurs; all when not known.
@@ -63,13 +66,20 @@ class TextInput {
   static bool json_deeper_than(const QString& path, int max_depth);
 
  private:
+  // The line ends, line lengths and marks of the delimited text read_path names, its line ends made LF where mixed.
+  void scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes);
+  // The scanned text converted to UTF-8 from the encoding its bytes tell (`encoding`: uchardet's reading of them).
+  bool convert(FileBytes scanned, QByteArray encoding);
   void drop_nul_bytes(bool anywhere = false);
-  void use_converted(std::unique_ptr<QTemporaryFile> copy);
+  // ascii_kept: the copy holds the text's ASCII bytes as they are, every other byte as UTF-8 beyond ASCII.
+  void use_converted(std::unique_ptr<QTemporaryFile> copy, bool ascii_kept);
 
   QString read_path_;
   QStringList notes_;
   qint64 long_line_ = 0, too_long_line_ = 0;
   QuoteMarks marks_;
+  bool not_utf8_ = false;               // the delimited text holds bytes that are no UTF-8 character
+  std::optional<QByteArray> encoding_;  // uchardet's reading of read_path_'s first megabytes, when read already
   QString codec_ = QStringLiteral("utf-8"), stray_codec_;
   std::unique_ptr<QTemporaryFile> transcoded_, normalised_, without_nul_, converted_;
 };

@@ -225,6 +225,32 @@ class TestReaderFaults : public QObject {
         << QByteArray("id,name,amount\n1,alpha,10\n2,beta,20\n3,\"broken, field,30\n4,delta,40\n5,eps,50\n")
         << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"}
         << QStringList{"1|alpha|10", "2|beta|20", "3|broken, field|30", "4|delta|40", "5|eps|50"} << one_row.arg(4);
+    // The lines around the one quote pass in large blocks: the quote on the first line below the header, on an unended
+    // last line, and past a block's end in a CRLF file whose line end a block's end cuts.
+    QTest::newRow("file's only quote on its first row")
+        << QByteArray("id,name,amount\n1,\"broken, field,10\n2,beta,20\n3,gamma,30\n")
+        << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|broken, field|10", "2|beta|20", "3|gamma|30"} << one_row.arg(2);
+    QTest::newRow("file's only quote on its unended last line")
+        << QByteArray("id,name,amount\n1,alpha,10\n2,beta,20\n3,\"broken, field,30")
+        << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|alpha|10", "2|beta|20", "3|broken, field|30"} << one_row.arg(4);
+    {
+      QByteArray b = "id,names,amount\r\n";
+      QStringList rows;
+      // Rows of 15 bytes with CRLF: a row's CR is the block's last byte and its LF the next block's first.
+      for (int i = 10000; b.size() < (1 << 20) + 200; ++i) {
+        b += QByteArray::number(i) + ",alpha," + QByteArray::number(i % 10) + "\r\n";
+        rows << QStringLiteral("%1|alpha|%2").arg(i).arg(i % 10);
+      }
+      QVERIFY(b.indexOf("\r\n", (1 << 20) - 15) == (1 << 20) - 1);
+      b += "99999,\"broken, field,30\r\n100000,beta,20\r\n";
+      rows << "99999|broken, field|30"
+           << "100000|beta|20";
+      QTest::newRow("file's only quote past a block's end that cuts a CRLF")
+          << b << QStringList{"id", "names", "amount"} << QStringList{"int64", "object", "int64"} << rows
+          << one_row.arg(rows.size());
+    }
     for (const auto& [rows_count, at] : {std::pair{5000, 2500}, std::pair{200000, 100000}, std::pair{5000, 10}}) {
       QByteArray b = "id,text,n\n";
       QStringList rows;

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QStringEncoder>
+#include <functional>
 
 #include "core/common/reader_checks.h"
 #include "support/test_support.h"
@@ -81,6 +82,74 @@ class TestTextEncodings : public QObject {
     QCOMPARE(rows_of(bytes, said), rows);
     QVERIFY2(said.startsWith("f.csv: the text is not UTF-8 and was read as Windows-1251, which its "),
              qPrintable(said));
+  }
+
+  // A file large enough to be converted in parts side by side (each starting at a line's start), a stray byte as the
+  // text's last byte, and the stray lines numbered over the whole file: the cells and the note as one pass gives them.
+  void conversion_in_parts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");  // every row
+    QTest::addColumn<QString>("warning");
+    // Rows of 400 bytes of letters beyond ASCII, 90,000 of them (some 36 MB): a character lies across most places a
+    // part could begin.
+    const QStringList cities = {QStringLiteral("Zürich"), QStringLiteral("Málaga"),    QStringLiteral("Århus"),
+                                QStringLiteral("Genève"), QStringLiteral("São Paulo"), QStringLiteral("Œuvre €")};
+    auto rows_of_cities = [&](int n, const std::function<QByteArray(const QString&)>& encode, QByteArray& bytes,
+                              QStringList& rows) {
+      bytes = "id,city,note\n";
+      for (int i = 0; i < n; ++i) {
+        const QString city = cities[i % cities.size()];
+        const QString note = QString(city + QLatin1Char(' ')).repeated(40).left(360);
+        bytes += QByteArray::number(i) + ',' + encode(city) + ',' + encode(note) + '\n';
+        rows << QStringLiteral("%1|%2|%3").arg(i).arg(city, note);
+      }
+    };
+    {
+      QByteArray bytes;
+      QStringList rows;
+      rows_of_cities(
+          90000, [](const QString& t) { return t.toLatin1(); }, bytes, rows);
+      // Latin-1 has no € and no Œ: their Windows-1252 bytes.
+      bytes.replace(QByteArray("?uvre ?"), QByteArray("\x8Cuvre \x80"));
+      QTest::newRow("Windows-1252 in parts")
+          << bytes << rows << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+    }
+    {
+      QByteArray bytes;
+      QStringList rows;
+      rows_of_cities(
+          90000, [](const QString& t) { return t.toUtf8(); }, bytes, rows);
+      // Two Latin-1 bytes far into the file, on lines 60,002 and 89,006, and one at its very end without a line end.
+      for (const int row : {60000, 89004}) {
+        const QByteArray line = QByteArray::number(row) + ",Z\xC3\xBCrich,";
+        const qsizetype at = bytes.indexOf("\n" + line) + 1 + line.size();
+        bytes[at] = '\xC9';  // the note's Z
+        rows[row].replace(QStringLiteral("|Zürich|Z"), QStringLiteral("|Zürich|É"));
+      }
+      bytes += "90000,Jos\xE9,n\xE9";
+      rows << QStringLiteral("90000|José|né");
+      QTest::newRow("UTF-8 with stray bytes in parts")
+          << bytes << rows
+          << "f.csv: the text is UTF-8 except for 4 bytes, which were read as Latin-1 (ISO-8859-1): lines 60002, "
+             "89006, 90002.";
+    }
+    QTest::newRow("a stray byte as the last byte")
+        << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << QStringList{"1|Zürich", "2|José"}
+        << "f.csv: the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
+    QTest::newRow("Windows-1252 with CRLF line ends")
+        << QByteArray("id,name\r\n1,caf\xE9\r\n2,\x93quoted\x94\r\n") << QStringList{"1|café", "2|“quoted”"}
+        << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+  }
+  void conversion_in_parts() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QString said;
+    const QStringList got = rows_of(bytes, said);
+    QCOMPARE(got.size(), rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r)
+      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
+    QCOMPARE(said, warning);
   }
 
   // UTF-16 without a byte-order mark, decided by its structure: CJK and Cyrillic text holds next to no zero bytes.

@@ -54,7 +54,8 @@
 // an order-sensitive hash of its values (with each row's place) against raw DuckDB's read of the same file, on the
 // generated CSV and on the 64, 65 and 100-column files.
 //
-// Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
+// Run: build/bench/bench_engine_steps [rows] [pairs] [family ...] [shape file ...]
+// A shape's file (over_lines.csv, ...) among the arguments runs the shape families on the files named alone.
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide cols_cut
 //           undo_group_by undo_time_sample
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
@@ -321,8 +322,8 @@ void generate(const QString& dir, qint64 rows) {
   wsm->save_ws_to_local_path(QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE), false);
 }
 
-// The shape families' files, `rows` rows where a shape takes the benchmark's count.
-void generate_shapes(const QString& dir, qint64 rows) {
+// The shape families' files, `rows` rows where a shape takes the benchmark's count; `files`: only these (none: all).
+void generate_shapes(const QString& dir, qint64 rows, const QStringList& files) {
   auto& con = Engine::instance().thread_connection();
   const QString cities = QStringLiteral("(ARRAY['Oslo', 'Rome', 'Lima', 'Pune', 'Kyiv', 'Quito'])[1 + i % 6]");
   const QString accented =
@@ -343,6 +344,7 @@ void generate_shapes(const QString& dir, qint64 rows) {
   for (const FileShape& shape : FILE_SHAPES) {
     const qint64 n = shape.rows ? shape.rows : rows;
     const std::string_view file = shape.file;
+    if (!files.isEmpty() && !files.contains(QString::fromLatin1(shape.file))) continue;
     if (file.rfind("short", 0) == 0) {
       copy(short_rows(cities, amount), n, shape.file, {});
     } else if (file == "cp1252.csv") {
@@ -1277,7 +1279,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[2], "gen_shapes") == 0) {
-      generate_shapes(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
+      // The row count, then after a '/' the files to write, apart by commas.
+      const QString arg = QString::fromLatin1(argv[4]);
+      const qsizetype slash = arg.indexOf(QLatin1Char('/'));
+      generate_shapes(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]),
+                      slash < 0 ? QStringList() : arg.mid(slash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts));
       return 0;
     }
     if (std::strcmp(argv[2], "history") == 0)
@@ -1302,10 +1308,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not generate the data\n");
     return 1;
   }
+  // A shape's file among the families runs the shape families on that file alone.
+  QStringList shape_files;
+  for (const FileShape& shape : FILE_SHAPES)
+    if (only.contains(QString::fromLatin1(shape.file))) shape_files << QString::fromLatin1(shape.file);
   // The shapes' files (more than a gigabyte in all) only when a shape family runs.
   if (only.isEmpty() || only.contains(QStringLiteral("shape")) || only.contains(QStringLiteral("shape_fidelity"))) {
-    const Run shapes = child(argv[0], "gen_shapes", dir, std::to_string(rows));
-    if (!QFile::exists(QDir(dir).filePath(QString::fromLatin1(std::end(FILE_SHAPES)[-1].file)))) {
+    const Run shapes =
+        child(argv[0], "gen_shapes", dir,
+              std::to_string(rows) + (shape_files.isEmpty() ? "" : "/" + shape_files.join(',').toStdString()));
+    const QString last =
+        shape_files.isEmpty() ? QString::fromLatin1(std::end(FILE_SHAPES)[-1].file) : shape_files.last();
+    if (!QFile::exists(QDir(dir).filePath(last))) {
       std::fprintf(stderr, "could not generate the shapes' files: %s\n", shapes.error.c_str());
       return 1;
     }
@@ -1319,13 +1333,18 @@ int main(int argc, char** argv) {
               "raw MB", "ws MB", "mem", "process wall", "process cpu", "check");
   const auto all = families();
   for (int i = 0; i < all.size(); ++i)
-    if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))
+    if ((only.isEmpty() || only.contains(QString::fromLatin1(all[i].name))) &&
+        (shape_files.isEmpty() || std::string_view(all[i].name).rfind("shape", 0) != 0 ||
+         shape_files.contains(QString::fromLatin1(all[i].source))))
       compare_family(argv[0], dir, all[i].label ? all[i].label : all[i].name, "raw", "ws", i, pairs);
   if (only.isEmpty() || only.contains(QStringLiteral("history"))) compare_history(argv[0], dir, pairs);
   if (only.isEmpty() || only.contains(QStringLiteral("history_memory"))) history_memory(argv[0], dir);
   const auto after = after_load_families();
   for (int i = 0; i < after.size(); ++i) {
     if (!only.isEmpty() && !only.contains(QString::fromLatin1(after[i].name))) continue;
+    if (!shape_files.isEmpty() && std::strcmp(after[i].name, "shape_fidelity") == 0 &&
+        !shape_files.contains(QString::fromLatin1(after[i].source)))
+      continue;
     // A sheet holds CoreDef::MAX_EXCEL_ROWS data rows; the application refuses more and offers a sample.
     if (std::strcmp(after[i].name, "export_xlsx") == 0 && rows > CoreDef::MAX_EXCEL_ROWS) {
       std::printf("%-14s skipped: %lld rows are more than a sheet holds (%d)\n", after[i].name,

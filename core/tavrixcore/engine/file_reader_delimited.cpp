@@ -124,9 +124,8 @@ class DelimitedRead {
  private:
   void read_ragged();
   QString query() const;
-  // Whether the read meets the records the whole file's scan counted. The engine's parts of a file whose records span
-  // lines can lose the records' starts, which a typed column would take for its values' fault: such a file is read in
-  // one part, or in parts whose rows are checked against the scan's records and read in one part on any fault.
+  // Whether the read meets the records the whole file's scan counted: parts of a file whose records span lines can
+  // lose the records' starts, so such a file is read in one part or in parts checked against the scan (rows_checked_).
   bool scanned_records() const { return serial_ || rows_checked_ || !dialect_->records_span_lines(); }
   // Whether every value of column c the read meets is of `kinds`, by the whole file's scan.
   bool settled(int c, unsigned kinds) const {
@@ -135,7 +134,6 @@ class DelimitedRead {
     return !ragged_ && scanned_records() && names_.size() == dialect_->sniff.names.size() &&
            dialect_->column_only(c, kinds);
   }
-  // Whether the read goes in parts whose rows are checked against the scan's records.
   bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
   void settle_by_scan();
   // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
@@ -173,8 +171,7 @@ class DelimitedRead {
   bool unclosed_repaired_ = false;
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
-  // Records span lines: read in parts, each read's rows checked against the scan's records.
-  bool rows_checked_ = false;
+  bool rows_checked_ = false;  // records span lines: read in parts, their rows checked against the scan's records
   bool decimal_comma_file_ = false;
   const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
   QList<int> scan_typed_;    // columns whose type the whole file's scan decided
@@ -239,12 +236,10 @@ ReadOutcome DelimitedRead::run() {
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.
   const bool ragged = header_fields_ < s.names.size() || dialect_->uneven_records();
-  // Records that span lines, typed by the scan: the engine's parts find the records' starts themselves, or refuse;
-  // where the scan does not count the rows, or a sample is read, one part reads them all from their starts.
-  if (dialect_->records_span_lines() && dialect_->scan_describes_read()) {
-    rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL;
-    serial_ = !rows_checked_;
-  }
+  // Records that span lines, typed by the scan: the engine's parts find the records' starts or refuse; where the scan
+  // does not count the rows, or a sample is read, one part reads them all from their starts.
+  if (dialect_->records_span_lines() && dialect_->scan_describes_read())
+    serial_ = !(rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL);
   if (!ragged) settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
     if (!scan_typed_.contains(c)) read_time_column(c);
@@ -305,10 +300,7 @@ ReadOutcome DelimitedRead::run() {
       return out;
     } catch (const Error& e) {
       // Any fault of a read in parts is looked at in a read in one part (a stop ends the load).
-      if (in_checked_parts() && !QThread::currentThread()->isInterruptionRequested()) {
-        serial_ = true;
-        continue;
-      }
+      if (in_checked_parts() && !QThread::currentThread()->isInterruptionRequested() && (serial_ = true)) continue;
       if (read_settled() && fault_of_the_reader(e.message())) throw reader_fault(e);
       if (attempt >= max_attempts || !loosened_after(e)) throw;
     }

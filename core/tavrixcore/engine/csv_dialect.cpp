@@ -434,6 +434,13 @@ bool CsvDialect::column_only(int c, unsigned kinds) const {
   });
 }
 
+std::optional<qint64> CsvDialect::scanned_rows() const {
+  if (!scan_describes_read() || sniff.skip > 0 || two_header_lines_ || !left_out_.isEmpty()) return std::nullopt;
+  qint64 records = 0;
+  for (const qint64 n : scan_.records_by_fields) records += n;
+  return records - (sniff.header ? 1 : 0);
+}
+
 const ColumnValues* CsvDialect::scanned_values(int c) const {
   if (!scan_describes_read() || c < 0 || static_cast<size_t>(c) >= scan_.columns.size()) return nullptr;
   return &scan_.columns[static_cast<size_t>(c)];

@@ -130,6 +130,9 @@ class CsvDialect {
   // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
   // scan (false where the scan does not describe the read).
   bool uneven_records() const;
+  // The rows the read gives by the whole file's scan: its records below the header; none where the scan does not
+  // tell (it does not describe the read, or lines above the header or below it are left out).
+  std::optional<qint64> scanned_rows() const;
   // The whole file's counts of column `c`'s values, where the scan describes the read (else none).
   const ColumnValues* scanned_values(int c) const;
   // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -123,15 +124,17 @@ class DelimitedRead {
  private:
   void read_ragged();
   QString query() const;
-  // Whether every value of column c the read meets is of `kinds`, by the whole file's scan. The engine's parts of a
-  // file whose records span lines can lose the records' starts, which a typed column would take for its values'
-  // fault: such a file is read in one part.
+  // Whether the read meets the records the whole file's scan counted: parts of a file whose records span lines can
+  // lose the records' starts, so such a file is read in one part or in parts checked against the scan (rows_checked_).
+  bool scanned_records() const { return serial_ || rows_checked_ || !dialect_->records_span_lines(); }
+  // Whether every value of column c the read meets is of `kinds`, by the whole file's scan.
   bool settled(int c, unsigned kinds) const {
     // A dump's \N is read as missing.
     if (dialect_->sniff.null_word == QLatin1String("\\N")) kinds |= 1U << ColumnValues::DUMP_NULL;
-    return !ragged_ && (serial_ || !dialect_->records_span_lines()) && names_.size() == dialect_->sniff.names.size() &&
+    return !ragged_ && scanned_records() && names_.size() == dialect_->sniff.names.size() &&
            dialect_->column_only(c, kinds);
   }
+  bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
   void settle_by_scan();
   // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
   // those counts; false where they do not settle it.
@@ -168,6 +171,7 @@ class DelimitedRead {
   bool unclosed_repaired_ = false;
   QString small_buffer_;  // the small buffer's option while enc_ holds it
   bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
+  bool rows_checked_ = false;  // records span lines: read in parts, their rows checked against the scan's records
   bool decimal_comma_file_ = false;
   const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
   QList<int> scan_typed_;    // columns whose type the whole file's scan decided
@@ -236,8 +240,10 @@ ReadOutcome DelimitedRead::run() {
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.
   const bool ragged = header_fields_ < s.names.size() || dialect_->uneven_records();
-  // Records that span lines: one part reads them all from their starts, so that the scan can type the columns.
-  if (dialect_->records_span_lines() && dialect_->scan_describes_read()) serial_ = true;
+  // Records that span lines, typed by the scan: the engine's parts find the records' starts or refuse; where the scan
+  // does not count the rows, or a sample is read, one part reads them all from their starts.
+  if (dialect_->records_span_lines() && dialect_->scan_describes_read())
+    serial_ = !(rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL);
   if (!ragged) settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
     if (!scan_typed_.contains(c)) read_time_column(c);
@@ -249,6 +255,11 @@ ReadOutcome DelimitedRead::run() {
       ReadOutcome out =
           FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
                                    input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() + time_notes_);
+      // Parts that gave other rows than the scan's records are read again in one part.
+      if (in_checked_parts() && out.table->row_count() != dialect_->scanned_rows()) {
+        serial_ = true;
+        continue;
+      }
       // Dates a frame cannot hold: the columns are read again as the file writes them (a renamed column keeps
       // the engine's text of its dates).
       bool reread = false;
@@ -292,6 +303,8 @@ ReadOutcome DelimitedRead::run() {
       out.table->set_load_record(std::move(record));
       return out;
     } catch (const Error& e) {
+      // Any fault of a read in parts is looked at in a read in one part (a stop ends the load).
+      if (in_checked_parts() && !QThread::currentThread()->isInterruptionRequested() && (serial_ = true)) continue;
       if (read_settled() && fault_of_the_reader(e.message())) throw reader_fault(e);
       if (attempt >= max_attempts || !loosened_after(e)) throw;
     }
@@ -303,7 +316,7 @@ ReadOutcome DelimitedRead::run() {
 // hold, true and false beside other words. Where the scan cannot tell, the read finds out.
 void DelimitedRead::settle_by_scan() {
   CsvSniff& s = dialect_->sniff;
-  if ((dialect_->records_span_lines() && !serial_) || names_.size() != s.names.size()) return;
+  if (!scanned_records() || names_.size() != s.names.size()) return;
   // Day and month in the order every date of the file allows, where the first rows left it open or, in a column
   // left as text, took a date of the other order for text.
   QList<int> dates;
@@ -375,7 +388,7 @@ bool DelimitedRead::settle_number_column(int c) {
 }
 
 bool DelimitedRead::read_settled() const {
-  if (ragged_ || (dialect_->records_span_lines() && !serial_) || !dialect_->scan_describes_read() ||
+  if (ragged_ || !scanned_records() || !dialect_->scan_describes_read() ||
       names_.size() != dialect_->sniff.names.size())
     return false;
   for (int c = 0; c < names_.size(); ++c) {

@@ -141,6 +141,44 @@ class TestReaderRecordsOverLines : public QObject {
       if (QTest::currentTestFailed()) return;
     }
   }
+
+  // Records over lines are read in the engine's parts, typed by the whole file's scan. Parts that lose the records'
+  // starts (a note holding a line of a record's own form) are refused by the engine, and the file is read again in one
+  // part: every cell as written either way.
+  void records_over_lines_in_parts_data() {
+    QTest::addColumn<QByteArray>("note");  // %1: the next record's id
+    QTest::addColumn<qint64>("reads");
+    QTest::addColumn<qint64>("reads_in_one_part");
+    QTest::newRow("notes of three lines")
+        << QByteArray("Dear team,\nplease see file 7.\nThanks") << qint64(1) << qint64(0);
+    QTest::newRow("notes holding a line of a record's form")
+        << QByteArray("Dear team,\n%1,x,2024-01-05,7,1.5,true\nThanks") << qint64(2) << qint64(1);
+  }
+  void records_over_lines_in_parts() {
+    QFETCH(QByteArray, note);
+    QFETCH(qint64, reads);
+    QFETCH(qint64, reads_in_one_part);
+    // Some 17 MB: parts of the read buffer, many of them begun inside a note.
+    constexpr int records = 200000;
+    QByteArray b = "id,note,when,count,amount,flag\n";
+    QStringList rows;
+    for (int i = 1; i <= records; ++i) {
+      const QByteArray n = QByteArray::number(i), amount = QByteArray::number(i % 100) + ".25";
+      const QByteArray text = QByteArray(note).replace("%1", QByteArray::number(i + 1));
+      const QString when = date_of(i);
+      const bool flag = i % 2;
+      b += n + ",\"" + text + "\"," + when.toLatin1() + ',' + QByteArray::number(i * 10) + ',' + amount + ',' +
+           (flag ? "true" : "false") + '\n';
+      rows << QStringList{QString::number(i),      QString::fromLatin1(text),   when,
+                          QString::number(i * 10), QString::fromLatin1(amount), flag ? "True" : "False"}
+                  .join(QLatin1Char('|'));
+    }
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("parts.csv"), b),
+               {"id", "note", "when", "count", "amount", "flag"},
+               {"int64", "object", "datetime64[ns]", "int64", "float64", "bool"}, rows, QString(), reads);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), reads_in_one_part);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReaderRecordsOverLines)

@@ -1,11 +1,7 @@
 #include "tavrixcore/engine/file_reader_delimited.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>

@@ -470,6 +470,17 @@ def _tvx_col_stat(x, stat, kind):
     return _tvx_k(x, None if _tvx_isna(v) else float(v), "float")
 
 
+def _tvx_zscore_with(x, mean, sd):
+    """As the engine's: the column's figures leave NaN out, a NaN row is NaN, and a column of no deviation gives
+    missing cells."""
+    f = _tvx_floats(x)
+    na = x.isna().to_numpy(dtype=bool)
+    nan = np.isnan(f) & ~na
+    with np.errstate(all="ignore"):
+        r = (f - mean) / (sd if sd != 0 else np.nan)
+    return _tvx_nan_kept(r, na | (np.isnan(r) & ~nan), x.index)
+
+
 def _tvx_zscore(x):
     f = pd.Series(_tvx_floats(x))
     return _tvx_zscore_with(x, f.mean(), f.std(ddof=1))
@@ -571,17 +582,6 @@ def _tvx_shifted(values, present, kind, index):
 
 def _tvx_objects(s):
     return pd.Series(s.to_numpy(dtype=object), index=s.index, dtype=object)
-
-
-def _tvx_zscore_with(x, mean, sd):
-    """As the engine's: the column's figures leave NaN out, a NaN row is NaN, and a column of no deviation gives
-    missing cells."""
-    f = _tvx_floats(x)
-    na = x.isna().to_numpy(dtype=bool)
-    nan = np.isnan(f) & ~na
-    with np.errstate(all="ignore"):
-        r = (f - mean) / (sd if sd != 0 else np.nan)
-    return _tvx_nan_kept(r, na | (np.isnan(r) & ~nan), x.index)
 
 
 def _tvx_cumsum_with(x, total, kind):

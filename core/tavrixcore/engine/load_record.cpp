@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSet>
 #include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
@@ -243,7 +244,13 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
     }
     return blank(line - 1) || left_out(line - 1) || last;
   };
+  // The lines after a record's first that the reader rewrote with it.
+  QSet<qint64> rewritten_record;
   for (auto it = r.repaired.begin(); it != r.repaired.end();) {
+    if (rewritten_record.contains(it.key())) {
+      ++it;
+      continue;
+    }
     const QString was = r.repaired_from.value(it.key());
     const bool below = it.key() > r.skip + (r.header ? 1 : 0);
     if (below && it->isEmpty() && was.startsWith(mark)) {
@@ -253,13 +260,25 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
     } else if (below && it->isEmpty() && !was.trimmed().isEmpty() && at_the_end(it.key())) {
       r.footer = static_cast<int>(split_fields(text.value(r.skip + 1).toUtf8(), delim, q).size());
     } else if (below && !it->isEmpty() && q != '\0' && opens_unclosed_quote(was.toUtf8(), delim, q)) {
-      r.quote_fields = static_cast<int>(split_fields(it->toUtf8(), delim, q).size());
+      // A record rewritten over lines: its fields are those of its lines together, which the rule rewrites with it.
+      QByteArray record = it->toUtf8();
+      for (qint64 next = it.key() + 1; opens_unclosed_quote(record, delim, q) && !rewritten.value(next).isEmpty() &&
+                                       !rewritten_record.contains(next);
+           ++next) {
+        record += '\n' + rewritten.value(next).toUtf8();
+        rewritten_record << next;
+      }
+      r.quote_fields = static_cast<int>(split_fields(record, delim, q).size());
     } else {
       ++it;
       continue;
     }
     r.repaired_from.remove(it.key());
     it = r.repaired.erase(it);
+  }
+  for (const qint64 line : rewritten_record) {
+    r.repaired.remove(line);
+    r.repaired_from.remove(line);
   }
   // A line no longer rewritten needs no text of its own.
   for (auto it = r.repaired_from.begin(); it != r.repaired_from.end();)

@@ -441,24 +441,61 @@ def _holds_letter(v):
     return any(c.isascii() and c.isalpha() or ord(c) >= 0x80 for c in v)
 
 
+def _field_number(v):
+    """The number a field holds as the worksheet's reader reads it: with a decimal point, else with a decimal comma and
+    dots between groups of three digits before it; None for any other text."""
+    t = v.strip(" \t\r\n")
+    for mark in ".,":
+        group = "." if mark == "," else None
+        i, sign = 0, ""
+        if t[:1] in ("+", "-") and t:
+            sign, i = t[0], 1
+        if t[i:].lower() in ("inf", "infinity", "nan"):
+            return float(sign + t[i:])
+        whole, frac, point, run, ok = "", "", False, -1, True
+        while i < len(t) and t[i] not in "eE":
+            c = t[i]
+            if "0" <= c <= "9":
+                if point:
+                    frac += c
+                else:
+                    whole += c
+                    run = run + 1 if run >= 0 else run
+            elif c == mark and not point:
+                if run >= 0 and run != 3:
+                    ok = False
+                    break
+                point = True
+            elif group and c == group and not point:
+                if (not 1 <= len(whole) <= 3) if run < 0 else run != 3:
+                    ok = False
+                    break
+                run = 0
+            else:
+                ok = False
+                break
+            i += 1
+        if not ok or not (whole or frac) or (run >= 0 and not point and run != 3):
+            continue
+        exp = "0"
+        if i < len(t):
+            i += 1
+            e = t[i:]
+            digits = e[1:] if e[:1] in ("+", "-") else e
+            if not digits or not all("0" <= c <= "9" for c in digits):
+                continue
+            exp = e
+        return float(sign + (whole or "0") + "." + (frac or "0") + "e" + exp)
+    return None
+
+
 def _looks_numeric(v):
-    t = v.strip()
-    if not t or "_" in t:
-        return False
-    for form in (t, t.replace(",", ".")):
-        try:
-            float(form)
-            return True
-        except ValueError:
-            pass
-    return False
+    return _field_number(v) is not None
 
 
 def _number_of(v):
-    try:
-        return float(v.strip().replace(",", "."))
-    except ValueError:
-        return 0.0
+    n = _field_number(v)
+    return 0.0 if n is None else n
 
 
 def _footer_lines(lines, first, sep, q, width):

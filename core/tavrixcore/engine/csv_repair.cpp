@@ -181,14 +181,15 @@ QByteArray without_line_end(QByteArray line, QByteArray* ending) {
 }
 
 // Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
-// (or an unended last line); returns their count, which `clean` also gets. Large blocks, not line by line: the lines
-// before and after a few broken ones are most of the file.
+// (or an unended last line); returns their count, which `clean` also gets. Blocks that grow while they pass whole, not
+// line by line: the lines before and after a few broken ones are most of the file, and a line that holds a quote
+// itself costs one small read.
 qint64 copy_lines_without(QFile& in, QIODevice* out, char q, qint64& clean) {
-  constexpr qint64 BLOCK = 1 << 20;
+  constexpr qint64 FIRST_BLOCK = 1 << 10, BLOCK = 1 << 20;
   qint64 lines = 0;
-  for (;;) {
+  for (qint64 size = FIRST_BLOCK;; size = std::min(2 * size, BLOCK)) {
     const qint64 at = in.pos();
-    const QByteArray block = in.read(BLOCK);
+    const QByteArray block = in.read(size);
     const char* p = block.constData();
     const void* quote = memchr(p, q, static_cast<size_t>(block.size()));
     const qsizetype upto = quote ? static_cast<const char*>(quote) - p : block.size();

@@ -306,8 +306,8 @@ class TestFullDiskWriters : public QObject {
   void a_temporary_copy_without_room_fails_with_the_disks_reason_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("leave_kib");
-    for (const char* kind :
-         {"quote repair", "paste", "worksheet rows", "worksheet reopened", "worksheet saved", "Python step"}) {
+    for (const char* kind : {"quote repair", "encoding conversion", "paste", "worksheet rows", "worksheet reopened",
+                             "worksheet saved", "Python step"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1, room for part of it").arg(kind))) << QString(kind) << 8;
       QTest::newRow(qPrintable(QStringLiteral("%1, full").arg(kind))) << QString(kind) << 0;
     }
@@ -318,8 +318,12 @@ class TestFullDiskWriters : public QObject {
     // 100,000 rows, one with a stray quote: the reader repairs a copy of the file.
     QByteArray csv = "id,desc,n\n";
     const bool stray = kind == QLatin1String("quote repair");
+    // Windows-1252 text: the reader converts a copy to UTF-8 in parts side by side.
+    const bool latin = kind == QLatin1String("encoding conversion");
     for (int i = 0; i < 100000; ++i)
-      csv += QByteArray::number(i) + (stray && i == 50000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
+      csv += QByteArray::number(i) + (stray && i == 50000 ? ",\"a, \"b\",\"\"x\n"
+                                      : latin             ? ",\"caf\xe9, \x80\",x\n"
+                                                          : ",\"a, b\",x\n");
     const QString path = put(local_.path(), QStringLiteral("stray.csv"), csv);
     // A worksheet file holding its rows: they are unpacked to the temporary folder when it is opened.
     const QString ws_path = local_.filePath(QStringLiteral("rows") + CoreDef::APP_FILE_TYPE);

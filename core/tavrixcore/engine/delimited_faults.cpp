@@ -1,0 +1,226 @@
+#include <QRegularExpression>
+
+#include "tavrixcore/engine/delimited_read.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+// Faults a delimited read meets: rows of another width and the engine's refusals, each read again more loosely.
+namespace tavrixcore::engine::delimited {
+
+RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
+                             const QString& enc, std::optional<qint64> line_limit, bool serial) {
+  QStringList names, types;
+  for (int c = 0; c < header_fields; ++c) {
+    names << QStringLiteral("c%1").arg(c);
+    types << QStringLiteral("VARCHAR");
+  }
+  const QString lit = quote_literal(path);
+  const RejectTables tables(con);
+  const QString& rejects = tables.rejects;
+  const QString& scans = tables.scans;
+  RaggedRows out;
+  {
+    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
+                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6%7)")
+                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
+                           quote_literal(scans), serial ? QStringLiteral(", parallel = false") : QString()));
+    const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
+    QueryResult r = con.query(
+        QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
+                       "count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), "
+                       "coalesce(max(column_idx) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), 0)::BIGINT "
+                       "FROM %1 WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2")
+            .arg(quote_identifier(rejects), limit));
+    auto f = result_to_frame(r);
+    out.short_rows = f->iat(0, 0).toLongLong();
+    out.long_rows = f->iat(0, 1).toLongLong();
+    out.max_fields = static_cast<int>(f->iat(0, 2).toLongLong());
+    if (out.short_rows > 0 || out.long_rows > 0) {
+      QueryResult at = con.query(
+          QStringLiteral("SELECT error_type::VARCHAR = 'TOO MANY COLUMNS', p FROM (SELECT DISTINCT error_type, "
+                         "line_byte_position::BIGINT AS p, row_number() OVER (PARTITION BY error_type ORDER BY "
+                         "line_byte_position) AS k FROM (SELECT DISTINCT error_type, line_byte_position FROM %1 "
+                         "WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2)) WHERE k <= 10")
+              .arg(quote_identifier(rejects), limit));
+      auto g = result_to_frame(at);
+      QList<qint64> short_at, long_at;
+      for (qint64 i = 0; i < g->row_count(); ++i)
+        (g->iat(i, 0).toBool() ? long_at : short_at) << g->iat(i, 1).toLongLong();
+      out.short_lines = lines_at(path, short_at);
+      out.long_lines = lines_at(path, long_at);
+    }
+  }
+  return out;
+}
+
+// Counts the ragged rows and adds a column for every field beyond the header.
+void DelimitedRead::read_ragged() {
+  const CsvSniff& s = dialect_->sniff;
+  ragged_ = true;
+  std::optional<qint64> line_limit;
+  if (technique_of(spec_) == SamplingTechnique::TOP)
+    line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
+  RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+  // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
+  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
+    lit_ = quote_literal(dialect_->read_path());
+    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    // The fields the sniffer found beyond the header were those rows'.
+    const int kept = std::max(header_fields_, rows.max_fields);
+    if (names_.size() > kept) {
+      names_.resize(kept);
+      plan_.types.resize(kept);
+      plan_.decimal_comma.resize(kept);
+      plan_.thousands.resize(kept);
+      plan_.float_text.resize(kept);
+    }
+    // Columns the uneven rows made text take the types sniffed from the repaired rows.
+    for (int c = 0; c < kept && c < s.types.size(); ++c)
+      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c])
+        plan_.types[c] = s.types[c];
+  }
+  const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
+  QStringList added;
+  for (int c = 0; c < width; ++c) {
+    if (c >= names_.size()) {
+      names_ << QString();
+      plan_.types << QStringLiteral("VARCHAR");
+      plan_.decimal_comma << false;
+      plan_.thousands << false;
+      plan_.float_text << false;
+    }
+    if (s.header && c >= header_fields_) {
+      QString name = QStringLiteral("Unnamed: %1").arg(c);
+      for (int k = 1; names_.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+      names_[c] = name;
+      added << name;
+    } else if (names_[c].isEmpty()) {
+      names_[c] = QStringLiteral("column%1").arg(c);
+      added << names_[c];
+    }
+  }
+  if (rows.short_rows == 0 && rows.long_rows == 0) return;
+  QStringList parts;
+  const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
+  if (rows.short_rows > 0)
+    parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values: %4")
+                 .arg(rows_text(rows.short_rows), than,
+                      rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                      lines_text(rows.short_lines, rows.short_rows));
+  if (rows.long_rows > 0)
+    parts << QStringLiteral("%1 had more fields, kept in the added %2 %3: %4")
+                 .arg(rows_text(rows.long_rows),
+                      added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"),
+                      FileReader::quoted_list(added), lines_text(rows.long_lines, rows.long_rows));
+  ragged_notes_ << parts.join(QStringLiteral("; "));
+}
+
+bool DelimitedRead::loosened_after(const Error& e) {
+  static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
+  static const QRegularExpression conversion(
+      QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
+  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
+  static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression true_false_failed(QStringLiteral("^[A-Za-z ]*Error: boolean column (\\d+): "));
+  const QString m = e.message();
+  // A part of the small buffer can begin inside a quoted value whose lines look like records, where the engine
+  // loses the records' starts: the file is read again through the engine's own buffer before its rows are
+  // taken for ragged or its quoting for broken.
+  const bool parts_lost = m.contains(QLatin1String("Parallel CSV Reader"), Qt::CaseInsensitive);
+  if (!small_buffer_.isEmpty() && (parts_lost || structural.match(m).hasMatch() ||
+                                   m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive))) {
+    enc_.remove(small_buffer_);
+    small_buffer_.clear();
+    return true;
+  }
+  // The engine's own parts can lose the records' starts as well (quoted values of many lines): a quoted file
+  // is read in one part before its rows are taken for ragged.
+  if (!serial_ && !ragged_ && (parts_lost || (!dialect_->sniff.quote.isEmpty() && structural.match(m).hasMatch()))) {
+    serial_ = true;
+    return true;
+  }
+  if (const auto bm = true_false_failed.match(m); bm.hasMatch()) {
+    const int c = bm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || plan_.types[c] != QLatin1String("BOOLEAN")) return false;
+    plan_.types[c] = QStringLiteral("VARCHAR");
+    return true;
+  }
+  // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again. A quote
+  // left open runs the record on to the file's end, which the engine may also refuse as an over-long line once
+  // the read allows long lines.
+  const bool unterminated = m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive);
+  const bool long_record = m.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive) &&
+                           enc_.contains(QLatin1String("max_line_size"));
+  if (!unclosed_repaired_ && (unterminated || long_record)) {
+    unclosed_repaired_ = true;
+    if (dialect_->repair_unclosed_quotes()) {
+      lit_ = quote_literal(dialect_->read_path());
+      return true;
+    }
+  }
+  if (!quoting_repaired_ && unterminated) {
+    quoting_repaired_ = true;
+    if (dialect_->repair_quoting()) {
+      lit_ = quote_literal(dialect_->read_path());
+      return true;
+    }
+  }
+  if (!ragged_ && structural.match(m).hasMatch()) {
+    read_ragged();
+    return true;
+  }
+  static const QRegularExpression thousands_failed(QStringLiteral("^[A-Za-z ]*Error: thousands column (\\d+): (.*)$"),
+                                                   QRegularExpression::DotMatchesEverythingOption);
+  if (const auto tm = thousands_failed.match(m); tm.hasMatch()) {
+    const int c = tm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || !plan_.thousands[c]) return false;
+    static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+    plan_.to_text(c, names_[c], plan_.kept_text);
+    // A decimal comma further on: the column holds decimals, its dots still between thousands.
+    if (decimal_comma_value.match(tm.captured(2).trimmed()).hasMatch()) {
+      plan_.kept_text.removeAll(names_[c]);
+      plan_.decimal_comma[c] = true;
+      plan_.decimal_comma_names << names_[c];
+    }
+    return true;
+  }
+  static const QRegularExpression float_failed(QStringLiteral("^[A-Za-z ]*Error: float column (\\d+): (.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+  if (const auto fm = float_failed.match(m); fm.hasMatch()) {
+    const int c = fm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || plan_.types[c] != QLatin1String("DOUBLE")) return false;
+    read_float_column(c, '.');
+    return true;
+  }
+  const auto dm = decimal_comma_failed.match(m);
+  if (dm.hasMatch()) {
+    const int c = dm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || !plan_.decimal_comma[c] || plan_.types[c].startsWith(QLatin1String("DECIMAL")))
+      return false;
+    read_float_column(c, ',');
+    return true;
+  }
+  const auto cm = conversion.match(m);
+  const auto wm = whole_number_failed.match(m);
+  int c = cm.hasMatch() ? static_cast<int>(names_.indexOf(cm.captured(1))) : -1;
+  QString value = cm.captured(2).trimmed();
+  if (wm.hasMatch()) {
+    c = wm.captured(1).toInt();
+    value = wm.captured(2).trimmed();
+    if (c >= names_.size() || plan_.types[c] != QLatin1String("BIGINT")) return false;
+  }
+  if (c < 0) return false;
+  if (plan_.types[c] == QLatin1String("BIGINT")) {
+    widen_number_column(c, value);
+  } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
+    plan_.to_text(c, names_[c], plan_.kept_text);
+  } else if (time_type(plan_.types[c]) && !missing_times_.contains(c)) {
+    read_time_column(c);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavrixcore::engine::delimited

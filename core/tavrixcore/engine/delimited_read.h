@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+#include <optional>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_column_kinds.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/csv_scan_types.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
+
+// The parts of one delimited read, shared by the files that implement it.
+namespace tavrixcore::engine::delimited {
+
+// A column name the sniffer made up for a field without a header.
+inline bool generated_name(const QString& name, int index) {
+  static const QRegularExpression re(QStringLiteral("^column0*(\\d+)$"));
+  const auto m = re.match(name);
+  return m.hasMatch() && m.captured(1).toInt() == index;
+}
+
+inline bool time_type(const QString& type) {
+  return type == QLatin1String("DATE") || type == QLatin1String("TIME") || type.startsWith(QLatin1String("TIMESTAMP"));
+}
+
+// The kinds of values the whole file's scan may find in a column that its type reads as written.
+constexpr unsigned WHOLE_NUMBERS =
+    1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER | 1U << ColumnValues::LONG_INTEGER;
+constexpr unsigned TRUE_FALSE_WORDS = 1U << ColumnValues::EMPTY | 1U << ColumnValues::TRUE_FALSE;
+constexpr unsigned SHORT_NUMBERS =
+    1U << ColumnValues::EMPTY | 1U << ColumnValues::INTEGER | 1U << ColumnValues::DECIMAL;
+
+inline QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+
+// Rows with more or fewer fields than the header, counted by a scan that only splits fields.
+struct RaggedRows {
+  qint64 short_rows = 0;
+  qint64 long_rows = 0;
+  int max_fields = 0;
+  QList<qint64> short_lines, long_lines;  // the first of them
+};
+RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
+                             const QString& enc, std::optional<qint64> line_limit, bool serial);
+
+// A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
+// ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
+// other values beyond the sniffed rows are read again.
+// One delimited read: the plan of how each column is read, tightened on each failure the engine reports.
+class DelimitedRead {
+ public:
+  DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv, const QString& encoding,
+                bool long_lines, QuoteMarks marks, QStringList input_notes, const QString& table_name,
+                const SampleSpec& spec);
+  ReadOutcome run();
+
+ private:
+  void read_ragged();
+  QString query() const;
+  // Whether the read meets the records the whole file's scan counted: parts of a file whose records span lines can
+  // lose the records' starts, so such a file is read in one part or in parts checked against the scan (rows_checked_).
+  bool scanned_records() const { return serial_ || rows_checked_ || !dialect_->records_span_lines(); }
+  // Whether every value of column c the read meets is of `kinds`, by the whole file's scan.
+  bool settled(int c, unsigned kinds) const {
+    // A dump's \N is read as missing.
+    if (dialect_->sniff.null_word == QLatin1String("\\N")) kinds |= 1U << ColumnValues::DUMP_NULL;
+    return !ragged_ && scanned_records() && names_.size() == dialect_->sniff.names.size() &&
+           dialect_->column_only(c, kinds);
+  }
+  bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
+  void settle_by_scan();
+  // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
+  // those counts; false where they do not settle it.
+  bool settle_number_column(int c);
+  // Whether the whole file's scan settled how every column is read, so that the engine meets no value of another
+  // kind.
+  bool read_settled() const;
+  // Whether the read can go again after `e`: one column read more loosely, the rows as ragged, or the quoting
+  // repaired.
+  bool loosened_after(const Error& e);
+  void widen_number_column(int c, const QString& value);
+  void read_float_column(int c, char mark);
+  QString text_query() const;
+  void read_time_column(int c);
+  // `scanned`: the lines are the scan's, where each record begins.
+  void settle_time_column(int c, const OddValues& odd, bool scanned);
+
+  DbConnection& con_;
+  const QString file_name_;
+  const QString table_name_;
+  const SampleSpec& spec_;
+  const QString text_path_;
+  const bool latin1_;
+  QString enc_;
+  std::optional<CsvDialect> dialect_;
+  QString lit_;
+  int header_fields_ = 0;
+  QStringList input_notes_;
+  NumberPlan plan_;
+  QStringList names_;
+  QStringList ragged_notes_;
+  bool ragged_ = false;
+  bool quoting_repaired_ = false;
+  bool unclosed_repaired_ = false;
+  QString small_buffer_;  // the small buffer's option while enc_ holds it
+  bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
+  bool rows_checked_ = false;  // records span lines: read in parts, their rows checked against the scan's records
+  bool decimal_comma_file_ = false;
+  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
+  QList<int> scan_typed_;    // columns whose type the whole file's scan decided
+  // Columns read as text and converted by their expression: dates, times and numbers beside words for a missing
+  // value, dates beside dates and times, numbers of forms a typed read does not take.
+  QHash<int, QString> missing_times_;
+  QHash<int, QStringList> missing_words_;  // the words each column reads as missing, as written
+  QList<int> stamps_beside_dates_;         // date columns read as dates and times in the engine's own form
+  QStringList time_notes_;
+};
+
+}  // namespace tavrixcore::engine::delimited

@@ -1,0 +1,97 @@
+#include "tavrixcore/engine/delimited_read.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+// Date, timestamp and time columns that meet other values.
+namespace tavrixcore::engine::delimited {
+
+// A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the
+// column is found in one read: when each is a word for a missing value, the column keeps its type with those cells
+// missing, else it is kept as text; either way the note names the values and their lines.
+void DelimitedRead::read_time_column(int c) {
+  const CsvSniff& s = dialect_->sniff;
+  const QString type = plan_.types[c];
+  QStringList types;
+  for (int k = 0; k < names_.size(); ++k) types << (k == c ? type : QStringLiteral("VARCHAR"));
+  const RejectTables tables(con_);
+  // The column is counted so that its values are read.
+  con_.query_int(QStringLiteral("SELECT count(%8) FROM read_csv(%1, %2, %3%4, null_padding = %5, parallel = false, "
+                                "ignore_errors = true, store_rejects = true, rejects_table = %6, rejects_scan = %7)")
+                     .arg(lit_, dialect_options(s, s.header), columns_option(names_, types), enc_,
+                          ragged_ ? QStringLiteral("true") : QStringLiteral("false"), quote_literal(tables.rejects),
+                          quote_literal(tables.scans), quote_identifier(names_[c])));
+  QueryResult r = con_.query(
+      QStringLiteral("SELECT line::BIGINT, error_message FROM %1 WHERE column_idx = %2 AND error_type::VARCHAR = "
+                     "'CAST' ORDER BY line")
+          .arg(quote_identifier(tables.rejects))
+          .arg(c + 1));
+  auto f = result_to_frame(r);
+  static const QRegularExpression value_re(QStringLiteral("Could not convert string \"(.*)\" to '"));
+  OddValues odd;
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    const QString value = value_re.match(f->iat(i, 1).toString()).captured(1);
+    const qint64 line = f->iat(i, 0).toLongLong();
+    if (missing_marker(value.toUtf8())) {
+      odd.missing_lines << line;
+      if (!odd.missing_words.contains(value)) odd.missing_words << value;
+    } else {
+      odd.other_lines << line;
+      if (odd.other_values.size() < 3 && !odd.other_values.contains(value)) odd.other_values << value;
+    }
+  }
+  odd.missing = odd.missing_lines.size();
+  odd.others = odd.other_lines.size();
+  settle_time_column(c, odd, false);
+}
+
+// A date, timestamp or time column's odd values, found: when each is a word for a missing value, the column keeps
+// its type with those cells missing, else it is kept as text; either way the note names the values and their lines.
+void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned) {
+  const CsvSniff& s = dialect_->sniff;
+  if (odd.missing == 0 && odd.others == 0 && odd.stamps == 0) return;
+  // Dates beside dates with a time of day: dates and times, each as written (a date at midnight).
+  if (odd.others == 0 && odd.stamps > 0) {
+    plan_.types[c] = QStringLiteral("TIMESTAMP");
+    stamps_beside_dates_ << c;
+    time_notes_ << QStringLiteral(
+                       "the date column \"%1\" holds dates with a time of day too and was read as dates and "
+                       "times: %2")
+                       .arg(names_[c], lines_text(odd.stamp_lines, odd.stamps));
+    if (odd.missing == 0) missing_times_[c] = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(quote_identifier(names_[c]));
+  }
+  const QString type = plan_.types[c];
+  if (odd.missing == 0 && odd.others == 0) return;
+  // The engine counts a record's lines from its first; a value's own line is that line only where no record spans
+  // lines. The scan names the line each record begins at.
+  const QString where = !scanned && dialect_->records_span_lines() ? QStringLiteral("the record at ") : QString();
+  const QString kind = type == QLatin1String("DATE")   ? QStringLiteral("date")
+                       : type == QLatin1String("TIME") ? QStringLiteral("time")
+                                                       : QStringLiteral("date and time");
+  if (odd.others == 0) {
+    const QString q = quote_identifier(names_[c]);
+    QStringList markers, quoted;
+    for (const QString& w : odd.missing_words) {
+      if (!markers.contains(quote_literal(w.trimmed().toLower()))) markers << quote_literal(w.trimmed().toLower());
+      quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+    }
+    const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
+    const QString value = format.isEmpty() || type == QLatin1String("TIME") || odd.stamps > 0
+                              ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
+                              : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);
+    missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
+                            .arg(q, markers.join(QStringLiteral(", ")), value);
+    missing_words_[c] = odd.missing_words;
+    time_notes_ << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4%5")
+                       .arg(kind, names_[c], quoted.join(QStringLiteral(", ")), where,
+                            lines_text(odd.missing_lines, odd.missing));
+    return;
+  }
+  plan_.to_text(c, names_[c], plan_.times_text);
+  plan_.times_text.removeAll(names_[c]);
+  QList<qint64> lines = odd.other_lines + odd.missing_lines;
+  std::sort(lines.begin(), lines.end());
+  time_notes_ << kept_as_text_note(names_[c], kind, odd.other_values.isEmpty() ? odd.missing_words : odd.other_values,
+                                   where + lines_text(lines, odd.missing + odd.others));
+}
+
+}  // namespace tavrixcore::engine::delimited

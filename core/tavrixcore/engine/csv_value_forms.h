@@ -1,0 +1,152 @@
+#pragma once
+
+#include <string_view>
+
+#include "tavrixcore/engine/csv_number_marks.h"
+#include "tavrixcore/engine/csv_scan.h"
+
+// The forms of one field's value as the whole file's scan counts them; inline, as the scan asks them of every field.
+namespace tavrixcore::engine::value_forms {
+
+// Digits from p[i] on, at least `least` and at most `most` of them, with no digit after: their value.
+inline bool digits_at(const char* p, qsizetype n, qsizetype& i, int least, int most, int& value) {
+  const qsizetype begin = i;
+  value = 0;
+  for (; i < n && i - begin < most && p[i] >= '0' && p[i] <= '9'; ++i) value = value * 10 + (p[i] - '0');
+  return i - begin >= least && !(i < n && p[i] >= '0' && p[i] <= '9');
+}
+
+inline int days_in(int month, int year) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A time of day from p[i] on: H:MM:SS with at most six digits of a second's fraction; `minutes`: H:MM too.
+inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form, bool minutes = false) {
+  int h = 0, m = 0, sec = 0;
+  if (!digits_at(p, n, i, 1, 2, h) || h > 23 || i >= n || p[i] != ':') return false;
+  ++i;
+  if (!digits_at(p, n, i, 2, 2, m) || m > 59) return false;
+  if (minutes && i == n) {
+    form |= ColumnValues::NO_SECONDS;
+    return true;
+  }
+  if (i >= n || p[i] != ':') return false;
+  ++i;
+  if (!digits_at(p, n, i, 2, 2, sec) || sec > 59) return false;
+  if (i < n && p[i] == '.') {
+    const qsizetype begin = ++i;
+    while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+    if (i == begin || i - begin > 6) return false;
+    form |= ColumnValues::SECOND_FRACTION;
+  }
+  return true;
+}
+
+// A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text).
+inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
+  using K = ColumnValues;
+  qsizetype i = 0;
+  int a = 0, b = 0, c = 0;
+  if (!digits_at(p, n, i, 1, 4, a) || i >= n) return K::OTHER;
+  const qsizetype a_digits = i;
+  const char sep = p[i];
+  unsigned f = 0;
+  if (sep == ':') {
+    i = 0;
+    if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
+    form = f;
+    return K::TIME;
+  }
+  if (sep != '-' && sep != '/' && sep != '.') return K::OTHER;
+  ++i;
+  if (!digits_at(p, n, i, 1, 2, b) || i >= n || p[i] != sep) return K::OTHER;
+  const qsizetype c_begin = ++i;
+  if (!digits_at(p, n, i, 1, 4, c)) return K::OTHER;
+  const qsizetype c_digits = i - c_begin;
+  f = sep == '-' ? K::DASH : sep == '/' ? K::SLASH : K::DOT;
+  if (a_digits == 4 && c_digits <= 2) {
+    if (a < 1 || b < 1 || b > 12 || c < 1 || c > days_in(b, a)) return K::OTHER;
+    f |= K::YEAR_FIRST;
+  } else if (a_digits <= 2 && c_digits == 4) {
+    const bool dmy = c >= 1 && b >= 1 && b <= 12 && a >= 1 && a <= days_in(b, c);
+    const bool mdy = c >= 1 && a >= 1 && a <= 12 && b >= 1 && b <= days_in(a, c);
+    if (!dmy && !mdy) return K::OTHER;
+    f |= K::YEAR_LAST | (dmy ? 0U : unsigned(K::NOT_DAY_FIRST)) | (mdy ? 0U : unsigned(K::NOT_MONTH_FIRST));
+  } else {
+    return K::OTHER;
+  }
+  if (i == n) {
+    form = f;
+    return K::DATE;
+  }
+  if (p[i] != 'T' && p[i] != ' ') return K::OTHER;
+  f |= p[i] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN;
+  ++i;
+  if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
+  form = f;
+  return K::TIMESTAMP;
+}
+
+// A word files write for a missing value, any case.
+inline bool missing_word(const char* p, qsizetype n) {
+  if (n > 4) return false;
+  char w[4];
+  for (qsizetype i = 0; i < n; ++i) w[i] = p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] - 'A' + 'a') : p[i];
+  const std::string_view v(w, static_cast<size_t>(n));
+  return v == "na" || v == "n/a" || v == "#n/a" || v == "nan" || v == "null" || v == "none" || v == "-" || v == "?" ||
+         v == ".";
+}
+
+// The kind of an unquoted field's value, its first byte asked first: most text is told by it.
+inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::Detail& detail) {
+  using K = ColumnValues;
+  if (n == 0) return K::EMPTY;
+  const char c = p[0];
+  if (c == 't' || c == 'T' || c == 'f' || c == 'F') {
+    auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
+    return word("true", 4) || word("True", 4) || word("TRUE", 4) || word("false", 5) || word("False", 5) ||
+                   word("FALSE", 5)
+               ? K::TRUE_FALSE
+               : K::OTHER;
+  }
+  if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
+  if (c == 'n' || c == 'N' || c == '?' || c == '#' || (c == '.' && n == 1))
+    return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
+  // A sign: '-' or '+'.
+  const bool sign = c == '-' || c == '+';
+  if (!sign && (c < '0' || c > '9')) return K::OTHER;
+  qsizetype i = sign ? 1 : 0;
+  qsizetype digits = 0, significant = 0;
+  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
+    if (significant > 0 || p[i] != '0') ++significant;
+  if (digits == 0) return n == 1 && c == '-' ? K::MISSING_WORD : K::OTHER;
+  if (i == n) {
+    if (significant > 15 && digits > 18) return K::OTHER;
+    detail.whole_digits = static_cast<int>(significant);
+    detail.leading_zero = digits > 1 && p[sign ? 1 : 0] == '0';
+    if (significant <= 15) return K::INTEGER;
+    // At most 18 digits: within 64 bits, and a double holds it when it gives it back.
+    qint64 whole = 0;
+    for (qsizetype k = sign ? 1 : 0; k < n; ++k) whole = whole * 10 + (p[k] - '0');
+    detail.inexact = static_cast<qint64>(static_cast<double>(whole)) != whole;
+    return K::LONG_INTEGER;
+  }
+  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form);
+  const qsizetype whole = significant;
+  qsizetype after = 0;
+  bool nonzero = false;
+  for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
+    if (significant > 0 || p[i] != '0') ++significant;
+    if (p[i] != '0') nonzero = true;
+  }
+  if (i != n && p[i] == '.' && !sign) return time_kind(p, n, detail.form);
+  if (after == 0 || i != n || significant > 15) return K::OTHER;
+  detail.fraction = nonzero;
+  detail.whole_digits = static_cast<int>(whole);
+  detail.scale = static_cast<int>(after);
+  return K::DECIMAL;
+}
+
+}  // namespace tavrixcore::engine::value_forms

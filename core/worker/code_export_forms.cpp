@@ -93,6 +93,7 @@ QString kinds_literal(const ColumnMetaList& cols) { return kinds_of(cols, kind_o
 
 QString read_kinds_literal(const ColumnMetaList& cols) {
   return kinds_of(cols, [](const ColumnMeta& c) {
+    if (c.origin == QLatin1String("UUID") && c.is_varchar()) return QStringLiteral("uuid");  // read in lower case
     return c.origin == QLatin1String("TIME") && c.is_varchar() ? QStringLiteral("time") : kind_of(c);
   });
 }

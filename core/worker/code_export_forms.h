@@ -64,7 +64,8 @@ QString kind_of(const ColumnMeta& c);
 // [(name, kind), ...]
 QString kinds_literal(const ColumnMetaList& cols);
 // The kinds a file's read gives: kinds_literal's, with "time" for a time of day the frame holds as its text (the
-// read writes each in the engine's HH:MM:SS form; the steps take it as text).
+// read writes each in the engine's HH:MM:SS form; the steps take it as text) and "uuid" for a UUID shown as text
+// (read in its lower case).
 QString read_kinds_literal(const ColumnMetaList& cols);
 // {column: strptime format} of a delimited file's DATE and TIMESTAMP columns, in the formats the load record gives
 // each column (`record`), else the formats the file was read with (`read`); where neither is known, as the engine's

@@ -99,8 +99,9 @@ def _read_block(path, start, end, columns, formats, dialect, opts):
     with open(path, "rb") as f:
         f.seek(start)
         data = f.read(end - start)
+    columns, uuids = _uuid_kinds(columns)
     try:
-        return _read_csv_file(data, path, columns, formats, opts, dialect)
+        return _uuids_as_read(_read_csv_file(data, path, columns, formats, opts, dialect), uuids)
     except (ValueError, UnicodeDecodeError):
         read_data(path, columns, formats, dialect)
         raise

@@ -1,5 +1,23 @@
 # The readers of files other than delimited ones, by the record of the worksheet's read: a JSON file's values as
-# written, in the kind the worksheet read each key in, and a workbook's whole days as dates.
+# written, in the kind the worksheet read each key in, a UUID in its lower case, a workbook's whole days as dates and
+# its number cells by the digits their XML holds.
+
+
+def _uuid_kinds(columns):
+    """The columns with a UUID column (kind "uuid") read as text, and the names of the UUID columns."""
+    uuids = [name for name, kind in columns if kind == "uuid"]
+    return ([(name, "text" if kind == "uuid" else kind) for name, kind in columns] if uuids else columns), uuids
+
+
+def _uuids_as_read(df, uuids):
+    """The UUID columns in the worksheet's text of a UUID: lower case."""
+    if not uuids:
+        return df
+    df = df.copy(deep=False)
+    for name in uuids:
+        if name in df.columns:
+            df[name] = df[name].str.lower()
+    return df
 
 
 def _json_text(v):
@@ -95,5 +113,176 @@ def _workbook_days(path, df, columns):
             if isinstance(v, datetime.datetime) and v.time() == datetime.time() and \
                     _day_format(cell.number_format or ""):
                 values[i] = v.strftime("%Y-%m-%d")
+        df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
+    return df
+
+
+# A workbook's number cells as the worksheet's reader reads them: by the digits their XML holds, where a float may
+# not give them back (more than 15 characters, below a normal float, beyond a float's range).
+_XML_CELL = re.compile(rb"<(?:\w+:)?c\b([^>]*?)(?:/>|>(.*?)</(?:\w+:)?c>)", re.S)
+_XML_VALUE = re.compile(rb"<(?:\w+:)?v>([^<]*)</(?:\w+:)?v>")
+_XML_REF = re.compile(rb"\br=\"([A-Z]+)(\d+)\"")
+_XML_TYPE = re.compile(rb"\bt=\"(\w+)\"")
+# A <v> text a float may not give back.
+_XML_LONG_VALUE = re.compile(rb"<(?:\w+:)?v>(?:[^<]{16,}|[^<]*[eE][^<]*)</(?:\w+:)?v>")
+_TINY = 2.2250738585072014e-308
+
+
+def _first_sheet(z):
+    """The part of a workbook's first sheet."""
+    import xml.etree.ElementTree as ET
+    try:
+        sheet = ET.fromstring(z.read("xl/workbook.xml")).find(".//{*}sheets/{*}sheet")
+        rid = next(v for k, v in sheet.attrib.items() if k.endswith("}id"))
+        for rel in ET.fromstring(z.read("xl/_rels/workbook.xml.rels")):
+            if rel.get("Id") == rid:
+                target = rel.get("Target", "")
+                return target.lstrip("/") if target.startswith("/") else "xl/" + target
+    except (KeyError, StopIteration, AttributeError, ET.ParseError):
+        pass
+    return "xl/worksheets/sheet1.xml"
+
+
+def _workbook_number_texts(path):
+    """The <v> texts of the first sheet's number cells a float may not give back, by (row, column) from 0 below the
+    header on its first row; none where the sheet does not begin on row 1."""
+    import zipfile
+    with zipfile.ZipFile(path) as z:
+        xml = z.read(_first_sheet(z))
+    if not _XML_LONG_VALUE.search(xml):
+        return {}
+    out, first = {}, None
+    for m in _XML_CELL.finditer(xml):
+        attrs, inner = m.group(1), m.group(2) or b""
+        ref = _XML_REF.search(attrs)
+        if ref is None:
+            return {}
+        row = int(ref.group(2))
+        if first is None:
+            first = row
+            if first != 1:
+                return {}
+        t = _XML_TYPE.search(attrs)
+        v = _XML_VALUE.search(inner)
+        if v is None or (t is not None and t.group(1) != b"n"):
+            continue
+        text = v.group(1).decode("ascii", "replace").strip()
+        col = 0
+        for ch in ref.group(1):
+            col = col * 26 + ch - 64
+        if len(text) > 15 or not _short_float(text):
+            out[(row - 2, col - 1)] = text
+    return out
+
+
+def _short_float(text):
+    """Whether a number text is one whose float the reader takes for it: finite, and zero or a normal float."""
+    try:
+        d = float(text)
+    except ValueError:
+        return False
+    return math.isfinite(d) and (d == 0 or abs(d) >= _TINY)
+
+
+def _given_back(d, digits):
+    """Whether the float d, written with as many significant digits as the text's `digits`, gives them back."""
+    n = len(digits)
+    mantissa = format(abs(d), ".%de" % (n - 1)).split("e")[0].replace(".", "")
+    return mantissa == "".join(map(str, digits))
+
+
+def _number_cell_text(text):
+    """A number cell's text in a text column, as the worksheet's reader writes it: its float's text where the float
+    gives back the XML digits, else the digits in positional form (up to 38), else the XML text as written."""
+    d = float(text)
+    whole = math.isfinite(d) and d == math.floor(d) and abs(d) < 9.2e18
+    n = decimal.Decimal(text)
+    sig = n.as_tuple().digits
+    while len(sig) > 1 and sig[0] == 0:
+        sig = sig[1:]
+    beyond = not math.isfinite(d) or (d == 0 and n != 0)
+    if not beyond and _given_back(d, sig):
+        if not whole:
+            return _float_text(d)
+        digits = _positional(n)
+        return digits if digits and "." not in digits else text
+    return _positional(n) or text
+
+
+def _positional(n):
+    """An exact number's positional digits ("-1.5e3" -> "-1500", a whole number without its point), "" beyond 38
+    digits."""
+    exp = n.as_tuple().exponent
+    size = len(n.as_tuple().digits)
+    if max(0, size + exp) + max(0, -exp) > 38:
+        return ""
+    digits = format(n, "f")
+    if "." in digits and digits.split(".")[1].strip("0") == "":
+        digits = digits.split(".")[0]
+    return digits
+
+
+def _cell_number(text, kind):
+    """A number cell's value in a column of `kind` by its XML text; None where pandas' own read stands."""
+    if kind == "text":
+        return _number_cell_text(text)
+    n = decimal.Decimal(text)
+    if kind == "decimal":
+        return n if n.is_finite() else None
+    if kind in ("int", "uint8") and n.is_finite() and n == n.to_integral_value() and abs(n) < 2 ** 63:
+        return int(n)
+    return None
+
+
+def _read_workbook(path):
+    """A workbook's first sheet as pandas reads it; where pandas stops on a number cell beyond a float's range, as
+    openpyxl reads the cells (the number cells' XML texts then read by _workbook_numbers)."""
+    try:
+        return pd.read_excel(path)
+    except OverflowError:
+        pass
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True, data_only=True)
+    try:
+        rows = [list(r) for r in book.worksheets[0].iter_rows(values_only=True)]
+    finally:
+        book.close()
+    while rows and all(v is None for v in rows[-1]):
+        rows.pop()
+    if not rows:
+        return pd.DataFrame()
+    width = max(len(r) for r in rows)
+    rows = [r + [None] * (width - len(r)) for r in rows]
+    whole = [[int(v) if isinstance(v, float) and v.is_integer() else v for v in r] for r in rows[1:]]
+    names = [("Unnamed: %d" % j) if v is None else str(v) for j, v in enumerate(rows[0])]
+    df = pd.DataFrame(whole, columns=names, dtype=object)
+    return df.infer_objects()
+
+
+def _workbook_numbers(path, df, columns):
+    """The frame with the number cells of its text, integer and exact decimal columns read by their XML digits,
+    where a float may not give those back."""
+    kinds = dict(columns)
+    wanted = {j: kinds.get(name) for j, name in enumerate(df.columns)
+              if kinds.get(name) in ("text", "int", "uint8", "decimal")}
+    if not wanted:
+        return df
+    texts = _workbook_number_texts(path)
+    by_column = {}
+    for (i, j), text in texts.items():
+        if j in wanted and 0 <= i < len(df):
+            by_column.setdefault(j, []).append((i, text))
+    if not by_column:
+        return df
+    df = df.copy()
+    for j, cells in by_column.items():
+        values = df.iloc[:, j].astype(object).tolist()
+        for i, text in cells:
+            v = values[i]
+            if isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, float, np.integer, np.floating)):
+                continue  # a date, a text or a true/false cell
+            got = _cell_number(text, wanted[j])
+            if got is not None:
+                values[i] = got
         df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
     return df

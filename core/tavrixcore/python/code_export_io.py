@@ -29,7 +29,7 @@ _TRUE = ("true", "yes", "t", "y", "1")
 _FALSE = ("false", "no", "f", "n", "0")
 _DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
           "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8", "decimal": "object",
-          "time": "string"}
+          "time": "string", "uuid": "string"}
 _NAN_TEXTS = ["nan", "NaN", "NAN", "+nan", "-nan", "+NaN", "-NaN"]
 
 
@@ -579,6 +579,11 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
 def read_data(path, columns, formats=None, dialect=None):
     """dialect: the record of how the worksheet read a delimited file (its text, dialect, number forms and the lines
     it rewrote; see read_csv)."""
+    columns, uuids = _uuid_kinds(columns)
+    return _uuids_as_read(_read_data(path, columns, formats, dialect), uuids)
+
+
+def _read_data(path, columns, formats, dialect):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
@@ -586,8 +591,10 @@ def read_data(path, columns, formats=None, dialect=None):
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
-        df = pd.read_excel(path)
-        return cast(_workbook_days(path, df, columns) if ext == "xlsx" else df, columns)
+        if ext == "xls":
+            return cast(pd.read_excel(path), columns)
+        df = _workbook_numbers(path, _read_workbook(path), columns)
+        return cast(_workbook_days(path, df, columns), columns)
     return read_csv(path, columns, formats, dialect)
 
 

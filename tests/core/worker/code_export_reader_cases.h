@@ -20,18 +20,8 @@ struct ReaderCase {
 
 // What the exported reader does not replay yet, by the case's tag.
 inline QString known_difference(const QString& tag) {
-  static const QHash<QString, QString> known{
-      {QStringLiteral("JSON UUIDs"),
-       QStringLiteral("the worksheet reads a key of UUIDs in lower case; its load record names the key text")},
-      {QStringLiteral("workbook a whole number with an exponent beside text"),
-       QStringLiteral("a workbook's number cells are read as floats, not as the digits their XML holds")},
-      {QStringLiteral("workbook a whole number with an exponent in an integer column"),
-       QStringLiteral("a workbook's number cells are read as floats, not as the digits their XML holds")},
-      {QStringLiteral("workbook 2.5e-324"),
-       QStringLiteral("a workbook's number cells are read as floats, not as the digits their XML holds")},
-      {QStringLiteral("workbook 1e400"),
-       QStringLiteral("refused: pandas stops on a workbook's number cell beyond a float's range")},
-  };
+  // None now: a row that differs again is named here, with what differs.
+  static const QHash<QString, QString> known;
   return known.value(tag);
 }
 

@@ -29,6 +29,8 @@ const QByteArray FLOATS =
     "11,2,1\n12,inf,-inf\n13,inf,3\n";
 // NaN among numbers and missing cells, with no infinity: a column's mean and deviation are numbers.
 const QByteArray NANS = "id,h\n1,1.5\n2,nan\n3,2.25\n4,\n5,-0.5\n6,NaN\n7,4\n8,0\n9,3\n10,nan\n11,2\n";
+// Finite values whose squared deviations pass a float's range, beside a missing cell and a NaN.
+const QByteArray HUGE_VALUES = "id,h\n1,1e200\n2,-1e200\n3,3\n4,\n5,nan\n6,-5e307\n";
 // An exact decimal of 19 digits and one of 25, with halves and a negative one that rounds to zero.
 const QByteArray DECIMALS =
     "id,d,p\n1,54457472851970084.12,1234567890123456789012345.6543\n2,-0.05,-0.05\n3,,\n4,2.45,2.5\n"
@@ -38,7 +40,8 @@ struct Case {
   const char* tag;
   const QByteArray* csv;
   const char* formula;
-  bool exact = false;  // the formula computes exactly: the first lines name no column computed in floats
+  bool exact = false;           // the formula computes exactly: the first lines name no column computed in floats
+  const char* sheet = nullptr;  // the texts of the sheet's new column, row by row ("|" between them), where told
 };
 
 const QList<Case>& cases() {
@@ -55,6 +58,14 @@ const QList<Case>& cases() {
       {"ISBLANK of PCT_CHANGE", &FLOATS, "ISBLANK(PCT_CHANGE(col[fl]))"},
       {"ISBLANK of CUMSUM", &FLOATS, "ISBLANK(CUMSUM(col[g]))"},
       {"ZSCORE beside NaN", &NANS, "ZSCORE(col[h])"},
+      // A column holding an infinity has no finite deviation: NaN on every row but the missing one, as pandas.
+      {"ZSCORE over infinities and NaN", &FLOATS, "ZSCORE(col[fl])", false,
+       "nan|nan|nan|nan||nan|nan|nan|nan|nan|nan|nan|nan"},
+      {"ZSCORE over NaN then infinities", &FLOATS, "ZSCORE(col[g])", false,
+       "nan|nan|nan||nan|nan|nan|nan|nan|nan|nan|nan|nan"},
+      {"ZSCORE of an infinity computed", &FLOATS, "ZSCORE(col[fl] * 2)", false,
+       "nan|nan|nan|nan||nan|nan|nan|nan|nan|nan|nan|nan"},
+      {"ZSCORE of values whose squares pass a float's range", &HUGE_VALUES, "ZSCORE(col[h])"},
       {"ROLLING_MEAN over NaN", &NANS, "ROLLING_MEAN(col[h], 2)"},
       {"ROLLING_MEAN of 3 over NaN", &NANS, "ROLLING_MEAN(col[h], 3)"},
       {"ROLLING_MEAN over infinities and NaN", &FLOATS, "ROLLING_MEAN(col[fl], 2)"},
@@ -188,6 +199,11 @@ class TestWorkerCodeExportValues : public QObject {
     }
     const Ran& ran = ran_[k.tag];
     QVERIFY2(ran.error.isEmpty(), qPrintable(ran.error));
+    if (k.sheet) {
+      QStringList column;
+      for (qsizetype r = 1; r < ran.sheet.size(); ++r) column << ran.sheet[r].last();
+      QCOMPARE(column.join('|'), QString::fromLatin1(k.sheet));
+    }
     const QJsonObject got = ran.got.value(form);
     QVERIFY2(!got.contains("error"), qPrintable(got.value("error").toString()));
     const QJsonArray lines = got.value("rows").toArray();

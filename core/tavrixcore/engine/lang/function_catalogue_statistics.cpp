@@ -108,9 +108,16 @@ PyVal dask_col_count(PyGen& g, const PyArgs& a) {
 }
 
 PyVal dask_zscore(PyGen& g, const PyArgs& a) {
-  const QString m = g.window_input(dask_floats(a[0]) + ".mean()");
-  const QString sd = g.window_input(dask_floats(a[0]) + ".std(ddof=1)");
-  return window_val(QStringLiteral("_tvx_zscore_with(%1, %2, %3)").arg(a[0].code, m, sd), LangType::Decimal);
+  const QString f = dask_floats(a[0]);
+  const QString m = g.window_input(f + ".mean()");
+  const QString sd = g.window_input(f + ".std(ddof=1)");
+  // As the engine's: values from 1e144 on scaled by 2^-600, and a column holding an infinity told by its largest
+  // magnitude (dask's mean and deviation of inf and -inf are not NaN).
+  const QString most = g.window_input(f + ".abs().max()");
+  const QString scaled = g.window_input(QStringLiteral("(%1 * 2.0 ** -600).std(ddof=1) * 2.0 ** 600").arg(f));
+  return window_val(QStringLiteral("_tvx_zscore_with(%1, %2, %3 if not %4 >= 1e144 else %5, bool(%4 == np.inf))")
+                        .arg(a[0].code, m, sd, most, scaled),
+                    LangType::Decimal);
 }
 
 PyVal py_rank(PyGen& g, const PyArgs& a) {
@@ -293,8 +300,20 @@ void add_column_statistics(Entries& e) {
       [](ExprCompiler& c, const Args& a, int pos) {
         no_nested_window(c, a, "ZSCORE", pos);
         const QString x = dbl(a[0]);
-        return window(QStringLiteral("((%1 - avg(%1) OVER ()) / NULLIF(stddev_samp(%1) OVER (), 0))").arg(x),
-                      LangType::Decimal);
+        if (a[0].type == LangType::Integer || exact(a[0]))
+          return window(QStringLiteral("((%1 - avg(%1) OVER ()) / NULLIF(stddev_samp(%1) OVER (), 0))").arg(x),
+                        LangType::Decimal);
+        // Floats: the engine's deviation refuses a sum of squares past a float's range, which pandas takes in
+        // IEEE arithmetic. A column holding an infinity has no finite deviation, and every value is NaN; one of
+        // values from 1e144 on is summed scaled by 2^-600, which keeps each value's digits.
+        return window(
+            QStringLiteral("CASE WHEN count(CASE WHEN isinf(%1) THEN 1 END) OVER () > 0 THEN CASE WHEN %1 "
+                           "IS NOT NULL THEN CAST('NaN' AS DOUBLE) END ELSE (%1 - avg(%1) OVER ()) / "
+                           "NULLIF(CASE WHEN max(abs(%1)) OVER () < 1e144 THEN stddev_samp(CASE WHEN "
+                           "abs(%1) < 1e144 THEN %1 END) OVER () ELSE stddev_samp(CASE WHEN isfinite(%1) THEN %1 * "
+                           "pow(2.0, -600) END) OVER () * pow(2.0, 600) END, 0) END")
+                .arg(x),
+            LangType::Decimal);
       },
       py_stat("_tvx_zscore", LangType::Decimal), dask_zscore);
 }

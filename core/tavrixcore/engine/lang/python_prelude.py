@@ -470,20 +470,33 @@ def _tvx_col_stat(x, stat, kind):
     return _tvx_k(x, None if _tvx_isna(v) else float(v), "float")
 
 
-def _tvx_zscore_with(x, mean, sd):
-    """As the engine's: the column's figures leave NaN out, a NaN row is NaN, and a column of no deviation gives
-    missing cells."""
+def _tvx_zscore_with(x, mean, sd, infinite=None):
+    """As the engine's: the column's figures leave NaN out, a NaN row is NaN, a column holding an infinity
+    (`infinite`; where not told, its mean not finite) is NaN, and a column of no deviation gives missing cells."""
     f = _tvx_floats(x)
     na = x.isna().to_numpy(dtype=bool)
     nan = np.isnan(f) & ~na
+    if infinite is None:
+        infinite = not np.isfinite(mean) and not np.isnan(f[~na]).all()
+    if infinite:
+        return _tvx_nan_kept(np.full(len(f), np.nan), na, x.index)
     with np.errstate(all="ignore"):
         r = (f - mean) / (sd if sd != 0 else np.nan)
     return _tvx_nan_kept(r, na | (np.isnan(r) & ~nan), x.index)
 
 
+def _tvx_deviation(f):
+    """The sample deviation as the engine's: of values from 1e144 on, summed scaled by 2^-600 (the squares then
+    stay within a float's range)."""
+    f = f[np.isfinite(f)]
+    if len(f) and f.abs().max() >= 1e144:
+        return (f * 2.0 ** -600).std(ddof=1) * 2.0 ** 600
+    return f.std(ddof=1)
+
+
 def _tvx_zscore(x):
     f = pd.Series(_tvx_floats(x))
-    return _tvx_zscore_with(x, f.mean(), f.std(ddof=1))
+    return _tvx_zscore_with(x, f.mean(), _tvx_deviation(f), bool(np.isinf(f).any()))
 
 
 def _tvx_rank(x, ascending):

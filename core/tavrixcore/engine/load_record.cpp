@@ -199,6 +199,16 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.footer = o.value(QStringLiteral("footer")).toInt();
   r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
   r.columns = columns_from(o.value(QStringLiteral("columns")));
+  // A repaired line is rewritten to the fields of the file's records, which are the columns read (the header's). A
+  // record made before a repaired record over lines was counted whole holds the fields of its first line alone.
+  if (r.quote_fields > 0) {
+    const char q = r.quote.isEmpty() ? '\0' : r.quote.at(0).toLatin1();
+    const int width = !r.columns.isEmpty() ? static_cast<int>(r.columns.size())
+                      : r.header && !r.header_line.isEmpty()
+                          ? static_cast<int>(split_fields(r.header_line.toUtf8(), r.delim.toUtf8(), q).size())
+                          : 0;
+    r.quote_fields = std::max(r.quote_fields, width);
+  }
   return r;
 }
 

@@ -3,6 +3,7 @@
 // not written into the other file, and a file that breaks the shape is refused, naming the line.
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -152,6 +153,34 @@ class TestWorkerCodeExportOtherFiles : public QObject {
     QVERIFY2(dialect.contains("\"title_comments\": True") && dialect.contains("\"comment_lines\": \"#\"") &&
                  !dialect.contains("repaired"),
              qPrintable(dialect));
+  }
+
+  // A record saved before a repaired record over lines was counted whole names the fields of its first line alone:
+  // read back, its repair rewrites a line to the fields of the file's records (its columns, else its header's).
+  void an_older_repair_count_is_the_records_width_data() {
+    QTest::addColumn<QJsonObject>("record");
+    QTest::addColumn<int>("fields");
+    const QJsonArray three{QJsonObject{{"name", "id"}, {"kind", "integer"}},
+                           QJsonObject{{"name", "note"}, {"kind", "text"}},
+                           QJsonObject{{"name", "n"}, {"kind", "integer"}}};
+    const QJsonObject base{{"encoding", "utf-8"}, {"delim", ","}, {"quote", "\""}, {"header_line", "id,note,n"}};
+    const auto with = [&](std::initializer_list<std::pair<const char*, QJsonValue>> more) {
+      QJsonObject o = base;
+      for (const auto& [k, v] : more) o.insert(QLatin1String(k), v);
+      return o;
+    };
+    QTest::newRow("the first line's two fields of three columns")
+        << with({{"quote_fields", 2}, {"columns", three}}) << 3;
+    QTest::newRow("no columns: the header's fields")
+        << with({{"quote_fields", 1}, {"delim", ";"}, {"header_line", "a;\"b;c\";d;e"}}) << 4;
+    QTest::newRow("the record's width stays") << with({{"quote_fields", 3}, {"columns", three}}) << 3;
+    QTest::newRow("more fields than columns stay") << with({{"quote_fields", 5}, {"columns", three}}) << 5;
+    QTest::newRow("no repair stays none") << with({{"columns", three}}) << 0;
+  }
+  void an_older_repair_count_is_the_records_width() {
+    QFETCH(QJsonObject, record);
+    QFETCH(int, fields);
+    QCOMPARE(engine::load_record_from_json(record).quote_fields, fields);
   }
 };
 

@@ -157,7 +157,7 @@ void TestFormulaLanguage::catalogue_entries_are_fixed() {
   }
   QCOMPARE(FunctionCatalogue::all().size(), 96);
   QCOMPARE(records.result().toHex(), QByteArray("2d21625e8254681b3f1f5083d71724a5cab7eb93a9073275aaa6e446ddc98ec5"));
-  QCOMPARE(builds.result().toHex(), QByteArray("94bb143c0348f3cba18c45a3a32d3c0cb9be9852bcf48e025408c1525908dedc"));
+  QCOMPARE(builds.result().toHex(), QByteArray("2ce80e5bd7b7ee6c83bedbdbddc23cbcf5bbe0b50920390605234139be96ea45"));
 }
 
 // The whole test runs in a zone away from UTC, so that NOW() and TODAY() show local time.

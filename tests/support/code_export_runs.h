@@ -47,6 +47,15 @@ inline QByteArray stray_quote(bool stray, const QList<int>& at = {24}) {
   });
 }
 
+// A dump of 20 rows of tabs without a header (MySQL's INTO OUTFILE), the note of each row in `at` over two lines by
+// a backslash before the line end.
+inline QByteArray escaped_line_ends(const QList<int>& at) {
+  return many_rows("", 20, [at](int i) {
+    const QByteArray n = QByteArray::number(i);
+    return QByteArray::number(i + 1) + '\t' + (at.contains(i) ? "first\\\nsecond " : "note ") + n + "\tName" + n;
+  });
+}
+
 // A report: two title lines and a blank one above the header, `rows` regions, and with `footer` their total below a
 // blank line (`Total,60,601.5` under three).
 inline QByteArray report(int rows, bool footer, const QByteArray& quarter = "Q1") {

@@ -146,6 +146,9 @@ class CsvDialect {
   bool first_lines_hold_no_number(int c) const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
+  // Whether lines whose end a backslash escapes were joined to the next into one record (a dump's line breaks in
+  // values).
+  bool escaped_line_ends() const { return escaped_line_ends_; }
 
   // Rewrites the rows that do not parse under the sniffed quoting (a quote error met while reading, beyond
   // the sniffed rows). Returns whether any row was rewritten.
@@ -247,6 +250,7 @@ class CsvDialect {
   QStringList notes_;
   QString quote_note_;
   bool two_header_lines_ = false;
+  bool escaped_line_ends_ = false;
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
   int skipped_ = 0, skipped_note_at_ = 0;
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)

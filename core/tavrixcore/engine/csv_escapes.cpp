@@ -93,6 +93,7 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   repaired_ = std::move(out);
   read_path_ = path_ = repaired_->fileName();
   marks_.double_quote = true;
+  escaped_line_ends_ = true;
   scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
   lines = first_records();
   notes_ << (joined.size() == 1

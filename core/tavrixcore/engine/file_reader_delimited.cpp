@@ -136,7 +136,8 @@ ReadOutcome DelimitedRead::run() {
         if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, {})) continue;
       }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
-      LoadRecord record = delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path());
+      LoadRecord record =
+          delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path(), dialect_->escaped_line_ends());
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());
       record.columns = column_records(s, plan_, names_, missing_words_, stamps_beside_dates_);

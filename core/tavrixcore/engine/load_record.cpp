@@ -166,6 +166,7 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"repeated_header", r.repeated_header},
                      {"footer", r.footer},
                      {"quote_fields", r.quote_fields},
+                     {"escaped_line_ends", r.escaped_line_ends},
                      {"columns", columns_json(r.columns)}};
 }
 
@@ -198,6 +199,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.repeated_header = o.value(QStringLiteral("repeated_header")).toBool();
   r.footer = o.value(QStringLiteral("footer")).toInt();
   r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
+  r.escaped_line_ends = o.value(QStringLiteral("escaped_line_ends")).toBool();
   r.columns = columns_from(o.value(QStringLiteral("columns")));
   // A repaired line is rewritten to the fields of the file's records, which are the columns read (the header's). A
   // record made before a repaired record over lines was counted whole holds the fields of its first line alone.
@@ -256,6 +258,18 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
   };
   // The lines after a record's first that the reader rewrote with it.
   QSet<qint64> rewritten_record;
+  // Under the escaped line ends' rule: a line it joins to the next, the line joined to it, and one whose quote mark it
+  // quoted (the file was read without quoting).
+  const QMap<qint64, QString> was_texts = r.repaired_from;
+  const auto escaped_end = [](const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && line[line.size() - 1 - n] == QLatin1Char('\\')) ++n;
+    return n % 2 == 1;
+  };
+  const auto joined_by_rule = [&](qint64 line, const QString& was) {
+    return r.escaped_line_ends &&
+           (escaped_end(was) || escaped_end(was_texts.value(line - 1)) || was.contains(QLatin1Char('"')));
+  };
   for (auto it = r.repaired.begin(); it != r.repaired.end();) {
     if (rewritten_record.contains(it.key())) {
       ++it;
@@ -269,6 +283,8 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
       r.repeated_header = true;
     } else if (below && it->isEmpty() && !was.trimmed().isEmpty() && at_the_end(it.key())) {
       r.footer = static_cast<int>(split_fields(text.value(r.skip + 1).toUtf8(), delim, q).size());
+    } else if (!it->isEmpty() && joined_by_rule(it.key(), was)) {
+      // Told again by the rule in any file.
     } else if (below && !it->isEmpty() && q != '\0' && opens_unclosed_quote(was.toUtf8(), delim, q)) {
       // A record rewritten over lines: its fields are those of its lines together, which the rule rewrites with it.
       QByteArray record = it->toUtf8();
@@ -297,8 +313,9 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
 }
 
 LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan& plan, const QStringList& names,
-                                 const QString& text_path, const QString& read_path) {
+                                 const QString& text_path, const QString& read_path, bool escaped_line_ends) {
   LoadRecord r;
+  r.escaped_line_ends = escaped_line_ends;
   r.delim = s.delim;
   r.quote = s.quote;
   r.escape = s.escape;

@@ -51,6 +51,10 @@ struct LoadRecord {
   // field no quote closes (a stray quote) is rewritten to (0: no such line).
   int footer = 0;
   int quote_fields = 0;
+  // Each line whose end a backslash escapes (an odd number of them) joined to the next into one record, the
+  // backslash dropped, and then every field holding a line break or a quote mark quoted: the reader's rule for a
+  // dump's line breaks in values, wherever they stand.
+  bool escaped_line_ends = false;
 
   // Each column as the whole file's counts decided it, in the columns' order.
   struct Column {
@@ -73,8 +77,9 @@ LoadRecord load_record_from_json(const QJsonObject& o);
 LoadRecord with_line_rules(LoadRecord r, const QString& text_path);
 
 // The record of a delimited read: the sniffed dialect `s`, the number plan and the column names it read with, and
-// the lines that differ between the text given to the dialect (`text_path`) and the text read (`read_path`).
+// the lines that differ between the text given to the dialect (`text_path`) and the text read (`read_path`);
+// `escaped_line_ends`: the dialect joined lines by that rule.
 LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan& plan, const QStringList& names,
-                                 const QString& text_path, const QString& read_path);
+                                 const QString& text_path, const QString& read_path, bool escaped_line_ends);
 
 }  // namespace tavrixcore::engine

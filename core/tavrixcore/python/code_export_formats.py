@@ -48,10 +48,25 @@ _TVX_NUMBER_TEXT = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 _ISO_DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
+def _json_frame(path):
+    """pandas' frame of a JSON file's values as written, read as the worksheet reads the file: past a byte-order mark,
+    and records one per line as records."""
+    import io
+    with open(path, encoding="utf-8-sig") as f:
+        text = f.read()
+    opts = dict(precise_float=True, dtype=False, convert_dates=False)
+    try:
+        return pd.read_json(io.StringIO(text), **opts)
+    except ValueError:
+        if not text.lstrip().startswith("{"):
+            raise
+        return pd.read_json(io.StringIO(text), lines=True, **opts)
+
+
 def read_json_values(path, columns):
     """A JSON file's keys with their values as written (no kind guessed again), each in the kind the worksheet read
     the key in; the file's digits as the shortest float that reads back to them."""
-    df = pd.read_json(path, precise_float=True, dtype=False, convert_dates=False)
+    df = _json_frame(path)
     kinds = dict(columns)
     out = {}
     for name in df.columns:

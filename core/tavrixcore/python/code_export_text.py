@@ -51,7 +51,7 @@ def _line_rules(dialect):
     """Whether the worksheet's reader left lines below the header out by a rule (comments, a repeated header) or
     rewrote some: the text is then read through _by_line_rules."""
     return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired") or
-                dialect.get("footer") or dialect.get("quote_fields"))
+                dialect.get("footer") or dialect.get("quote_fields") or dialect.get("escaped_line_ends"))
 
 
 def _titled(dialect):
@@ -92,6 +92,8 @@ def _by_line_rules(text, path, dialect):
     """The text without the lines above the header (see _title_lines), and below it the comment lines and repeated
     headers left out (empty, as the worksheet's reader leaves them). A line the reader rewrote by no rule is
     rewritten only where it is the line the worksheet read; its number says nothing of another file."""
+    if dialect.get("escaped_line_ends"):
+        text = _escaped_line_ends_joined(text, dialect.get("sep", ","))
     if dialect.get("quote_fields"):
         text = _repair_quotes(text, path, dialect)
     lines = text.split("\n")
@@ -121,6 +123,36 @@ def _by_line_rules(text, path, dialect):
         elif k >= first and ((mark and lines[k].startswith(mark)) or (repeated is not None and bare(k) == repeated)):
             lines[k] = ""
     return "\n".join(lines[skip:])
+
+
+def _escaped_end(line):
+    """Whether a line (without its line end) ends in a backslash that escapes the line end: an odd number of them."""
+    return (len(line) - len(line.rstrip("\\"))) % 2 == 1
+
+
+def _escaped_line_ends_joined(text, sep):
+    """The text as the worksheet's reader reads a dump's line breaks in values: each line whose end a backslash
+    escapes joined to the next into one record (the backslash dropped), and in a record so joined or holding a quote
+    mark, every field with a line break or a quote mark quoted; the other lines as written."""
+    lines = text.split("\n")
+    last = len(lines) - (1 if lines and lines[-1] == "" else 0)
+    out, k = [], 0
+    while k < len(lines):
+        line = lines[k]
+        k += 1
+        cr = line.endswith("\r")
+        record = line[:-1] if cr else line
+        if k > last or not (_escaped_end(record) or '"' in record):
+            out.append(line)
+            continue
+        while _escaped_end(record) and k < last:
+            nxt = lines[k]
+            k += 1
+            cr = nxt.endswith("\r")
+            record = record[:-1] + "\n" + (nxt[:-1] if cr else nxt)
+        fields = [('"' + f.replace('"', '""') + '"') if ("\n" in f or '"' in f) else f for f in record.split(sep)]
+        out.append(sep.join(fields) + ("\r" if cr else ""))
+    return "\n".join(out)
 
 
 def _spaces_before_quotes(text, sep, q):

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -16,6 +17,15 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+
+using tavrix_test::reader_tables::boolean_spellings_rows;
+using tavrix_test::reader_tables::csv_decimals_rows;
+using tavrix_test::reader_tables::json_values_rows;
+using tavrix_test::reader_tables::late_file;
+using tavrix_test::reader_tables::number_columns_rows;
+using tavrix_test::reader_tables::ragged_rows_rows;
+using tavrix_test::reader_tables::TableRows;
+using tavrix_test::reader_tables::values_beyond_the_sniffed_rows_rows;
 
 namespace {
 
@@ -34,6 +44,10 @@ DataFramePtr read(const QString& path, const SampleSpec& spec = {}, std::optiona
   if (total) *total = out.total_rows;
   if (warning) *warning = out.warning;
   return DataFrame::from_table(out.table);
+}
+
+QString fixture(const char* name) {
+  return tavrix_test::reader_tables::engine_fixtures_dir() + QLatin1Char('/') + QLatin1String(name);
 }
 
 QStringList labels(const DataFramePtr& f) {
@@ -77,41 +91,8 @@ class TestFileReader : public QObject {
   // A load followed by a CSV export writes back the text it read: only true/false columns are booleans (written
   // "True"/"False"); yes/no, y/n, on/off and t/f stay the file's text, 1/0 integers.
   void boolean_spellings_round_trip_data() {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("dtype");
-    QTest::addColumn<QByteArray>("exported");
-    QTest::addColumn<QString>("note");  // %1: the file's name
-    QTest::newRow("true/false") << QByteArray("id,flag\n1,true\n2,false\n") << "bool"
-                                << QByteArray("id,flag\n1,True\n2,False\n") << QString();
-    QTest::newRow("TRUE/False") << QByteArray("id,flag\n1,TRUE\n2,False\n") << "bool"
-                                << QByteArray("id,flag\n1,True\n2,False\n") << QString();
-    QTest::newRow("yes/no") << QByteArray("id,flag\n1,yes\n2,no\n") << "object" << QByteArray("id,flag\n1,yes\n2,no\n")
-                            << QString();
-    QTest::newRow("Yes/NO") << QByteArray("id,flag\n1,Yes\n2,NO\n") << "object" << QByteArray("id,flag\n1,Yes\n2,NO\n")
-                            << QString();
-    QTest::newRow("y/n") << QByteArray("id,flag\n1,y\n2,n\n") << "object" << QByteArray("id,flag\n1,y\n2,n\n")
-                         << QString();
-    QTest::newRow("on/off") << QByteArray("id,flag\n1,on\n2,off\n") << "object" << QByteArray("id,flag\n1,on\n2,off\n")
-                            << QString();
-    QTest::newRow("t/f") << QByteArray("id,flag\n1,t\n2,f\n") << "object" << QByteArray("id,flag\n1,t\n2,f\n")
-                         << QString();
-    QTest::newRow("1/0") << QByteArray("id,flag\n1,1\n2,0\n") << "int64" << QByteArray("id,flag\n1,1\n2,0\n")
-                         << QString();
-    QTest::newRow("true/false with a null") << QByteArray("id,flag\n1,true\n2,\n3,false\n") << "bool"
-                                            << QByteArray("id,flag\n1,True\n2,\n3,False\n") << QString();
-    // Beyond the rows the types are sniffed from: the whole column is its text, and the note names the line.
-    QByteArray late = "id,flag\n", late_out = "id,flag\n";
-    for (int i = 0; i < 30000; ++i) {
-      late += QByteArray::number(i) + (i % 2 ? ",true\n" : ",false\n");
-      late_out += QByteArray::number(i) + (i % 2 ? ",true\n" : ",false\n");
-    }
-    late += "30000,yes\n";
-    late_out += "30000,yes\n";
-    QTest::newRow("yes after 30,000 true/false rows")
-        << late << "object" << late_out
-        << QStringLiteral(
-               "%1: the column \"flag\" holds true/false values and other text (\"yes\") and was "
-               "kept as text: line 30002.");
+    TableRows rows;
+    boolean_spellings_rows(rows);
   }
   void boolean_spellings_round_trip() {
     QFETCH(QByteArray, file);
@@ -153,56 +134,8 @@ class TestFileReader : public QObject {
   // text with a word beyond; a byte-order mark read past; a top object of arrays read by its columns. Rows are
   // the cells joined by "|", as the grid shows them and as a CSV export writes them.
   void json_values_as_the_file_holds_data() {
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QStringList>("dtypes");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("note");
-    QTest::newRow("2^53+1, 2^63-1 and 10^29")
-        << QByteArray(R"([{"n": 9007199254740993}, {"n": 9223372036854775807}, {"n": 100000000000000000000000000000}])")
-        << QStringList{"object"}
-        << QStringList{"9007199254740993", "9223372036854775807", "100000000000000000000000000000"} << "";
-    QTest::newRow("2^64-1") << QByteArray(R"([{"n": 18446744073709551615}, {"n": 1}, {"n": null}])")
-                            << QStringList{"uint64"} << QStringList{"18446744073709551615", "1", ""} << "";
-    QTest::newRow("2^53+1 beside a real") << QByteArray(R"([{"n": 9007199254740993}, {"n": 0.5}])")
-                                          << QStringList{"object"} << QStringList{"9007199254740993.0", "0.5"} << "";
-    QTest::newRow("20-digit decimals") << QByteArray(
-                                              R"([{"d": 12345678901234567890.123, "k": 1}, {"d": -0.5, "k": 2}])")
-                                       << QStringList{"object", "int64"}
-                                       << QStringList{"12345678901234567890.123|1", "-0.500|2"} << "";
-    QTest::newRow("beyond 38 digits")
-        << QByteArray(R"([{"d": 1234567890123456789012345678901234567890.5}, {"d": 1}])") << QStringList{"object"}
-        << QStringList{"1234567890123456789012345678901234567890.5", "1"}
-        << "the column \"d\" holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text";
-    QTest::newRow("long numbers beside text")
-        << QByteArray(R"([{"v": "abc"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
-        << QStringList{"abc", "12345678901234567890.123"}
-        << "the column \"v\" holds number values and other text (\"abc\") and was kept as text: record 1";
-    QTest::newRow("long numbers beside a word for a missing value")
-        << QByteArray(R"([{"v": "n/a"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
-        << QStringList{"", "12345678901234567890.123"}
-        << "the number column \"v\" holds \"n/a\" for a missing value, read as missing: record 1";
-    QTest::newRow("plain numbers") << QByteArray(R"([{"i": 1, "f": 2.5}, {"i": -3, "f": 1e300}])")
-                                   << QStringList{"int64", "float64"} << QStringList{"1|2.5", "-3|1e+300"} << "";
-    QTest::newRow("an array of records with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[{\"x\": 1, \"y\": \"a\"}, {\"x\": 2, \"y\": \"b\"}]")
-        << QStringList{"int64", "object"} << QStringList{"1|a", "2|b"} << "";
-    QTest::newRow("records one per line with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF{\"x\": 1}\n{\"x\": 18446744073709551615}\n") << QStringList{"uint64"}
-        << QStringList{"1", "18446744073709551615"} << "";
-    QTest::newRow("an object of arrays") << QByteArray(R"({"a": [1, 2, 3], "b": ["x", "y", "z"]})")
-                                         << QStringList{"int64", "object"} << QStringList{"1|x", "2|y", "3|z"}
-                                         << "the file is one object of arrays: each array was read as a column";
-    QTest::newRow("an object of arrays of two lengths")
-        << QByteArray(R"({"a": [1, 18446744073709551615], "b": ["x"]})") << QStringList{"uint64", "object"}
-        << QStringList{"1|x", "18446744073709551615|"}
-        << "the arrays hold from 1 to 2 values: the shorter ones end in missing values";
-    QTest::newRow("NaN and the infinities") << QByteArray(R"([{"a": NaN}, {"a": 1.5}, {"a": null}, {"a": -Infinity}])")
-                                            << QStringList{"float64"} << QStringList{"nan", "1.5", "", "-inf"} << "";
-    QTest::newRow("NaN and the infinities as the exporter writes them")
-        << QByteArray(R"([{"a": "nan"}, {"a": 1.5}, {"a": null}, {"a": "-inf"}])") << QStringList{"float64"}
-        << QStringList{"nan", "1.5", "", "-inf"} << "";
-    QTest::newRow("a key name with an escape") << QByteArray("[{\"a\\\"b\": 12345678901234567890.5}]")
-                                               << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
+    TableRows rows;
+    json_values_rows(rows);
   }
   void json_values_as_the_file_holds() {
     QFETCH(QByteArray, json);
@@ -446,7 +379,7 @@ class TestFileReader : public QObject {
   }
 
   void xlsx_typed_columns() {
-    auto f = read(QFINDTESTDATA("fixtures/typed.xlsx"));
+    auto f = read(fixture("typed.xlsx"));
     QCOMPARE(f->columns(),
              (QStringList{"id", "name", "price", "when", "flag", "mixed", "Unnamed: 6", "id.1", "stamp", "days"}));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "float64", "datetime64[ns]", "bool", "object", "object",
@@ -460,11 +393,11 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(f, 5), (QStringList{"3", "abc", "", "True"}));
     QCOMPARE(column_texts(f, 8), (QStringList{"2024-01-01 12:00:00", "", "", ""}));
     QCOMPARE(column_texts(f, 9), (QStringList{"1.5", "", "", ""}));
-    auto other = XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "other");
+    auto other = XlsxReader::read_frame(fixture("typed.xlsx"), "other");
     QCOMPARE(other->value_text(0, 0), QStringLiteral("7"));
-    auto d1904 = XlsxReader::read_frame(QFINDTESTDATA("fixtures/date1904.xlsx"));
+    auto d1904 = XlsxReader::read_frame(fixture("date1904.xlsx"));
     QCOMPARE(d1904->value_text(0, 0), QStringLiteral("1904-01-01"));
-    QVERIFY_THROWS_EXCEPTION(Error, XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "nope"));
+    QVERIFY_THROWS_EXCEPTION(Error, XlsxReader::read_frame(fixture("typed.xlsx"), "nope"));
   }
 
   void date_formats_data() {
@@ -709,39 +642,8 @@ class TestFileReader : public QObject {
   // Rows with fewer or more fields than the header: every row kept, short rows padded with nulls, extra
   // fields in added columns, and a warning that says so.
   void ragged_rows_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("dtypes");
-    QTest::addColumn<QStringList>("rows");  // cells joined with '|', first and last row
-    QTest::addColumn<qint64>("row_count");
-    QTest::addColumn<QString>("warning");
-    QTest::newRow("short and long rows")
-        << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n") << QStringList{"a", "b", "c", "Unnamed: 3"}
-        << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|", "6|7|8|9"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
-           "more fields, kept in the added column \"Unnamed: 3\": line 4.";
-    QTest::newRow("first line shorter")
-        << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "Unnamed: 2"}
-        << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "7|8|9"} << qint64(3)
-        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4.";
-    QTest::newRow("quoted fields and two extra")
-        << QByteArray("name,city,n\n\"x, y\",K\xc3\xb6ln,1\nz,Rom\nq,Paris,3,e1,e2\n")
-        << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}
-        << QStringList{"object", "object", "int64", "object", "object"}
-        << QStringList{QString::fromUtf8("x, y|Köln|1||"), "q|Paris|3|e1|e2"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
-           "more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 4.";
-    QByteArray late = "a,b,c\n";
-    for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
-    late += "1,2\n3,4,5,6\n";
-    QTest::newRow("ragged rows after the sniffed rows")
-        << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
-        << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 30002; 1 row "
-           "had more fields, kept in the added column \"Unnamed: 3\": line 30003.";
-    QTest::newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"}
-                                  << QStringList{"int64", "object"} << QStringList{"1|", "2|x"} << qint64(2)
-                                  << QString();
+    TableRows rows;
+    ragged_rows_rows(rows);
   }
   void ragged_rows() {
     QFETCH(QByteArray, bytes);
@@ -771,50 +673,8 @@ class TestFileReader : public QObject {
   // Decimals of more digits than a float keeps are exact numbers, typed from the whole column (DECIMAL up to 38
   // digits), or text with a word beyond.
   void csv_decimals_keep_every_digit_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QStringList>("cells");  // the first and the last value of "amount"
-    QTest::addColumn<QString>("warning");
-    {
-      QByteArray b = "id,amount\n";
-      for (int i = 0; i < 2000; ++i)
-        b += QByteArray::number(i) + ",88061518658671249" + QByteArray::number(25167 + i) + ".813651\n";
-      QTest::newRow("2,000 decimals of 28 digits")
-          << b << "decimal" << QStringList{"8806151865867124925167.813651", "8806151865867124927166.813651"}
-          << QString();
-    }
-    {
-      QByteArray b = "id,amount\n";
-      for (int i = 0; i < 25000; ++i) b += QByteArray::number(i) + ',' + QByteArray::number(i) + ".5\n";
-      b += "25000,-1.234567890123456789\n";
-      QTest::newRow("a decimal of 19 digits after 25,000 short ones")
-          << b << "decimal" << QStringList{"0.500000000000000000", "-1.234567890123456789"} << QString();
-    }
-    {
-      QByteArray b = "id,amount\n";
-      for (int i = 0; i < 3; ++i)
-        b += QByteArray::number(i) + ",1234567890123456789012345." + QByteArray(16, '7') + "\n";
-      QTest::newRow("decimals of 41 digits")
-          << b << "object"
-          << QStringList{"1234567890123456789012345.7777777777777777", "1234567890123456789012345.7777777777777777"}
-          << "f.csv: the column \"amount\" holds numbers of more digits than a float keeps that no exact decimal of up "
-             "to 38 digits holds, and was kept as text so that every digit stays.";
-    }
-    QTest::newRow("15 significant digits stay floats")
-        << QByteArray("id,amount\n1,0.000123456789012345\n2,-98765.4321098765\n") << "float64"
-        << QStringList{"0.000123456789012345", "-98765.4321098765"} << QString();
-    // A float's shortest text, as pandas writes it, gives the float back: nothing to keep exactly.
-    QTest::newRow("floats as pandas writes them stay floats")
-        << QByteArray("id,amount\n1,0.30000000000000004\n2,-0.0026176666530555006\n3,0.3333333333333333\n") << "float64"
-        << QStringList{"0.30000000000000004", "0.3333333333333333"} << QString();
-    // The same far below one and above it, written without an exponent; one digit more than the float gives back
-    // makes the column exact.
-    QTest::newRow("a float's 17 digits far below one, written without an exponent")
-        << QByteArray("id,amount\n1,0.00000012345678901234566\n2,123456.78901234567\n") << "float64"
-        << QStringList{"1.2345678901234566e-07", "123456.78901234567"} << QString();
-    QTest::newRow("17 digits the float does not give back")
-        << QByteArray("id,amount\n1,0.00000012345678901234567\n2,1.5\n") << "decimal"
-        << QStringList{"0.00000012345678901234567", "1.50000000000000000000000"} << QString();
+    TableRows rows;
+    csv_decimals_rows(rows);
   }
   void csv_decimals_keep_every_digit() {
     QFETCH(QByteArray, bytes);
@@ -853,49 +713,8 @@ class TestFileReader : public QObject {
   }
 
   void number_columns_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("dtypes");
-    QTest::addColumn<QList<QStringList>>("values");  // per column
-    QTest::addColumn<QString>("warning");
-    QTest::newRow("beyond 64 bits")
-        << "big.csv"
-        << QByteArray("id,v,w\n1,9223372036854775807,5\n2,99999999999999999999,-9223372036854775808\n3,-12,7\n")
-        << QStringList{"int64", "object", "int64"}
-        << QList<QStringList>{{"1", "2", "3"},
-                              {"9223372036854775807", "99999999999999999999", "-12"},
-                              {"5", "-9223372036854775808", "7"}}
-        << "big.csv: the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-           "value stays exact.";
-    QByteArray late = "n\n";
-    for (int i = 0; i < 25000; ++i) late += QByteArray::number(i) + '\n';
-    late += "18446744073709551616\n";
-    QTest::newRow("beyond 64 bits after the sniffed rows")
-        << "late.csv" << late << QStringList{"object"} << QList<QStringList>{{}}
-        << "late.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-           "value stays exact.";
-    QByteArray huge = "n\n";
-    for (int i = 0; i < 25000; ++i) huge += "1" + QByteArray::number(100000000 + i) + "0000000000000\n";
-    huge += "0.5\n";
-    // Whole numbers beyond 64 bits beside a fraction: an exact decimal column.
-    QTest::newRow("beyond 64 bits, a fraction after the sniffed rows")
-        << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}} << QString();
-    QTest::newRow("whole floats written with a point stay floats")
-        << "wf.csv" << QByteArray("a,b\n1.0,x\n-2.0,y\n1e3,z\n") << QStringList{"float64", "object"}
-        << QList<QStringList>{{"1.0", "-2.0", "1000.0"}, {"x", "y", "z"}} << QString();
-    QTest::newRow("decimal comma")
-        << "semi.csv" << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;1.234,5;5;2.25\n")
-        << QStringList{"object", "float64", "int64", "float64"}
-        << QList<QStringList>{{"x", "y", "z"}, {"1.25", "-0.5", "1234.5"}, {"3", "4", "5"}, {"1.5", "2.0", "2.25"}}
-        << "semi.csv: the column \"price\" was read as numbers written with a decimal comma.";
-    QTest::newRow("comma in a comma file stays text")
-        << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"object", "object"}
-        << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString();
-    QTest::newRow("mixed decimal column stays text")
-        << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
-        << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}} << QString();
-    QTest::newRow("floats stay floats") << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
-                                        << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
+    TableRows rows;
+    number_columns_rows(rows);
   }
   void number_columns() {
     QFETCH(QString, name);
@@ -923,91 +742,8 @@ class TestFileReader : public QObject {
   // Values beyond the rows that typed a column: the column is read again in a looser type, nothing is
   // nulled or altered, and the warning names the column.
   void values_beyond_the_sniffed_rows_data() {
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<QByteArray>("row");  // repeated 25,000 times, %1 the row number
-    QTest::addColumn<QByteArray>("tail");
-    QTest::addColumn<QStringList>("dtypes");
-    QTest::addColumn<QStringList>("first");
-    QTest::addColumn<QStringList>("last");
-    QTest::addColumn<QString>("warning");
-    const QString kept =
-        "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
-        "kept as text.";
-    // Text among numbers the whole file's scan counts: its values and lines are named.
-    const QString named =
-        "late.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.";
-    QTest::newRow("exponent beyond 64 bits in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
-        << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
-    QTest::newRow("fraction in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5,y\n-0.25,z\n")
-        << QStringList{"float64", "object"} << QStringList{"0.0", "x"} << QStringList{"-0.25", "z"} << QString();
-    QTest::newRow("exponent in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("1e3,y\n") << QStringList{"float64", "object"}
-        << QStringList{"0.0", "x"} << QStringList{"1000.0", "y"} << QString();
-    QTest::newRow("capital exponent in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2E1,y\n") << QStringList{"float64", "object"}
-        << QStringList{"0.0", "x"} << QStringList{"20.0", "y"} << QString();
-    QTest::newRow("signs and leading zeros in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n007,w\n")
-        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"007", "w"}
-        << "late.csv: the column \"n\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
-           "as written.";
-    QTest::newRow("signs in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n") << QStringList{"int64", "object"}
-        << QStringList{"0", "x"} << QStringList{"0", "z"} << QString();
-    QTest::newRow("text in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
-        << QStringList{"0", "x"} << QStringList{"abc", "y"} << named.arg(25002);
-    QTest::newRow("exponent then text in an integer column")
-        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\nabc,z\n")
-        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << named.arg(25003);
-    QTest::newRow("text in a float column")
-        << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n") << QStringList{"object", "object"}
-        << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << named.arg(25003);
-    QTest::newRow("text in a decimal comma column")
-        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
-        << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
-    QTest::newRow("decimal point in a decimal comma column")
-        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
-        << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
-    QTest::newRow("grouped decimal comma number")
-        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.234.567,25\n")
-        << QStringList{"object", "float64"} << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
-        << "late.csv: the column \"n\" was read as numbers written with a "
-           "decimal comma.";
-    QTest::newRow("decimal comma in an integer column")
-        << QByteArray("t;n\n") << QByteArray("x;%1\n") << QByteArray("y;2,5\n") << QStringList{"object", "float64"}
-        << QStringList{"x", "0.0"} << QStringList{"y", "2.5"}
-        << "late.csv: the column \"n\" was read as numbers written with a decimal comma.";
-    QTest::newRow("decimal comma in a column of dots between thousands")
-        << QByteArray("t;p;n\n") << QByteArray("x;1,5;2.500\n") << QByteArray("y;1,5;3,25\n")
-        << QStringList{"object", "float64", "float64"} << QStringList{"x", "1.5", "2500.0"}
-        << QStringList{"y", "1.5", "3.25"}
-        << "late.csv: the columns \"p\", \"n\" were read as numbers written with a decimal comma.";
-    QTest::newRow("short row and decimal commas")
-        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
-        << QStringList{"x", "0.5"} << QStringList{"y", ""}
-        << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25002; the "
-           "column \"n\" was read as numbers written with a decimal comma.";
-    QTest::newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
-                              << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
-                              << QStringList{"1", "y", "z"}
-                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\": line "
-                                 "25002.";
-    // The first quotes of the file: the sniffed rows hold none.
-    QTest::newRow("quoted separator") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,\"y, z\"\n")
-                                      << QStringList{"int64", "object"} << QStringList{"0", "x"}
-                                      << QStringList{"1", "y, z"} << QString();
-    QTest::newRow("apostrophe") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,O'Brien\n")
-                                << QStringList{"int64", "object"} << QStringList{"0", "x"}
-                                << QStringList{"1", "O'Brien"} << QString();
-    QTest::newRow("text after a closing quote")
-        << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,\"abc\"def\n") << QStringList{"int64", "object"}
-        << QStringList{"0", "x"} << QStringList{"1", "abc\"def"}
-        << QString(
-               "late.csv: 1 row could not be read exactly under the file's quoting: line 25002; its fields were "
-               "kept as read.");
+    TableRows rows;
+    values_beyond_the_sniffed_rows_rows(rows);
   }
   void values_beyond_the_sniffed_rows() {
     QFETCH(QByteArray, head);
@@ -1017,9 +753,7 @@ class TestFileReader : public QObject {
     QFETCH(QStringList, first);
     QFETCH(QStringList, last);
     QFETCH(QString, warning);
-    QByteArray bytes = head;
-    for (int i = 0; i < 25000; ++i) bytes += QByteArray(row).replace("%1", QByteArray::number(i));
-    bytes += tail;
+    const QByteArray bytes = late_file(head, row, tail);
     QString got_warning;
     auto f = read(write_file(dir_, "late.csv", bytes), {}, nullptr, &got_warning);
     QCOMPARE(f->dtype_names(), dtypes);
@@ -1276,7 +1010,7 @@ class TestFileReader : public QObject {
   }
 
   void truncated_xlsx() {
-    QFile src(QFINDTESTDATA("fixtures/typed.xlsx"));
+    QFile src(fixture("typed.xlsx"));
     QVERIFY(src.open(QIODevice::ReadOnly));
     const QByteArray all = src.readAll();
     const QString p = write_file(dir_, "cut.xlsx", all.left(all.size() / 2));
@@ -1284,7 +1018,7 @@ class TestFileReader : public QObject {
   }
 
   void mutated_inputs_never_crash() {
-    QFile src(QFINDTESTDATA("fixtures/typed.xlsx"));
+    QFile src(fixture("typed.xlsx"));
     QVERIFY(src.open(QIODevice::ReadOnly));
     const QByteArray xlsx = src.readAll();
     const QByteArray csv = "a,b,c\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n";

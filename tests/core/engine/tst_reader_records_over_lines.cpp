@@ -5,15 +5,15 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 
 using tavrix_test::check_read;
 
-namespace {
-
-QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
-
-}  // namespace
+using tavrix_test::reader_tables::date_of;
+using tavrix_test::reader_tables::records_over_lines_file;
+using tavrix_test::reader_tables::records_over_lines_rows;
+using tavrix_test::reader_tables::TableRows;
 
 class TestReaderRecordsOverLines : public QObject {
   Q_OBJECT
@@ -23,33 +23,8 @@ class TestReaderRecordsOverLines : public QObject {
   // added field; -1: the record ends before the last field).
   void check_records(const QByteArray& text, int records, int at, int column, const QByteArray& value,
                      const QString& cell, const QStringList& types, const QString& note, qint64 engine_reads_expected) {
-    QStringList columns{"id", "note", "when", "count", "amount", "flag"};
-    if (column == columns.size()) columns << "Unnamed: 6";
-    QByteArray b = "id,note,when,count,amount,flag\r\n";
-    QStringList rows;
-    for (int i = 1; i <= records; ++i) {
-      const QByteArray n = QByteArray::number(i), amount = QByteArray::number(i % 100) + ".25";
-      const QString when = date_of(i);
-      const bool flag = i % 2;
-      QList<QByteArray> fields{n,      '"' + text + '"',       when.toLatin1(), QByteArray::number(i * 10),
-                               amount, flag ? "true" : "false"};
-      QStringList cells{QString::number(i),      QString::fromLatin1(text),   when,
-                        QString::number(i * 10), QString::fromLatin1(amount), flag ? "True" : "False"};
-      // Cells of the column's new type as the one-line file reads them.
-      if (at && column >= 0 && types[column] == QLatin1String("float64")) cells[column] += ".0";
-      if (at && column == 5 && types[column] == QLatin1String("object")) cells[column] = flag ? "true" : "false";
-      if (column == 6) cells << QString();
-      if (i == at && column < 0) {
-        fields.removeLast();
-        cells.last().clear();
-      } else if (i == at) {
-        if (column == 6) fields << QByteArray();
-        fields[column] = value;
-        cells[column] = cell;
-      }
-      b += fields.join(',') + "\r\n";
-      rows << cells.join(QLatin1Char('|'));
-    }
+    QStringList columns, rows;
+    const QByteArray b = records_over_lines_file(text, records, at, column, value, cell, types, columns, rows);
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), b), columns, types, rows, note,
                engine_reads_expected);
   }
@@ -61,63 +36,8 @@ class TestReaderRecordsOverLines : public QObject {
   // sniffed rows or among them: the whole file's scan types every column as in the one-line file, the note names the
   // line the record starts on, and the engine reads the file once (ragged records: counted, then read).
   void records_over_lines_data() {
-    QTest::addColumn<int>("records");
-    QTest::addColumn<int>("at");  // the odd record (0: none)
-    QTest::addColumn<int>("column");
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("cell");
-    QTest::addColumn<QString>("note");  // %1: the line the odd record starts on
-    QTest::addColumn<qint64>("reads");
-    const QString na =
-        QStringLiteral("f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line %1.");
-    QTest::newRow("no odd value") << 30000 << 0 << 0 << QByteArray() << QString() << QString() << QString()
-                                  << qint64(1);
-    for (const int at : {25000, 3}) {
-      const QByteArray where = at == 3 ? "record 3" : "record 25,000";
-      QTest::addRow("n/a in the date column at %s", where.constData())
-          << 30000 << at << 2 << QByteArray("n/a") << "datetime64[ns]"
-          << "" << na << qint64(1);
-      QTest::addRow("12/25 in the date column at %s", where.constData())
-          << 30000 << at << 2 << QByteArray("12/25") << "object"
-          << "12/25"
-          << "f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: line %1."
-          << qint64(1);
-      QTest::addRow("a fraction in the integer column at %s", where.constData())
-          << 30000 << at << 3 << QByteArray("7.5") << "float64"
-          << "7.5" << QString() << qint64(1);
-      QTest::addRow("20 digits in the float column at %s", where.constData())
-          << 30000 << at << 4 << QByteArray("12345678901234567890") << "decimal"
-          << "12345678901234567890.00" << QString() << qint64(1);
-      QTest::addRow("yes in the true/false column at %s", where.constData())
-          << 30000 << at << 5 << QByteArray("yes") << "object"
-          << "yes"
-          << "f.csv: the column \"flag\" holds true/false values and other text (\"yes\") and was kept as text: "
-             "line %1."
-          << qint64(1);
-    }
-    QTest::newRow("a word in the integer column at record 25,000")
-        << 30000 << 25000 << 3 << QByteArray("unknown") << "object"
-        << "unknown"
-        << "f.csv: the column \"count\" holds number values and other text (\"unknown\") and was kept as text: line "
-           "%1."
-        << qint64(1);
-    QTest::newRow("a word for a missing value in the integer column at record 25,000")
-        << 30000 << 25000 << 3 << QByteArray("none") << "int64"
-        << ""
-        << "f.csv: the number column \"count\" holds \"none\" for a missing value, read as missing: line %1."
-        << qint64(1);
-    QTest::newRow("a field more at record 25,000")
-        << 30000 << 25000 << 6 << QByteArray("extra") << "object"
-        << "extra"
-        << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(2);
-    QTest::newRow("a field less at record 25,000")
-        << 30000 << 25000 << -1 << QByteArray() << QString() << QString()
-        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(2);
-    // Over 32 MB the scan reads parts side by side, most of them begun inside a note.
-    QTest::newRow("n/a in the date column at record 500,000 of 560,000")
-        << 560000 << 500000 << 2 << QByteArray("n/a") << "datetime64[ns]"
-        << "" << na << qint64(1);
+    TableRows rows;
+    records_over_lines_rows(rows);
   }
   // The same values with a one-line note give the same types, cells and note (its line that of the record).
   void records_over_lines() {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_scan.h"
@@ -17,51 +18,10 @@ using tavrix_test::check_frame;
 using tavrix_test::joined_rows;
 using tavrix_test::read_file;
 
-namespace {
-
-// How a writer puts a value: quoted when it holds the separator, a quote or a line end (doubled quotes inside), or
-// always for text when the writer quotes all text.
-struct Writer {
-  const char* name;
-  QByteArray line_end;
-  bool quote_all_text;
-};
-
-QByteArray written(const QByteArray& value, const Writer& w, bool text) {
-  const bool quote = (text && w.quote_all_text) || value.contains(',') || value.contains('"') || value.contains('\n') ||
-                     value.contains('\r');
-  if (!quote) return value;
-  return '"' + QByteArray(value).replace("\"", "\"\"") + '"';
-}
-
-// A file of `first,id,middle,amount,last` whose text columns hold separators, doubled quotes and line breaks in turn,
-// of at least `bytes` bytes; `rows` gets every row's cells.
-QByteArray writer_file(const Writer& w, qint64 bytes, QStringList& rows) {
-  static const QList<QByteArray> firsts{"Smith, John", "plain", "line one\nline two, more",
-                                        "He said \"no\", then left"};
-  static const QList<QByteArray> middles{"a,b", "x", "q \"w\" e", "multi\nline\n\nend", "7,5"};
-  static const QList<QByteArray> lasts{"end", "tail, with comma", "last\nline, and \"more\"", "\"quoted\""};
-  QByteArray b = "first,id,middle,amount,last" + w.line_end;
-  for (int i = 0; b.size() < bytes; ++i) {
-    const QByteArray first = firsts[i % firsts.size()], middle = middles[i % middles.size()],
-                     last = lasts[i % lasts.size()];
-    const QByteArray id = QByteArray::number(i), amount = QByteArray::number(i) + ".5";
-    b += written(first, w, true) + ',' + id + ',' + written(middle, w, true) + ',' + amount + ',' +
-         written(last, w, true) + w.line_end;
-    rows << QStringList{QString::fromUtf8(first), QString::fromLatin1(id), QString::fromUtf8(middle),
-                        QString::fromLatin1(amount), QString::fromUtf8(last)}
-                .join(QLatin1Char('|'));
-  }
-  return b;
-}
-
-const Writer WRITERS[] = {
-    {"Python csv.writer", "\r\n", false},
-    {"pandas to_csv", "\n", false},
-    {"spreadsheet export", "\r\n", true},
-};
-
-}  // namespace
+using tavrix_test::reader_tables::quoted_line_breaks_rows;
+using tavrix_test::reader_tables::TableRows;
+using tavrix_test::reader_tables::writer_file;
+using tavrix_test::reader_tables::WRITERS;
 
 class TestReaderValidFiles : public QObject {
   Q_OBJECT
@@ -83,48 +43,8 @@ class TestReaderValidFiles : public QObject {
 
   // The shapes as users met them.
   void quoted_line_breaks_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    {
-      QByteArray b = "id,note\r\n";
-      QStringList rows;
-      for (int i = 0; i < 2000; ++i) {
-        b += QByteArray::number(i) + ",\"Dear team,\nplease see file 7.\nThanks\"\r\n";
-        rows << QStringLiteral("%1|Dear team,\nplease see file 7.\nThanks").arg(i);
-      }
-      QTest::newRow("csv.writer notes of three lines")
-          << b << QStringList{"id", "note"} << QStringList{"int64", "object"} << rows;
-    }
-    QTest::newRow("a separator and two line breaks in the last column")
-        << QByteArray("id,note\n1,\"a,\nb\nc\"\n2,\"plain\"\n") << QStringList{"id", "note"}
-        << QStringList{"int64", "object"} << QStringList{"1|a,\nb\nc", "2|plain"};
-    {
-      // Notes holding lines that look like records, and doubled quotes.
-      QByteArray b = "id,kind,note\n";
-      QStringList rows;
-      for (int i = 0; i < 40000; ++i) {
-        const QByteArray n = QByteArray::number(i), next = QByteArray::number(i + 1);
-        const QByteArray note = i % 3 == 0   ? n + ",k2,\"a\n" + next + ",k3,b\""
-                                : i % 3 == 1 ? "note \"" + n + "\",\n\"fake\",1"
-                                             : QByteArray("x,\"y\"");
-        b += QByteArray::number(i) + ",k" + QByteArray::number(i % 7) + ",\"" + QByteArray(note).replace("\"", "\"\"") +
-             "\"\n";
-        rows << QStringLiteral("%1|k%2|%3").arg(i).arg(i % 7).arg(QString::fromLatin1(note));
-      }
-      QTest::newRow("40,000 quoted notes with record-like lines and doubled quotes")
-          << b << QStringList{"id", "kind", "note"} << QStringList{"int64", "object", "object"} << rows;
-    }
-    {
-      QByteArray blob;
-      for (int i = 0; blob.size() < 5 * 1024 * 1024; ++i)
-        blob += "part " + QByteArray::number(i) + ", with \"quotes\" and\na line break;\n";
-      const QByteArray b = "id,blob,tail\n1,\"" + QByteArray(blob).replace("\"", "\"\"") + "\",end1\n2,small,end2\n";
-      QTest::newRow("a 5 MB quoted value")
-          << b << QStringList{"id", "blob", "tail"} << QStringList{"int64", "object", "object"}
-          << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"};
-    }
+    TableRows rows;
+    quoted_line_breaks_rows(rows);
   }
   void quoted_line_breaks() {
     QFETCH(QByteArray, bytes);

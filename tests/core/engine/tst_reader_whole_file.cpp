@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -23,6 +24,9 @@ using tavrix_test::engine_reads;
 using tavrix_test::joined_rows;
 using tavrix_test::logged_queries;
 using tavrix_test::read_file;
+
+using tavrix_test::reader_tables::TableRows;
+using tavrix_test::reader_tables::whole_file_files_as_met_rows;
 
 namespace {
 
@@ -327,186 +331,8 @@ class TestReaderWholeFile : public QObject {
 
   // The issue's shapes beside the table: other words in date and time columns, two stray quotes far apart.
   void files_as_met_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<qint64>("reads");  // the engine's reads of the file (-1: not asked)
-    struct Case {
-      const char* name;
-      int at;
-      QByteArray value;
-      QString kind;  // "date", "stamp" or "time"
-      QString type, cell, note;
-    };
-    const QList<Case> cases{
-        {"n/a at row 25,000 of 30,000", 25000, "n/a", "date", "datetime64[ns]", "",
-         "f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line 25001."},
-        {"n/a at row 20,000 of 30,000", 20000, "n/a", "date", "datetime64[ns]", "",
-         "f.csv: the date column \"when\" holds \"n/a\" for a missing value, read as missing: line 20001."},
-        {"12/25 at row 25,000 of 30,000", 25000, "12/25", "date", "object", "12/25",
-         "f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: line "
-         "25001."},
-        {"12/25 at row 3 of 30,000", 3, "12/25", "date", "object", "12/25",
-         "f.csv: the column \"when\" holds date values and other text (\"12/25\") and was kept as text: line 4."},
-        {"NA in a timestamp column", 25000, "NA", "stamp", "datetime64[ns]", "",
-         "f.csv: the date and time column \"when\" holds \"NA\" for a missing value, read as missing: line 25001."},
-        {"- in a time column", 25000, "-", "time", "object", "",
-         "f.csv: the time column \"when\" holds \"-\" for a missing value, read as missing: line 25001."},
-    };
-    for (const Case& c : cases) {
-      QByteArray b = "id,when,amount\n";
-      QStringList rows;
-      for (int i = 1; i <= 30000; ++i) {
-        const QString when =
-            c.kind == QLatin1String("date") ? date_of(i)
-            : c.kind == QLatin1String("stamp")
-                ? date_of(i) + QStringLiteral(" %1:%2:00")
-                                   .arg(i % 24, 2, 10, QLatin1Char('0'))
-                                   .arg(i % 60, 2, 10, QLatin1Char('0'))
-                : QStringLiteral("%1:%2:05").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
-        const bool odd = i == c.at;
-        b +=
-            QByteArray::number(i) + ',' + (odd ? c.value : when.toLatin1()) + ',' + QByteArray::number(i % 10) + ".5\n";
-        rows << QStringLiteral("%1|%2|%3.5").arg(i).arg(odd ? c.cell : when).arg(i % 10);
-      }
-      QTest::newRow(c.name) << b << QStringList{"id", "when", "amount"} << QStringList{"int64", c.type, "float64"}
-                            << rows << c.note << qint64(1);
-    }
-    {
-      QByteArray b = "id,name,amount\n";
-      QStringList rows;
-      for (int i = 1; i <= 5000; ++i) {
-        b += QByteArray::number(i) + ",name" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + ".5\n";
-        rows << QStringLiteral("%1|name%1|%2.5").arg(i).arg(i * 3);
-        if (i % 1000 == 0 && i < 5000) b += "id,name,amount\n";
-      }
-      QTest::newRow("a paged export of 5,000 rows, its header every 1,000")
-          << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "float64"} << rows
-          << "f.csv: skipped 4 repeated header lines: lines 1002, 2003, 3004, 4005." << qint64(1);
-    }
-    {
-      // Quoted notes: the scan keeps their first texts, so that no read of the first rows looks for numbers there.
-      QByteArray b = "id,note,amount\n";
-      QStringList rows;
-      for (int i = 1; i <= 3000; ++i) {
-        b += QByteArray::number(i) + ",\"Dear team, please see file " + QByteArray::number(i) + ".\"," +
-             QByteArray::number(i % 10) + ".5\n";
-        rows << QStringLiteral("%1|Dear team, please see file %1.|%2.5").arg(i).arg(i % 10);
-      }
-      QTest::newRow("quoted notes") << b << QStringList{"id", "note", "amount"}
-                                    << QStringList{"int64", "object", "float64"} << rows << QString() << qint64(1);
-    }
-    {
-      // Words among the numbers past the first rows: the column is text, its words and their lines named.
-      QByteArray b = "id,count\n";
-      QStringList rows;
-      QList<qint64> lines;
-      for (int i = 1; i <= 30000; ++i) {
-        const QByteArray v = i > 21000 && i % 1000 == 0  ? QByteArray("none")
-                             : i > 21000 && i % 500 == 0 ? QByteArray("n/a")
-                                                         : QByteArray::number(i * 3);
-        if (v.startsWith('n')) lines << i + 1;
-        b += QByteArray::number(i) + ',' + v + '\n';
-        rows << QStringLiteral("%1|%2").arg(i).arg(v.startsWith('n') ? QString() : QString::fromLatin1(v));
-      }
-      QTest::newRow("words for a missing value in a number column past the first rows")
-          << b << QStringList{"id", "count"} << QStringList{"int64", "int64"} << rows
-          << QStringLiteral(
-                 "f.csv: the number column \"count\" holds \"n/a\", \"none\" for a missing value, read as "
-                 "missing: %1.")
-                 .arg(lines_text(lines, lines.size()))
-          << qint64(1);
-    }
-    QTest::newRow("a missing separator before a quote, no other quoted field")
-        << QByteArray(
-               "id,name,url\n1,Red cup,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher safe\","
-               "https://example.com/2\n3,Green bowl,https://example.com/3\n")
-        << QStringList{"id", "name", "url"} << QStringList{"int64", "object", "object"}
-        << QStringList{"1|Red cup|https://example.com/1",
-                       "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
-                       "3|Green bowl|https://example.com/3"}
-        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-        << qint64(-1);  // its row rewritten under the quoting, counted again
-    QTest::newRow("the same with a number after it")
-        << QByteArray(
-               "id,name,amount,url\n1,Red cup,10,https://example.com/1\n2,Blue mug\"Holds 300 ml, dishwasher "
-               "safe\",20,https://example.com/2\n3,Green bowl,30,https://example.com/3\n")
-        << QStringList{"id", "name", "amount", "url"} << QStringList{"int64", "object", "int64", "object"}
-        << QStringList{"1|Red cup|10|https://example.com/1",
-                       "2|Blue mug\"Holds 300 ml, dishwasher safe\"|20|https://example.com/2",
-                       "3|Green bowl|30|https://example.com/3"}
-        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-        << qint64(-1);  // its row rewritten under the quoting, counted again
-    for (const int count : {3, 25000}) {
-      QByteArray b = "Sales report\nRegion: North\n\nid,product,amount\n";
-      QStringList rows;
-      for (int i = 1; i <= count; ++i) {
-        b += QByteArray::number(i) + ",item " + QByteArray::number(i) + "," + QByteArray::number(i * 10) + "\n";
-        rows << QStringLiteral("%1|item %1|%2").arg(i).arg(i * 10);
-      }
-      b += "\nTotal,," + QByteArray::number(count * 10) + "\n";
-      QTest::addRow("a report of %d rows: title block, blank line, table, blank line, footer total", count)
-          << b << QStringList{"id", "product", "amount"} << QStringList{"int64", "object", "int64"} << rows
-          << QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1.")
-                 .arg(count + 6)
-          << qint64(1);
-    }
-    QTest::newRow("a header-less tab dump of three rows with \\N")
-        << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
-        << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}
-        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
-           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
-        << qint64(1);
-    QTest::newRow("a comment holding the separator above the header")
-        << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
-        << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
-        << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
-    QTest::newRow("two such comments")
-        << QByteArray(
-               "# station export, units: mm, C\n# second, line, here\ndate,rain,temp\n2024-01-01,1.2,3.1\n"
-               "2024-01-02,0.0,2.5\n")
-        << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
-        << QStringList{"2024-01-01|1.2|3.1", "2024-01-02|0.0|2.5"}
-        << "f.csv: skipped 2 comment lines (\"#\") above the header." << qint64(1);
-    QTest::newRow("comments above the header and among the rows")
-        << QByteArray("# A few comments\n# second\na,b\n# mid\n1,3\n6,7\n# end\n") << QStringList{"a", "b"}
-        << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7"}
-        << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 2 comment lines (\"#\") below the "
-           "header: lines 4, 7."
-        << qint64(1);
-    {
-      QByteArray b = "date,rain,temp\n";
-      QStringList rows;
-      for (int i = 0; i < 300; ++i) {
-        if (i % 50 == 0 && i > 0) {
-          b += "# checkpoint " + QByteArray::number(i) + ", sensor,ok\n";
-        }
-        const QString d = date_of(i), rain = QStringLiteral("%1.5").arg(i % 7);
-        b += QStringLiteral("%1,%2,%3.25\n").arg(d, rain).arg(i % 9).toLatin1();
-        rows << QStringLiteral("%1|%2|%3.25").arg(d, rain).arg(i % 9);
-      }
-      QTest::newRow("a weather export with checkpoint lines shaped like its rows")
-          << b << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"} << rows
-          << "f.csv: skipped 5 comment lines (\"#\") below the header: lines 52, 103, 154, 205, 256." << qint64(1);
-    }
-    {
-      QByteArray b = "id,name,amount\n";
-      QStringList rows;
-      for (int i = 1; i <= 30000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        const bool odd = i == 3 || i == 25000;
-        b += n + (odd ? ",\"broken " : ",name ") + n + (odd ? ", field," : ",") + n + "0\n";
-        rows << (odd ? QStringLiteral("%1|broken %1, field|%2") : QStringLiteral("%1|name %1|%2")).arg(i).arg(i * 10);
-      }
-      QTest::newRow("two stray quotes far apart")
-          << b << QStringList{"id", "name", "amount"} << QStringList{"int64", "object", "int64"} << rows
-          << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 25001; their fields were kept "
-             "as read."
-          << qint64(1);
-    }
+    TableRows rows;
+    whole_file_files_as_met_rows(rows);
   }
   void files_as_met() {
     QFETCH(QByteArray, bytes);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -14,6 +15,12 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+
+using tavrix_test::reader_tables::conversion_in_parts_rows;
+using tavrix_test::reader_tables::TableRows;
+using tavrix_test::reader_tables::utf16_file;
+using tavrix_test::reader_tables::utf16_without_a_mark_rows;
+using tavrix_test::reader_tables::windows_1252_rows;
 
 class TestTextEncodings : public QObject {
   Q_OBJECT
@@ -30,31 +37,8 @@ class TestTextEncodings : public QObject {
 
   // One byte, or a few, beyond ASCII in a file that is not UTF-8.
   void a_handful_of_bytes_is_windows_1252_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("rows");  // the last rows
-    QTest::addColumn<QString>("warning");
-    const QString latin1 = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
-    const QString cp1252 = QStringLiteral("f.csv: the text is not UTF-8 and was read as Windows-1252.");
-    QTest::newRow("José") << QByteArray("id,name\n1,Ann\n2,Jos\xE9\n3,Bob\n") << QStringList{"1|Ann", "2|José", "3|Bob"}
-                          << latin1;
-    const QList<std::pair<QByteArray, QString>> words = {{"na\xEFve", "naïve"},
-                                                         {"don\x92t", "don’t"},
-                                                         {"fa\xE7"
-                                                          "ade",
-                                                          "façade"},
-                                                         {"No\xEBl", "Noël"},
-                                                         {"pi\xF1"
-                                                          "ata",
-                                                          "piñata"},
-                                                         {"Ra\xFAl", "Raúl"},
-                                                         {"Se\xF1or", "Señor"}};
-    for (const auto& [bytes, word] : words)
-      QTest::addRow("%s", qPrintable(word)) << QByteArray("id,word\n1,") + bytes + "\n"
-                                            << QStringList{"1|" + word} << (bytes.contains('\x92') ? cp1252 : latin1);
-    QByteArray large = "id,name\n";
-    for (int i = 1; i <= 5000; ++i) large += QByteArray::number(i) + ",Ann\n";
-    large += "5001,Jos\xE9\n5002,Bob\n";
-    QTest::newRow("José at row 5,001") << large << QStringList{"5001|José", "5002|Bob"} << latin1;
+    TableRows rows;
+    windows_1252_rows(rows);
   }
   void a_handful_of_bytes_is_windows_1252() {
     QFETCH(QByteArray, bytes);
@@ -87,58 +71,8 @@ class TestTextEncodings : public QObject {
   // A file large enough to be converted in parts side by side (each starting at a line's start), a stray byte as the
   // text's last byte, and the stray lines numbered over the whole file: the cells and the note as one pass gives them.
   void conversion_in_parts_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("rows");  // every row
-    QTest::addColumn<QString>("warning");
-    // Rows of 400 bytes of letters beyond ASCII, 90,000 of them (some 36 MB): a character lies across most places a
-    // part could begin.
-    const QStringList cities = {QStringLiteral("Zürich"), QStringLiteral("Málaga"),    QStringLiteral("Århus"),
-                                QStringLiteral("Genève"), QStringLiteral("São Paulo"), QStringLiteral("Œuvre €")};
-    auto rows_of_cities = [&](int n, const std::function<QByteArray(const QString&)>& encode, QByteArray& bytes,
-                              QStringList& rows) {
-      bytes = "id,city,note\n";
-      for (int i = 0; i < n; ++i) {
-        const QString city = cities[i % cities.size()];
-        const QString note = QString(city + QLatin1Char(' ')).repeated(40).left(360);
-        bytes += QByteArray::number(i) + ',' + encode(city) + ',' + encode(note) + '\n';
-        rows << QStringLiteral("%1|%2|%3").arg(i).arg(city, note);
-      }
-    };
-    {
-      QByteArray bytes;
-      QStringList rows;
-      rows_of_cities(
-          90000, [](const QString& t) { return t.toLatin1(); }, bytes, rows);
-      // Latin-1 has no € and no Œ: their Windows-1252 bytes.
-      bytes.replace(QByteArray("?uvre ?"), QByteArray("\x8Cuvre \x80"));
-      QTest::newRow("Windows-1252 in parts")
-          << bytes << rows << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
-    }
-    {
-      QByteArray bytes;
-      QStringList rows;
-      rows_of_cities(
-          90000, [](const QString& t) { return t.toUtf8(); }, bytes, rows);
-      // Two Latin-1 bytes far into the file, on lines 60,002 and 89,006, and one at its very end without a line end.
-      for (const int row : {60000, 89004}) {
-        const QByteArray line = QByteArray::number(row) + ",Z\xC3\xBCrich,";
-        const qsizetype at = bytes.indexOf("\n" + line) + 1 + line.size();
-        bytes[at] = '\xC9';  // the note's Z
-        rows[row].replace(QStringLiteral("|Zürich|Z"), QStringLiteral("|Zürich|É"));
-      }
-      bytes += "90000,Jos\xE9,n\xE9";
-      rows << QStringLiteral("90000|José|né");
-      QTest::newRow("UTF-8 with stray bytes in parts")
-          << bytes << rows
-          << "f.csv: the text is UTF-8 except for 4 bytes, which were read as Latin-1 (ISO-8859-1): lines 60002, "
-             "89006, 90002.";
-    }
-    QTest::newRow("a stray byte as the last byte")
-        << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << QStringList{"1|Zürich", "2|José"}
-        << "f.csv: the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
-    QTest::newRow("Windows-1252 with CRLF line ends")
-        << QByteArray("id,name\r\n1,caf\xE9\r\n2,\x93quoted\x94\r\n") << QStringList{"1|café", "2|“quoted”"}
-        << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+    TableRows rows;
+    conversion_in_parts_rows(rows);
   }
   void conversion_in_parts() {
     QFETCH(QByteArray, bytes);
@@ -154,25 +88,16 @@ class TestTextEncodings : public QObject {
 
   // UTF-16 without a byte-order mark, decided by its structure: CJK and Cyrillic text holds next to no zero bytes.
   void utf16_without_a_mark_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("little");
-    const QString cjk = QStringLiteral("id,city\n1,東京\n2,大阪\n");
-    const QString cyrillic = QStringLiteral("id,city\n1,Москва\n2,Казань\n");
-    const QString emoji = QStringLiteral("id,mark\n1,😀\n2,𝄞\n");
-    QTest::newRow("CJK, little-endian") << cjk << true;
-    QTest::newRow("CJK, big-endian") << cjk << false;
-    QTest::newRow("Cyrillic, little-endian") << cyrillic << true;
-    QTest::newRow("Cyrillic, big-endian") << cyrillic << false;
-    QTest::newRow("surrogate pairs, little-endian") << emoji << true;
+    TableRows rows;
+    utf16_without_a_mark_rows(rows);
   }
   void utf16_without_a_mark() {
     QFETCH(QString, text);
     QFETCH(bool, little);
-    QStringEncoder encode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
     QString said;
     QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
     for (QString& r : rows) r.replace(QLatin1Char(','), QLatin1Char('|'));
-    QCOMPARE(rows_of(encode(text), said), rows);
+    QCOMPARE(rows_of(utf16_file(text, little), said), rows);
     QCOMPARE(said, QStringLiteral("f.csv: the text was converted from UTF-16 %1 to UTF-8 (the file has no byte-order "
                                   "mark).")
                        .arg(little ? "LE" : "BE"));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "code_export_record_cases.h"
+#include "support/reader_fixture_files.h"
 #include "support/reader_tables.h"
 
 namespace tavrix_test {
@@ -20,8 +21,30 @@ struct ReaderCase {
 
 // What the exported reader does not replay yet, by the case's tag.
 inline QString known_difference(const QString& tag) {
-  // None now: a row that differs again is named here, with what differs.
-  static const QHash<QString, QString> known;
+  static const QString JSON_DIGITS = QStringLiteral(
+      "a JSON file's numbers are read as pandas' floats and 64-bit integers, not as the digits the file writes");
+  static const QHash<QString, QString> known{
+      // The file reader's JSON values (support/reader_fixture_files.h).
+      {QStringLiteral("2^53+1, 2^63-1 and 10^29"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
+      {QStringLiteral("2^64-1"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
+      {QStringLiteral("2^53+1 beside a real"), JSON_DIGITS},
+      {QStringLiteral("20-digit decimals"), JSON_DIGITS},
+      {QStringLiteral("beyond 38 digits"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
+      {QStringLiteral("long numbers beside text"), JSON_DIGITS},
+      {QStringLiteral("long numbers beside a word for a missing value"),
+       QStringLiteral("refused: %1").arg(JSON_DIGITS)},
+      {QStringLiteral("a key name with an escape"), JSON_DIGITS},
+      {QStringLiteral("records one per line with a byte-order mark"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
+      {QStringLiteral("an object of arrays of two lengths"),
+       QStringLiteral("refused: pandas stops on arrays of two lengths, which the worksheet ends in missing values")},
+      {QStringLiteral("NaN and the infinities"),
+       QStringLiteral("a JSON column's NaN is written as missing, where the worksheet keeps NaN apart from missing")},
+      {QStringLiteral("date1904.xlsx"),
+       QStringLiteral("refused: pandas reads a workbook of the 1904 date system's first day as a time of day "
+                      "(00:00:00), where the worksheet reads 1904-01-01")},
+      {QStringLiteral("NaN and the infinities as the exporter writes them"),
+       QStringLiteral("a JSON column's NaN is written as missing, where the worksheet keeps NaN apart from missing")},
+  };
   return known.value(tag);
 }
 
@@ -65,6 +88,82 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
   return out;
 }
 
+// The files of an earlier reader test's tables (support/reader_fixture_files.h): "whole file", "faults", "records
+// over lines", "valid files", "encodings" or "file reader". Rows the reader refuses are left out (no sheet to export),
+// and so are files of tens of megabytes, which the tables of the same shape at a smaller size stand for.
+inline QList<ReaderCase> fixture_cases(const QString& table) {
+  using namespace reader_tables;
+  QList<ReaderCase> out;
+  const auto add = [&](const QString& tag, const QByteArray& bytes, const QString& name) {
+    out << ReaderCase{tag, bytes, name, known_difference(tag)};
+  };
+  // Each row's file of a table whose rows hold it in `bytes`, but the rows with no columns (a refusal).
+  const auto add_files = [&](const std::function<void(TableRows&)>& rows, const char* bytes, const QString& name,
+                             const QStringList& left_out = {}) {
+    TableRows t(true);
+    rows(t);
+    for (const auto& r : t.rows())
+      if (!left_out.contains(r.tag) &&
+          !(r.cells.contains("columns") && r.cells.value("columns").toStringList().isEmpty()))
+        add(r.tag, r.cells.value(bytes).toByteArray(),
+            r.cells.contains("name") ? r.cells.value("name").toString() : name);
+  };
+  if (table == QLatin1String("whole file")) {
+    add_files(whole_file_files_as_met_rows, "bytes", "f.csv");
+  } else if (table == QLatin1String("faults")) {
+    add_files(reader_faults_fixtures_rows, "bytes", "f.csv");
+  } else if (table == QLatin1String("records over lines")) {
+    TableRows t(true);
+    records_over_lines_rows(t);
+    for (const auto& r : t.rows()) {
+      const int records = r.cells.value("records").toInt(), at = r.cells.value("at").toInt(),
+                column = r.cells.value("column").toInt();
+      if (records > 100000) continue;
+      QStringList types{"int64", "object", "datetime64[ns]", "int64", "float64", "bool"};
+      if (column == types.size()) types << r.cells.value("type").toString();
+      if (at && column >= 0 && column < types.size()) types[column] = r.cells.value("type").toString();
+      QStringList columns, cells;
+      add(r.tag,
+          records_over_lines_file("Dear team,\nplease see file 7.\nThanks", records, at, column,
+                                  r.cells.value("value").toByteArray(), r.cells.value("cell").toString(), types,
+                                  columns, cells),
+          "f.csv");
+    }
+  } else if (table == QLatin1String("valid files")) {
+    add_files(quoted_line_breaks_rows, "bytes", "f.csv");
+    for (const Writer& w : WRITERS)
+      for (const qint64 bytes : {qint64(1024), qint64(2) << 20}) {
+        QStringList rows;
+        add(QStringLiteral("%1, %2 bytes").arg(QLatin1String(w.name)).arg(bytes), writer_file(w, bytes, rows), "f.csv");
+      }
+  } else if (table == QLatin1String("encodings")) {
+    add_files(windows_1252_rows, "bytes", "f.csv");
+    add_files(conversion_in_parts_rows, "bytes", "f.csv",
+              {QStringLiteral("Windows-1252 in parts"), QStringLiteral("UTF-8 with stray bytes in parts")});
+    TableRows t(true);
+    utf16_without_a_mark_rows(t);
+    for (const auto& r : t.rows())
+      add(r.tag, utf16_file(r.cells.value("text").toString(), r.cells.value("little").toBool()), "f.csv");
+  } else {
+    add_files(boolean_spellings_rows, "file", "f.csv");
+    add_files(json_values_rows, "json", "v.json");
+    add_files(ragged_rows_rows, "bytes", "f.csv");
+    add_files(csv_decimals_rows, "bytes", "f.csv");
+    add_files(number_columns_rows, "bytes", "f.csv");
+    TableRows late(true);
+    values_beyond_the_sniffed_rows_rows(late);
+    for (const auto& r : late.rows())
+      add(QStringLiteral("late ") + r.tag,
+          late_file(r.cells.value("head").toByteArray(), r.cells.value("row").toByteArray(),
+                    r.cells.value("tail").toByteArray()),
+          "late.csv");
+    for (const char* book : {"typed.xlsx", "date1904.xlsx"})
+      add(QString::fromLatin1(book), read(engine_fixtures_dir() + QLatin1Char('/') + QLatin1String(book)),
+          QString::fromLatin1(book));
+  }
+  return out;
+}
+
 // The rows of a table of one reader table's files, with no step and with a sort, through `engine`.
 inline void reader_rows(const char* what, const char* engine, const QString& table) {
   QTest::addColumn<QByteArray>("bytes");
@@ -73,7 +172,9 @@ inline void reader_rows(const char* what, const char* engine, const QString& tab
   QTest::addColumn<QString>("engine");
   QTest::addColumn<bool>("sorted");
   QTest::addColumn<QString>("known");
-  for (const ReaderCase& c : reader_cases(table))
+  static const QStringList earlier{"whole file",  "faults",    "records over lines",
+                                   "valid files", "encodings", "file reader"};
+  for (const ReaderCase& c : earlier.contains(table) ? fixture_cases(table) : reader_cases(table))
     for (const bool sorted : {false, true})
       QTest::newRow(qPrintable(
           QStringLiteral("%1 %2 %3%4")

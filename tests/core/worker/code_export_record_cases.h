@@ -101,7 +101,8 @@ inline void check_read_by_the_record(const QByteArray& bytes, const QString& fil
   const QString src = home.filePath(file_name), target = home.filePath("export.csv");
   write(src, bytes);
   auto wsm = WorksheetManager::create();
-  const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
+  // Every row in the sheet, as the script reads every row (a larger file's sheet is otherwise a sample).
+  const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src, QStringLiteral("ALL")));
   QVERIFY2(loaded.success, qPrintable(loaded.msg));
   QList<Step> steps;
   if (!right.isEmpty()) {

@@ -55,6 +55,10 @@ class TestWorkerCodeExportOtherFiles : public QObject {
         {"a quote left open on the last row", stray_quote(true), stray_quote(true, {99})},
         {"a quote left open, then a value over two lines", stray_quote(true),
          "id,name,amount\n1,a,10\n2,\"two\nlines\",20\n3,c,30\n4,d,40\n"},
+        // Lines a backslash joins are joined by the reader's rule wherever they stand.
+        {"a line end escaped, then one elsewhere", escaped_line_ends({0}), escaped_line_ends({6})},
+        {"a line end escaped, then two elsewhere", escaped_line_ends({0}), escaped_line_ends({3, 11})},
+        {"a line end escaped, then a file without", escaped_line_ends({0}), escaped_line_ends({})},
         // A footer is told by the reader's footer rule, and a file without one keeps every row.
         {"a footer total, then another", report(3, true), report(7, true, "Q2")},
         {"a footer total, then a file without", report(3, true), report(7, false, "Q2")},

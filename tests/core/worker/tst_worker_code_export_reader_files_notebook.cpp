@@ -17,6 +17,18 @@ class TestWorkerCodeExportReaderFilesNotebook : public QObject {
   void file_lines() { check_reader_row(QStringLiteral("JUPYTER")); }
   void other_readers_data() { reader_rows("notebook", "PANDAS", QStringLiteral("other readers")); }
   void other_readers() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void whole_file_data() { reader_rows("notebook", "PANDAS", QStringLiteral("whole file")); }
+  void whole_file() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void reader_faults_data() { reader_rows("notebook", "PANDAS", QStringLiteral("faults")); }
+  void reader_faults() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void records_over_lines_data() { reader_rows("notebook", "PANDAS", QStringLiteral("records over lines")); }
+  void records_over_lines() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void valid_files_data() { reader_rows("notebook", "PANDAS", QStringLiteral("valid files")); }
+  void valid_files() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void text_encodings_data() { reader_rows("notebook", "PANDAS", QStringLiteral("encodings")); }
+  void text_encodings() { check_reader_row(QStringLiteral("JUPYTER")); }
+  void file_reader_data() { reader_rows("notebook", "PANDAS", QStringLiteral("file reader")); }
+  void file_reader() { check_reader_row(QStringLiteral("JUPYTER")); }
 };
 
 QTEST_GUILESS_MAIN(TestWorkerCodeExportReaderFilesNotebook)

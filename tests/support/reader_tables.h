@@ -551,7 +551,22 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("values in apostrophes, no double quote")
       << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}
-      << "f.csv: the values are quoted with apostrophes (')." << qint64(2);
+      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  add.newRow("values in apostrophes, one doubled inside")
+      << csv << QByteArray("id,name\n1,'it''s'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|it's", "2|other", "3|plain"}
+      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  {
+    QByteArray b = "id,name,n\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QByteArray::number(i) + ",'x, " + QByteArray::number(i) + "'," + QByteArray::number(i * 2) + ".5\n";
+      cells << QStringLiteral("%1|x, %1|%2.5").arg(i).arg(i * 2);
+    }
+    add.newRow("1,000 rows of values in apostrophes holding the separator")
+        << csv << b << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "float64"} << cells
+        << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  }
   add.newRow("rows beginning with # in a file without comments")
       << csv << QByteArray("color,name\n#FF0000,red\n#00FF00,green\n#0000FF,blue\n") << QStringList{"color", "name"}
       << QStringList{"object", "object"} << QStringList{"#FF0000|red", "#00FF00|green", "#0000FF|blue"} << QString()

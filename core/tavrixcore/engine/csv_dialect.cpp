@@ -356,6 +356,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
     if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
       quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
+    scan_under_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
     skip_title_lines(lines);
@@ -411,7 +412,7 @@ qint64 CsvDialect::records_above_header() const {
   if (sniff.skip > 0)
     for (const QByteArray& line :
          head_lines(read_path_, 1 << 20, static_cast<int>(std::min<qint64>(sniff.skip, SNIFF_ROWS))))
-      if (!line.isEmpty() && split_fields(line, delim, '"').size() != sniff.names.size()) ++n;
+      if (!line.isEmpty() && split_fields(line, delim, scan_quote_).size() != sniff.names.size()) ++n;
   skip_records_.emplace(sniff.skip, n);
   return n;
 }
@@ -420,8 +421,21 @@ void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.size() != 1 || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
-  scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
+  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_);
   scan_delim_ = delim;
+}
+
+void CsvDialect::scan_under_apostrophes() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.quote != QLatin1String("'") || marks_.double_quote || !scan_.read || delim != scan_delim_ || scan_stale_ ||
+      !left_out_.isEmpty() || repaired_)
+    return;
+  QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
+  if (!under.follows_quoting()) return;
+  scan_ = std::move(under);
+  scan_quote_ = '\'';
+  // A doubled apostrophe inside a quoted value is one, as the scan reads it.
+  sniff.escape = sniff.quote;
 }
 
 bool CsvDialect::column_only(int c, unsigned kinds) const {

@@ -183,6 +183,9 @@ class CsvDialect {
 
  private:
   void choose_quote(const QList<QByteArray>& lines);
+  // A file without double quotes whose values are quoted with apostrophes: the whole file scanned again under them,
+  // so that its counts describe the read.
+  void scan_under_apostrophes();
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
@@ -252,6 +255,7 @@ class CsvDialect {
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_, scan_line_;
+  char scan_quote_ = '"';    // the quote scan_ follows: apostrophes in a file the sniff quotes with them
   bool scan_stale_ = false;  // a line was rewritten since the scan
   QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records

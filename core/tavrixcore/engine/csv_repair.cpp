@@ -413,12 +413,13 @@ QList<QByteArray> CsvDialect::first_records() const {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = f.read(1 << 20);
   const bool all = head.size() < (1 << 20);
-  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], '"', SNIFF_ROWS, all)
+  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], scan_quote_, SNIFF_ROWS, all)
                                  : records_of(head, '\0', '\0', SNIFF_ROWS, all);
 }
 
 bool CsvDialect::quoting_holds() const {
-  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ && sniff.quote == QLatin1String("\"");
+  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ &&
+         sniff.quote == QString(QLatin1Char(scan_quote_));
 }
 
 bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {

@@ -627,7 +627,24 @@ inline void file_lines_rows(TableRows& add) {
                      "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
                      "3|Green bowl|https://example.com/3"}
       << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-      << qint64(5);
+      << qint64(1);
+  {
+    QByteArray b = "id,name,url\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == 500 ? "Blue mug\"Holds 300 ml, dishwasher safe\"" : "cup " + n;
+      b += n + "," + name + ",https://example.com/" + n + "\n";
+      cells << QStringLiteral("%1|%2|https://example.com/%1").arg(i).arg(QString::fromLatin1(name));
+    }
+    add.newRow("a missing separator before a quote at row 500 of 1,000 unquoted rows")
+        << csv << b << QStringList{"id", "name", "url"} << QStringList{"int64", "object", "object"} << cells
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 501; its fields were kept as read."
+        << qint64(1);
+  }
+  add.newRow("a stray quote in a ; file") << csv << QByteArray("id;name;n\n1;a;1\n2;12\" pipe;2\n3;c;3\n")
+                                          << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
+                                          << QStringList{"1|a|1", "2|12\" pipe|2", "3|c|3"} << QString() << qint64(1);
 }
 
 // ---- JSON and workbooks.

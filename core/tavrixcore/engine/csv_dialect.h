@@ -178,6 +178,10 @@ class CsvDialect {
   bool quoting_holds() const;
   // most_clean: only when at least two thirds of the lines keep their quoting.
   bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean = false);
+  // Before the sniff: rows that break the quoting under `delim` and another reading of whose quotes gives them `fields`
+  // (a separator missing before a quoted value that holds one) are rewritten so read, so that the whole file's
+  // quoting holds and its scan counts them. Returns whether any row was rewritten.
+  bool repair_rows_uneven_by_quotes(const QByteArray& delim, char q, int fields);
   // Reads from now on the repaired copy, whose rewritten lines are `lines`.
   void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
 

@@ -514,7 +514,7 @@ inline void file_lines_rows(TableRows& add) {
         << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
-        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(2);
+        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);
     // A decimal comma reads as one in a tab file too.
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells

@@ -460,6 +460,27 @@ const ColumnValues* CsvDialect::scanned_values(int c) const {
   return &scan_.columns[static_cast<size_t>(c)];
 }
 
+std::optional<qint64> CsvDialect::left_out_of_kind(const ColumnValues& v, int kind) const {
+  const ColumnValues* first = scan_.columns.data();
+  if (kind < 0 || kind >= ColumnValues::KINDS || &v < first || &v >= first + scan_.columns.size() ||
+      scan_delim_.size() != 1)
+    return std::nullopt;
+  const qsizetype c = &v - first;
+  qint64 n = 0;
+  for (const qint64 line : left_out_) {
+    // Counted among the first lines of the kind.
+    if (v.first_lines[kind].contains(line)) continue;
+    const auto text = left_out_text_.constFind(line);
+    // A quote may join the line to others in the scan's records.
+    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
+    const QList<QByteArray> fields = text->split(scan_delim_[0]);
+    if (c >= fields.size()) continue;
+    const QByteArray& f = fields[c];
+    if ((f.isEmpty() ? ColumnValues::EMPTY : ColumnValues::kind_of(f.constData(), f.size())) == kind) ++n;
+  }
+  return n;
+}
+
 bool CsvDialect::row_line(qint64 line) const {
   return line > sniff.skip + (sniff.header ? 1 : 0) && !std::binary_search(left_out_.begin(), left_out_.end(), line);
 }

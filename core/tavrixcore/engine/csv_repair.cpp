@@ -536,7 +536,7 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
     if (k < lines.size() && lines[k] == line_no) {
       ++k;
       QByteArray ending;
-      without_line_end(line, &ending);
+      left_out_text_.insert(line_no, without_line_end(line, &ending));
       SafeWrite::put_temp(*out, ending);
     } else {
       SafeWrite::put_temp(*out, line);

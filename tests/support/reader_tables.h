@@ -514,7 +514,7 @@ inline void file_lines_rows(TableRows& add) {
         << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
-        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(2);
+        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);
     // A decimal comma reads as one in a tab file too.
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
@@ -551,7 +551,22 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("values in apostrophes, no double quote")
       << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}
-      << "f.csv: the values are quoted with apostrophes (')." << qint64(2);
+      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  add.newRow("values in apostrophes, one doubled inside")
+      << csv << QByteArray("id,name\n1,'it''s'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|it's", "2|other", "3|plain"}
+      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  {
+    QByteArray b = "id,name,n\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QByteArray::number(i) + ",'x, " + QByteArray::number(i) + "'," + QByteArray::number(i * 2) + ".5\n";
+      cells << QStringLiteral("%1|x, %1|%2.5").arg(i).arg(i * 2);
+    }
+    add.newRow("1,000 rows of values in apostrophes holding the separator")
+        << csv << b << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "float64"} << cells
+        << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+  }
   add.newRow("rows beginning with # in a file without comments")
       << csv << QByteArray("color,name\n#FF0000,red\n#00FF00,green\n#0000FF,blue\n") << QStringList{"color", "name"}
       << QStringList{"object", "object"} << QStringList{"#FF0000|red", "#00FF00|green", "#0000FF|blue"} << QString()
@@ -612,7 +627,24 @@ inline void file_lines_rows(TableRows& add) {
                      "2|Blue mug\"Holds 300 ml, dishwasher safe\"|https://example.com/2",
                      "3|Green bowl|https://example.com/3"}
       << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read."
-      << qint64(5);
+      << qint64(1);
+  {
+    QByteArray b = "id,name,url\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == 500 ? "Blue mug\"Holds 300 ml, dishwasher safe\"" : "cup " + n;
+      b += n + "," + name + ",https://example.com/" + n + "\n";
+      cells << QStringLiteral("%1|%2|https://example.com/%1").arg(i).arg(QString::fromLatin1(name));
+    }
+    add.newRow("a missing separator before a quote at row 500 of 1,000 unquoted rows")
+        << csv << b << QStringList{"id", "name", "url"} << QStringList{"int64", "object", "object"} << cells
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 501; its fields were kept as read."
+        << qint64(1);
+  }
+  add.newRow("a stray quote in a ; file") << csv << QByteArray("id;name;n\n1;a;1\n2;12\" pipe;2\n3;c;3\n")
+                                          << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
+                                          << QStringList{"1|a|1", "2|12\" pipe|2", "3|c|3"} << QString() << qint64(1);
 }
 
 // ---- JSON and workbooks.

@@ -356,6 +356,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
     if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
       quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
+    scan_under_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
     skip_title_lines(lines);
@@ -411,7 +412,7 @@ qint64 CsvDialect::records_above_header() const {
   if (sniff.skip > 0)
     for (const QByteArray& line :
          head_lines(read_path_, 1 << 20, static_cast<int>(std::min<qint64>(sniff.skip, SNIFF_ROWS))))
-      if (!line.isEmpty() && split_fields(line, delim, '"').size() != sniff.names.size()) ++n;
+      if (!line.isEmpty() && split_fields(line, delim, scan_quote_).size() != sniff.names.size()) ++n;
   skip_records_.emplace(sniff.skip, n);
   return n;
 }
@@ -420,8 +421,21 @@ void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.size() != 1 || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
-  scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
+  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_);
   scan_delim_ = delim;
+}
+
+void CsvDialect::scan_under_apostrophes() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.quote != QLatin1String("'") || marks_.double_quote || !scan_.read || delim != scan_delim_ || scan_stale_ ||
+      !left_out_.isEmpty() || repaired_)
+    return;
+  QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
+  if (!under.follows_quoting()) return;
+  scan_ = std::move(under);
+  scan_quote_ = '\'';
+  // A doubled apostrophe inside a quoted value is one, as the scan reads it.
+  sniff.escape = sniff.quote;
 }
 
 bool CsvDialect::column_only(int c, unsigned kinds) const {
@@ -444,6 +458,27 @@ std::optional<qint64> CsvDialect::scanned_rows() const {
 const ColumnValues* CsvDialect::scanned_values(int c) const {
   if (!scan_describes_read() || c < 0 || static_cast<size_t>(c) >= scan_.columns.size()) return nullptr;
   return &scan_.columns[static_cast<size_t>(c)];
+}
+
+std::optional<qint64> CsvDialect::left_out_of_kind(const ColumnValues& v, int kind) const {
+  const ColumnValues* first = scan_.columns.data();
+  if (kind < 0 || kind >= ColumnValues::KINDS || &v < first || &v >= first + scan_.columns.size() ||
+      scan_delim_.size() != 1)
+    return std::nullopt;
+  const qsizetype c = &v - first;
+  qint64 n = 0;
+  for (const qint64 line : left_out_) {
+    // Counted among the first lines of the kind.
+    if (v.first_lines[kind].contains(line)) continue;
+    const auto text = left_out_text_.constFind(line);
+    // A quote may join the line to others in the scan's records.
+    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
+    const QList<QByteArray> fields = text->split(scan_delim_[0]);
+    if (c >= fields.size()) continue;
+    const QByteArray& f = fields[c];
+    if ((f.isEmpty() ? ColumnValues::EMPTY : ColumnValues::kind_of(f.constData(), f.size())) == kind) ++n;
+  }
+  return n;
 }
 
 bool CsvDialect::row_line(qint64 line) const {

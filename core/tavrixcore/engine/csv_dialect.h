@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -137,6 +138,9 @@ class CsvDialect {
   const ColumnValues* scanned_values(int c) const;
   // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.
   bool row_line(qint64 line) const;
+  // The values of kind `kind` (a ColumnValues::Kind) of the column `v` (one of scanned_values) on the lines the read
+  // leaves out beyond the first lines `v` keeps of that kind; none where the scan's split of such a line is not known.
+  std::optional<qint64> left_out_of_kind(const ColumnValues& v, int kind) const;
   // Whether the read leaves lines out since the scan (lines whose kinds were counted all the same).
   bool lines_left_out() const { return !left_out_.isEmpty(); }
   // Whether the whole file's scan describes the records and values the engine reads.
@@ -181,11 +185,18 @@ class CsvDialect {
   bool quoting_holds() const;
   // most_clean: only when at least two thirds of the lines keep their quoting.
   bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean = false);
+  // Before the sniff: rows that break the quoting under `delim` and another reading of whose quotes gives them `fields`
+  // (a separator missing before a quoted value that holds one) are rewritten so read, so that the whole file's
+  // quoting holds and its scan counts them. Returns whether any row was rewritten.
+  bool repair_rows_uneven_by_quotes(const QByteArray& delim, char q, int fields);
   // Reads from now on the repaired copy, whose rewritten lines are `lines`.
   void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
 
  private:
   void choose_quote(const QList<QByteArray>& lines);
+  // A file without double quotes whose values are quoted with apostrophes: the whole file scanned again under them,
+  // so that its counts describe the read.
+  void scan_under_apostrophes();
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
@@ -256,8 +267,10 @@ class CsvDialect {
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_, scan_line_;
+  char scan_quote_ = '"';    // the quote scan_ follows: apostrophes in a file the sniff quotes with them
   bool scan_stale_ = false;  // a line was rewritten since the scan
   QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
+  QHash<qint64, QByteArray> left_out_text_;                        // their texts, without the line ends
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;
   // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.

@@ -399,7 +399,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   if (!scan_.follows_quoting()) {
     // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each is
     // rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
-    if (!repair_unclosed_quotes_with(delim, q, fields, true)) return;
+    if (!repair_unclosed_quotes_with(delim, q, fields, true) && !repair_rows_uneven_by_quotes(delim, q, fields)) return;
     if (record_fields_ == 0) record_fields_ = fields;
     scan_ = scan_quoting(read_path_, delim[0], q, scan_line_);
     scan_stale_ = false;
@@ -413,12 +413,13 @@ QList<QByteArray> CsvDialect::first_records() const {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = f.read(1 << 20);
   const bool all = head.size() < (1 << 20);
-  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], '"', SNIFF_ROWS, all)
+  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], scan_quote_, SNIFF_ROWS, all)
                                  : records_of(head, '\0', '\0', SNIFF_ROWS, all);
 }
 
 bool CsvDialect::quoting_holds() const {
-  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ && sniff.quote == QLatin1String("\"");
+  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ &&
+         sniff.quote == QString(QLatin1Char(scan_quote_));
 }
 
 bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
@@ -535,7 +536,7 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
     if (k < lines.size() && lines[k] == line_no) {
       ++k;
       QByteArray ending;
-      without_line_end(line, &ending);
+      left_out_text_.insert(line_no, without_line_end(line, &ending));
       SafeWrite::put_temp(*out, ending);
     } else {
       SafeWrite::put_temp(*out, line);
@@ -560,6 +561,53 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
     sniff.names = names;
     sniff.header = header;
   }
+}
+
+bool CsvDialect::repair_rows_uneven_by_quotes(const QByteArray& delim, char q, int fields) {
+  if (fields < 2) return false;
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  BadLines bad;
+  QList<qint64> as_written;
+  qint64 pos = 0, lines = 0;
+  while (!in.atEnd()) {
+    const QByteArray raw = in.readLine();
+    const qint64 start = pos;
+    pos += raw.size();
+    ++lines;
+    if (!memchr(raw.constData(), q, static_cast<size_t>(raw.size()))) continue;
+    QByteArray ending;
+    const QByteArray line = without_line_end(raw, &ending);
+    // A quote left open at the line's end may begin a record of many lines: the rows are not read line by line.
+    if (open_at_end(line, delim, q)) return false;
+    bool clean = false;
+    if (split_fields(line, delim, q, &clean).size() == fields && clean) continue;
+    // A quote after blanks that follow a separator (`1, "x", 2.5`): the separator holds the blanks, which the sniff
+    // decides.
+    if (delim.size() == 1)
+      for (const QByteArray& f : line.split(delim[0]))
+        if ((f.startsWith(' ') || f.startsWith('\t')) && f.trimmed().startsWith(q)) return false;
+    const QList<QByteArray> read = repaired_fields(line, delim, q, fields);
+    if (read.size() != fields) continue;
+    bad.append({start, line});
+    // Quotes that are only text inside their fields (`12" pipe`), none opening one: the row is read as written, with
+    // no word.
+    if (delim.size() == 1 && read == line.split(delim[0]) &&
+        std::none_of(read.begin(), read.end(), [q](const QByteArray& f) { return f.startsWith(q); }))
+      as_written << lines;
+  }
+  // Most rows breaking the quoting: the file does not use it.
+  if (bad.isEmpty() || bad.size() * 2 > lines) return false;
+  in.seek(0);
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  const QList<qint64> rewritten = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  SafeWrite::finish_temp(*out);
+  in.close();
+  if (rewritten.isEmpty()) return false;
+  QList<qint64> named = rewritten;
+  for (const qint64 line : as_written) named.removeOne(line);
+  use_repaired(std::move(out), named);
+  return true;
 }
 
 void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines) {

@@ -153,10 +153,10 @@ class QuoteRule {
     const bool quoted =
         quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED) && (quoted_in_chunk_ || quoted_carry_);
     if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
-    if (carry_.size() + n - field_begin_ > ColumnValues::KEPT_TEXT + (quoted ? 2 : 0))
-      carry_long_ = true;
-    else
-      carry_.append(chunk_ + field_begin_, n - field_begin_);
+    const qint64 room = ColumnValues::KEPT_TEXT + (quoted ? 2 : 0) - carry_.size();
+    // A long value keeps its first bytes, the text kept of it.
+    if (n - field_begin_ > room) carry_long_ = true;
+    carry_.append(chunk_ + field_begin_, std::min(n - field_begin_, std::max<qint64>(room + 1, 0)));
     quoted_carry_ = quoted;
     field_begin_ = 0;
   }
@@ -287,7 +287,13 @@ class QuoteRule {
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
-    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) keep_text(column, kind, value, size);
+    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
+      // A long value the chunks cut: its first bytes, carried.
+      if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
+        keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
+      else
+        keep_text(column, kind, value, size);
+    }
     if (!carry_.isEmpty() || carry_long_) {
       carry_.clear();
       carry_long_ = false;

@@ -22,9 +22,11 @@ struct OnRows {
 // None where lines left out of the read may stand among the values whose lines the scan did not keep (the lines
 // above the header come first, and are kept).
 std::optional<OnRows> on_rows(const CsvDialect& d, const ColumnValues& v, int k) {
-  if (v.count[k] > K::FIRST_LINES && d.lines_left_out()) return std::nullopt;
+  // Values beyond the first lines kept on lines the read leaves out, by their texts.
+  std::optional<qint64> left = 0;
+  if (v.count[k] > K::FIRST_LINES && d.lines_left_out() && !(left = d.left_out_of_kind(v, k))) return std::nullopt;
   OnRows out;
-  qint64 not_rows = 0;
+  qint64 not_rows = *left;
   for (qsizetype j = 0; j < v.first_lines[k].size(); ++j) {
     const qint64 line = v.first_lines[k][j];
     if (!d.row_line(line)) {

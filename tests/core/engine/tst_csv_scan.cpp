@@ -291,6 +291,43 @@ class TestCsvScan : public QObject {
     }
   }
 
+  // A value longer than the chunk a file is read in (half a megabyte) runs over two chunk ends: it is counted as in one
+  // chunk, as text, and the counts of the values around it and the file's records are the same.
+  void values_longer_than_a_read_chunk_data() {
+    QTest::addColumn<QByteArray>("value");
+    const QByteArray digits(1200 * 1024, '7'), letters(1200 * 1024, 'w');
+    QTest::newRow("digits") << digits;
+    QTest::newRow("letters") << letters;
+    QTest::newRow("quoted digits") << '"' + digits + '"';
+    QTest::newRow("quoted letters, a line end and a separator inside")
+        << '"' + letters.left(700 * 1024) + "\n,x" + letters.left(500 * 1024) + '"';
+  }
+  void values_longer_than_a_read_chunk() {
+    QFETCH(QByteArray, value);
+    QByteArray text = "id,v,n\n";
+    for (int i = 1; i <= 5; ++i) text += QByteArray::number(i) + ",a" + QByteArray::number(i) + ",1.5\n";
+    text += "6," + value + ",2.5\n";
+    for (int i = 7; i <= 9; ++i) text += QByteArray::number(i) + ",b,3\n";
+    const QuoteScan one = scan_text(text, ',', '"', {}, false, 8 << 20);
+    QVERIFY(one.follows_quoting());
+    QCOMPARE(one.records_by_fields.value(3), qint64(10));
+    // The header's name is text too.
+    QCOMPARE(one.columns[1].count[ColumnValues::OTHER], qint64(10));
+    QCOMPARE(one.columns[1].first_lines[ColumnValues::OTHER].value(6), qint64(7));
+    QCOMPARE(one.columns[2].count[ColumnValues::DECIMAL], qint64(6));
+    QCOMPARE(one.columns[2].count[ColumnValues::INTEGER], qint64(3));
+    const QString path = dir_ + QStringLiteral("/long_value.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    for (const auto& [what, scan] : {std::pair{"chunks of 512 KB", scan_text(text, ',', '"', {}, false, 512 << 10)},
+                                     std::pair{"the file's", scan_quoting(path, ',', '"')}}) {
+      const QString difference = scan_difference(one, scan);
+      if (!difference.isEmpty()) QFAIL(qPrintable(QStringLiteral("%1 differ in %2").arg(difference, what)));
+    }
+  }
+
   // A file of several parts scanned side by side, whose chunks end inside fields: every value is counted once by
   // its kind, the odd values' lines are those of the file wherever they stand, a quoted value's too.
   void columns_over_parts() {

@@ -304,6 +304,16 @@ inline QList<Shape> shapes() {
       [](int i) { return QString::number(i % 2 ? 1234 : 999); }, "1.001.000", "int64", "1001000",
       QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between "
                      "thousands."));
+  out << semicolon_shape(
+      QStringLiteral("\" 1.234 \" among thousands and a million in a semicolon file"),
+      [](int i) {
+        return QByteArray(i == 2 ? "1.234.567" : i % 2 ? "1.234" : "999");
+      },
+      [](int i) { return QString::number(i == 2  ? 1234567
+                                         : i % 2 ? 1234
+                                                 : 999); }, " 1.234 ", "int64", "1234",
+      QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between "
+                     "thousands."));
   // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
   const QString wide = QStringLiteral(
       "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "

@@ -126,6 +126,20 @@ inline Shape number_shape(const QString& name, const std::function<QByteArray(in
           note};
 }
 
+// The same in a semicolon file: `id;x;name`.
+inline Shape semicolon_shape(const QString& name, const std::function<QByteArray(int)>& value,
+                             const std::function<QString(int)>& cell, const QByteArray& odd_value, const QString& type,
+                             const QString& odd_cell, const QString& note) {
+  Shape s = number_shape(name, value, cell, odd_value, type, odd_cell, note);
+  s.header = "id;x;name\n";
+  s.row = [=](int i, bool odd) {
+    const QByteArray n = QByteArray::number(i);
+    return std::pair{n + ";" + (odd ? odd_value : value(i)) + ";name " + n + "\n",
+                     QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? odd_cell : cell(i))};
+  };
+  return s;
+}
+
 inline QByteArray float_of(int i) { return QByteArray::number(i % 1000) + ".25"; }
 inline QString float_cell(int i) { return QString::number(i % 1000) + ".25"; }
 inline QByteArray whole_of(int i) { return QByteArray::number(i * 7); }
@@ -270,6 +284,62 @@ inline QList<Shape> shapes() {
                QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma; the column "
                               "\"amount\" was read as whole numbers with a dot between thousands; the number column "
                               "\"amount\" holds \"NA\" for a missing value, read as missing: line %1.")};
+  // Numbers of forms a typed read does not take, in a semicolon file: blanks around them, infinities among decimal
+  // commas, decimal commas of more digits than a float keeps.
+  for (const char* padded : {"12 ", "\t7", " 3"})
+    out << semicolon_shape(
+        QStringLiteral("\"%1\" among whole numbers in a semicolon file").arg(QString::fromLatin1(padded)), whole_of,
+        whole_cell, padded, "int64", QString::fromLatin1(padded).trimmed(), QString());
+  const QString commas = QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.");
+  out << semicolon_shape(QStringLiteral("\"12,5 \" among decimal commas in a semicolon file"), comma_of, float_cell,
+                         "12,5 ", "float64", "12.5", commas);
+  for (const auto& [inf, cell] : {std::pair{"inf", "inf"}, std::pair{"-inf", "-inf"}, std::pair{"Infinity", "inf"}})
+    out << semicolon_shape(QStringLiteral("%1 among decimal commas in a semicolon file").arg(QString::fromLatin1(inf)),
+                           comma_of, float_cell, inf, "float64", QString::fromLatin1(cell), commas);
+  out << semicolon_shape(QStringLiteral("a decimal comma of 18 digits among decimal commas in a semicolon file"),
+                         comma_of, float_cell, "1234567890123456,7", "decimal", "1234567890123456.70", commas);
+  out << semicolon_shape(
+      QStringLiteral("a million of two dots among thousands in a semicolon file"),
+      [](int i) { return QByteArray(i % 2 ? "1.234" : "999"); },
+      [](int i) { return QString::number(i % 2 ? 1234 : 999); }, "1.001.000", "int64", "1001000",
+      QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between "
+                     "thousands."));
+  out << semicolon_shape(
+      QStringLiteral("\" 1.234 \" among thousands and a million in a semicolon file"),
+      [](int i) {
+        return QByteArray(i == 2 ? "1.234.567" : i % 2 ? "1.234" : "999");
+      },
+      [](int i) { return QString::number(i == 2  ? 1234567
+                                         : i % 2 ? 1234
+                                                 : 999); }, " 1.234 ", "int64", "1234",
+      QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between "
+                     "thousands."));
+  // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
+  const QString wide = QStringLiteral(
+      "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
+      "stays exact.");
+  for (const char* whole : {"9220000000000000000", "9223372036854775807", "-9223372036854775808"})
+    out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(whole)), whole_of, whole_cell,
+                        whole, "int64", QString::fromLatin1(whole), QString());
+  for (const char* whole : {"9990000000000000000", "9223372036854775808", "99900000000000000000"})
+    out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(whole)), whole_of, whole_cell,
+                        whole, "object", QString::fromLatin1(whole), wide);
+  for (const char* whole : {"9990000000000000000", "99900000000000000000"})
+    out << number_shape(QStringLiteral("%1 among floats").arg(QString::fromLatin1(whole)), float_of, float_cell, whole,
+                        "decimal", QString::fromLatin1(whole) + QStringLiteral(".00"), QString());
+  // NaN among whole numbers is missing; a whole number a float does not hold beside it stays an integer.
+  out << Shape{QStringLiteral("nan beside 9007199254740993 among whole numbers"),
+               "id,x,name\n",
+               {"id", "x", "name"},
+               {"int64", "int64", "object"},
+               [](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 const QByteArray v = odd ? "nan" : i == 2 || i == 3 ? "9007199254740993" : whole_of(i);
+                 return std::pair{n + "," + v + ",name " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? QString() : QString::fromLatin1(v))};
+               },
+               QStringLiteral("f.csv: the number column \"x\" holds \"nan\" for a missing value, read as missing: "
+                              "line %1.")};
   // R's write.csv and write.csv2: a nameless column of quoted row names, NA in a float and a date column.
   for (const bool csv2 : {false, true}) {
     const char sep = csv2 ? ';' : ',';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/sql_quote.h"
 
@@ -17,6 +18,9 @@ struct Marks {
   // COMMAS: every value a plain decimal comma or a whole number (the engine's float read with a decimal comma keeps
   // them); else some carry dots between thousands.
   bool plain = false;
+  bool padded = false;      // a value has blanks around it
+  bool infinities = false;  // COMMAS: a value is an infinity
+  QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines.
   struct {
     QStringList words;
@@ -58,23 +62,46 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
                                   missing = kind_on_rows(d, c, K::MISSING_WORD);
   if (!others || !decimals || !missing) return std::nullopt;
   // Values of those forms on lines the read leaves out (a footer's total), where the scan keeps their texts.
-  qint64 left_commas = 0, left_multi = 0, left_exponents = 0;
+  qint64 left_commas = 0, left_multi = 0, left_exponents = 0, left_padded = 0, left_other = 0;
   if (d.lines_left_out() || d.sniff.header)
     for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
       if (d.row_line(v->first_lines[K::OTHER][j])) continue;
       const QByteArray t = v->first_texts[K::OTHER].value(j);
-      const int form = ColumnValues::mark_form_of(t.constData(), t.size());
-      left_commas += form == 1;
-      left_multi += form == 3;
-      left_exponents += form == 4;
+      const MarkForm f = mark_form(t.constData(), t.size());
+      left_commas += f.form == 1;
+      left_multi += f.form == 3;
+      left_exponents += f.form == 4;
+      left_padded += f.padded;
+      // Of the forms counted apart: a line left out holding one leaves the column to the first rows.
+      left_other += (f.padded && f.form == 2) || f.form == 5 || f.form == 6;
     }
   // Every other value of those forms, every decimal a whole number with a dot between thousands ("1.234"), none of more
-  // digits than a float holds as written.
+  // digits than a float holds as written; blanks around a number, and infinities beside decimal commas, are read too.
   const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi,
                exponents = v->exponent_wholes - left_exponents;
-  if (others->count != commas + multi + exponents || decimals->count != v->dotted_wholes - v->multi_dotted ||
-      v->long_marked > 0 || (exponents > 0 && commas == 0))
+  const qint64 apart = v->padded_dotted + v->padded_wholes + v->infinities;
+  if (left_other > 0 || others->count != commas + multi + exponents + apart ||
+      decimals->count != v->dotted_wholes - v->multi_dotted - v->padded_dotted || (exponents > 0 && commas == 0) ||
+      (v->infinities > 0 && commas == 0))
     return std::nullopt;
+  if (v->long_marked > 0) {
+    // Decimal commas of more digits than a float keeps, each by the number rule: a float where the double gives its
+    // digits back, else the column is an exact decimal (none of infinities, exponents, whole numbers of dots beyond 15
+    // digits, or more than 38 digits: the first rows decide).
+    if (v->long_marked > v->long_marked_texts.size() || exponents > 0 || v->infinities > 0 || commas == 0)
+      return std::nullopt;
+    bool exact = false;
+    for (const QByteArray& t : v->long_marked_texts) {
+      const NumberText n = NumberText::of(std::string_view(t), ',');
+      if (n.kind == NumberText::Kind::DECIMAL)
+        exact = true;
+      else if (n.kind != NumberText::Kind::FLOAT)
+        return std::nullopt;
+    }
+    const int whole = std::max({v->comma_whole_digits, v->whole_digits, v->dotted_wholes > 0 ? 15 : 0, 1});
+    if (exact && whole + v->comma_scale > 38) return std::nullopt;
+    if (exact) m.exact = QStringLiteral("DECIMAL(%1,%2)").arg(whole + v->comma_scale).arg(v->comma_scale);
+  }
   if (v->leading_zeros > 0) {
     m.form = Marks::CODES;
     return m;
@@ -85,7 +112,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
     // "nan" beside fractions is a float's NaN, which the cast reads.
     for (const QByteArray& w : v->missing_words) {
       const bool nan = NumberText::of(std::string_view(w)).is_number();
-      if (nan && m.form != Marks::COMMAS) return std::nullopt;
+      if (nan && (m.form != Marks::COMMAS || !m.exact.isEmpty())) return std::nullopt;
       if (!nan) m.missing.words << QString::fromUtf8(w);
     }
     if (!m.missing.words.isEmpty()) {
@@ -95,16 +122,28 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       if (m.missing.words.size() != v->missing_words.size()) return std::nullopt;
     }
   }
-  m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0;
+  m.padded = v->padded_marked - left_padded > 0;
+  m.infinities = v->infinities > 0;
+  m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0 &&
+            !m.padded && !m.infinities && m.exact.isEmpty();
   return m;
 }
 
 // The column read from its text by the marks: dots between thousands dropped, the decimal comma a point, words for a
 // missing value missing.
 QString marks_expr(const QString& q, const Marks& m, bool dots) {
-  QString text = dots ? QStringLiteral("replace(%1, '.', '')").arg(q) : q;
-  const QString value = m.form == Marks::COMMAS ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
-                                                : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+  const QString bare = m.padded ? QStringLiteral("trim(%1, ' \t')").arg(q) : q;
+  QString text = dots ? QStringLiteral("replace(%1, '.', '')").arg(bare) : bare;
+  QString value = m.form == Marks::COMMAS ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
+                                          : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+  // Exact decimals by the number rule, which reads blanks and dots between thousands too.
+  if (!m.exact.isEmpty()) value = exact_decimal_expr(q, m.exact, ',');
+  // Infinities by their words: the counts found no other value of letters.
+  if (m.infinities)
+    value = QStringLiteral(
+                "CASE WHEN lower(%1) IN ('inf', '+inf', 'infinity', '+infinity') THEN CAST('inf' AS DOUBLE) "
+                "WHEN lower(%1) IN ('-inf', '-infinity') THEN CAST('-inf' AS DOUBLE) ELSE %2 END")
+                .arg(bare, value);
   if (m.missing.words.isEmpty()) return value;
   QStringList words;
   for (const QString& w : m.missing.words) words << quote_literal(w);
@@ -156,7 +195,7 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, b
       open << c;
       continue;
     }
-    plan.types[c] = QStringLiteral("VARCHAR");
+    plan.types[c] = m.exact.isEmpty() ? QStringLiteral("VARCHAR") : m.exact;
     plan.float_text[c] = false;
     if (m.form == Marks::COMMAS) {
       plan.decimal_comma[c] = true;

@@ -8,21 +8,46 @@ namespace tavrixcore::engine {
 struct MarkForm {
   // 1: a number written with a decimal comma ("-2,5", "1.234,5", "1,1e-05"); 2: a whole number with dots between
   // thousands ("1.234"), 3: with two dots or more ("1.234.567"); 4: a whole number with an exponent ("3e-05"), which
-  // either decimal mark reads; 0: none of these. An exponent has at most two digits.
+  // either decimal mark reads; 5: an infinity ("inf", "-Infinity", any case); 6: a whole number with blanks around it
+  // ("12 "); 0: none of these. An exponent has at most two digits.
   int form = 0;
   int groups = 0;       // the groups of three digits after a dot
   int significant = 0;  // the digits before the exponent from the first that is not 0
+  bool padded = false;  // blanks (spaces, tabs) around it
+  bool whole = false;   // digits alone, with a sign or not
+  // A decimal comma's digits before it (leading zeros not counted, dots left out) and after it.
+  int whole_digits = 0, scale = 0;
 };
 
-inline MarkForm mark_form(const char* p, qsizetype n) {
+// A value after its sign is "inf" or "infinity", any case.
+inline bool infinity_word(const char* p, qsizetype n) {
+  auto is = [&](const char* w, qsizetype size) {
+    if (n != size) return false;
+    for (qsizetype k = 0; k < size; ++k)
+      if ((p[k] | 0x20) != w[k]) return false;
+    return true;
+  };
+  return n > 0 && (p[0] | 0x20) == 'i' && (is("inf", 3) || is("infinity", 8));
+}
+
+// The form of a value with no blanks around it.
+inline MarkForm bare_mark_form(const char* p, qsizetype n) {
   MarkForm out;
   auto digit = [&](qsizetype i) { return i < n && p[i] >= '0' && p[i] <= '9'; };
   auto count = [&](char ch) { out.significant += out.significant > 0 || ch != '0'; };
   qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
+  if (infinity_word(p + i, n - i)) {
+    out.form = 5;
+    return out;
+  }
   const qsizetype begin = i;
   for (; digit(i); ++i) count(p[i]);
   const qsizetype lead = i - begin;
   if (lead == 0) return {};
+  if (i == n) {
+    out.whole = true;
+    return out;
+  }
   while (lead <= 3 && i + 4 <= n && p[i] == '.' && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4)) {
     for (qsizetype k = 1; k <= 3; ++k) count(p[i + k]);
     i += 4;
@@ -30,8 +55,11 @@ inline MarkForm mark_form(const char* p, qsizetype n) {
   }
   const bool comma = i < n && p[i] == ',';
   if (comma) {
-    if (!digit(++i)) return {};
+    out.whole_digits = out.significant;
+    const qsizetype after = ++i;
+    if (!digit(i)) return {};
     for (; digit(i); ++i) count(p[i]);
+    out.scale = static_cast<int>(i - after);
   }
   bool exponent = false;
   if (i < n && (p[i] == 'e' || p[i] == 'E')) {
@@ -43,6 +71,20 @@ inline MarkForm mark_form(const char* p, qsizetype n) {
   }
   if (i != n) return {};
   out.form = comma ? 1 : exponent ? (out.groups == 0 ? 4 : 0) : out.groups == 0 ? 0 : out.groups == 1 ? 2 : 3;
+  return out;
+}
+
+inline bool mark_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The form of a value, blanks around it allowed (a whole number only so: form 6).
+inline MarkForm mark_form(const char* p, qsizetype n) {
+  if (n == 0 || (!mark_blank(p[0]) && !mark_blank(p[n - 1]))) return bare_mark_form(p, n);
+  qsizetype b = 0, e = n;
+  while (b < e && mark_blank(p[b])) ++b;
+  while (e > b && mark_blank(p[e - 1])) --e;
+  MarkForm out = bare_mark_form(p + b, e - b);
+  out.padded = true;
+  if (out.whole) out.form = 6;
   return out;
 }
 

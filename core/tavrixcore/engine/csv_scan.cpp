@@ -283,6 +283,8 @@ class QuoteRule {
       }
       column.multi_dotted += m.form == 3;
       column.long_marked += m.form > 0 && m.significant > 15;
+      if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
+      if (m.form == 1) count_comma_digits(column, m, value, size);
     }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
@@ -299,6 +301,22 @@ class QuoteRule {
       carry_long_ = false;
     }
     quoted_carry_ = false;
+  }
+
+  // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
+  static void count_padded(ColumnValues& column, const MarkForm& m) {
+    column.padded_marked += m.padded;
+    column.padded_dotted += m.padded && m.form == 2;
+    column.padded_wholes += m.form == 6;
+    column.infinities += m.form == 5;
+  }
+
+  // A decimal comma's digits, and the text of one of more than a float may keep.
+  static void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
+    column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
+    column.comma_scale = std::max(column.comma_scale, m.scale);
+    if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
+      column.long_marked_texts << QByteArray(value, size);
   }
 
   // The text of an odd value among the first kept, and a missing value's spelling.
@@ -531,6 +549,14 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         to.multi_dotted += from.multi_dotted;
         to.long_marked += from.long_marked;
         to.exponent_wholes += from.exponent_wholes;
+        to.padded_marked += from.padded_marked;
+        to.padded_dotted += from.padded_dotted;
+        to.padded_wholes += from.padded_wholes;
+        to.infinities += from.infinities;
+        to.comma_whole_digits = std::max(to.comma_whole_digits, from.comma_whole_digits);
+        to.comma_scale = std::max(to.comma_scale, from.comma_scale);
+        for (const QByteArray& t : from.long_marked_texts)
+          if (to.long_marked_texts.size() < ColumnValues::FIRST_LINES) to.long_marked_texts << t;
         if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
         if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
         to.forms |= from.forms;

@@ -65,6 +65,13 @@ struct ColumnValues {
   // significant digits (a float may not hold them). See MarkForm.
   qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, exponent_wholes = 0,
          long_marked = 0;
+  // OTHER values of those forms with blanks around them (of them, whole numbers with one dot between thousands apart),
+  // whole numbers with blanks around them, and infinities ("inf", "-Infinity").
+  qint64 padded_marked = 0, padded_dotted = 0, padded_wholes = 0, infinities = 0;
+  // The most digits of decimal commas before the comma (leading zeros not counted) and after it; the texts of the first
+  // FIRST_LINES values of more than 15 significant digits.
+  int comma_whole_digits = 0, comma_scale = 0;
+  QList<QByteArray> long_marked_texts;
   // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
   QByteArray first_dotted, first_dotted_any;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
@@ -85,7 +92,8 @@ struct ColumnValues {
   // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
   // values no further.
   bool counted_no_further() const {
-    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes > FIRST_LINES;
+    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes - padded_dotted - padded_wholes - infinities >
+           FIRST_LINES;
   }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;

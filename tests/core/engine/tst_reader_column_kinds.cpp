@@ -81,6 +81,16 @@ class TestReaderColumnKinds : public QObject {
       QTest::newRow("one column of 30,001 floats")
           << b << QStringList{"v"} << QStringList{"float64"} << rows << QString();
     }
+    for (const char sep : {',', ';'}) {
+      QByteArray b = QByteArray("id") + sep + "x\n1" + sep + "12 \n2" + sep + "\t7\n3" + sep + " 3\n";
+      QTest::addRow("12 , tab and 7,  3 (separator %c)", sep)
+          << b << QStringList{"id", "x"} << QStringList{"int64", "int64"} << QStringList{"1|12", "2|7", "3|3"}
+          << QString();
+    }
+    QTest::newRow("7, nan, 9007199254740993")
+        << QByteArray("x\n7\nnan\n9007199254740993\n") << QStringList{"x"} << QStringList{"int64"}
+        << QStringList{"7", "", "9007199254740993"}
+        << "f.csv: the number column \"x\" holds \"nan\" for a missing value, read as missing: line 3.";
     QTest::newRow("a 17-digit integer beside fractions")
         << QByteArray("id,v\n1,1.5\n2,12345678901234567\n3,2.25\n") << QStringList{"id", "v"}
         << QStringList{"int64", "decimal"} << QStringList{"1|1.50", "2|12345678901234567.00", "3|2.25"} << QString();

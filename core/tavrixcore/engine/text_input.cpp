@@ -646,7 +646,7 @@ void TextInput::drop_nul_bytes(bool anywhere) {
 }
 
 bool TextInput::convert_from_detected_encoding() {
-  if (converted_) return false;
+  if (converted_ || latin1_) return false;
   auto [scanned, encoding] = scan_and_detect(read_path_, encoding_);
   if (scanned.all.failed) return false;
   return convert(std::move(scanned), encoding);
@@ -711,10 +711,15 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
     return true;
   }
   if (single_byte || !strong || !convert(encoding)) {
-    auto copy = temp_copy(read_path_);
-    write_converted(read_path_, scanned, cp1252_page(), false, *copy, read_path_);
+    // Without the bytes 0x80-0x9F, Windows-1252 reads as Latin-1, which the engine reads itself: no copy.
+    if (bytes.all_c1() > 0) {
+      auto copy = temp_copy(read_path_);
+      write_converted(read_path_, scanned, cp1252_page(), false, *copy, read_path_);
+      use_converted(std::move(copy), true);
+    } else {
+      latin1_ = true;
+    }
     encoding = bytes.all_c1() > 0 ? "WINDOWS-1252" : "ISO-8859-1";
-    use_converted(std::move(copy), true);
     codec_ = QString::fromLatin1(encoding).toLower();
     notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
     return true;

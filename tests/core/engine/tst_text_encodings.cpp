@@ -71,16 +71,26 @@ class TestTextEncodings : public QObject {
   }
 
   // Words of a script beyond Latin: their bytes stand in runs, strong evidence of another code page, which the
-  // note names with its reason.
+  // note names with its reason; also where they follow more than a megabyte of ASCII lines.
+  void runs_of_bytes_tell_another_code_page_data() {
+    QTest::addColumn<int>("ascii_rows");
+    QTest::newRow("from the first row") << 0;
+    QTest::newRow("after 1.3 MB of ASCII rows") << 40000;
+  }
   void runs_of_bytes_tell_another_code_page() {
+    QFETCH(int, ascii_rows);
     QStringList rows;
     QByteArray bytes = "id,city\n";
+    for (int i = 0; i < ascii_rows; ++i) {
+      bytes += QByteArray::number(i + 1) + ",Ulaanbaatar Sukhbaatar District\n";
+      rows << QStringLiteral("%1|Ulaanbaatar Sukhbaatar District").arg(i + 1);
+    }
     const QStringList cities = {"Москва", "Казань", "Новосибирск", "Екатеринбург", "Нижний Новгород", "Самара"};
     QStringEncoder to_1251("windows-1251");
     if (!to_1251.isValid()) QSKIP("Qt has no Windows-1251 encoder here");
     for (int i = 0; i < cities.size(); ++i) {
-      bytes += QByteArray::number(i + 1) + ',' + QByteArray(to_1251(cities[i])) + '\n';
-      rows << QStringLiteral("%1|%2").arg(i + 1).arg(cities[i]);
+      bytes += QByteArray::number(ascii_rows + i + 1) + ',' + QByteArray(to_1251(cities[i])) + '\n';
+      rows << QStringLiteral("%1|%2").arg(ascii_rows + i + 1).arg(cities[i]);
     }
     QString said;
     QCOMPARE(rows_of(bytes, said), rows);

@@ -554,7 +554,8 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
       // The record's text: the file's own encoding, which the reader may have converted to UTF-8 first.
       if (o.table && o.table->load_record()) {
         LoadRecord r = *o.table->load_record();
-        r.encoding = encoding == QLatin1String("latin-1") ? encoding : text->codec();
+        r.encoding =
+            encoding == QLatin1String("latin-1") && text->codec() == QLatin1String("utf-8") ? encoding : text->codec();
         r.stray_encoding = text->stray_codec();
         r.line_ends_to_lf = text->line_ends_to_lf();
         o.table->set_load_record(std::move(r));
@@ -572,12 +573,12 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
   try {
     try {
       try {
-        return attempt(QStringLiteral("utf-8"));
+        return attempt(text ? text->engine_encoding() : QStringLiteral("utf-8"));
       } catch (const Error& e) {
         // A record of several lines can be longer than any line.
         if (!delimited || long_lines || !is_line_size_error(e.message())) throw;
         long_lines = true;
-        return attempt(QStringLiteral("utf-8"));
+        return attempt(text->engine_encoding());
       }
     } catch (const Error& e) {
       const QString m = e.message().toLower();
@@ -588,7 +589,7 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
       if (!text->convert_from_detected_encoding()) return attempt(QStringLiteral("latin-1"));
       read_path = text->read_path();
       input_notes = text->notes();
-      return attempt(QStringLiteral("utf-8"));
+      return attempt(text->engine_encoding());
     }
   } catch (const InvalidInputError& e) {
     const auto [msg, details] = failure(e);

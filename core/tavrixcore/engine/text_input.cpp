@@ -426,6 +426,8 @@ std::unique_ptr<QTemporaryFile> copy_without_nul(QFile& text, const QString& pat
   return copy;
 }
 
+constexpr qint64 DETECT_BYTES = CHUNK;
+
 // The encoding uchardet reads in the file's first megabytes ("" when it finds none).
 // `kept`, when given, gets whether those megabytes hold no CR and no zero byte: a copy with its line ends made LF and
 // its zero bytes dropped begins with them as they are.
@@ -435,10 +437,29 @@ QByteArray detected_encoding(const QString& path, bool* kept = nullptr) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   if (kept) *kept = true;
   uchardet_t detector = uchardet_new();
-  for (int i = 0; i < 4 && !f.atEnd(); ++i) {
+  // uchardet takes some 80 ms a megabyte: it is fed only the lines that hold a byte beyond ASCII (the others tell it
+  // nothing), up to DETECT_BYTES of them.
+  qint64 fed = 0;
+  for (int i = 0; i < 4 && !f.atEnd() && fed < DETECT_BYTES; ++i) {
     const QByteArray chunk = f.read(CHUNK);
     if (kept && (chunk.contains('\r') || chunk.contains('\0'))) *kept = false;
-    if (uchardet_handle_data(detector, chunk.constData(), static_cast<size_t>(chunk.size())) != 0) break;
+    const char* p = chunk.constData();
+    const char* end = p + chunk.size();
+    while (p < end && fed < DETECT_BYTES) {
+      const char* high = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      if (high == end) break;
+      const char* start = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(high - p)));
+      start = start ? start + 1 : p;
+      const char* stop = static_cast<const char*>(memchr(high, '\n', static_cast<size_t>(end - high)));
+      stop = stop ? stop + 1 : end;
+      const qint64 n = std::min<qint64>(stop - start, DETECT_BYTES - fed);
+      if (uchardet_handle_data(detector, start, static_cast<size_t>(n)) != 0) {
+        fed = DETECT_BYTES;
+        break;
+      }
+      fed += n;
+      p = stop;
+    }
   }
   uchardet_data_end(detector);
   const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();
@@ -646,7 +667,7 @@ void TextInput::drop_nul_bytes(bool anywhere) {
 }
 
 bool TextInput::convert_from_detected_encoding() {
-  if (converted_) return false;
+  if (converted_ || latin1_) return false;
   auto [scanned, encoding] = scan_and_detect(read_path_, encoding_);
   if (scanned.all.failed) return false;
   return convert(std::move(scanned), encoding);
@@ -711,10 +732,15 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
     return true;
   }
   if (single_byte || !strong || !convert(encoding)) {
-    auto copy = temp_copy(read_path_);
-    write_converted(read_path_, scanned, cp1252_page(), false, *copy, read_path_);
+    // Without the bytes 0x80-0x9F, Windows-1252 reads as Latin-1, which the engine reads itself: no copy.
+    if (bytes.all_c1() > 0) {
+      auto copy = temp_copy(read_path_);
+      write_converted(read_path_, scanned, cp1252_page(), false, *copy, read_path_);
+      use_converted(std::move(copy), true);
+    } else {
+      latin1_ = true;
+    }
     encoding = bytes.all_c1() > 0 ? "WINDOWS-1252" : "ISO-8859-1";
-    use_converted(std::move(copy), true);
     codec_ = QString::fromLatin1(encoding).toLower();
     notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
     return true;

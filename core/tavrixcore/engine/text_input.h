@@ -49,9 +49,13 @@ class TextInput {
   const QString& codec() const { return codec_; }
   const QString& stray_codec() const { return stray_codec_; }
   bool line_ends_to_lf() const { return normalised_ != nullptr; }
+  // The encoding the engine reads read_path's text in: "utf-8", or "latin-1" for a Latin-1 text, which it reads
+  // without a converted copy.
+  QString engine_encoding() const { return latin1_ ? QStringLiteral("latin-1") : QStringLiteral("utf-8"); }
 
   // A file that is not UTF-8 (the engine refused its text): its encoding detected from its bytes and the
-  // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding; UTF-8 text
+  // text converted to UTF-8 in a copy that read_path then names (Latin-1 text: read as it is, in the engine_encoding
+  // it names), with a note naming the encoding; UTF-8 text
   // with a few stray bytes keeps its UTF-8, and the note names the stray bytes' lines. Returns whether the
   // text was converted.
   bool convert_from_detected_encoding();
@@ -79,6 +83,7 @@ class TextInput {
   qint64 long_line_ = 0, too_long_line_ = 0;
   QuoteMarks marks_;
   bool not_utf8_ = false;               // the delimited text holds bytes that are no UTF-8 character
+  bool latin1_ = false;                 // the text is Latin-1, read as such by the engine
   std::optional<QByteArray> encoding_;  // uchardet's reading of read_path_'s first megabytes, when read already
   QString codec_ = QStringLiteral("utf-8"), stray_codec_;
   std::unique_ptr<QTemporaryFile> transcoded_, normalised_, without_nul_, converted_;

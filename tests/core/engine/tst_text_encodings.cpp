@@ -9,8 +9,12 @@
 #include "core/common/reader_checks.h"
 #include "support/reader_fixture_files.h"
 #include "support/test_support.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
+#include "tavrixcore/engine/load_record.h"
+#include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -51,16 +55,26 @@ class TestTextEncodings : public QObject {
   }
 
   // Words of a script beyond Latin: their bytes stand in runs, strong evidence of another code page, which the
-  // note names with its reason.
+  // note names with its reason; also where they follow more than a megabyte of ASCII lines.
+  void runs_of_bytes_tell_another_code_page_data() {
+    QTest::addColumn<int>("ascii_rows");
+    QTest::newRow("from the first row") << 0;
+    QTest::newRow("after 1.3 MB of ASCII rows") << 40000;
+  }
   void runs_of_bytes_tell_another_code_page() {
+    QFETCH(int, ascii_rows);
     QStringList rows;
     QByteArray bytes = "id,city\n";
+    for (int i = 0; i < ascii_rows; ++i) {
+      bytes += QByteArray::number(i + 1) + ",Ulaanbaatar Sukhbaatar District\n";
+      rows << QStringLiteral("%1|Ulaanbaatar Sukhbaatar District").arg(i + 1);
+    }
     const QStringList cities = {"Москва", "Казань", "Новосибирск", "Екатеринбург", "Нижний Новгород", "Самара"};
     QStringEncoder to_1251("windows-1251");
     if (!to_1251.isValid()) QSKIP("Qt has no Windows-1251 encoder here");
     for (int i = 0; i < cities.size(); ++i) {
-      bytes += QByteArray::number(i + 1) + ',' + QByteArray(to_1251(cities[i])) + '\n';
-      rows << QStringLiteral("%1|%2").arg(i + 1).arg(cities[i]);
+      bytes += QByteArray::number(ascii_rows + i + 1) + ',' + QByteArray(to_1251(cities[i])) + '\n';
+      rows << QStringLiteral("%1|%2").arg(ascii_rows + i + 1).arg(cities[i]);
     }
     QString said;
     QCOMPARE(rows_of(bytes, said), rows);
@@ -84,6 +98,55 @@ class TestTextEncodings : public QObject {
     for (qsizetype r = 0; r < rows.size(); ++r)
       if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
     QCOMPARE(said, warning);
+  }
+
+  // Latin-1 text (no byte 0x80-0x9F, where Windows-1252 reads otherwise) is read by the engine as it is, with no copy
+  // converted to UTF-8; a Windows-1252 byte among its letters still makes one. Also when the text is found not to be
+  // UTF-8 only once the engine refuses it (a few of its byte pairs form UTF-8 characters).
+  void latin1_is_read_as_it_is_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("copies");  // the temporary copies made to read it
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("warning");
+    const QString latin1 = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
+    const QByteArray names = "id,city\n1,Z\xFCrich\n2,M\xE1laga\n3,\xC5rhus\n4,Gen\xE8ve\n";
+    const QStringList cities = {"1|Zürich", "2|Málaga", "3|Århus", "4|Genève"};
+    QTest::newRow("Latin-1 names") << names << cities << 0 << "iso-8859-1" << latin1;
+    QTest::newRow("a euro sign (0x80) among them") << names + "5,5 \x80\n"
+                                                   << cities + QStringList{"5|5 €"} << 1 << "windows-1252"
+                                                   << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+    // The line ends made LF in a copy, read as Latin-1 with no second copy.
+    QTest::newRow("Latin-1 with mixed line ends")
+        << QByteArray("id,city\r\n1,Z\xFCrich\n2,M\xE1laga\r\n3,\xC5rhus\n")
+        << QStringList{"1|Zürich", "2|Málaga", "3|Århus"} << 1 << "iso-8859-1" << latin1;
+    QTest::newRow("UTF-8 pairs among Latin-1 bytes")
+        << QByteArray("id,name\n1,\xC3\xA9t\xE9\n2,Jos\xE9\n3,M\xFCller\n")
+        << QStringList{"1|Ã©té", "2|José", "3|Müller"} << 0 << "iso-8859-1" << latin1;
+  }
+  void latin1_is_read_as_it_is() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(int, copies);
+    QFETCH(QString, encoding);
+    QFETCH(QString, warning);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    {
+      // The input as the reader makes it ready, and as it is once the engine has refused its text as UTF-8.
+      TextInput input(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+      if (input.engine_encoding() == QLatin1String("utf-8") && input.codec() == QLatin1String("utf-8"))
+        input.convert_from_detected_encoding();
+      const QStringList made =
+          QDir(CorePaths::temp_folder()).entryList({QStringLiteral("input_*")}, QDir::Files | QDir::NoDotAndDotDot);
+      QCOMPARE(made.size(), copies);
+      QCOMPARE(input.engine_encoding(), copies == 1 && encoding == "windows-1252" ? "utf-8" : "latin-1");
+      QCOMPARE(input.read_path() == path, copies == 0);
+    }
+    const auto out = tavrix_test::read_file(path);
+    QCOMPARE(tavrix_test::joined_rows(DataFrame::from_table(out.table)), rows);
+    QCOMPARE(out.warning, warning);
+    QVERIFY(out.table->load_record());
+    QCOMPARE(out.table->load_record()->encoding, encoding);
   }
 
   // UTF-16 without a byte-order mark, decided by its structure: CJK and Cyrillic text holds next to no zero bytes.

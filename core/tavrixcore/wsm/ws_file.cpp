@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -40,6 +41,31 @@ namespace {
 QByteArray to_json(const QJsonValue& v) {
   return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented)
                      : QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
+}
+
+// The activity lines as to_json writes their array. An autosave writes the whole log again after every step, Undo
+// and Redo: the text of each line the last write held in the same place is taken from that write.
+QByteArray activity_json(const QList<ActivityLog>& lines) {
+  static QMutex mutex;
+  static QList<ActivityLog> last;
+  static QList<QByteArray> last_texts;
+  const QMutexLocker lock(&mutex);
+  QList<QByteArray> texts;
+  texts.reserve(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i < last.size() && last[i] == lines[i]) {
+      texts << last_texts[i];
+      continue;
+    }
+    // One level deeper than an object alone; a newline inside a value is always escaped.
+    QByteArray t = QJsonDocument(lines[i].to_json()).toJson(QJsonDocument::Indented);
+    t.chop(1);
+    texts << QByteArrayLiteral("    ") + t.replace('\n', QByteArrayLiteral("\n    "));
+  }
+  last = lines;
+  last_texts = texts;
+  return texts.isEmpty() ? QByteArrayLiteral("[\n]\n")
+                         : QByteArrayLiteral("[\n") + texts.join(",\n") + QByteArrayLiteral("\n]\n");
 }
 
 QString hmac_hex(const QByteArray& bytes, const QByteArray& key) {
@@ -304,8 +330,6 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   }
   const QJsonObject manifest =
       manifest_json(c, data.table != nullptr, data_obj, signature_of(steps_json), record_signatures, column_origins);
-  QJsonArray activity;
-  for (const auto& a : c.activity) activity << a.to_json();
 
   try {
     // The archive goes through a file of ours, so that a failed write can name its cause.
@@ -316,7 +340,7 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path, out);
     add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path, out);
     add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path, out);
-    add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path, out);
+    add_entry(zip, QStringLiteral("activity.json"), activity_json(c.activity), false, path, out);
     add_entry(zip, QStringLiteral("col_view.json"), to_json(col_views_json(c.col_views)), false, path, out);
     for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path, out);
     if (data.table) {

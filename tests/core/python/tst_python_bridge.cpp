@@ -374,6 +374,15 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit_data() {
                                                                           "-123456789012345.1234567890",
                                                                           "0.0000000000"}
                                                            << true;
+  // 35 digits: past the 64-bit integers, every one kept.
+  QTest::newRow("38 wide, 25 digits before the point") << "DECIMAL(38,10)"
+                                                       << QStringList{"1234567890123456789012345.1234567890",
+                                                                      "-9999999999999999999999999.9999999999",
+                                                                      "",
+                                                                      "1000000000000000000000000.0000000001",
+                                                                      "-0.0000000001",
+                                                                      "0.0000000000"}
+                                                       << true;
   QTest::newRow("38 digits, scale 0") << "DECIMAL(38,0)"
                                       << QStringList{"99999999999999999999999999999999999999", "-10", "9", "0", "",
                                                      "-99999999999999999999999999999999999999"}
@@ -419,13 +428,18 @@ void TestPythonBridge::tvxf_scales_the_exact_decimals_that_fit() {
                              .arg(source->quoted_name(), stored->quoted_name())),
            qint64(0));
   QCOMPARE(stored->row_count(), qint64(values.size()));
-  // And through Python: the same digits come back, the type kept.
-  const auto out = PythonSteps::run_code(df, code_step("def same(df):\n    df['w'] = df['w'] + 1\n    return df\n"));
-  QVERIFY(out.df && out.df->column_exact_decimal(0));
-  got.clear();
-  for (qint64 r = 0; r < out.df->row_count(); ++r)
-    got << (out.df->is_null(r, 0) ? QString() : out.df->value_text(r, 0));
-  QCOMPARE(got, values);
+  // And through Python, the frame returned as it came and with another column changed: the same digits come
+  // back, the type kept.
+  for (const char* code :
+       {"def same(df):\n    return df\n", "def same(df):\n    df['w'] = df['w'] + 1\n    return df\n"}) {
+    const auto out = PythonSteps::run_code(df, code_step(QString::fromLatin1(code)));
+    QVERIFY2(out.df && out.df->column_exact_decimal(0), code);
+    got.clear();
+    for (qint64 r = 0; r < out.df->row_count(); ++r)
+      got << (out.df->is_null(r, 0) ? QString() : out.df->value_text(r, 0));
+    QCOMPARE(got, values);
+    QCOMPARE(out.df->table_handle() ? out.df->table_handle()->columns().front().decimal : type, type);
+  }
 }
 
 // Awkward values of every engine type, one list per column (five rows): extremes, infinities, NaN beside null,

@@ -23,6 +23,7 @@
 #include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/write_journal.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "tavrixcore/wsm/ws_file.h"
 
 using namespace tavrixcore;
 using tavrix_test::delete_columns;
@@ -97,6 +98,39 @@ class TestWsFile : public QObject {
     for (int i = 0; i < 1000; ++i)
       text += QByteArray::number(i) + ",n" + QByteArray::number(i) + ",c" + QByteArray::number(i % 7) + "\n";
     csv_ = write_file(dir_, "people.csv", text);
+  }
+
+  // The activity log as each save holds it, its lines in order, when a save follows another with lines added, changed,
+  // taken away or none at all (the texts of earlier saves reused).
+  void activity_log_as_saved_data() {
+    QTest::addColumn<QStringList>("first");   // the lines of the first save
+    QTest::addColumn<QStringList>("second");  // and of the next
+    QTest::newRow("lines added") << QStringList{"a", "b"} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("the same lines") << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("one changed in the middle") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"};
+    QTest::newRow("fewer lines") << QStringList{"a", "b", "c"} << QStringList{"a"};
+    QTest::newRow("none left") << QStringList{"a"} << QStringList{};
+    QTest::newRow("quotes, a newline and a tab")
+        << QStringList{"say \"hi\""} << QStringList{"say \"hi\"", "two\nlines\tand \\ more"};
+  }
+  void activity_log_as_saved() {
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    auto wsm = loaded(csv_);
+    const QString path = dir_ + "/activity" + CoreDef::APP_FILE_TYPE;
+    for (const QStringList& texts : {first, second}) {
+      QList<ActivityLog> lines;
+      for (int i = 0; i < texts.size(); ++i) {
+        ActivityLog a;
+        a.activity_text = texts[i];
+        a.log_time = QDateTime(QDate(2026, 3, 1), QTime(10, 0, i), Qt::UTC);
+        a.is_sys_log = i % 2 == 0;
+        lines << a;
+      }
+      wsm->ws()->set_activity_log_list(lines);
+      wsm->save_ws_to_local_path(path, false);
+      QCOMPARE(WsFile::read(path, QStringLiteral("chk"), false).content.activity, lines);
+    }
   }
 
   void stored_rows_data() {

@@ -390,6 +390,9 @@ class TestCsvScan : public QObject {
         << QByteArray("%1,a\r%1,b\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
     QTest::newRow("line ends inside quotes")
         << QByteArray("%1,\"a\rb\nc\r\nd\",x\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
+    // Records longer than a part: parts in a row begin inside the same quoted value.
+    QTest::newRow("records over many parts") << QByteArray("%1,\"" + QByteArray("note a\n").repeated(40) + "\",x\n")
+                                             << QByteArray() << true << QByteArray("id,x,y\n");
     QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true
                                      << QByteArray("id,x,y,z\n");
     QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true
@@ -435,6 +438,13 @@ class TestCsvScan : public QObject {
           for (size_t c = 0; c < std::min(expected.columns.size(), parts.columns.size()); ++c)
             if (expected.columns[c].counted_out() && parts.columns[c].counted_out())
               expected.columns[c] = parts.columns[c] = ColumnValues();
+          // Without the kinds, the quoting and the records as with them.
+          QuoteScan quoting = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads, false).value(0);
+          QVERIFY(quoting.read);
+          QVERIFY(quoting.columns.empty());
+          quoting.columns = parts.columns;
+          quoting.columns_whole = parts.columns_whole;
+          QCOMPARE(scan_difference(parts, quoting), QString());
           const QString difference = scan_difference(expected, parts);
           if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 differ in parts of %2 bytes on %3 threads%4")

@@ -270,7 +270,8 @@ class QuoteRule {
     if (detail.fraction) ++column.fractions;
     if (detail.inexact) ++column.inexact_wholes;
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
-    if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
+    // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its point.
+    if ((kind == ColumnValues::OTHER || (kind == ColumnValues::DECIMAL && detail.scale == 3)) && value && size > 0) {
       const MarkForm m = mark_form(value, size);
       column.comma_decimals += m.form == 1;
       column.dotted_commas += m.form == 1 && m.groups > 0;
@@ -430,6 +431,28 @@ qint64 after_line_end(const QString& path, qint64 from, qint64 size) {
   return size;
 }
 
+// Where a part had best begin at or after `at` (a line's start): the first of the next lines from which the quoting,
+// read from outside quotes, meets no stray quote over a few kilobytes: most likely a record's start, so that the part
+// is scanned once (a line that goes on a value of many lines meets its closing quote as a stray one). Else `at`.
+qint64 likely_record_start(const QString& path, qint64 at, char delim, char quote) {
+  constexpr qsizetype WINDOW = 64 << 10, READ_AHEAD = 8 << 10, LINES = 16;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(at)) return at;
+  const QByteArray window = f.read(WINDOW);
+  qsizetype line = 0;
+  for (qsizetype tries = 0; tries < LINES && line < window.size(); ++tries) {
+    QuoteScan scan;
+    QuoteRule rule(delim, quote, scan);
+    const qsizetype end = std::min(window.size(), line + READ_AHEAD);
+    for (qsizetype i = line; i < end && scan.breaks == 0; ++i) rule.feed(window[i]);
+    if (scan.breaks == 0) return at + line;
+    const void* lf = memchr(window.constData() + line, '\n', static_cast<size_t>(window.size() - line));
+    if (!lf) break;
+    line = static_cast<const char*>(lf) - window.constData() + 1;
+  }
+  return at;
+}
+
 // Parts of at least this many bytes are scanned side by side, at most this many per thread.
 constexpr qint64 PART_BYTES = 16LL << 20;
 constexpr qint64 PARTS_PER_THREAD = 4;
@@ -473,7 +496,9 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
           : PARTS_PER_THREAD;
   const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, per_thread * threads);
   for (qint64 k = 1; k < parts; ++k) {
-    const qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
+    qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
+    if (at >= size) break;
+    if (!delims.isEmpty()) at = std::min(likely_record_start(path, at, delims[0], quote), size);
     if (at >= size) break;
     if (at > starts.last()) starts << at;
   }

@@ -381,7 +381,8 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   scan_line_ = first;
   scan_beside_sniff(delim, q, first, tsv);
   scan_delim_ = delim;
-  if (!scan_.follows_quoting() && !tsv) {
+  // Under another separator a quoted field needs two quote marks, one to open it and one to close it.
+  if (!scan_.follows_quoting() && !tsv && (!scan_.read || scan_.quotes >= 2)) {
     // The first lines can mislead (a value of many lines that end in another separator): a separator under which
     // the whole file follows the quoting, in records of one width, is the file's.
     QByteArray others;

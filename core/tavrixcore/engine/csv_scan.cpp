@@ -64,6 +64,7 @@ class QuoteRule {
   // Whether byte c (at `i` of the chunk begun last) ends a record.
   bool feed(char c, qint64 i = 0) {
     if (c == '\n') ++line_ends_;
+    if (c == quote_) ++scan_.quotes;
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
       case QUOTED:
@@ -583,6 +584,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       const qint64 part_lines_before = lines_before;
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
       total.breaks += part.scan.breaks;
+      total.quotes += part.scan.quotes;
       total.quoted_fields += part.scan.quoted_fields;
       total.quoted_line_ends += part.scan.quoted_line_ends;
       for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)

@@ -110,6 +110,7 @@ struct QuoteScan {
   qint64 breaks = 0;
   bool open_at_end = false;  // the file ends inside a quoted field
   qint64 quoted_fields = 0;
+  qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out

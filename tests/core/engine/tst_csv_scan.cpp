@@ -51,6 +51,7 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
     if (x != y) out << QString::fromLatin1(what);
   };
   check("breaks", a.breaks, b.breaks);
+  check("quotes", a.quotes, b.quotes);
   check("open at end", a.open_at_end, b.open_at_end);
   check("quoted fields", a.quoted_fields, b.quoted_fields);
   check("quoted line ends", a.quoted_line_ends, b.quoted_line_ends);
@@ -264,6 +265,7 @@ class TestCsvScan : public QObject {
       for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y")}) {
         const QuoteScan every = scan_text(text, ',', '"', line, true, chunk);
         const QuoteScan marks = scan_text(text, ',', '"', line, false, chunk);
+        QCOMPARE(every.quotes, text.count('"'));
         const QString difference = scan_difference(every, marks);
         if (!difference.isEmpty())
           QFAIL(qPrintable(

@@ -381,22 +381,26 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   scan_line_ = first;
   scan_beside_sniff(delim, q, first, tsv);
   scan_delim_ = delim;
-  if (!scan_.follows_quoting() && !tsv) {
+  // Under another separator a quoted field needs two quote marks, one to open it and one to close it.
+  if (!scan_.follows_quoting() && !tsv && (!scan_.read || scan_.quotes >= 2)) {
     // The first lines can mislead (a value of many lines that end in another separator): a separator under which
     // the whole file follows the quoting, in records of one width, is the file's.
     QByteArray others;
     for (const char d : {',', ';', '\t', '|'})
       if (d != delim[0]) others += d;
-    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q, scan_line_);
+    // The quoting alone decides: only the separator taken is scanned again for its columns' values.
+    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q, scan_line_, false);
     for (qsizetype k = 0; k < others.size(); ++k) {
       if (!scans[k].follows_quoting() || scans[k].quoted_fields == 0 || scans[k].usual_width() == 0) continue;
-      scan_ = scans[k];
+      scan_ = scan_quoting(read_path_, others[k], q, scan_line_);
       scan_delim_ = QByteArray(1, others[k]);
       lines = first_records();
       return;
     }
   }
   if (!scan_.follows_quoting()) {
+    // No quote at a field's start anywhere under this separator: no record a quote opens, none to rewrite.
+    if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) return;
     // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each is
     // rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
     if (!repair_unclosed_quotes_with(delim, q, fields, true) && !repair_rows_uneven_by_quotes(delim, q, fields)) return;

@@ -64,6 +64,7 @@ class QuoteRule {
   // Whether byte c (at `i` of the chunk begun last) ends a record.
   bool feed(char c, qint64 i = 0) {
     if (c == '\n') ++line_ends_;
+    if (c == quote_) ++scan_.quotes;
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
       case QUOTED:
@@ -270,7 +271,8 @@ class QuoteRule {
     if (detail.fraction) ++column.fractions;
     if (detail.inexact) ++column.inexact_wholes;
     if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
-    if ((kind == ColumnValues::OTHER || kind == ColumnValues::DECIMAL) && value && size > 0) {
+    // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its point.
+    if ((kind == ColumnValues::OTHER || (kind == ColumnValues::DECIMAL && detail.scale == 3)) && value && size > 0) {
       const MarkForm m = mark_form(value, size);
       column.comma_decimals += m.form == 1;
       column.dotted_commas += m.form == 1 && m.groups > 0;
@@ -418,12 +420,13 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last) {
 
 // `first_column`, `first_line`: where a part begun inside a quoted field counts the values of the record it begins
 // inside (see QuoteRule::count_first_record; none: not counted).
+// `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends).
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
-                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0) {
+                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0, bool kinds = true) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
-  QuoteRule rule(delim, quote, out.scan, in_quotes, line, &out.scan.columns);
+  QuoteRule rule(delim, quote, out.scan, in_quotes, line, kinds ? &out.scan.columns : nullptr);
   if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
   constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
   QByteArray buffer(CHUNK, Qt::Uninitialized);
@@ -453,6 +456,28 @@ qint64 after_line_end(const QString& path, qint64 from, qint64 size) {
   return size;
 }
 
+// Where a part had best begin at or after `at` (a line's start): the first of the next lines from which the quoting,
+// read from outside quotes, meets no stray quote over a few kilobytes: most likely a record's start, so that the part
+// is scanned once (a line that goes on a value of many lines meets its closing quote as a stray one). Else `at`.
+qint64 likely_record_start(const QString& path, qint64 at, char delim, char quote) {
+  constexpr qsizetype WINDOW = 64 << 10, READ_AHEAD = 8 << 10, LINES = 16;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(at)) return at;
+  const QByteArray window = f.read(WINDOW);
+  qsizetype line = 0;
+  for (qsizetype tries = 0; tries < LINES && line < window.size(); ++tries) {
+    QuoteScan scan;
+    QuoteRule rule(delim, quote, scan);
+    const qsizetype end = std::min(window.size(), line + READ_AHEAD);
+    for (qsizetype i = line; i < end && scan.breaks == 0; ++i) rule.feed(window[i]);
+    if (scan.breaks == 0) return at + line;
+    const void* lf = memchr(window.constData() + line, '\n', static_cast<size_t>(window.size() - line));
+    if (!lf) break;
+    line = static_cast<const char*>(lf) - window.constData() + 1;
+  }
+  return at;
+}
+
 // Parts of at least this many bytes are scanned side by side, at most this many per thread.
 constexpr qint64 PART_BYTES = 16LL << 20;
 constexpr qint64 PARTS_PER_THREAD = 4;
@@ -473,13 +498,14 @@ qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
 
 }  // namespace
 
-QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line) {
-  return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES,
-                               std::max(1U, std::thread::hardware_concurrency()));
+QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line,
+                              bool kinds) {
+  return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES, std::max(1U, std::thread::hardware_concurrency()),
+                               kinds);
 }
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
-                                       const QByteArray& line, qint64 part_bytes, qint64 threads) {
+                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -495,25 +521,76 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
           : PARTS_PER_THREAD;
   const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, per_thread * threads);
   for (qint64 k = 1; k < parts; ++k) {
-    const qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
+    qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
+    if (at >= size) break;
+    if (!delims.isEmpty()) at = std::min(likely_record_start(path, at, delims[0], quote), size);
     if (at >= size) break;
     if (at > starts.last()) starts << at;
   }
   starts << size;
   const qsizetype n = starts.size() - 1;
+  // Runs task(k) for each of `count` parts side by side, each thread taking the next part when done with one.
+  auto side_by_side = [threads](qsizetype count, const auto& task) {
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+      for (qsizetype k = next++; k < count; k = next++) task(k);
+    };
+    std::vector<std::thread> workers;
+    for (qint64 t = 1; t < std::min<qint64>(threads, count); ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+  };
   for (qsizetype d = 0; d < delims.size(); ++d) {
+    const auto at = [](auto& v, qsizetype k) -> auto& { return v[static_cast<size_t>(k)]; };
     std::vector<PartScan> outside(static_cast<size_t>(n));
+    side_by_side(n, [&](qsizetype k) {
+      at(outside, k) =
+          scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0, kinds);
+    });
+    // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
+    // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
+    // every part begins and with which record open.
+    std::vector<PartScan> inside(static_cast<size_t>(n));
+    std::vector<char> begins_inside(static_cast<size_t>(n), 0);
     {
-      std::atomic<qsizetype> next{0};
-      auto work = [&] {
-        for (qsizetype k = next++; k < n; k = next++)
-          outside[static_cast<size_t>(k)] =
-              scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line);
-      };
-      std::vector<std::thread> workers;
-      for (qint64 t = 1; t < std::min<qint64>(threads, n); ++t) workers.emplace_back(work);
-      work();
-      for (std::thread& t : workers) t.join();
+      std::vector<PartScan> ends;
+      std::vector<std::pair<qint64, qint64>> first(static_cast<size_t>(n));  // each one's first column and line
+      qint64 carried = 0, lines_before = 0, open_line = 0;
+      bool in_quotes = false;
+      for (qsizetype k = 0; k < n; ++k) {
+        const PartScan* part = &at(outside, k);
+        const qint64 part_lines_before = lines_before;
+        if (in_quotes) {
+          if (ends.empty()) {
+            ends.resize(static_cast<size_t>(n));
+            side_by_side(n - k, [&](qsizetype j) {
+              at(ends, k + j) = scan_part(path, starts[k + j], starts[k + j + 1], delims[d], quote, true,
+                                          k + j + 1 == n, line, -1, 0, false);
+            });
+          }
+          at(begins_inside, k) = 1;
+          at(first, k) = {carried - 1, open_line - lines_before};
+          part = &at(ends, k);
+          if (!part->scan.read) return QList<QuoteScan>(delims.size());
+        }
+        lines_before += at(outside, k).line_ends;
+        if (in_quotes && part->first_open) {
+          carried += part->open_fields - 1;
+          in_quotes = part->ends_in_quotes;
+          continue;
+        }
+        in_quotes = part->ends_in_quotes;
+        carried = part->open_fields;
+        open_line = part_lines_before + part->open_line;
+      }
+      QList<qsizetype> again;
+      for (qsizetype k = 0; k < n; ++k)
+        if (at(begins_inside, k)) again << k;
+      side_by_side(again.size(), [&](qsizetype j) {
+        const qsizetype k = again[j];
+        at(inside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
+                                  at(first, k).first, at(first, k).second, kinds);
+      });
     }
     QuoteScan& total = out[d];
     total.columns_whole = true;
@@ -523,12 +600,15 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     bool in_quotes = false;
     for (qsizetype k = 0; k < n; ++k) {
       // A part begun inside a quoted field counts the record it begins inside from that field on.
-      PartScan part = in_quotes ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
-                                            carried - 1, open_line - lines_before)
-                                : std::move(outside[static_cast<size_t>(k)]);
+      PartScan part = in_quotes != static_cast<bool>(at(begins_inside, k))
+                          ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
+                                      carried - 1, open_line - lines_before, kinds)
+                      : in_quotes ? std::move(at(inside, k))
+                                  : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
       total.breaks += part.scan.breaks;
+      total.quotes += part.scan.quotes;
       total.quoted_fields += part.scan.quoted_fields;
       total.quoted_line_ends += part.scan.quoted_line_ends;
       for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)

@@ -118,6 +118,7 @@ struct QuoteScan {
   qint64 breaks = 0;
   bool open_at_end = false;  // the file ends inside a quoted field
   qint64 quoted_fields = 0;
+  qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
@@ -146,12 +147,14 @@ struct QuoteScan {
 
 // `line`: a line (without its line end) whose copies among the records are looked for.
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {});
-// The same under each of `delims`, in one reading of the file.
-QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {});
+// The same under each of `delims`, in one reading of the file; without `kinds`, the quoting and the records alone
+// (no column's values counted).
+QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {},
+                              bool kinds = true);
 // The same in parts of at least `part_bytes` (up to four per thread) on at most `threads` threads, each thread taking
 // the next part when done with one; the parts are joined in the file's order.
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
-                                       const QByteArray& line, qint64 part_bytes, qint64 threads);
+                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
 // rule one by one, the check of the scan that skips the bytes between the marks.

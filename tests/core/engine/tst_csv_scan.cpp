@@ -51,6 +51,7 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
     if (x != y) out << QString::fromLatin1(what);
   };
   check("breaks", a.breaks, b.breaks);
+  check("quotes", a.quotes, b.quotes);
   check("open at end", a.open_at_end, b.open_at_end);
   check("quoted fields", a.quoted_fields, b.quoted_fields);
   check("quoted line ends", a.quoted_line_ends, b.quoted_line_ends);
@@ -264,6 +265,7 @@ class TestCsvScan : public QObject {
       for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y")}) {
         const QuoteScan every = scan_text(text, ',', '"', line, true, chunk);
         const QuoteScan marks = scan_text(text, ',', '"', line, false, chunk);
+        QCOMPARE(every.quotes, text.count('"'));
         const QString difference = scan_difference(every, marks);
         if (!difference.isEmpty())
           QFAIL(qPrintable(
@@ -427,6 +429,9 @@ class TestCsvScan : public QObject {
         << QByteArray("%1,a\r%1,b\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
     QTest::newRow("line ends inside quotes")
         << QByteArray("%1,\"a\rb\nc\r\nd\",x\n") << QByteArray() << true << QByteArray("id,x,y,z\n");
+    // Records longer than a part: parts in a row begin inside the same quoted value.
+    QTest::newRow("records over many parts") << QByteArray("%1,\"" + QByteArray("note a\n").repeated(40) + "\",x\n")
+                                             << QByteArray() << true << QByteArray("id,x,y\n");
     QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true
                                      << QByteArray("id,x,y,z\n");
     QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true
@@ -472,6 +477,13 @@ class TestCsvScan : public QObject {
           for (size_t c = 0; c < std::min(expected.columns.size(), parts.columns.size()); ++c)
             if (expected.columns[c].counted_out() && parts.columns[c].counted_out())
               expected.columns[c] = parts.columns[c] = ColumnValues();
+          // Without the kinds, the quoting and the records as with them.
+          QuoteScan quoting = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads, false).value(0);
+          QVERIFY(quoting.read);
+          QVERIFY(quoting.columns.empty());
+          quoting.columns = parts.columns;
+          quoting.columns_whole = parts.columns_whole;
+          QCOMPARE(scan_difference(parts, quoting), QString());
           const QString difference = scan_difference(expected, parts);
           if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 differ in parts of %2 bytes on %3 threads%4")

@@ -387,10 +387,11 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
 }
 
 bool CsvDialect::scan_describes_read() const {
-  // A file without any quote mark reads the same with or without double quotes for its quote.
-  const bool no_quotes = scan_.read && scan_.quoted_fields == 0 && scan_.breaks == 0 && !scan_.open_at_end &&
+  // A file without any quote mark reads the same with or without double quotes for its quote; with no quote at a
+  // field's start, the scan kept every quote mark as text (`12" pipe`), as a read without a quote does.
+  const bool no_quotes = scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end &&
                          sniff.delim.toUtf8() == scan_delim_ &&
-                         (sniff.quote.isEmpty() || sniff.quote == QLatin1String("\""));
+                         (sniff.quote.isEmpty() || (scan_.breaks == 0 && sniff.quote == QLatin1String("\"")));
   if (!(quoting_holds() || no_quotes) || scan_stale_ || !scan_.columns_whole || !sniff.comment.isEmpty() ||
       (!sniff.quote.isEmpty() && sniff.escape != sniff.quote))
     return false;

@@ -399,11 +399,16 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
     }
   }
   if (!scan_.follows_quoting()) {
-    // No quote at a field's start anywhere under this separator: no record a quote opens, none to rewrite.
-    if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) return;
-    // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each is
-    // rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
-    if (!repair_unclosed_quotes_with(delim, q, fields, true) && !repair_rows_uneven_by_quotes(delim, q, fields)) return;
+    if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) {
+      // No quote at a field's start anywhere under this separator: no record a quote opens. Records of one width
+      // hold their quotes as text (`12" pipe`); only rows a quote makes uneven are rewritten.
+      if (scan_.records_by_fields.size() <= 1 || !repair_rows_uneven_by_quotes(delim, q, fields)) return;
+    } else if (!repair_unclosed_quotes_with(delim, q, fields, true) &&
+               !repair_rows_uneven_by_quotes(delim, q, fields)) {
+      // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each
+      // is rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
+      return;
+    }
     if (record_fields_ == 0) record_fields_ = fields;
     scan_ = scan_quoting(read_path_, delim[0], q, scan_line_);
     scan_stale_ = false;

@@ -1,6 +1,7 @@
 # The readers of files other than delimited ones, by the record of the worksheet's read: a JSON file's values as
 # written, in the kind the worksheet read each key in, a UUID in its lower case, a workbook's whole days as dates and
 # its number cells by the digits their XML holds.
+import json
 
 
 def _uuid_kinds(columns):
@@ -20,21 +21,56 @@ def _uuids_as_read(df, uuids):
     return df
 
 
-def _json_text(v):
-    """A JSON value in a text column as the file writes it (true, 7, 1.5, a list's JSON)."""
-    if isinstance(v, (bool, np.bool_)):
-        return "true" if v else "false"
-    return text_of(v)
+class _JsonNumber:
+    """A JSON number as the file writes it (NaN and the infinities among them), read by no float nor integer."""
+    __slots__ = ("text",)
+
+    def __init__(self, text):
+        self.text = text
+
+
+def _json_dump(v, real=False):
+    """A JSON list's or object's text as the worksheet writes it: a number with a point or an exponent as its float's
+    shortest text, and so every number of a list holding one (real)."""
+    if isinstance(v, _JsonNumber):
+        if real or any(c in v.text for c in ".eE"):
+            return _float_text(float(_JSON_FLOAT_WORDS.get(v.text.lower(), v.text)))
+        return v.text
+    if isinstance(v, list):
+        real = any(isinstance(x, _JsonNumber) and any(c in x.text for c in ".eE") for x in v)
+        return "[" + ",".join(_json_dump(x, real) for x in v) + "]"
+    if isinstance(v, dict):
+        return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in v.items()) + "}"
+    return json.dumps(v, ensure_ascii=False)
+
+
+def _json_loads(text):
+    return json.loads(text, parse_int=_JsonNumber, parse_float=_JsonNumber, parse_constant=_JsonNumber)
+
+
+_JSON_FLOAT_WORDS = {"nan": "nan", "+nan": "nan", "-nan": "nan", "inf": "inf", "+inf": "inf", "-inf": "-inf",
+                     "infinity": "inf", "+infinity": "inf", "-infinity": "-inf"}
 
 
 def _json_value(v, kind):
-    """A JSON value in a column of `kind` as the worksheet read it: a string that is no value of the kind is one of
-    the words the worksheet read as missing there (a column of such strings beside values would be text)."""
-    if _missing(v) or not isinstance(v, str) or kind in ("text", "decimal"):
-        return None if _missing(v) else (_json_text(v) if kind == "text" else v)
+    """A JSON value in a column of `kind` as the worksheet read it: a number by its text as written, and a string
+    that is no value of the kind one of the words the worksheet read as missing there (a column of such strings
+    beside values would be text)."""
+    if v is None:
+        return None
+    if isinstance(v, _JsonNumber):
+        return v.text if kind in ("text", "int", "uint8", "float", "decimal") else None
+    if isinstance(v, (list, dict)):
+        return _json_dump(v) if kind == "text" else None
+    if isinstance(v, (bool, np.bool_)):
+        return ("true" if v else "false") if kind == "text" else bool(v)
+    if kind == "text" or not isinstance(v, str):
+        return v
     t = v.strip()
-    if kind in ("int", "uint8", "float"):
-        return v if _TVX_NUMBER_TEXT.fullmatch(t) else None
+    if kind in ("int", "uint8", "decimal"):
+        return t if _TVX_NUMBER_TEXT.fullmatch(t) else None
+    if kind == "float":
+        return t if _TVX_NUMBER_TEXT.fullmatch(t) or t.lower() in _JSON_FLOAT_WORDS else None
     if kind == "bool":
         return v if _parse_bool(t) is not None else None
     if kind == "time":
@@ -48,24 +84,87 @@ _TVX_NUMBER_TEXT = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 _ISO_DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
+def _json_records(text):
+    """A JSON file's records as the worksheet reads the file: an array of records, one object of arrays (the
+    shorter ones ending in missing values) or records one per line; None for another shape."""
+    try:
+        data = _json_loads(text)
+    except ValueError:
+        data = None
+        if text.lstrip().startswith("{"):
+            try:
+                data = [_json_loads(line) for line in text.splitlines() if line.strip()]
+            except ValueError:
+                return None
+    if isinstance(data, dict) and data and all(isinstance(v, list) for v in data.values()):
+        n = max(len(v) for v in data.values())
+        return [{k: (v[i] if i < len(v) else None) for k, v in data.items()} for i in range(n)]
+    if isinstance(data, list) and all(isinstance(r, dict) for r in data):
+        return data
+    return None
+
+
 def _json_frame(path):
     """pandas' frame of a JSON file's values as written, read as the worksheet reads the file: past a byte-order mark,
-    and records one per line as records."""
+    records one per line as records, each number as the text the file writes."""
     import io
     with open(path, encoding="utf-8-sig") as f:
         text = f.read()
-    opts = dict(precise_float=True, dtype=False, convert_dates=False)
-    try:
-        return pd.read_json(io.StringIO(text), **opts)
-    except ValueError:
-        if not text.lstrip().startswith("{"):
-            raise
-        return pd.read_json(io.StringIO(text), lines=True, **opts)
+    records = _json_records(text)
+    if records is not None:
+        names = {}
+        for r in records:
+            for k in r:
+                names.setdefault(k, None)
+        return pd.DataFrame({k: pd.Series([r.get(k) for r in records], dtype=object) for k in names},
+                            index=pd.RangeIndex(len(records)))
+    # Another shape, as pandas reads it: its numbers by their shortest text.
+    df = pd.read_json(io.StringIO(text), precise_float=True, dtype=False, convert_dates=False).astype(object)
+    return df.applymap(lambda v: None if _missing(v) else _JsonNumber(text_of(v)) if isinstance(
+        v, (int, float, np.integer, np.floating)) and not isinstance(v, (bool, np.bool_)) else v)
+
+
+def _json_int_column(texts):
+    """A JSON integer column's values: Int64 where they fit, else UInt64 where they fit that, else Python's
+    integers (None for missing)."""
+    values = [None if t is None else int(decimal.Decimal(t)) for t in texts]
+    present = [v for v in values if v is not None]
+    missing = np.array([v is None for v in values], dtype=bool)
+    for dtype, low, high in (("int64", -2 ** 63, 2 ** 63), ("uint64", 0, 2 ** 64)):
+        if all(low <= v < high for v in present):
+            return pd.arrays.IntegerArray(np.array([0 if v is None else v for v in values], dtype=dtype), missing)
+    return pd.array(values, dtype=object)
+
+
+def _json_decimal_column(texts):
+    """A JSON exact decimal column's values, each with as many decimals as the most the column's values write."""
+    values = [None if t is None else decimal.Decimal(t) for t in texts]
+    places = max([-v.as_tuple().exponent for v in values if v is not None and v.is_finite()] + [0])
+    unit = decimal.Decimal(1).scaleb(-places)
+    return pd.array([None if v is None else v.quantize(unit, context=EXACT) for v in values], dtype=object)
+
+
+def _json_float_column(texts):
+    """A JSON float column's values, NaN and the infinities kept apart from a missing value."""
+    v = np.array([np.nan if t is None else float(_JSON_FLOAT_WORDS.get(t.lower(), t)) for t in texts],
+                 dtype="float64")
+    return pd.arrays.FloatingArray(v, np.array([t is None for t in texts], dtype=bool))
+
+
+def _wide_int(s):
+    """Whether s is an integer column beyond a 64-bit integer: UInt64, or Python's integers."""
+    if str(s.dtype) == "UInt64":
+        return True
+    return s.dtype == object and pd.api.types.infer_dtype(s, skipna=True) == "integer" and \
+        any(not -2 ** 63 <= int(v) < 2 ** 63 for v in s.dropna())
+
+
+_JSON_COLUMN = {"int": _json_int_column, "decimal": _json_decimal_column, "float": _json_float_column}
 
 
 def read_json_values(path, columns):
     """A JSON file's keys with their values as written (no kind guessed again), each in the kind the worksheet read
-    the key in; the file's digits as the shortest float that reads back to them."""
+    the key in: an integer, exact decimal or float by the digits the file writes, a text number as written."""
     df = _json_frame(path)
     kinds = dict(columns)
     out = {}
@@ -74,9 +173,12 @@ def read_json_values(path, columns):
         if kind is None:
             out[name] = df[name]
             continue
-        out[name] = pd.Series([_json_value(v, kind) for v in df[name].to_numpy(dtype=object)], index=df.index,
-                              dtype=object)
-    return pd.DataFrame(out, index=df.index)
+        values = [_json_value(v, kind) for v in df[name].to_numpy(dtype=object)]
+        if kind in _JSON_COLUMN:
+            out[name] = pd.Series(_JSON_COLUMN[kind](values), index=df.index)
+        else:
+            out[name] = pd.Series(values, index=df.index, dtype=object)
+    return cast(pd.DataFrame(out, index=df.index), [(n, k) for n, k in columns if k not in _JSON_COLUMN])
 
 
 def _day_format(code):
@@ -129,6 +231,35 @@ def _workbook_days(path, df, columns):
                     _day_format(cell.number_format or ""):
                 values[i] = v.strftime("%Y-%m-%d")
         df[df.columns[j]] = pd.Series(values, index=df.index, dtype=object)
+    return df
+
+
+def _date1904(path):
+    """Whether a workbook counts its days in the 1904 date system (its workbook part's date1904)."""
+    import zipfile
+    try:
+        with zipfile.ZipFile(path) as z:
+            xml = z.read("xl/workbook.xml")
+    except (KeyError, OSError, zipfile.BadZipFile):
+        return False
+    m = re.search(rb"<(?:\w+:)?workbookPr\b[^>]*\bdate1904=\"(\w+)\"", xml)
+    return m is not None and m.group(1).lower() in (b"1", b"true")
+
+
+def _workbook_1904(path, df, columns):
+    """A 1904 workbook's date and timestamp columns with the cells of its first day as dates: openpyxl gives a date
+    cell below 1 as a time of day, which the 1904 system counts from 1904-01-01."""
+    import datetime
+    kinds = dict(columns)
+    dated = [name for name in df.columns if kinds.get(name) in ("date", "datetime") and
+             any(isinstance(v, datetime.time) for v in df[name])]
+    if not dated or not _date1904(path):
+        return df
+    df = df.copy()
+    first = datetime.date(1904, 1, 1)
+    for name in dated:
+        df[name] = pd.Series([datetime.datetime.combine(first, v) if isinstance(v, datetime.time) else v
+                              for v in df[name]], index=df.index, dtype=object)
     return df
 
 

@@ -227,6 +227,8 @@ def cast(df, columns):
         if str(s.dtype) == want and (kind != "decimal" or pd.api.types.infer_dtype(s, skipna=True) in ("decimal",
                                                                                                       "empty")):
             continue
+        if kind == "int" and _wide_int(s):  # beyond a 64-bit integer, as the worksheet holds it
+            continue
         if kind in ("datetime", "date"):
             try:
                 conv = pd.to_datetime(s)
@@ -587,13 +589,13 @@ def _read_data(path, columns, formats, dialect):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     if ext == "json":
-        return cast(read_json_values(path, columns), columns)
+        return read_json_values(path, columns)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):
         if ext == "xls":
             return cast(pd.read_excel(path), columns)
-        df = _workbook_numbers(path, _read_workbook(path), columns)
+        df = _workbook_1904(path, _workbook_numbers(path, _read_workbook(path), columns), columns)
         return cast(_workbook_days(path, df, columns), columns)
     return read_csv(path, columns, formats, dialect)
 
@@ -745,8 +747,18 @@ def write_csv_part(frame, f, header, sep):
     module quotes a field for the line end's characters only)."""
     texts = [c for c in frame.columns if frame[c].dtype == object or str(frame[c].dtype) == "string"]
     has_cr = any(frame[c].astype("string").str.contains("\r", regex=False).any() for c in texts)
-    if not has_cr:
+    # The csv module quotes a row's one empty field: a missing value of one column is marked, then an empty line.
+    na = _NA_MARK if len(frame.columns) == 1 else ""
+    if na and texts:  # the engine writes an empty text there as an empty line too
+        frame = frame.mask(frame.iloc[:, 0].astype("string").fillna("x") == "", axis=0)
+    if not has_cr and not na:
         frame.to_csv(f, index=False, header=header, na_rep="", sep=sep, lineterminator="\n")
         return
-    text = frame.to_csv(None, index=False, header=header, na_rep="", sep=sep, lineterminator="\r\n")
-    f.write(_BARE_CRLF.sub(lambda m: "\n" if m.group(0) == "\r\n" else m.group(0), text))
+    end = "\r\n" if has_cr else "\n"
+    text = frame.to_csv(None, index=False, header=header, na_rep=na, sep=sep, lineterminator=end)
+    if has_cr:
+        text = _BARE_CRLF.sub(lambda m: "\n" if m.group(0) == "\r\n" else m.group(0), text)
+    f.write(text.replace(na, "") if na else text)
+
+
+_NA_MARK = "\x00tavrix-missing\x00"

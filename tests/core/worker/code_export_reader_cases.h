@@ -21,30 +21,7 @@ struct ReaderCase {
 
 // What the exported reader does not replay yet, by the case's tag.
 inline QString known_difference(const QString& tag) {
-  static const QString JSON_DIGITS = QStringLiteral(
-      "a JSON file's numbers are read as pandas' floats and 64-bit integers, not as the digits the file writes");
-  static const QHash<QString, QString> known{
-      // The file reader's JSON values (support/reader_fixture_files.h).
-      {QStringLiteral("2^53+1, 2^63-1 and 10^29"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
-      {QStringLiteral("2^64-1"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
-      {QStringLiteral("2^53+1 beside a real"), JSON_DIGITS},
-      {QStringLiteral("20-digit decimals"), JSON_DIGITS},
-      {QStringLiteral("beyond 38 digits"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
-      {QStringLiteral("long numbers beside text"), JSON_DIGITS},
-      {QStringLiteral("long numbers beside a word for a missing value"),
-       QStringLiteral("refused: %1").arg(JSON_DIGITS)},
-      {QStringLiteral("a key name with an escape"), JSON_DIGITS},
-      {QStringLiteral("records one per line with a byte-order mark"), QStringLiteral("refused: %1").arg(JSON_DIGITS)},
-      {QStringLiteral("an object of arrays of two lengths"),
-       QStringLiteral("refused: pandas stops on arrays of two lengths, which the worksheet ends in missing values")},
-      {QStringLiteral("NaN and the infinities"),
-       QStringLiteral("a JSON column's NaN is written as missing, where the worksheet keeps NaN apart from missing")},
-      {QStringLiteral("date1904.xlsx"),
-       QStringLiteral("refused: pandas reads a workbook of the 1904 date system's first day as a time of day "
-                      "(00:00:00), where the worksheet reads 1904-01-01")},
-      {QStringLiteral("NaN and the infinities as the exporter writes them"),
-       QStringLiteral("a JSON column's NaN is written as missing, where the worksheet keeps NaN apart from missing")},
-  };
+  static const QHash<QString, QString> known{};
   return known.value(tag);
 }
 
@@ -84,6 +61,15 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     add(QStringLiteral("JSON object of arrays"), OBJECT_OF_ARRAYS, "arrays.json");
     add(QStringLiteral("JSON numbers and strings"), NUMBERS_AND_STRINGS, "codes.json");
     add(QStringLiteral("the sheet of every kind the JSON export writes"), EVERY_KIND_SHEET, "sheet.csv");
+    // Numbers inside lists and objects, and a file of one key whose missing value is an empty line.
+    add(QStringLiteral("JSON lists and objects of numbers"),
+        R"([{"id": 1, "l": [1, 2.50, -0.0], "o": {"k": 1e5}}, {"id": 2, "l": [], "o": null}])", "lists.json");
+    add(QStringLiteral("JSON one key of text, a null and an empty string"), R"([{"s": "a"}, {"s": null}, {"s": ""}])",
+        "one.json");
+    add(QStringLiteral("JSON one key of floats, a null and NaN"), R"([{"f": 0.1}, {"f": null}, {"f": NaN}, {"f": 2}])",
+        "f.json");
+    add(QStringLiteral("JSON records one per line, 2^63 beside a negative"),
+        "{\"n\": -1}\n{\"n\": 9223372036854775808}\n", "n.json");
   }
   return out;
 }

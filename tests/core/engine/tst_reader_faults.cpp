@@ -119,6 +119,41 @@ class TestReaderFaults : public QObject {
     QCOMPARE(f->row_count(), engine_rows);
     QCOMPARE(f->column_count(), engine_columns);
   }
+
+  // Quote marks that stand only inside fields (`12" pipe`) are read from the file itself, with no copy written for
+  // them; a quote that makes its row uneven is rewritten in a copy.
+  void quotes_inside_fields_are_read_from_the_file_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("cell");   // row 500's second field
+    QTest::addColumn<qint64>("copies");  // reads of a rewritten copy
+    const auto rows = [](const char* delim, const QByteArray& odd) {
+      QByteArray b = QByteArray("id") + delim + "name" + delim + "n\n";
+      for (int i = 1; i <= 1000; ++i)
+        b += QByteArray::number(i) + delim + (i == 500 ? odd : "city " + QByteArray::number(i)) + delim +
+             QByteArray::number(i * 3) + "\n";
+      return b;
+    };
+    QTest::newRow("an inch mark, commas") << rows(",", "12\" pipe") << "12\" pipe" << qint64(0);
+    QTest::newRow("an inch mark, semicolons") << rows(";", "12\" pipe") << "12\" pipe" << qint64(0);
+    QTest::newRow("two quote marks inside a field") << rows(",", "a \"b\" c") << "a \"b\" c" << qint64(0);
+    QTest::newRow("a missing separator before a quote") << rows(",", "Blue mug\"Holds 300 ml, dishwasher safe\"")
+                                                        << "Blue mug\"Holds 300 ml, dishwasher safe\"" << qint64(1);
+  }
+  void quotes_inside_fields_are_read_from_the_file() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, cell);
+    QFETCH(qint64, copies);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("inch.csv"), bytes);
+    ReadOutcome out;
+    const qint64 reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    QCOMPARE(reads, qint64(1));
+    QCOMPARE(tavrix_test::logged_queries("%read_csv('%input_%"), copies);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->row_count(), qint64(1000));
+    QCOMPARE(f->column_count(), 3);
+    QCOMPARE(f->iat(499, 1).toString(), cell);
+    QCOMPARE(f->iat(499, 2).toLongLong(), qint64(1500));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReaderFaults)

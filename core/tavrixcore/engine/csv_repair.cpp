@@ -335,6 +335,18 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
   return out;
 }
 
+// `in` with its `bad` lines rewritten, in a temporary copy; `lines`: the lines rewritten (none: no copy is kept).
+std::unique_ptr<QTemporaryFile> rewritten_copy(QFile& in, const BadLines& bad, const QByteArray& delim, char q,
+                                               int fields, QList<qint64>& lines) {
+  in.seek(0);
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  SafeWrite::finish_temp(*out);
+  in.close();
+  if (lines.isEmpty()) out.reset();
+  return out;
+}
+
 }  // namespace
 
 bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean) {
@@ -458,12 +470,9 @@ bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
     }
     pos += line.size();
   }
-  in.seek(0);
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> rewritten = rewrite_bad_lines(in, *out, bad, delim, q, fields);
-  SafeWrite::finish_temp(*out);
-  in.close();
-  if (rewritten.isEmpty()) return false;
+  QList<qint64> rewritten;
+  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, rewritten);
+  if (!out) return false;
   use_repaired(std::move(out), rewritten);
   return true;
 }
@@ -607,12 +616,9 @@ bool CsvDialect::repair_rows_uneven_by_quotes(const QByteArray& delim, char q, i
   }
   // Most rows breaking the quoting: the file does not use it.
   if (bad.isEmpty() || bad.size() * 2 > lines) return false;
-  in.seek(0);
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> rewritten = rewrite_bad_lines(in, *out, bad, delim, q, fields);
-  SafeWrite::finish_temp(*out);
-  in.close();
-  if (rewritten.isEmpty()) return false;
+  QList<qint64> rewritten;
+  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, rewritten);
+  if (!out) return false;
   QList<qint64> named = rewritten;
   for (const qint64 line : as_written) named.removeOne(line);
   use_repaired(std::move(out), named);
@@ -643,13 +649,11 @@ bool CsvDialect::repair_quoting() {
   }
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> lines =
-      rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
-                        record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
-  SafeWrite::finish_temp(*out);
-  in.close();
-  if (lines.isEmpty()) return false;
+  QList<qint64> lines;
+  std::unique_ptr<QTemporaryFile> out =
+      rewritten_copy(in, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
+                     record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()), lines);
+  if (!out) return false;
   use_repaired(std::move(out), lines);
   // The repaired rows parse: the strict sniff of the copy gives the columns' types.
   try {
@@ -676,11 +680,9 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   if (bad.isEmpty()) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
-  SafeWrite::finish_temp(*out);
-  in.close();
-  if (lines.isEmpty()) return false;
+  QList<qint64> lines;
+  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines);
+  if (!out) return false;
   use_repaired(std::move(out), lines);
   if (unquoted) {
     // The rewritten rows are quoted; the columns' types are sniffed again without the rows' stray fields.

@@ -1063,7 +1063,8 @@ inline void number_columns_rows(TableRows& add) {
       << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString();
   add.newRow("mixed decimal column stays text")
       << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
-      << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}} << QString();
+      << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}}
+      << "m.csv: the column \"a\" holds number values and other text (\"abc\") and was kept as text: line 3.";
   add.newRow("floats stay floats") << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
                                    << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
 }
@@ -1078,9 +1079,6 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
   add.addColumn<QStringList>("first");
   add.addColumn<QStringList>("last");
   add.addColumn<QString>("warning");
-  const QString kept =
-      "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
-      "kept as text.";
   // Text among numbers the whole file's scan counts: its values and lines are named.
   const QString named =
       "late.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.";
@@ -1115,10 +1113,11 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
                                        << QStringList{"abc", "z"} << named.arg(25003);
   add.newRow("text in a decimal comma column")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
-      << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
+      << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << named.arg(25002);
   add.newRow("decimal point in a decimal comma column")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
-      << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
+      << QStringList{"x", "0,5"} << QStringList{"y", "1.5"}
+      << "late.csv: the column \"n\" holds number values and other text (\"1.5\") and was kept as text: line 25002.";
   add.newRow("grouped decimal comma number")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.234.567,25\n")
       << QStringList{"object", "float64"} << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}

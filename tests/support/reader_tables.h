@@ -298,6 +298,48 @@ inline QList<Shape> shapes() {
                            comma_of, float_cell, inf, "float64", QString::fromLatin1(cell), commas);
   out << semicolon_shape(QStringLiteral("a decimal comma of 18 digits among decimal commas in a semicolon file"),
                          comma_of, float_cell, "1234567890123456,7", "decimal", "1234567890123456.70", commas);
+  // Text among decimal commas, and a decimal point beside them: the column is its text, the value and its line named.
+  const auto comma_text = [](int i) { return QString::number(i % 1000) + QStringLiteral(",25"); };
+  for (const char* text : {"abc", "1.5", "2024-01-01", "true"})
+    out << semicolon_shape(
+        QStringLiteral("%1 among decimal commas in a semicolon file").arg(QString::fromLatin1(text)), comma_of,
+        comma_text, text, "object", QString::fromLatin1(text),
+        QStringLiteral("f.csv: the column \"x\" holds number values and other text (\"%1\") and was kept as text: "
+                       "line %2.")
+            .arg(QString::fromLatin1(text), QStringLiteral("%1")));
+  // A row of fewer or more fields among decimal commas: the header's columns are read by the counts all the same.
+  out << Shape{QStringLiteral("a short row among decimal commas in a semicolon file"),
+               "id;x;name\n",
+               {"id", "x", "name"},
+               {"int64", "float64", "object"},
+               [=](int i, bool odd) {
+                 const QByteArray n = QByteArray::number(i);
+                 if (odd) return std::pair{n + "\n", QStringLiteral("%1||").arg(i)};
+                 return std::pair{n + ";" + comma_of(i) + ";name " + n + "\n",
+                                  QStringLiteral("%1|%2|name %1").arg(i).arg(float_cell(i))};
+               },
+               QStringLiteral("f.csv: 1 row had fewer fields than the header and was padded with empty values: line "
+                              "%1; the column \"x\" was read as numbers written with a decimal comma."),
+               false,
+               -1,
+               2};  // the rows' widths are counted by a read of their own
+  out << Shape{
+      QStringLiteral("a long row among decimal commas in a semicolon file"),
+      "id;x;name\n",
+      {"id", "x", "name", "Unnamed: 3"},
+      {"int64", "float64", "object", "object"},
+      [=](int i, bool odd) {
+        const QByteArray n = QByteArray::number(i);
+        return std::pair{
+            n + ";" + comma_of(i) + ";name " + n + (odd ? ";extra\n" : "\n"),
+            QStringLiteral("%1|%2|name %1|%3").arg(i).arg(float_cell(i), odd ? QStringLiteral("extra") : QString())};
+      },
+      QStringLiteral("f.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line %1; the "
+                     "column \"x\" was read as numbers written with a decimal comma."),
+      false,
+      -1,
+      -1};  // within the sniffed rows the long row's width is the columns', which the scan's counts do not
+            // describe: its first rows are read for the decimal commas
   out << semicolon_shape(
       QStringLiteral("a million of two dots among thousands in a semicolon file"),
       [](int i) { return QByteArray(i % 2 ? "1.234" : "999"); },
@@ -589,6 +631,24 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
         << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
+  }
+
+  // A footer total whose decimal comma stands in a counted column, below a blank line: left out, the rest read once.
+  for (const int n : {1000, 30000}) {
+    QByteArray b = "region;n;rain\n";
+    QStringList cells;
+    for (int i = 1; i <= n; ++i) {
+      b += "north " + QByteArray::number(i) + ";" + QByteArray::number(i) + ";" + QByteArray::number(i % 100) + ",5\n";
+      cells << QStringLiteral("north %1|%1|%2.5").arg(i).arg(i % 100);
+    }
+    add.addRow("a footer Total;;1234,5 below a blank line, %d rows of three columns", n)
+        << csv << b + "\nTotal;;1234,5\n"
+        << QStringList{"region", "n", "rain"} << QStringList{"object", "int64", "float64"} << cells
+        << QStringLiteral(
+               "f.csv: skipped 1 footer line below the table: line %1; the column \"rain\" was read as "
+               "numbers written with a decimal comma.")
+               .arg(n + 3)
+        << qint64(1);
   }
 
   // A value's line break whose closing quote was lost costs only its own record.

@@ -14,20 +14,47 @@ using K = ColumnValues;
 
 // What the whole file's counts tell of a column's decimal commas and dots between thousands.
 struct Marks {
-  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES } form = NONE;
+  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES, TEXT } form = NONE;
   // COMMAS: every value a plain decimal comma or a whole number (the engine's float read with a decimal comma keeps
   // them); else some carry dots between thousands.
   bool plain = false;
   bool padded = false;      // a value has blanks around it
   bool infinities = false;  // COMMAS: a value is an infinity
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
-  // Words for a missing value as written ("nan" of a float column left out), how many and the first lines.
-  struct {
+  // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
+  // values that are no number, as written.
+  struct Values {
     QStringList words;
     qint64 count = 0;
     QList<qint64> lines;
-  } missing;
+  } missing, text;
 };
+
+// Whether values on the rows beside numbers of decimal marks are text that no decimal mark of the column reads ("abc",
+// a date; "1.5" where `commas`, other values write decimal commas): the first three of them, their count and the first
+// lines into `out`. `odd`: the values on the rows of no marked form, where the scan kept more of them than it names.
+bool text_among_marks(const CsvDialect& d, const ColumnValues& v, bool commas, qint64 odd, Marks::Values& out) {
+  qint64 seen = 0;
+  for (qsizetype j = 0; j < v.unmarked_lines.size(); ++j) {
+    const qint64 line = v.unmarked_lines[j];
+    const QByteArray& t = v.unmarked_texts.value(j);
+    if (!d.row_line(line)) continue;
+    ++seen;
+    const bool dump_null = t == "\\N" && d.sniff.null_word == QLatin1String("\\N");
+    if (t.trimmed().isEmpty() || missing_marker(t) || dump_null ||
+        NumberText::of(std::string_view(t), ',').is_number() ||
+        (!commas && NumberText::of(std::string_view(t)).is_number()))
+      continue;
+    ++out.count;
+    out.lines << line;
+    const QString text = QString::fromUtf8(t);
+    if (out.words.size() < 3 && !out.words.contains(text)) out.words << text;
+  }
+  // Beyond the values kept, the others are counted as such.
+  if (out.count > 0 && v.unmarked_lines.size() >= ColumnValues::FIRST_LINES)
+    out.count += std::max<qint64>(0, odd - seen);
+  return out.count > 0;
+}
 
 // Column `c`'s decimal marks by the whole file's counts: numbers written with a decimal comma ("2,5", "1.234,5") and
 // whole numbers, or whole numbers of which some have dots between thousands (one with two dots or more, "1.234.567",
@@ -53,36 +80,50 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
     if (others->count > others->texts.size() || comma_number) return std::nullopt;
     return m;
   }
-  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
-    if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
-    const std::optional<qint64> n = count_on_rows(d, c, k);
-    if (!n || *n > 0) return std::nullopt;
-  }
   const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), decimals = kind_on_rows(d, c, K::DECIMAL),
                                   missing = kind_on_rows(d, c, K::MISSING_WORD);
   if (!others || !decimals || !missing) return std::nullopt;
-  // Values of those forms on lines the read leaves out (a footer's total), where the scan keeps their texts.
-  qint64 left_commas = 0, left_multi = 0, left_exponents = 0, left_padded = 0, left_other = 0;
-  if (d.lines_left_out() || d.sniff.header)
-    for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
-      if (d.row_line(v->first_lines[K::OTHER][j])) continue;
-      const QByteArray t = v->first_texts[K::OTHER].value(j);
-      const MarkForm f = mark_form(t.constData(), t.size());
-      left_commas += f.form == 1;
-      left_multi += f.form == 3;
-      left_exponents += f.form == 4;
-      left_padded += f.padded;
-      // Of the forms counted apart: a line left out holding one leaves the column to the first rows.
-      left_other += (f.padded && f.form == 2) || f.form == 5 || f.form == 6;
-    }
+  // Values of those forms on lines the read leaves out: above the rows (kept among the first), and below them (a
+  // footer's total) by the lines' texts.
+  qint64 left_commas = 0, left_multi = 0, left_dotted = 0, left_exponents = 0, left_padded = 0, left_other = 0;
+  auto leave_out = [&](const QByteArray& t) {
+    const MarkForm f = mark_form(t.constData(), t.size());
+    left_commas += f.form == 1;
+    left_multi += f.form == 3;
+    left_dotted += f.form == 2 && !f.padded;
+    left_exponents += f.form == 4;
+    left_padded += f.padded && f.form > 0;
+    // Of the forms counted apart: a line left out holding one leaves the column to the first rows.
+    left_other += (f.padded && f.form == 2) || f.form == 5 || f.form == 6;
+  };
+  const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
+  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j)
+    if (v->first_lines[K::OTHER][j] <= above) leave_out(v->first_texts[K::OTHER].value(j));
+  if (d.lines_left_out()) {
+    const auto below = d.left_out_values(c);
+    if (!below) return std::nullopt;
+    for (const auto& [line, t] : *below)
+      if (line > above) leave_out(t);
+  }
   // Every other value of those forms, every decimal a whole number with a dot between thousands ("1.234"), none of more
   // digits than a float holds as written; blanks around a number, and infinities beside decimal commas, are read too.
   const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi,
                exponents = v->exponent_wholes - left_exponents;
   const qint64 apart = v->padded_dotted + v->padded_wholes + v->infinities;
-  if (left_other > 0 || others->count != commas + multi + exponents + apart ||
-      decimals->count != v->dotted_wholes - v->multi_dotted - v->padded_dotted || (exponents > 0 && commas == 0) ||
-      (v->infinities > 0 && commas == 0))
+  const qint64 dotted = v->dotted_wholes - v->multi_dotted - v->padded_dotted - left_dotted;
+  // Text among them that the column's decimal mark does not read: the column is its text, the values named.
+  if (text_among_marks(d, *v, commas > 0, others->count - commas - multi - exponents - apart + decimals->count - dotted,
+                       m.text)) {
+    m.form = Marks::TEXT;
+    return m;
+  }
+  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
+    if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
+    const std::optional<qint64> n = count_on_rows(d, c, k);
+    if (!n || *n > 0) return std::nullopt;
+  }
+  if (left_other > 0 || others->count != commas + multi + exponents + apart || decimals->count != dotted ||
+      (exponents > 0 && commas == 0) || (v->infinities > 0 && commas == 0))
     return std::nullopt;
   if (v->long_marked > 0) {
     // Decimal commas of more digits than a float keeps, each by the number rule: a float where the double gives its
@@ -152,14 +193,14 @@ QString marks_expr(const QString& q, const Marks& m, bool dots) {
 
 }  // namespace
 
-QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, bool whole, NumberPlan& plan) {
+QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan) {
   QList<int> open;
   const qsizetype columns = std::min(names.size(), plan.types.size());
   if (d.sniff.delim == QLatin1String(",")) return open;
   QList<std::optional<Marks>> marks;
   bool commas = false;
   for (int c = 0; c < columns; ++c) {
-    marks << (whole ? marks_of(d, c) : std::nullopt);
+    marks << (c < counted ? marks_of(d, c) : std::nullopt);
     if (!marks.last()) open << c;
     commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS);
   }
@@ -168,6 +209,13 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, b
     const Marks& m = *marks[c];
     const QString& name = names[c];
     const QString q = quote_identifier(name);
+    if (m.form == Marks::TEXT) {
+      QStringList unnamed;
+      plan.to_text(c, name, unnamed);
+      plan.marks_notes << kept_as_text_note(name, QStringLiteral("number"), m.text.words,
+                                            lines_text(m.text.lines, m.text.count));
+      continue;
+    }
     if (m.form == Marks::CODES) {
       QStringList unnamed;
       plan.to_text(c, name, unnamed);

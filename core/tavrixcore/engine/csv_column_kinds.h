@@ -24,10 +24,11 @@ struct NumberSettling {
 // the comma: a column they settle is read from its text with no check of its values (`plan.marks_by_scan`), or by the
 // engine's own float read with a decimal comma where every value is a plain decimal comma or a whole number; dots
 // between three digits alone separate thousands where another column writes decimal commas, else they are decimal
-// points (said in a semicolon file). `whole`: the scan's records are the read's (no ragged rows). Returns the columns
-// the counts leave open (a value of another form the number rule may read): the first rows decide them
+// points (said in a semicolon file); a column of text among such numbers is its text, the values named. `counted`: the
+// first columns whose values the scan counted as the read reads them (in a file of uneven rows, the header's). Returns
+// the columns the counts leave open (a value of another form the number rule may read): the first rows decide them
 // (check_numbers, check_thousands).
-QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, bool whole, NumberPlan& plan);
+QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan);
 
 // Column `c` (named `name`) of a sniffed number or text column by the whole file's counts: whole numbers written with
 // a leading zero are codes (text, said), whole numbers and floats beside words for a missing value are numbers with

@@ -461,22 +461,27 @@ const ColumnValues* CsvDialect::scanned_values(int c) const {
   return &scan_.columns[static_cast<size_t>(c)];
 }
 
-std::optional<qint64> CsvDialect::left_out_of_kind(const ColumnValues& v, int kind) const {
-  const ColumnValues* first = scan_.columns.data();
-  if (kind < 0 || kind >= ColumnValues::KINDS || &v < first || &v >= first + scan_.columns.size() ||
-      scan_delim_.size() != 1)
-    return std::nullopt;
-  const qsizetype c = &v - first;
-  qint64 n = 0;
+std::optional<QList<std::pair<qint64, QByteArray>>> CsvDialect::left_out_values(int c) const {
+  if (c < 0 || static_cast<size_t>(c) >= scan_.columns.size() || scan_delim_.size() != 1) return std::nullopt;
+  QList<std::pair<qint64, QByteArray>> out;
   for (const qint64 line : left_out_) {
-    // Counted among the first lines of the kind.
-    if (v.first_lines[kind].contains(line)) continue;
     const auto text = left_out_text_.constFind(line);
     // A quote may join the line to others in the scan's records.
     if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
     const QList<QByteArray> fields = text->split(scan_delim_[0]);
-    if (c >= fields.size()) continue;
-    const QByteArray& f = fields[c];
+    if (c < fields.size()) out << std::pair{line, fields[c]};
+  }
+  return out;
+}
+
+std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
+  const std::optional<QList<std::pair<qint64, QByteArray>>> values = left_out_values(c);
+  if (kind < 0 || kind >= ColumnValues::KINDS || !values) return std::nullopt;
+  const ColumnValues& v = scan_.columns[static_cast<size_t>(c)];
+  qint64 n = 0;
+  for (const auto& [line, f] : *values) {
+    // Counted among the first lines of the kind.
+    if (v.first_lines[kind].contains(line)) continue;
     if ((f.isEmpty() ? ColumnValues::EMPTY : ColumnValues::kind_of(f.constData(), f.size())) == kind) ++n;
   }
   return n;

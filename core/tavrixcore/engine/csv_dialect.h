@@ -138,9 +138,14 @@ class CsvDialect {
   const ColumnValues* scanned_values(int c) const;
   // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.
   bool row_line(qint64 line) const;
-  // The values of kind `kind` (a ColumnValues::Kind) of the column `v` (one of scanned_values) on the lines the read
-  // leaves out beyond the first lines `v` keeps of that kind; none where the scan's split of such a line is not known.
-  std::optional<qint64> left_out_of_kind(const ColumnValues& v, int kind) const;
+  // The values of kind `kind` (a ColumnValues::Kind) of column `c` on the lines the read leaves out beyond the first
+  // lines the scan keeps of that kind; none where the scan's split of such a line is not known.
+  std::optional<qint64> left_out_of_kind(int c, int kind) const;
+  // The values of column `c` on the lines the read leaves out, with their lines (a line without the column has none);
+  // none where the scan's split of such a line is not known.
+  std::optional<QList<std::pair<qint64, QByteArray>>> left_out_values(int c) const;
+  // Whether records of another width stay as the scan read them: no repair of their quotes rewrites them.
+  bool uneven_rows_stay() const { return quoting_holds() || !marks_.double_quote; }
   // Whether the read leaves lines out since the scan (lines whose kinds were counted all the same).
   bool lines_left_out() const { return !left_out_.isEmpty(); }
   // Whether the whole file's scan describes the records and values the engine reads.

@@ -287,6 +287,10 @@ class QuoteRule {
       column.long_marked += m.form > 0 && m.significant > 15;
       if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
       if (m.form == 1) count_comma_digits(column, m, value, size);
+      if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
+    } else if (kind != ColumnValues::EMPTY && kind != ColumnValues::INTEGER && kind != ColumnValues::LONG_INTEGER &&
+               kind != ColumnValues::MISSING_WORD && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) {
+      keep_unmarked(column, value, size);
     }
     column.forms |= detail.form;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
@@ -319,6 +323,12 @@ class QuoteRule {
     column.comma_scale = std::max(column.comma_scale, m.scale);
     if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
       column.long_marked_texts << QByteArray(value, size);
+  }
+
+  // A value of no marked form: its line, and its text where at hand.
+  void keep_unmarked(ColumnValues& column, const char* value, qsizetype size) const {
+    column.unmarked_lines << record_line_;
+    column.unmarked_texts << (value && size <= ColumnValues::KEPT_TEXT ? QByteArray(value, size) : QByteArray());
   }
 
   // The text of an odd value among the first kept, and a missing value's spelling.
@@ -654,6 +664,11 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
           to.quoted_lines << lines_before + from.quoted_lines[j];
           to.quoted_texts << from.quoted_texts[j];
         }
+        for (qsizetype j = 0; j < from.unmarked_lines.size() && to.unmarked_lines.size() < ColumnValues::FIRST_LINES;
+             ++j) {
+          to.unmarked_lines << lines_before + from.unmarked_lines[j];
+          to.unmarked_texts << from.unmarked_texts[j];
+        }
         for (const QByteArray& w : from.missing_words)
           if (to.missing_words.size() < ColumnValues::FIRST_LINES && !to.missing_words.contains(w))
             to.missing_words << w;
@@ -677,8 +692,6 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   }
   return out;
 }
-
-int ColumnValues::mark_form_of(const char* p, qsizetype n) { return mark_form(p, n).form; }
 
 ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
   Detail detail;

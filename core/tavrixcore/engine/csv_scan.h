@@ -72,6 +72,11 @@ struct ColumnValues {
   // FIRST_LINES values of more than 15 significant digits.
   int comma_whole_digits = 0, comma_scale = 0;
   QList<QByteArray> long_marked_texts;
+  // The first FIRST_LINES values of no form above that are no whole number nor a missing value's word: OTHER values of
+  // no marked form, DECIMAL values that are no whole number with dots between thousands ("1.5"), dates, times, true
+  // and false, "\N"; their 1-based lines and texts (empty where not at hand).
+  QList<qint64> unmarked_lines;
+  QList<QByteArray> unmarked_texts;
   // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
   QByteArray first_dotted, first_dotted_any;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
@@ -108,8 +113,6 @@ struct ColumnValues {
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
   static Kind kind_of(const char* p, qsizetype n, Detail& detail);
-  // MarkForm's form of a value.
-  static int mark_form_of(const char* p, qsizetype n);
 };
 
 struct QuoteScan {

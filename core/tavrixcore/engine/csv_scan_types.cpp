@@ -21,10 +21,10 @@ struct OnRows {
 
 // None where lines left out of the read may stand among the values whose lines the scan did not keep (the lines
 // above the header come first, and are kept).
-std::optional<OnRows> on_rows(const CsvDialect& d, const ColumnValues& v, int k) {
+std::optional<OnRows> on_rows(const CsvDialect& d, int c, const ColumnValues& v, int k) {
   // Values beyond the first lines kept on lines the read leaves out, by their texts.
   std::optional<qint64> left = 0;
-  if (v.count[k] > K::FIRST_LINES && d.lines_left_out() && !(left = d.left_out_of_kind(v, k))) return std::nullopt;
+  if (v.count[k] > K::FIRST_LINES && d.lines_left_out() && !(left = d.left_out_of_kind(c, k))) return std::nullopt;
   OnRows out;
   qint64 not_rows = *left;
   for (qsizetype j = 0; j < v.first_lines[k].size(); ++j) {
@@ -41,8 +41,8 @@ std::optional<OnRows> on_rows(const CsvDialect& d, const ColumnValues& v, int k)
 }
 
 // Whether the rows hold a value of kind k; none where the scan cannot tell.
-std::optional<bool> any_on_rows(const CsvDialect& d, const ColumnValues& v, int k) {
-  const std::optional<OnRows> r = on_rows(d, v, k);
+std::optional<bool> any_on_rows(const CsvDialect& d, int c, const ColumnValues& v, int k) {
+  const std::optional<OnRows> r = on_rows(d, c, v, k);
   if (!r) return std::nullopt;
   return r->count > 0;
 }
@@ -109,11 +109,11 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
                    !(v->forms & (K::SLASH | K::DOT | K::YEAR_LAST));
   const unsigned time_forms = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
   if (v->forms & ~(*forms | (iso ? time_forms : 0U))) return std::nullopt;
-  const std::optional<OnRows> own_values = on_rows(d, *v, own);
+  const std::optional<OnRows> own_values = on_rows(d, c, *v, own);
   if (!own_values) return std::nullopt;
   if (v->counted_out()) {
     // More other values than the scan keeps: the column is its text, the first of them named.
-    const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+    const std::optional<OnRows> other = on_rows(d, c, *v, K::OTHER);
     if (!other) return std::nullopt;
     OddValues out;
     out.own_kind = own_values->count;
@@ -128,16 +128,16 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
        {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
     if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) || (iso && k == K::TIMESTAMP))
       continue;
-    const std::optional<bool> any = any_on_rows(d, *v, k);
+    const std::optional<bool> any = any_on_rows(d, c, *v, k);
     if (!any || *any) return std::nullopt;
   }
-  const std::optional<OnRows> missing = on_rows(d, *v, K::MISSING_WORD);
-  const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+  const std::optional<OnRows> missing = on_rows(d, c, *v, K::MISSING_WORD);
+  const std::optional<OnRows> other = on_rows(d, c, *v, K::OTHER);
   if (!missing || !other) return std::nullopt;
   OddValues out;
   out.own_kind = own_values->count;
   if (iso) {
-    const std::optional<OnRows> stamps = on_rows(d, *v, K::TIMESTAMP);
+    const std::optional<OnRows> stamps = on_rows(d, c, *v, K::TIMESTAMP);
     if (!stamps) return std::nullopt;
     out.stamps = stamps->count;
     out.stamp_lines = stamps->lines;
@@ -172,7 +172,7 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
-    const std::optional<OnRows> r = on_rows(d, *v, k);
+    const std::optional<OnRows> r = on_rows(d, c, *v, k);
     if (!r || (k != K::DATE && r->count > 0) || (k == K::DATE && r->count == 0)) return std::nullopt;
   }
   const unsigned f = v->forms;
@@ -207,13 +207,13 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   if (!v || v->counted_out()) return std::nullopt;
   for (const int k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
     if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
-    const std::optional<bool> any = any_on_rows(d, *v, k);
+    const std::optional<bool> any = any_on_rows(d, c, *v, k);
     if (!any || *any) return std::nullopt;
   }
-  const std::optional<OnRows> missing = on_rows(d, *v, K::MISSING_WORD);
-  const std::optional<OnRows> other = on_rows(d, *v, K::OTHER);
+  const std::optional<OnRows> missing = on_rows(d, c, *v, K::MISSING_WORD);
+  const std::optional<OnRows> other = on_rows(d, c, *v, K::OTHER);
   if (!missing || !other) return std::nullopt;
-  const std::optional<OnRows> own = on_rows(d, *v, K::TRUE_FALSE);
+  const std::optional<OnRows> own = on_rows(d, c, *v, K::TRUE_FALSE);
   if (!missing || !other || !own) return std::nullopt;
   OddValues out;
   out.own_kind = own->count;
@@ -242,29 +242,6 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   return out;
 }
 
-bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
-  const ColumnValues* v = d.scanned_values(c);
-  if (!v) return false;
-  const qint64 last = rows + d.sniff.skip + (d.sniff.header ? 1 : 0);
-  auto first_rows = [&](qint64 line) { return line <= last && d.row_line(line); };
-  // Kinds that are no number to the number rule.
-  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::MISSING_WORD})
-    if (std::any_of(v->first_lines[k].begin(), v->first_lines[k].end(), first_rows)) return true;
-  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j) {
-    const QByteArray& text = v->first_texts[K::OTHER].value(j);
-    if (first_rows(v->first_lines[K::OTHER][j]) && !text.trimmed().isEmpty() &&
-        !NumberText::of(std::string_view(text)).is_number())
-      return true;
-  }
-  for (qsizetype j = 0; j < v->quoted_lines.size(); ++j) {
-    const QByteArray& text = v->quoted_texts[j];
-    if (first_rows(v->quoted_lines[j]) && !text.trimmed().isEmpty() &&
-        !NumberText::of(std::string_view(text)).is_number())
-      return true;
-  }
-  return false;
-}
-
 // Adds the lines and the first three distinct texts of values that are no number.
 static void add_texts(NumberOdds& odds, const QList<qint64>& lines, const QList<QByteArray>& texts) {
   odds.text_lines += lines;
@@ -286,7 +263,7 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   QList<std::pair<qint64, QByteArray>> missing, nans;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
     if (k == K::DUMP_NULL && dump_nulls) continue;
-    const std::optional<OnRows> r = on_rows(d, *v, k);
+    const std::optional<OnRows> r = on_rows(d, c, *v, k);
     if (!r) return std::nullopt;
     if (r->count == 0) continue;
     switch (k) {
@@ -384,7 +361,7 @@ std::optional<qint64> count_on_rows(const CsvDialect& d, int c, int kind) {
 std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
-  const std::optional<OnRows> r = on_rows(d, *v, kind);
+  const std::optional<OnRows> r = on_rows(d, c, *v, kind);
   if (!r) return std::nullopt;
   return KindOnRows{r->count, r->lines, r->texts};
 }

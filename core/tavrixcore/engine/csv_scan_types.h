@@ -46,9 +46,6 @@ QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const Q
 // cannot tell.
 std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c);
 
-// Whether the first `rows` rows of column `c` hold a text that is no number, by the scan's kept texts.
-bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows);
-
 // What the odd values of a number column are, besides the rule's tally.
 struct NumberOdds {
   bool texts = false;       // a value is of none of the scan's number kinds

@@ -64,15 +64,20 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
-  // Columns the whole file's scan counted are typed by its counts: decimal marks first; the first rows decide the
-  // columns of a semicolon file the counts leave open.
-  const QList<int> open_marks =
-      settle_marks_by_scan(*dialect_, s.names, header_fields_ == s.names.size() && !dialect_->uneven_records(), plan_);
+  // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, the
+  // header's columns, where no repair of quotes rewrites a row). The first rows decide only what the counts cannot:
+  // the columns of a file the scan does not describe (comment lines, an escape other than the quote, rows rewritten
+  // since the scan, a long row among the sniffed rows), and those of a semicolon file whose values the counts leave
+  // open.
+  const bool even = header_fields_ == s.names.size() && !dialect_->uneven_records();
+  const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names,
+                                                     even                           ? static_cast<int>(s.names.size())
+                                                     : dialect_->uneven_rows_stay() ? header_fields_
+                                                                                    : 0,
+                                                     plan_);
   const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
-  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {
-    return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
-           text_in_first_rows(*dialect_, c, SNIFF_ROWS);
-  });
+  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows,
+                [&](int c) { return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c); });
   if (!by_rows.isEmpty()) check_thousands(con_, lit_, s, enc_, plan_, by_rows);
   bool doubles_checked = false, floats_checked = false;
   names_ = s.names;

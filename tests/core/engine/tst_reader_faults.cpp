@@ -154,6 +154,42 @@ class TestReaderFaults : public QObject {
     QCOMPARE(f->iat(499, 1).toString(), cell);
     QCOMPARE(f->iat(499, 2).toLongLong(), qint64(1500));
   }
+
+  // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole
+  // file's counts, the file read once, wherever the stray stands.
+  void stray_quote_beside_decimal_commas_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("stray");  // the stray quote's data row
+    for (const auto& [n, stray] :
+         {std::pair{5, 2}, std::pair{8, 2}, std::pair{20, 2}, std::pair{200, 2}, std::pair{1000, 2},
+          std::pair{1000, 500}, std::pair{30000, 2}, std::pair{30000, 25000}}) {
+      for (const bool quoted : {false, true}) {
+        QByteArray b = "id;address;amount\n";
+        QStringList rows;
+        for (int i = 1; i <= n; ++i) {
+          const QByteArray k = QByteArray::number(i);
+          const QByteArray amount = quoted ? "\"" + k + ",5\"" : k + ",5";
+          b += i == stray ? k + ";\"Rue " + k + " bis;" + amount + "\n" : k + ";Rue " + k + ";" + amount + "\n";
+          rows << (i == stray ? QStringLiteral("%1|\"Rue %1 bis|%1.5") : QStringLiteral("%1|Rue %1|%1.5")).arg(i);
+        }
+        QTest::addRow("%s decimal commas, stray quote at row %d of %d", quoted ? "quoted" : "plain", stray, n)
+            << b << rows << stray;
+      }
+    }
+  }
+  void stray_quote_beside_decimal_commas() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(int, stray);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    tavrix_test::check_read(path, {"id", "address", "amount"}, {"int64", "object", "float64"}, rows,
+                            QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line %1; "
+                                           "its fields were kept as read; the column \"amount\" was read as numbers "
+                                           "written with a decimal comma.")
+                                .arg(stray + 1),
+                            1);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReaderFaults)

@@ -109,8 +109,7 @@ class DelimitedRead {
   bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
   bool rows_checked_ = false;  // records span lines: read in parts, their rows checked against the scan's records
   bool decimal_comma_file_ = false;
-  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
-  QList<int> scan_typed_;    // columns whose type the whole file's scan decided
+  QList<int> scan_typed_;  // columns whose type the whole file's scan decided
   // Columns read as text and converted by their expression: dates, times and numbers beside words for a missing
   // value, dates beside dates and times, numbers of forms a typed read does not take.
   QHash<int, QString> missing_times_;

@@ -1082,9 +1082,10 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
   add.addColumn<QStringList>("first");
   add.addColumn<QStringList>("last");
   add.addColumn<QString>("warning");
+  // A value the whole file's scan did not count among the values it keeps: the note names it, and its line where the
+  // scan kept it.
   const QString kept =
-      "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
-      "kept as text.";
+      "late.csv: the column \"n\" holds numbers in the first rows and text further on (\"%1\") and was kept as text%2.";
   // Text among numbers the whole file's scan counts: its values and lines are named.
   const QString named =
       "late.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.";
@@ -1119,10 +1120,10 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
                                        << QStringList{"abc", "z"} << named.arg(25003);
   add.newRow("text in a decimal comma column")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
-      << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
+      << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept.arg("abc", "");
   add.newRow("decimal point in a decimal comma column")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
-      << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
+      << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept.arg("1.5", "");
   add.newRow("grouped decimal comma number")
       << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.234.567,25\n")
       << QStringList{"object", "float64"} << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
@@ -1142,6 +1143,27 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
       << QStringList{"x", "0.5"} << QStringList{"y", ""}
       << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25002; the "
          "column \"n\" was read as numbers written with a decimal comma.";
+  // Rows of another width leave the columns to the read, which meets the odd value and reads the column again.
+  add.newRow("short row and a fraction in an integer column")
+      << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5,y\n7\n") << QStringList{"float64", "object"}
+      << QStringList{"0.0", "x"} << QStringList{"7.0", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003.";
+  add.newRow("short row and a decimal of 28 digits in a float column")
+      << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray("8806151865867124925167.813651,y\n7\n")
+      << QStringList{"object", "object"} << QStringList{"0.500000", "x"} << QStringList{"7.000000", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003.";
+  add.newRow("short row and a date and time in a date column")
+      << QByteArray("n,d\n") << QByteArray("%1,2024-01-02\n") << QByteArray("1,2024-01-02 x\n7\n")
+      << QStringList{"int64", "object"} << QStringList{"0", "2024-01-02"} << QStringList{"7", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003; the column "
+         "\"d\" holds date values and other text (\"2024-01-02 x\") and was kept as text: "
+         "line 25002.";
+  add.newRow("text in a column of dots between thousands")
+      << QByteArray("t;n;p\n") << QByteArray("x;1.234;1,5\n") << QByteArray("y;abc;1,5\n")
+      << QStringList{"object", "object", "float64"} << QStringList{"x", "1.234", "1.5"}
+      << QStringList{"y", "abc", "1.5"}
+      << "late.csv: the column \"p\" was read as numbers written with a decimal comma; " +
+             kept.arg("abc", ": line 25002").mid(10);
   add.newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
                          << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
                          << QStringList{"1", "y", "z"}

@@ -82,6 +82,9 @@ class DelimitedRead {
   // repaired.
   bool loosened_after(const Error& e);
   void widen_number_column(int c, const QString& value);
+  // Column c was kept as text for `value`, met by the read: the note names the value and, where the whole file's scan
+  // kept it, its lines.
+  void name_kept_text(int c, const QString& value);
   void read_float_column(int c, char mark);
   QString text_query() const;
   void read_time_column(int c);

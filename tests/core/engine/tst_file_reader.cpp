@@ -764,12 +764,12 @@ class TestFileReader : public QObject {
     const QByteArray bytes = late_file(head, row, tail);
     QString got_warning;
     auto f = read(write_file(dir_, "late.csv", bytes), {}, nullptr, &got_warning);
-    QCOMPARE(f->dtype_names(), dtypes);
     auto row_text = [&](qint64 r) {
       QStringList cells;
       for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
       return cells;
     };
+    QCOMPARE(f->dtype_names(), dtypes);
     QCOMPARE(row_text(0), first);
     QCOMPARE(row_text(f->row_count() - 1), last);
     QCOMPARE(f->row_count(), 25000 + tail.count('\n'));

@@ -1028,6 +1028,7 @@ inline void number_columns_rows(TableRows& add) {
   add.addColumn<QStringList>("dtypes");
   add.addColumn<QList<QStringList>>("values");  // per column
   add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");  // the engine's reads of the file
   add.newRow("beyond 64 bits")
       << "big.csv"
       << QByteArray("id,v,w\n1,9223372036854775807,5\n2,99999999999999999999,-9223372036854775808\n3,-12,7\n")
@@ -1036,37 +1037,41 @@ inline void number_columns_rows(TableRows& add) {
                             {"9223372036854775807", "99999999999999999999", "-12"},
                             {"5", "-9223372036854775808", "7"}}
       << "big.csv: the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-         "value stays exact.";
+         "value stays exact."
+      << qint64(1);
   QByteArray late = "n\n";
   for (int i = 0; i < 25000; ++i) late += QByteArray::number(i) + '\n';
   late += "18446744073709551616\n";
   add.newRow("beyond 64 bits after the sniffed rows")
       << "late.csv" << late << QStringList{"object"} << QList<QStringList>{{}}
       << "late.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-         "value stays exact.";
+         "value stays exact."
+      << qint64(1);
   QByteArray huge = "n\n";
   for (int i = 0; i < 25000; ++i) huge += "1" + QByteArray::number(100000000 + i) + "0000000000000\n";
   huge += "0.5\n";
   // Whole numbers beyond 64 bits beside a fraction: an exact decimal column.
   add.newRow("beyond 64 bits, a fraction after the sniffed rows")
-      << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}} << QString();
+      << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}} << QString() << qint64(1);
   add.newRow("whole floats written with a point stay floats")
       << "wf.csv" << QByteArray("a,b\n1.0,x\n-2.0,y\n1e3,z\n") << QStringList{"float64", "object"}
-      << QList<QStringList>{{"1.0", "-2.0", "1000.0"}, {"x", "y", "z"}} << QString();
+      << QList<QStringList>{{"1.0", "-2.0", "1000.0"}, {"x", "y", "z"}} << QString() << qint64(1);
   add.newRow("decimal comma")
       << "semi.csv" << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;1.234,5;5;2.25\n")
       << QStringList{"object", "float64", "int64", "float64"}
       << QList<QStringList>{{"x", "y", "z"}, {"1.25", "-0.5", "1234.5"}, {"3", "4", "5"}, {"1.5", "2.0", "2.25"}}
-      << "semi.csv: the column \"price\" was read as numbers written with a decimal comma.";
+      << "semi.csv: the column \"price\" was read as numbers written with a decimal comma." << qint64(1);
   add.newRow("comma in a comma file stays text")
       << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"object", "object"}
-      << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString();
+      << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString() << qint64(1);
+  // The first rows decide the decimal marks of a semicolon file's column the counts leave open: a read of them.
   add.newRow("mixed decimal column stays text")
       << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
       << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}}
-      << "m.csv: the column \"a\" holds number values and other text (\"abc\") and was kept as text: line 3.";
+      << "m.csv: the column \"a\" holds number values and other text (\"abc\") and was kept as text: line 3."
+      << qint64(2);
   add.newRow("floats stay floats") << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
-                                   << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
+                                   << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString() << qint64(1);
 }
 
 // Values beyond the rows that typed a column: the column is read again in a looser type, nothing is
@@ -1137,6 +1142,27 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
       << QStringList{"x", "0.5"} << QStringList{"y", ""}
       << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25002; the "
          "column \"n\" was read as numbers written with a decimal comma.";
+  // Rows of another width leave the columns to the read, which meets the odd value and reads the column again.
+  add.newRow("short row and a fraction in an integer column")
+      << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5,y\n7\n") << QStringList{"float64", "object"}
+      << QStringList{"0.0", "x"} << QStringList{"7.0", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003.";
+  add.newRow("short row and a decimal of 28 digits in a float column")
+      << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray("8806151865867124925167.813651,y\n7\n")
+      << QStringList{"object", "object"} << QStringList{"0.500000", "x"} << QStringList{"7.000000", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003.";
+  add.newRow("short row and a date and time in a date column")
+      << QByteArray("n,d\n") << QByteArray("%1,2024-01-02\n") << QByteArray("1,2024-01-02 x\n7\n")
+      << QStringList{"int64", "object"} << QStringList{"0", "2024-01-02"} << QStringList{"7", ""}
+      << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25003; the column "
+         "\"d\" holds date values and other text (\"2024-01-02 x\") and was kept as text: "
+         "line 25002.";
+  add.newRow("text in a column of dots between thousands")
+      << QByteArray("t;n;p\n") << QByteArray("x;1.234;1,5\n") << QByteArray("y;abc;1,5\n")
+      << QStringList{"object", "object", "float64"} << QStringList{"x", "1.234", "1.5"}
+      << QStringList{"y", "abc", "1.5"}
+      << "late.csv: the column \"p\" was read as numbers written with a decimal comma; " +
+             named.arg(25002).mid(10);
   add.newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
                          << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
                          << QStringList{"1", "y", "z"}

@@ -369,6 +369,24 @@ inline QList<Shape> shapes() {
   for (const char* whole : {"9990000000000000000", "99900000000000000000"})
     out << number_shape(QStringLiteral("%1 among floats").arg(QString::fromLatin1(whole)), float_of, float_cell, whole,
                         "decimal", QString::fromLatin1(whole) + QStringLiteral(".00"), QString());
+  // Numbers of more digits than a float keeps in every row: exact decimals, typed from the whole column by its counts.
+  const auto long_decimal = [](int i) { return "88061518658671249" + QByteArray::number(25167 + i) + ".813651"; };
+  out << number_shape(
+      QStringLiteral("a short float among decimals of 28 digits"), long_decimal,
+      [=](int i) { return QString::fromLatin1(long_decimal(i)); }, "1.5", "decimal", "1.500000", QString());
+  out << number_shape(
+      QStringLiteral("a decimal of 28 digits among floats"), float_of,
+      [](int i) { return float_cell(i) + QStringLiteral("0000"); }, long_decimal(7), "decimal",
+      QString::fromLatin1(long_decimal(7)), QString());
+  const auto beyond_64 = [](int i) { return "1" + QByteArray::number(100000000 + i) + "0000000000000"; };
+  out << number_shape(
+      QStringLiteral("a fraction among whole numbers beyond 64 bits"), beyond_64,
+      [=](int i) { return QString::fromLatin1(beyond_64(i)) + QStringLiteral(".0"); }, "0.5", "decimal", "0.5",
+      QString());
+  out << number_shape(
+      QStringLiteral("a whole number of 19 digits among whole numbers beyond 64 bits"), beyond_64,
+      [=](int i) { return QString::fromLatin1(beyond_64(i)); }, "9220000000000000000", "object",
+      QStringLiteral("9220000000000000000"), wide);
   // NaN among whole numbers is missing; a whole number a float does not hold beside it stays an integer.
   out << Shape{QStringLiteral("nan beside 9007199254740993 among whole numbers"),
                "id,x,name\n",

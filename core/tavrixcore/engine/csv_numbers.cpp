@@ -5,7 +5,6 @@
 
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
-#include "tavrixcore/engine/table_handle.h"
 
 namespace tavrixcore::engine::delimited {
 
@@ -43,72 +42,6 @@ QString float_expr(const QString& quoted, int index) {
 
 QString exact_decimal_expr(const QString& quoted, const QString& type, char mark) {
   return QStringLiteral("CAST(tvx_number_plain(%1, '%2') AS %3)").arg(quoted, QChar::fromLatin1(mark), type);
-}
-
-QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names, const QString& text_from, const QList<int>& settled) {
-  QList<int> doubles;
-  QStringList quoted;
-  for (int c = 0; c < plan.types.size() && c < names.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || plan.float_text[c] || table.column_index(names[c]) < 0 ||
-        settled.contains(c))
-      continue;
-    doubles << c;
-    quoted << quote_identifier(names[c]);
-  }
-  if (doubles.isEmpty()) return {};
-  // Per column: the values that may stand for other digits, and the zeros.
-  auto check = [](const QString& v) {
-    return QStringLiteral(
-               "count_if(isinf(%1) OR abs(%1) >= 1e15 OR CASE WHEN abs(%1) >= 1e9 OR %1 <> round(%1 * 1e6) / 1e6 "
-               "THEN length(ltrim(replace(replace(split_part(CAST(%1 AS VARCHAR), 'e', 1), '-', ''), '.', ''), '0')) "
-               "> 15 ELSE false END), count_if(%1 = 0)")
-        .arg(v);
-  };
-  QList<qint64> found;  // two counts per column
-  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
-    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list.
-    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
-                                             "FROM %4) GROUP BY k")
-                                  .arg(check(QStringLiteral("v")))
-                                  .arg(doubles.size())
-                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    found = QList<qint64>(doubles.size() * 2, 0);
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      const int k = static_cast<int>(f->iat(i, 0).toLongLong());
-      found[2 * k] = f->iat(i, 1).toLongLong();
-      found[2 * k + 1] = f->iat(i, 2).toLongLong();
-    }
-  } else {
-    QStringList aggs;
-    for (const QString& q : quoted) aggs << check(q);
-    QueryResult r =
-        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
-  }
-  QList<int> out, zeros;
-  QStringList underflows;
-  for (int i = 0; i < doubles.size(); ++i) {
-    if (found.value(2 * i) > 0) {
-      out << doubles[i];
-    } else if (found.value(2 * i + 1) > 0 && !text_from.isEmpty()) {
-      // A zero may be a text below a float's range ("1e-400"): only texts with an exponent are asked.
-      zeros << doubles[i];
-      underflows << QStringLiteral("count_if((contains(%1, 'e') OR contains(%1, 'E')) AND %2 = %3)")
-                        .arg(quoted[i], number_kind_expr(quoted[i], '.'))
-                        .arg(static_cast<int>(NumberText::Kind::BEYOND));
-    }
-  }
-  if (!zeros.isEmpty()) {
-    QueryResult r =
-        con.query(QStringLiteral("SELECT %1 FROM (%2)").arg(underflows.join(QStringLiteral(", ")), text_from));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < zeros.size(); ++i)
-      if (f->iat(0, i).toLongLong() > 0) out << zeros[i];
-  }
-  return out;
 }
 
 NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark) {
@@ -407,79 +340,6 @@ bool engine_reads_commas(const NumberPlan& plan, int columns, const std::functio
   for (int c = 0; c < columns; ++c)
     if (!plan.decimal_comma.value(c) && !plan.thousands.value(c) && engine_float(c)) return false;
   return true;
-}
-
-// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
-// beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
-// read of their first rows as text.
-QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names, const QList<int>& settled) {
-  QList<int> doubles, unsure;
-  QStringList quoted;
-  for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c] ||
-        settled.contains(c))
-      continue;
-    if (table.column_index(names[c]) < 0) {
-      unsure << c;
-      continue;
-    }
-    quoted << quote_identifier(names[c]);
-    doubles << c;
-  }
-  if (doubles.isEmpty()) return unsure;
-  // A column with a fraction (or NaN) among the rows that decide the types stays floating point whatever
-  // else it holds (its first rows as text are not all whole): only the first rows are read for it.
-  if (doubles.size() < WIDE_CHECK_COLUMNS) {
-    QStringList firsts;
-    for (const QString& q : quoted) firsts << QStringLiteral("bool_or(%1 <> trunc(%1) OR isnan(%1))").arg(q);
-    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (SELECT * FROM %2 WHERE %3 < %4 LIMIT %4)")
-                                  .arg(firsts.join(QStringLiteral(", ")), table.quoted_name(), LABEL_COL)
-                                  .arg(SNIFF_ROWS));
-    auto f = result_to_frame(r);
-    QList<int> kept;
-    QStringList kept_quoted;
-    for (int i = 0; i < doubles.size(); ++i) {
-      if (!f->is_null(0, i) && f->iat(0, i).toBool()) continue;
-      kept << doubles[i];
-      kept_quoted << quoted[i];
-    }
-    doubles = kept;
-    quoted = kept_quoted;
-    if (doubles.isEmpty()) return unsure;
-  }
-  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
-  auto counts = [](const QString& v) {
-    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
-        .arg(v);
-  };
-  QList<qint64> found;  // three counts per column
-  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
-    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
-    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
-                                             "FROM %4) GROUP BY k")
-                                  .arg(counts(QStringLiteral("v")))
-                                  .arg(doubles.size())
-                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    found = QList<qint64>(doubles.size() * 3, 0);
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      const qint64 k = f->iat(i, 0).toLongLong();
-      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
-    }
-  } else {
-    QStringList aggs;
-    for (const QString& q : quoted) aggs << counts(q);
-    QueryResult r =
-        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
-  }
-  for (int i = 0; i < doubles.size(); ++i) {
-    auto at = [&](int k) { return found.value(i * 3 + k); };
-    if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
-  }
-  return unsure;
 }
 
 }  // namespace tavrixcore::engine::delimited

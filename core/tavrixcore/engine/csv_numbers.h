@@ -88,10 +88,8 @@ extern const QString DECIMAL_COMMA_NUMBER;
 extern const QString THOUSANDS_NUMBER;
 
 // From this many number columns, their checks are one expression over a list of them (integers), or read the
-// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
-// seconds to plan.
+// columns as rows (the first rows' checks): thousands of expressions take the engine seconds to plan.
 constexpr int WIDE_CHECK_COLUMNS = 64;
-constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 
 // The NumberText kind of the text `v` (an SQL expression) with the decimal mark `mark`.
 QString number_kind_expr(const QString& v, char mark);
@@ -100,14 +98,6 @@ QString number_kind_expr(const QString& v, char mark);
 QString float_expr(const QString& quoted, int index);
 // A column's number text as the exact decimal `type` ("DECIMAL(p,s)"), whatever its written form.
 QString exact_decimal_expr(const QString& quoted, const QString& type, char mark);
-// The loaded DOUBLE columns (indexes) that may hold a value other than the file's text: an infinity, a value from
-// 10^15 on (a text of more digits, rounded), a float that needs more than 15 significant digits, or a zero that
-// `text_from` (a query reading the file with every column as text) writes below a float's range ("1e-400").
-// Cheap tests first: a float below 10^9 that rounds to itself at 6 decimals has at most 15 digits; the file's text
-// is read only for columns holding zeros.
-// `settled`: columns the whole file's scan found holding only numbers a float holds as written, not asked.
-QList<int> floats_to_check(DbConnection& con, const TableHandle& table, const NumberPlan& plan,
-                           const QStringList& names, const QString& text_from, const QList<int>& settled = {});
 // The number rule over every value of `column` of `from` (a query reading the file with every column as text).
 NumberTally tally_column(DbConnection& con, const QString& from, const QString& column, char mark);
 // The first value of `column` of `from` of that kind, trimmed; "" when there is none.
@@ -150,9 +140,5 @@ QString marks_item(const NumberPlan& plan, int c, const QString& q, bool engine_
 // Whether the engine may read decimal commas itself: some column the counts settled allows it, and no other column is
 // read as floats by the engine (`engine_float(c)`), whose decimal point the option would no longer take.
 bool engine_reads_commas(const NumberPlan& plan, int columns, const std::function<bool(int)>& engine_float);
-// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file (see the definition).
-// `settled`: columns the whole file's scan found holding a fraction and only numbers a float holds, not asked.
-QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names, const QList<int>& settled = {});
 
 }  // namespace tavrixcore::engine::delimited

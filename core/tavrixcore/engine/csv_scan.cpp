@@ -287,6 +287,8 @@ class QuoteRule {
       column.long_marked += m.form > 0 && m.significant > 15;
       if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
       if (m.form == 1) count_comma_digits(column, m, value, size);
+      if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+        column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
       if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
     } else if (kind != ColumnValues::EMPTY && kind != ColumnValues::INTEGER && kind != ColumnValues::LONG_INTEGER &&
                kind != ColumnValues::MISSING_WORD && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) {
@@ -638,6 +640,9 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         to.dotted_wholes += from.dotted_wholes;
         to.multi_dotted += from.multi_dotted;
         to.long_marked += from.long_marked;
+        for (int k = 0; k < 9; ++k)
+          to.long_numbers.add(static_cast<NumberText::Kind>(k), from.long_numbers.whole_digits, from.long_numbers.scale,
+                              from.long_numbers.counts[k]);
         to.exponent_wholes += from.exponent_wholes;
         to.padded_marked += from.padded_marked;
         to.padded_dotted += from.padded_dotted;

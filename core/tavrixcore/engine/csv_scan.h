@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "tavrixcore/util/number_text.h"
+
 namespace tavrixcore::engine {
 
 // What one pass over every byte of a delimited file finds under one separator (one byte) and one quote mark, read
@@ -77,6 +79,9 @@ struct ColumnValues {
   // and false, "\N"; their 1-based lines and texts (empty where not at hand).
   QList<qint64> unmarked_lines;
   QList<QByteArray> unmarked_texts;
+  // OTHER values that are numbers of more digits than the kinds above take or with an exponent (see long_number), by
+  // the number rule: floats, exact decimals, whole numbers beyond 64 bits, longer ones, beyond a float's range.
+  NumberTally long_numbers;
   // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
   QByteArray first_dotted, first_dotted_any;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
@@ -97,8 +102,32 @@ struct ColumnValues {
   // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
   // values no further.
   bool counted_no_further() const {
-    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes - padded_dotted - padded_wholes - infinities >
+    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes - padded_dotted - padded_wholes - infinities -
+               long_numbers.values() >
            FIRST_LINES;
+  }
+  // Whether an OTHER value is a number no kind above takes: digits, a sign or not, a point between digits or not, of
+  // more than 15 significant digits or with an exponent ("1.5e-05"); the scan gives it to the number rule.
+  static bool long_number(const char* p, qsizetype n) {
+    qsizetype i = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    const qsizetype begin = i;
+    int significant = 0;
+    bool point = false;
+    for (; i < n && p[i] != 'e' && p[i] != 'E'; ++i) {
+      if (p[i] >= '0' && p[i] <= '9')
+        significant += significant > 0 || p[i] != '0';
+      else if (p[i] != '.' || point || i == begin || i + 1 == n || p[i + 1] < '0' || p[i + 1] > '9')
+        return false;
+      else
+        point = true;
+    }
+    if (i == begin) return false;
+    if (i == n) return significant > 15;
+    if (++i < n && (p[i] == '+' || p[i] == '-')) ++i;
+    if (i == n) return false;
+    for (; i < n; ++i)
+      if (p[i] < '0' || p[i] > '9') return false;
+    return true;
   }
   void add(Kind k, qint64 line) {
     if (++count[k] <= FIRST_LINES && k != EMPTY) first_lines[k] << line;

@@ -242,6 +242,21 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   return out;
 }
 
+// Whether the OTHER values of a column holding long numbers are told apart: those that are no long number all among
+// the texts kept, and every long number on a line the read keeps as a row.
+static bool long_numbers_on_rows(const CsvDialect& d, const ColumnValues& v) {
+  qint64 kept_others = 0;
+  for (qsizetype j = 0; j < v.first_texts[K::OTHER].size(); ++j) {
+    const QByteArray& text = v.first_texts[K::OTHER][j];
+    const bool long_number = ColumnValues::long_number(text.constData(), text.size());
+    if (long_number && !d.row_line(v.first_lines[K::OTHER].value(j))) return false;
+    kept_others += !long_number;
+  }
+  // Long numbers beyond the lines kept may stand on lines left out.
+  if (d.lines_left_out() && v.count[K::OTHER] > K::FIRST_LINES) return false;
+  return v.count[K::OTHER] - v.long_numbers.values() == kept_others;
+}
+
 // Adds the lines and the first three distinct texts of values that are no number.
 static void add_texts(NumberOdds& odds, const QList<qint64>& lines, const QList<QByteArray>& texts) {
   odds.text_lines += lines;
@@ -253,8 +268,12 @@ static void add_texts(NumberOdds& odds, const QList<qint64>& lines, const QList<
 
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds) {
   const ColumnValues* v = d.scanned_values(c);
-  if (!v || v->counted_out()) return std::nullopt;
+  if (!v) return std::nullopt;
   using N = NumberText::Kind;
+  // Long numbers are tallied by the scan itself: every other value that is no long number must be among the texts
+  // kept, and none of them on a line the read leaves out.
+  const qint64 longs = v->long_numbers.values();
+  if (longs == 0 ? v->counted_out() : !long_numbers_on_rows(d, *v)) return std::nullopt;
   static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
   NumberTally t;
   odds = {};
@@ -294,6 +313,12 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
       case K::OTHER:
         for (qsizetype j = 0; j < r->texts.size(); ++j) {
           const QByteArray& text = r->texts[j];
+          if (longs > 0 && ColumnValues::long_number(text.constData(), text.size())) {
+            // Tallied by the scan.
+            if (odds.first_beyond.isEmpty() && NumberText::of(std::string_view(text)).kind == N::BEYOND)
+              odds.first_beyond = QString::fromUtf8(text.left(40));
+            continue;
+          }
           // A value the scan does not hold whole: it cannot tell what it is.
           if (text.isEmpty()) return std::nullopt;
           if (text.trimmed().isEmpty() || missing_marker(text)) {
@@ -318,6 +343,9 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
         odds.texts_counted = false;
     }
   }
+  for (int k = 0; k < 9; ++k)
+    if (v->long_numbers.counts[k] > 0)
+      t.add(static_cast<N>(k), v->long_numbers.whole_digits, v->long_numbers.scale, v->long_numbers.counts[k]);
   if (long_integers > 0) {
     // Within 64 bits; beside fractions, those a double does not hold make the column exact decimals (the scan counts
     // them over every line: where some stand on lines the read leaves out, it cannot tell).

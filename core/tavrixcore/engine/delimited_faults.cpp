@@ -115,11 +115,28 @@ void DelimitedRead::read_ragged() {
   ragged_notes_ << parts.join(QStringLiteral("; "));
 }
 
+void DelimitedRead::name_kept_text(int c, const QString& value) {
+  if (!plan_.kept_text.contains(names_[c])) return;
+  // The lines of the value among the other values the whole file's scan kept.
+  QList<qint64> lines;
+  if (const std::optional<KindOnRows> others = kind_on_rows(*dialect_, c, ColumnValues::OTHER))
+    for (qsizetype j = 0; j < others->texts.size() && j < others->lines.size(); ++j)
+      if (QString::fromUtf8(others->texts[j]).trimmed() == value) lines << others->lines[j];
+  plan_.kept_text.removeAll(names_[c]);
+  time_notes_ << QStringLiteral(
+                     "the column \"%1\" holds numbers in the first rows and text further on (\"%2\") and was kept as "
+                     "text%3")
+                     .arg(names_[c], value.left(40),
+                          lines.isEmpty() ? QString() : QStringLiteral(": ") + lines_text(lines, lines.size()));
+}
+
 bool DelimitedRead::loosened_after(const Error& e) {
   static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
   static const QRegularExpression conversion(
       QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
-  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
+  static const QRegularExpression decimal_comma_failed(
+      QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+): (.*)$"),
+      QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
                                                       QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression true_false_failed(QStringLiteral("^[A-Za-z ]*Error: boolean column (\\d+): "));
@@ -183,6 +200,7 @@ bool DelimitedRead::loosened_after(const Error& e) {
       plan_.decimal_comma[c] = true;
       plan_.decimal_comma_names << names_[c];
     }
+    name_kept_text(c, tm.captured(2).trimmed());
     return true;
   }
   static const QRegularExpression float_failed(QStringLiteral("^[A-Za-z ]*Error: float column (\\d+): (.*)$"),
@@ -199,6 +217,7 @@ bool DelimitedRead::loosened_after(const Error& e) {
     if (c < 0 || c >= names_.size() || !plan_.decimal_comma[c] || plan_.types[c].startsWith(QLatin1String("DECIMAL")))
       return false;
     read_float_column(c, ',');
+    name_kept_text(c, dm.captured(2).trimmed());
     return true;
   }
   const auto cm = conversion.match(m);
@@ -211,10 +230,10 @@ bool DelimitedRead::loosened_after(const Error& e) {
     if (c >= names_.size() || plan_.types[c] != QLatin1String("BIGINT")) return false;
   }
   if (c < 0) return false;
+  // A float column the engine reads typed holds only values the counts found it casts: its errors are the reader's.
   if (plan_.types[c] == QLatin1String("BIGINT")) {
     widen_number_column(c, value);
-  } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
-    plan_.to_text(c, names_[c], plan_.kept_text);
+    name_kept_text(c, value);
   } else if (time_type(plan_.types[c]) && !missing_times_.contains(c)) {
     read_time_column(c);
   } else {

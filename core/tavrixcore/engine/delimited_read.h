@@ -82,6 +82,9 @@ class DelimitedRead {
   // repaired.
   bool loosened_after(const Error& e);
   void widen_number_column(int c, const QString& value);
+  // Column c was kept as text for `value`, met by the read: the note names the value and, where the whole file's scan
+  // kept it, its lines.
+  void name_kept_text(int c, const QString& value);
   void read_float_column(int c, char mark);
   QString text_query() const;
   void read_time_column(int c);
@@ -109,8 +112,7 @@ class DelimitedRead {
   bool serial_ = false;   // read in one part: records span lines, or the engine's parts met one they could not join
   bool rows_checked_ = false;  // records span lines: read in parts, their rows checked against the scan's records
   bool decimal_comma_file_ = false;
-  const bool far_exponent_;  // a text below a float's range ("1e-400") may stand in the file
-  QList<int> scan_typed_;    // columns whose type the whole file's scan decided
+  QList<int> scan_typed_;  // columns whose type the whole file's scan decided
   // Columns read as text and converted by their expression: dates, times and numbers beside words for a missing
   // value, dates beside dates and times, numbers of forms a typed read does not take.
   QHash<int, QString> missing_times_;

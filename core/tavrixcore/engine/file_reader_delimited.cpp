@@ -32,8 +32,7 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
       spec_(spec),
       text_path_(read_path),
       latin1_(encoding == QLatin1String("latin-1")),
-      input_notes_(std::move(input_notes)),
-      far_exponent_(marks.far_exponent) {
+      input_notes_(std::move(input_notes)) {
   enc_ = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
   if (long_lines)
     enc_ += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
@@ -79,7 +78,6 @@ ReadOutcome DelimitedRead::run() {
   check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows,
                 [&](int c) { return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c); });
   if (!by_rows.isEmpty()) check_thousands(con_, lit_, s, enc_, plan_, by_rows);
-  bool doubles_checked = false, floats_checked = false;
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
@@ -96,6 +94,12 @@ ReadOutcome DelimitedRead::run() {
   // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
   const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;
   for (int attempt = 0;; ++attempt) {
+    // Float columns the whole file's counts do not settle are read through the number rule: a value no float holds
+    // as written stops the read, which names it.
+    for (int c = 0; c < plan_.types.size(); ++c)
+      if (plan_.types[c] == QLatin1String("DOUBLE") && !settled(c, SHORT_NUMBERS) && !scan_typed_.contains(c) &&
+          !missing_times_.contains(c))
+        plan_.float_text[c] = true;
     try {
       ReadOutcome out =
           FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
@@ -115,31 +119,6 @@ ReadOutcome DelimitedRead::run() {
         reread = true;
       }
       if (reread) continue;
-      if (!floats_checked) {
-        floats_checked = true;
-        // Floats that may not hold their text as written are read again through the text.
-        bool reread_floats = false;
-        QList<int> short_floats;
-        for (int c = 0; c < plan_.types.size(); ++c)
-          if (plan_.types[c] == QLatin1String("DOUBLE") && (settled(c, SHORT_NUMBERS) || scan_typed_.contains(c)))
-            short_floats << c;
-        for (const int c :
-             floats_to_check(con_, *out.table, plan_, names_, far_exponent_ ? text_query() : QString(), short_floats)) {
-          plan_.float_text[c] = true;
-          reread_floats = true;
-        }
-        if (reread_floats) continue;
-      }
-      if (!doubles_checked) {
-        doubles_checked = true;
-        QList<int> fractions;
-        for (int c = 0; c < plan_.types.size(); ++c)
-          if (plan_.types[c] == QLatin1String("DOUBLE") &&
-              ((settled(c, SHORT_NUMBERS) && dialect_->column_has_fraction(c)) || scan_typed_.contains(c)))
-            fractions << c;
-        const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_, fractions);
-        if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, {})) continue;
-      }
       out.table->set_time_formats({s.date_format, s.timestamp_format});
       LoadRecord record =
           delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path(), dialect_->escaped_line_ends());

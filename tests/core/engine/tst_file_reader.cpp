@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include "core/common/reader_checks.h"
 #include "support/reader_fixture_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
@@ -682,10 +683,13 @@ class TestFileReader : public QObject {
     QFETCH(QStringList, cells);
     QFETCH(QString, warning);
     QString got_warning;
-    auto f = read(write_file(dir_, "f.csv", bytes), {}, nullptr, &got_warning);
+    DataFramePtr f;
+    const qint64 reads =
+        tavrix_test::engine_reads([&] { f = read(write_file(dir_, "f.csv", bytes), {}, nullptr, &got_warning); });
     QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
     QCOMPARE((QStringList{f->value_text(0, 1), f->value_text(f->row_count() - 1, 1)}), cells);
     QCOMPARE(got_warning, warning);
+    QCOMPARE(reads, qint64(1));
   }
 
   // The exact decimals of a delimited file compute exactly in a formula and are written back digit for digit.
@@ -722,8 +726,11 @@ class TestFileReader : public QObject {
     QFETCH(QStringList, dtypes);
     QFETCH(QList<QStringList>, values);
     QFETCH(QString, warning);
+    QFETCH(qint64, reads);
     QString got_warning;
-    auto f = read(write_file(dir_, name, bytes), {}, nullptr, &got_warning);
+    DataFramePtr f;
+    const qint64 read_count =
+        tavrix_test::engine_reads([&] { f = read(write_file(dir_, name, bytes), {}, nullptr, &got_warning); });
     QCOMPARE(f->dtype_names(), dtypes);
     for (int c = 0; c < values.size(); ++c)
       if (!values[c].isEmpty()) QCOMPARE(column_texts(f, c), values[c]);
@@ -737,6 +744,7 @@ class TestFileReader : public QObject {
       QCOMPARE(f->value_text(0, 0), QStringLiteral("0"));
       QCOMPARE(f->value_text(f->row_count() - 1, 0), QStringLiteral("18446744073709551616"));
     }
+    QCOMPARE(read_count, reads);
   }
 
   // Values beyond the rows that typed a column: the column is read again in a looser type, nothing is
@@ -756,12 +764,12 @@ class TestFileReader : public QObject {
     const QByteArray bytes = late_file(head, row, tail);
     QString got_warning;
     auto f = read(write_file(dir_, "late.csv", bytes), {}, nullptr, &got_warning);
-    QCOMPARE(f->dtype_names(), dtypes);
     auto row_text = [&](qint64 r) {
       QStringList cells;
       for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
       return cells;
     };
+    QCOMPARE(f->dtype_names(), dtypes);
     QCOMPARE(row_text(0), first);
     QCOMPARE(row_text(f->row_count() - 1), last);
     QCOMPARE(f->row_count(), 25000 + tail.count('\n'));
@@ -833,13 +841,16 @@ class TestFileReader : public QObject {
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QByteArray>("kinds");
-    QTest::newRow("10,000 columns x 3 rows") << 10000 << 3 << QByteArray("ift");
-    QTest::newRow("2,000 mixed columns") << 2000 << 40 << QByteArray("iftihfwtbi");
+    QTest::addColumn<qint64>("reads");  // the engine's reads of the file
+    // More columns than the whole file's scan counts: the first rows decide which text columns hold numbers.
+    QTest::newRow("10,000 columns x 3 rows") << 10000 << 3 << QByteArray("ift") << qint64(2);
+    QTest::newRow("2,000 mixed columns") << 2000 << 40 << QByteArray("iftihfwtbi") << qint64(1);
   }
   void wide_files_keep_every_cell() {
     QFETCH(int, columns);
     QFETCH(int, rows);
     QFETCH(QByteArray, kinds);
+    QFETCH(qint64, reads);
     auto kind = [&](int c) { return kinds.at(c % kinds.size()); };
     auto cell = [&](int r, int c) -> QByteArray {
       const int v = (r * 7919 + c * 31) % 100000 - 500;
@@ -867,7 +878,10 @@ class TestFileReader : public QObject {
       bytes += '\n';
     }
     QString warning;
-    auto f = read(write_file(dir_, "wide.csv", bytes), {}, nullptr, &warning);
+    DataFramePtr f;
+    const qint64 read_count =
+        tavrix_test::engine_reads([&] { f = read(write_file(dir_, "wide.csv", bytes), {}, nullptr, &warning); });
+    QCOMPARE(read_count, reads);
     QCOMPARE(f->column_count(), columns);
     QCOMPARE(f->row_count(), qint64(rows));
     QVERIFY2(warning.contains(QStringLiteral("the header names \"dup\" more than once")), qPrintable(warning));

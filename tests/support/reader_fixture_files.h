@@ -1064,12 +1064,11 @@ inline void number_columns_rows(TableRows& add) {
   add.newRow("comma in a comma file stays text")
       << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"object", "object"}
       << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString() << qint64(1);
-  // The first rows decide the decimal marks of a semicolon file's column the counts leave open: a read of them.
   add.newRow("mixed decimal column stays text")
       << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
       << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}}
       << "m.csv: the column \"a\" holds number values and other text (\"abc\") and was kept as text: line 3."
-      << qint64(2);
+      << qint64(1);
   add.newRow("floats stay floats") << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
                                    << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString() << qint64(1);
 }
@@ -1161,8 +1160,7 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
       << QByteArray("t;n;p\n") << QByteArray("x;1.234;1,5\n") << QByteArray("y;abc;1,5\n")
       << QStringList{"object", "object", "float64"} << QStringList{"x", "1.234", "1.5"}
       << QStringList{"y", "abc", "1.5"}
-      << "late.csv: the column \"p\" was read as numbers written with a decimal comma; " +
-             named.arg(25002).mid(10);
+      << "late.csv: the column \"p\" was read as numbers written with a decimal comma; " + named.arg(25002).mid(10);
   add.newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
                          << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
                          << QStringList{"1", "y", "z"}

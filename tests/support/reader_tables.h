@@ -168,6 +168,45 @@ inline QList<Shape> shapes() {
   }
   out << date_shape(QStringLiteral("a two-line value among dates"), "a\nb", true, "object", "a\nb",
                     kept.arg(QStringLiteral("a\nb"), QStringLiteral("%1")));
+  // Dates and times beyond what a datetime column holds: the column is text, every value as written.
+  const QString far_days = QStringLiteral(
+      "f.csv: the column \"%1\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "
+      "was kept as text.");
+  for (const char* far : {"9999-12-31", "0001-01-01", "1677-09-21", "2262-04-12"})
+    out << date_shape(QStringLiteral("%1 among dates").arg(QString::fromLatin1(far)), far, false, "object",
+                      QString::fromLatin1(far), far_days.arg(QStringLiteral("day")));
+  out << date_shape(QStringLiteral("9999-12-31 among dates"), "9999-12-31", true, "object", "9999-12-31",
+                    far_days.arg(QStringLiteral("day")));
+  out << date_shape(QStringLiteral("10000-01-01 among dates"), "10000-01-01", false, "object", "10000-01-01",
+                    kept.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
+  // A timestamp on the range's last day is beyond it by its time alone: found after the load, and read again.
+  const QString stamps_far = far_days.arg(QStringLiteral("stamp"));
+  for (const auto& [far, type, note, reads] : {std::tuple{"9999-12-31 23:59:59", "object", stamps_far, 1},
+                                               std::tuple{"0001-01-01 00:00:00", "object", stamps_far, 1},
+                                               std::tuple{"1677-09-20 10:00:00", "object", stamps_far, 1},
+                                               std::tuple{"31/12/9999 10:00:00", "object", stamps_far, 1},
+                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 2},
+                                               std::tuple{"2262-04-11 23:00:00", "datetime64[ns]", QString(), 1}}) {
+    const bool day_first = far[2] == '/';
+    const bool kept = QLatin1String(type) == QLatin1String("object");
+    out << Shape{QStringLiteral("%1 among dates and times").arg(QString::fromLatin1(far)),
+                 "id,stamp\n",
+                 {"id", "stamp"},
+                 {"int64", type},
+                 [=](int i, bool odd) {
+                   const QDate d = QDate(2024, 1, 1).addDays(i % 700);
+                   const QString t = QStringLiteral(" %1:30:00").arg(i % 24, 2, 10, QChar('0'));
+                   const QString v = odd         ? QString::fromLatin1(far)
+                                     : day_first ? d.toString(QStringLiteral("dd/MM/yyyy")) + t
+                                                 : d.toString(Qt::ISODate) + t;
+                   return std::pair{QByteArray::number(i) + "," + v.toLatin1() + "\n",
+                                    QStringLiteral("%1|%2").arg(i).arg(kept || day_first ? v : v.left(19))};
+                 },
+                 note,
+                 false,
+                 -1,
+                 reads};
+  }
   out << Shape{
       QStringLiteral("a fraction among zip codes"),
       "id,zip\n",

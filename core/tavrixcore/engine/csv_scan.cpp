@@ -289,6 +289,7 @@ class QuoteRule {
       if (m.form == 1) count_comma_digits(column, m, value, size);
     }
     column.forms |= detail.form;
+    column.far_times += detail.far;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
     if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
@@ -640,6 +641,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
         if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
         to.forms |= from.forms;
+        to.far_times += from.far_times;
         to.whole_digits = std::max(to.whole_digits, from.whole_digits);
         to.scale = std::max(to.scale, from.scale);
         for (int k = 0; k < ColumnValues::KINDS; ++k) {

@@ -691,7 +691,27 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
       << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
          "line 5; the text after \"#\" was read as a comment: lines 6, 7."
-      << qint64(2);
+      << qint64(1);
+  // Values followed by " # note" beside a comment line among 30,000 rows, and a quoted "#" that is text: read once.
+  for (const int at : {500, 25000}) {
+    QByteArray b = "# export\n# units: mm\nid;name;v\n";
+    QStringList cells;
+    for (int i = 1; i <= 30000; ++i) {
+      if (i == at) b += "# checked\n";
+      const QByteArray n = QByteArray::number(i);
+      b += n + ";\"a#" + n + "\";" + n + (i % 1000 == 0 ? " # note\n" : "\n");
+      cells << QStringLiteral("%1|a#%1|%1").arg(i);
+    }
+    add.addRow("values with \" # note\" beside a comment line at row %d of 30000", at)
+        << csv << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "int64"} << cells
+        << QStringLiteral(
+               "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") "
+               "below the header: line %1; the text after \"#\" was read as a comment: %2.")
+               .arg(at + 3)
+               .arg(QStringLiteral("lines 10%1, 20%1, 30%1, 40%1, 50%1, 60%1, 70%1, 80%1, 90%1, 100%1 and 20 more")
+                        .arg(at < 1000 ? QStringLiteral("04") : QStringLiteral("03")))
+        << qint64(1);
+  }
   // Mid-line comments anywhere in the file, not only among its first rows.
   for (const QByteArray& odd : {QByteArray("6;7#bla"), QByteArray("1;3#1;5")}) {
     QByteArray b = "# comment\n# another\na;b\n";

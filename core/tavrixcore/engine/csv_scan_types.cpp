@@ -245,7 +245,7 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
 bool text_in_first_rows(const CsvDialect& d, int c, qint64 rows) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return false;
-  const qint64 last = rows + d.sniff.skip + (d.sniff.header ? 1 : 0);
+  const qint64 last = rows + d.lines_above_rows();
   auto first_rows = [&](qint64 line) { return line <= last && d.row_line(line); };
   // Kinds that are no number to the number rule.
   for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::MISSING_WORD})

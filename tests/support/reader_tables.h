@@ -168,6 +168,45 @@ inline QList<Shape> shapes() {
   }
   out << date_shape(QStringLiteral("a two-line value among dates"), "a\nb", true, "object", "a\nb",
                     kept.arg(QStringLiteral("a\nb"), QStringLiteral("%1")));
+  // Dates and times beyond what a datetime column holds: the column is text, every value as written.
+  const QString far_days = QStringLiteral(
+      "f.csv: the column \"%1\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "
+      "was kept as text.");
+  for (const char* far : {"9999-12-31", "0001-01-01", "1677-09-21", "2262-04-12"})
+    out << date_shape(QStringLiteral("%1 among dates").arg(QString::fromLatin1(far)), far, false, "object",
+                      QString::fromLatin1(far), far_days.arg(QStringLiteral("day")));
+  out << date_shape(QStringLiteral("9999-12-31 among dates"), "9999-12-31", true, "object", "9999-12-31",
+                    far_days.arg(QStringLiteral("day")));
+  out << date_shape(QStringLiteral("10000-01-01 among dates"), "10000-01-01", false, "object", "10000-01-01",
+                    kept.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
+  // A timestamp on the range's last day is beyond it by its time alone: found after the load, and read again.
+  const QString stamps_far = far_days.arg(QStringLiteral("stamp"));
+  for (const auto& [far, type, note, reads] : {std::tuple{"9999-12-31 23:59:59", "object", stamps_far, 1},
+                                               std::tuple{"0001-01-01 00:00:00", "object", stamps_far, 1},
+                                               std::tuple{"1677-09-20 10:00:00", "object", stamps_far, 1},
+                                               std::tuple{"31/12/9999 10:00:00", "object", stamps_far, 1},
+                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 2},
+                                               std::tuple{"2262-04-11 23:00:00", "datetime64[ns]", QString(), 1}}) {
+    const bool day_first = far[2] == '/';
+    const bool kept = QLatin1String(type) == QLatin1String("object");
+    out << Shape{QStringLiteral("%1 among dates and times").arg(QString::fromLatin1(far)),
+                 "id,stamp\n",
+                 {"id", "stamp"},
+                 {"int64", type},
+                 [=](int i, bool odd) {
+                   const QDate d = QDate(2024, 1, 1).addDays(i % 700);
+                   const QString t = QStringLiteral(" %1:30:00").arg(i % 24, 2, 10, QChar('0'));
+                   const QString v = odd         ? QString::fromLatin1(far)
+                                     : day_first ? d.toString(QStringLiteral("dd/MM/yyyy")) + t
+                                                 : d.toString(Qt::ISODate) + t;
+                   return std::pair{QByteArray::number(i) + "," + v.toLatin1() + "\n",
+                                    QStringLiteral("%1|%2").arg(i).arg(kept || day_first ? v : v.left(19))};
+                 },
+                 note,
+                 false,
+                 -1,
+                 reads};
+  }
   out << Shape{
       QStringLiteral("a fraction among zip codes"),
       "id,zip\n",
@@ -730,7 +769,27 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
       << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
          "line 5; the text after \"#\" was read as a comment: lines 6, 7."
-      << qint64(2);
+      << qint64(1);
+  // Values followed by " # note" beside a comment line among 30,000 rows, and a quoted "#" that is text: read once.
+  for (const int at : {500, 25000}) {
+    QByteArray b = "# export\n# units: mm\nid;name;v\n";
+    QStringList cells;
+    for (int i = 1; i <= 30000; ++i) {
+      if (i == at) b += "# checked\n";
+      const QByteArray n = QByteArray::number(i);
+      b += n + ";\"a#" + n + "\";" + n + (i % 1000 == 0 ? " # note\n" : "\n");
+      cells << QStringLiteral("%1|a#%1|%1").arg(i);
+    }
+    add.addRow("values with \" # note\" beside a comment line at row %d of 30000", at)
+        << csv << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "int64"} << cells
+        << QStringLiteral(
+               "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") "
+               "below the header: line %1; the text after \"#\" was read as a comment: %2.")
+               .arg(at + 3)
+               .arg(QStringLiteral("lines 10%1, 20%1, 30%1, 40%1, 50%1, 60%1, 70%1, 80%1, 90%1, 100%1 and 20 more")
+                        .arg(at < 1000 ? QStringLiteral("04") : QStringLiteral("03")))
+        << qint64(1);
+  }
   // Mid-line comments anywhere in the file, not only among its first rows.
   for (const QByteArray& odd : {QByteArray("6;7#bla"), QByteArray("1;3#1;5")}) {
     QByteArray b = "# comment\n# another\na;b\n";

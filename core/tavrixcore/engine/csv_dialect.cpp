@@ -392,7 +392,8 @@ bool CsvDialect::scan_describes_read() const {
   const bool no_quotes = scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end &&
                          sniff.delim.toUtf8() == scan_delim_ &&
                          (sniff.quote.isEmpty() || (scan_.breaks == 0 && sniff.quote == QLatin1String("\"")));
-  if (!(quoting_holds() || no_quotes) || scan_stale_ || !scan_.columns_whole || !sniff.comment.isEmpty() ||
+  const QByteArray comment = scan_comment_ ? QByteArray(1, scan_comment_) : QByteArray();
+  if (!(quoting_holds() || no_quotes) || scan_stale_ || !scan_.columns_whole || sniff.comment.toUtf8() != comment ||
       (!sniff.quote.isEmpty() && sniff.escape != sniff.quote))
     return false;
   // Every record ends at a line end of its own, so that the scan's lines are the file's.
@@ -443,7 +444,7 @@ bool CsvDialect::column_only(int c, unsigned kinds) const {
   if (!scan_describes_read()) return false;
   const std::optional<QList<qint64>> others = scan_.lines_outside(c, kinds);
   if (!others) return false;
-  const qint64 above = sniff.skip + (sniff.header ? 1 : 0);
+  const qint64 above = lines_above_rows();
   return std::all_of(others->begin(), others->end(), [&](qint64 line) {
     return line <= above || std::binary_search(left_out_.begin(), left_out_.end(), line);
   });
@@ -488,7 +489,7 @@ std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
 }
 
 bool CsvDialect::row_line(qint64 line) const {
-  return line > sniff.skip + (sniff.header ? 1 : 0) && !std::binary_search(left_out_.begin(), left_out_.end(), line);
+  return line > lines_above_rows() && !std::binary_search(left_out_.begin(), left_out_.end(), line);
 }
 
 bool CsvDialect::column_has_fraction(int c) const {

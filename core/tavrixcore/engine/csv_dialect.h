@@ -155,6 +155,9 @@ class CsvDialect {
   bool first_lines_hold_no_number(int c) const;
   // Whether the first lines hold a second header line (joined to the names, the data starts below it).
   bool two_header_lines() const { return two_header_lines_; }
+  // The file's lines above the rows: those skipped, the comment lines above the header the engine passes over
+  // itself, and the header.
+  qint64 lines_above_rows() const { return sniff.skip + comment_lines_above_ + (sniff.header ? 1 : 0); }
   // Whether lines whose end a backslash escapes were joined to the next into one record (a dump's line breaks in
   // values).
   bool escaped_line_ends() const { return escaped_line_ends_; }
@@ -226,6 +229,9 @@ class CsvDialect {
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
   void skip_comment_lines();
+  // The whole file scanned again under the sniff's comment mark, where the scan followed the file's quoting; false
+  // where it was not.
+  bool scan_under_comments();
   // Lines below the table's last blank line (at most five) that are unlike its last rows (text where they hold numbers,
   // another number of fields), or one line alone below it that reads as a total, are a footer: left out and named; so
   // is a last line of another number of fields that begins with text where the rows hold none (`Total;;1234,5`).
@@ -272,9 +278,11 @@ class CsvDialect {
   int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
   QuoteScan scan_;         // the whole file under scan_delim_ and double quotes
   QByteArray scan_delim_, scan_line_;
-  char scan_quote_ = '"';    // the quote scan_ follows: apostrophes in a file the sniff quotes with them
-  bool scan_stale_ = false;  // a line was rewritten since the scan
-  QList<qint64> left_out_;   // lines left out of the read since the scan (ascending)
+  char scan_quote_ = '"';           // the quote scan_ follows: apostrophes in a file the sniff quotes with them
+  char scan_comment_ = 0;           // the comment mark scan_ follows (0: none)
+  qint64 comment_lines_above_ = 0;  // comment lines above the header that sniff.skip does not count
+  bool scan_stale_ = false;         // a line was rewritten since the scan
+  QList<qint64> left_out_;          // lines left out of the read since the scan (ascending)
   QHash<qint64, QByteArray> left_out_text_;                        // their texts, without the line ends
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;

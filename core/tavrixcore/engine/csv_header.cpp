@@ -158,6 +158,19 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   }
 }
 
+bool CsvDialect::scan_under_comments() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const QByteArray mark = sniff.comment.toUtf8();
+  if (mark.size() != 1 || !scan_.read || delim.size() != 1 || delim != scan_delim_ || scan_stale_ ||
+      !left_out_.isEmpty() || repaired_)
+    return false;
+  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, mark[0]);
+  scan_comment_ = mark[0];
+  // A doubled quote inside a quoted value is one, as the scan reads it.
+  if (sniff.quote == QLatin1String("\"")) sniff.escape = sniff.quote;
+  return true;
+}
+
 void CsvDialect::insert_skipped_note(const QList<QByteArray>& lines) {
   notes_.insert(skipped_note_at_, skipped_lines_note(lines, skipped_, sniff.header || two_header_lines_));
 }
@@ -193,6 +206,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
         comments_above_ = true;
         skipped_note(comments);
         if (!commented.isEmpty()) {
+          if (scan_under_comments()) comment_lines_above_ = comments;
           if (!whole.isEmpty())
             notes_ << (whole.size() == 1
                            ? QStringLiteral("skipped 1 comment line (\"#\") below the header: %1")

@@ -64,6 +64,7 @@ class QuoteRule {
   // Whether byte c (at `i` of the chunk begun last) ends a record.
   bool feed(char c, qint64 i = 0) {
     if (c == '\n') ++line_ends_;
+    if (state_ == COMMENT && c != '\n' && c != '\r') return false;
     if (c == quote_) ++scan_.quotes;
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
@@ -84,15 +85,23 @@ class QuoteRule {
       default:
         break;
     }
+    // A comment mark outside quotes: the field ends at it, and the line's text after it is left out (a line of a
+    // comment alone is no record).
+    if (c == comment_ && comment_ != 0 && state_ != COMMENT) {
+      if (columns_ && has_text_ && (!first_open_ || first_counted_)) end_field(i);
+      state_ = COMMENT;
+      return false;
+    }
     if (c == '\n' || c == '\r') {
+      const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
       if (first_open_) {
         // A record begun before this part: its fields are joined to those of its beginning.
-        if (columns_ && first_counted_) end_field(i);
+        if (columns_ && first_counted_ && !ended) end_field(i);
         first_fields_ = fields_;
         first_open_ = false;
       } else if (has_text_) {
         count_record(fields_);
-        if (columns_) end_field(i);
+        if (columns_ && !ended) end_field(i);
       }
       if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
       match_ = line_.isEmpty() ? -1 : 0;
@@ -123,8 +132,12 @@ class QuoteRule {
 
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
   bool skips_plain_bytes() const {
-    return match_ < 0 && (state_ == UNQUOTED || state_ == QUOTED || state_ == FIELD_START);
+    // With a comment mark, every byte outside quotes is fed.
+    return match_ < 0 &&
+           (state_ == QUOTED || state_ == COMMENT || (comment_ == 0 && (state_ == UNQUOTED || state_ == FIELD_START)));
   }
+  // `mark`: the text after it outside quotes is a comment, to the line's end.
+  void comment_with(char mark) { comment_ = mark; }
   // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
   void end_unquoted_field(qint64 i) {
     has_text_ = true;
@@ -295,6 +308,7 @@ class QuoteRule {
       keep_unmarked(column, value, size);
     }
     column.forms |= detail.form;
+    column.far_times += detail.far;
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
     if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
@@ -353,8 +367,9 @@ class QuoteRule {
     return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
   }
 
-  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE };
+  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT };
   const char delim_, quote_;
+  char comment_ = 0;
   QuoteScan& scan_;
   const QByteArray line_;  // a line whose copies are looked for (none: none)
   State state_;
@@ -434,11 +449,13 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last) {
 // inside (see QuoteRule::count_first_record; none: not counted).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends).
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
-                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0, bool kinds = true) {
+                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0, bool kinds = true,
+                   char comment = 0) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, kinds ? &out.scan.columns : nullptr);
+  rule.comment_with(comment);
   if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
   constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
   QByteArray buffer(CHUNK, Qt::Uninitialized);
@@ -511,13 +528,14 @@ qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
 }  // namespace
 
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line,
-                              bool kinds) {
+                              bool kinds, char comment) {
   return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES, std::max(1U, std::thread::hardware_concurrency()),
-                               kinds);
+                               kinds, comment);
 }
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
-                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds) {
+                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds,
+                                       char comment) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -557,7 +575,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     std::vector<PartScan> outside(static_cast<size_t>(n));
     side_by_side(n, [&](qsizetype k) {
       at(outside, k) =
-          scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0, kinds);
+          scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0, kinds, comment);
     });
     // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
     // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
@@ -577,7 +595,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
             ends.resize(static_cast<size_t>(n));
             side_by_side(n - k, [&](qsizetype j) {
               at(ends, k + j) = scan_part(path, starts[k + j], starts[k + j + 1], delims[d], quote, true,
-                                          k + j + 1 == n, line, -1, 0, false);
+                                          k + j + 1 == n, line, -1, 0, false, comment);
             });
           }
           at(begins_inside, k) = 1;
@@ -601,7 +619,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       side_by_side(again.size(), [&](qsizetype j) {
         const qsizetype k = again[j];
         at(inside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
-                                  at(first, k).first, at(first, k).second, kinds);
+                                  at(first, k).first, at(first, k).second, kinds, comment);
       });
     }
     QuoteScan& total = out[d];
@@ -614,7 +632,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       // A part begun inside a quoted field counts the record it begins inside from that field on.
       PartScan part = in_quotes != static_cast<bool>(at(begins_inside, k))
                           ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
-                                      carried - 1, open_line - lines_before, kinds)
+                                      carried - 1, open_line - lines_before, kinds, comment)
                       : in_quotes ? std::move(at(inside, k))
                                   : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
@@ -655,6 +673,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
         if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
         to.forms |= from.forms;
+        to.far_times += from.far_times;
         to.whole_digits = std::max(to.whole_digits, from.whole_digits);
         to.scale = std::max(to.scale, from.scale);
         for (int k = 0; k < ColumnValues::KINDS; ++k) {
@@ -722,8 +741,8 @@ std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned
   return out;
 }
 
-QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line) {
-  return scan_quoting(path, QByteArray(1, delim), quote, line).value(0);
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line, char comment) {
+  return scan_quoting(path, QByteArray(1, delim), quote, line, true, comment).value(0);
 }
 
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,

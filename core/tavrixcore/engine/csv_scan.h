@@ -53,6 +53,7 @@ struct ColumnValues {
   std::array<qint64, KINDS> count{};
   qint64 fractions = 0;  // DECIMAL values with a digit other than 0 after the point
   unsigned forms = 0;    // Form bits of the DATE, TIMESTAMP and TIME values
+  qint64 far_times = 0;  // DATE and TIMESTAMP values beyond the days a frame's times hold (1677-09-22 to 2262-04-11)
   // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
   // after it.
   int whole_digits = 0, scale = 0;
@@ -138,6 +139,7 @@ struct ColumnValues {
     bool leading_zero = false;  // a whole number's leading zero
     bool inexact = false;       // a LONG_INTEGER a double does not hold
     unsigned form = 0;          // a DATE's, TIMESTAMP's or TIME's Form bits
+    bool far = false;           // a DATE or TIMESTAMP beyond the days a frame's times hold
     int whole_digits = 0, scale = 0;
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
@@ -177,16 +179,18 @@ struct QuoteScan {
   }
 };
 
-// `line`: a line (without its line end) whose copies among the records are looked for.
-QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {});
+// `line`: a line (without its line end) whose copies among the records are looked for; `comment`: a mark whose text
+// outside quotes, to the line's end, is a comment (none: 0).
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {}, char comment = 0);
 // The same under each of `delims`, in one reading of the file; without `kinds`, the quoting and the records alone
 // (no column's values counted).
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {},
-                              bool kinds = true);
+                              bool kinds = true, char comment = 0);
 // The same in parts of at least `part_bytes` (up to four per thread) on at most `threads` threads, each thread taking
 // the next part when done with one; the parts are joined in the file's order.
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
-                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true);
+                                       const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true,
+                                       char comment = 0);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
 // rule one by one, the check of the scan that skips the bytes between the marks.

@@ -44,8 +44,18 @@ inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form, bo
   return true;
 }
 
-// A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text).
-inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) {
+// Whether a day (year, month, day; `day_known` false where the value leaves day and month open) is beyond the days
+// a frame's times hold, 1677-09-22 to 2262-04-11. A timestamp on 1677-09-21 or 2262-04-11 is not: its time tells.
+inline bool far_day(int year, int month, int day, bool day_known, bool stamp) {
+  if (year < 1677 || year > 2262) return true;
+  if (!day_known) return false;
+  const int md = month * 100 + day;
+  return (year == 1677 && md < (stamp ? 921 : 922)) || (year == 2262 && md > 411);
+}
+
+// A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text);
+// `far`: a date or timestamp beyond the days a frame holds (see far_day).
+inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, bool& far) {
   using K = ColumnValues;
   qsizetype i = 0;
   int a = 0, b = 0, c = 0;
@@ -66,6 +76,8 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) 
   if (!digits_at(p, n, i, 1, 4, c)) return K::OTHER;
   const qsizetype c_digits = i - c_begin;
   f = sep == '-' ? K::DASH : sep == '/' ? K::SLASH : K::DOT;
+  int year = a, month = b, day = c;
+  bool day_known = true;
   if (a_digits == 4 && c_digits <= 2) {
     if (a < 1 || b < 1 || b > 12 || c < 1 || c > days_in(b, a)) return K::OTHER;
     f |= K::YEAR_FIRST;
@@ -74,11 +86,16 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) 
     const bool mdy = c >= 1 && a >= 1 && a <= 12 && b >= 1 && b <= days_in(a, c);
     if (!dmy && !mdy) return K::OTHER;
     f |= K::YEAR_LAST | (dmy ? 0U : unsigned(K::NOT_DAY_FIRST)) | (mdy ? 0U : unsigned(K::NOT_MONTH_FIRST));
+    year = c;
+    month = dmy ? b : a;
+    day = dmy ? a : b;
+    day_known = !(dmy && mdy) || a == b;
   } else {
     return K::OTHER;
   }
   if (i == n) {
     form = f;
+    far = far_day(year, month, day, day_known, false);
     return K::DATE;
   }
   if (p[i] != 'T' && p[i] != ' ') return K::OTHER;
@@ -86,6 +103,7 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form) 
   ++i;
   if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
   form = f;
+  far = far_day(year, month, day, day_known, true);
   return K::TIMESTAMP;
 }
 
@@ -133,7 +151,7 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     detail.inexact = static_cast<qint64>(static_cast<double>(whole)) != whole;
     return K::LONG_INTEGER;
   }
-  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form);
+  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form, detail.far);
   const qsizetype whole = significant;
   qsizetype after = 0;
   bool nonzero = false;
@@ -141,7 +159,7 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     if (significant > 0 || p[i] != '0') ++significant;
     if (p[i] != '0') nonzero = true;
   }
-  if (i != n && p[i] == '.' && !sign) return time_kind(p, n, detail.form);
+  if (i != n && p[i] == '.' && !sign) return time_kind(p, n, detail.form, detail.far);
   if (after == 0 || i != n || significant > 15) return K::OTHER;
   detail.fraction = nonzero;
   detail.whole_digits = static_cast<int>(whole);

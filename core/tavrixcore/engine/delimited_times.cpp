@@ -5,6 +5,22 @@
 // Date, timestamp and time columns that meet other values.
 namespace tavrixcore::engine::delimited {
 
+bool DelimitedRead::far_by_scan(int c) const {
+  if (ragged_ || !scanned_records() || names_.size() != dialect_->sniff.names.size()) return false;
+  const ColumnValues* v = dialect_->scanned_values(c);
+  return v && v->far_times > 0;
+}
+
+bool DelimitedRead::keep_far_times(int c) {
+  const QString& type = plan_.types[c];
+  if ((type != QLatin1String("DATE") && !type.startsWith(QLatin1String("TIMESTAMP"))) || !far_by_scan(c)) return false;
+  plan_.to_text(c, names_[c], plan_.times_text);
+  missing_times_.remove(c);
+  missing_words_.remove(c);
+  stamps_beside_dates_.removeAll(c);
+  return true;
+}
+
 // A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the
 // column is found in one read: when each is a word for a missing value, the column keeps its type with those cells
 // missing, else it is kept as text; either way the note names the values and their lines.
@@ -48,6 +64,7 @@ void DelimitedRead::read_time_column(int c) {
 // its type with those cells missing, else it is kept as text; either way the note names the values and their lines.
 void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned) {
   const CsvSniff& s = dialect_->sniff;
+  if (keep_far_times(c)) return;
   if (odd.missing == 0 && odd.others == 0 && odd.stamps == 0) return;
   // Dates beside dates with a time of day: dates and times, each as written (a date at midnight).
   if (odd.others == 0 && odd.stamps > 0) {

@@ -89,8 +89,10 @@ ReadOutcome DelimitedRead::run() {
     serial_ = !(rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL);
   if (!ragged) settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
-    if (!scan_typed_.contains(c)) read_time_column(c);
+    if (!scan_typed_.contains(c) && !far_by_scan(c)) read_time_column(c);
   if (ragged) read_ragged();
+  // Dates and times beyond what a frame holds, met by the scan: read as text at once.
+  for (int c = 0; c < plan_.types.size(); ++c) keep_far_times(c);
   // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
   const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;
   for (int attempt = 0;; ++attempt) {
@@ -109,8 +111,9 @@ ReadOutcome DelimitedRead::run() {
         serial_ = true;
         continue;
       }
-      // Dates a frame cannot hold: the columns are read again as the file writes them (a renamed column keeps
-      // the engine's text of its dates).
+      // Dates a frame cannot hold that the scan did not tell (a column it does not count, as in ragged rows; a
+      // timestamp on the range's first or last day; a day and month of an edge year the value leaves open): the
+      // columns are read again as the file writes them (a renamed column keeps the engine's text of its dates).
       bool reread = false;
       for (const QString& name : out.times_as_text) {
         const int c = static_cast<int>(names_.indexOf(name));

@@ -200,6 +200,72 @@ class TestCsvScan : public QObject {
     QCOMPARE(detail.form, form);
   }
 
+  // Dates and timestamps beyond the days a frame's times hold (1677-09-22 to 2262-04-11) are told as the scan counts
+  // them; a timestamp on the range's first or last day, and an edge year's date whose day and month may be either
+  // way round, are left to the check after the load.
+  void far_days_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("far");
+    QTest::newRow("9999-12-31") << QByteArray("9999-12-31") << true;
+    QTest::newRow("0001-01-01") << QByteArray("0001-01-01") << true;
+    QTest::newRow("1677-09-21") << QByteArray("1677-09-21") << true;
+    QTest::newRow("1677-09-22") << QByteArray("1677-09-22") << false;
+    QTest::newRow("2262-04-11") << QByteArray("2262-04-11") << false;
+    QTest::newRow("2262-04-12") << QByteArray("2262-04-12") << true;
+    QTest::newRow("2024-01-31") << QByteArray("2024-01-31") << false;
+    QTest::newRow("31/12/9999") << QByteArray("31/12/9999") << true;
+    QTest::newRow("31.08.1677, day first only") << QByteArray("31.08.1677") << true;
+    QTest::newRow("12/31/1677, month first only") << QByteArray("12/31/1677") << false;
+    QTest::newRow("01/09/1677, either way") << QByteArray("01/09/1677") << false;
+    QTest::newRow("9999-12-31 23:59:59") << QByteArray("9999-12-31 23:59:59") << true;
+    QTest::newRow("1677-09-20T23:59") << QByteArray("1677-09-20T23:59") << true;
+    QTest::newRow("1677-09-21 10:00:00, the first day") << QByteArray("1677-09-21 10:00:00") << false;
+    QTest::newRow("2262-04-11 23:59:59, the last day") << QByteArray("2262-04-11 23:59:59") << false;
+    QTest::newRow("2262-04-12 00:00:00") << QByteArray("2262-04-12 00:00:00") << true;
+    QTest::newRow("23:59:59, a time") << QByteArray("23:59:59") << false;
+  }
+  void far_days() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, far);
+    ColumnValues::Detail detail;
+    const int kind = int(ColumnValues::kind_of(text.constData(), text.size(), detail));
+    QVERIFY(kind == ColumnValues::DATE || kind == ColumnValues::TIMESTAMP || kind == ColumnValues::TIME);
+    QCOMPARE(detail.far, far);
+    // Counted per column, over parts as in one.
+    QByteArray b = "id,day\n";
+    for (int i = 1; i <= 3000; ++i) b += QByteArray::number(i) + ',' + (i % 1000 == 0 ? text : "2024-01-31") + '\n';
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("far.csv"), b);
+    const QuoteScan scan = scan_quoting_in_parts(path, ",", '"', {}, 1000, 3).value(0);
+    QCOMPARE(scan.columns[1].far_times, far ? qint64(3) : qint64(0));
+  }
+
+  // Under a comment mark a field ends at the mark outside quotes, a line of a comment alone is no record, and a mark
+  // inside quotes is text; in parts as in one.
+  void comments_end_fields() {
+    QByteArray b = "# export\na;b\n";
+    for (int i = 1; i <= 600; ++i) {
+      if (i == 300) b += "# checked\n";
+      const QByteArray n = QByteArray::number(i);
+      b += i % 100 == 0 ? n + ";" + n + "#1;5\n" : i % 70 == 7 ? n + ";\"x#" + n + "\"\n" : n + ";" + n + "\n";
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("comments.csv"), b);
+    for (const qint64 part_bytes : {qint64(500), qint64(1) << 20}) {
+      const QuoteScan scan = scan_quoting_in_parts(path, ";", '"', {}, part_bytes, 3, true, '#').value(0);
+      QVERIFY(scan.columns_whole);
+      QCOMPARE(scan.records_by_fields, (QMap<qint64, qint64>{{2, 601}}));
+      QCOMPARE(qsizetype(scan.columns.size()), qsizetype(2));
+      QCOMPARE(scan.columns[0].count[ColumnValues::INTEGER], qint64(600));
+      QCOMPARE(scan.columns[0].first_lines[ColumnValues::OTHER], QList<qint64>{2});  // the header
+      QCOMPARE(scan.columns[1].count[ColumnValues::INTEGER], qint64(600 - 9));
+      QCOMPARE(scan.columns[1].count[ColumnValues::OTHER], qint64(1 + 9));  // the header, "x#7" ...
+      QCOMPARE(scan.columns[1].first_texts[ColumnValues::OTHER].value(1), QByteArray("x#7"));
+    }
+    // Without the mark the comment lines are records of one field, and "#1" is text of a third field.
+    const QuoteScan plain = scan_quoting_in_parts(path, ";", '"', {}, qint64(1) << 20, 1).value(0);
+    QCOMPARE(plain.records_by_fields.value(1), qint64(2));
+    QCOMPARE(plain.records_by_fields.value(3), qint64(6));
+  }
+
   // An engine error after a read whose types the scan decided is the reader's fault, said with the engine's line;
   // an error of the text's encoding or a line's length is no such fault (the load tries another encoding, longer
   // lines).

@@ -27,7 +27,7 @@ class TestReaderColumnKinds : public QObject {
     QTest::addColumn<int>("at");  // the odd value's data row
     const QList<Shape> all = shapes();
     for (int s = 0; s < all.size(); ++s) {
-      for (const int at : {1, 4, 20481, 30000})
+      for (const int at : {1, 4, 20481, 25000, 30000})
         QTest::addRow("%s, row %d of 30000", qPrintable(all[s].name), at) << s << 30000 << at;
       QTest::addRow("%s, row 500 of 1000", qPrintable(all[s].name)) << s << 1000 << 500;
       QTest::addRow("%s, row 1500 of 2000", qPrintable(all[s].name)) << s << 2000 << 1500;

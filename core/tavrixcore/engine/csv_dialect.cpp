@@ -377,6 +377,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     sniff.quote = QStringLiteral("\"");
     sniff.escape = sniff.quote;
   }
+  // No quote opens a field anywhere in the file, in records of one width: the read takes none, as the scan did, and
+  // every quote mark is text (`12" pipe`), wherever it stands.
+  if (sniff.quote == QLatin1String("\"") && scan_quote_ == '"' && scan_.read && !scan_stale_ &&
+      scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
+      sniff.delim.toUtf8() == scan_delim_)
+    sniff.quote = sniff.escape = QString();
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();

@@ -178,8 +178,12 @@ class TestReaderFaults : public QObject {
     QCOMPARE(f->iat(at - 1, 1).toString(), cell);
     QCOMPARE(f->iat(at - 1, 2).toLongLong(), qint64(at) * 3);
     QCOMPARE(f->iat(at % rows, 1).toString(), QStringLiteral("city %1").arg(at % rows + 1));
-    // A quote mark kept as text is the file's own: no word of it.
-    if (copies == 0) QCOMPARE(out.warning, QString());
+    // A quote mark kept as text is the file's own: no word of it. The sniff is the one beside the whole file's scan, or
+    // none where the first lines settle it (the mark far below them): never another after the scan.
+    if (copies > 0) return;
+    QCOMPARE(out.warning, QString());
+    const qint64 sniffs = tavrix_test::logged_queries("%sniff_csv(%");
+    QVERIFY2(sniffs <= (at > 25000 ? 0 : 1), qPrintable(QStringLiteral("%1 sniffs").arg(sniffs)));
   }
 };
 

@@ -321,11 +321,15 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   settle_quoting(lines, tsv);
   join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
-  // A file every quote of which follows the quoting is read with it: no sample decides otherwise.
-  const QString quoting = scan_.follows_quoting() && scan_.quoted_fields > 0 && scan_.usual_width() > 0
-                              ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
-                                    .arg(quote_literal(QString::fromUtf8(scan_delim_)))
-                              : QString();
+  // A file every quote of which follows the quoting is read with it: no sample decides otherwise. So is one whose
+  // quotes all stand inside fields, as the sniff beside the scan was asked (the read then takes no quote, below).
+  const bool quotes_as_text = scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end && marks_.double_quote &&
+                              scan_.records_by_fields.size() <= 1;
+  const QString quoting =
+      ((scan_.follows_quoting() && scan_.quoted_fields > 0) || quotes_as_text) && scan_.usual_width() > 0
+          ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
+                .arg(quote_literal(QString::fromUtf8(scan_delim_)))
+          : QString();
   const QString extra = !quoting.isEmpty() ? quoting : delimiter_options(lines, tsv);
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
   if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
@@ -377,6 +381,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     sniff.quote = QStringLiteral("\"");
     sniff.escape = sniff.quote;
   }
+  // No quote opens a field anywhere in the file, in records of one width: the read takes none, as the scan did, and
+  // every quote mark is text (`12" pipe`), wherever it stands.
+  if (sniff.quote == QLatin1String("\"") && scan_quote_ == '"' && scan_.read && !scan_stale_ &&
+      scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
+      sniff.delim.toUtf8() == scan_delim_)
+    sniff.quote = sniff.escape = QString();
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();

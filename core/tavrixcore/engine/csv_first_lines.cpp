@@ -255,7 +255,9 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 }
 
 bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
-  if (!scan.follows_quoting() || scan.quoted_line_ends > 0 || !scan.columns_whole ||
+  // Quote marks that stand only inside fields (`12" pipe`) are text, as the scan counted them.
+  const bool quotes_as_text = scan.read && scan.quoted_fields == 0 && !scan.open_at_end;
+  if (!(scan.follows_quoting() || quotes_as_text) || scan.quoted_line_ends > 0 || !scan.columns_whole ||
       scan.records_by_fields.size() != 1 || scan.records_by_fields.firstKey() != s.names.size() ||
       scan.columns.size() < static_cast<size_t>(s.names.size()))
     return false;

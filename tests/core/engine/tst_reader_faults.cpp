@@ -121,38 +121,69 @@ class TestReaderFaults : public QObject {
   }
 
   // Quote marks that stand only inside fields (`12" pipe`) are read from the file itself, with no copy written for
-  // them; a quote that makes its row uneven is rewritten in a copy.
+  // them, wherever they stand (past the engine's sample too); a quote that makes its row uneven is rewritten in a copy.
   void quotes_inside_fields_are_read_from_the_file_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("cell");   // row 500's second field
+    QTest::addColumn<int>("rows");       // data rows of the file
+    QTest::addColumn<int>("at");         // the row of the odd value, in the second field
+    QTest::addColumn<QString>("cell");   // that row's second field as loaded
     QTest::addColumn<qint64>("copies");  // reads of a rewritten copy
-    const auto rows = [](const char* delim, const QByteArray& odd) {
+    const auto file = [](const char* delim, int rows, int at, const QByteArray& odd) {
       QByteArray b = QByteArray("id") + delim + "name" + delim + "n\n";
-      for (int i = 1; i <= 1000; ++i)
-        b += QByteArray::number(i) + delim + (i == 500 ? odd : "city " + QByteArray::number(i)) + delim +
+      for (int i = 1; i <= rows; ++i)
+        b += QByteArray::number(i) + delim + (i == at ? odd : "city " + QByteArray::number(i)) + delim +
              QByteArray::number(i * 3) + "\n";
       return b;
     };
-    QTest::newRow("an inch mark, commas") << rows(",", "12\" pipe") << "12\" pipe" << qint64(0);
-    QTest::newRow("an inch mark, semicolons") << rows(";", "12\" pipe") << "12\" pipe" << qint64(0);
-    QTest::newRow("two quote marks inside a field") << rows(",", "a \"b\" c") << "a \"b\" c" << qint64(0);
-    QTest::newRow("a missing separator before a quote") << rows(",", "Blue mug\"Holds 300 ml, dishwasher safe\"")
-                                                        << "Blue mug\"Holds 300 ml, dishwasher safe\"" << qint64(1);
+    const auto add = [&](const char* name, const char* delim, int rows, int at, const QByteArray& odd, qint64 copies) {
+      QTest::newRow(name) << file(delim, rows, at, odd) << rows << at << QString::fromUtf8(odd) << copies;
+    };
+    add("an inch mark, commas", ",", 1000, 500, "12\" pipe", 0);
+    add("an inch mark, semicolons", ";", 1000, 500, "12\" pipe", 0);
+    add("two quote marks inside a field", ",", 1000, 500, "a \"b\" c", 0);
+    add("a missing separator before a quote", ",", 1000, 500, "Blue mug\"Holds 300 ml, dishwasher safe\"", 1);
+    add("an inch mark, commas, row 4 of 30,000", ",", 30000, 4, "12\" pipe", 0);
+    add("an inch mark, commas, row 20,481 of 30,000", ",", 30000, 20481, "12\" pipe", 0);
+    add("an inch mark, commas, row 30,000 of 30,000", ",", 30000, 30000, "12\" pipe", 0);
+    add("an inch mark, tabs", "\t", 1000, 500, "12\" pipe", 0);
+    add("an inch mark, tabs, row 20,481 of 30,000", "\t", 30000, 20481, "12\" pipe", 0);
+    add("an inch mark, tabs, row 30,000 of 30,000", "\t", 30000, 30000, "12\" pipe", 0);
+    add("an inch mark, bars", "|", 1000, 500, "12\" pipe", 0);
+    add("an inch mark, bars, row 20,481 of 30,000", "|", 30000, 20481, "12\" pipe", 0);
+    add("an inch mark, bars, row 30,000 of 30,000", "|", 30000, 30000, "12\" pipe", 0);
+    add("two quote marks inside a field, row 30,000 of 30,000", ",", 30000, 30000, "a \"b\" c", 0);
   }
   void quotes_inside_fields_are_read_from_the_file() {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(int, at);
     QFETCH(QString, cell);
     QFETCH(qint64, copies);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("inch.csv"), bytes);
     ReadOutcome out;
     const qint64 reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    if (reads != 1) {
+      // The reads, so that a failing count names them.
+      QueryResult r = Engine::instance().thread_connection().query(
+          QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+      const auto q = result_to_frame(r);
+      for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
+    }
     QCOMPARE(reads, qint64(1));
     QCOMPARE(tavrix_test::logged_queries("%read_csv('%input_%"), copies);
     auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->row_count(), qint64(1000));
+    QCOMPARE(f->row_count(), qint64(rows));
     QCOMPARE(f->column_count(), 3);
-    QCOMPARE(f->iat(499, 1).toString(), cell);
-    QCOMPARE(f->iat(499, 2).toLongLong(), qint64(1500));
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "int64"}));
+    QCOMPARE(f->iat(at - 1, 1).toString(), cell);
+    QCOMPARE(f->iat(at - 1, 2).toLongLong(), qint64(at) * 3);
+    QCOMPARE(f->iat(at % rows, 1).toString(), QStringLiteral("city %1").arg(at % rows + 1));
+    // A quote mark kept as text is the file's own: no word of it. The sniff is the one beside the whole file's scan, or
+    // none where the first lines settle it (the mark far below them): never another after the scan.
+    if (copies > 0) return;
+    QCOMPARE(out.warning, QString());
+    const qint64 sniffs = tavrix_test::logged_queries("%sniff_csv(%");
+    QVERIFY2(sniffs <= (at > 25000 ? 0 : 1), qPrintable(QStringLiteral("%1 sniffs").arg(sniffs)));
   }
 
   // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <uchardet/uchardet.h>
 #include <unistd.h>
 
@@ -312,6 +315,17 @@ qint64 convert_part(const QString& path, qint64 begin, qint64 end, const CodePag
 qint64 count_lfs(const char* p, const char* end) {
   constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL, ONES = 0x0101010101010101ULL;
   qint64 n = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each LF's byte counts down from 0 in a byte counter, summed before it can wrap.
+  const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i counts = zero;
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf));
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#endif
   for (; end - p >= 8; p += 8) {
     quint64 word;
     memcpy(&word, p, 8);

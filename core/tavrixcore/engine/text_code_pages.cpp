@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <uchardet/uchardet.h>
 #include <unistd.h>
 
 #include "tavrixcore/core_def/errors.h"
@@ -55,9 +59,13 @@ static_assert(sizeof(CP1250_KINDS) == 129 && sizeof(CP1252_KINDS) == 129);
 
 bool letter_of(char kind) { return kind == 'U' || kind == 'l'; }
 
+// ASCII's letters, whatever the process's locale.
+bool ascii_lower(unsigned char b) { return b >= 'a' && b <= 'z'; }
+bool ascii_letter(unsigned char b) { return ascii_lower(b) || (b >= 'A' && b <= 'Z'); }
+
 // A letter in either code page.
 bool letter_byte(unsigned char b) {
-  return std::isalpha(b) || (b >= 0x80 && (letter_of(CP1250_KINDS[b - 0x80]) || letter_of(CP1252_KINDS[b - 0x80])));
+  return ascii_letter(b) || (b >= 0x80 && (letter_of(CP1250_KINDS[b - 0x80]) || letter_of(CP1252_KINDS[b - 0x80])));
 }
 
 }  // namespace
@@ -72,12 +80,12 @@ int central_evidence(unsigned char before, unsigned char b, unsigned char after)
     if ((b == 0xB2 || b == 0xB3 || b == 0xB9) && !(left && right)) return 0;
     // Windows-1252's inverted question mark opens a question (`¿Qué`): a letter of Windows-1250 that begins a word
     // goes on in small letters.
-    if (b == 0xBF && !left && !std::islower(after)) return 0;
+    if (b == 0xBF && !left && !ascii_lower(after)) return 0;
     return 1;
   }
   if (western_letter && !central_letter) return -1;
   // A capital after a small letter is unlikely: the code page that reads a small one there fits.
-  if (central_letter && western_letter && central != western && std::islower(before)) return central == 'l' ? 1 : -1;
+  if (central_letter && western_letter && central != western && ascii_lower(before)) return central == 'l' ? 1 : -1;
   return 0;
 }
 
@@ -166,9 +174,11 @@ std::vector<qint64> line_parts(const QString& path, qint64 size) {
 }
 
 // Reads [begin, end) of the file in chunks: each call of use(p, stop, last) gets the bytes not yet used, the held
-// ones first, and returns where it stopped; what it leaves is held for the next call. False when a read fails.
+// ones first, and returns where it stopped; what it leaves is held for the next call. `seen`, when given, gets each
+// chunk's new bytes and their offset as they are read. False when a read fails.
 template <typename Use>
-bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use) {
+bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use,
+               const std::function<void(qint64, const char*, qint64)>* seen = nullptr) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly) || !in.seek(begin)) return false;
   std::vector<unsigned char> buf(static_cast<size_t>(CHUNK + 2 * HELD));
@@ -177,6 +187,7 @@ bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use) {
     const qint64 want = std::min(CHUNK, end - at);
     const qint64 n = want > 0 ? in.read(reinterpret_cast<char*>(buf.data() + kept), want) : 0;
     if (n < 0 || (want > 0 && n == 0)) return false;
+    if (seen && n > 0) (*seen)(at, reinterpret_cast<const char*>(buf.data() + kept), n);
     at += n;
     const bool last = at >= end;
     const unsigned char* stop = buf.data() + kept + n;
@@ -187,65 +198,69 @@ bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use) {
   }
 }
 
-ByteScan scan_part(const QString& path, qint64 begin, qint64 end) {
+ByteScan scan_part(const QString& path, qint64 begin, qint64 end,
+                   const std::function<void(qint64, const char*, qint64)>* seen) {
   ByteScan s;
   qint64 line = 1, central_line = 0;
   bool after_stray = false, counted = false;
   unsigned char before = '\n';
-  const bool ok = read_part(path, begin, end, [&](const unsigned char* p, const unsigned char* stop, bool last) {
-    const unsigned char* limit = last ? stop : stop - std::min<qint64>(HELD, stop - p);
-    const unsigned char* lines_to = p;  // LFs counted up to here
-    auto line_at = [&](const unsigned char* x) {
-      line += count_lfs(reinterpret_cast<const char*>(lines_to), reinterpret_cast<const char*>(x));
-      lines_to = x;
-      return line;
-    };
-    const unsigned char* at = p;
-    while (at < limit) {
-      const unsigned char* run = at;
-      at = ascii_end(at, limit);
-      if (at > run) {
-        after_stray = false;
-        before = at[-1];
-      }
-      if (at >= limit) break;
-      const int n = utf8_length(at, stop);
-      if (n > 0) {
-        for (int i = 0; i < n; ++i) ++s.high[at[i] - 0x80];
-        after_stray = false;
-        ++s.utf8_chars;
-        at += n;
-        before = 'a';
-        continue;
-      }
-      const unsigned char b = *at;
-      ++s.high[b - 0x80];
-      ++s.stray_high[b - 0x80];
-      ++s.stray;
-      const int evidence = central_evidence(before, b, at + 1 < stop ? at[1] : '\n');
-      if (evidence > 0) {
-        ++s.central_letters;
-        if (central_line != line_at(at)) ++s.central_lines;
-        central_line = line;
-      } else if (evidence < 0) {
-        ++s.western_letters;
-      }
-      before = b;
-      if (after_stray) {
-        s.in_runs += counted ? 1 : 2;
-        counted = true;
-      } else {
-        counted = false;
-      }
-      after_stray = true;
-      if (b < 0xA0) ++s.c1;
-      if (s.stray_lines.size() < 10 && line_at(at) != s.stray_lines.value(s.stray_lines.size() - 1))
-        s.stray_lines << line;
-      ++at;
-    }
-    line_at(at);
-    return at;
-  });
+  const bool ok = read_part(
+      path, begin, end,
+      [&](const unsigned char* p, const unsigned char* stop, bool last) {
+        const unsigned char* limit = last ? stop : stop - std::min<qint64>(HELD, stop - p);
+        const unsigned char* lines_to = p;  // LFs counted up to here
+        auto line_at = [&](const unsigned char* x) {
+          line += count_lfs(reinterpret_cast<const char*>(lines_to), reinterpret_cast<const char*>(x));
+          lines_to = x;
+          return line;
+        };
+        const unsigned char* at = p;
+        while (at < limit) {
+          const unsigned char* run = at;
+          at = ascii_end(at, limit);
+          if (at > run) {
+            after_stray = false;
+            before = at[-1];
+          }
+          if (at >= limit) break;
+          const int n = utf8_length(at, stop);
+          if (n > 0) {
+            for (int i = 0; i < n; ++i) ++s.high[at[i] - 0x80];
+            after_stray = false;
+            ++s.utf8_chars;
+            at += n;
+            before = 'a';
+            continue;
+          }
+          const unsigned char b = *at;
+          ++s.high[b - 0x80];
+          ++s.stray_high[b - 0x80];
+          ++s.stray;
+          const int evidence = central_evidence(before, b, at + 1 < stop ? at[1] : '\n');
+          if (evidence > 0) {
+            ++s.central_letters;
+            if (central_line != line_at(at)) ++s.central_lines;
+            central_line = line;
+          } else if (evidence < 0) {
+            ++s.western_letters;
+          }
+          before = b;
+          if (after_stray) {
+            s.in_runs += counted ? 1 : 2;
+            counted = true;
+          } else {
+            counted = false;
+          }
+          after_stray = true;
+          if (b < 0xA0) ++s.c1;
+          if (s.stray_lines.size() < 10 && line_at(at) != s.stray_lines.value(s.stray_lines.size() - 1))
+            s.stray_lines << line;
+          ++at;
+        }
+        line_at(at);
+        return at;
+      },
+      seen);
   s.failed = !ok;
   s.lfs = line - 1;
   return s;
@@ -295,15 +310,27 @@ qint64 convert_part(const QString& path, qint64 begin, qint64 end, const CodePag
 
 }  // namespace
 
-// The count of LFs in [p, end), eight bytes at a time.
+// The count of LFs in [p, end), eight bytes at a time: each LF's byte becomes 1, and a multiplication sums the eight
+// bytes into the top one (no popcount instruction is assumed).
 qint64 count_lfs(const char* p, const char* end) {
-  constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL;
+  constexpr quint64 LOW7 = 0x7F7F7F7F7F7F7F7FULL, LF = 0x0A0A0A0A0A0A0A0AULL, ONES = 0x0101010101010101ULL;
   qint64 n = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each LF's byte counts down from 0 in a byte counter, summed before it can wrap.
+  const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i counts = zero;
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf));
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#endif
   for (; end - p >= 8; p += 8) {
     quint64 word;
     memcpy(&word, p, 8);
     const quint64 x = word ^ LF;  // a zero byte where an LF stood
-    n += __builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7));
+    n += static_cast<qint64>(((~(((x & LOW7) + LOW7) | x | LOW7) >> 7) * ONES) >> 56);
   }
   for (; p < end; ++p) n += *p == '\n';
   return n;
@@ -329,11 +356,20 @@ qint64 ByteScan::all_c1() const {
   return n;
 }
 
-FileBytes scan_file_bytes(const QString& path) {
+std::vector<qint64> file_line_parts(const QString& path) { return line_parts(path, QFileInfo(path).size()); }
+
+FileBytes scan_file_bytes(const QString& path) { return scan_file_bytes(path, file_line_parts(path), {}); }
+
+FileBytes scan_file_bytes(const QString& path, std::vector<qint64> bounds, const ChunkSink& sink) {
   FileBytes f;
-  f.bounds = line_parts(path, QFileInfo(path).size());
+  f.bounds = std::move(bounds);
   f.parts.resize(f.bounds.size() - 1);
-  side_by_side(f.parts.size(), [&](size_t i) { f.parts[i] = scan_part(path, f.bounds[i], f.bounds[i + 1]); });
+  side_by_side(f.parts.size(), [&](size_t i) {
+    const std::function<void(qint64, const char*, qint64)> seen = [&sink, i](qint64 at, const char* p, qint64 n) {
+      sink(i, at, p, n);
+    };
+    f.parts[i] = scan_part(path, f.bounds[i], f.bounds[i + 1], sink ? &seen : nullptr);
+  });
   // Joined in file order: each part's lines follow the LFs of those before it.
   ByteScan& s = f.all;
   qint64 lines_before = 0;
@@ -356,6 +392,46 @@ FileBytes scan_file_bytes(const QString& path) {
   }
   s.lfs = lines_before;
   return f;
+}
+
+// uchardet is fed this much of the lines that hold a byte beyond ASCII.
+constexpr qint64 DETECT_BYTES = CHUNK;
+
+QByteArray detected_encoding(const QString& path, bool* kept) {
+  QFile f(path);
+  if (kept) *kept = false;
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (kept) *kept = true;
+  uchardet_t detector = uchardet_new();
+  // uchardet takes some 30 ms a megabyte: it is fed only the lines that hold a byte beyond ASCII (the others tell it
+  // nothing), up to DETECT_BYTES of them, gathered into one call a chunk (each call costs it as much as a short line).
+  qint64 fed = 0;
+  QByteArray lines;
+  for (int i = 0; i < 4 && !f.atEnd() && fed < DETECT_BYTES; ++i) {
+    const QByteArray chunk = f.read(CHUNK);
+    if (kept && (chunk.contains('\r') || chunk.contains('\0'))) *kept = false;
+    const char* p = chunk.constData();
+    const char* end = p + chunk.size();
+    lines.clear();
+    while (p < end && fed < DETECT_BYTES) {
+      const char* high = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      if (high == end) break;
+      const char* start = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(high - p)));
+      start = start ? start + 1 : p;
+      const char* stop = static_cast<const char*>(memchr(high, '\n', static_cast<size_t>(end - high)));
+      stop = stop ? stop + 1 : end;
+      const qint64 n = std::min<qint64>(stop - start, DETECT_BYTES - fed);
+      lines.append(start, n);
+      fed += n;
+      p = stop;
+    }
+    if (!lines.isEmpty() && uchardet_handle_data(detector, lines.constData(), static_cast<size_t>(lines.size())) != 0)
+      break;
+  }
+  uchardet_data_end(detector);
+  const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();
+  uchardet_delete(detector);
+  return name;
 }
 
 const CodePage& cp1252_page() {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,18 @@ struct FileBytes {
   std::vector<ByteScan> parts;
 };
 FileBytes scan_file_bytes(const QString& path);
+// The parts a scan of the file takes: their starts, each just after an LF, then the file's size.
+std::vector<qint64> file_line_parts(const QString& path);
+// Each chunk a scan reads, as it is read: its part's index, its offset in the file and its bytes (each part's chunks
+// in order, the parts side by side).
+using ChunkSink = std::function<void(size_t part, qint64 offset, const char* bytes, qint64 n)>;
+// The scan over the parts `bounds` gives (file_line_parts), each chunk also handed to `sink` when given.
+FileBytes scan_file_bytes(const QString& path, std::vector<qint64> bounds, const ChunkSink& sink);
+
+// The encoding uchardet reads in the file's first megabytes ("" when it finds none). `kept`, when given, gets whether
+// those megabytes hold no CR and no zero byte: a copy with its line ends made LF and its zero bytes dropped begins
+// with them as they are.
+QByteArray detected_encoding(const QString& path, bool* kept = nullptr);
 
 // A single-byte code page: each byte's character as UTF-8 (length 0: none).
 struct CodePage {

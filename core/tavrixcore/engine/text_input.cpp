@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <iconv.h>
-#include <uchardet/uchardet.h>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -219,29 +218,23 @@ void in_parts(qint64 size, std::vector<Result>& out, const Scan& scan) {
 }
 
 // Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
-// chunk, so only a line that crosses chunk borders can exceed them.
-PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 long_bytes, qint64 too_long_bytes) {
+// chunk, so only a line that crosses chunk borders can exceed them. Fed one part's chunks in order.
+struct PartLines {
   static_assert(CHUNK <= 2000000, "a line inside one chunk must stay within the limits");
   PartScan s;
-  QFile text(path);
-  if (!text.open(QIODevice::ReadOnly) || !text.seek(begin_at)) {
-    s.failed = true;
-    return s;
-  }
-  std::vector<char> buf(static_cast<size_t>(CHUNK));
-  qint64 offset = begin_at, line_start = -1;  // -1: before the part's first LF
-  bool cr_at_end = false;                     // the previous chunk ended in CR
-  auto check = [&](qint64 length) {
+  qint64 begin_at, long_bytes, too_long_bytes;
+  qint64 line_start = -1;  // -1: before the part's first LF
+  bool cr_at_end = false;  // the previous chunk ended in CR
+
+  PartLines(qint64 begin, qint64 long_limit, qint64 too_long_limit)
+      : begin_at(begin), long_bytes(long_limit), too_long_bytes(too_long_limit) {}
+
+  void check(qint64 length) {
     if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
     if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
-  };
-  while (offset < end_at) {
-    const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - offset));
-    if (n <= 0) {
-      s.failed = true;
-      break;
-    }
-    const char* begin = buf.data();
+  }
+
+  void feed(qint64 offset, const char* begin, qint64 n) {
     const char* end = begin + n;
     if (offset == begin_at) s.first = *begin;
     s.last = end[-1];
@@ -283,18 +276,50 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
       line_start = offset + (last - begin) + 1;
       s.last_lf = line_start - 1;
     }
+  }
+};
+
+PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 long_bytes, qint64 too_long_bytes) {
+  PartLines lines(begin_at, long_bytes, too_long_bytes);
+  QFile text(path);
+  if (!text.open(QIODevice::ReadOnly) || !text.seek(begin_at)) {
+    lines.s.failed = true;
+    return lines.s;
+  }
+  std::vector<char> buf(static_cast<size_t>(CHUNK));
+  for (qint64 offset = begin_at; offset < end_at;) {
+    const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - offset));
+    if (n <= 0) {
+      lines.s.failed = true;
+      break;
+    }
+    lines.feed(offset, buf.data(), n);
     offset += n;
   }
-  return s;
+  return lines.s;
 }
 
 // The whole file scanned in parts side by side, joined in file order: a line may cross parts, so the
 // lengths of the lines between two parts' LFs are taken here. nullopt when a part could not be read.
-std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes) {
+// With `bytes`, the parts are those of the byte scan, which reads the file once for both and fills it.
+std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes,
+                                   FileBytes* bytes = nullptr) {
   std::vector<PartScan> parts;
-  in_parts(size, parts, [&](qint64 begin_at, qint64 end_at) {
-    return scan_part(path, begin_at, end_at, long_bytes, too_long_bytes);
-  });
+  if (bytes) {
+    std::vector<qint64> bounds = file_line_parts(path);
+    std::vector<PartLines> lines;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) lines.emplace_back(bounds[i], long_bytes, too_long_bytes);
+    *bytes = scan_file_bytes(path, std::move(bounds),
+                             [&lines](size_t part, qint64 at, const char* p, qint64 n) { lines[part].feed(at, p, n); });
+    for (PartLines& l : lines) {
+      l.s.failed = bytes->all.failed;
+      parts.push_back(l.s);
+    }
+  } else {
+    in_parts(size, parts, [&](qint64 begin_at, qint64 end_at) {
+      return scan_part(path, begin_at, end_at, long_bytes, too_long_bytes);
+    });
+  }
   LineScan s;
   qint64 line_start = 0;
   auto check = [&](qint64 length) {
@@ -426,47 +451,6 @@ std::unique_ptr<QTemporaryFile> copy_without_nul(QFile& text, const QString& pat
   return copy;
 }
 
-constexpr qint64 DETECT_BYTES = CHUNK;
-
-// The encoding uchardet reads in the file's first megabytes ("" when it finds none).
-// `kept`, when given, gets whether those megabytes hold no CR and no zero byte: a copy with its line ends made LF and
-// its zero bytes dropped begins with them as they are.
-QByteArray detected_encoding(const QString& path, bool* kept = nullptr) {
-  QFile f(path);
-  if (kept) *kept = false;
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  if (kept) *kept = true;
-  uchardet_t detector = uchardet_new();
-  // uchardet takes some 80 ms a megabyte: it is fed only the lines that hold a byte beyond ASCII (the others tell it
-  // nothing), up to DETECT_BYTES of them.
-  qint64 fed = 0;
-  for (int i = 0; i < 4 && !f.atEnd() && fed < DETECT_BYTES; ++i) {
-    const QByteArray chunk = f.read(CHUNK);
-    if (kept && (chunk.contains('\r') || chunk.contains('\0'))) *kept = false;
-    const char* p = chunk.constData();
-    const char* end = p + chunk.size();
-    while (p < end && fed < DETECT_BYTES) {
-      const char* high = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-      if (high == end) break;
-      const char* start = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(high - p)));
-      start = start ? start + 1 : p;
-      const char* stop = static_cast<const char*>(memchr(high, '\n', static_cast<size_t>(end - high)));
-      stop = stop ? stop + 1 : end;
-      const qint64 n = std::min<qint64>(stop - start, DETECT_BYTES - fed);
-      if (uchardet_handle_data(detector, start, static_cast<size_t>(n)) != 0) {
-        fed = DETECT_BYTES;
-        break;
-      }
-      fed += n;
-      p = stop;
-    }
-  }
-  uchardet_data_end(detector);
-  const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();
-  uchardet_delete(detector);
-  return name;
-}
-
 // The file's bytes scanned, and the encoding uchardet reads in its first megabytes, side by side.
 // `known`: the encoding read already.
 std::pair<FileBytes, QByteArray> scan_and_detect(const QString& path, const std::optional<QByteArray>& known) {
@@ -573,40 +557,50 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
         return std::pair{name, kept};
       });
   }
-  scan_lines_of(path, long_bytes, too_long_bytes);
-  if (early.valid())
-    if (auto [name, kept] = early.get(); kept) encoding_ = name;
+  // Such a text's bytes are scanned with its lines, in one read, while uchardet reads the first megabytes.
+  FileBytes fused;
+  const bool fused_kept = scan_lines_of(path, long_bytes, too_long_bytes, early.valid() ? &fused : nullptr);
   // Text the engine would refuse as not UTF-8 is converted before it reads it where the conversion changes no
   // byte the engine would read as it is: only the bytes that are no UTF-8 character, or every byte beyond ASCII
   // of a text in which none forms one. Any other is converted only once the engine refuses it.
-  if (!not_utf8_ || too_long_line_ > 0 || looks_binary(read_path_)) return;
-  auto [bytes, encoding] = scan_and_detect(read_path_, encoding_);
+  const bool to_scan = not_utf8_ && too_long_line_ == 0 && !looks_binary(read_path_);
+  std::optional<FileBytes> scanned;
+  if (to_scan && fused_kept) scanned = std::move(fused);
+  if (to_scan && !scanned && early.valid()) scanned = scan_file_bytes(read_path_);
+  if (early.valid())
+    if (auto [name, kept] = early.get(); kept) encoding_ = name;
+  if (!to_scan) return;
+  auto [bytes, encoding] = scanned
+                               ? std::pair{std::move(*scanned), encoding_ ? *encoding_ : detected_encoding(read_path_)}
+                               : scan_and_detect(read_path_, encoding_);
   const ByteScan& all = bytes.all;
   if (!all.failed && all.stray > 0 && (all.utf8_chars == 0 || all.utf8_chars >= all.stray))
     convert(std::move(bytes), encoding);
 }
 
-void TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes) {
+bool TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes, FileBytes* bytes) {
   drop_nul_bytes();
   QFile text(read_path_);
-  if (!text.open(QIODevice::ReadOnly)) return;
+  if (!text.open(QIODevice::ReadOnly)) return false;
   // A file whose every line ends in LF alone, or in CRLF alone, is not scanned again; any other holding a CR
   // is scanned for mixed line ends outside quotes. Line numbers (and the count of LFs) only for the files
   // that need them.
   // The scans go over parts of the file side by side: a large file is read at the disk's (or the page cache's)
   // speed, not at one core's.
   qint64 size = text.size();
-  std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
-  if (!scanned) return;
+  std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes, bytes);
+  if (!scanned) return false;
+  bool bytes_kept = bytes != nullptr;
   // Zero bytes first met beyond the part that tells binary data from text are removed as well.
   if (scanned->nul && !without_nul_) {
     drop_nul_bytes(true);
+    bytes_kept = false;
     text.close();
     text.setFileName(read_path_);
-    if (!text.open(QIODevice::ReadOnly)) return;
+    if (!text.open(QIODevice::ReadOnly)) return false;
     size = text.size();
     scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
-    if (!scanned) return;
+    if (!scanned) return false;
   }
   const LineScan& s = *scanned;
   marks_ = s.marks;
@@ -614,13 +608,14 @@ void TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too
   std::vector<char> buf(static_cast<size_t>(CHUNK));
   if (s.long_at >= 0) long_line_ = 1 + lines_before(text, buf, s.long_at);
   if (s.too_long_at >= 0) too_long_line_ = 1 + lines_before(text, buf, s.too_long_at);
-  if (s.cr == 0 || too_long_line_ > 0) return;
-  const qint64 lf = count_lfs(read_path_, size);
-  if (lf < 0) return;
-  if ((s.cr == s.crlf && s.crlf == lf) || (s.crlf == 0 && lf == 0)) return;
-  if (!has_mixed_line_ends(text)) return;
+  if (s.cr == 0 || too_long_line_ > 0) return bytes_kept;
+  const qint64 lf = bytes_kept ? bytes->all.lfs : count_lfs(read_path_, size);
+  if (lf < 0) return bytes_kept;
+  if ((s.cr == s.crlf && s.crlf == lf) || (s.crlf == 0 && lf == 0)) return bytes_kept;
+  if (!has_mixed_line_ends(text)) return bytes_kept;
   normalised_ = normalised_copy(text, path);
   read_path_ = normalised_->fileName();
+  return false;
 }
 
 TextInput::~TextInput() = default;

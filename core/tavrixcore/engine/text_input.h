@@ -71,7 +71,8 @@ class TextInput {
 
  private:
   // The line ends, line lengths and marks of the delimited text read_path names, its line ends made LF where mixed.
-  void scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes);
+  // With `bytes`, the same read fills it with the text's byte scan; returns whether it holds that of read_path then.
+  bool scan_lines_of(const QString& path, qint64 long_bytes, qint64 too_long_bytes, FileBytes* bytes = nullptr);
   // The scanned text converted to UTF-8 from the encoding its bytes tell (`encoding`: uchardet's reading of them).
   bool convert(FileBytes scanned, QByteArray encoding);
   void drop_nul_bytes(bool anywhere = false);

@@ -84,9 +84,22 @@ class TestTextEncodings : public QObject {
 
   // A file large enough to be converted in parts side by side (each starting at a line's start), a stray byte as the
   // text's last byte, and the stray lines numbered over the whole file: the cells and the note as one pass gives them.
+  // Also a stray byte in the first lines, where the bytes are scanned in the same read as the lines.
   void conversion_in_parts_data() {
     TableRows rows;
     conversion_in_parts_rows(rows);
+    TableRows all(true);
+    conversion_in_parts_rows(all);
+    for (const TableRows::Row& r : all.rows()) {
+      if (r.tag != QLatin1String("UTF-8 with stray bytes in parts")) continue;
+      QByteArray bytes = r.cells.value("bytes").toByteArray();
+      const qsizetype first = bytes.indexOf("\n0,Z\xC3\xBCrich,") + 4;
+      bytes.replace(first, 2, "\xFC");  // line 2's city, its ü as a Latin-1 byte
+      QTest::newRow("UTF-8 with stray bytes in parts, one in the first lines")
+          << bytes << r.cells.value("rows").toStringList()
+          << "f.csv: the text is UTF-8 except for 5 bytes, which were read as Latin-1 (ISO-8859-1): lines 2, 60002, "
+             "89006, 90002.";
+    }
   }
   void conversion_in_parts() {
     QFETCH(QByteArray, bytes);

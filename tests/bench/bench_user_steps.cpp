@@ -12,9 +12,11 @@
 // `runs` times; then the tab is closed and the file opened again. It reports the process's own
 // resident memory (VmRSS) after the load, after the steps and 3 s later, right after the close, 3 s later and
 // after the second load, with the versions and checkpoints the history kept and the cells of the tables it holds
-// besides the load and the current data, against the current data's cells.
+// besides the load and the current data, against the current data's cells. With `history two`, a second tab of the
+// same file is open beside it and takes a step (not timed) before each Undo and Redo of the first, so that each
+// autosave of the first tab follows one of the other's, as when a user works in two worksheets.
 //
-// Run: build/bench/bench_user_steps [rows] [runs] [history]
+// Run: build/bench/bench_user_steps [rows] [runs] [history [two]]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -209,6 +211,34 @@ int main(int argc, char** argv) {
         return tab->ready() && !(now.size() == before.size() && ws_steps::starts_with_steps(now, before));
       };
     };
+    WSTab* other = nullptr;
+    if (argc > 4 && std::strcmp(argv[4], "two") == 0) {
+      TabManagerTestAccess::explore_2_ok(
+          *win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(csv, QStringLiteral("ALL")), nullptr,
+                                             nullptr, nullptr, std::make_shared<SamplingSettings>()));
+      tavrix_test::wait_until(
+          [&] {
+            other = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
+            return other && other != tab && other->ready() && other->wsm()->ws() && other->wsm()->ws()->df() &&
+                   other->wsm()->ws()->df()->row_count() == rows && threads_idle(*win);
+          },
+          600000);
+      if (!other || other == tab) {
+        std::fprintf(stderr, "the second tab did not open\n");
+        return 1;
+      }
+      win->tab_registry->tab_holder()->setCurrentWidget(tab->tab_widget);
+    }
+    // One step of the other tab, run while the first stays in view.
+    int other_steps = 0;
+    const auto step_in_other = [&] {
+      if (!other) return true;
+      const qsizetype before = other->wsm()->ws()->step_list().size();
+      WSTabTestAccess::run_step(*other, bench_history::action(10 * other_steps++));  // a new formula column
+      return tavrix_test::wait_until(
+          [&] { return other->ready() && other->wsm()->ws()->step_list().size() != before && threads_idle(*win); },
+          600000);
+    };
     const double loaded_mb = own_rss_mb();
     for (int i = 0; user_steps().size() < 100; ++i) {
       const Step step = bench_history::action(i);
@@ -232,14 +262,19 @@ int main(int argc, char** argv) {
     const auto [versions, checkpoints] = tab->wsm()->kept_versions();
     const qint64 history_cells = tab->wsm()->history_cells();
     const qint64 sheet_cells = tab->wsm()->ws()->df()->row_count() * tab->wsm()->ws()->df()->column_count();
-    std::printf("rows: %lld, %d runs at step %lld; seconds from command to repaint, longest event-loop block\n",
-                static_cast<long long>(rows), runs, static_cast<long long>(user_steps().size()));
+    std::printf("rows: %lld, %d runs at step %lld%s; seconds from command to repaint, longest event-loop block\n",
+                static_cast<long long>(rows), runs, static_cast<long long>(user_steps().size()),
+                other ? ", a step in a second tab before each" : "");
     std::printf("%-12s %9s %9s %9s %12s\n", "command", "median s", "min s", "max s", "blocked ms");
     const char* names[] = {"undo", "undo_again", "undo_third", "redo", "redo_again", "redo_third"};
     std::vector<std::vector<double>> secs(6);
     std::vector<double> worst(6, 0);
     for (int run = 0; run < runs; ++run)
       for (int c = 0; c < 6; ++c) {
+        if (!step_in_other()) {
+          std::printf("a step in the second tab did not end\n");
+          return 1;
+        }
         const Timing t = measure(
             *win, watch, [&] { c < 3 ? tab->on_undo() : tab->on_redo(); }, changed_from(user_steps()), grid);
         if (t.seconds < 0) {

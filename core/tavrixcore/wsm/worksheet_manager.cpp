@@ -686,7 +686,7 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   for (int i = 0; i < df->column_count(); ++i) c.columns << qMakePair(df->column_name(i), df->dtype_name(i));
   // The live list belongs to the user-interface thread; a job brings the copy it was given there.
   c.col_views = col_views ? *col_views : w->col_view_stat_list();
-  WsFile::write(path, c, data, new_mode);
+  WsFile::write(path, c, data, new_mode, &activity_texts_);
 }
 
 OPResult WorksheetManager::export_to_xl(const QString& export_file_path, const QString& sampling_method,

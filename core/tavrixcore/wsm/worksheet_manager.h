@@ -154,6 +154,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   qint64 history_cells() const;
   // For tests: how many leading steps of the last run took a kept version instead of running.
   qsizetype last_reused_steps() const { return last_reused_steps_.load(); }
+  // For tests: the texts of the activity lines this worksheet's last save wrote.
+  const WsFileActivityTexts& activity_texts() const { return activity_texts_; }
 
  private:
   WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings);
@@ -213,6 +215,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   bool rows_from_file_ = false;
   std::optional<WsFileWorker> saved_worker_;
   QList<WsFileReplacedSort> replaced_sorts_;
+  WsFileActivityTexts activity_texts_;  // of this worksheet's saves, autosaves among them
   // The include-data choice of the worksheet file this worksheet came from (method, size).
   std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])

@@ -43,27 +43,15 @@ QByteArray to_json(const QJsonValue& v) {
                      : QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
 }
 
-// The activity lines as to_json writes their array. An autosave writes the whole log again after every step, Undo
-// and Redo: the text of each line the last write held in the same place is taken from that write.
-QByteArray activity_json(const QList<ActivityLog>& lines) {
-  static QMutex mutex;
-  static QList<ActivityLog> last;
-  static QList<QByteArray> last_texts;
-  const QMutexLocker lock(&mutex);
-  QList<QByteArray> texts;
-  texts.reserve(lines.size());
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i < last.size() && last[i] == lines[i]) {
-      texts << last_texts[i];
-      continue;
-    }
-    // One level deeper than an object alone; a newline inside a value is always escaped.
-    QByteArray t = QJsonDocument(lines[i].to_json()).toJson(QJsonDocument::Indented);
-    t.chop(1);
-    texts << QByteArrayLiteral("    ") + t.replace('\n', QByteArrayLiteral("\n    "));
-  }
-  last = lines;
-  last_texts = texts;
+// One activity line as to_json writes it inside the log's array: one level deeper than an object alone (a newline
+// inside a value is always escaped).
+QByteArray activity_line_text(const ActivityLog& line) {
+  QByteArray t = QJsonDocument(line.to_json()).toJson(QJsonDocument::Indented);
+  t.chop(1);
+  return QByteArrayLiteral("    ") + t.replace('\n', QByteArrayLiteral("\n    "));
+}
+
+QByteArray activity_array(const QList<QByteArray>& texts) {
   return texts.isEmpty() ? QByteArrayLiteral("[\n]\n")
                          : QByteArrayLiteral("[\n") + texts.join(",\n") + QByteArrayLiteral("\n]\n");
 }
@@ -285,8 +273,31 @@ QList<ColViewStat> col_views_of(const QJsonArray& views) {
 
 }  // namespace
 
+QByteArray WsFileActivityTexts::json_of(const QList<ActivityLog>& lines) {
+  const QMutexLocker lock(&mutex_);
+  QList<QByteArray> texts;
+  texts.reserve(lines.size());
+  reused_ = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i < lines_.size() && lines_[i] == lines[i]) {
+      texts << texts_[i];
+      ++reused_;
+    } else {
+      texts << activity_line_text(lines[i]);
+    }
+  }
+  lines_ = lines;
+  texts_ = texts;
+  return activity_array(texts);
+}
+
+qsizetype WsFileActivityTexts::last_reused() const {
+  const QMutexLocker lock(&mutex_);
+  return reused_;
+}
+
 void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data,
-                   std::optional<unsigned> new_file_mode) {
+                   std::optional<unsigned> new_file_mode, WsFileActivityTexts* activity_texts) {
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
   // A kill before the rename leaves the temporary named in the home's journal: the next start removes it.
@@ -328,6 +339,14 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     for (const auto& [entry, table] : frames)
       if (const QJsonObject o = origins_json(*table); !o.isEmpty()) column_origins.insert(entry, o);
   }
+  QByteArray activity;
+  if (activity_texts) {
+    activity = activity_texts->json_of(c.activity);
+  } else {
+    QList<QByteArray> texts;
+    for (const ActivityLog& line : c.activity) texts << activity_line_text(line);
+    activity = activity_array(texts);
+  }
   const QJsonObject manifest =
       manifest_json(c, data.table != nullptr, data_obj, signature_of(steps_json), record_signatures, column_origins);
 
@@ -340,7 +359,7 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path, out);
     add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path, out);
     add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path, out);
-    add_entry(zip, QStringLiteral("activity.json"), activity_json(c.activity), false, path, out);
+    add_entry(zip, QStringLiteral("activity.json"), activity, false, path, out);
     add_entry(zip, QStringLiteral("col_view.json"), to_json(col_views_json(c.col_views)), false, path, out);
     for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path, out);
     if (data.table) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -58,6 +60,24 @@ struct WsFileData {
   std::optional<qint64> sample_size;
 };
 
+// The activity lines of one worksheet's last save and their texts: an autosave writes the whole log again after every
+// step, Undo and Redo, and takes the text of each line the last write held in the same place from it. One for each
+// worksheet (a cache shared by worksheets saved in turn would hold only the last one's lines); saves may run on any
+// thread.
+class WsFileActivityTexts {
+ public:
+  // activity.json as the lines give it, the same bytes as without a cache.
+  QByteArray json_of(const QList<ActivityLog>& lines);
+  // How many lines the last json_of took from the write before.
+  qsizetype last_reused() const;
+
+ private:
+  mutable QMutex mutex_;
+  QList<ActivityLog> lines_;
+  QList<QByteArray> texts_;
+  qsizetype reused_ = 0;
+};
+
 // The worksheet file (a ZIP archive): manifest.json, steps.json, sampling.json, activity.json,
 // col_view.json, the optional step records and data.parquet with the stored rows. Written atomically. The stored
 // rows hold bytes and nested values as text; the manifest's column_origins names, by entry, the types they stand for.
@@ -66,9 +86,11 @@ class WsFile {
   static constexpr int FORMAT_VERSION = 1;
 
   // An existing file keeps its permission bits; a new one gets new_file_mode when given. Every step record
-  // (steps.json and the optional step records) is signed with this installation's key.
+  // (steps.json and the optional step records) is signed with this installation's key. activity_texts: the
+  // worksheet's texts of its last save's activity lines, kept up to date (none: every line written anew).
   static void write(const QString& path, const WsFileContent& content, const WsFileData& data,
-                    std::optional<unsigned> new_file_mode = std::nullopt);
+                    std::optional<unsigned> new_file_mode = std::nullopt,
+                    WsFileActivityTexts* activity_texts = nullptr);
 
   struct ReadResult {
     WsFileContent content;

@@ -34,6 +34,19 @@ using tavrix_test::write_zip;
 
 namespace {
 
+// One entry of a ZIP archive as stored, read by Python's zipfile (a reader apart from the one under test).
+QByteArray entry_bytes(const QString& zip, const QString& entry) {
+  QProcess p;
+  p.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+       zip, entry});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    qFatal("cannot read %s from %s", qPrintable(entry), qPrintable(zip));
+  return p.readAllStandardOutput();
+}
+
 QByteArray json(const QJsonValue& v) {
   return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
 }
@@ -130,6 +143,43 @@ class TestWsFile : public QObject {
       wsm->ws()->set_activity_log_list(lines);
       wsm->save_ws_to_local_path(path, false);
       QCOMPARE(WsFile::read(path, QStringLiteral("chk"), false).content.activity, lines);
+    }
+  }
+
+  // Worksheets saved in turn, as the autosaves after steps in several tabs, each round one line more on each sheet:
+  // every save takes the text of each line its own worksheet's last save held (none on the first), and its
+  // activity.json holds the bytes a save without those texts writes.
+  void activity_logs_of_sheets_saved_in_turn_data() {
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("two sheets saved alternately") << 2 << 4;
+    QTest::newRow("three sheets in turn") << 3 << 3;
+    QTest::newRow("one sheet") << 1 << 3;
+  }
+  void activity_logs_of_sheets_saved_in_turn() {
+    QFETCH(int, sheets);
+    QFETCH(int, rounds);
+    QList<WorksheetManagerPtr> wsms;
+    for (int k = 0; k < sheets; ++k) wsms << loaded(csv_);
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < sheets; ++k) {
+        QList<ActivityLog> lines;
+        for (int i = 0; i <= round; ++i) {
+          ActivityLog a;
+          a.activity_text = QStringLiteral("sheet %1, line %2").arg(k).arg(i);
+          a.log_time = QDateTime(QDate(2026, 3, 1), QTime(10, k, i), Qt::UTC);
+          lines << a;
+        }
+        wsms[k]->ws()->set_activity_log_list(lines);
+        const QString path = QStringLiteral("%1/in_turn_%2%3").arg(dir_).arg(k).arg(CoreDef::APP_FILE_TYPE);
+        wsms[k]->save_ws_to_local_path(path, false);
+        QCOMPARE(wsms[k]->activity_texts().last_reused(), qsizetype(round));
+        const WsFile::ReadResult rr = WsFile::read(path, QStringLiteral("chk"), false);
+        QCOMPARE(rr.content.activity, lines);
+        const QString uncached = dir_ + "/uncached" + CoreDef::APP_FILE_TYPE;
+        WsFile::write(uncached, rr.content, WsFileData{});
+        QCOMPARE(entry_bytes(path, "activity.json"), entry_bytes(uncached, "activity.json"));
+      }
     }
   }
 

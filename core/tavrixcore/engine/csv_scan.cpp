@@ -646,57 +646,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
       if (!part.scan.columns_whole) total.columns_whole = false;
       if (total.columns.size() < part.scan.columns.size()) total.columns.resize(part.scan.columns.size());
-      for (size_t c = 0; c < part.scan.columns.size(); ++c) {
-        const ColumnValues& from = part.scan.columns[c];
-        ColumnValues& to = total.columns[c];
-        to.fractions += from.fractions;
-        to.inexact_wholes += from.inexact_wholes;
-        if (to.leading_zeros == 0) to.first_leading_zero = from.first_leading_zero;
-        to.leading_zeros += from.leading_zeros;
-        to.comma_decimals += from.comma_decimals;
-        to.dotted_commas += from.dotted_commas;
-        to.dotted_wholes += from.dotted_wholes;
-        to.multi_dotted += from.multi_dotted;
-        to.long_marked += from.long_marked;
-        for (int k = 0; k < 9; ++k)
-          to.long_numbers.add(static_cast<NumberText::Kind>(k), from.long_numbers.whole_digits, from.long_numbers.scale,
-                              from.long_numbers.counts[k]);
-        to.exponent_wholes += from.exponent_wholes;
-        to.padded_marked += from.padded_marked;
-        to.padded_dotted += from.padded_dotted;
-        to.padded_wholes += from.padded_wholes;
-        to.infinities += from.infinities;
-        to.comma_whole_digits = std::max(to.comma_whole_digits, from.comma_whole_digits);
-        to.comma_scale = std::max(to.comma_scale, from.comma_scale);
-        for (const QByteArray& t : from.long_marked_texts)
-          if (to.long_marked_texts.size() < ColumnValues::FIRST_LINES) to.long_marked_texts << t;
-        if (to.first_dotted_any.isEmpty()) to.first_dotted_any = from.first_dotted_any;
-        if (to.first_dotted.isEmpty()) to.first_dotted = from.first_dotted;
-        to.forms |= from.forms;
-        to.far_times += from.far_times;
-        to.whole_digits = std::max(to.whole_digits, from.whole_digits);
-        to.scale = std::max(to.scale, from.scale);
-        for (int k = 0; k < ColumnValues::KINDS; ++k) {
-          to.count[k] += from.count[k];
-          for (qsizetype j = 0; j < from.first_lines[k].size(); ++j) {
-            if (to.first_lines[k].size() >= ColumnValues::FIRST_LINES) break;
-            to.first_lines[k] << lines_before + from.first_lines[k][j];
-            if (j < from.first_texts[k].size()) to.first_texts[k] << from.first_texts[k][j];
-          }
-        }
-        for (qsizetype j = 0; j < from.quoted_lines.size() && to.quoted_lines.size() < ColumnValues::FIRST_LINES; ++j) {
-          to.quoted_lines << lines_before + from.quoted_lines[j];
-          to.quoted_texts << from.quoted_texts[j];
-        }
-        for (qsizetype j = 0; j < from.unmarked_lines.size() && to.unmarked_lines.size() < ColumnValues::FIRST_LINES;
-             ++j) {
-          to.unmarked_lines << lines_before + from.unmarked_lines[j];
-          to.unmarked_texts << from.unmarked_texts[j];
-        }
-        for (const QByteArray& w : from.missing_words)
-          if (to.missing_words.size() < ColumnValues::FIRST_LINES && !to.missing_words.contains(w))
-            to.missing_words << w;
-      }
+      for (size_t c = 0; c < part.scan.columns.size(); ++c)
+        total.columns[c].add_part(part.scan.columns[c], lines_before);
       lines_before += part.line_ends;
       total.line_ends += part.line_ends;
       if (in_quotes) {
@@ -714,30 +665,6 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     if (in_quotes) total.open_at_end = true;
     total.read = true;
   }
-  return out;
-}
-
-ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
-  Detail detail;
-  const Kind k = value_kind(p, n, detail);
-  if (fraction) *fraction = detail.fraction;
-  return k;
-}
-
-ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, Detail& detail) {
-  return value_kind(p, n, detail);
-}
-
-std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {
-  if (!columns_whole || column < 0 || static_cast<size_t>(column) >= columns.size()) return std::nullopt;
-  const ColumnValues& values = columns[static_cast<size_t>(column)];
-  QList<qint64> out;
-  for (int k = 0; k < ColumnValues::KINDS; ++k) {
-    if (kinds & (1U << k)) continue;
-    if (values.count[k] > (k == ColumnValues::EMPTY ? 0 : ColumnValues::FIRST_LINES)) return std::nullopt;
-    out += values.first_lines[k];
-  }
-  std::sort(out.begin(), out.end());
   return out;
 }
 

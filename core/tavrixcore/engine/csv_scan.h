@@ -144,6 +144,8 @@ struct ColumnValues {
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
   static Kind kind_of(const char* p, qsizetype n, Detail& detail);
+  // Adds a later part's counts, whose lines follow `lines_before` lines of the file.
+  void add_part(const ColumnValues& from, qint64 lines_before);
 };
 
 struct QuoteScan {

@@ -1,0 +1,82 @@
+#include <algorithm>
+
+#include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_value_forms.h"
+
+namespace tavrixcore::engine {
+
+using namespace value_forms;
+
+ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, bool* fraction) {
+  Detail detail;
+  const Kind k = value_kind(p, n, detail);
+  if (fraction) *fraction = detail.fraction;
+  return k;
+}
+
+ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, Detail& detail) {
+  return value_kind(p, n, detail);
+}
+
+std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {
+  if (!columns_whole || column < 0 || static_cast<size_t>(column) >= columns.size()) return std::nullopt;
+  const ColumnValues& values = columns[static_cast<size_t>(column)];
+  QList<qint64> out;
+  for (int k = 0; k < ColumnValues::KINDS; ++k) {
+    if (kinds & (1U << k)) continue;
+    if (values.count[k] > (k == ColumnValues::EMPTY ? 0 : ColumnValues::FIRST_LINES)) return std::nullopt;
+    out += values.first_lines[k];
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
+  fractions += from.fractions;
+  inexact_wholes += from.inexact_wholes;
+  if (leading_zeros == 0) first_leading_zero = from.first_leading_zero;
+  leading_zeros += from.leading_zeros;
+  comma_decimals += from.comma_decimals;
+  dotted_commas += from.dotted_commas;
+  dotted_wholes += from.dotted_wholes;
+  multi_dotted += from.multi_dotted;
+  long_marked += from.long_marked;
+  for (int k = 0; k < 9; ++k)
+    long_numbers.add(static_cast<NumberText::Kind>(k), from.long_numbers.whole_digits, from.long_numbers.scale,
+                     from.long_numbers.counts[k]);
+  exponent_wholes += from.exponent_wholes;
+  padded_marked += from.padded_marked;
+  padded_dotted += from.padded_dotted;
+  padded_wholes += from.padded_wholes;
+  infinities += from.infinities;
+  comma_whole_digits = std::max(comma_whole_digits, from.comma_whole_digits);
+  comma_scale = std::max(comma_scale, from.comma_scale);
+  for (const QByteArray& t : from.long_marked_texts)
+    if (long_marked_texts.size() < ColumnValues::FIRST_LINES) long_marked_texts << t;
+  if (first_dotted_any.isEmpty()) first_dotted_any = from.first_dotted_any;
+  if (first_dotted.isEmpty()) first_dotted = from.first_dotted;
+  forms |= from.forms;
+  far_times += from.far_times;
+  whole_digits = std::max(whole_digits, from.whole_digits);
+  scale = std::max(scale, from.scale);
+  for (int k = 0; k < ColumnValues::KINDS; ++k) {
+    count[k] += from.count[k];
+    for (qsizetype j = 0; j < from.first_lines[k].size(); ++j) {
+      if (first_lines[k].size() >= ColumnValues::FIRST_LINES) break;
+      first_lines[k] << lines_before + from.first_lines[k][j];
+      if (j < from.first_texts[k].size()) first_texts[k] << from.first_texts[k][j];
+    }
+  }
+  for (qsizetype j = 0; j < from.quoted_lines.size() && quoted_lines.size() < ColumnValues::FIRST_LINES; ++j) {
+    quoted_lines << lines_before + from.quoted_lines[j];
+    quoted_texts << from.quoted_texts[j];
+  }
+  for (qsizetype j = 0; j < from.unmarked_lines.size() && unmarked_lines.size() < ColumnValues::FIRST_LINES; ++j) {
+    unmarked_lines << lines_before + from.unmarked_lines[j];
+    unmarked_texts << from.unmarked_texts[j];
+  }
+  for (const QByteArray& w : from.missing_words)
+    if (missing_words.size() < ColumnValues::FIRST_LINES && !missing_words.contains(w)) missing_words << w;
+}
+
+}  // namespace tavrixcore::engine

@@ -204,12 +204,6 @@ void NumberTally::add(NumberText::Kind kind, int whole, int scale_digits, qint64
 
 void NumberTally::add(const NumberText& n) { add(n.kind, n.whole_digits, n.scale); }
 
-qint64 NumberTally::values() const {
-  qint64 n = 0;
-  for (const qint64 c : counts) n += c;
-  return n;
-}
-
 NumberTally::Column NumberTally::column() const {
   using K = NumberText::Kind;
   if (values() == 0) return Column::EMPTY;

@@ -63,7 +63,11 @@ struct NumberTally {
   void add(const NumberText& n);
   void add(NumberText::Kind kind, int whole, int scale_digits, qint64 times = 1);
   qint64 count(NumberText::Kind k) const { return counts[static_cast<int>(k)]; }
-  qint64 values() const;
+  qint64 values() const {
+    qint64 n = 0;
+    for (const qint64 c : counts) n += c;
+    return n;
+  }
   Column column() const;
   int width() const { return std::max(1, whole_digits + scale); }
   // "DECIMAL(p,s)" of a DECIMAL column.

@@ -262,6 +262,19 @@ inline QByteArray wide_record_like_notes(int columns, int rows, QStringList& nam
   return b;
 }
 
+// A semicolon file of `n` rows with decimal commas (plain or quoted) and a stray quote opening the address of row
+// `stray`; `rows`: the rows as read.
+inline QByteArray stray_quote_beside_decimal_commas(int n, int stray, bool quoted, QStringList& rows) {
+  QByteArray b = "id;address;amount\n";
+  for (int i = 1; i <= n; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    const QByteArray amount = quoted ? "\"" + k + ",5\"" : k + ",5";
+    b += i == stray ? k + ";\"Rue " + k + " bis;" + amount + "\n" : k + ";Rue " + k + ";" + amount + "\n";
+    rows << (i == stray ? QStringLiteral("%1|\"Rue %1 bis|%1.5") : QStringLiteral("%1|Rue %1|%1.5")).arg(i);
+  }
+  return b;
+}
+
 inline void reader_faults_fixtures_rows(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QStringList>("columns");
@@ -450,14 +463,8 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
   // A semicolon file with decimal commas and one stray quote, plain or quoted decimals, for many row counts.
   for (const int n : {5, 6, 7, 8, 12, 20, 200}) {
     for (const bool quoted : {false, true}) {
-      QByteArray b = "id;address;amount\n";
       QStringList rows;
-      for (int i = 1; i <= n; ++i) {
-        const QByteArray k = QByteArray::number(i);
-        const QByteArray amount = quoted ? "\"" + k + ",5\"" : k + ",5";
-        b += i == 2 ? QByteArray("2;\"Rue 2 bis;") + amount + "\n" : k + ";Rue " + k + ";" + amount + "\n";
-        rows << (i == 2 ? QStringLiteral("2|\"Rue 2 bis|2.5") : QStringLiteral("%1|Rue %1|%1.5").arg(i));
-      }
+      const QByteArray b = stray_quote_beside_decimal_commas(n, 2, quoted, rows);
       add.addRow("semicolon file, %s decimal commas, one stray quote, %d rows", quoted ? "quoted" : "plain", n)
           << b << QStringList{"id", "address", "amount"} << QStringList{"int64", "object", "float64"} << rows
           << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read; "

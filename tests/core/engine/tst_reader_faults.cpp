@@ -196,14 +196,8 @@ class TestReaderFaults : public QObject {
          {std::pair{5, 2}, std::pair{8, 2}, std::pair{20, 2}, std::pair{200, 2}, std::pair{1000, 2},
           std::pair{1000, 500}, std::pair{30000, 2}, std::pair{30000, 25000}}) {
       for (const bool quoted : {false, true}) {
-        QByteArray b = "id;address;amount\n";
         QStringList rows;
-        for (int i = 1; i <= n; ++i) {
-          const QByteArray k = QByteArray::number(i);
-          const QByteArray amount = quoted ? "\"" + k + ",5\"" : k + ",5";
-          b += i == stray ? k + ";\"Rue " + k + " bis;" + amount + "\n" : k + ";Rue " + k + ";" + amount + "\n";
-          rows << (i == stray ? QStringLiteral("%1|\"Rue %1 bis|%1.5") : QStringLiteral("%1|Rue %1|%1.5")).arg(i);
-        }
+        const QByteArray b = tavrix_test::reader_tables::stray_quote_beside_decimal_commas(n, stray, quoted, rows);
         QTest::addRow("%s decimal commas, stray quote at row %d of %d", quoted ? "quoted" : "plain", stray, n)
             << b << rows << stray;
       }

@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <cstring>
+#include <string_view>
+
+#include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore::engine {
 
@@ -78,6 +81,13 @@ struct Seen {
         forms |= detail.form;
         break;
       case K::OTHER:
+        // A float with an exponent or of many digits ("3.5e-05"), which the sniffer reads as a double.
+        if (K::long_number(v.constData(), v.size()) &&
+            NumberText::of(std::string_view(v.constData(), static_cast<size_t>(v.size()))).kind ==
+                NumberText::Kind::FLOAT) {
+          kinds |= bit(K::DECIMAL);
+          return;
+        }
         (engine_text(v) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:

@@ -474,7 +474,10 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("text well inside the sniffed lines") << lines(20000) << true;
     QTest::newRow("text past the sniffed lines") << lines(20700) << true;
     QTest::newRow("text at the end of the sniffed lines") << lines(20480) << false;
-    QTest::newRow("1e5") << QByteArray("n,v\n1,2\n2,1e5\n") << false;
+    QTest::newRow("1e5") << QByteArray("n,v\n1,2\n2,1e5\n") << true;
+    QTest::newRow("an exponent among decimals") << QByteArray("n,v\n1,0.25\n2,3.5e-05\n3,-1.5E+10\n") << true;
+    QTest::newRow("17 digits a double rounds") << QByteArray("n,v\n1,0.25\n2,0.12345678901234567\n") << false;
+    QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
     QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
     QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
     QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << false;

@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/table_frame_source.h"
 
+#include <optional>
+
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -45,12 +47,16 @@ std::shared_ptr<const TableFrameSource::Block> TableFrameSource::fetch_range(qin
   auto b = std::make_shared<Block>();
   b->start = start;
   {
-    const UncompressedSort plain(con);
+    // A table stored in position order gives its rows in order from a plain scan: no sort to plan or run.
+    const bool in_order = table_->scans_in_position_order();
+    std::optional<UncompressedSort> plain;
+    if (!in_order) plain.emplace(con);
     // The bounds are written into the query: a prepared one is planned again when it runs.
-    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5 ORDER BY %3")
+    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5%6")
                                   .arg(select_list(true), table_->quoted_name(), POS_COL)
                                   .arg(start)
-                                  .arg(start + n),
+                                  .arg(start + n)
+                                  .arg(in_order ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL)),
                               {}, true);
     ChunkReader reader(r);
     reader.reserve(std::min(n, std::max<qint64>(0, row_count() - start)));
@@ -97,8 +103,8 @@ const Column& TableFrameSource::full_column(int i) const {
   DbConnection& con = Engine::instance().thread_connection();
   const QString name =
       quote_identifier(table_->columns()[static_cast<size_t>(table_cols_[static_cast<size_t>(i)])].name);
-  QueryResult r =
-      con.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(name, table_->quoted_name(), POS_COL), {}, true);
+  const QString order = table_->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2%3").arg(name, table_->quoted_name(), order), {}, true);
   ChunkReader reader(r);
   reader.reserve(row_count());
   while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);

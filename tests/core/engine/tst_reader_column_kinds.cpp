@@ -1,10 +1,11 @@
 // Each column's kind, format and words for a missing value come from the whole file's counts: one odd value gives the
-// same column wherever it stands (the fourth row, past the rows a sample reads, the last row of 30,000, the middle of
+// same column wherever it stands (the first or fourth row, the first row past what a sample reads, the middle of
 // 1,000), quoted or not, and the engine reads the file once. Each row gives every cell, the columns, their types and
 // the note.
 #include <QDate>
 #include <QtTest>
 
+#include "core/common/odd_value_rows.h"
 #include "core/common/reader_checks.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
@@ -21,30 +22,12 @@ class TestReaderColumnKinds : public QObject {
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_column_kinds")); }
 
+  // The odd value near the head of a file, where a sample would read it; the rows past a sample are in
+  // tst_reader_column_kinds_late.
   void one_odd_value_data() {
-    QTest::addColumn<int>("shape");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("at");  // the odd value's data row
-    const QList<Shape> all = shapes();
-    for (int s = 0; s < all.size(); ++s) {
-      for (const int at : {1, 4, 20481, 25000, 30000})
-        QTest::addRow("%s, row %d of 30000", qPrintable(all[s].name), at) << s << 30000 << at;
-      QTest::addRow("%s, row 500 of 1000", qPrintable(all[s].name)) << s << 1000 << 500;
-      QTest::addRow("%s, row 1500 of 2000", qPrintable(all[s].name)) << s << 2000 << 1500;
-    }
+    tavrix_test::add_odd_value_rows({{30000, 1}, {30000, 4}, {30000, 20481}, {1000, 500}, {2000, 1500}});
   }
-  void one_odd_value() {
-    QFETCH(int, shape);
-    QFETCH(int, rows);
-    QFETCH(int, at);
-    const Shape s = shapes()[shape];
-    QStringList cells;
-    const QByteArray bytes = shape_file(s, rows, at, &cells);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
-    if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
-    check_read(path, s.columns, s.types, cells, note, s.reads);
-  }
+  void one_odd_value() { tavrix_test::check_odd_value(dir_); }
 
   // Small files as exports write them.
   void files_as_met_data() {

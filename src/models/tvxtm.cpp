@@ -1,8 +1,6 @@
 #include "models/tvxtm.h"
 
-#include <QHeaderView>
 #include <QIcon>
-#include <QTableView>
 #include <limits>
 
 #include "foundation/icon_manager.h"
@@ -204,13 +202,6 @@ QString TVXTM::single_line(QString text) {
   text.replace(QLatin1Char('\n'), LINE_BREAK_MARK);
   text.replace(QLatin1Char('\r'), LINE_BREAK_MARK);
   return text;
-}
-
-void TVXTM::set_up_grid_view(QTableView* view) {
-  if (!view) return;
-  view->setWordWrap(false);
-  view->setTextElideMode(Qt::ElideRight);
-  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 QVariant TVXTM::_cell_alignment(int view_col) const {

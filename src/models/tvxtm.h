@@ -9,8 +9,6 @@
 #include "foundation/number_format_util.h"
 #include "tavrixcore/frame/data_frame.h"
 
-class QTableView;
-
 namespace tavrixcore {
 class Worksheet;
 }
@@ -50,8 +48,6 @@ class TVXTM : public QAbstractTableModel {
   // Cells are one line each: line breaks inside a text show as this mark.
   inline static const QString LINE_BREAK_MARK = QStringLiteral("\u21B5");
   static QString single_line(QString text);
-  // Grid view settings that keep every row one line high: no wrapping, long texts elided, fixed row heights.
-  static void set_up_grid_view(QTableView* view);
 
   static const QString ARROW_ASCENDING;
   static const QString ARROW_DESCENDING;

@@ -12,6 +12,7 @@
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
+#include "models/grid_view.h"
 #include "models/tvxtm.h"
 #include "widgets/mini_hist.h"
 #include "worksheet/step_builders.h"
@@ -140,7 +141,7 @@ void WSTabUI::_create_table_view() {
                                                       AppDef::TBL_VIEW_VERTICAL_HEADER_INCREMENT);
   table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  TVXTM::set_up_grid_view(table_view);
+  set_up_grid_view(table_view);
   QHeaderView* header = table_view->horizontalHeader();
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignAbsolute);

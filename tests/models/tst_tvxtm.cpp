@@ -8,6 +8,7 @@
 
 #include "foundation/icon_manager.h"
 #include "foundation/number_format_util.h"
+#include "models/grid_view.h"
 #include "models/tvxtm.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
@@ -435,7 +436,7 @@ void TestTVXTM::grid_cells_stay_on_one_line() {
   TVXTM m(nullptr, DataFrame::from_columns({when, note, n}));
   QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("1990-03-14 00:00:00"));
   QTableView view;
-  TVXTM::set_up_grid_view(&view);
+  set_up_grid_view(&view);
   view.setModel(&m);
   view.resize(600, 300);
   view.show();

@@ -6,6 +6,8 @@
 #include "core/common/reader_checks.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/sql_quote.h"
 
 using tavrix_test::check_read;
 using namespace tavrix_test::reader_tables;
@@ -30,6 +32,31 @@ class TestReaderFileLines : public QObject {
     QFETCH(QString, note);
     QFETCH(qint64, reads);
     check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
+  }
+
+  // What the engine reads under a comment mark after a closing quote, which the reader's comments follow: the blanks
+  // before the mark are left out (pandas keeps them, so the reader puts them back), and a mark right after the quote
+  // begins a comment (pandas reads it as the value's text, so the reader reads such a file by no mark).
+  void engine_comments_after_quotes_data() {
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a blank then a comment") << QByteArray("3;\"x#3\" # checked") << "x#3";
+    QTest::newRow("three blanks then a comment") << QByteArray("3;\"x\"   # checked") << "x";
+    QTest::newRow("a comment right after the quote") << QByteArray("3;\"x\"#c") << "x";
+    QTest::newRow("a mark inside quotes") << QByteArray("3;\"a#b\"") << "a#b";
+  }
+  void engine_comments_after_quotes() {
+    QFETCH(QByteArray, row);
+    QFETCH(QString, value);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("engine.csv"), "a;b\n1;\"y\"\n" + row + "\n");
+    auto& con = tavrixcore::engine::Engine::instance().thread_connection();
+    const QString read =
+        con.query_value(QStringLiteral(
+                            "SELECT b FROM read_csv(%1, auto_detect = false, delim = ';', quote = '\"', escape = '\"', "
+                            "comment = '#', header = true, columns = {'a': 'BIGINT', 'b': 'VARCHAR'}) WHERE a = 3")
+                            .arg(tavrixcore::engine::quote_literal(path)))
+            .toString();
+    QCOMPARE(read, value);
   }
 };
 

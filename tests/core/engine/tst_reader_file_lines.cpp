@@ -58,6 +58,31 @@ class TestReaderFileLines : public QObject {
             .toString();
     QCOMPARE(read, value);
   }
+
+  // A sample of the rows keeps each value's blanks before its comment, wherever the rows stood in the file.
+  void blanks_before_comments_in_samples_data() {
+    QTest::addColumn<int>("technique");
+    QTest::newRow("top") << int(tavrixcore::SamplingTechnique::TOP);
+    QTest::newRow("bottom") << int(tavrixcore::SamplingTechnique::BOTTOM);
+    QTest::newRow("random") << int(tavrixcore::SamplingTechnique::RANDOM);
+  }
+  void blanks_before_comments_in_samples() {
+    QFETCH(int, technique);
+    QStringList cells, commented;
+    qint64 comment_line = 0;
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("sampled.csv"),
+                                                 commented_quote_rows(1000, 500, cells, comment_line, commented));
+    auto& eng = tavrixcore::engine::Engine::instance();
+    const tavrixcore::engine::ReadOutcome out =
+        tavrixcore::engine::FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")),
+                                             {static_cast<tavrixcore::SamplingTechnique>(technique), 100, {}});
+    const QStringList rows = tavrix_test::joined_rows(tavrixcore::DataFrame::from_table(out.table));
+    QCOMPARE(rows.size(), 100);
+    for (const QString& row : rows) {
+      const int a = row.section(QLatin1Char('|'), 0, 0).toInt();
+      QCOMPARE(row, cells.value(a - 1));
+    }
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReaderFileLines)

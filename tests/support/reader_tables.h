@@ -598,6 +598,32 @@ inline QByteArray lost_quote_records(int records, int lost, const QByteArray& en
   return b;
 }
 
+// `n` rows `i;i,5;"xi"`, every third `i;i,5;"x#i" # checked`, under the header `a;b;note`, with `# a comment line`
+// above row `at`; `cells` gets them as pandas reads them (`comment='#'`), `comment_line` the comment line's number,
+// `commented` the lines of the comments after a closing quote.
+inline QByteArray commented_quote_rows(int n, int at, QStringList& cells, qint64& comment_line,
+                                       QStringList& commented) {
+  QByteArray b = "a;b;note\n";
+  qint64 line = 1;
+  for (int i = 1; i <= n; ++i) {
+    if (i == at) {
+      b += "# a comment line\n";
+      comment_line = ++line;
+    }
+    const QByteArray k = QByteArray::number(i);
+    ++line;
+    if (i % 3 == 0) {
+      b += k + ";" + k + ",5;\"x#" + k + "\" # checked\n";
+      cells << QStringLiteral("%1|%1.5|x#%1 ").arg(i);
+      commented << QString::number(line);
+    } else {
+      b += k + ";" + k + ",5;\"x" + k + "\"\n";
+      cells << QStringLiteral("%1|%1.5|x%1").arg(i);
+    }
+  }
+  return b;
+}
+
 // The file lines table: name, bytes, columns, types, rows, note, reads.
 inline void file_lines_rows(TableRows& add) {
   add.addColumn<QString>("name");
@@ -806,6 +832,62 @@ inline void file_lines_rows(TableRows& add) {
            "line 304."
         << qint64(1);
   }
+  // A comment after a closing quote, in a file whose header no comment stands above: the quoted text and the blanks
+  // before the mark are the value, as pandas reads it under `comment='#'`.
+  for (const auto& [n, at] : {std::pair{1000, 500}, std::pair{30000, 500}, std::pair{30000, 25000}}) {
+    QStringList cells;
+    qint64 comment_line = 0;
+    QStringList commented;
+    const QByteArray b = commented_quote_rows(n, at, cells, comment_line, commented);
+    add.addRow("every third row \"x#3\" # checked, a comment line at row %d of %d", at, n)
+        << csv << b << QStringList{"a", "b", "note"} << QStringList{"int64", "float64", "object"} << cells
+        << QStringLiteral(
+               "f.csv: skipped 1 comment line (\"#\") below the header: line %1; the text after \"#\" was read as a "
+               "comment: %2; the column \"b\" was read as numbers written with a decimal comma.")
+               .arg(comment_line)
+               .arg(QStringLiteral("lines %1 and %2 more")
+                        .arg(QStringList(commented.begin(), commented.begin() + 10).join(QStringLiteral(", ")))
+                        .arg(commented.size() - 10))
+        << qint64(1);
+  }
+  for (const QByteArray& end : {QByteArray("\n"), QByteArray()})
+    add.addRow("a comment after a closing quote in the last row, %s", end.isEmpty() ? "no line end" : "LF")
+        << csv << "a;b\n1;\"x\"\n2;\"y\"\n3;\"z\" # checked" + end << QStringList{"a", "b"}
+        << QStringList{"int64", "object"} << QStringList{"1|x", "2|y", "3|z "}
+        << "f.csv: the text after \"#\" was read as a comment: line 4." << qint64(1);
+  add.newRow("a # inside quotes with no comment after it, beside a comment after a closing quote")
+      << csv << QByteArray("a;b\n1;\"a#b\"\n2;\"x\" # checked\n3;\"c#\"\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|a#b", "2|x ", "3|c#"}
+      << "f.csv: the text after \"#\" was read as a comment: line 3." << qint64(1);
+  add.newRow("a quoted field followed by spaces then a comment")
+      << csv << QByteArray("a;b\n1;\"x\"   # checked\n2;\"y\"\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x   ", "2|y"}
+      << "f.csv: the text after \"#\" was read as a comment: line 2." << qint64(1);
+  // A quoted number before a comment is the number; an empty quoted value before one is its blanks.
+  add.newRow("a quoted number before a comment")
+      << csv << QByteArray("id;n\n1;2\n2;\"13\" # c\n3;4\n") << QStringList{"id", "n"} << QStringList{"int64", "int64"}
+      << QStringList{"1|2", "2|13", "3|4"} << "f.csv: the text after \"#\" was read as a comment: line 3." << qint64(1);
+  add.newRow("an empty quoted value before a comment")
+      << csv << QByteArray("a;b\n1;\"x\"\n2;\"\" # c\n3;\"y\"\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x", "2| ", "3|y"}
+      << "f.csv: the text after \"#\" was read as a comment: line 3." << qint64(1);
+  // What pandas reads otherwise is named, the fields kept as read: a tab before the mark (the engine refuses it), a
+  // mark right after the closing quote (text to pandas), a comment that leaves a row short.
+  add.newRow("a tab between a closing quote and a comment")
+      << csv << QByteArray("a;b\n1;\"x\"\t# checked\n2;\"y\"\n3;\"z\" # checked\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x\"\t# checked", "2|y", "3|z\" # checked"}
+      << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 2, 4; their fields were kept as read."
+      << qint64(1);
+  add.newRow("a comment mark right after a closing quote")
+      << csv << QByteArray("a;b\n1;\"x\"#c\n2;\"y\"\n3;\"z\" # checked\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x\"#c", "2|y", "3|z\" # checked"}
+      << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 2, 4; their fields were kept as read."
+      << qint64(1);
+  add.newRow("a comment after a closing quote before the last field")
+      << csv << QByteArray("a;b;c\n1;\"x\" # checked;5\n2;\"y\";6\n3;\"z\";7\n") << QStringList{"a", "b", "c"}
+      << QStringList{"int64", "object", "int64"} << QStringList{"1|\"x\" # checked|5", "2|y|6", "3|z|7"}
+      << "f.csv: 1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read."
+      << qint64(1);
   add.newRow("Windows-1250")
       << csv
       << QByteArray(

@@ -328,7 +328,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   const QString quoting =
       ((scan_.follows_quoting() && scan_.quoted_fields > 0) || quotes_as_text) && scan_.usual_width() > 0
           ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
-                .arg(quote_literal(QString::fromUtf8(scan_delim_)))
+                    .arg(quote_literal(QString::fromUtf8(scan_delim_))) +
+                (comments_after_quotes_ ? QStringLiteral(", comment = '#'") : QString())
           : QString();
   const QString extra = !quoting.isEmpty() ? quoting : delimiter_options(lines, tsv);
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
@@ -364,6 +365,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
     skip_title_lines(lines);
+    note_comments_after_quotes();
     join_second_header(lines);
     if (!two_header_lines_) skip_rule_line(lines);
     if (!two_header_lines_) decide_dump_header(lines);
@@ -433,7 +435,7 @@ void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.size() != 1 || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
-  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_);
+  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_);
   scan_delim_ = delim;
 }
 
@@ -451,7 +453,7 @@ void CsvDialect::scan_under_apostrophes() {
 }
 
 bool CsvDialect::column_only(int c, unsigned kinds) const {
-  if (!scan_describes_read()) return false;
+  if (!scan_describes_read() || blanks_before_comment_in(c)) return false;
   const std::optional<QList<qint64>> others = scan_.lines_outside(c, kinds);
   if (!others) return false;
   const qint64 above = lines_above_rows();
@@ -613,7 +615,9 @@ QStringList CsvDialect::notes() const {
                "kept as read")
                .arg(header_line);
   if (!rows.isEmpty()) out << rows_could_not(rows.size()).arg(lines_text(rows));
-  return out + notes_;
+  out += notes_;
+  if (const QString blanks = unplaced_blanks_note(); !blanks.isEmpty()) out << blanks;
+  return out;
 }
 
 void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv) {

@@ -17,6 +17,8 @@ class QTemporaryFile;
 
 namespace tavrixcore::engine {
 
+class TableHandle;
+
 // A delimited file's dialect as the engine's sniffer reports it (short rows allowed, so that a ragged file
 // keeps its real dialect), possibly corrected for a messy file.
 struct CsvSniff {
@@ -161,6 +163,20 @@ class CsvDialect {
   // Whether lines whose end a backslash escapes were joined to the next into one record (a dump's line breaks in
   // values).
   bool escaped_line_ends() const { return escaped_line_ends_; }
+  // A value's blanks between its closing quote and a comment mark, which the engine leaves out: the row (0-based,
+  // among the rows read), the column and the blanks.
+  struct Blanks {
+    qint64 row = 0;
+    int column = 0;
+    qint64 blanks = 0;
+  };
+  // Those of the file, where the scan places them among the rows read (none else: notes() then names their lines).
+  std::optional<QList<Blanks>> placed_blanks() const;
+  // Whether a value of column `c` has blanks before a comment: the engine reads it in no type but text (a number
+  // column is read as text and converted).
+  bool blanks_before_comment_in(int c) const;
+  // Gives the text values of `read`, the table of the read, their blanks before comments (placed_blanks).
+  void add_blanks_before_comments(const TableHandle& read) const;
 
   // Rewrites the rows that do not parse under the sniffed quoting (a quote error met while reading, beyond
   // the sniffed rows). Returns whether any row was rewritten.
@@ -187,6 +203,16 @@ class CsvDialect {
   qint64 records_above_header() const;
   // The whole file scanned again under the sniffed separator where the first lines left it to the rows.
   void scan_under_sniffed_separator();
+  // Before the sniff, where the quoting breaks under `delim` by text after a closing quote that begins with a blank:
+  // the file comments after its values where under the comment mark '#' every quote follows the quoting, in records
+  // of one width, and blanks alone stand between a closing quote and a comment (`"x#3" # checked`; a mark right after
+  // the quote is the value's text to pandas). Then the scan and the read follow the mark. Returns whether it does.
+  bool settle_comments_after_quotes(char delim, char q);
+  // Once the header is decided: the notes of the comments settle_comments_after_quotes found, where no comment line
+  // above the header said them.
+  void note_comments_after_quotes();
+  // The note naming the lines of blanks before comments that placed_blanks does not place ("" for none).
+  QString unplaced_blanks_note() const;
   // The first records (at most the first megabyte's) under the whole file's quoting when it holds, else the lines.
   QList<QByteArray> first_records() const;
   // Whether the whole file follows the quoting under the sniffed separator and quote.
@@ -292,8 +318,9 @@ class CsvDialect {
   // the engine's once the whole file's scan keeps it.
   std::optional<std::pair<QString, CsvSniff>> lines_sniff_;
   QList<bool> lines_no_numbers_;
-  bool sniff_of_lines_ = false;  // the sniff is lines_sniff_'s
-  bool comments_above_ = false;  // '#' lines above the header were skipped as comments
+  bool sniff_of_lines_ = false;         // the sniff is lines_sniff_'s
+  bool comments_above_ = false;         // '#' lines above the header were skipped as comments
+  bool comments_after_quotes_ = false;  // settle_comments_after_quotes found the file commenting
 };
 
 }  // namespace tavrixcore::engine

@@ -148,7 +148,9 @@ bool missing_marker(const QByteArray& value) {
 
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment) const {
   QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
-  if (!comment.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(comment));
+  // A file found commenting after its quoted values keeps its mark.
+  const QString mark = comment.isEmpty() && comments_after_quotes_ ? QStringLiteral("#") : comment;
+  if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   try {

@@ -393,6 +393,11 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   scan_line_ = first;
   scan_beside_sniff(delim, q, first, tsv);
   scan_delim_ = delim;
+  // A file that comments after its quoted values follows the quoting under its comment mark.
+  if (!scan_.follows_quoting() && settle_comments_after_quotes(delim[0], q)) {
+    lines = first_records();
+    return;
+  }
   // Under another separator a quoted field needs two quote marks, one to open it and one to close it.
   if (!scan_.follows_quoting() && !tsv && (!scan_.read || scan_.quotes >= 2)) {
     // The first lines can mislead (a value of many lines that end in another separator): a separator under which

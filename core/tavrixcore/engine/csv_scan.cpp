@@ -81,6 +81,22 @@ class QuoteRule {
         }
         ++scan_.quoted_fields;
         state_ = AFTER_CLOSE;
+        if (comment_ != 0 && c == ' ') {
+          state_ = CLOSE_BLANKS;
+          close_blanks_ = 1;
+          return false;
+        }
+        break;
+      case CLOSE_BLANKS:
+        if (c == ' ') {
+          ++close_blanks_;
+          return false;
+        }
+        // Blanks after a closing quote are the field's text before a comment mark; before anything else, they break
+        // the quoting as any text there does.
+        if (c == delim_ || c == '\n' || c == '\r') ++scan_.breaks;
+        if (c != comment_) close_blanks_ = 0;
+        state_ = AFTER_CLOSE;
         break;
       default:
         break;
@@ -88,8 +104,7 @@ class QuoteRule {
     // A comment mark outside quotes: the field ends at it, and the line's text after it is left out (a line of a
     // comment alone is no record).
     if (c == comment_ && comment_ != 0 && state_ != COMMENT) {
-      if (columns_ && has_text_ && (!first_open_ || first_counted_)) end_field(i);
-      state_ = COMMENT;
+      comment_at(i);
       return false;
     }
     if (c == '\n' || c == '\r') {
@@ -101,6 +116,7 @@ class QuoteRule {
         first_open_ = false;
       } else if (has_text_) {
         count_record(fields_);
+        ++records_ended_;
         if (columns_ && !ended) end_field(i);
       }
       if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
@@ -125,6 +141,7 @@ class QuoteRule {
       field_begin_ = i;
     } else if (state_ == AFTER_CLOSE || c == quote_) {
       ++scan_.breaks;
+      if (state_ == AFTER_CLOSE && c == ' ') ++scan_.blanks_after_close;
       state_ = UNQUOTED;
     }
     return false;
@@ -164,8 +181,8 @@ class QuoteRule {
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
     if (!columns_) return;
-    const bool quoted =
-        quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED) && (quoted_in_chunk_ || quoted_carry_);
+    const bool quoted = quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
+                        (quoted_in_chunk_ || quoted_carry_);
     if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
     const qint64 room = ColumnValues::KEPT_TEXT + (quoted ? 2 : 0) - carry_.size();
     // A long value keeps its first bytes, the text kept of it.
@@ -201,6 +218,25 @@ class QuoteRule {
   qint64 line_ends() const { return line_ends_; }
 
  private:
+  // The comment mark at `i`, outside quotes: the field ends at it (a quoted one at its closing quote, where blanks
+  // follow that); a comment alone on its line, or after a record's values.
+  void comment_at(qint64 i) {
+    const qint64 line = line_ends_ + 1;
+    // pandas reads a mark right after a closing quote as the field's text, not as a comment.
+    if (state_ == AFTER_CLOSE && close_blanks_ == 0) ++scan_.marks_after_close;
+    if (columns_ && has_text_ && (!first_open_ || first_counted_)) end_field(i);
+    if (close_blanks_ > 0) {
+      if (first_open_)
+        scan_.blank_closes_placed = false;
+      else
+        scan_.blank_closes << QuoteScan::BlankClose{records_ended_, fields_ - 1, close_blanks_, line};
+      close_blanks_ = 0;
+    }
+    QuoteScan::Lines& lines = has_text_ ? scan_.commented : scan_.comment_lines;
+    if (lines.first.size() < ColumnValues::FIRST_LINES) lines.first << line;
+    ++lines.count;
+    state_ = COMMENT;
+  }
   void count_record(qint64 fields) {
     if (fields != run_fields_) {
       flush_records();
@@ -241,6 +277,7 @@ class QuoteRule {
         field = chunk_ + field_begin_;
         length = i - field_begin_;
       }
+      if (field) length -= close_blanks_;  // the blanks after its closing quote, before a comment mark
       // A value cut by the part's start is read by the engine but counted by no kind: its start lies in the part
       // before, as a line end's does.
       if (!field && !quoted_carry_ && first_open_ && fields_ == 1) {
@@ -367,7 +404,8 @@ class QuoteRule {
     return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
   }
 
-  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT };
+  // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.
+  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT, CLOSE_BLANKS };
   const char delim_, quote_;
   char comment_ = 0;
   QuoteScan& scan_;
@@ -376,6 +414,8 @@ class QuoteRule {
   qsizetype match_ = -1;                    // the bytes of line_ the record matches so far (-1: it differs)
   qint64 line_ends_ = 0, record_line_ = 1;  // record_line_: the 1-based line the record begins at
   qint64 fields_ = 1;
+  qint64 records_ended_ = 0;  // the records counted in the part
+  qint64 close_blanks_ = 0;   // the blanks after the closing quote of the field
   bool has_text_ = false;
   bool first_open_ = false;
   const bool began_in_quotes_;
@@ -637,7 +677,9 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
                                   : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
+      total.add_comments(part.scan, lines_before, in_quotes);
       total.breaks += part.scan.breaks;
+      total.blanks_after_close += part.scan.blanks_after_close;
       total.quotes += part.scan.quotes;
       total.quoted_fields += part.scan.quoted_fields;
       total.quoted_line_ends += part.scan.quoted_line_ends;

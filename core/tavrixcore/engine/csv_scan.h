@@ -150,8 +150,9 @@ struct ColumnValues {
 
 struct QuoteScan {
   bool read = false;  // the file was read
-  // Quotes outside that rule: one inside an unquoted field, or text after a closing quote.
-  qint64 breaks = 0;
+  // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
+  // closing quote that begin with a blank (as a comment after a value may).
+  qint64 breaks = 0, blanks_after_close = 0;
   bool open_at_end = false;  // the file ends inside a quoted field
   qint64 quoted_fields = 0;
   qint64 quotes = 0;  // the quote marks of the file, wherever they stand
@@ -159,6 +160,23 @@ struct QuoteScan {
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
   QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
+  // Under a comment mark: the 1-based lines (the first FIRST_LINES) and the count of the comments alone on their line,
+  // and of those after a record's values.
+  struct Lines {
+    QList<qint64> first;
+    qint64 count = 0;
+  };
+  Lines comment_lines, commented;
+  // Under a comment mark: blanks between a closing quote and the mark, which the engine leaves out of the field; the
+  // record (0-based, over the file's records), the field (0-based) and the blanks of each. Placed: every such record
+  // begins in the part that holds its blanks.
+  struct BlankClose {
+    qint64 record = 0, field = 0, blanks = 0, line = 0;
+  };
+  QList<BlankClose> blank_closes;
+  bool blank_closes_placed = true;
+  // Under a comment mark: the marks right after a closing quote (pandas reads them as the field's text).
+  qint64 marks_after_close = 0;
   // The kinds of every column's values; whole: every field of every record was counted (a part begun inside a quoted
   // value, or a record of more than MAX_COLUMNS fields, is not).
   std::vector<ColumnValues> columns;
@@ -168,6 +186,10 @@ struct QuoteScan {
   // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind, OTHER not among them); none
   // when they are more than the lines kept, or the values were not all counted.
   std::optional<QList<qint64>> lines_outside(qsizetype column, unsigned kinds) const;
+
+  // Adds what a later part's scan found of comments, the part following `lines_before` lines (and the records counted
+  // so far); `in_quotes`: it begins inside a record of the parts before, which ends before its own records.
+  void add_comments(const QuoteScan& part, qint64 lines_before, bool in_quotes);
 
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_value_forms.h"
@@ -77,6 +78,24 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   }
   for (const QByteArray& w : from.missing_words)
     if (missing_words.size() < ColumnValues::FIRST_LINES && !missing_words.contains(w)) missing_words << w;
+}
+
+void QuoteScan::add_comments(const QuoteScan& part, qint64 lines_before, bool in_quotes) {
+  for (auto [to, from] : {std::pair{&comment_lines, &part.comment_lines}, std::pair{&commented, &part.commented}}) {
+    for (const qint64 l : from->first)
+      if (to->first.size() < ColumnValues::FIRST_LINES) to->first << lines_before + l;
+    to->count += from->count;
+  }
+  marks_after_close += part.marks_after_close;
+  if (!part.blank_closes_placed) blank_closes_placed = false;
+  if (part.blank_closes.isEmpty()) return;
+  qint64 records = in_quotes ? 1 : 0;
+  for (const qint64 n : records_by_fields) records += n;
+  for (BlankClose b : part.blank_closes) {
+    b.record += records;
+    b.line += lines_before;
+    blank_closes << b;
+  }
 }
 
 }  // namespace tavrixcore::engine

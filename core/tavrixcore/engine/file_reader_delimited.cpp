@@ -122,6 +122,7 @@ ReadOutcome DelimitedRead::run() {
         reread = true;
       }
       if (reread) continue;
+      dialect_->add_blanks_before_comments(*out.table);
       out.table->set_time_formats({s.date_format, s.timestamp_format});
       LoadRecord record =
           delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path(), dialect_->escaped_line_ends());

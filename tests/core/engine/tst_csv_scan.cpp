@@ -266,6 +266,65 @@ class TestCsvScan : public QObject {
     QCOMPARE(plain.records_by_fields.value(3), qint64(6));
   }
 
+  // Under a comment mark, blanks between a closing quote and the mark stand before a comment, each placed by its record
+  // over the file's records (comment and blank lines are none, a record over lines is one); a mark right after a
+  // closing quote is counted apart. In parts as in one.
+  void comments_after_closing_quotes() {
+    QByteArray b = "a;b;c\n";
+    QList<qint64> records, lines;
+    qint64 line = 1, comment_line = 0;
+    for (int i = 1; i <= 900; ++i) {
+      if (i == 300) {
+        b += "# note\n";
+        comment_line = ++line;
+      }
+      if (i == 450) {
+        b += "\n";
+        ++line;
+      }
+      const QByteArray n = QByteArray::number(i);
+      ++line;
+      if (i % 50 == 0) {
+        b += n + ";\"multi\nline\";\"v\"\n";
+        ++line;
+      } else if (i % 7 == 0) {
+        b += n + ";x;\"v#" + n + "\"   # c\n";
+        records << i;
+        lines << line;
+      } else {
+        b += n + ";x;\"v\"\n";
+      }
+    }
+    b += "901;x;\"w\"#c\n";
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("closing_comments.csv"), b);
+    for (const qint64 part_bytes : {qint64(300), qint64(1) << 20}) {
+      const QuoteScan scan = scan_quoting_in_parts(path, ";", '"', {}, part_bytes, 3, true, '#').value(0);
+      QVERIFY(scan.follows_quoting());
+      QCOMPARE(scan.records_by_fields, (QMap<qint64, qint64>{{3, 902}}));
+      QCOMPARE(scan.marks_after_close, qint64(1));
+      QVERIFY(scan.blank_closes_placed);
+      QCOMPARE(scan.blank_closes.size(), records.size());
+      for (qsizetype k = 0; k < records.size(); ++k) {
+        const QuoteScan::BlankClose& c = scan.blank_closes[k];
+        QCOMPARE(c.record, records[k]);
+        QCOMPARE(c.line, lines[k]);
+        QCOMPARE(c.field, qint64(2));
+        QCOMPARE(c.blanks, qint64(3));
+      }
+      QCOMPARE(scan.comment_lines.first, QList<qint64>{comment_line});
+      QCOMPARE(scan.comment_lines.count, qint64(1));
+      QCOMPARE(scan.commented.count, qint64(records.size() + 1));
+      QCOMPARE(scan.commented.first, lines.mid(0, ColumnValues::FIRST_LINES));
+      // The value is the quoted text, its blanks left out.
+      QVERIFY(scan.columns[2].first_texts[ColumnValues::OTHER].contains(QByteArray("v#7")));
+    }
+    // Without the mark the blanks break the quoting, each counted.
+    const QuoteScan plain = scan_quoting_in_parts(path, ";", '"', {}, qint64(1) << 20, 1).value(0);
+    QCOMPARE(plain.blanks_after_close, qint64(records.size()));
+    QCOMPARE(plain.breaks, qint64(records.size() + 1));
+    QVERIFY(plain.blank_closes.isEmpty());
+  }
+
   // An engine error after a read whose types the scan decided is the reader's fault, said with the engine's line;
   // an error of the text's encoding or a line's length is no such fault (the load tries another encoding, longer
   // lines).

@@ -6,6 +6,8 @@
 #include "core/common/reader_checks.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/sql_quote.h"
 
 using tavrix_test::check_read;
 using namespace tavrix_test::reader_tables;
@@ -30,6 +32,56 @@ class TestReaderFileLines : public QObject {
     QFETCH(QString, note);
     QFETCH(qint64, reads);
     check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
+  }
+
+  // What the engine reads under a comment mark after a closing quote, which the reader's comments follow: the blanks
+  // before the mark are left out (pandas keeps them, so the reader puts them back), and a mark right after the quote
+  // begins a comment (pandas reads it as the value's text, so the reader reads such a file by no mark).
+  void engine_comments_after_quotes_data() {
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a blank then a comment") << QByteArray("3;\"x#3\" # checked") << "x#3";
+    QTest::newRow("three blanks then a comment") << QByteArray("3;\"x\"   # checked") << "x";
+    QTest::newRow("a comment right after the quote") << QByteArray("3;\"x\"#c") << "x";
+    QTest::newRow("a mark inside quotes") << QByteArray("3;\"a#b\"") << "a#b";
+  }
+  void engine_comments_after_quotes() {
+    QFETCH(QByteArray, row);
+    QFETCH(QString, value);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("engine.csv"), "a;b\n1;\"y\"\n" + row + "\n");
+    auto& con = tavrixcore::engine::Engine::instance().thread_connection();
+    const QString read =
+        con.query_value(QStringLiteral(
+                            "SELECT b FROM read_csv(%1, auto_detect = false, delim = ';', quote = '\"', escape = '\"', "
+                            "comment = '#', header = true, columns = {'a': 'BIGINT', 'b': 'VARCHAR'}) WHERE a = 3")
+                            .arg(tavrixcore::engine::quote_literal(path)))
+            .toString();
+    QCOMPARE(read, value);
+  }
+
+  // A sample of the rows keeps each value's blanks before its comment, wherever the rows stood in the file.
+  void blanks_before_comments_in_samples_data() {
+    QTest::addColumn<int>("technique");
+    QTest::newRow("top") << int(tavrixcore::SamplingTechnique::TOP);
+    QTest::newRow("bottom") << int(tavrixcore::SamplingTechnique::BOTTOM);
+    QTest::newRow("random") << int(tavrixcore::SamplingTechnique::RANDOM);
+  }
+  void blanks_before_comments_in_samples() {
+    QFETCH(int, technique);
+    QStringList cells, commented;
+    qint64 comment_line = 0;
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("sampled.csv"),
+                                                 commented_quote_rows(1000, 500, cells, comment_line, commented));
+    auto& eng = tavrixcore::engine::Engine::instance();
+    const tavrixcore::engine::ReadOutcome out =
+        tavrixcore::engine::FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")),
+                                             {static_cast<tavrixcore::SamplingTechnique>(technique), 100, {}});
+    const QStringList rows = tavrix_test::joined_rows(tavrixcore::DataFrame::from_table(out.table));
+    QCOMPARE(rows.size(), 100);
+    for (const QString& row : rows) {
+      const int a = row.section(QLatin1Char('|'), 0, 0).toInt();
+      QCOMPARE(row, cells.value(a - 1));
+    }
   }
 };
 

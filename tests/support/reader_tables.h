@@ -570,6 +570,72 @@ inline void files_as_met_rows(TableRows& add) {
       << qint64(1);
 }
 
+// ---- Files the whole file's scan reads under their own quote: one odd value far down.
+
+// `rows` rows of `id`, a whole number and a name, `sep` between fields and the names quoted with `quote` ('\0': not
+// quoted), the whole number at data row `at` replaced by `odd` (read as `odd_cell`); `cells` gets them as read.
+inline QByteArray odd_number_rows(const QByteArray& sep, char quote, int rows, int at, const QByteArray& odd,
+                                  const QString& odd_cell, QStringList& cells) {
+  const QByteArray q = quote ? QByteArray(1, quote) : QByteArray();
+  QByteArray b = "id" + sep + "n" + sep + "name\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    b += n + sep + (i == at ? odd : whole_of(i)) + sep + q + "name " + n + q + "\n";
+    cells << QStringLiteral("%1|%2|name %1").arg(i).arg(i == at ? odd_cell : whole_cell(i));
+  }
+  return b;
+}
+
+// Files whose quote is not the usual one, each with a fraction or a word among whole numbers past the rows a sample
+// reads: bytes, columns, types, rows, warning, reads.
+inline void odd_dialect_numbers_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  struct Dialect {
+    const char* name;
+    QByteArray sep;
+    char quote;
+    QString note;  // said of the file whatever its values
+  };
+  const QList<Dialect> dialects{
+      {"names in apostrophes", ",", '\'', QStringLiteral("the values are quoted with apostrophes (')")},
+  };
+  struct Odd {
+    const char* name;
+    QByteArray value;
+    QString cell, type, note;  // note: %1 the odd row's line
+  };
+  const QList<Odd> odds{
+      {"1.5", "1.5", "1.5", "float64", QString()},
+      {"abc", "abc", "abc", "object",
+       QStringLiteral("the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1")},
+  };
+  for (const Dialect& d : dialects)
+    for (const Odd& o : odds)
+      for (const auto& [rows, at] : {std::pair{30000, 25000}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+        QStringList cells;
+        const QByteArray b = odd_number_rows(d.sep, d.quote, rows, at, o.value, o.cell, cells);
+        if (o.type == QLatin1String("float64"))
+          for (QString& c : cells) {
+            QStringList f = c.split(QLatin1Char('|'));
+            if (!f[1].contains(QLatin1Char('.'))) f[1] += QStringLiteral(".0");
+            c = f.join(QLatin1Char('|'));
+          }
+        QStringList notes;
+        if (!d.note.isEmpty()) notes << d.note;
+        // Text among the rows a sample reads is plain text, said of nothing.
+        if (!o.note.isEmpty() && at > 20480) notes << o.note.arg(at + 1);
+        add.addRow("%s, %s at row %d of %d", d.name, o.name, at, rows)
+            << b << QStringList{"id", "n", "name"} << QStringList{"int64", o.type, "object"} << cells
+            << (notes.isEmpty() ? QString() : QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + ".")
+            << qint64(1);
+      }
+}
+
 // ---- Lines: titles, comments, footers, separators, lost quotes, code pages.
 
 // 300 rows of a date and a decimal-comma number, `sep` between them; `cells` gets them as read.

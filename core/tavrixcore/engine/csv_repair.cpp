@@ -377,9 +377,10 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   int fields = 0;
   QByteArray delim = separator_of_closed_lines(
       lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
-  // A file of one column: no first line holds a separator, and the scan counts its values all the same.
-  if (delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) {
-        return l.contains(',') || l.contains(';') || l.contains('\t') || l.contains('|');
+  // A file of one column: no first line holds a separator (a tab, in a tab file such as a paste, whose commas are
+  // text), and the scan counts its values all the same.
+  if (delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [tsv](const QByteArray& l) {
+        return l.contains('\t') || (!tsv && (l.contains(',') || l.contains(';') || l.contains('|')));
       }))
     delim = tsv ? QByteArray("\t") : QByteArray(",");
   if (delim.size() != 1) return;

@@ -2,6 +2,7 @@
 // the words for a missing value, decided by the counts of every value, and every number's text as the file holds it.
 #include <QtTest>
 
+#include "core/common/reader_checks.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
@@ -141,10 +142,68 @@ class TestOtherReaders : public QObject {
     QTest::newRow("beside an id") << "id\tv\n1\t-0,5\n2\t\n3\t10\n"
                                   << QStringList{"int64", "float64"} << QStringList{"-0.5", "<missing>", "10.0"}
                                   << "The column \"v\" was read as numbers written with a decimal comma.";
-    QTest::newRow("commas between thousands stay text")
+    // One column of commas before three digits is read as a tab file's is, with a word.
+    QTest::newRow("commas before three digits, one column")
         << "v\n1,234\n12,500\n"
-        << QStringList{"object"} << QStringList{"1,234", "12,500"} << "";
-    QTest::newRow("words stay text") << "v\n0,1\nabc\n" << QStringList{"object"} << QStringList{"0,1", "abc"} << "";
+        << QStringList{"float64"} << QStringList{"1.234", "12.5"}
+        << "The column \"v\" was read as numbers written with a decimal comma.";
+    QTest::newRow("words stay text") << "v\n0,1\nabc\n"
+                                     << QStringList{"object"} << QStringList{"0,1", "abc"}
+                                     << "The column \"v\" holds number values and other text (\"abc\") and was kept "
+                                        "as text: line 3.";
+  }
+  // A pasted column of whole numbers with one odd value far down is typed by the whole paste's counts, in one read.
+  void pasted_column_counts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");
+    struct Odd {
+      const char* name;
+      bool commas;                      // the other values: decimal commas ("7,25"), or whole numbers
+      QString value, cell, type, note;  // note: %1 the odd value's line
+      bool first_rows_note;             // said when the odd value stands among the rows a sample reads
+    };
+    const QString commas = QStringLiteral("The column \"v\" was read as numbers written with a decimal comma.");
+    const QString text =
+        QStringLiteral("The column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
+    const QList<Odd> odds{
+        {"1,5 among whole numbers", false, "1,5", "1.5", "float64", commas, true},
+        {"1.5 among whole numbers", false, "1.5", "1.5", "float64", "", true},
+        {"abc among whole numbers", false, "abc", "abc", "object", text.arg("abc"), false},
+        {"abc among decimal commas", true, "abc", "abc", "object", text.arg("abc"), true},
+        {"1.5 among decimal commas", true, "1.5", "1.5", "object", text.arg("1.5"), true},
+    };
+    for (const Odd& o : odds)
+      for (const auto& [rows, at] : {std::pair{30000, 25000}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+        QString t = QStringLiteral("v\n");
+        QStringList cells;
+        for (int i = 1; i <= rows; ++i) {
+          const QString v = o.commas ? QStringLiteral("%1,25").arg(i % 1000) : QString::number(i * 7);
+          t += (i == at ? o.value : v) + QLatin1Char('\n');
+          cells << (i == at                             ? o.cell
+                    : o.type == QLatin1String("object") ? v
+                    : o.commas                          ? QStringLiteral("%1.25").arg(i % 1000)
+                                                        : v + QStringLiteral(".0"));
+        }
+        const QString note = !o.note.contains(QLatin1String("%2")) ? o.note
+                             : at > 20480 || o.first_rows_note     ? o.note.arg(at + 1)
+                                                                   : QString();
+        QTest::addRow("%s at row %d of %d", o.name, at, rows) << t << o.type << cells << note;
+      }
+  }
+  void pasted_column_counts() {
+    QFETCH(QString, text);
+    QFETCH(QString, type);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    QString notes;
+    std::shared_ptr<const DataFrame> f;
+    const qint64 reads = tavrix_test::engine_reads([&] { f = read_pasted_text(text, &notes); });
+    QCOMPARE(f->value_type_names(), QStringList{type});
+    QCOMPARE(::cells(*f, 0), cells);
+    QCOMPARE(notes, note);
+    QCOMPARE(reads, qint64(1));
   }
   void pasted_decimal_commas() {
     QFETCH(QString, text);

@@ -119,6 +119,13 @@ class TestReaderColumnKinds : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
   }
 
+  // A file quoted with apostrophes is typed by the whole file's counts, in one read.
+  void odd_dialect_numbers_data() {
+    TableRows add;
+    odd_dialect_numbers_rows(add);
+  }
+  void odd_dialect_numbers() { files_as_met(); }
+
   // The load record holds each column's decision, and keeps it through its JSON.
   void load_record_columns() {
     using tavrixcore::engine::LoadRecord;

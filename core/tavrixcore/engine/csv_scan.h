@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -158,7 +159,9 @@ struct QuoteScan {
   qint64 quoted_line_ends = 0;
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
-  QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
+  // The 1-based lines the first ColumnValues::FIRST_LINES records of each number of fields begin at, ascending.
+  QMap<qint64, QList<qint64>> first_lines_by_fields;
+  QList<qint64> lines_like;  // the 1-based lines of the records equal to the line looked for
   // The kinds of every column's values; whole: every field of every record was counted (a part begun inside a quoted
   // value, or a record of more than MAX_COLUMNS fields, is not).
   std::vector<ColumnValues> columns;
@@ -169,6 +172,13 @@ struct QuoteScan {
   // when they are more than the lines kept, or the values were not all counted.
   std::optional<QList<qint64>> lines_outside(qsizetype column, unsigned kinds) const;
 
+  // Keeps `line` among the first lines of the records of `fields` fields, whichever order the lines come in.
+  void keep_first_line(qint64 fields, qint64 line) {
+    QList<qint64>& lines = first_lines_by_fields[fields];
+    if (lines.size() >= ColumnValues::FIRST_LINES && line >= lines.last()) return;
+    lines.insert(std::lower_bound(lines.cbegin(), lines.cend(), line) - lines.cbegin(), line);
+    if (lines.size() > ColumnValues::FIRST_LINES) lines.removeLast();
+  }
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }
   // The number of fields of at least nine in ten records (0: none such, or fewer than two).

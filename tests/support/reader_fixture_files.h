@@ -592,7 +592,7 @@ inline QByteArray records_over_lines_file(const QByteArray& text, int records, i
 
 // Records whose note spans three lines (as Python's csv.writer quotes it), with one odd value at a record past the
 // sniffed rows or among them: the whole file's scan types every column as in the one-line file, the note names the
-// line the record starts on, and the engine reads the file once (ragged records: counted, then read).
+// line the record starts on, and the engine reads the file once.
 inline void records_over_lines_rows(TableRows& add) {
   add.addColumn<int>("records");
   add.addColumn<int>("at");  // the odd record (0: none)
@@ -639,13 +639,25 @@ inline void records_over_lines_rows(TableRows& add) {
       << ""
       << "f.csv: the number column \"count\" holds \"none\" for a missing value, read as missing: line %1."
       << qint64(1);
+  // Rows of another width: counted and named by the scan, at the line their record starts on.
   add.newRow("a field more at record 25,000")
       << 30000 << 25000 << 6 << QByteArray("extra") << "object"
       << "extra"
-      << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(2);
+      << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(1);
   add.newRow("a field less at record 25,000")
       << 30000 << 25000 << -1 << QByteArray() << QString() << QString()
-      << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(2);
+      << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(1);
+  // Among the sniffed rows a long row's width is the sniffed columns', which the scan's counts do not describe: their
+  // first rows are read for numbers.
+  for (const int at : {4, 1000}) {
+    add.addRow("a field more at record %d of 1,000", at)
+        << 1000 << at << 6 << QByteArray("extra") << "object"
+        << "extra"
+        << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(2);
+    add.addRow("a field less at record %d of 1,000", at)
+        << 1000 << at << -1 << QByteArray() << QString() << QString()
+        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(1);
+  }
   // Over 32 MB the scan reads parts side by side, most of them begun inside a note.
   add.newRow("n/a in the date column at record 500,000 of 560,000")
       << 560000 << 500000 << 2 << QByteArray("n/a") << "datetime64[ns]"

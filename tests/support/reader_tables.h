@@ -359,9 +359,7 @@ inline QList<Shape> shapes() {
                },
                QStringLiteral("f.csv: 1 row had fewer fields than the header and was padded with empty values: line "
                               "%1; the column \"x\" was read as numbers written with a decimal comma."),
-               false,
-               -1,
-               2};  // the rows' widths are counted by a read of their own
+               false};
   out << Shape{
       QStringLiteral("a long row among decimal commas in a semicolon file"),
       "id;x;name\n",
@@ -1000,6 +998,103 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("a stray quote in a ; file") << csv << QByteArray("id;name;n\n1;a;1\n2;12\" pipe;2\n3;c;3\n")
                                           << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
                                           << QStringList{"1|a|1", "2|12\" pipe|2", "3|c|3"} << QString() << qint64(1);
+}
+
+// ---- Rows of another width than the header's.
+
+// `rows` rows `i,name i,i5` under the header `id,name,amount`, those in `short_at` without their last field and those
+// in `long_at` with a field more; `cells` gets them as read (an added column where a row is long).
+inline QByteArray uneven_file(int rows, const QList<int>& short_at, const QList<int>& long_at, QStringList& cells) {
+  QByteArray b = "id,name,amount\n";
+  const QString added = long_at.isEmpty() ? QString() : QStringLiteral("|");
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    if (short_at.contains(i)) {
+      b += n + ",name " + n + "\n";
+      cells << QStringLiteral("%1|name %1|").arg(i) + added;
+    } else if (long_at.contains(i)) {
+      b += n + ",name " + n + "," + n + "5,extra\n";
+      cells << QStringLiteral("%1|name %1|%2|extra").arg(i).arg(QString::number(i) + QLatin1Char('5'));
+    } else {
+      b += n + ",name " + n + "," + n + "5\n";
+      cells << QStringLiteral("%1|name %1|%2").arg(i).arg(QString::number(i) + QLatin1Char('5')) + added;
+    }
+  }
+  return b;
+}
+
+// Short rows padded with empty values and long rows in an added column, wherever they stand among 30,000 rows, their
+// count and lines from the whole file's scan: bytes, columns, types, rows, note, sample (a top sample's rows, 0: every
+// row), reads.
+inline void uneven_rows_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("sample");
+  add.addColumn<qint64>("reads");
+  const QStringList columns{"id", "name", "amount"}, types{"int64", "object", "int64"};
+  const QString short_note =
+      QStringLiteral("f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1.");
+  const QString long_note =
+      QStringLiteral("f.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line %1.");
+  for (const int at : {4, 20481, 30000}) {
+    QStringList cells;
+    QByteArray b = uneven_file(30000, {at}, {}, cells);
+    add.addRow("a short row at row %d of 30000", at)
+        << b << columns << types << cells << short_note.arg(at + 1) << qint64(0) << qint64(1);
+    cells.clear();
+    b = uneven_file(30000, {}, {at}, cells);
+    // Among the sniffed rows the long row's width is the sniffed columns', which the scan's counts do not describe:
+    // their first rows are read for numbers.
+    add.addRow("a long row at row %d of 30000", at)
+        << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
+        << qint64(0) << qint64(at == 4 ? 2 : 1);
+  }
+  // More rows of a width than the lines the scan keeps of it: counted all the same, the first ten named.
+  {
+    QList<int> every;
+    for (int i = 1000; i <= 30000; i += 1000) every << i;
+    QStringList cells;
+    const QByteArray b = uneven_file(30000, every.mid(0, 29), {30000}, cells);
+    add.newRow("a short row every 1,000 rows and a long last row of 30000")
+        << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells
+        << QStringLiteral(
+               "f.csv: 29 rows had fewer fields than the header and were padded with empty values: lines 1001, 2001, "
+               "3001, 4001, 5001, 6001, 7001, 8001, 9001, 10001 and 19 more; 1 row had more fields, kept in the added "
+               "column \"Unnamed: 3\": line 30001.")
+        << qint64(0) << qint64(1);
+  }
+  // A separator after a row's last field, the field beyond the header empty: a row of the header's to the engine, no
+  // column added and no word, counted by the engine (the scan does not tell it from a long row).
+  {
+    QStringList cells;
+    QByteArray b = uneven_file(30000, {}, {}, cells);
+    b.replace("\n20481,name 20481,204815\n", "\n20481,name 20481,204815,\n");
+    add.newRow("a separator after the last field at row 20481 of 30000")
+        << b << columns << types << cells << QString() << qint64(0) << qint64(2);
+  }
+  // A top sample names the uneven rows among its own: a long row beyond it adds no column. Where more rows of a width
+  // than the scan keeps lines of stand within the sample, the engine counts them.
+  {
+    QList<int> every;
+    for (int i = 100; i <= 30000; i += 100) every << i;
+    for (const int sample : {1000, 5000}) {
+      QStringList cells;
+      const QByteArray b = uneven_file(30000, every, {20481}, cells);
+      cells = cells.mid(0, sample);
+      for (QString& c : cells) c.chop(1);  // no added column
+      add.addRow("a short row every 100 rows, a long row at row 20481 of 30000, the first %d rows", sample)
+          << b << columns << types << cells
+          << QStringLiteral(
+                 "f.csv: %1 rows had fewer fields than the header and were padded with empty values: lines 101, 201, "
+                 "301, 401, 501, 601, 701, 801, 901, 1001%2.")
+                 .arg(sample / 100)
+                 .arg(sample > 1000 ? QStringLiteral(" and %1 more").arg(sample / 100 - 10) : QString())
+          << qint64(sample) << qint64(sample > 1000 ? 3 : 2);
+    }
+  }
 }
 
 // ---- JSON and workbooks.

@@ -398,20 +398,26 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   number_repeated_names();
 }
 
-bool CsvDialect::scan_describes_read() const {
+bool CsvDialect::scan_describes_records() const {
   // A file without any quote mark reads the same with or without double quotes for its quote; with no quote at a
   // field's start, the scan kept every quote mark as text (`12" pipe`), as a read without a quote does.
   const bool no_quotes = scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end &&
                          sniff.delim.toUtf8() == scan_delim_ &&
                          (sniff.quote.isEmpty() || (scan_.breaks == 0 && sniff.quote == QLatin1String("\"")));
   const QByteArray comment = scan_comment_ ? QByteArray(1, scan_comment_) : QByteArray();
-  if (!(quoting_holds() || no_quotes) || scan_stale_ || !scan_.columns_whole || sniff.comment.toUtf8() != comment ||
+  if (!(quoting_holds() || no_quotes) || scan_stale_ || sniff.comment.toUtf8() != comment ||
       (!sniff.quote.isEmpty() && sniff.escape != sniff.quote))
     return false;
   // Every record ends at a line end of its own, so that the scan's lines are the file's.
   qint64 records = 0;
   for (const qint64 n : scan_.records_by_fields) records += n;
-  if (records > scan_.line_ends + 1) return false;
+  return records <= scan_.line_ends + 1;
+}
+
+bool CsvDialect::scan_describes_read() const {
+  if (!scan_describes_records() || !scan_.columns_whole) return false;
+  qint64 records = 0;
+  for (const qint64 n : scan_.records_by_fields) records += n;
   if (scan_.usual_width() == sniff.names.size()) return true;
   // A small file, or one of one column: every record of another width stands above the header or on a line left out.
   const qint64 of_width = scan_.records_by_fields.value(sniff.names.size());

@@ -146,11 +146,19 @@ class CsvDialect {
   // The values of column `c` on the lines the read leaves out, with their lines (a line without the column has none);
   // none where the scan's split of such a line is not known.
   std::optional<QList<std::pair<qint64, QByteArray>>> left_out_values(int c) const;
+  // Whether the whole file's scan splits the file into the records the engine reads, each of the fields it reads
+  // (whether or not they are the sniffed columns).
+  bool scan_describes_records() const;
+  // The whole file's scan, where it describes the records the engine reads (else none).
+  const QuoteScan* scan_of_records() const { return scan_describes_records() ? &scan_ : nullptr; }
+  // The lines left out of the read since the scan that it counted as records, each with its number of fields; none
+  // where the scan's split of such a line is not known.
+  std::optional<QList<std::pair<qint64, qint64>>> left_out_widths() const;
   // Whether records of another width stay as the scan read them: no repair of their quotes rewrites them.
   bool uneven_rows_stay() const { return quoting_holds() || !marks_.double_quote; }
   // Whether the read leaves lines out since the scan (lines whose kinds were counted all the same).
   bool lines_left_out() const { return !left_out_.isEmpty(); }
-  // Whether the whole file's scan describes the records and values the engine reads.
+  // Whether the whole file's scan describes the records and values the engine reads, of the sniffed columns.
   bool scan_describes_read() const;
   // Whether the sniff came from the first lines (sniff_of_first_lines) and their rows of column `c` hold a text that is
   // no number, or no value at all.

@@ -548,6 +548,20 @@ void CsvDialect::skip_comment_lines() {
       true);
 }
 
+std::optional<QList<std::pair<qint64, qint64>>> CsvDialect::left_out_widths() const {
+  if (scan_delim_.size() != 1) return std::nullopt;
+  QList<std::pair<qint64, qint64>> out;
+  for (const qint64 line : left_out_) {
+    const auto text = left_out_text_.constFind(line);
+    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
+    // The text after a comment mark is no field; a line of a comment alone is no record.
+    const qsizetype comment = scan_comment_ ? text->indexOf(scan_comment_) : -1;
+    const QByteArray fields = comment >= 0 ? text->first(comment) : *text;
+    if (!fields.isEmpty()) out << std::pair{line, fields.count(scan_delim_[0]) + 1};
+  }
+  return out;
+}
+
 void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return;

@@ -241,8 +241,15 @@ class QuoteRule {
     if (fields != run_fields_) {
       flush_records();
       run_fields_ = fields;
+      run_lines_wanted_ = scan_.first_lines_by_fields.value(fields).size() < ColumnValues::FIRST_LINES;
     }
     ++run_records_;
+    // The lines of a width's first records, in the order met.
+    if (run_lines_wanted_) {
+      QList<qint64>& lines = scan_.first_lines_by_fields[fields];
+      lines << record_line_;
+      run_lines_wanted_ = lines.size() < ColumnValues::FIRST_LINES;
+    }
   }
 
   // The field that ends at `i` of the chunk, counted by the kind of its value.
@@ -432,6 +439,7 @@ class QuoteRule {
   bool carry_long_ = false;       // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
+  bool run_lines_wanted_ = false;            // the scan keeps fewer first lines of run_fields_ than it keeps
 };
 
 // Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
@@ -685,6 +693,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       total.quoted_line_ends += part.scan.quoted_line_ends;
       for (auto it = part.scan.records_by_fields.cbegin(); it != part.scan.records_by_fields.cend(); ++it)
         total.records_by_fields[it.key()] += it.value();
+      for (auto it = part.scan.first_lines_by_fields.cbegin(); it != part.scan.first_lines_by_fields.cend(); ++it)
+        for (const qint64 l : it.value()) total.keep_first_line(it.key(), lines_before + l);
       for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
       if (!part.scan.columns_whole) total.columns_whole = false;
       if (total.columns.size() < part.scan.columns.size()) total.columns.resize(part.scan.columns.size());
@@ -699,6 +709,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
           continue;
         }
         ++total.records_by_fields[carried + part.first_fields - 1];
+        // The record begun in a part before, at the line it begins at.
+        total.keep_first_line(carried + part.first_fields - 1, open_line);
       }
       in_quotes = part.ends_in_quotes;
       carried = part.open_fields;

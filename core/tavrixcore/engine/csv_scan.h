@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -159,7 +160,9 @@ struct QuoteScan {
   qint64 quoted_line_ends = 0;
   qint64 line_ends = 0;                    // every line end ('\n') of the file
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
-  QList<qint64> lines_like;                // the 1-based lines of the records equal to the line looked for
+  // The 1-based lines the first ColumnValues::FIRST_LINES records of each number of fields begin at, ascending.
+  QMap<qint64, QList<qint64>> first_lines_by_fields;
+  QList<qint64> lines_like;  // the 1-based lines of the records equal to the line looked for
   // Under a comment mark: the 1-based lines (the first FIRST_LINES) and the count of the comments alone on their line,
   // and of those after a record's values.
   struct Lines {
@@ -191,6 +194,13 @@ struct QuoteScan {
   // so far); `in_quotes`: it begins inside a record of the parts before, which ends before its own records.
   void add_comments(const QuoteScan& part, qint64 lines_before, bool in_quotes);
 
+  // Keeps `line` among the first lines of the records of `fields` fields, whichever order the lines come in.
+  void keep_first_line(qint64 fields, qint64 line) {
+    QList<qint64>& lines = first_lines_by_fields[fields];
+    if (lines.size() >= ColumnValues::FIRST_LINES && line >= lines.last()) return;
+    lines.insert(std::lower_bound(lines.cbegin(), lines.cend(), line) - lines.cbegin(), line);
+    if (lines.size() > ColumnValues::FIRST_LINES) lines.removeLast();
+  }
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }
   // The number of fields of at least nine in ten records (0: none such, or fewer than two).

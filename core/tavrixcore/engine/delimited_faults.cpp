@@ -53,6 +53,59 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
   return out;
 }
 
+std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields,
+                                              std::optional<qint64> line_limit) {
+  const QuoteScan* scan = d.scan_of_records();
+  // The scan's records are the sniffed columns', or most of them the header's (the sniffer took a long row among its
+  // rows for the columns'). Without a quote mark in the file no repair of quotes rewrites a row.
+  if (!scan || !(d.scan_describes_read() || scan->usual_width() == header_fields) ||
+      !(d.uneven_rows_stay() || scan->quotes == 0))
+    return std::nullopt;
+  // A sample's limit counts the engine's lines, which take a record over lines for one.
+  if (line_limit && d.records_span_lines()) return std::nullopt;
+  const std::optional<QList<std::pair<qint64, qint64>>> left_out = d.left_out_widths();
+  if (!left_out) return std::nullopt;
+  RaggedRows out;
+  for (auto it = scan->records_by_fields.cbegin(); it != scan->records_by_fields.cend(); ++it) {
+    const qint64 fields = it.key();
+    if (fields == header_fields) continue;
+    const QList<qint64> lines = scan->first_lines_by_fields.value(fields);
+    if (lines.isEmpty()) return std::nullopt;
+    QList<qint64> rows;
+    for (const qint64 line : lines)
+      if (d.row_line(line) && (!line_limit || line <= *line_limit)) rows << line;
+    qint64 count = rows.size();
+    if (it.value() > lines.size()) {
+      // Records beyond the lines kept: below the header where one kept is, and rows but for the lines left out since.
+      if (lines.last() <= d.lines_above_rows()) return std::nullopt;
+      if (line_limit && lines.last() < *line_limit) return std::nullopt;
+      if (!line_limit) {
+        count += it.value() - lines.size();
+        for (const auto& [line, width] : *left_out) count -= width == fields && line > lines.last();
+      }
+    }
+    if (count == 0) continue;
+    const bool is_short = fields < header_fields;
+    (is_short ? out.short_rows : out.long_rows) += count;
+    QList<qint64>& first = is_short ? out.short_lines : out.long_lines;
+    first += rows;
+    std::sort(first.begin(), first.end());
+    if (first.size() > ColumnValues::FIRST_LINES) first.resize(ColumnValues::FIRST_LINES);
+    if (!is_short) out.max_fields = std::max<int>(out.max_fields, static_cast<int>(fields));
+  }
+  // The engine takes a record whose fields beyond the header are all empty (`1,2,3,` or `1,2,3,""`) for one of the
+  // header's: long rows are the scan's only where no field beyond the header is empty or quoted, by columns counted
+  // to the end.
+  for (qint64 c = header_fields; c < out.max_fields; ++c) {
+    const ColumnValues* v =
+        static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;
+    if (!scan->columns_whole || !v || v->counted_no_further() || v->count[ColumnValues::EMPTY] > 0 ||
+        !v->quoted_lines.isEmpty())
+      return std::nullopt;
+  }
+  return out;
+}
+
 // Counts the ragged rows and adds a column for every field beyond the header.
 void DelimitedRead::read_ragged() {
   const CsvSniff& s = dialect_->sniff;
@@ -60,7 +113,9 @@ void DelimitedRead::read_ragged() {
   std::optional<qint64> line_limit;
   if (technique_of(spec_) == SamplingTechnique::TOP)
     line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
-  RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+  const std::optional<RaggedRows> by_scan = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+  RaggedRows rows =
+      by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
   if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
     lit_ = quote_literal(dialect_->read_path());

@@ -45,6 +45,11 @@ struct RaggedRows {
 };
 RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
                              const QString& enc, std::optional<qint64> line_limit, bool serial);
+// The same by the whole file's scan: its records on the lines the read keeps as rows (at most `line_limit`). None where
+// the scan's records are not the engine's, where a repair of quotes may rewrite uneven rows, where the lines the scan
+// keeps of a width do not tell how many of its records the read keeps, or where the engine may take a long row for
+// one of the header's (its fields beyond the header empty).
+std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields, std::optional<qint64> line_limit);
 
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
 // ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet

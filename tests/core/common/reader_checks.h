@@ -15,10 +15,10 @@
 
 namespace tavrix_test {
 
-inline tavrixcore::engine::ReadOutcome read_file(const QString& path) {
+inline tavrixcore::engine::ReadOutcome read_file(const QString& path, const tavrixcore::engine::SampleSpec& spec = {}) {
   auto& eng = tavrixcore::engine::Engine::instance();
   return tavrixcore::engine::FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")),
-                                              {});
+                                              spec);
 }
 
 // Every row's cells joined with '|'.
@@ -69,13 +69,15 @@ inline qint64 engine_reads(const std::function<void()>& load, const char* like =
   return logged_queries(like);
 }
 
-// Reads the file at `path` and checks it as check_frame does, and (reads >= 0) the engine's reads of it.
+// Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and (reads >= 0) the engine's reads
+// of it.
 inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
-                       const QStringList& rows, const QString& note, qint64 reads) {
+                       const QStringList& rows, const QString& note, qint64 reads,
+                       const tavrixcore::engine::SampleSpec& spec = {}) {
   tavrixcore::engine::ReadOutcome out;
   qint64 read_count = 0;
   try {
-    read_count = engine_reads([&] { out = read_file(path); });
+    read_count = engine_reads([&] { out = read_file(path, spec); });
   } catch (const tavrixcore::Error& e) {
     QFAIL(qPrintable(e.message()));
   }

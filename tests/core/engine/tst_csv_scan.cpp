@@ -25,20 +25,23 @@ ReadOutcome read_file(const QString& path) {
 }
 
 // The records of a text of regular quoting by their fields, blank ones left out: a record ends at a CR or an LF
-// outside quotes.
-QMap<qint64, qint64> widths_of(const QByteArray& text) {
+// outside quotes. `first_lines` gets the 1-based lines (counted by LF) the first ten of each width begin at.
+QMap<qint64, qint64> widths_of(const QByteArray& text, QMap<qint64, QList<qint64>>* first_lines = nullptr) {
   QMap<qint64, qint64> out;
   bool quoted = false, blank = true;
-  qint64 fields = 1;
+  qint64 fields = 1, line = 1, begins = 1;
   for (const char c : text + '\n') {
     if (c == '"') quoted = !quoted;
     if (!quoted && (c == '\n' || c == '\r')) {
-      if (!blank) ++out[fields];
+      if (!blank && ++out[fields] <= ColumnValues::FIRST_LINES && first_lines) (*first_lines)[fields] << begins;
       fields = 1;
       blank = true;
+      line += c == '\n';
       continue;
     }
+    if (blank) begins = line;
     blank = false;
+    line += c == '\n';
     if (!quoted && c == ',') ++fields;
   }
   return out;
@@ -57,6 +60,7 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
   check("quoted line ends", a.quoted_line_ends, b.quoted_line_ends);
   check("line ends", a.line_ends, b.line_ends);
   check("records by fields", a.records_by_fields, b.records_by_fields);
+  check("first lines by fields", a.first_lines_by_fields, b.first_lines_by_fields);
   check("lines like", a.lines_like, b.lines_like);
   check("columns whole", a.columns_whole, b.columns_whole);
   check("columns", a.columns.size(), b.columns.size());
@@ -584,13 +588,19 @@ class TestCsvScan : public QObject {
       const QByteArray all = text + end;
       const QString path = tavrix_test::write_file(dir_, QStringLiteral("in_parts.csv"), all);
       QuoteScan one = scan_text(all, ',', '"', line, true, 1 << 20);
-      // The record still open at the end is none.
-      if (regular) QCOMPARE(one.records_by_fields, widths_of(ends_inside ? text : all));
+      // The record still open at the end is none. The lines of records after a lone CR are not the file's (nor
+      // ascending): a file of more records than line ends is not read by the scan's lines.
+      QMap<qint64, QList<qint64>> first_lines;
+      if (regular) QCOMPARE(one.records_by_fields, widths_of(ends_inside ? text : all, &first_lines));
+      const bool lone_cr = QByteArray(all).replace("\r\n", "").contains('\r');
+      if (regular && !lone_cr) QCOMPARE(one.first_lines_by_fields, first_lines);
+      if (lone_cr) one.first_lines_by_fields.clear();
       for (const qint64 part_bytes : {qint64(97), qint64(1000), qint64(6000)}) {
         for (const qint64 threads : {1, 3}) {
           QuoteScan parts = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads).value(0);
           QVERIFY(parts.read);
           QuoteScan expected = one;
+          if (lone_cr) parts.first_lines_by_fields.clear();
           if (!parts.columns_whole) {
             expected.columns_whole = false;
             expected.columns.clear();
@@ -608,6 +618,7 @@ class TestCsvScan : public QObject {
           QVERIFY(quoting.columns.empty());
           quoting.columns = parts.columns;
           quoting.columns_whole = parts.columns_whole;
+          if (lone_cr) quoting.first_lines_by_fields.clear();
           QCOMPARE(scan_difference(parts, quoting), QString());
           const QString difference = scan_difference(expected, parts);
           if (!difference.isEmpty())

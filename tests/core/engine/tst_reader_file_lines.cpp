@@ -1,5 +1,6 @@
 // The lines of a delimited file the rows do not decide alone: titles, comments, a line under the header, a footer, the
-// separator where one odd line holds another, a record whose quote is lost, apostrophes for quotes and the code page.
+// separator where one odd line holds another, a record whose quote is lost, apostrophes for quotes, the code page and
+// rows of another width.
 // Each row gives every cell, the columns, their types, the note and the engine's reads of the file.
 #include <QtTest>
 
@@ -82,6 +83,24 @@ class TestReaderFileLines : public QObject {
       const int a = row.section(QLatin1Char('|'), 0, 0).toInt();
       QCOMPARE(row, cells.value(a - 1));
     }
+  }
+
+  // Rows of another width than the header's, counted and named by the whole file's scan.
+  void uneven_rows_data() {
+    TableRows add;
+    uneven_rows_rows(add);
+  }
+  void uneven_rows() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, sample);
+    QFETCH(qint64, reads);
+    tavrixcore::engine::SampleSpec spec;
+    if (sample > 0) spec = {.technique = tavrixcore::SamplingTechnique::TOP, .sample_size = sample};
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads, spec);
   }
 };
 

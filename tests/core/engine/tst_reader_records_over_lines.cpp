@@ -34,7 +34,7 @@ class TestReaderRecordsOverLines : public QObject {
 
   // Records whose note spans three lines (as Python's csv.writer quotes it), with one odd value at a record past the
   // sniffed rows or among them: the whole file's scan types every column as in the one-line file, the note names the
-  // line the record starts on, and the engine reads the file once (ragged records: counted, then read).
+  // line the record starts on, and the engine reads the file once.
   void records_over_lines_data() {
     TableRows rows;
     records_over_lines_rows(rows);

@@ -21,7 +21,10 @@ struct ReaderCase {
 
 // What the exported reader does not replay yet, by the case's tag.
 inline QString known_difference(const QString& tag) {
-  static const QHash<QString, QString> known{};
+  static const QHash<QString, QString> known{
+      {QStringLiteral("a separator after the last field at row 20481 of 30000"),
+       QStringLiteral("refused: pandas stops at a row of a separator after its last field, one field more than the "
+                      "columns, which the sheet reads as a row of the header's")}};
   return known.value(tag);
 }
 
@@ -43,6 +46,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : lines.rows())
       if (!r.tag.startsWith(QLatin1String("25000 records")))
         add(r.tag, r.cells.value("bytes").toByteArray(), r.cells.value("name").toString());
+    // Rows of another width, but those of a top sample (exported code reads every row).
+    TableRows uneven(true);
+    uneven_rows_rows(uneven);
+    for (const auto& r : uneven.rows())
+      if (r.cells.value("sample").toLongLong() == 0) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else {
     TableRows json(true);
     json_columns_rows(json);

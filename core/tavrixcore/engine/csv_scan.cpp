@@ -147,14 +147,50 @@ class QuoteRule {
     return false;
   }
 
+  // What feed does with byte c, the commonest steps of a quoted field taken here inline: a byte inside quotes, a
+  // closing quote's separator, a field's opening quote.
+  void feed_fast(char c, qint64 i) {
+    if (match_ < 0) {
+      if (state_ == QUOTED) {
+        if (c == quote_) {
+          ++scan_.quotes;
+          state_ = QUOTE_IN_QUOTED;
+        } else if (c == '\n') {
+          ++line_ends_;
+          ++scan_.quoted_line_ends;
+        }
+        return;
+      }
+      if (state_ == QUOTE_IN_QUOTED && c == delim_ && plain_delim_) {
+        ++scan_.quoted_fields;
+        state_ = AFTER_CLOSE;
+        end_unquoted_field(i);
+        return;
+      }
+      if (state_ == FIELD_START && c == quote_ && plain_quote_) {
+        ++scan_.quotes;
+        has_text_ = true;
+        state_ = QUOTED;
+        quoted_field_ = quoted_in_chunk_ = true;
+        field_begin_ = i;
+        return;
+      }
+    }
+    feed(c, i);
+  }
+
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
   bool skips_plain_bytes() const {
     // With a comment mark, every byte outside quotes is fed.
-    return match_ < 0 &&
-           (state_ == QUOTED || state_ == COMMENT || (comment_ == 0 && (state_ == UNQUOTED || state_ == FIELD_START)));
+    return match_ < 0 && (skipping_states_ >> state_ & 1U);
   }
   // `mark`: the text after it outside quotes is a comment, to the line's end.
-  void comment_with(char mark) { comment_ = mark; }
+  void comment_with(char mark) {
+    comment_ = mark;
+    skipping_states_ = 1U << QUOTED | 1U << COMMENT | (mark == 0 ? 1U << UNQUOTED | 1U << FIELD_START : 0U);
+    plain_delim_ = delim_ != quote_ && (mark == 0 || delim_ != mark);
+    plain_quote_ = quote_ != delim_ && (mark == 0 || quote_ != mark);
+  }
   // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
   void end_unquoted_field(qint64 i) {
     has_text_ = true;
@@ -259,9 +295,14 @@ class QuoteRule {
       too_wide_ = true;
       return;
     }
-    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+    if (no_further_.size() <= static_cast<size_t>(k)) {
+      if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+      no_further_.resize(columns_->size());
+    }
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
-    if (column.counted_no_further()) {
+    char& no_further = no_further_[static_cast<size_t>(k)];
+    if (!no_further) no_further = column.counted_no_further();
+    if (no_further) {
       if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = quoted_carry_ = false;
       return;
@@ -415,6 +456,10 @@ class QuoteRule {
   enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT, CLOSE_BLANKS };
   const char delim_, quote_;
   char comment_ = 0;
+  unsigned skipping_states_ =
+      1U << QUOTED | 1U << COMMENT | 1U << UNQUOTED | 1U << FIELD_START;  // see skips_plain_bytes
+  // The separator, the quote: no other mark of the rule is the same byte (see feed_fast).
+  bool plain_delim_ = delim_ != quote_, plain_quote_ = quote_ != delim_;
   QuoteScan& scan_;
   const QByteArray line_;  // a line whose copies are looked for (none: none)
   State state_;
@@ -430,6 +475,7 @@ class QuoteRule {
   qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
+  std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
   const char* chunk_ = nullptr;
   qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
   bool quoted_field_ = false;     // the field began with a quote
@@ -450,7 +496,7 @@ void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote
     const quint64 marks = marks_of(p + block, end - block, delim, quote);
     for (qint64 i = block; i < end;) {
       if (!rule.skips_plain_bytes()) {
-        rule.feed(p[i], i);
+        rule.feed_fast(p[i], i);
         ++i;
         continue;
       }
@@ -462,7 +508,7 @@ void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote
       if (p[i] == delim && rule.outside_quotes())
         rule.end_unquoted_field(i);
       else
-        rule.feed(p[i], i);
+        rule.feed_fast(p[i], i);
       ++i;
     }
   }

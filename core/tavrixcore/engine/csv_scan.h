@@ -104,6 +104,7 @@ struct ColumnValues {
   // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
   // values no further.
   bool counted_no_further() const {
+    if (count[OTHER] <= FIRST_LINES) return false;  // asked once a field: the sum below only lowers the count
     return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes - padded_dotted - padded_wholes - infinities -
                long_numbers.values() >
            FIRST_LINES;

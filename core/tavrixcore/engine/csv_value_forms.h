@@ -135,10 +135,13 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   // A sign: '-' or '+'.
   const bool sign = c == '-' || c == '+';
   if (!sign && (c < '0' || c > '9')) return K::OTHER;
-  qsizetype i = sign ? 1 : 0;
-  qsizetype digits = 0, significant = 0;
-  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
-    if (significant > 0 || p[i] != '0') ++significant;
+  const qsizetype first = sign ? 1 : 0;
+  qsizetype i = first;
+  while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) ++i;
+  const qsizetype digits = i - first;
+  qsizetype lead = first;  // the first digit that is not 0
+  while (lead < i && p[lead] == '0') ++lead;
+  qsizetype significant = i - lead;
   if (digits == 0) return n == 1 && c == '-' ? K::MISSING_WORD : K::OTHER;
   if (i == n) {
     if (significant > 15 && digits > 18) return K::OTHER;
@@ -153,12 +156,13 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   }
   if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form, detail.far);
   const qsizetype whole = significant;
-  qsizetype after = 0;
-  bool nonzero = false;
-  for (++i; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++after) {
-    if (significant > 0 || p[i] != '0') ++significant;
-    if (p[i] != '0') nonzero = true;
-  }
+  const qsizetype point = i++;
+  while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) ++i;
+  const qsizetype after = i - point - 1;
+  qsizetype nonzero_at = point + 1;  // the first digit after the point that is not 0
+  while (nonzero_at < i && p[nonzero_at] == '0') ++nonzero_at;
+  const bool nonzero = nonzero_at < i;
+  significant += significant > 0 ? after : i - nonzero_at;
   if (i != n && p[i] == '.' && !sign) return time_kind(p, n, detail.form, detail.far);
   if (after == 0 || i != n || significant > 15) return K::OTHER;
   detail.fraction = nonzero;

@@ -116,6 +116,14 @@ class TestCsvScan : public QObject {
     QTest::newRow("15 significant digits") << QByteArray("1234567.89012345") << int(K::DECIMAL) << true;
     QTest::newRow("16 significant digits") << QByteArray("1234567.890123456") << int(K::OTHER) << false;
     QTest::newRow("trailing zeros count") << QByteArray("1.000000000000000") << int(K::OTHER) << false;
+    QTest::newRow("zeros after the point do not count")
+        << QByteArray("0.000123456789012345") << int(K::DECIMAL) << true;
+    QTest::newRow("16 digits after zeros after the point")
+        << QByteArray("00.0001234567890123456") << int(K::OTHER) << false;
+    QTest::newRow("zeros after the point count after a digit")
+        << QByteArray("100.000000000000") << int(K::DECIMAL) << false;
+    QTest::newRow("16 digits with zeros after a digit") << QByteArray("100.0000000000000") << int(K::OTHER) << false;
+    QTest::newRow("negative zero") << QByteArray("-0.0") << int(K::DECIMAL) << false;
     QTest::newRow("no digit before the point") << QByteArray(".5") << int(K::OTHER) << false;
     QTest::newRow("no digit after the point") << QByteArray("5.") << int(K::OTHER) << false;
     QTest::newRow("exponent") << QByteArray("1e5") << int(K::OTHER) << false;

@@ -179,13 +179,13 @@ inline QList<Shape> shapes() {
                     far_days.arg(QStringLiteral("day")));
   out << date_shape(QStringLiteral("10000-01-01 among dates"), "10000-01-01", false, "object", "10000-01-01",
                     kept.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
-  // A timestamp on the range's last day is beyond it by its time alone: found after the load, and read again.
+  // A timestamp on the range's last day is beyond it by its time alone: the scan tells it by that time.
   const QString stamps_far = far_days.arg(QStringLiteral("stamp"));
   for (const auto& [far, type, note, reads] : {std::tuple{"9999-12-31 23:59:59", "object", stamps_far, 1},
                                                std::tuple{"0001-01-01 00:00:00", "object", stamps_far, 1},
                                                std::tuple{"1677-09-20 10:00:00", "object", stamps_far, 1},
                                                std::tuple{"31/12/9999 10:00:00", "object", stamps_far, 1},
-                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 2},
+                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 1},
                                                std::tuple{"2262-04-11 23:00:00", "datetime64[ns]", QString(), 1}}) {
     const bool day_first = far[2] == '/';
     const bool kept = QLatin1String(type) == QLatin1String("object");
@@ -463,6 +463,40 @@ inline QList<Shape> shapes() {
                                             "as missing: line %1; ")) +
                      QStringLiteral("the date column \"when\" holds \"NA\" for a missing value, read as missing: "
                                     "line %1.")};
+  }
+  return out;
+}
+
+// Timestamps on the first and last days a frame's times hold (nanoseconds in 64 bits: 1677-09-21 00:12:43.145224193
+// to 2262-04-11 23:47:16.854775807), within or beyond them by their time of day alone, among `id,stamp` rows of ISO
+// timestamps. A value beyond them keeps the column as text, every value as written; one within is read as a time.
+inline QList<Shape> edge_day_stamp_shapes() {
+  const QString far = QStringLiteral(
+      "f.csv: the column \"stamp\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) "
+      "and was kept as text.");
+  QList<Shape> out;
+  // The value, and its cell where the column is read as times.
+  for (const auto& [value, cell] :
+       {std::pair{"1677-09-21 00:12:43.145225", "1677-09-21 00:12:43.145225"},
+        std::pair{"1677-09-21 00:12:43.145224", ""}, std::pair{"1677-09-21 00:12:43.145223", ""},
+        std::pair{"1677-09-21 00:12", ""}, std::pair{"1677-09-21T00:13", "1677-09-21 00:13:00"},
+        std::pair{"2262-04-11 23:47:16.854775", "2262-04-11 23:47:16.854775"},
+        std::pair{"2262-04-11 23:47:16.854776", ""}, std::pair{"2262-04-11 23:47:17", ""},
+        std::pair{"2262-04-11 23:48", ""}, std::pair{"2262-04-11T23:47", "2262-04-11 23:47:00"}}) {
+    const bool kept = QLatin1String(cell).isEmpty();
+    const QString odd = QString::fromLatin1(value), odd_cell = QString::fromLatin1(cell);
+    out << Shape{
+        QStringLiteral("%1 among dates and times").arg(odd),
+        "id,stamp\n",
+        {"id", "stamp"},
+        {"int64", kept ? "object" : "datetime64[ns]"},
+        [=](int i, bool is_odd) {
+          const QString t = QStringLiteral(" %1:30:00").arg(i % 24, 2, 10, QChar('0'));
+          const QString v = is_odd ? odd : QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate) + t;
+          const QString c = is_odd && !kept ? odd_cell : v;
+          return std::pair{QByteArray::number(i) + "," + v.toLatin1() + "\n", QStringLiteral("%1|%2").arg(i).arg(c)};
+        },
+        kept ? far : QString()};
   }
   return out;
 }

@@ -139,7 +139,7 @@ struct ColumnValues {
     bool leading_zero = false;  // a whole number's leading zero
     bool inexact = false;       // a LONG_INTEGER a double does not hold
     unsigned form = 0;          // a DATE's, TIMESTAMP's or TIME's Form bits
-    bool far = false;           // a DATE or TIMESTAMP beyond the days a frame's times hold
+    bool far = false;           // a DATE or TIMESTAMP beyond the times a frame holds
     int whole_digits = 0, scale = 0;
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);

@@ -111,9 +111,9 @@ ReadOutcome DelimitedRead::run() {
         serial_ = true;
         continue;
       }
-      // Dates a frame cannot hold that the scan did not tell (a column it does not count, as in ragged rows; a
-      // timestamp on the range's first or last day; a day and month of an edge year the value leaves open): the
-      // columns are read again as the file writes them (a renamed column keeps the engine's text of its dates).
+      // Dates a frame cannot hold that the scan did not tell (a column it does not count, as in ragged rows; a day
+      // and month of an edge year the value leaves open): the columns are read again as the file writes them (a
+      // renamed column keeps the engine's text of its dates).
       bool reread = false;
       for (const QString& name : out.times_as_text) {
         const int c = static_cast<int>(names_.indexOf(name));

@@ -200,9 +200,9 @@ class TestCsvScan : public QObject {
     QCOMPARE(detail.form, form);
   }
 
-  // Dates and timestamps beyond the days a frame's times hold (1677-09-22 to 2262-04-11) are told as the scan counts
-  // them; a timestamp on the range's first or last day, and an edge year's date whose day and month may be either
-  // way round, are left to the check after the load.
+  // Dates and timestamps beyond the times a frame holds (1677-09-22 to 2262-04-11 by day; on those two days a
+  // timestamp by its time, to the microsecond) are told as the scan counts them; an edge year's date whose day and
+  // month may be either way round is left to the check after the load.
   void far_days_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("far");
@@ -220,7 +220,22 @@ class TestCsvScan : public QObject {
     QTest::newRow("9999-12-31 23:59:59") << QByteArray("9999-12-31 23:59:59") << true;
     QTest::newRow("1677-09-20T23:59") << QByteArray("1677-09-20T23:59") << true;
     QTest::newRow("1677-09-21 10:00:00, the first day") << QByteArray("1677-09-21 10:00:00") << false;
-    QTest::newRow("2262-04-11 23:59:59, the last day") << QByteArray("2262-04-11 23:59:59") << false;
+    QTest::newRow("2262-04-11 23:59:59, the last day") << QByteArray("2262-04-11 23:59:59") << true;
+    QTest::newRow("1677-09-21 00:12:43.145225, the first held") << QByteArray("1677-09-21 00:12:43.145225") << false;
+    QTest::newRow("1677-09-21 00:12:43.145224") << QByteArray("1677-09-21 00:12:43.145224") << true;
+    QTest::newRow("1677-09-21 00:12:43.1452") << QByteArray("1677-09-21 00:12:43.1452") << true;
+    QTest::newRow("1677-09-21 00:12:43.1453") << QByteArray("1677-09-21 00:12:43.1453") << false;
+    QTest::newRow("1677-09-21 0:12:44") << QByteArray("1677-09-21 0:12:44") << false;
+    QTest::newRow("1677-09-21T00:12") << QByteArray("1677-09-21T00:12") << true;
+    QTest::newRow("21/09/1677 00:13, day first only") << QByteArray("21/09/1677 00:13") << false;
+    QTest::newRow("21/09/1677 00:12:43, day first only") << QByteArray("21/09/1677 00:12:43") << true;
+    QTest::newRow("2262-04-11 23:47:16.854775, the last held") << QByteArray("2262-04-11 23:47:16.854775") << false;
+    QTest::newRow("2262-04-11 23:47:16.854776") << QByteArray("2262-04-11 23:47:16.854776") << true;
+    QTest::newRow("2262-04-11 23:47:16.85") << QByteArray("2262-04-11 23:47:16.85") << false;
+    QTest::newRow("2262-04-11 23:47:16.9") << QByteArray("2262-04-11 23:47:16.9") << true;
+    QTest::newRow("2262-04-11 23:47") << QByteArray("2262-04-11 23:47") << false;
+    QTest::newRow("04/11/2262 23:48, either way") << QByteArray("04/11/2262 23:48") << false;
+    QTest::newRow("13/04/2262 00:00") << QByteArray("13/04/2262 00:00") << true;
     QTest::newRow("2262-04-12 00:00:00") << QByteArray("2262-04-12 00:00:00") << true;
     QTest::newRow("23:59:59, a time") << QByteArray("23:59:59") << false;
   }

@@ -94,6 +94,8 @@ class DelimitedRead {
   bool keep_far_times(int c);
   // `scanned`: the lines are the scan's, where each record begins.
   void settle_time_column(int c, const OddValues& odd, bool scanned);
+  // Text columns of timestamps of hours and minutes alone, by the whole file's scan.
+  void settle_minute_stamps();
 
   DbConnection& con_;
   const QString file_name_;

@@ -159,6 +159,7 @@ void DelimitedRead::settle_by_scan() {
     dates << c;
   }
   s.date_format = date_order_by_scan(*dialect_, dates, s.date_format);
+  settle_minute_stamps();
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
     if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;

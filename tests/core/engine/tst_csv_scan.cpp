@@ -254,6 +254,27 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.columns[1].far_times, far ? qint64(3) : qint64(0));
   }
 
+  // Timestamps with seconds and without are counted apart, the first of each form's lines and texts kept; in parts as
+  // in one.
+  void stamp_seconds_forms() {
+    QByteArray b = "id,stamp\n";
+    for (int i = 1; i <= 3000; ++i) {
+      const QByteArray n = QByteArray::number(i), s = QByteArray::number(10 + i % 50);
+      b += n + "," + (i % 1000 == 0 ? "31/12/2024 10:" + s : "13/01/2024 09:05:" + s) + "\n";
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("stamps.csv"), b);
+    for (const qint64 part_bytes : {qint64(500), qint64(1) << 20}) {
+      const ColumnValues v = scan_quoting_in_parts(path, ",", '"', {}, part_bytes, 3).value(0).columns[1];
+      QCOMPARE(v.count[ColumnValues::TIMESTAMP], qint64(3000));
+      QCOMPARE(v.minute_stamps, qint64(3));
+      QCOMPARE(v.stamp_lines[1], (QList<qint64>{1001, 2001, 3001}));
+      QCOMPARE(v.stamp_texts[1], (QList<QByteArray>{"31/12/2024 10:10", "31/12/2024 10:10", "31/12/2024 10:10"}));
+      QCOMPARE(v.stamp_lines[0].size(), qsizetype(ColumnValues::FIRST_LINES));
+      QCOMPARE(v.stamp_lines[0].first(), qint64(2));
+      QCOMPARE(v.stamp_texts[0].first(), QByteArray("13/01/2024 09:05:11"));
+    }
+  }
+
   // Under a comment mark a field ends at the mark outside quotes, a line of a comment alone is no record, and a mark
   // inside quotes is text; in parts as in one.
   void comments_end_fields() {

@@ -70,6 +70,14 @@ class TestReaderColumnKinds : public QObject {
                s.reads);
   }
 
+  // Timestamps of hours and minutes alone: read with their format where every value has it, kept as text with the
+  // first of the other form named where some have seconds.
+  void minute_stamps_data() {
+    TableRows add;
+    minute_stamps_rows(add);
+  }
+  void minute_stamps() { files_as_met(); }
+
   // Small files as exports write them.
   void files_as_met_data() {
     TableRows add;

@@ -179,13 +179,13 @@ inline QList<Shape> shapes() {
                     far_days.arg(QStringLiteral("day")));
   out << date_shape(QStringLiteral("10000-01-01 among dates"), "10000-01-01", false, "object", "10000-01-01",
                     kept.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
-  // A timestamp on the range's last day is beyond it by its time alone: found after the load, and read again.
+  // A timestamp on the range's last day is beyond it by its time alone: the scan tells it by that time.
   const QString stamps_far = far_days.arg(QStringLiteral("stamp"));
   for (const auto& [far, type, note, reads] : {std::tuple{"9999-12-31 23:59:59", "object", stamps_far, 1},
                                                std::tuple{"0001-01-01 00:00:00", "object", stamps_far, 1},
                                                std::tuple{"1677-09-20 10:00:00", "object", stamps_far, 1},
                                                std::tuple{"31/12/9999 10:00:00", "object", stamps_far, 1},
-                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 2},
+                                               std::tuple{"2262-04-11 23:59:59", "object", stamps_far, 1},
                                                std::tuple{"2262-04-11 23:00:00", "datetime64[ns]", QString(), 1}}) {
     const bool day_first = far[2] == '/';
     const bool kept = QLatin1String(type) == QLatin1String("object");
@@ -463,6 +463,158 @@ inline QList<Shape> shapes() {
                                     "line %1.")};
   }
   return out;
+}
+
+// Timestamps on the first and last days a frame's times hold (nanoseconds in 64 bits: 1677-09-21 00:12:43.145224193
+// to 2262-04-11 23:47:16.854775807), within or beyond them by their time of day alone, among `id,stamp` rows of ISO
+// timestamps. A value beyond them keeps the column as text, every value as written; one within is read as a time.
+inline QList<Shape> edge_day_stamp_shapes() {
+  const QString far = QStringLiteral(
+      "f.csv: the column \"stamp\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) "
+      "and was kept as text.");
+  QList<Shape> out;
+  // The value, and its cell where the column is read as times.
+  for (const auto& [value, cell] :
+       {std::pair{"1677-09-21 00:12:43.145225", "1677-09-21 00:12:43.145225"},
+        std::pair{"1677-09-21 00:12:43.145224", ""}, std::pair{"1677-09-21 00:12:43.145223", ""},
+        std::pair{"1677-09-21 00:12", ""}, std::pair{"1677-09-21T00:13", "1677-09-21 00:13:00"},
+        std::pair{"2262-04-11 23:47:16.854775", "2262-04-11 23:47:16.854775"},
+        std::pair{"2262-04-11 23:47:16.854776", ""}, std::pair{"2262-04-11 23:47:17", ""},
+        std::pair{"2262-04-11 23:48", ""}, std::pair{"2262-04-11T23:47", "2262-04-11 23:47:00"}}) {
+    const bool kept = QLatin1String(cell).isEmpty();
+    const QString odd = QString::fromLatin1(value), odd_cell = QString::fromLatin1(cell);
+    out << Shape{
+        QStringLiteral("%1 among dates and times").arg(odd),
+        "id,stamp\n",
+        {"id", "stamp"},
+        {"int64", kept ? "object" : "datetime64[ns]"},
+        [=](int i, bool is_odd) {
+          const QString t = QStringLiteral(" %1:30:00").arg(i % 24, 2, 10, QChar('0'));
+          const QString v = is_odd ? odd : QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate) + t;
+          const QString c = is_odd && !kept ? odd_cell : v;
+          return std::pair{QByteArray::number(i) + "," + v.toLatin1() + "\n", QStringLiteral("%1|%2").arg(i).arg(c)};
+        },
+        kept ? far : QString()};
+  }
+  return out;
+}
+
+// `rows` rows `id,stamp` of day `day(i)` at i % 24 hours and i % 60 minutes written by `write` ("dd/MM/yyyy HH:mm"),
+// `odd` at the rows of `at` in its place (with its cell); `cells` gets them as read.
+inline QByteArray stamp_rows(int rows, const std::function<QDate(int)>& day, const QString& write,
+                             const QHash<int, QPair<QString, QString>>& at, QStringList& cells) {
+  QByteArray b = "id,stamp\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QDateTime t(day(i), QTime(i % 24, i % 60));
+    const bool odd = at.contains(i);
+    const QString v = odd ? at[i].first : t.toString(write);
+    b += QByteArray::number(i) + "," + v.toLatin1() + "\n";
+    cells << QStringLiteral("%1|%2").arg(i).arg(odd ? at[i].second : t.toString(QStringLiteral("yyyy-MM-dd HH:mm:00")));
+  }
+  return b;
+}
+
+// Timestamps of hours and minutes alone (no seconds), day first, month first or ISO, and beside timestamps with
+// seconds: name, bytes, columns, types, rows, note, reads.
+inline void minute_stamps_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  const QStringList columns{"id", "stamp"};
+  const QStringList stamps{"int64", "datetime64[ns]"}, texts{"int64", "object"};
+  const auto day = [](int i) { return QDate(2024, 1, 1).addDays(i % 700); };
+  // Days and months of 1 to 12 alone: either order reads them.
+  const auto open_day = [](int i) { return QDate(2024, 1 + (i / 12) % 12, 1 + i % 12); };
+  const QString day_first = QStringLiteral("dd/MM/yyyy HH:mm");
+  const auto kept = [](const char* value, const QString& lines) {
+    return QStringLiteral(
+               "f.csv: the column \"stamp\" holds date and time values and other text (\"%1\") and was kept "
+               "as text: %2.")
+        .arg(QString::fromLatin1(value), lines);
+  };
+  // The cells of text: each value as written.
+  const auto as_written = [](const QByteArray& b) {
+    QStringList out;
+    for (const QByteArray& line : b.split('\n').mid(1))
+      if (!line.isEmpty()) out << QString::fromLatin1(line).replace(QLatin1Char(','), QLatin1Char('|'));
+    return out;
+  };
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, day_first, {{1, {"31/12/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("31/12/2024 10:30 among day-first timestamps of minutes")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, day_first, {{1, {"01/02/2024 09:05", "2024-02-01 09:05:00"}}}, cells);
+    add.newRow("01/02/2024 09:05 among day-first timestamps of minutes")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b =
+        stamp_rows(30000, open_day, day_first, {{25000, {"31/12/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("day first told by 31/12/2024 10:30 at row 25,000 of 30,000")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("dd.MM.yyyy HH:mm"),
+                                    {{1, {"31.12.2024 10:30", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("31.12.2024 10:30 among day-first timestamps of minutes, dots")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("MM/dd/yyyy HH:mm"),
+                                    {{1, {"12/31/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("12/31/2024 10:30 among month-first timestamps of minutes")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("yyyy-MM-dd HH:mm"),
+                                    {{500, {"2024-12-31 10:30:00", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("2024-12-31 10:30:00 among ISO timestamps of minutes")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                    {{1, {"2024-12-31 10:30", "2024-12-31 10:30:00"}}}, cells);
+    add.newRow("2024-12-31 10:30 among ISO timestamps of seconds")
+        << b << columns << stamps << cells << QString() << qint64(1);
+  }
+  // Hours and minutes beside seconds: no one format reads both; the column is text, the first of the other form named.
+  {
+    QStringList cells;
+    const QByteArray b =
+        stamp_rows(1000, day, QStringLiteral("dd/MM/yyyy HH:mm:ss"), {{500, {"31/12/2024 10:30", ""}}}, cells);
+    add.newRow("31/12/2024 10:30 at row 500 among day-first timestamps of seconds")
+        << b << columns << texts << as_written(b) << kept("31/12/2024 10:30", QStringLiteral("line 501")) << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(30000, day, QStringLiteral("dd/MM/yyyy HH:mm:ss"),
+                                    {{25000, {"31/12/2024 10:30", ""}}, {25001, {"01/01/2025 10:31", ""}}}, cells);
+    add.newRow("31/12/2024 10:30 at row 25,000 of 30,000 among day-first timestamps of seconds")
+        << b << columns << texts << as_written(b)
+        << QStringLiteral(
+               "f.csv: the column \"stamp\" holds date and time values and other text (\"31/12/2024 10:30\", "
+               "\"01/01/2025 10:31\") and was kept as text: lines 25001, 25002.")
+        << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, day_first, {{500, {"31/12/2024 10:30:00", ""}}}, cells);
+    add.newRow("31/12/2024 10:30:00 at row 500 among day-first timestamps of minutes")
+        << b << columns << texts << as_written(b) << kept("31/12/2024 10:30:00", QStringLiteral("line 501"))
+        << qint64(1);
+  }
 }
 
 // A shape's file of `rows` data rows, the odd value at data row `at`; `cells` gets each row's cells joined with '|'.

@@ -394,6 +394,7 @@ class QuoteRule {
     }
     column.forms |= detail.form;
     column.far_times += detail.far;
+    if (kind == ColumnValues::TIMESTAMP) keep_stamp(column, detail.form, value, size);
     column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
     column.scale = std::max(column.scale, detail.scale);
     if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
@@ -424,6 +425,16 @@ class QuoteRule {
     column.comma_scale = std::max(column.comma_scale, m.scale);
     if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
       column.long_marked_texts << QByteArray(value, size);
+  }
+
+  // A timestamp with seconds or without: counted, and the first of each form kept.
+  void keep_stamp(ColumnValues& column, unsigned form, const char* value, qsizetype size) const {
+    const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
+    column.minute_stamps += minutes;
+    QList<qint64>& lines = column.stamp_lines[minutes];
+    if (lines.size() >= ColumnValues::FIRST_LINES) return;
+    lines << record_line_;
+    column.stamp_texts[minutes] << QByteArray(value, size);
   }
 
   // A value of no marked form: its line, and its text where at hand.

@@ -54,7 +54,12 @@ struct ColumnValues {
   std::array<qint64, KINDS> count{};
   qint64 fractions = 0;  // DECIMAL values with a digit other than 0 after the point
   unsigned forms = 0;    // Form bits of the DATE, TIMESTAMP and TIME values
-  qint64 far_times = 0;  // DATE and TIMESTAMP values beyond the days a frame's times hold (1677-09-22 to 2262-04-11)
+  qint64 far_times = 0;  // DATE and TIMESTAMP values beyond the times a frame holds (see value_forms::far_day)
+  // TIMESTAMP values of hours and minutes alone ("31/12/2024 10:30"); of those with seconds [0] and without [1], the
+  // 1-based lines and the texts of the first FIRST_LINES.
+  qint64 minute_stamps = 0;
+  std::array<QList<qint64>, 2> stamp_lines;
+  std::array<QList<QByteArray>, 2> stamp_texts;
   // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
   // after it.
   int whole_digits = 0, scale = 0;
@@ -141,7 +146,7 @@ struct ColumnValues {
     bool leading_zero = false;  // a whole number's leading zero
     bool inexact = false;       // a LONG_INTEGER a double does not hold
     unsigned form = 0;          // a DATE's, TIMESTAMP's or TIME's Form bits
-    bool far = false;           // a DATE or TIMESTAMP beyond the days a frame's times hold
+    bool far = false;           // a DATE or TIMESTAMP beyond the times a frame holds
     int whole_digits = 0, scale = 0;
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);

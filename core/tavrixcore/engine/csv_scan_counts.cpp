@@ -58,6 +58,13 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   if (first_dotted.isEmpty()) first_dotted = from.first_dotted;
   forms |= from.forms;
   far_times += from.far_times;
+  minute_stamps += from.minute_stamps;
+  for (int j = 0; j < 2; ++j) {
+    for (qsizetype k = 0; k < from.stamp_lines[j].size() && stamp_lines[j].size() < ColumnValues::FIRST_LINES; ++k) {
+      stamp_lines[j] << lines_before + from.stamp_lines[j][k];
+      stamp_texts[j] << from.stamp_texts[j][k];
+    }
+  }
   whole_digits = std::max(whole_digits, from.whole_digits);
   scale = std::max(scale, from.scale);
   for (int k = 0; k < ColumnValues::KINDS; ++k) {

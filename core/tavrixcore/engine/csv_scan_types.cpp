@@ -90,8 +90,24 @@ std::optional<unsigned> forms_read(const QString& type, const QString& format) {
     if (date && format == day) return f.forms;
     if (!date && format == day + QLatin1String(" %H:%M:%S")) return f.forms | K::BLANK_BETWEEN;
     if (!date && format == day + QLatin1String("T%H:%M:%S")) return f.forms | K::T_BETWEEN;
+    if (!date && format == day + QLatin1String(" %H:%M")) return f.forms | K::BLANK_BETWEEN | K::NO_SECONDS;
+    if (!date && format == day + QLatin1String("T%H:%M")) return f.forms | K::T_BETWEEN | K::NO_SECONDS;
   }
   return std::nullopt;
+}
+
+// The timestamps of a column a read with `format` does not take for their seconds: those with seconds where it reads
+// hours and minutes alone ("%d/%m/%Y %H:%M"), those without where it reads seconds; the engine's own form takes both.
+struct OtherStamps {
+  qint64 count = 0;
+  QList<qint64> lines;      // the first of them
+  QList<QByteArray> texts;  // theirs
+};
+OtherStamps stamps_of_other_form(const ColumnValues& v, const QString& format) {
+  if (format.isEmpty()) return {};
+  const int form = format.endsWith(QLatin1String("%H:%M")) ? 0 : 1;
+  return {form == 0 ? v.count[K::TIMESTAMP] - v.minute_stamps : v.minute_stamps, v.stamp_lines[form],
+          v.stamp_texts[form]};
 }
 
 }  // namespace
@@ -108,7 +124,12 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   const bool iso = base == QLatin1String("DATE") && (*forms & (K::DASH | K::YEAR_FIRST)) == (K::DASH | K::YEAR_FIRST) &&
                    !(v->forms & (K::SLASH | K::DOT | K::YEAR_LAST));
   const unsigned time_forms = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
-  if (v->forms & ~(*forms | (iso ? time_forms : 0U))) return std::nullopt;
+  // Timestamps of the other form of seconds are other text; where lines are left out of the read, the scan cannot tell
+  // which of them stand on rows.
+  const OtherStamps stamps = own == K::TIMESTAMP ? stamps_of_other_form(*v, format) : OtherStamps{};
+  if (stamps.count > 0 && d.lines_left_out()) return std::nullopt;
+  if (v->forms & ~(*forms | (iso ? time_forms : 0U) | (stamps.count > 0 ? unsigned(K::NO_SECONDS) : 0U)))
+    return std::nullopt;
   const std::optional<OnRows> own_values = on_rows(d, c, *v, own);
   if (!own_values) return std::nullopt;
   if (v->counted_out()) {
@@ -116,9 +137,9 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
     const std::optional<OnRows> other = on_rows(d, c, *v, K::OTHER);
     if (!other) return std::nullopt;
     OddValues out;
-    out.own_kind = own_values->count;
-    out.others = other->count;
-    out.other_lines = other->lines;
+    out.own_kind = own_values->count - stamps.count;
+    out.others = other->count + stamps.count;
+    out.other_lines = merged(other->lines, stamps.lines);
     for (const QByteArray& t : other->texts)
       if (!t.isEmpty()) add_value(out.other_values, t);
     return out;
@@ -163,7 +184,19 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
     out.other_lines << other->lines[j];
     add_value(out.other_values, t);
   }
-  out.others = others.size();
+  if (stamps.count > 0) {
+    // Named in the order of their lines among the other texts.
+    QList<std::pair<qint64, QByteArray>> texts;
+    for (qsizetype j = 0; j < out.other_lines.size() && j < others.size(); ++j)
+      texts << std::pair{out.other_lines[j], others[j]};
+    for (qsizetype j = 0; j < stamps.lines.size(); ++j) texts << std::pair{stamps.lines[j], stamps.texts.value(j)};
+    std::sort(texts.begin(), texts.end());
+    out.other_values.clear();
+    for (const auto& [line, t] : texts) add_value(out.other_values, t);
+    out.other_lines = merged(out.other_lines, stamps.lines);
+    out.own_kind -= stamps.count;
+  }
+  out.others = others.size() + stamps.count;
   out.missing_lines = merged(out.missing_lines, blank_missing);
   return out;
 }
@@ -182,6 +215,35 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c) {
   if (day_first == month_first) return std::nullopt;
   const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
   return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
+}
+
+StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || d.lines_left_out()) return {};
+  for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    const std::optional<OnRows> r = on_rows(d, c, *v, k);
+    if (!r || (k != K::TIMESTAMP && r->count > 0) || (k == K::TIMESTAMP && r->count == 0)) return {};
+  }
+  const unsigned f = v->forms;
+  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
+  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST) || !(f & K::NO_SECONDS)) return {};
+  if ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)) return {};
+  const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
+  if (day_first == month_first) return {};
+  StampFormat out;
+  if (v->minute_stamps < v->count[K::TIMESTAMP]) {
+    // Hours and minutes beside seconds: no one format reads them all; the first of the form the first value is not.
+    const int later = v->stamp_lines[0].value(0) > v->stamp_lines[1].value(0) ? 0 : 1;
+    for (const QByteArray& t : v->stamp_texts[later]) add_value(out.other_values, t);
+    out.other_lines = v->stamp_lines[later];
+    out.others = later == 0 ? v->count[K::TIMESTAMP] - v->minute_stamps : v->minute_stamps;
+    return out;
+  }
+  if (f & K::SECOND_FRACTION) return {};
+  const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
+  out.format = (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep) +
+               (f & K::T_BETWEEN ? QStringLiteral("T%H:%M") : QStringLiteral(" %H:%M"));
+  return out;
 }
 
 QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format) {

@@ -38,6 +38,18 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
 // where every value is such a date and only one order reads them all; none elsewhere.
 std::optional<QString> date_format_by_scan(const CsvDialect& d, int c);
 
+// The timestamp format that reads every value of the text column `c` ("%d/%m/%Y %H:%M": day and month, or month and
+// day, then the year, and hours and minutes alone), where every value is such a timestamp and only one order reads them
+// all. Where the column's timestamps are of one form but some have seconds and some do not, no format: of the form
+// the column's first value is not, the first three texts, the lines of the first and how many there are.
+struct StampFormat {
+  std::optional<QString> format;
+  QStringList other_values;
+  QList<qint64> other_lines;
+  qint64 others = 0;
+};
+StampFormat stamp_format_by_scan(const CsvDialect& d, int c);
+
 // The date format of day and month in the other order ("%m/%d/%Y" for "%d/%m/%Y") where every value of the date
 // columns `dates` reads in it and some do not read in `format` (the first rows left the order open); else `format`.
 QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format);

@@ -44,13 +44,35 @@ inline bool time_at(const char* p, qsizetype n, qsizetype& i, unsigned& form, bo
   return true;
 }
 
-// Whether a day (year, month, day; `day_known` false where the value leaves day and month open) is beyond the days
-// a frame's times hold, 1677-09-22 to 2262-04-11. A timestamp on 1677-09-21 or 2262-04-11 is not: its time tells.
-inline bool far_day(int year, int month, int day, bool day_known, bool stamp) {
+// The microseconds of a time of day time_at has read (H:MM, H:MM:SS or H:MM:SS.ffffff) from p[0] on.
+inline qint64 micros_of_day(const char* p, qsizetype n) {
+  qint64 parts[3] = {0, 0, 0}, fraction = 0;
+  int part = 0, fraction_digits = -1;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (p[i] == ':')
+      ++part;
+    else if (p[i] == '.')
+      fraction_digits = 0;
+    else if (fraction_digits >= 0 && ++fraction_digits <= 6)
+      fraction = fraction * 10 + (p[i] - '0');
+    else if (fraction_digits < 0)
+      parts[part] = parts[part] * 10 + (p[i] - '0');
+  }
+  for (; fraction_digits >= 0 && fraction_digits < 6; ++fraction_digits) fraction *= 10;
+  return ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000000 + fraction;
+}
+
+// Whether a day (year, month, day; `day_known` false where the value leaves day and month open) is beyond the times
+// a frame holds: nanoseconds in 64 bits, 1677-09-21 00:12:43.145224193 to 2262-04-11 23:47:16.854775807. A date
+// (no `time`) is within from 1677-09-22 to 2262-04-11; a timestamp on the first or last day by its time of day
+// (`time`, of `time_size` bytes): to the microsecond, from 00:12:43.145225 on the first, to 23:47:16.854775 on the
+// last.
+inline bool far_day(int year, int month, int day, bool day_known, const char* time = nullptr, qsizetype time_size = 0) {
   if (year < 1677 || year > 2262) return true;
-  if (!day_known) return false;
+  if (!day_known || (year > 1677 && year < 2262)) return false;
   const int md = month * 100 + day;
-  return (year == 1677 && md < (stamp ? 921 : 922)) || (year == 2262 && md > 411);
+  if (year == 1677) return md < 921 || (md == 921 && (!time || micros_of_day(time, time_size) < 763145225LL));
+  return md > 411 || (md == 411 && time && micros_of_day(time, time_size) > 85636854775LL);
 }
 
 // A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text);
@@ -95,15 +117,15 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
   }
   if (i == n) {
     form = f;
-    far = far_day(year, month, day, day_known, false);
+    far = far_day(year, month, day, day_known);
     return K::DATE;
   }
   if (p[i] != 'T' && p[i] != ' ') return K::OTHER;
   f |= p[i] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN;
-  ++i;
+  const qsizetype time_begin = ++i;
   if (!time_at(p, n, i, f, true) || i != n) return K::OTHER;
   form = f;
-  far = far_day(year, month, day, day_known, true);
+  far = far_day(year, month, day, day_known, p + time_begin, n - time_begin);
   return K::TIMESTAMP;
 }
 

@@ -93,12 +93,14 @@ class DelimitedRead {
   void read_float_column(int c, char mark);
   QString text_query() const;
   void read_time_column(int c);
-  // Whether the whole file's scan met a date or time in column c beyond the days a frame holds.
+  // Whether the whole file's scan met a date or time in column c beyond the times a frame holds.
   bool far_by_scan(int c) const;
   // A date or time column the scan met such values in is read as text, as written, with the note; `true` if so.
   bool keep_far_times(int c);
   // `scanned`: the lines are the scan's, where each record begins.
   void settle_time_column(int c, const OddValues& odd, bool scanned);
+  // Text columns of timestamps of hours and minutes alone, by the whole file's scan.
+  void settle_minute_stamps();
 
   DbConnection& con_;
   const QString file_name_;

@@ -21,6 +21,31 @@ bool DelimitedRead::keep_far_times(int c) {
   return true;
 }
 
+// Day and month (or month and day), the year, then hours and minutes alone ("31/12/2024 10:30"), which the engine's
+// sniffer takes for text: read with their format where every value of the column is of it and one format serves every
+// timestamp column. Where some of the column's timestamps have seconds and some not, no format reads them all: the
+// column is kept as text, and the note names the first of the other form.
+void DelimitedRead::settle_minute_stamps() {
+  CsvSniff& s = dialect_->sniff;
+  for (int c = 0; c < names_.size(); ++c) {
+    if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
+    const StampFormat f = stamp_format_by_scan(*dialect_, c);
+    if (!f.format) {
+      if (f.others > 0)
+        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("date and time"), f.other_values,
+                                         lines_text(f.other_lines, f.others));
+      continue;
+    }
+    bool shared = true;
+    for (int k = 0; k < names_.size(); ++k)
+      if (k != c && plan_.types[k].startsWith(QLatin1String("TIMESTAMP")) && s.timestamp_format != *f.format)
+        shared = false;
+    if (!shared) continue;
+    plan_.types[c] = QStringLiteral("TIMESTAMP");
+    s.timestamp_format = *f.format;
+  }
+}
+
 // A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the
 // column is found in one read: when each is a word for a missing value, the column keeps its type with those cells
 // missing, else it is kept as text; either way the note names the values and their lines.

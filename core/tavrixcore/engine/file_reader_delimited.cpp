@@ -111,9 +111,9 @@ ReadOutcome DelimitedRead::run() {
         serial_ = true;
         continue;
       }
-      // Dates a frame cannot hold that the scan did not tell (a column it does not count, as in ragged rows; a
-      // timestamp on the range's first or last day; a day and month of an edge year the value leaves open): the
-      // columns are read again as the file writes them (a renamed column keeps the engine's text of its dates).
+      // Dates a frame cannot hold that the scan did not tell (a column it does not count, as in ragged rows; a day
+      // and month of an edge year the value leaves open): the columns are read again as the file writes them (a
+      // renamed column keeps the engine's text of its dates).
       bool reread = false;
       for (const QString& name : out.times_as_text) {
         const int c = static_cast<int>(names_.indexOf(name));
@@ -160,6 +160,7 @@ void DelimitedRead::settle_by_scan() {
     dates << c;
   }
   s.date_format = date_order_by_scan(*dialect_, dates, s.date_format);
+  settle_minute_stamps();
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
     if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;

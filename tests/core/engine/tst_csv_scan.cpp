@@ -212,9 +212,9 @@ class TestCsvScan : public QObject {
     QCOMPARE(detail.form, form);
   }
 
-  // Dates and timestamps beyond the days a frame's times hold (1677-09-22 to 2262-04-11) are told as the scan counts
-  // them; a timestamp on the range's first or last day, and an edge year's date whose day and month may be either
-  // way round, are left to the check after the load.
+  // Dates and timestamps beyond the times a frame holds (1677-09-22 to 2262-04-11 by day; on those two days a
+  // timestamp by its time, to the microsecond) are told as the scan counts them; an edge year's date whose day and
+  // month may be either way round is left to the check after the load.
   void far_days_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("far");
@@ -232,7 +232,22 @@ class TestCsvScan : public QObject {
     QTest::newRow("9999-12-31 23:59:59") << QByteArray("9999-12-31 23:59:59") << true;
     QTest::newRow("1677-09-20T23:59") << QByteArray("1677-09-20T23:59") << true;
     QTest::newRow("1677-09-21 10:00:00, the first day") << QByteArray("1677-09-21 10:00:00") << false;
-    QTest::newRow("2262-04-11 23:59:59, the last day") << QByteArray("2262-04-11 23:59:59") << false;
+    QTest::newRow("2262-04-11 23:59:59, the last day") << QByteArray("2262-04-11 23:59:59") << true;
+    QTest::newRow("1677-09-21 00:12:43.145225, the first held") << QByteArray("1677-09-21 00:12:43.145225") << false;
+    QTest::newRow("1677-09-21 00:12:43.145224") << QByteArray("1677-09-21 00:12:43.145224") << true;
+    QTest::newRow("1677-09-21 00:12:43.1452") << QByteArray("1677-09-21 00:12:43.1452") << true;
+    QTest::newRow("1677-09-21 00:12:43.1453") << QByteArray("1677-09-21 00:12:43.1453") << false;
+    QTest::newRow("1677-09-21 0:12:44") << QByteArray("1677-09-21 0:12:44") << false;
+    QTest::newRow("1677-09-21T00:12") << QByteArray("1677-09-21T00:12") << true;
+    QTest::newRow("21/09/1677 00:13, day first only") << QByteArray("21/09/1677 00:13") << false;
+    QTest::newRow("21/09/1677 00:12:43, day first only") << QByteArray("21/09/1677 00:12:43") << true;
+    QTest::newRow("2262-04-11 23:47:16.854775, the last held") << QByteArray("2262-04-11 23:47:16.854775") << false;
+    QTest::newRow("2262-04-11 23:47:16.854776") << QByteArray("2262-04-11 23:47:16.854776") << true;
+    QTest::newRow("2262-04-11 23:47:16.85") << QByteArray("2262-04-11 23:47:16.85") << false;
+    QTest::newRow("2262-04-11 23:47:16.9") << QByteArray("2262-04-11 23:47:16.9") << true;
+    QTest::newRow("2262-04-11 23:47") << QByteArray("2262-04-11 23:47") << false;
+    QTest::newRow("04/11/2262 23:48, either way") << QByteArray("04/11/2262 23:48") << false;
+    QTest::newRow("13/04/2262 00:00") << QByteArray("13/04/2262 00:00") << true;
     QTest::newRow("2262-04-12 00:00:00") << QByteArray("2262-04-12 00:00:00") << true;
     QTest::newRow("23:59:59, a time") << QByteArray("23:59:59") << false;
   }
@@ -249,6 +264,27 @@ class TestCsvScan : public QObject {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("far.csv"), b);
     const QuoteScan scan = scan_quoting_in_parts(path, ",", '"', {}, 1000, 3).value(0);
     QCOMPARE(scan.columns[1].far_times, far ? qint64(3) : qint64(0));
+  }
+
+  // Timestamps with seconds and without are counted apart, the first of each form's lines and texts kept; in parts as
+  // in one.
+  void stamp_seconds_forms() {
+    QByteArray b = "id,stamp\n";
+    for (int i = 1; i <= 3000; ++i) {
+      const QByteArray n = QByteArray::number(i), s = QByteArray::number(10 + i % 50);
+      b += n + "," + (i % 1000 == 0 ? "31/12/2024 10:" + s : "13/01/2024 09:05:" + s) + "\n";
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("stamps.csv"), b);
+    for (const qint64 part_bytes : {qint64(500), qint64(1) << 20}) {
+      const ColumnValues v = scan_quoting_in_parts(path, ",", '"', {}, part_bytes, 3).value(0).columns[1];
+      QCOMPARE(v.count[ColumnValues::TIMESTAMP], qint64(3000));
+      QCOMPARE(v.minute_stamps, qint64(3));
+      QCOMPARE(v.stamp_lines[1], (QList<qint64>{1001, 2001, 3001}));
+      QCOMPARE(v.stamp_texts[1], (QList<QByteArray>{"31/12/2024 10:10", "31/12/2024 10:10", "31/12/2024 10:10"}));
+      QCOMPARE(v.stamp_lines[0].size(), qsizetype(ColumnValues::FIRST_LINES));
+      QCOMPARE(v.stamp_lines[0].first(), qint64(2));
+      QCOMPARE(v.stamp_texts[0].first(), QByteArray("13/01/2024 09:05:11"));
+    }
   }
 
   // Under a comment mark a field ends at the mark outside quotes, a line of a comment alone is no record, and a mark

@@ -29,6 +29,38 @@ class TestReaderColumnKinds : public QObject {
   }
   void one_odd_value() { tavrix_test::check_odd_value(dir_); }
 
+  // A timestamp on the first or last day a frame's times hold is within them or beyond them by its time of day: the
+  // scan tells which, to the microsecond, and the file is read once.
+  void edge_day_stamps_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at");  // the odd value's data row
+    const QList<Shape> all = edge_day_stamp_shapes();
+    for (int s = 0; s < all.size(); ++s) {
+      for (const int at : {4, 20481, 30000})
+        QTest::addRow("%s, row %d of 30000", qPrintable(all[s].name), at) << s << 30000 << at;
+      QTest::addRow("%s, row 500 of 1000", qPrintable(all[s].name)) << s << 1000 << 500;
+    }
+  }
+  void edge_day_stamps() {
+    QFETCH(int, shape);
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    const Shape s = edge_day_stamp_shapes()[shape];
+    QStringList cells;
+    const QByteArray bytes = shape_file(s, rows, at, &cells);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), s.columns, s.types, cells, s.note,
+               s.reads);
+  }
+
+  // Timestamps of hours and minutes alone: read with their format where every value has it, kept as text with the
+  // first of the other form named where some have seconds.
+  void minute_stamps_data() {
+    TableRows add;
+    minute_stamps_rows(add);
+  }
+  void minute_stamps() { files_as_met(); }
+
   // Small files as exports write them.
   void files_as_met_data() {
     TableRows add;

@@ -40,6 +40,12 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     TableRows met(true);
     files_as_met_rows(met);
     for (const auto& r : met.rows()) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    for (const Shape& s : edge_day_stamp_shapes())
+      add(s.name + QStringLiteral(", row 500 of 1000"), shape_file(s, 1000, 500), "f.csv");
+    TableRows minutes(true);
+    minute_stamps_rows(minutes);
+    for (const auto& r : minutes.rows())
+      if (!r.tag.contains(QLatin1String("30,000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else if (table == QLatin1String("file lines")) {
     TableRows lines(true);
     file_lines_rows(lines);

@@ -1,0 +1,526 @@
+// The quoting rule of the whole file's scan: a state machine over a file's bytes that follows its quoting, counts its
+// records and their fields, and (where asked) the kinds of every column's values. Used by the scan's parts alone.
+#pragma once
+
+#include <QByteArray>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_value_forms.h"
+
+namespace tavrixcore::engine::quote_rule {
+
+using namespace value_forms;
+
+// The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
+// ends, as the bits of a mask (bit j: byte j).
+inline quint64 marks_of(const char* p, qint64 n, char delim, char quote) {
+  quint64 m = 0;
+  qint64 j = 0;
+#if defined(__SSE2__)
+  const __m128i d = _mm_set1_epi8(delim), q = _mm_set1_epi8(quote), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, q)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    m |= static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << j;
+  }
+#endif
+  for (; j < n; ++j) {
+    const char c = p[j];
+    if (c == delim || c == quote || c == '\n' || c == '\r') m |= quint64(1) << j;
+  }
+  return m;
+}
+
+// The quoting rule's state over a stream of bytes.
+class QuoteRule {
+ public:
+  // `columns`: where the kinds of the fields' values are counted (none: not counted).
+  QuoteRule(char delim, char quote, QuoteScan& scan, bool in_quotes = false, const QByteArray& line = {},
+            std::vector<ColumnValues>* columns = nullptr)
+      : delim_(delim),
+        quote_(quote),
+        scan_(scan),
+        line_(line),
+        state_(in_quotes ? QUOTED : FIELD_START),
+        first_open_(in_quotes),
+        began_in_quotes_(in_quotes),
+        columns_(columns) {
+    has_text_ = in_quotes;
+    match_ = line_.isEmpty() || in_quotes ? -1 : 0;
+  }
+
+  // Whether byte c (at `i` of the chunk begun last) ends a record.
+  bool feed(char c, qint64 i = 0) {
+    if (c == '\n') ++line_ends_;
+    if (state_ == COMMENT && c != '\n' && c != '\r') return false;
+    if (c == quote_) ++scan_.quotes;
+    if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
+    switch (state_) {
+      case QUOTED:
+        if (c == quote_)
+          state_ = QUOTE_IN_QUOTED;
+        else if (c == '\n')
+          ++scan_.quoted_line_ends;
+        return false;
+      case QUOTE_IN_QUOTED:
+        if (c == quote_) {
+          state_ = QUOTED;
+          return false;
+        }
+        ++scan_.quoted_fields;
+        state_ = AFTER_CLOSE;
+        if (comment_ != 0 && c == ' ') {
+          state_ = CLOSE_BLANKS;
+          close_blanks_ = 1;
+          return false;
+        }
+        break;
+      case CLOSE_BLANKS:
+        if (c == ' ') {
+          ++close_blanks_;
+          return false;
+        }
+        // Blanks after a closing quote are the field's text before a comment mark; before anything else, they break
+        // the quoting as any text there does.
+        if (c == delim_ || c == '\n' || c == '\r') ++scan_.breaks;
+        if (c != comment_) close_blanks_ = 0;
+        state_ = AFTER_CLOSE;
+        break;
+      default:
+        break;
+    }
+    // A comment mark outside quotes: the field ends at it, and the line's text after it is left out (a line of a
+    // comment alone is no record).
+    if (c == comment_ && comment_ != 0 && state_ != COMMENT) {
+      comment_at(i);
+      return false;
+    }
+    if (c == '\n' || c == '\r') {
+      const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
+      if (first_open_) {
+        // A record begun before this part: its fields are joined to those of its beginning.
+        if (columns_ && first_counted_ && !ended) end_field(i);
+        first_fields_ = fields_;
+        first_open_ = false;
+      } else if (has_text_) {
+        count_record(fields_);
+        ++records_ended_;
+        if (columns_ && !ended) end_field(i);
+      }
+      if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
+      match_ = line_.isEmpty() ? -1 : 0;
+      record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
+      fields_ = 1;
+      has_text_ = false;
+      state_ = FIELD_START;
+      quoted_field_ = false;
+      return true;
+    }
+    has_text_ = true;
+    if (c == delim_) {
+      if (columns_ && (!first_open_ || first_counted_)) end_field(i);
+      ++fields_;
+      state_ = FIELD_START;
+      quoted_field_ = false;
+    } else if (state_ == FIELD_START) {
+      state_ = c == quote_ ? QUOTED : UNQUOTED;
+      quoted_field_ = c == quote_;
+      quoted_in_chunk_ = quoted_field_;
+      field_begin_ = i;
+    } else if (state_ == AFTER_CLOSE || c == quote_) {
+      ++scan_.breaks;
+      if (state_ == AFTER_CLOSE && c == ' ') ++scan_.blanks_after_close;
+      state_ = UNQUOTED;
+    }
+    return false;
+  }
+
+  // What feed does with byte c, the commonest steps of a quoted field taken here inline: a byte inside quotes, a
+  // closing quote's separator, a field's opening quote.
+  void feed_fast(char c, qint64 i) {
+    if (match_ < 0) {
+      if (state_ == QUOTED) {
+        if (c == quote_) {
+          ++scan_.quotes;
+          state_ = QUOTE_IN_QUOTED;
+        } else if (c == '\n') {
+          ++line_ends_;
+          ++scan_.quoted_line_ends;
+        }
+        return;
+      }
+      if (state_ == QUOTE_IN_QUOTED && c == delim_ && plain_delim_) {
+        ++scan_.quoted_fields;
+        state_ = AFTER_CLOSE;
+        end_unquoted_field(i);
+        return;
+      }
+      if (state_ == FIELD_START && c == quote_ && plain_quote_) {
+        ++scan_.quotes;
+        has_text_ = true;
+        state_ = QUOTED;
+        quoted_field_ = quoted_in_chunk_ = true;
+        field_begin_ = i;
+        return;
+      }
+    }
+    feed(c, i);
+  }
+
+  // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
+  bool skips_plain_bytes() const {
+    // With a comment mark, every byte outside quotes is fed.
+    return match_ < 0 && (skipping_states_ >> state_ & 1U);
+  }
+  // `mark`: the text after it outside quotes is a comment, to the line's end.
+  void comment_with(char mark) {
+    comment_ = mark;
+    skipping_states_ = 1U << QUOTED | 1U << COMMENT | (mark == 0 ? 1U << UNQUOTED | 1U << FIELD_START : 0U);
+    plain_delim_ = delim_ != quote_ && (mark == 0 || delim_ != mark);
+    plain_quote_ = quote_ != delim_ && (mark == 0 || quote_ != mark);
+  }
+  // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
+  void end_unquoted_field(qint64 i) {
+    has_text_ = true;
+    if (columns_ && (!first_open_ || first_counted_)) end_field(i);
+    ++fields_;
+    state_ = FIELD_START;
+    quoted_field_ = false;
+  }
+  bool outside_quotes() const { return state_ == UNQUOTED || state_ == FIELD_START; }
+  // A field's first byte, one that marks_of leaves out: what feed does with it.
+  void begin_unquoted(qint64 i) {
+    if (state_ != FIELD_START) return;
+    has_text_ = true;
+    state_ = UNQUOTED;
+    quoted_field_ = false;
+    field_begin_ = i;
+  }
+
+  // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
+  void begin_chunk(const char* p) {
+    chunk_ = p;
+    quoted_in_chunk_ = false;
+  }
+  // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
+  void end_chunk(qint64 n) {
+    if (!columns_) return;
+    const bool quoted = quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
+                        (quoted_in_chunk_ || quoted_carry_);
+    if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
+    const qint64 room = ColumnValues::KEPT_TEXT + (quoted ? 2 : 0) - carry_.size();
+    // A long value keeps its first bytes, the text kept of it.
+    if (n - field_begin_ > room) carry_long_ = true;
+    carry_.append(chunk_ + field_begin_, std::min(n - field_begin_, std::max<qint64>(room + 1, 0)));
+    quoted_carry_ = quoted;
+    field_begin_ = 0;
+  }
+  bool too_wide() const { return too_wide_; }
+  // The records of one width in a row are counted here and added to the scan's map when another width comes, or
+  // at the end.
+  void flush_records() {
+    if (run_records_ > 0) scan_.records_by_fields[run_fields_] += run_records_;
+    run_records_ = 0;
+  }
+
+  bool in_quotes() const { return state_ == QUOTED; }
+  // The values of the record begun before this part are counted too: the quoted one it begins inside as column
+  // `column`, the record beginning at `line`.
+  void count_first_record(qint64 column, qint64 line) {
+    first_counted_ = first_open_;
+    first_column_ = column;
+    record_line_ = line;
+    quoted_field_ = true;
+  }
+  // Whether every field of the part was counted.
+  bool counted_every_field() const { return (!began_in_quotes_ || first_counted_) && !too_wide_; }
+  qint64 open_line() const { return record_line_; }
+  // The fields of the record a part began inside (0: it did not end in the part), and of the record still open.
+  qint64 first_fields() const { return first_fields_; }
+  bool first_open() const { return first_open_; }
+  qint64 open_fields() const { return fields_; }
+  qint64 line_ends() const { return line_ends_; }
+
+ private:
+  // The comment mark at `i`, outside quotes: the field ends at it (a quoted one at its closing quote, where blanks
+  // follow that); a comment alone on its line, or after a record's values.
+  void comment_at(qint64 i) {
+    const qint64 line = line_ends_ + 1;
+    // pandas reads a mark right after a closing quote as the field's text, not as a comment.
+    if (state_ == AFTER_CLOSE && close_blanks_ == 0) ++scan_.marks_after_close;
+    if (columns_ && has_text_ && (!first_open_ || first_counted_)) end_field(i);
+    if (close_blanks_ > 0) {
+      if (first_open_)
+        scan_.blank_closes_placed = false;
+      else
+        scan_.blank_closes << QuoteScan::BlankClose{records_ended_, fields_ - 1, close_blanks_, line};
+      close_blanks_ = 0;
+    }
+    QuoteScan::Lines& lines = has_text_ ? scan_.commented : scan_.comment_lines;
+    if (lines.first.size() < ColumnValues::FIRST_LINES) lines.first << line;
+    ++lines.count;
+    state_ = COMMENT;
+  }
+  void count_record(qint64 fields) {
+    if (fields != run_fields_) {
+      flush_records();
+      run_fields_ = fields;
+      run_lines_wanted_ = scan_.first_lines_by_fields.value(fields).size() < ColumnValues::FIRST_LINES;
+    }
+    ++run_records_;
+    // The lines of a width's first records, in the order met.
+    if (run_lines_wanted_) {
+      QList<qint64>& lines = scan_.first_lines_by_fields[fields];
+      lines << record_line_;
+      run_lines_wanted_ = lines.size() < ColumnValues::FIRST_LINES;
+    }
+  }
+
+  // The field that ends at `i` of the chunk, counted by the kind of its value.
+  void end_field(qint64 i) {
+    const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
+    if (k >= QuoteScan::MAX_COLUMNS) {
+      too_wide_ = true;
+      return;
+    }
+    if (no_further_.size() <= static_cast<size_t>(k)) {
+      if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+      no_further_.resize(columns_->size());
+    }
+    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
+    char& no_further = no_further_[static_cast<size_t>(k)];
+    if (!no_further) no_further = column.counted_no_further();
+    if (no_further) {
+      if (!carry_.isEmpty()) carry_.clear();
+      carry_long_ = quoted_carry_ = false;
+      return;
+    }
+    ColumnValues::Kind kind = ColumnValues::OTHER;
+    ColumnValues::Detail detail;
+    const char* value = nullptr;  // the value's bytes, where they are at hand
+    qsizetype size = 0;
+    if (quoted_field_) {
+      kind = ColumnValues::OTHER;
+      // The field's bytes from its opening quote to `i`, in this chunk or carried from the chunks before; none where
+      // it began before this part.
+      const char* field = nullptr;
+      qint64 length = 0;
+      if (quoted_carry_ && !carry_long_) {
+        carry_.append(chunk_ + field_begin_, i - field_begin_);
+        field = carry_.constData();
+        length = carry_.size();
+      } else if (quoted_in_chunk_) {
+        field = chunk_ + field_begin_;
+        length = i - field_begin_;
+      }
+      if (field) length -= close_blanks_;  // the blanks after its closing quote, before a comment mark
+      // A value cut by the part's start is read by the engine but counted by no kind: its start lies in the part
+      // before, as a line end's does.
+      if (!field && !quoted_carry_ && first_open_ && fields_ == 1) {
+        if (!carry_.isEmpty()) carry_.clear();
+        carry_long_ = false;
+        return;
+      }
+      // The value between its quotes: of the kind its text is, as an unquoted one (a doubled quote inside is other
+      // text).
+      const qint64 n = length - 2;
+      const bool closed = field && n >= 0 && field[length - 1] == quote_;
+      const bool known = closed && n <= ColumnValues::KEPT_TEXT;
+      if (known && n > 0) {
+        value = field + 1;
+        size = n;
+        kind = value_kind(value, size, detail);
+      } else if (closed && n > 0) {
+        // A long value: other text, its bytes at hand for the text kept of it.
+        value = field + 1;
+        size = n;
+      }
+      if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
+        column.quoted_texts << (known ? QByteArray(field + 1, n) : QByteArray());
+        column.quoted_lines << record_line_;
+      }
+    } else if (state_ == FIELD_START) {
+      kind = ColumnValues::EMPTY;
+    } else if (carry_long_ || !carry_.isEmpty()) {
+      if (!carry_long_ && carry_.size() + i - field_begin_ <= ColumnValues::KEPT_TEXT) {
+        carry_.append(chunk_ + field_begin_, i - field_begin_);
+        value = carry_.constData();
+        size = carry_.size();
+        kind = value_kind(value, size, detail);
+      }
+    } else {
+      value = chunk_ + field_begin_;
+      size = i - field_begin_;
+      kind = value_kind(value, size, detail);
+    }
+    column.add(kind, record_line_);
+    if (detail.fraction) ++column.fractions;
+    if (detail.inexact) ++column.inexact_wholes;
+    if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+    // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its point.
+    if ((kind == ColumnValues::OTHER || (kind == ColumnValues::DECIMAL && detail.scale == 3)) && value && size > 0) {
+      const MarkForm m = mark_form(value, size);
+      column.comma_decimals += m.form == 1;
+      column.dotted_commas += m.form == 1 && m.groups > 0;
+      column.exponent_wholes += m.form == 4;
+      if (m.form == 2 || m.form == 3) {
+        ++column.dotted_wholes;
+        if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
+        if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
+          column.first_dotted = QByteArray(value, size);
+      }
+      column.multi_dotted += m.form == 3;
+      column.long_marked += m.form > 0 && m.significant > 15;
+      if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
+      if (m.form == 1) count_comma_digits(column, m, value, size);
+      if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+        column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+      if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
+    } else if (kind != ColumnValues::EMPTY && kind != ColumnValues::INTEGER && kind != ColumnValues::LONG_INTEGER &&
+               kind != ColumnValues::MISSING_WORD && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) {
+      keep_unmarked(column, value, size);
+    }
+    column.forms |= detail.form;
+    column.far_times += detail.far;
+    if (kind == ColumnValues::TIMESTAMP) keep_stamp(column, detail.form, value, size);
+    column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+    column.scale = std::max(column.scale, detail.scale);
+    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
+      // A long value the chunks cut: its first bytes, carried.
+      if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
+        keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
+      else
+        keep_text(column, kind, value, size);
+    }
+    if (!carry_.isEmpty() || carry_long_) {
+      carry_.clear();
+      carry_long_ = false;
+    }
+    quoted_carry_ = false;
+  }
+
+  // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
+  static void count_padded(ColumnValues& column, const MarkForm& m) {
+    column.padded_marked += m.padded;
+    column.padded_dotted += m.padded && m.form == 2;
+    column.padded_wholes += m.form == 6;
+    column.infinities += m.form == 5;
+  }
+
+  // A decimal comma's digits, and the text of one of more than a float may keep.
+  static void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
+    column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
+    column.comma_scale = std::max(column.comma_scale, m.scale);
+    if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
+      column.long_marked_texts << QByteArray(value, size);
+  }
+
+  // A timestamp with seconds or without: counted, and the first of each form kept.
+  void keep_stamp(ColumnValues& column, unsigned form, const char* value, qsizetype size) const {
+    const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
+    column.minute_stamps += minutes;
+    QList<qint64>& lines = column.stamp_lines[minutes];
+    if (lines.size() >= ColumnValues::FIRST_LINES) return;
+    lines << record_line_;
+    column.stamp_texts[minutes] << QByteArray(value, size);
+  }
+
+  // A value of no marked form: its line, and its text where at hand.
+  void keep_unmarked(ColumnValues& column, const char* value, qsizetype size) const {
+    column.unmarked_lines << record_line_;
+    column.unmarked_texts << (value && size <= ColumnValues::KEPT_TEXT ? QByteArray(value, size) : QByteArray());
+  }
+
+  // The text of an odd value among the first kept, and a missing value's spelling.
+  static void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
+    const bool known = value && size <= ColumnValues::KEPT_TEXT;
+    if (column.count[kind] <= ColumnValues::FIRST_LINES)
+      column.first_texts[kind] << (known ? QByteArray(value, size) : long_text(value, size));
+    if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
+      const QByteArray word(value, size);
+      if (!column.missing_words.contains(word)) column.missing_words << word;
+    }
+  }
+
+  // A long value's first bytes where one is no number's (it is text whatever follows); else, or not at hand, empty.
+  static QByteArray long_text(const char* value, qsizetype size) {
+    if (!value || size <= ColumnValues::KEPT_TEXT) return {};
+    const bool number_bytes =
+        std::string_view(value, ColumnValues::KEPT_TEXT).find_first_not_of("0123456789+-.,eE \t") ==
+        std::string_view::npos;
+    return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
+  }
+
+  // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.
+  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT, CLOSE_BLANKS };
+  const char delim_, quote_;
+  char comment_ = 0;
+  unsigned skipping_states_ =
+      1U << QUOTED | 1U << COMMENT | 1U << UNQUOTED | 1U << FIELD_START;  // see skips_plain_bytes
+  // The separator, the quote: no other mark of the rule is the same byte (see feed_fast).
+  bool plain_delim_ = delim_ != quote_, plain_quote_ = quote_ != delim_;
+  QuoteScan& scan_;
+  const QByteArray line_;  // a line whose copies are looked for (none: none)
+  State state_;
+  qsizetype match_ = -1;                    // the bytes of line_ the record matches so far (-1: it differs)
+  qint64 line_ends_ = 0, record_line_ = 1;  // record_line_: the 1-based line the record begins at
+  qint64 fields_ = 1;
+  qint64 records_ended_ = 0;  // the records counted in the part
+  qint64 close_blanks_ = 0;   // the blanks after the closing quote of the field
+  bool has_text_ = false;
+  bool first_open_ = false;
+  const bool began_in_quotes_;
+  bool first_counted_ = false;  // the values of the record begun before the part are counted
+  qint64 first_column_ = 0;     // as columns from this one on
+  qint64 first_fields_ = 0;
+  std::vector<ColumnValues>* columns_ = nullptr;
+  std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
+  const char* chunk_ = nullptr;
+  qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
+  bool quoted_field_ = false;     // the field began with a quote
+  bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
+  QByteArray carry_;              // a field's bytes in the chunks before (a quoted one's from its quote)
+  bool quoted_carry_ = false;     // carry_ holds a quoted field's
+  bool carry_long_ = false;       // more of them than a text kept holds
+  bool too_wide_ = false;
+  qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
+  bool run_lines_wanted_ = false;            // the scan keeps fewer first lines of run_fields_ than it keeps
+};
+
+// Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
+// a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
+inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  for (qint64 block = 0; block < n; block += 64) {
+    const qint64 end = std::min<qint64>(block + 64, n);
+    const quint64 marks = marks_of(p + block, end - block, delim, quote);
+    for (qint64 i = block; i < end;) {
+      if (!rule.skips_plain_bytes()) {
+        rule.feed_fast(p[i], i);
+        ++i;
+        continue;
+      }
+      const qint64 j = i - block;
+      if (!(marks >> j & 1)) rule.begin_unquoted(i);
+      const quint64 ahead = marks & (~quint64(0) << j);
+      if (!ahead) break;
+      i = block + std::countr_zero(ahead);
+      if (p[i] == delim && rule.outside_quotes())
+        rule.end_unquoted_field(i);
+      else
+        rule.feed_fast(p[i], i);
+      ++i;
+    }
+  }
+}
+
+}  // namespace tavrixcore::engine::quote_rule

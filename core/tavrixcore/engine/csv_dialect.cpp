@@ -161,10 +161,13 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
       field_start = true;
       continue;
     }
-    if (quote != '\0' && line[i] == quote) ok = false;
-    fields.last() += line[i];
+    // The rest of an unquoted field, up to the next separator, taken at once.
+    qsizetype j = i;
+    for (; j < n && !delim_at(j); ++j)
+      if (quote != '\0' && line[j] == quote) ok = false;
+    fields.last().append(line.constData() + i, j - i);
     field_start = false;
-    ++i;
+    i = j;
   }
   if (clean) *clean = ok;
   return fields;
@@ -530,11 +533,13 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   // In the first lines, or anywhere in the file by the whole file's scan under this separator.
+  // A field \N needs those two characters side by side in its line.
   const bool found = (scan_.read && scan_delim_ == delim &&
                       std::any_of(scan_.columns.begin(), scan_.columns.end(),
                                   [](const ColumnValues& c) { return c.count[ColumnValues::DUMP_NULL] > 0; })) ||
                      std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
                                  [&](const QByteArray& line) {
+                                   if (!line.contains(QByteArrayLiteral("\\N"))) return false;
                                    const QList<QByteArray> fields = split_fields(line, delim, q);
                                    return fields.contains(QByteArrayLiteral("\\N"));
                                  });

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryFile>
+#include <algorithm>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -35,6 +36,8 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   if (scan_delim_.size() != 1 || marks_.double_quote) return false;
   const QByteArray delim = scan_delim_;
+  // Most files hold no such line: nothing to join.
+  if (std::none_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) { return escaped_end(l); })) return false;
   // The rows' width: that of most lines neither ending so nor following such a line.
   QHash<qsizetype, int> widths;
   for (qsizetype i = 0; i < lines.size(); ++i)

@@ -107,8 +107,9 @@ qint64 likely_record_start(const QString& path, qint64 at, char delim, char quot
   return at;
 }
 
-// Parts of at least this many bytes are scanned side by side, at most this many per thread.
-constexpr qint64 PART_BYTES = 16LL << 20;
+// Parts of at least this many bytes are scanned side by side, at most this many per thread: a file of 50 MB keeps
+// every thread busy, and one of gigabytes is cut into no more parts than before.
+constexpr qint64 PART_BYTES = 2LL << 20;
 constexpr qint64 PARTS_PER_THREAD = 4;
 // Each part holds its own counts of every column until the parts are joined: a file whose first line holds more
 // separators than this takes one part per thread, so that the counts take no more memory than with one pass a thread.

@@ -71,6 +71,35 @@ class TestMessyInput : public QObject {
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("messy")); }
 
+  // A first line's fields as the first-lines checks split it: quotes open a field only at its start, a stray quote
+  // makes the line unclean and stays text, a separator of two characters splits as one.
+  void first_line_fields_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("delim");
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<bool>("clean");
+    using L = QList<QByteArray>;
+    QTest::newRow("plain") << QByteArray("a,bc,def") << QByteArray(",") << L{"a", "bc", "def"} << true;
+    QTest::newRow("empty fields") << QByteArray(",x,,") << QByteArray(",") << L{"", "x", "", ""} << true;
+    QTest::newRow("no separator") << QByteArray("one value") << QByteArray(";") << L{"one value"} << true;
+    QTest::newRow("quoted separator") << QByteArray("1,\"a,b\",2") << QByteArray(",") << L{"1", "a,b", "2"} << true;
+    QTest::newRow("doubled quote") << QByteArray("\"say \"\"hi\"\"\",x") << QByteArray(",") << L{"say \"hi\"", "x"}
+                                   << true;
+    QTest::newRow("stray quote in a field")
+        << QByteArray("12\" pipe,3") << QByteArray(",") << L{"12\" pipe", "3"} << false;
+    QTest::newRow("two-character separator") << QByteArray("a||b|c||") << QByteArray("||") << L{"a", "b|c", ""} << true;
+    QTest::newRow("dump null") << QByteArray("1;\\N;x") << QByteArray(";") << L{"1", "\\N", "x"} << true;
+  }
+  void first_line_fields() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, delim);
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(bool, clean);
+    bool ok = false;
+    QCOMPARE(split_fields(line, delim, '"', &ok), fields);
+    QCOMPARE(ok, clean);
+  }
+
   // Depth is checked by a streaming scan before the engine reads the file: deep files fail at once with
   // the limit named, and files within it load with their nested values as JSON text.
   void json_depth_data() {

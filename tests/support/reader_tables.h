@@ -542,52 +542,37 @@ inline void minute_stamps_rows(TableRows& add) {
       if (!line.isEmpty()) out << QString::fromLatin1(line).replace(QLatin1Char(','), QLatin1Char('|'));
     return out;
   };
-  {
+  // Every value of one form: read as timestamps, in the one read.
+  struct Typed {
+    const char* name;
+    int rows;
+    bool open_days;  // days and months of 1 to 12 but the odd value's
+    QString format;
+    int at;
+    const char* value;
+    const char* cell;
+  };
+  const QList<Typed> typed{
+      {"31/12/2024 10:30 among day-first timestamps of minutes", 1000, false, day_first, 1, "31/12/2024 10:30",
+       "2024-12-31 10:30:00"},
+      {"01/02/2024 09:05 among day-first timestamps of minutes", 1000, false, day_first, 1, "01/02/2024 09:05",
+       "2024-02-01 09:05:00"},
+      {"day first told by 31/12/2024 10:30 at row 25,000 of 30,000", 30000, true, day_first, 25000, "31/12/2024 10:30",
+       "2024-12-31 10:30:00"},
+      {"31.12.2024 10:30 among day-first timestamps of minutes, dots", 1000, false, QStringLiteral("dd.MM.yyyy HH:mm"),
+       1, "31.12.2024 10:30", "2024-12-31 10:30:00"},
+      {"12/31/2024 10:30 among month-first timestamps of minutes", 1000, false, QStringLiteral("MM/dd/yyyy HH:mm"), 1,
+       "12/31/2024 10:30", "2024-12-31 10:30:00"},
+      {"2024-12-31 10:30:00 among ISO timestamps of minutes", 1000, false, QStringLiteral("yyyy-MM-dd HH:mm"), 500,
+       "2024-12-31 10:30:00", "2024-12-31 10:30:00"},
+      {"2024-12-31 10:30 among ISO timestamps of seconds", 1000, false, QStringLiteral("yyyy-MM-dd HH:mm:ss"), 1,
+       "2024-12-31 10:30", "2024-12-31 10:30:00"},
+  };
+  for (const Typed& t : typed) {
     QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, day_first, {{1, {"31/12/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("31/12/2024 10:30 among day-first timestamps of minutes")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, day_first, {{1, {"01/02/2024 09:05", "2024-02-01 09:05:00"}}}, cells);
-    add.newRow("01/02/2024 09:05 among day-first timestamps of minutes")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b =
-        stamp_rows(30000, open_day, day_first, {{25000, {"31/12/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("day first told by 31/12/2024 10:30 at row 25,000 of 30,000")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, QStringLiteral("dd.MM.yyyy HH:mm"),
-                                    {{1, {"31.12.2024 10:30", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("31.12.2024 10:30 among day-first timestamps of minutes, dots")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, QStringLiteral("MM/dd/yyyy HH:mm"),
-                                    {{1, {"12/31/2024 10:30", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("12/31/2024 10:30 among month-first timestamps of minutes")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, QStringLiteral("yyyy-MM-dd HH:mm"),
-                                    {{500, {"2024-12-31 10:30:00", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("2024-12-31 10:30:00 among ISO timestamps of minutes")
-        << b << columns << stamps << cells << QString() << qint64(1);
-  }
-  {
-    QStringList cells;
-    const QByteArray b = stamp_rows(1000, day, QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-                                    {{1, {"2024-12-31 10:30", "2024-12-31 10:30:00"}}}, cells);
-    add.newRow("2024-12-31 10:30 among ISO timestamps of seconds")
-        << b << columns << stamps << cells << QString() << qint64(1);
+    const QByteArray b = t.open_days ? stamp_rows(t.rows, open_day, t.format, {{t.at, {t.value, t.cell}}}, cells)
+                                     : stamp_rows(t.rows, day, t.format, {{t.at, {t.value, t.cell}}}, cells);
+    add.newRow(t.name) << b << columns << stamps << cells << QString() << qint64(1);
   }
   // Hours and minutes beside seconds: no one format reads both; the column is text, the first of the other form named.
   {

@@ -26,8 +26,14 @@ void civil_from_days(qint64 z, qint64& y, unsigned& m, unsigned& d) {
 }  // namespace
 
 int Timestamp::text_to(char* buf, qint64 ns, bool utc) {
-  const qint64 days = floor_div(ns, NS_PER_DAY);
-  const qint64 rem = ns - days * NS_PER_DAY;
+  // The day and the time into it, without days * NS_PER_DAY: on the first day a frame holds, that product is below
+  // the 64-bit range.
+  qint64 days = ns / NS_PER_DAY;
+  qint64 rem = ns % NS_PER_DAY;
+  if (rem < 0) {
+    rem += NS_PER_DAY;
+    --days;
+  }
   qint64 y;
   unsigned mo, d;
   civil_from_days(days, y, mo, d);

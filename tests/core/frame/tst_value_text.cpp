@@ -41,6 +41,13 @@ class TestValueText : public QObject {
     QTest::newRow("ts nano") << QVariant::fromValue(Timestamp{1700000000LL * 1000000000LL + 123456789, {}})
                              << "2023-11-14 22:13:20.123456789";
     QTest::newRow("ts before 1970") << QVariant::fromValue(Timestamp{-1, {}}) << "1969-12-31 23:59:59.999999999";
+    // The first and last instants a frame holds, and the first day's first microsecond held.
+    QTest::newRow("ts first held") << QVariant::fromValue(Timestamp{-9223372036854775807LL, {}})
+                                   << "1677-09-21 00:12:43.145224193";
+    QTest::newRow("ts first whole microsecond held")
+        << QVariant::fromValue(Timestamp{-9223372036854775000LL, {}}) << "1677-09-21 00:12:43.145225";
+    QTest::newRow("ts last held") << QVariant::fromValue(Timestamp{9223372036854775807LL, {}})
+                                  << "2262-04-11 23:47:16.854775807";
     QTest::newRow("ts utc") << QVariant::fromValue(Timestamp{0, QStringLiteral("UTC")}) << "1970-01-01 00:00:00+00:00";
     QTest::newRow("timedelta") << QVariant::fromValue(Timedelta{(86400LL + 3723) * 1000000000LL + 500000000})
                                << "1 days 01:02:03.500000";

@@ -825,6 +825,25 @@ inline QByteArray commented_quote_rows(int n, int at, QStringList& cells, qint64
   return b;
 }
 
+// `n` rows `i<sep>"xi"<sep>i<mark>5` under the header `a<sep>b<sep>c` (`,` the decimal mark in a `;` file), those for
+// which `odd` holds with `odd_field(i)` in the middle as written (`"x30" checked`); `cells` gets them as read, an odd
+// row's middle being `odd_cell(i)`, and `odd_lines` the odd rows' lines.
+inline QByteArray text_after_quote_rows(char sep, int n, const std::function<bool(int)>& odd,
+                                        const std::function<QByteArray(int)>& odd_field,
+                                        const std::function<QString(int)>& odd_cell, QStringList& cells,
+                                        QStringList& odd_lines) {
+  const QByteArray s(1, sep), mark = sep == ';' ? "," : ".";
+  QByteArray b = "a" + s + "b" + s + "c\n";
+  for (int i = 1; i <= n; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    const bool o = odd(i);
+    b += k + s + (o ? odd_field(i) : "\"x" + k + "\"") + s + k + mark + "5\n";
+    cells << QStringLiteral("%1|%2|%1.5").arg(i).arg(o ? odd_cell(i) : QStringLiteral("x%1").arg(i));
+    if (o) odd_lines << QString::number(i + 1);
+  }
+  return b;
+}
+
 // The file lines table: name, bytes, columns, types, rows, note, reads.
 inline void file_lines_rows(TableRows& add) {
   add.addColumn<QString>("name");
@@ -915,6 +934,55 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
         << "f.csv: skipped 1 comment line (\"#\") above the header; " + comma << qint64(1);
+  }
+
+  // Text after a closing quote in the middle of a row, in a `;` file of decimal commas: the rows' width decides the
+  // separator, as pandas' sniffer does; the value is the quoted text and what follows it, as pandas reads it.
+  {
+    const auto checked = [](int i) { return "\"x" + QByteArray::number(i) + "\" checked"; };
+    const auto checked_cell = [](int i) { return QStringLiteral("\"x%1\" checked").arg(i); };
+    const auto comment = [](int i) { return "\"x#" + QByteArray::number(i) + "\" # checked"; };
+    const auto comment_cell = [](int i) { return QStringLiteral("\"x#%1\" # checked").arg(i); };
+    const QStringList columns{"a", "b", "c"}, types{"int64", "object", "float64"};
+    const QString comma = QStringLiteral("the column \"c\" was read as numbers written with a decimal comma.");
+    struct Odd {
+      const char* what;
+      std::function<QByteArray(int)> field;
+      std::function<QString(int)> cell;
+    };
+    for (const Odd& o :
+         {Odd{"\"x30\" checked", checked, checked_cell}, Odd{"\"x#30\" # checked", comment, comment_cell}}) {
+      const auto row = [&](const char* tag, char sep, int n, const std::function<bool(int)>& odd) {
+        QStringList cells, lines;
+        const QByteArray b = text_after_quote_rows(sep, n, odd, o.field, o.cell, cells, lines);
+        const QString kept =
+            lines.size() == 1
+                ? QStringLiteral(
+                      "1 row could not be read exactly under the file's quoting: line %1; its fields were "
+                      "kept as read")
+                      .arg(lines[0])
+                : QStringLiteral(
+                      "%1 rows could not be read exactly under the file's quoting: lines %2 and %3 more; "
+                      "their fields were kept as read")
+                      .arg(lines.size())
+                      .arg(QStringList(lines.begin(), lines.begin() + 10).join(QStringLiteral(", ")))
+                      .arg(lines.size() - 10);
+        add.addRow(tag, o.what) << csv << b << columns << types << cells
+                                << "f.csv: " + kept + (sep == ';' ? "; " + comma : QStringLiteral(".")) << qint64(1);
+      };
+      row("every 30th row %s mid-row, 1,000 rows of ; and decimal commas", ';', 1000,
+          [](int i) { return i % 30 == 0; });
+      for (const int at : {4, 500, 1000})
+        row(qPrintable(QStringLiteral("one row %s mid-row at row %1 of 1,000 of ; and decimal commas").arg(at)), ';',
+            1000, [at](int i) { return i == at; });
+      row("one row %s mid-row at row 25,000 of 30,000 of ; and decimal commas", ';', 30000,
+          [](int i) { return i == 25000; });
+      if (o.what[2] != '#')
+        row("every 30th row %s mid-row, 30,000 rows of ; and decimal commas", ';', 30000,
+            [](int i) { return i % 30 == 0; });
+      row("every 30th row %s mid-row, 1,000 rows of ,", ',', 1000, [](int i) { return i % 30 == 0; });
+      row("one row %s mid-row at row 500 of 1,000 of ,", ',', 1000, [](int i) { return i == 500; });
+    }
   }
 
   // A footer total whose decimal comma stands in a counted column, below a blank line: left out, the rest read once.

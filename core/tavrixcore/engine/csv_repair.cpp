@@ -300,31 +300,38 @@ QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray&
 
 // The separator most of the first lines (at most 200) whose quotes pair up agree on: of `candidates`, the one
 // that splits the most of them into one number of fields (two or more), more fields on a tie; `fields` gets that
-// number. Empty when none splits them.
+// number. Empty when none splits them. Lines that follow the quoting under a separator decide first: under another
+// one a row's quotes stand inside its fields (`1;"x";2,5` split at commas), and a value with text after its closing
+// quote (`"x" checked`) breaks the quoting under its own separator alone.
 QByteArray separator_of_closed_lines(const QList<QByteArray>& lines, const QList<QByteArray>& candidates, char q,
                                      int& fields) {
-  QByteArray best;
-  qint64 best_count = 0;
-  fields = 0;
-  for (const QByteArray& d : candidates) {
-    QHash<qsizetype, qint64> counts;
-    int seen = 0;
-    for (const QByteArray& line : lines) {
-      if (seen >= 200) break;
-      if (line.isEmpty() || line.count(q) % 2 == 1 || open_at_end(line, d, q)) continue;
-      ++seen;
-      ++counts[split_fields(line, d, q).size()];
-    }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-      if (it.key() < 2) continue;
-      if (it.value() > best_count || (it.value() == best_count && it.key() > fields)) {
-        best = d;
-        best_count = it.value();
-        fields = static_cast<int>(it.key());
+  for (const bool clean_only : {true, false}) {
+    QByteArray best;
+    qint64 best_count = 0;
+    fields = 0;
+    for (const QByteArray& d : candidates) {
+      QHash<qsizetype, qint64> counts;
+      int seen = 0;
+      for (const QByteArray& line : lines) {
+        if (seen >= 200) break;
+        if (line.isEmpty() || line.count(q) % 2 == 1 || open_at_end(line, d, q)) continue;
+        ++seen;
+        bool clean = false;
+        const qsizetype n = split_fields(line, d, q, &clean).size();
+        if (clean || !clean_only) ++counts[n];
+      }
+      for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() < 2) continue;
+        if (it.value() > best_count || (it.value() == best_count && it.key() > fields)) {
+          best = d;
+          best_count = it.value();
+          fields = static_cast<int>(it.key());
+        }
       }
     }
+    if (!best.isEmpty()) return best;
   }
-  return best;
+  return {};
 }
 
 // An empty temporary file for a repaired copy of the input.

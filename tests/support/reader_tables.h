@@ -1152,6 +1152,43 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"int64", "object"} << QStringList{"1|x\"#c", "2|y", "3|z\" # checked"}
       << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 2, 4; their fields were kept as read."
       << qint64(1);
+  // The same under comment lines above the header: pandas reads the mark right after the quote as the value's text
+  // (`x#c`, with or without `comment='#'`), where the engine begins a comment; the line is named, its fields kept.
+  add.newRow("a comment mark right after a closing quote, below comment lines")
+      << csv << QByteArray("# comment\n# another\na;b\n1;\"x\"#c\n2;\"y\"\n3;\"z\"\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|x\"#c", "2|y", "3|z"}
+      << "f.csv: 1 row could not be read exactly under the file's quoting: line 4; its fields were kept as read; "
+         "skipped 2 comment lines (\"#\") above the header."
+      << qint64(1);
+  add.newRow("a comment mark right after a closing quote beside a comment after a blank, below comment lines")
+      << csv << QByteArray("# comment\n# another\na;b\n1;\"x\"#c\n2;\"y\"\n3;\"z\" # checked\n")
+      << QStringList{"a", "b"} << QStringList{"int64", "object"} << QStringList{"1|x\"#c", "2|y", "3|z\" # checked"}
+      << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 6; their fields were kept as "
+         "read; "
+         "skipped 2 comment lines (\"#\") above the header."
+      << qint64(1);
+  add.newRow("a comment mark right after a closing quote among mid-line comments, below comment lines")
+      << csv << QByteArray("# comment\n# another\na;b\n1;3\n2;\"x\"#c\n6;7#bla\n") << QStringList{"a", "b"}
+      << QStringList{"int64", "object"} << QStringList{"1|3", "2|x\"#c", "6|7"}
+      << "f.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept as read; "
+         "skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: line 6."
+      << qint64(2);
+  for (const int at : {4, 500, 1000}) {
+    QByteArray b = "# comment\n# another\na;b\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      b += k + ";\"x" + k + (i == at ? "\"#c\n" : "\"\n");
+      cells << QStringLiteral("%1|x%1%2").arg(i).arg(i == at ? QStringLiteral("\"#c") : QString());
+    }
+    add.addRow("a comment mark right after a closing quote at row %d of 1,000, below comment lines", at)
+        << csv << b << QStringList{"a", "b"} << QStringList{"int64", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as "
+               "read; skipped 2 comment lines (\"#\") above the header.")
+               .arg(at + 3)
+        << qint64(1);
+  }
   add.newRow("a comment after a closing quote before the last field")
       << csv << QByteArray("a;b;c\n1;\"x\" # checked;5\n2;\"y\";6\n3;\"z\";7\n") << QStringList{"a", "b", "c"}
       << QStringList{"int64", "object", "int64"} << QStringList{"1|\"x\" # checked|5", "2|y|6", "3|z|7"}

@@ -543,9 +543,9 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
       << "f.csv: 2 rows could not be read exactly under the file's quoting: lines 4, 7; their fields were kept as "
          "read.";
   add.newRow("header whose last name is empty")
-      << QByteArray("id,name,\n1,a,x\n2,b,y\n3,c,z\n") << QStringList{"id", "name", "column2"}
+      << QByteArray("id,name,\n1,a,x\n2,b,y\n3,c,z\n") << QStringList{"id", "name", "Unnamed: 2"}
       << QStringList{"int64", "object", "object"} << QStringList{"1|a|x", "2|b|y", "3|c|z"}
-      << "f.csv: column 3 has no name in the header and was named \"column2\".";
+      << "f.csv: column 3 has no name in the header and was named \"Unnamed: 2\".";
   add.newRow("number beyond the float range")
       << QByteArray("id,x\n1,1.5\n2,1e400\n3,2.25\n") << QStringList{"id", "x"} << QStringList{"int64", "object"}
       << QStringList{"1|1.5", "2|1e400", "3|2.25"}

@@ -442,7 +442,7 @@ inline QList<Shape> shapes() {
     const char sep = csv2 ? ';' : ',';
     out << Shape{csv2 ? QStringLiteral("R's write.csv2 with NA") : QStringLiteral("R's write.csv with NA"),
                  QByteArray("\"\"") + sep + "\"height\"" + sep + "\"when\"\n",
-                 {"column0", "height", "when"},
+                 {"Unnamed: 0", "height", "when"},
                  {"int64", "float64", "datetime64[ns]"},
                  [=](int i, bool odd) {
                    const QByteArray n = QByteArray::number(i);
@@ -453,7 +453,7 @@ inline QList<Shape> shapes() {
                    return std::pair{row, odd ? QStringLiteral("%1||").arg(i)
                                              : QStringLiteral("%1|%2|%3").arg(i).arg(float_cell(i), date_of(i))};
                  },
-                 QStringLiteral("f.csv: column 1 has no name in the header and was named \"column0\"; ") +
+                 QStringLiteral("f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; ") +
                      (csv2 ? QStringLiteral("the column \"height\" was read as numbers written with a decimal "
                                             "comma; the number column \"height\" holds \"NA\" for a missing value, "
                                             "read as missing: line %1; ")
@@ -697,9 +697,9 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);
   add.newRow("R's write.csv with NA")
       << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
-      << QStringList{"column0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
+      << QStringList{"Unnamed: 0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
       << QStringList{"1|1|1.5|2024-01-01", "2|2||", "3|3|2.25|2024-01-03"}
-      << "f.csv: column 1 has no name in the header and was named \"column0\"; the number column \"x\" holds \"NA\" "
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the number column \"x\" holds \"NA\" "
          "for a missing value, read as missing: line 3; the date "
          "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
       << qint64(1);
@@ -873,11 +873,24 @@ inline void file_lines_rows(TableRows& add) {
   // R's write.csv: the row names' column has no name, every text quoted, NA for a missing value.
   add.newRow("R's write.csv header over a column of dates and NA")
       << csv << QByteArray("\"\",\"when\"\n\"1\",\"2024-01-01\"\n\"2\",NA\n\"3\",\"2024-01-03\"\n")
-      << QStringList{"column0", "when"} << QStringList{"int64", "datetime64[ns]"}
+      << QStringList{"Unnamed: 0", "when"} << QStringList{"int64", "datetime64[ns]"}
       << QStringList{"1|2024-01-01", "2|", "3|2024-01-03"}
-      << "f.csv: column 1 has no name in the header and was named \"column0\"; the date column \"when\" holds "
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the date column \"when\" holds "
          "\"NA\" for a missing value, read as missing: line 3."
       << qint64(1);
+  // Empty header fields are named by their place, as pandas names them.
+  add.newRow("R's write.csv header of an empty first name")
+      << csv << QByteArray("\"\",\"x\",\"y\"\n\"1\",1.5,2\n\"2\",2.5,3\n") << QStringList{"Unnamed: 0", "x", "y"}
+      << QStringList{"int64", "float64", "int64"} << QStringList{"1|1.5|2", "2|2.5|3"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"." << qint64(1);
+  add.newRow("two empty header names side by side")
+      << csv << QByteArray("a,,,d\n1,2,3,4\n5,6,7,8\n") << QStringList{"a", "Unnamed: 1", "Unnamed: 2", "d"}
+      << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|4", "5|6|7|8"}
+      << "f.csv: columns 2, 3 have no name in the header and were named \"Unnamed: 1\", \"Unnamed: 2\"." << qint64(1);
+  add.newRow("an empty header name beside the name pandas would give it")
+      << csv << QByteArray(",Unnamed: 0,b\n1,2,3\n4,5,6\n") << QStringList{"Unnamed: 0.1", "Unnamed: 0", "b"}
+      << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0.1\"." << qint64(1);
   add.newRow("a header-less PostgreSQL COPY dump of 3 rows")
       << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

@@ -85,6 +85,9 @@ const QStringList& missing_markers();
 
 // The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
 QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1);
+// Header fields left empty are named "Unnamed: N" by their 0-based place, as pandas names them (".1" and on where
+// another column holds that name); the engine's own names for them ("column0") are replaced.
+void name_empty_header_fields(const QStringList& raw, QStringList& names, int header_fields);
 // Sentences naming the header fields the engine named itself: repeated names and empty ones.
 QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields);
 

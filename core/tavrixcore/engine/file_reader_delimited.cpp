@@ -51,6 +51,7 @@ ReadOutcome DelimitedRead::run() {
     const QStringList raw = raw_header(dialect_->read_path(), s, latin1_);
     // A last header field left empty is a field of the header all the same.
     header_fields_ = std::max(header_fields_, static_cast<int>(std::min(raw.size(), s.names.size())));
+    name_empty_header_fields(raw, s.names, header_fields_);
     input_notes_ << renamed_header_notes(raw, s.names, header_fields_);
   }
 

@@ -277,8 +277,8 @@ class TestMessyInput : public QObject {
     QTest::newRow("repeated thrice")
         << QByteArray("a,b,a,a") << QStringList{"a", "b", "a_1", "a_2"}
         << "dup.csv: the header names \"a\" more than once: column 3 was named \"a_1\", column 4 \"a_2\".";
-    QTest::newRow("empty") << QByteArray("a,,c") << QStringList{"a", "column1", "c"}
-                           << "dup.csv: column 2 has no name in the header and was named \"column1\".";
+    QTest::newRow("empty") << QByteArray("a,,c") << QStringList{"a", "Unnamed: 1", "c"}
+                           << "dup.csv: column 2 has no name in the header and was named \"Unnamed: 1\".";
     QTest::newRow("plain") << QByteArray("a,a_1,b") << QStringList{"a", "a_1", "b"} << QString();
   }
   void duplicate_headers() {

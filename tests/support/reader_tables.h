@@ -825,14 +825,14 @@ inline QByteArray commented_quote_rows(int n, int at, QStringList& cells, qint64
   return b;
 }
 
-// `n` rows `i<sep>"xi"<sep>i<mark>5` under the header `a<sep>b<sep>c` (`,` the decimal mark in a `;` file), those for
-// which `odd` holds with `odd_field(i)` in the middle as written (`"x30" checked`); `cells` gets them as read, an odd
-// row's middle being `odd_cell(i)`, and `odd_lines` the odd rows' lines.
+// `n` rows `i<sep>"xi"<sep>i<mark>5` under the header `a<sep>b<sep>c` (`,` the decimal mark but in a `,` file), those
+// for which `odd` holds with `odd_field(i)` in the middle as written (`"x30" checked`); `cells` gets them as read, an
+// odd row's middle being `odd_cell(i)`, and `odd_lines` the odd rows' lines.
 inline QByteArray text_after_quote_rows(char sep, int n, const std::function<bool(int)>& odd,
                                         const std::function<QByteArray(int)>& odd_field,
                                         const std::function<QString(int)>& odd_cell, QStringList& cells,
                                         QStringList& odd_lines) {
-  const QByteArray s(1, sep), mark = sep == ';' ? "," : ".";
+  const QByteArray s(1, sep), mark = sep == ',' ? "." : ",";
   QByteArray b = "a" + s + "b" + s + "c\n";
   for (int i = 1; i <= n; ++i) {
     const QByteArray k = QByteArray::number(i);
@@ -981,7 +981,7 @@ inline void file_lines_rows(TableRows& add) {
                       .arg(QStringList(lines.begin(), lines.begin() + 10).join(QStringLiteral(", ")))
                       .arg(lines.size() - 10);
         add.addRow(tag, o.what) << csv << b << columns << types << cells
-                                << "f.csv: " + kept + (sep == ';' ? "; " + comma : QStringLiteral(".")) << qint64(1);
+                                << "f.csv: " + kept + (sep != ',' ? "; " + comma : QStringLiteral(".")) << qint64(1);
       };
       row("every 30th row %s mid-row, 1,000 rows of ; and decimal commas", ';', 1000,
           [](int i) { return i % 30 == 0; });
@@ -993,6 +993,10 @@ inline void file_lines_rows(TableRows& add) {
       if (o.what[2] != '#')
         row("every 30th row %s mid-row, 30,000 rows of ; and decimal commas", ';', 30000,
             [](int i) { return i % 30 == 0; });
+      row("every 30th row %s mid-row, 1,000 rows of tab and decimal commas", '\t', 1000,
+          [](int i) { return i % 30 == 0; });
+      row("every 30th row %s mid-row, 1,000 rows of | and decimal commas", '|', 1000,
+          [](int i) { return i % 30 == 0; });
       row("every 30th row %s mid-row, 1,000 rows of ,", ',', 1000, [](int i) { return i % 30 == 0; });
       row("one row %s mid-row at row 500 of 1,000 of ,", ',', 1000, [](int i) { return i == 500; });
     }

@@ -364,49 +364,84 @@ class QuoteRule {
       kind = value_kind(value, size, detail);
     }
     column.add(kind, record_line_);
-    if (detail.fraction) ++column.fractions;
-    if (detail.inexact) ++column.inexact_wholes;
-    if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
-    // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its point.
-    if ((kind == ColumnValues::OTHER || (kind == ColumnValues::DECIMAL && detail.scale == 3)) && value && size > 0) {
-      const MarkForm m = mark_form(value, size);
-      column.comma_decimals += m.form == 1;
-      column.dotted_commas += m.form == 1 && m.groups > 0;
-      column.exponent_wholes += m.form == 4;
-      if (m.form == 2 || m.form == 3) {
-        ++column.dotted_wholes;
-        if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
-        if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
-          column.first_dotted = QByteArray(value, size);
-      }
-      column.multi_dotted += m.form == 3;
-      column.long_marked += m.form > 0 && m.significant > 15;
-      if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
-      if (m.form == 1) count_comma_digits(column, m, value, size);
-      if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
-        column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
-      if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
-    } else if (kind != ColumnValues::EMPTY && kind != ColumnValues::INTEGER && kind != ColumnValues::LONG_INTEGER &&
-               kind != ColumnValues::MISSING_WORD && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) {
-      keep_unmarked(column, value, size);
-    }
-    column.forms |= detail.form;
-    column.far_times += detail.far;
-    if (kind == ColumnValues::TIMESTAMP) keep_stamp(column, detail.form, value, size);
-    column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
-    column.scale = std::max(column.scale, detail.scale);
-    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
-      // A long value the chunks cut: its first bytes, carried.
-      if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
-        keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
-      else
-        keep_text(column, kind, value, size);
+    switch (kind) {
+      case ColumnValues::EMPTY:
+        break;
+      case ColumnValues::INTEGER:
+      case ColumnValues::LONG_INTEGER:
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        if (detail.inexact) ++column.inexact_wholes;
+        if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+        break;
+      case ColumnValues::DECIMAL:
+        column.fractions += detail.fraction;
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        column.scale = std::max(column.scale, detail.scale);
+        // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its
+        // point.
+        if (detail.scale == 3)
+          count_marked(column, kind, value, size);
+        else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+          keep_unmarked(column, value, size);
+        break;
+      case ColumnValues::OTHER:
+      case ColumnValues::MISSING_WORD:
+        count_other(column, kind, value, size);
+        break;
+      case ColumnValues::TIMESTAMP:
+        keep_stamp(column, detail.form, value, size);
+        [[fallthrough]];
+      case ColumnValues::DATE:
+      case ColumnValues::TIME:
+        column.forms |= detail.form;
+        column.far_times += detail.far;
+        [[fallthrough]];
+      default:  // true or false, a dump's \N
+        if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
     }
     if (!carry_.isEmpty() || carry_long_) {
       carry_.clear();
       carry_long_ = false;
     }
     quoted_carry_ = false;
+  }
+
+  // An OTHER value (its marked form, where its bytes are at hand) or a missing value's word: counted, and its text
+  // kept.
+  [[gnu::noinline]] void count_other(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
+    if (kind == ColumnValues::OTHER) {
+      if (value && size > 0)
+        count_marked(column, kind, value, size);
+      else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+        keep_unmarked(column, value, size);
+    }
+    // A long value the chunks cut: its first bytes, carried.
+    if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
+      keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
+    else
+      keep_text(column, kind, value, size);
+  }
+
+  // The marked form of an OTHER value, or of a DECIMAL one of three digits after its point, counted.
+  [[gnu::noinline]] void count_marked(ColumnValues& column, ColumnValues::Kind kind, const char* value,
+                                      qsizetype size) const {
+    const MarkForm m = mark_form(value, size);
+    column.comma_decimals += m.form == 1;
+    column.dotted_commas += m.form == 1 && m.groups > 0;
+    column.exponent_wholes += m.form == 4;
+    if (m.form == 2 || m.form == 3) {
+      ++column.dotted_wholes;
+      if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
+      if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
+        column.first_dotted = QByteArray(value, size);
+    }
+    column.multi_dotted += m.form == 3;
+    column.long_marked += m.form > 0 && m.significant > 15;
+    if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
+    if (m.form == 1) count_comma_digits(column, m, value, size);
+    if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+      column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+    if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
   }
 
   // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.

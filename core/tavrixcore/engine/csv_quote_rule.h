@@ -177,6 +177,90 @@ class QuoteRule {
     feed(c, i);
   }
 
+  // Whether no line is looked for, no comment mark is given and the separator is not the quote: feed_plain_block
+  // takes the steps.
+  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_; }
+  // What feed_chunk does with the bytes [block, end) of a block of at most 64 whose marks_of are `marks`, where the
+  // rule is plain(): the same steps, the state held at hand between the marks and a field's commonest steps taken
+  // here (a byte after a closing quote, a separator, a quoted field's opening and closing quotes and line ends).
+  void feed_plain_block(const char* p, qint64 block, qint64 end, quint64 marks) {
+    qint64 quotes = 0;
+    State st = state_;
+    for (qint64 i = block; i < end; ++i) {
+      if (st == QUOTE_IN_QUOTED || st == AFTER_CLOSE) {
+        // Every byte fed.
+        const char c = p[i];
+        if (st == QUOTE_IN_QUOTED && c == quote_) {
+          ++quotes;
+          st = QUOTED;
+        } else if (st == QUOTE_IN_QUOTED && c == delim_) {
+          ++scan_.quoted_fields;
+          state_ = AFTER_CLOSE;
+          end_unquoted_field(i);
+          st = FIELD_START;
+        } else {
+          state_ = st;
+          feed(c, i);
+          st = state_;
+        }
+        continue;
+      }
+      // The bytes between the marks only add text to the field.
+      const qint64 j = i - block;
+      if (st == FIELD_START && !(marks >> j & 1)) {
+        has_text_ = true;
+        st = UNQUOTED;
+        quoted_field_ = false;
+        field_begin_ = i;
+      }
+      const quint64 ahead = marks & (~quint64(0) << j);
+      if (!ahead) break;
+      i = block + std::countr_zero(ahead);
+      const char c = p[i];
+      if (st == QUOTED) {
+        if (c == quote_) {
+          ++quotes;
+          st = QUOTE_IN_QUOTED;
+          // The commonest bytes after a closing quote: a separator, then the next field's opening quote.
+          if (i + 1 < end && p[i + 1] == delim_) {
+            ++i;
+            ++scan_.quoted_fields;
+            state_ = AFTER_CLOSE;
+            end_unquoted_field(i);
+            st = FIELD_START;
+            if (i + 1 < end && p[i + 1] == quote_) {
+              ++i;
+              ++quotes;
+              has_text_ = true;
+              st = QUOTED;
+              quoted_field_ = quoted_in_chunk_ = true;
+              field_begin_ = i;
+            }
+          }
+        } else if (c == '\n') {
+          ++line_ends_;
+          ++scan_.quoted_line_ends;
+        }
+      } else if (c == delim_) {
+        state_ = st;
+        end_unquoted_field(i);
+        st = FIELD_START;
+      } else if (st == FIELD_START && c == quote_) {
+        ++quotes;
+        has_text_ = true;
+        st = QUOTED;
+        quoted_field_ = quoted_in_chunk_ = true;
+        field_begin_ = i;
+      } else {
+        state_ = st;
+        feed(c, i);
+        st = state_;
+      }
+    }
+    state_ = st;
+    scan_.quotes += quotes;
+  }
+
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
   bool skips_plain_bytes() const {
     // With a comment mark, every byte outside quotes is fed.
@@ -535,6 +619,13 @@ class QuoteRule {
 // Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
 // a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
 inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  if (rule.plain()) {
+    for (qint64 block = 0; block < n; block += 64) {
+      const qint64 end = std::min<qint64>(block + 64, n);
+      rule.feed_plain_block(p, block, end, marks_of(p + block, end - block, delim, quote));
+    }
+    return;
+  }
   for (qint64 block = 0; block < n; block += 64) {
     const qint64 end = std::min<qint64>(block + 64, n);
     const quint64 marks = marks_of(p + block, end - block, delim, quote);

@@ -106,24 +106,7 @@ class QuoteRule {
       return false;
     }
     if (c == '\n' || c == '\r') {
-      const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
-      if (first_open_) {
-        // A record begun before this part: its fields are joined to those of its beginning.
-        if (columns_ && first_counted_ && !ended) end_field(i);
-        first_fields_ = fields_;
-        first_open_ = false;
-      } else if (has_text_) {
-        count_record(fields_);
-        ++records_ended_;
-        if (columns_ && !ended) end_field(i);
-      }
-      if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
-      match_ = line_.isEmpty() ? -1 : 0;
-      record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
-      fields_ = 1;
-      has_text_ = false;
-      state_ = FIELD_START;
-      quoted_field_ = false;
+      end_record(c, i);
       return true;
     }
     has_text_ = true;
@@ -177,6 +160,28 @@ class QuoteRule {
     feed(c, i);
   }
 
+  // A line end outside quotes (`c` at `i`): the record ends, and the next begins.
+  void end_record(char c, qint64 i) {
+    const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
+    if (first_open_) {
+      // A record begun before this part: its fields are joined to those of its beginning.
+      if (columns_ && first_counted_ && !ended) end_field(i);
+      first_fields_ = fields_;
+      first_open_ = false;
+    } else if (has_text_) {
+      count_record(fields_);
+      ++records_ended_;
+      if (columns_ && !ended) end_field(i);
+    }
+    if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
+    match_ = line_.isEmpty() ? -1 : 0;
+    record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
+    fields_ = 1;
+    has_text_ = false;
+    state_ = FIELD_START;
+    quoted_field_ = false;
+  }
+
   // Whether no line is looked for, no comment mark is given and the separator is not the quote: feed_plain_block
   // takes the steps.
   bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_; }
@@ -197,6 +202,12 @@ class QuoteRule {
           ++scan_.quoted_fields;
           state_ = AFTER_CLOSE;
           end_unquoted_field(i);
+          st = FIELD_START;
+        } else if (c == '\n' || c == '\r') {
+          if (c == '\n') ++line_ends_;
+          if (st == QUOTE_IN_QUOTED) ++scan_.quoted_fields;
+          state_ = AFTER_CLOSE;
+          end_record(c, i);
           st = FIELD_START;
         } else {
           state_ = st;
@@ -251,6 +262,11 @@ class QuoteRule {
         st = QUOTED;
         quoted_field_ = quoted_in_chunk_ = true;
         field_begin_ = i;
+      } else if (c == '\n' || c == '\r') {
+        if (c == '\n') ++line_ends_;
+        state_ = st;
+        end_record(c, i);
+        st = FIELD_START;
       } else {
         state_ = st;
         feed(c, i);

@@ -106,24 +106,7 @@ class QuoteRule {
       return false;
     }
     if (c == '\n' || c == '\r') {
-      const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
-      if (first_open_) {
-        // A record begun before this part: its fields are joined to those of its beginning.
-        if (columns_ && first_counted_ && !ended) end_field(i);
-        first_fields_ = fields_;
-        first_open_ = false;
-      } else if (has_text_) {
-        count_record(fields_);
-        ++records_ended_;
-        if (columns_ && !ended) end_field(i);
-      }
-      if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
-      match_ = line_.isEmpty() ? -1 : 0;
-      record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
-      fields_ = 1;
-      has_text_ = false;
-      state_ = FIELD_START;
-      quoted_field_ = false;
+      end_record(c, i);
       return true;
     }
     has_text_ = true;
@@ -175,6 +158,123 @@ class QuoteRule {
       }
     }
     feed(c, i);
+  }
+
+  // A line end outside quotes (`c` at `i`): the record ends, and the next begins.
+  void end_record(char c, qint64 i) {
+    const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
+    if (first_open_) {
+      // A record begun before this part: its fields are joined to those of its beginning.
+      if (columns_ && first_counted_ && !ended) end_field(i);
+      first_fields_ = fields_;
+      first_open_ = false;
+    } else if (has_text_) {
+      count_record(fields_);
+      ++records_ended_;
+      if (columns_ && !ended) end_field(i);
+    }
+    if (match_ == line_.size() && !line_.isEmpty()) scan_.lines_like << record_line_;
+    match_ = line_.isEmpty() ? -1 : 0;
+    record_line_ = line_ends_ + (c == '\n' ? 1 : 0);
+    fields_ = 1;
+    has_text_ = false;
+    state_ = FIELD_START;
+    quoted_field_ = false;
+  }
+
+  // Whether no line is looked for, no comment mark is given and the separator is not the quote: feed_plain_block
+  // takes the steps.
+  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_; }
+  // What feed_chunk does with the bytes [block, end) of a block of at most 64 whose marks_of are `marks`, where the
+  // rule is plain(): the same steps, the state held at hand between the marks and a field's commonest steps taken
+  // here (a byte after a closing quote, a separator, a quoted field's opening and closing quotes and line ends).
+  void feed_plain_block(const char* p, qint64 block, qint64 end, quint64 marks) {
+    qint64 quotes = 0;
+    State st = state_;
+    for (qint64 i = block; i < end; ++i) {
+      if (st == QUOTE_IN_QUOTED || st == AFTER_CLOSE) {
+        // Every byte fed.
+        const char c = p[i];
+        if (st == QUOTE_IN_QUOTED && c == quote_) {
+          ++quotes;
+          st = QUOTED;
+        } else if (st == QUOTE_IN_QUOTED && c == delim_) {
+          ++scan_.quoted_fields;
+          state_ = AFTER_CLOSE;
+          end_unquoted_field(i);
+          st = FIELD_START;
+        } else if (c == '\n' || c == '\r') {
+          if (c == '\n') ++line_ends_;
+          if (st == QUOTE_IN_QUOTED) ++scan_.quoted_fields;
+          state_ = AFTER_CLOSE;
+          end_record(c, i);
+          st = FIELD_START;
+        } else {
+          state_ = st;
+          feed(c, i);
+          st = state_;
+        }
+        continue;
+      }
+      // The bytes between the marks only add text to the field.
+      const qint64 j = i - block;
+      if (st == FIELD_START && !(marks >> j & 1)) {
+        has_text_ = true;
+        st = UNQUOTED;
+        quoted_field_ = false;
+        field_begin_ = i;
+      }
+      const quint64 ahead = marks & (~quint64(0) << j);
+      if (!ahead) break;
+      i = block + std::countr_zero(ahead);
+      const char c = p[i];
+      if (st == QUOTED) {
+        if (c == quote_) {
+          ++quotes;
+          st = QUOTE_IN_QUOTED;
+          // The commonest bytes after a closing quote: a separator, then the next field's opening quote.
+          if (i + 1 < end && p[i + 1] == delim_) {
+            ++i;
+            ++scan_.quoted_fields;
+            state_ = AFTER_CLOSE;
+            end_unquoted_field(i);
+            st = FIELD_START;
+            if (i + 1 < end && p[i + 1] == quote_) {
+              ++i;
+              ++quotes;
+              has_text_ = true;
+              st = QUOTED;
+              quoted_field_ = quoted_in_chunk_ = true;
+              field_begin_ = i;
+            }
+          }
+        } else if (c == '\n') {
+          ++line_ends_;
+          ++scan_.quoted_line_ends;
+        }
+      } else if (c == delim_) {
+        state_ = st;
+        end_unquoted_field(i);
+        st = FIELD_START;
+      } else if (st == FIELD_START && c == quote_) {
+        ++quotes;
+        has_text_ = true;
+        st = QUOTED;
+        quoted_field_ = quoted_in_chunk_ = true;
+        field_begin_ = i;
+      } else if (c == '\n' || c == '\r') {
+        if (c == '\n') ++line_ends_;
+        state_ = st;
+        end_record(c, i);
+        st = FIELD_START;
+      } else {
+        state_ = st;
+        feed(c, i);
+        st = state_;
+      }
+    }
+    state_ = st;
+    scan_.quotes += quotes;
   }
 
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
@@ -364,49 +464,84 @@ class QuoteRule {
       kind = value_kind(value, size, detail);
     }
     column.add(kind, record_line_);
-    if (detail.fraction) ++column.fractions;
-    if (detail.inexact) ++column.inexact_wholes;
-    if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
-    // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its point.
-    if ((kind == ColumnValues::OTHER || (kind == ColumnValues::DECIMAL && detail.scale == 3)) && value && size > 0) {
-      const MarkForm m = mark_form(value, size);
-      column.comma_decimals += m.form == 1;
-      column.dotted_commas += m.form == 1 && m.groups > 0;
-      column.exponent_wholes += m.form == 4;
-      if (m.form == 2 || m.form == 3) {
-        ++column.dotted_wholes;
-        if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
-        if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
-          column.first_dotted = QByteArray(value, size);
-      }
-      column.multi_dotted += m.form == 3;
-      column.long_marked += m.form > 0 && m.significant > 15;
-      if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
-      if (m.form == 1) count_comma_digits(column, m, value, size);
-      if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
-        column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
-      if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
-    } else if (kind != ColumnValues::EMPTY && kind != ColumnValues::INTEGER && kind != ColumnValues::LONG_INTEGER &&
-               kind != ColumnValues::MISSING_WORD && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) {
-      keep_unmarked(column, value, size);
-    }
-    column.forms |= detail.form;
-    column.far_times += detail.far;
-    if (kind == ColumnValues::TIMESTAMP) keep_stamp(column, detail.form, value, size);
-    column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
-    column.scale = std::max(column.scale, detail.scale);
-    if (kind == ColumnValues::OTHER || kind == ColumnValues::MISSING_WORD) {
-      // A long value the chunks cut: its first bytes, carried.
-      if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
-        keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
-      else
-        keep_text(column, kind, value, size);
+    switch (kind) {
+      case ColumnValues::EMPTY:
+        break;
+      case ColumnValues::INTEGER:
+      case ColumnValues::LONG_INTEGER:
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        if (detail.inexact) ++column.inexact_wholes;
+        if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+        break;
+      case ColumnValues::DECIMAL:
+        column.fractions += detail.fraction;
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        column.scale = std::max(column.scale, detail.scale);
+        // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its
+        // point.
+        if (detail.scale == 3)
+          count_marked(column, kind, value, size);
+        else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+          keep_unmarked(column, value, size);
+        break;
+      case ColumnValues::OTHER:
+      case ColumnValues::MISSING_WORD:
+        count_other(column, kind, value, size);
+        break;
+      case ColumnValues::TIMESTAMP:
+        keep_stamp(column, detail.form, value, size);
+        [[fallthrough]];
+      case ColumnValues::DATE:
+      case ColumnValues::TIME:
+        column.forms |= detail.form;
+        column.far_times += detail.far;
+        [[fallthrough]];
+      default:  // true or false, a dump's \N
+        if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
     }
     if (!carry_.isEmpty() || carry_long_) {
       carry_.clear();
       carry_long_ = false;
     }
     quoted_carry_ = false;
+  }
+
+  // An OTHER value (its marked form, where its bytes are at hand) or a missing value's word: counted, and its text
+  // kept.
+  [[gnu::noinline]] void count_other(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
+    if (kind == ColumnValues::OTHER) {
+      if (value && size > 0)
+        count_marked(column, kind, value, size);
+      else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+        keep_unmarked(column, value, size);
+    }
+    // A long value the chunks cut: its first bytes, carried.
+    if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
+      keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
+    else
+      keep_text(column, kind, value, size);
+  }
+
+  // The marked form of an OTHER value, or of a DECIMAL one of three digits after its point, counted.
+  [[gnu::noinline]] void count_marked(ColumnValues& column, ColumnValues::Kind kind, const char* value,
+                                      qsizetype size) const {
+    const MarkForm m = mark_form(value, size);
+    column.comma_decimals += m.form == 1;
+    column.dotted_commas += m.form == 1 && m.groups > 0;
+    column.exponent_wholes += m.form == 4;
+    if (m.form == 2 || m.form == 3) {
+      ++column.dotted_wholes;
+      if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
+      if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
+        column.first_dotted = QByteArray(value, size);
+    }
+    column.multi_dotted += m.form == 3;
+    column.long_marked += m.form > 0 && m.significant > 15;
+    if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
+    if (m.form == 1) count_comma_digits(column, m, value, size);
+    if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+      column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+    if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
   }
 
   // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
@@ -500,6 +635,13 @@ class QuoteRule {
 // Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
 // a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
 inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  if (rule.plain()) {
+    for (qint64 block = 0; block < n; block += 64) {
+      const qint64 end = std::min<qint64>(block + 64, n);
+      rule.feed_plain_block(p, block, end, marks_of(p + block, end - block, delim, quote));
+    }
+    return;
+  }
   for (qint64 block = 0; block < n; block += 64) {
     const qint64 end = std::min<qint64>(block + 64, n);
     const quint64 marks = marks_of(p + block, end - block, delim, quote);

@@ -76,8 +76,8 @@ inline bool far_day(int year, int month, int day, bool day_known, const char* ti
 }
 
 // A value that begins with a digit as a date, a timestamp or a time (a day that no calendar has is other text);
-// `far`: a date or timestamp beyond the days a frame holds (see far_day).
-inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, bool& far) {
+// `far`: a date or timestamp beyond the days a frame holds (see far_day). Every form, read part by part.
+inline ColumnValues::Kind time_kind_by_parts(const char* p, qsizetype n, unsigned& form, bool& far) {
   using K = ColumnValues;
   qsizetype i = 0;
   int a = 0, b = 0, c = 0;
@@ -129,6 +129,39 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
   return K::TIMESTAMP;
 }
 
+// The two digits at p[0] and p[1] (-1: not two digits).
+inline int two_digits(const char* p) {
+  const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
+  return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+}
+
+// What time_kind_by_parts makes of a value; the commonest forms, "2024-01-31", "2024-01-31 10:30" and
+// "2024-01-31 10:30:00" (or 'T' between), read at their fixed places.
+inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, bool& far) {
+  using K = ColumnValues;
+  if ((n != 10 && n != 16 && n != 19) || p[4] != '-' || p[7] != '-') return time_kind_by_parts(p, n, form, far);
+  const int century = two_digits(p), year_end = two_digits(p + 2), month = two_digits(p + 5), day = two_digits(p + 8);
+  if (century < 0 || year_end < 0 || month < 1 || month > 12 || day < 1) return time_kind_by_parts(p, n, form, far);
+  const int year = century * 100 + year_end;
+  if (year < 1 || day > days_in(month, year)) return K::OTHER;
+  unsigned f = K::DASH | K::YEAR_FIRST;
+  if (n == 10) {
+    form = f;
+    far = far_day(year, month, day, true);
+    return K::DATE;
+  }
+  if (p[10] != ' ' && p[10] != 'T') return K::OTHER;
+  const int hour = two_digits(p + 11), minute = two_digits(p + 14);
+  const int second = n == 19 ? two_digits(p + 17) : 0;
+  if (hour < 0 || minute < 0 || second < 0 || p[13] != ':' || (n == 19 && p[16] != ':'))
+    return time_kind_by_parts(p, n, form, far);
+  if (hour > 23 || minute > 59 || second > 59) return K::OTHER;
+  f |= (p[10] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN) | (n == 16 ? K::NO_SECONDS : 0U);
+  form = f;
+  far = far_day(year, month, day, true, p + 11, n - 11);
+  return K::TIMESTAMP;
+}
+
 // A word files write for a missing value, any case.
 inline bool missing_word(const char* p, qsizetype n) {
   if (n > 4) return false;
@@ -139,10 +172,9 @@ inline bool missing_word(const char* p, qsizetype n) {
          v == ".";
 }
 
-// The kind of an unquoted field's value, its first byte asked first: most text is told by it.
-inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::Detail& detail) {
+// The kind of a value that begins with no digit nor sign, told by its first byte.
+inline ColumnValues::Kind word_kind(const char* p, qsizetype n) {
   using K = ColumnValues;
-  if (n == 0) return K::EMPTY;
   const char c = p[0];
   if (c == 't' || c == 'T' || c == 'f' || c == 'F') {
     auto word = [&](const char* w, qsizetype size) { return n == size && std::memcmp(p, w, size) == 0; };
@@ -154,9 +186,18 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
   if (c == 'n' || c == 'N' || c == '?' || c == '#' || (c == '.' && n == 1))
     return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
+  return K::OTHER;
+}
+
+// The kind of an unquoted field's value, its first byte asked first: a digit or a sign begins a number, a date or a
+// time, and most text is told by it.
+inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::Detail& detail) {
+  using K = ColumnValues;
+  if (n == 0) return K::EMPTY;
+  const char c = p[0];
   // A sign: '-' or '+'.
   const bool sign = c == '-' || c == '+';
-  if (!sign && (c < '0' || c > '9')) return K::OTHER;
+  if (!sign && static_cast<unsigned char>(c - '0') >= 10) return word_kind(p, n);
   const qsizetype first = sign ? 1 : 0;
   qsizetype i = first;
   while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) ++i;

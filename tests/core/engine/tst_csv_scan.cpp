@@ -10,6 +10,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_scan_types.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -210,6 +211,53 @@ class TestCsvScan : public QObject {
     ColumnValues::Detail detail;
     QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), detail)), kind);
     QCOMPARE(detail.form, form);
+  }
+
+  // The commonest forms of dates and timestamps, read at their fixed places, are told as reading them part by part
+  // tells them: every value one or two bytes away from such a form (a digit, a separator, a letter in any place), and
+  // the edges of each part (month 0 and 13, day 0 and 32, 29 February, hour 24, the first and last days a frame
+  // holds).
+  void fixed_place_times_as_by_parts_data() {
+    QTest::addColumn<QByteArray>("form");
+    for (const char* form : {"2024-01-31", "2024-02-29 23:59", "1900-02-28T00:00:00", "2262-04-11 23:47:16",
+                             "1677-09-21 00:12:43", "0001-12-31", "9999-10-09T10:09:59"})
+      QTest::newRow(form) << QByteArray(form);
+  }
+  void fixed_place_times_as_by_parts() {
+    QFETCH(QByteArray, form);
+    const QByteArray bytes = "0123459-: T/.a";
+    QList<QByteArray> values{form};
+    for (qsizetype i = 0; i < form.size(); ++i)
+      for (const char b : bytes) {
+        QByteArray one = form;
+        one[i] = b;
+        values << one;
+        for (qsizetype j = i + 1; j < form.size(); ++j)
+          for (const char c : QByteArray("0139-:")) {
+            QByteArray two = one;
+            two[j] = c;
+            values << two;
+          }
+      }
+    // Each part at its edges.
+    for (const char* part : {"00", "13", "32", "29", "30", "24", "60", "59"})
+      for (const qsizetype at : {2, 5, 8, 11, 14, 17})
+        if (at + 2 <= form.size()) values << QByteArray(form).replace(at, 2, part);
+    for (const QByteArray& v : values) {
+      unsigned fixed_form = 0, parts_form = 0;
+      bool fixed_far = false, parts_far = false;
+      const auto fixed = value_forms::time_kind(v.constData(), v.size(), fixed_form, fixed_far);
+      const auto by_parts = value_forms::time_kind_by_parts(v.constData(), v.size(), parts_form, parts_far);
+      if (fixed != by_parts || fixed_form != parts_form || fixed_far != parts_far)
+        QFAIL(qPrintable(QStringLiteral("\"%1\": kind %2, form %3, far %4 at fixed places; %5, %6, %7 by parts")
+                             .arg(QString::fromLatin1(v))
+                             .arg(int(fixed))
+                             .arg(fixed_form)
+                             .arg(fixed_far)
+                             .arg(int(by_parts))
+                             .arg(parts_form)
+                             .arg(parts_far)));
+    }
   }
 
   // Dates and timestamps beyond the times a frame holds (1677-09-22 to 2262-04-11 by day; on those two days a

@@ -1293,11 +1293,18 @@ inline void uneven_rows_rows(TableRows& add) {
         << b << columns << types << cells << short_note.arg(at + 1) << qint64(0) << qint64(1);
     cells.clear();
     b = uneven_file(30000, {}, {at}, cells);
-    // Among the sniffed rows the long row's width is the sniffed columns', which the scan's counts do not describe:
-    // their first rows are read for numbers.
+    // Among the sniffed rows the long row's width is the sniffed columns': the scan's counts of each field still tell
+    // the text columns, with no read of the first rows.
     add.addRow("a long row at row %d of 30000", at)
         << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
-        << qint64(0) << qint64(at == 4 ? 2 : 1);
+        << qint64(0) << qint64(1);
+  }
+  for (const int at : {4, 500, 1000}) {
+    QStringList cells;
+    const QByteArray b = uneven_file(1000, {}, {at}, cells);
+    add.addRow("a long row at row %d of 1000", at)
+        << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
+        << qint64(0) << qint64(1);
   }
   // More rows of a width than the lines the scan keeps of it: counted all the same, the first ten named.
   {

@@ -116,6 +116,10 @@ constexpr qint64 PARTS_PER_THREAD = 4;
 // Each part holds its own counts of every column until the parts are joined: a file whose first line holds more
 // separators than this takes one part per thread, so that the counts take no more memory than with one pass a thread.
 constexpr qsizetype WIDE_FIRST_LINE = 256;
+// The most counts of columns all parts hold at once (some 1.2 KB each before any value): a file of more columns than
+// QuoteScan::MAX_COLUMNS / 16 is scanned in fewer parts, down to one, so that a wide file's counts take no more memory
+// than those of 4,096 columns in 16 parts.
+constexpr qint64 COLUMN_COUNTS = QuoteScan::MAX_COLUMNS;
 
 // The most separators of any of `delims` on the first line (its first megabyte).
 qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
@@ -148,11 +152,11 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   // up the scan by one small part, not by a share of the file.
   QList<qint64> starts{0};
   threads = std::max<qint64>(1, threads);
+  const qsizetype separators = size > part_bytes ? first_line_separators(path, delims) : 0;
   const qint64 per_thread =
-      size / std::max<qint64>(1, part_bytes) > threads && first_line_separators(path, delims) > WIDE_FIRST_LINE
-          ? 1
-          : PARTS_PER_THREAD;
-  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, per_thread * threads);
+      size / std::max<qint64>(1, part_bytes) > threads && separators > WIDE_FIRST_LINE ? 1 : PARTS_PER_THREAD;
+  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1,
+                                          std::min<qint64>(per_thread * threads, COLUMN_COUNTS / (separators + 1)));
   for (qint64 k = 1; k < parts; ++k) {
     qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
     if (at >= size) break;

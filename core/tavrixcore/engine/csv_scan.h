@@ -191,7 +191,7 @@ struct QuoteScan {
   // value, or a record of more than MAX_COLUMNS fields, is not).
   std::vector<ColumnValues> columns;
   bool columns_whole = false;
-  static constexpr qint64 MAX_COLUMNS = 4096;
+  static constexpr qint64 MAX_COLUMNS = 65536;
 
   // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind, OTHER not among them); none
   // when they are more than the lines kept, or the values were not all counted.

@@ -647,13 +647,13 @@ inline void records_over_lines_rows(TableRows& add) {
   add.newRow("a field less at record 25,000")
       << 30000 << 25000 << -1 << QByteArray() << QString() << QString()
       << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(1);
-  // Among the sniffed rows a long row's width is the sniffed columns', which the scan's counts do not describe: their
-  // first rows are read for numbers.
+  // Among the sniffed rows a long row's width is the sniffed columns': the scan's counts of each field still tell the
+  // text columns, with no read of the first rows.
   for (const int at : {4, 1000}) {
     add.addRow("a field more at record %d of 1,000", at)
         << 1000 << at << 6 << QByteArray("extra") << "object"
         << "extra"
-        << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(2);
+        << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 6\": line %1." << qint64(1);
     add.addRow("a field less at record %d of 1,000", at)
         << 1000 << at << -1 << QByteArray() << QString() << QString()
         << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line %1." << qint64(1);

@@ -1259,6 +1259,116 @@ inline void file_lines_rows(TableRows& add) {
                                           << QStringList{"1|a|1", "2|12\" pipe|2", "3|c|3"} << QString() << qint64(1);
 }
 
+// ---- A comma and a space between fields.
+
+// `rows` rows of `id`, a whole number, a decimal and a quoted name that holds the separator, ", " between fields, the
+// whole number at data row `at` replaced by `odd` (read as `odd_cell`); `cells` gets them as read, the whole numbers
+// as floats where `floats`.
+inline QByteArray comma_space_file(int rows, int at, const QByteArray& odd, const QString& odd_cell, bool floats,
+                                   QStringList& cells) {
+  QByteArray b = "id, n, x, name\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray id = QByteArray::number(i);
+    b += id + ", " + (i == at ? odd : whole_of(i)) + ", " + float_of(i) + ", \"name, " + id + "\"\n";
+    const QString n = i == at ? odd_cell : whole_cell(i) + (floats ? QStringLiteral(".0") : QString());
+    cells << QStringLiteral("%1|%2|%3|name, %1").arg(i).arg(n, float_cell(i));
+  }
+  return b;
+}
+
+// Files whose every separator is a comma and a space (`1, 2.5, abc`), read as pandas reads them with
+// `skipinitialspace=True`, their columns typed by the whole file's counts: bytes, columns, types, rows, note, reads.
+inline void comma_space_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("reads");
+  const QString sep = QStringLiteral("every separator is followed by a space: \", \" was read as the separator");
+  const QStringList columns{"id", "n", "x", "name"};
+  struct Odd {
+    const char* name;
+    QByteArray value;
+    QString cell, type, note;  // note: %1 the odd row's line, said past the rows a sample reads
+  };
+  const QList<Odd> odds{
+      {"1.5", "1.5", "1.5", "float64", QString()},
+      {"abc", "abc", "abc", "object",
+       QStringLiteral("the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1")},
+  };
+  for (const Odd& o : odds)
+    for (const auto& [rows, at] : {std::pair{1000, 4}, std::pair{1000, 500}, std::pair{1000, 1000}, std::pair{30000, 4},
+                                   std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+      // The text at row 4 is one 30,000-row file enough.
+      if (rows == 30000 && at == 4 && o.type == QLatin1String("float64")) continue;
+      QStringList cells;
+      const QByteArray b = comma_space_file(rows, at, o.value, o.cell, o.type == QLatin1String("float64"), cells);
+      QStringList notes{sep};
+      if (!o.note.isEmpty() && at > 20480) notes << o.note.arg(at + 1);
+      add.addRow("%s at row %d of %d", o.name, at, rows)
+          << b << columns << QStringList{"int64", o.type, "float64", "object"} << cells
+          << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);
+    }
+  {
+    QStringList cells;
+    const QByteArray b = comma_space_file(1000, 0, {}, {}, false, cells);
+    add.newRow("whole numbers, decimals and quoted names of 1000 rows")
+        << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
+  }
+  // Codes with a leading zero, a fraction among them: text, as written.
+  {
+    QByteArray b = "id, zip, city\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QString zip = i == 500 ? QStringLiteral("1.5") : QStringLiteral("%1").arg(1000 + i, 5, 10, QChar('0'));
+      b += QByteArray::number(i) + ", " + zip.toLatin1() + ", town " + QByteArray::number(i % 7) + "\n";
+      cells << QStringLiteral("%1|%2|town %3").arg(i).arg(zip).arg(i % 7);
+    }
+    add.newRow("zip codes with a fraction at row 500 of 1000")
+        << b << QStringList{"id", "zip", "city"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral("f.csv: ") + sep +
+               "; the column \"zip\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
+               "text, as written."
+        << qint64(1);
+  }
+  // Decimals of more digits than a float keeps, exact.
+  {
+    QByteArray b = "id, amount\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QString amount = QStringLiteral("%1.1234567890123456789").arg(i);
+      b += QByteArray::number(i) + ", " + amount.toLatin1() + "\n";
+      cells << QStringLiteral("%1|%2").arg(i).arg(amount);
+    }
+    add.newRow("decimals of 23 digits of 1000 rows")
+        << b << QStringList{"id", "amount"} << QStringList{"int64", "decimal"} << cells
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
+  }
+  // A doubled quote inside a quoted value past the first lines: one quote.
+  {
+    QStringList cells;
+    QByteArray b = comma_space_file(1000, 0, {}, {}, false, cells);
+    b.replace("\n700, 4900, 700.25, \"name, 700\"\n", "\n700, 4900, 700.25, \"say \"\"hi\"\", 700\"\n");
+    cells[699] = QStringLiteral("700|4900|700.25|say \"hi\", 700");
+    add.newRow("a doubled quote at row 700 of 1000")
+        << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
+  }
+  // A comma with no space after it, past the first lines: a value's text to the engine (pandas' `sep=', '` too),
+  // which the scan does not follow: the first rows are read for numbers.
+  {
+    QStringList cells;
+    QByteArray b = comma_space_file(1000, 0, {}, {}, false, cells);
+    b.replace("\n700, 4900, 700.25, \"name, 700\"\n", "\n700, 4900, 700.25, name,700\n");
+    cells[699] = QStringLiteral("700|4900|700.25|name,700");
+    add.newRow("a comma with no space after it at row 700 of 1000")
+        << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(2);
+  }
+}
+
 // ---- Rows of another width than the header's.
 
 // `rows` rows `i,name i,i5` under the header `id,name,amount`, those in `short_at` without their last field and those
@@ -1305,11 +1415,18 @@ inline void uneven_rows_rows(TableRows& add) {
         << b << columns << types << cells << short_note.arg(at + 1) << qint64(0) << qint64(1);
     cells.clear();
     b = uneven_file(30000, {}, {at}, cells);
-    // Among the sniffed rows the long row's width is the sniffed columns', which the scan's counts do not describe:
-    // their first rows are read for numbers.
+    // Among the sniffed rows the long row's width is the sniffed columns': the scan's counts of each field still tell
+    // the text columns, with no read of the first rows.
     add.addRow("a long row at row %d of 30000", at)
         << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
-        << qint64(0) << qint64(at == 4 ? 2 : 1);
+        << qint64(0) << qint64(1);
+  }
+  for (const int at : {4, 500, 1000}) {
+    QStringList cells;
+    const QByteArray b = uneven_file(1000, {}, {at}, cells);
+    add.addRow("a long row at row %d of 1000", at)
+        << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
+        << qint64(0) << qint64(1);
   }
   // More rows of a width than the lines the scan keeps of it: counted all the same, the first ten named.
   {

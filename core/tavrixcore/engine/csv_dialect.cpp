@@ -376,7 +376,18 @@ qint64 CsvDialect::records_above_header() const {
 void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
-  if (!scan_.read || delim.size() != 1 || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
+  if (!scan_.read || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
+  if (delim == ", ") {
+    // A comma and a space: scanned so where every comma outside quotes has its space, as the engine splits there.
+    QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_);
+    if (!under.read || under.lone_separators > 0) return;
+    scan_ = std::move(under);
+    scan_delim_ = delim;
+    // A doubled quote inside a quoted value is one, as the scan reads it.
+    if (sniff.quote == QString(QLatin1Char(scan_quote_)) && scan_.follows_quoting()) sniff.escape = sniff.quote;
+    return;
+  }
+  if (delim.size() != 1) return;
   scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_);
   scan_delim_ = delim;
 }

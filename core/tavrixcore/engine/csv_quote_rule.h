@@ -85,6 +85,13 @@ class QuoteRule {
           return false;
         }
         break;
+      case SEPARATOR_SPACE:
+        // The space of a comma-space separator; a comma without it is text to the engine, which the scan does not
+        // follow.
+        state_ = FIELD_START;
+        if (c == ' ') return false;
+        ++scan_.lone_separators;
+        break;
       case CLOSE_BLANKS:
         if (c == ' ') {
           ++close_blanks_;
@@ -113,7 +120,7 @@ class QuoteRule {
     if (c == delim_) {
       if (columns_ && (!first_open_ || first_counted_)) end_field(i);
       ++fields_;
-      state_ = FIELD_START;
+      state_ = space_after_ ? SEPARATOR_SPACE : FIELD_START;
       quoted_field_ = false;
     } else if (state_ == FIELD_START) {
       state_ = c == quote_ ? QUOTED : UNQUOTED;
@@ -294,9 +301,11 @@ class QuoteRule {
     has_text_ = true;
     if (columns_ && (!first_open_ || first_counted_)) end_field(i);
     ++fields_;
-    state_ = FIELD_START;
+    state_ = space_after_ ? SEPARATOR_SPACE : FIELD_START;
     quoted_field_ = false;
   }
+  // The separator is the delimiter and a space (", ").
+  void separator_with_space() { space_after_ = true; }
   bool outside_quotes() const { return state_ == UNQUOTED || state_ == FIELD_START; }
   // A field's first byte, one that marks_of leaves out: what feed does with it.
   void begin_unquoted(qint64 i) {
@@ -597,9 +606,20 @@ class QuoteRule {
   }
 
   // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.
-  enum State : unsigned char { FIELD_START, UNQUOTED, QUOTED, QUOTE_IN_QUOTED, AFTER_CLOSE, COMMENT, CLOSE_BLANKS };
+  // SEPARATOR_SPACE: after the delimiter of a comma-space separator.
+  enum State : unsigned char {
+    FIELD_START,
+    UNQUOTED,
+    QUOTED,
+    QUOTE_IN_QUOTED,
+    AFTER_CLOSE,
+    COMMENT,
+    CLOSE_BLANKS,
+    SEPARATOR_SPACE
+  };
   const char delim_, quote_;
   char comment_ = 0;
+  bool space_after_ = false;
   unsigned skipping_states_ =
       1U << QUOTED | 1U << COMMENT | 1U << UNQUOTED | 1U << FIELD_START;  // see skips_plain_bytes
   // The separator, the quote: no other mark of the rule is the same byte (see feed_fast).

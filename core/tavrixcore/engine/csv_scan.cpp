@@ -47,15 +47,17 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last) {
 
 // `first_column`, `first_line`: where a part begun inside a quoted field counts the values of the record it begins
 // inside (see QuoteRule::count_first_record; none: not counted).
-// `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends).
+// `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the
+// separator is `delim` and a space.
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
                    const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0, bool kinds = true,
-                   char comment = 0) {
+                   char comment = 0, bool space_after = false) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, kinds ? &out.scan.columns : nullptr);
   rule.comment_with(comment);
+  if (space_after) rule.separator_with_space();
   if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
   constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
   QByteArray buffer(CHUNK, Qt::Uninitialized);
@@ -114,6 +116,10 @@ constexpr qint64 PARTS_PER_THREAD = 4;
 // Each part holds its own counts of every column until the parts are joined: a file whose first line holds more
 // separators than this takes one part per thread, so that the counts take no more memory than with one pass a thread.
 constexpr qsizetype WIDE_FIRST_LINE = 256;
+// The most counts of columns all parts hold at once (some 1.2 KB each before any value): a file of more columns than
+// QuoteScan::MAX_COLUMNS / 16 is scanned in fewer parts, down to one, so that a wide file's counts take no more memory
+// than those of 4,096 columns in 16 parts.
+constexpr qint64 COLUMN_COUNTS = QuoteScan::MAX_COLUMNS;
 
 // The most separators of any of `delims` on the first line (its first megabyte).
 qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
@@ -136,7 +142,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds,
-                                       char comment) {
+                                       char comment, bool space_after) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -146,11 +152,11 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   // up the scan by one small part, not by a share of the file.
   QList<qint64> starts{0};
   threads = std::max<qint64>(1, threads);
+  const qsizetype separators = size > part_bytes ? first_line_separators(path, delims) : 0;
   const qint64 per_thread =
-      size / std::max<qint64>(1, part_bytes) > threads && first_line_separators(path, delims) > WIDE_FIRST_LINE
-          ? 1
-          : PARTS_PER_THREAD;
-  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1, per_thread * threads);
+      size / std::max<qint64>(1, part_bytes) > threads && separators > WIDE_FIRST_LINE ? 1 : PARTS_PER_THREAD;
+  const qint64 parts = std::clamp<qint64>(size / std::max<qint64>(1, part_bytes), 1,
+                                          std::min<qint64>(per_thread * threads, COLUMN_COUNTS / (separators + 1)));
   for (qint64 k = 1; k < parts; ++k) {
     qint64 at = after_line_end(path, std::max(starts.last(), size * k / parts), size);
     if (at >= size) break;
@@ -175,8 +181,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     const auto at = [](auto& v, qsizetype k) -> auto& { return v[static_cast<size_t>(k)]; };
     std::vector<PartScan> outside(static_cast<size_t>(n));
     side_by_side(n, [&](qsizetype k) {
-      at(outside, k) =
-          scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0, kinds, comment);
+      at(outside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0,
+                                 kinds, comment, space_after);
     });
     // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
     // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
@@ -196,7 +202,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
             ends.resize(static_cast<size_t>(n));
             side_by_side(n - k, [&](qsizetype j) {
               at(ends, k + j) = scan_part(path, starts[k + j], starts[k + j + 1], delims[d], quote, true,
-                                          k + j + 1 == n, line, -1, 0, false, comment);
+                                          k + j + 1 == n, line, -1, 0, false, comment, space_after);
             });
           }
           at(begins_inside, k) = 1;
@@ -220,7 +226,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       side_by_side(again.size(), [&](qsizetype j) {
         const qsizetype k = again[j];
         at(inside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
-                                  at(first, k).first, at(first, k).second, kinds, comment);
+                                  at(first, k).first, at(first, k).second, kinds, comment, space_after);
       });
     }
     QuoteScan& total = out[d];
@@ -233,7 +239,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       // A part begun inside a quoted field counts the record it begins inside from that field on.
       PartScan part = in_quotes != static_cast<bool>(at(begins_inside, k))
                           ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
-                                      carried - 1, open_line - lines_before, kinds, comment)
+                                      carried - 1, open_line - lines_before, kinds, comment, space_after)
                       : in_quotes ? std::move(at(inside, k))
                                   : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
@@ -241,6 +247,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       total.add_comments(part.scan, lines_before, in_quotes);
       total.breaks += part.scan.breaks;
       total.blanks_after_close += part.scan.blanks_after_close;
+      total.lone_separators += part.scan.lone_separators;
       total.quotes += part.scan.quotes;
       total.quoted_fields += part.scan.quoted_fields;
       total.quoted_line_ends += part.scan.quoted_line_ends;
@@ -277,6 +284,12 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
 
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line, char comment) {
   return scan_quoting(path, QByteArray(1, delim), quote, line, true, comment).value(0);
+}
+
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment) {
+  return scan_quoting_in_parts(path, QByteArray(1, ','), quote, line, PART_BYTES,
+                               std::max(1U, std::thread::hardware_concurrency()), true, comment, true)
+      .value(0);
 }
 
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,

@@ -160,7 +160,8 @@ struct QuoteScan {
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
   // closing quote that begin with a blank (as a comment after a value may).
   qint64 breaks = 0, blanks_after_close = 0;
-  bool open_at_end = false;  // the file ends inside a quoted field
+  qint64 lone_separators = 0;  // under a comma-space separator: commas outside quotes with no space after them
+  bool open_at_end = false;    // the file ends inside a quoted field
   qint64 quoted_fields = 0;
   qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
@@ -190,7 +191,7 @@ struct QuoteScan {
   // value, or a record of more than MAX_COLUMNS fields, is not).
   std::vector<ColumnValues> columns;
   bool columns_whole = false;
-  static constexpr qint64 MAX_COLUMNS = 4096;
+  static constexpr qint64 MAX_COLUMNS = 65536;
 
   // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind, OTHER not among them); none
   // when they are more than the lines kept, or the values were not all counted.
@@ -222,6 +223,8 @@ struct QuoteScan {
 // `line`: a line (without its line end) whose copies among the records are looked for; `comment`: a mark whose text
 // outside quotes, to the line's end, is a comment (none: 0).
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {}, char comment = 0);
+// The same under the separator ", " (a comma and a space, as the engine reads it).
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line = {}, char comment = 0);
 // The same under each of `delims`, in one reading of the file; without `kinds`, the quoting and the records alone
 // (no column's values counted).
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {},
@@ -230,7 +233,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 // the next part when done with one; the parts are joined in the file's order.
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true,
-                                       char comment = 0);
+                                       char comment = 0, bool space_after = false);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
 // rule one by one, the check of the scan that skips the bytes between the marks.

@@ -15,6 +15,33 @@ namespace tavrixcore::engine::delimited {
 // A line the engine reads under its default limit fits the small buffer.
 static_assert(SMALL_BUFFER_BYTES >= ENGINE_LINE_BYTES);
 
+namespace {
+
+// Whether a check of numbers over the first rows would meet a value of column `c` that is no number (text, a date,
+// a word for a missing value), told by the whole file's scan where it counts the records, though not as the sniffed
+// columns (a long row among the sniffed rows): the check is then not asked of the column.
+bool first_rows_hold_text(const CsvDialect& d, int c, int header_fields) {
+  const QuoteScan* scan = d.scan_of_records();
+  if (!scan || !scan->columns_whole || scan->usual_width() != header_fields ||
+      !(d.uneven_rows_stay() || scan->quotes == 0) || c < 0 || static_cast<size_t>(c) >= scan->columns.size())
+    return false;
+  const ColumnValues& v = scan->columns[static_cast<size_t>(c)];
+  const qint64 last = d.lines_above_rows() + SNIFF_ROWS;
+  auto among_first = [&](qint64 line) { return line <= last && d.row_line(line); };
+  for (int k = ColumnValues::TRUE_FALSE; k <= ColumnValues::MISSING_WORD; ++k)
+    if (std::any_of(v.first_lines[k].cbegin(), v.first_lines[k].cend(), among_first)) return true;
+  const QList<qint64>& lines = v.first_lines[ColumnValues::OTHER];
+  const QList<QByteArray>& texts = v.first_texts[ColumnValues::OTHER];
+  for (qsizetype i = 0; i < lines.size() && i < texts.size(); ++i) {
+    if (texts[i].isEmpty() || !among_first(lines[i])) continue;
+    const NumberText::Kind kind = NumberText::of(std::string_view(texts[i].constData(), texts[i].size())).kind;
+    if (kind < NumberText::Kind::WHOLE || kind > NumberText::Kind::DECIMAL) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 qint64 read_buffer_bytes(qsizetype columns, qint64 file_bytes) {
   // The small buffer at every size: a larger one for a large file cost the engine more CPU on short rows (some
   // 30% on 10M rows of 60 bytes) and more time on quoted ones, and gave no core less to do.
@@ -76,8 +103,10 @@ ReadOutcome DelimitedRead::run() {
                                                                                     : 0,
                                                      plan_);
   const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
-  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows,
-                [&](int c) { return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c); });
+  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {
+    return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
+           first_rows_hold_text(*dialect_, c, header_fields_);
+  });
   if (!by_rows.isEmpty()) check_thousands(con_, lit_, s, enc_, plan_, by_rows);
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");

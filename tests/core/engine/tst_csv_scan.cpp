@@ -587,6 +587,54 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.lines_outside(4, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
   }
 
+  // A comma and a space between fields: each field's value begins after the space, a quoted one too, in parts as in
+  // one pass; a comma with no space after it outside quotes is counted, as the scan then does not split as the engine.
+  void comma_space_fields() {
+    QByteArray b = "id, n, name\n";
+    for (int i = 1; i <= 5000; ++i)
+      b += QByteArray::number(i) + ", " + QByteArray::number(i * 3) + ", \"a, b " + QByteArray::number(i) + "\"\n";
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("comma_space.csv"), b);
+    for (const qint64 part : {qint64(1) << 30, qint64(4096)}) {
+      const QuoteScan scan = scan_quoting_in_parts(path, QByteArray(","), '"', {}, part, 4, true, 0, true).value(0);
+      QVERIFY(scan.follows_quoting());
+      QVERIFY(scan.columns_whole);
+      QCOMPARE(scan.lone_separators, qint64(0));
+      QCOMPARE(scan.records_by_fields, (QMap<qint64, qint64>{{3, 5001}}));
+      QCOMPARE(qsizetype(scan.columns.size()), qsizetype(3));
+      QCOMPARE(scan.columns[0].count[ColumnValues::INTEGER], qint64(5000));
+      QCOMPARE(scan.columns[1].count[ColumnValues::INTEGER], qint64(5000));
+      QCOMPARE(scan.columns[1].first_texts[ColumnValues::OTHER], QList<QByteArray>{"n"});
+      QCOMPARE(scan.columns[2].quoted_texts.value(0), QByteArray("a, b 1"));
+    }
+    b.replace("\n700, 2100, ", "\n700,2100, ");
+    b += "5001, 1,\n";
+    const QuoteScan lone = scan_comma_space(tavrix_test::write_file(dir_, QStringLiteral("lone.csv"), b), '"');
+    QCOMPARE(lone.lone_separators, qint64(2));
+  }
+
+  // More than 4,096 columns: every field counted, in parts as in one pass (fewer parts than a narrow file takes).
+  void columns_beyond_4096() {
+    constexpr int columns = 5000, rows = 60;
+    QByteArray b;
+    for (int c = 0; c < columns; ++c) b += QByteArray(c ? "," : "") + "c" + QByteArray::number(c);
+    b += '\n';
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 0; c < columns; ++c)
+        b += QByteArray(c ? "," : "") +
+             (c == columns - 1 && r == 40 ? QByteArray("x") : QByteArray::number(r * c % 997));
+      b += '\n';
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("wide.csv"), b);
+    for (const qint64 part : {qint64(1) << 30, qint64(64) << 10}) {
+      const QuoteScan scan = scan_quoting_in_parts(path, QByteArray(","), '"', {}, part, 16).value(0);
+      QVERIFY(scan.columns_whole);
+      QCOMPARE(qsizetype(scan.columns.size()), qsizetype(columns));
+      QCOMPARE(scan.records_by_fields, (QMap<qint64, qint64>{{columns, rows + 1}}));
+      QCOMPARE(scan.columns[4500].count[ColumnValues::INTEGER], qint64(rows));
+      QCOMPARE(scan.columns[columns - 1].first_lines[ColumnValues::OTHER], (QList<qint64>{1, 41}));
+    }
+  }
+
   // A file of parts whose bounds fall inside notes of many lines: the part begun inside a note counts the values of
   // the record it begins inside too, at the line the record begins, as the scan of the file in one part does.
   void columns_over_parts_begun_in_quotes() {

@@ -842,8 +842,9 @@ class TestFileReader : public QObject {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QByteArray>("kinds");
     QTest::addColumn<qint64>("reads");  // the engine's reads of the file
-    // More columns than the whole file's scan counts: the first rows decide which text columns hold numbers.
-    QTest::newRow("10,000 columns x 3 rows") << 10000 << 3 << QByteArray("ift") << qint64(2);
+    // Every column counted by the whole file's scan, in fewer parts than a narrow file of its size.
+    QTest::newRow("10,000 columns x 3 rows") << 10000 << 3 << QByteArray("ift") << qint64(1);
+    QTest::newRow("10,000 mixed columns x 100 rows") << 10000 << 100 << QByteArray("iftihfwtbi") << qint64(1);
     QTest::newRow("2,000 mixed columns") << 2000 << 40 << QByteArray("iftihfwtbi") << qint64(1);
   }
   void wide_files_keep_every_cell() {

@@ -85,6 +85,21 @@ class TestReaderFileLines : public QObject {
     }
   }
 
+  // A comma and a space between fields, the columns typed by the whole file's scan.
+  void comma_space_data() {
+    TableRows add;
+    comma_space_rows(add);
+  }
+  void comma_space() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads);
+  }
+
   // Rows of another width than the header's, counted and named by the whole file's scan.
   void uneven_rows_data() {
     TableRows add;

@@ -24,7 +24,10 @@ inline QString known_difference(const QString& tag) {
   static const QHash<QString, QString> known{
       {QStringLiteral("a separator after the last field at row 20481 of 30000"),
        QStringLiteral("refused: pandas stops at a row of a separator after its last field, one field more than the "
-                      "columns, which the sheet reads as a row of the header's")}};
+                      "columns, which the sheet reads as a row of the header's")},
+      {QStringLiteral("comma-space a comma with no space after it at row 700 of 1000"),
+       QStringLiteral("refused: pandas reads a comma-space file at each comma, skipping the space after it, so a comma "
+                      "with no space is one field more than the columns, where the sheet keeps it in the value")}};
   return known.value(tag);
 }
 
@@ -57,6 +60,12 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     uneven_rows_rows(uneven);
     for (const auto& r : uneven.rows())
       if (r.cells.value("sample").toLongLong() == 0) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    // A comma and a space between fields, the files of 1,000 rows.
+    TableRows comma_space(true);
+    comma_space_rows(comma_space);
+    for (const auto& r : comma_space.rows())
+      if (r.tag.contains(QLatin1String("of 1000")))
+        add(QStringLiteral("comma-space ") + r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else {
     TableRows json(true);
     json_columns_rows(json);

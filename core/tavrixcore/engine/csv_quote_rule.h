@@ -189,9 +189,9 @@ class QuoteRule {
     quoted_field_ = false;
   }
 
-  // Whether no line is looked for, no comment mark is given and the separator is not the quote: feed_plain_block
-  // takes the steps.
-  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_; }
+  // Whether no line is looked for, no comment mark is given and the separator is one byte other than the quote:
+  // feed_plain_block takes the steps.
+  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_ && !space_after_; }
   // What feed_chunk does with the bytes [block, end) of a block of at most 64 whose marks_of are `marks`, where the
   // rule is plain(): the same steps, the state held at hand between the marks and a field's commonest steps taken
   // here (a byte after a closing quote, a separator, a quoted field's opening and closing quotes and line ends).

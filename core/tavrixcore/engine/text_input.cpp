@@ -18,9 +18,14 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/text_code_pages.h"
+#include "tavrixcore/engine/text_line_scan.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
+
+using line_scan::in_parts;
+using line_scan::LineScan;
+using line_scan::scan_lines;
 
 namespace {
 
@@ -177,175 +182,6 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
   }
   finish_copy(*copy, path);
   return copy;
-}
-
-// Carriage returns, CRLF pairs, the starts of the first lines over each limit (-1 for none), and the quote
-// marks that occur anywhere.
-struct LineScan {
-  qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
-  QuoteMarks marks{false, false, false, false};
-  bool nul = false;       // a zero byte anywhere
-  bool not_utf8 = false;  // bytes that are no UTF-8 character
-};
-
-// One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
-// first lines over each limit that begin after its first LF and end at one of its LFs.
-struct PartScan {
-  qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
-  char first = 0, last = 0;
-  QuoteMarks marks{false, false, false, false};
-  bool nul = false, not_utf8 = false;
-  bool failed = false;
-};
-
-// Parts of at least this size are scanned side by side, on at most MAX_SCAN_THREADS threads.
-constexpr qint64 MIN_PART = 16 * CHUNK;
-constexpr unsigned MAX_SCAN_THREADS = 16;
-
-// Runs scan(begin, end) over consecutive parts of [0, size) side by side; out gets their results in order.
-template <typename Result, typename Scan>
-void in_parts(qint64 size, std::vector<Result>& out, const Scan& scan) {
-  const qint64 threads = std::clamp<qint64>(
-      std::min<qint64>(size / MIN_PART, std::max(1u, std::thread::hardware_concurrency())), 1, MAX_SCAN_THREADS);
-  const qint64 part = (size + threads - 1) / threads;
-  out.assign(static_cast<size_t>(threads), Result{});
-  std::vector<std::thread> workers;
-  for (qint64 i = 1; i < threads; ++i)
-    workers.emplace_back(
-        [&out, &scan, i, part, size] { out[static_cast<size_t>(i)] = scan(i * part, std::min(size, (i + 1) * part)); });
-  out[0] = scan(0, std::min(size, part));
-  for (std::thread& w : workers) w.join();
-}
-
-// Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
-// chunk, so only a line that crosses chunk borders can exceed them. Fed one part's chunks in order.
-struct PartLines {
-  static_assert(CHUNK <= 2000000, "a line inside one chunk must stay within the limits");
-  PartScan s;
-  qint64 begin_at, long_bytes, too_long_bytes;
-  qint64 line_start = -1;  // -1: before the part's first LF
-  bool cr_at_end = false;  // the previous chunk ended in CR
-
-  PartLines(qint64 begin, qint64 long_limit, qint64 too_long_limit)
-      : begin_at(begin), long_bytes(long_limit), too_long_bytes(too_long_limit) {}
-
-  void check(qint64 length) {
-    if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
-    if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
-  }
-
-  void feed(qint64 offset, const char* begin, qint64 n) {
-    const char* end = begin + n;
-    if (offset == begin_at) s.first = *begin;
-    s.last = end[-1];
-    if (cr_at_end && *begin == '\n') ++s.crlf;
-    for (const char* p = begin; p < end; ++p) {
-      p = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
-      if (!p) break;
-      ++s.cr;
-      if (p + 1 < end && p[1] == '\n') ++s.crlf;
-    }
-    cr_at_end = end[-1] == '\r';
-    if (!s.marks.double_quote) s.marks.double_quote = memchr(begin, '"', static_cast<size_t>(n)) != nullptr;
-    if (!s.marks.single_quote) s.marks.single_quote = memchr(begin, '\'', static_cast<size_t>(n)) != nullptr;
-    if (!s.nul) s.nul = memchr(begin, '\0', static_cast<size_t>(n)) != nullptr;
-    if (!s.not_utf8) s.not_utf8 = holds_stray_bytes(begin, end);
-    // A '#' at a line's start, blanks before it allowed (a chunk's start counts as one).
-    for (const char* p = begin; !s.marks.hash_line && p < end; ++p) {
-      p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
-      if (!p) break;
-      const char* b = p;
-      while (b > begin && (b[-1] == ' ' || b[-1] == '\t')) --b;
-      s.marks.hash_line = b == begin || b[-1] == '\n' || b[-1] == '\r';
-    }
-    // "e-" and three digits; at a chunk's edge, the bytes beyond it (not seen) are taken to fit.
-    for (const char* p = begin; !s.marks.far_exponent && p < end; ++p) {
-      p = static_cast<const char*>(memchr(p, '-', static_cast<size_t>(end - p)));
-      if (!p) break;
-      const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      bool fits = p == begin || p[-1] == 'e' || p[-1] == 'E';
-      for (int k = 1; fits && k <= 3 && p + k < end; ++k) fits = digit(p[k]);
-      s.marks.far_exponent = fits;
-    }
-    if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
-      if (line_start < 0)
-        s.first_lf = offset + (first - begin);
-      else
-        check(offset + (first - begin) - line_start);
-      const char* last = static_cast<const char*>(memrchr(begin, '\n', static_cast<size_t>(n)));
-      line_start = offset + (last - begin) + 1;
-      s.last_lf = line_start - 1;
-    }
-  }
-};
-
-PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 long_bytes, qint64 too_long_bytes) {
-  PartLines lines(begin_at, long_bytes, too_long_bytes);
-  QFile text(path);
-  if (!text.open(QIODevice::ReadOnly) || !text.seek(begin_at)) {
-    lines.s.failed = true;
-    return lines.s;
-  }
-  std::vector<char> buf(static_cast<size_t>(CHUNK));
-  for (qint64 offset = begin_at; offset < end_at;) {
-    const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - offset));
-    if (n <= 0) {
-      lines.s.failed = true;
-      break;
-    }
-    lines.feed(offset, buf.data(), n);
-    offset += n;
-  }
-  return lines.s;
-}
-
-// The whole file scanned in parts side by side, joined in file order: a line may cross parts, so the
-// lengths of the lines between two parts' LFs are taken here. nullopt when a part could not be read.
-// With `bytes`, the parts are those of the byte scan, which reads the file once for both and fills it.
-std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes,
-                                   FileBytes* bytes = nullptr) {
-  std::vector<PartScan> parts;
-  if (bytes) {
-    std::vector<qint64> bounds = file_line_parts(path);
-    std::vector<PartLines> lines;
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) lines.emplace_back(bounds[i], long_bytes, too_long_bytes);
-    *bytes = scan_file_bytes(path, std::move(bounds),
-                             [&lines](size_t part, qint64 at, const char* p, qint64 n) { lines[part].feed(at, p, n); });
-    for (PartLines& l : lines) {
-      l.s.failed = bytes->all.failed;
-      parts.push_back(l.s);
-    }
-  } else {
-    in_parts(size, parts, [&](qint64 begin_at, qint64 end_at) {
-      return scan_part(path, begin_at, end_at, long_bytes, too_long_bytes);
-    });
-  }
-  LineScan s;
-  qint64 line_start = 0;
-  auto check = [&](qint64 length) {
-    if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
-    if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
-  };
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const PartScan& p = parts[i];
-    if (p.failed) return std::nullopt;
-    s.cr += p.cr;
-    s.crlf += p.crlf;
-    s.marks.double_quote = s.marks.double_quote || p.marks.double_quote;
-    s.marks.single_quote = s.marks.single_quote || p.marks.single_quote;
-    s.marks.hash_line = s.marks.hash_line || p.marks.hash_line;
-    s.marks.far_exponent = s.marks.far_exponent || p.marks.far_exponent;
-    s.nul = s.nul || p.nul;
-    s.not_utf8 = s.not_utf8 || p.not_utf8;
-    if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
-    if (p.first_lf < 0) continue;
-    check(p.first_lf - line_start);
-    if (s.long_at < 0) s.long_at = p.long_at;
-    if (s.too_long_at < 0) s.too_long_at = p.too_long_at;
-    line_start = p.last_lf + 1;
-  }
-  check(size - line_start);
-  return s;
 }
 
 // The count of LFs before byte upto.

@@ -179,6 +179,102 @@ class TestTextEncodings : public QObject {
                        .arg(little ? "LE" : "BE"));
   }
 
+  // Each mark the line scan looks for, alone in a file of plain lines, found wherever it stands: at the file's start
+  // and end, and at the edges of the 1 MiB chunks and of the 16 bytes the scan takes at a time. The marks that make a
+  // copy (a carriage return among LF line ends, a zero byte) show by the copy, a byte that is no UTF-8 by the
+  // encoding the text is read in.
+  void marks_anywhere_in_the_file_data() {
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<qint64>("at");  // the offset of the mark's byte
+    constexpr qint64 MIB = 1 << 20;
+    const QList<std::pair<const char*, qint64>> places = {{"at the start", 0},
+                                                          {"at 1", 1},
+                                                          {"at 15", 15},
+                                                          {"at 16", 16},
+                                                          {"at 17", 17},
+                                                          {"17 before a chunk's end", MIB - 17},
+                                                          {"16 before a chunk's end", MIB - 16},
+                                                          {"a chunk's last byte", MIB - 1},
+                                                          {"a chunk's first byte", MIB},
+                                                          {"a chunk's second byte", MIB + 1},
+                                                          {"a second chunk's last byte", 2 * MIB - 1},
+                                                          {"near the end", 2 * MIB + 990}};
+    for (const char* mark : {"\"", "'", "#", "e-", "\r", "\0", "\xE9"})
+      for (const auto& [where, at] : places)
+        QTest::addRow("%s %s",
+                      mark[0] == '\0'   ? "zero byte"
+                      : mark[0] == '\r' ? "CRLF"
+                      : mark[0] == 'e'  ? "e-308"
+                      : mark[0] == '#'  ? "# line"
+                      : mark[0] == '"'  ? "double quote"
+                      : mark[0] == '\'' ? "apostrophe"
+                                        : "byte E9",
+                      where)
+            << QByteArray(mark, mark[0] == '\0' ? 1 : -1) << at;
+  }
+  void marks_anywhere_in_the_file() {
+    QFETCH(QByteArray, mark);
+    QFETCH(qint64, at);
+    constexpr qint64 SIZE = (2 << 20) + 1000;
+    const QByteArray line = "12,abc,3.5\n";
+    QByteArray bytes = QByteArray("n,s,x\n") + line.repeated(SIZE / line.size());
+    bytes.truncate(SIZE);
+    bytes[SIZE - 1] = '\n';
+    const char m = mark[0];
+    if (m == '#') {
+      // At a line's start.
+      if (at > 0) bytes[at - 1] = '\n';
+      bytes[at] = '#';
+    } else if (m == 'e') {
+      // An exponent beyond a float's range: "e-308", its '-' at `at` (at the start: "-308", which counts alike).
+      if (at > 0) bytes[at - 1] = 'e';
+      bytes.replace(at, 4, "-308");
+    } else if (m == '\r') {
+      bytes[at] = '\r';
+      bytes[at + 1] = '\n';
+    } else {
+      bytes[at] = m;
+    }
+    bytes.truncate(SIZE);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("marks.csv"), bytes);
+    TextInput input(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+    const QuoteMarks marks = input.quote_marks();
+    const bool copied = m == '\r' || m == '\0' || m == '\xE9';
+    QCOMPARE(input.read_path() != path || input.engine_encoding() != QLatin1String("utf-8"), copied);
+    if (copied) return;
+    QCOMPARE(marks.double_quote, m == '"');
+    QCOMPARE(marks.single_quote, m == '\'');
+    QCOMPARE(marks.hash_line, m == '#');
+    QCOMPARE(marks.far_exponent, m == 'e');
+  }
+
+  // Near misses of the marks at the same edges: no mark.
+  void no_mark_in_near_misses_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("at");
+    constexpr qint64 MIB = 1 << 20;
+    for (const qint64 at : {qint64(1), MIB - 17, MIB - 16, MIB - 5, MIB + 1, 2 * MIB + 990}) {
+      QTest::addRow("two exponent digits at %lld", at) << QByteArray("e-30,") << at;
+      QTest::addRow("a date's dashes at %lld", at) << QByteArray("2024-01-02") << at;
+      QTest::addRow("a '#' inside a line at %lld", at) << QByteArray("a#b") << at;
+    }
+  }
+  void no_mark_in_near_misses() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, at);
+    constexpr qint64 SIZE = (2 << 20) + 1000;
+    const QByteArray line = "12,abc,3.5\n";
+    QByteArray bytes = QByteArray("n,s,x\n") + line.repeated(SIZE / line.size());
+    bytes.replace(at, text.size(), text);
+    bytes.truncate(SIZE);
+    bytes[SIZE - 1] = '\n';
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("near.csv"), bytes);
+    TextInput input(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+    const QuoteMarks marks = input.quote_marks();
+    QCOMPARE(input.read_path(), path);
+    QVERIFY(!marks.double_quote && !marks.single_quote && !marks.hash_line && !marks.far_exponent);
+  }
+
   // A lone surrogate is no UTF-16 text: such bytes are not read as UTF-16.
   void a_lone_surrogate_is_no_utf16() {
     QByteArray bytes = QByteArray("1\0,\0", 4) + QByteArray("\x00\xD8", 2) + QByteArray("a\0\n\0", 4);

@@ -512,16 +512,38 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   QList<int> marked;  // text columns that hold a missing-value word in the first lines
   // Text columns of ISO dates but for a value or two in a hundred: typed as dates, the read names the others.
-  static const QRegularExpression iso_date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
   QList<qint64> dates(sniff.types.size(), 0), others(sniff.types.size(), 0);
+  QList<bool> text(sniff.types.size(), false);
+  for (qsizetype c = 0; c < sniff.types.size(); ++c) text[c] = sniff.types[c] == QLatin1String("VARCHAR");
+  if (!text.contains(true)) return;
+  const auto digits = [](const char* p, int n) {
+    return std::all_of(p, p + n, [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  const auto count = [&](qsizetype c, QByteArrayView field) {
+    if (c >= text.size() || !text[c]) return;
+    const QByteArrayView v = field.trimmed();
+    // A word for a missing value is short: a longer value is none.
+    if (v.size() <= 4 && !marked.contains(c) && missing_marker(v.toByteArray())) marked << static_cast<int>(c);
+    if (v.isEmpty()) return;
+    const char* d = v.data();
+    const bool day =
+        v.size() == 10 && digits(d, 4) && d[4] == '-' && digits(d + 5, 2) && d[7] == '-' && digits(d + 8, 2);
+    ++(day ? dates[c] : others[c]);
+  };
   for (qsizetype i = sniff.skip + (sniff.header ? 1 : 0); i < lines.size(); ++i) {
-    const QList<QByteArray> fields = split_fields(lines[i], delim, q);
-    for (int c = 0; c < fields.size() && c < sniff.types.size(); ++c) {
-      if (sniff.types[c] != QLatin1String("VARCHAR")) continue;
-      if (missing_marker(fields[c]) && !marked.contains(c)) marked << c;
-      const QByteArray v = fields[c].trimmed();
-      if (v.isEmpty()) continue;
-      ++(iso_date.match(QLatin1String(v)).hasMatch() ? dates[c] : others[c]);
+    const QByteArray& line = lines[i];
+    if (q != '\0' && line.contains(q)) {
+      const QList<QByteArray> fields = split_fields(line, delim, q);
+      for (qsizetype c = 0; c < fields.size(); ++c) count(c, fields[c]);
+      continue;
+    }
+    // No quote: the fields lie between the separators, read in place.
+    qsizetype at = 0;
+    for (qsizetype c = 0; c < text.size(); ++c) {
+      const qsizetype end = line.indexOf(delim, at);
+      count(c, QByteArrayView(line).sliced(at, (end < 0 ? line.size() : end) - at));
+      if (end < 0) break;
+      at = end + delim.size();
     }
   }
   for (int c = 0; c < sniff.types.size(); ++c) {

@@ -264,6 +264,25 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   return s;
 }
 
+namespace {
+
+// The lines of a float column's other values that are no float the number rule takes ("3.5e-05", a double's 17
+// digits, which the sniffer reads as doubles too); nothing when the column holds no such float, or when those other
+// values are not all among the ones the scan kept.
+std::optional<QList<qint64>> lines_beside_floats(const ColumnValues& v) {
+  const qint64 floats = v.long_numbers.values();
+  if (floats == 0 || v.long_numbers.count(NumberText::Kind::FLOAT) != floats) return std::nullopt;
+  QList<qint64> lines;
+  const QList<QByteArray>& texts = v.first_texts[K::OTHER];
+  for (qsizetype j = 0; j < texts.size(); ++j)
+    if (!ColumnValues::long_number(texts[j].constData(), texts[j].size()))
+      lines << v.first_lines[K::OTHER].value(j, -1);
+  if (v.count[K::OTHER] - floats != lines.size()) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
 bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   // Quote marks that stand only inside fields (`12" pipe`) are text, as the scan counted them.
   const bool quotes_as_text = scan.read && scan.quoted_fields == 0 && !scan.open_at_end;
@@ -292,7 +311,10 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
     else
       return false;
     // Values of other forms anywhere (the header's name aside) are for the sniffer's reading of the file.
-    const std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
+    std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
+    if (type == QLatin1String("DOUBLE"))
+      if (const auto beside = lines_beside_floats(scan.columns[static_cast<size_t>(c)]))
+        if (const auto rest = scan.lines_outside(c, kinds | bit(K::OTHER))) others = *beside + *rest;
     if (!others || std::any_of(others->begin(), others->end(), [](qint64 l) { return l != 1; })) return false;
     const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;
     if (type == QLatin1String("DATE") && forms != ISO_DATE) return false;

@@ -294,6 +294,9 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       positions = eng.register_frame(con, *DataFrame::from_columns({pc}));
     }
   }
+  // The scans before the read free their buffers into the allocator's arenas, which keep them (the engine raises
+  // the threshold at which an arena gives memory back): given back before the read, they do not add to its peak.
+  Engine::give_back_free_memory();
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
   QStringList notes = source_notes;
   StagedColumns staged_cols = staged_columns(*staged);

@@ -378,6 +378,36 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("decimals only past the sniffed rows")
           << b << QStringList{"n", "amount"} << QStringList{"int64", "float64"} << rows << QString() << 0;
     }
+    // Floats the number rule takes (an exponent, a double's 17 digits) are doubles to the sniffer too.
+    {
+      const auto [b, rows] = rows_of("n,ratio\n", 1000, [](int i) {
+        const QByteArray r = i % 10 == 7 ? "3.5e-05" : "0.25";
+        return std::pair{QByteArray::number(i) + "," + r + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(i % 10 == 7 ? "3.5e-05" : "0.25")};
+      });
+      QTest::newRow("exponent floats among decimals")
+          << b << QStringList{"n", "ratio"} << QStringList{"int64", "float64"} << rows << QString() << 0;
+    }
+    {
+      const auto [b, rows] = rows_of("n,ratio\n", 1000, [](int i) {
+        const QByteArray r = i == 900 ? "0.30000000000000004" : "0.5";
+        return std::pair{QByteArray::number(i) + "," + r + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(i == 900 ? "0.30000000000000004" : "0.5")};
+      });
+      QTest::newRow("0.1 + 0.2 at row 900 among decimals")
+          << b << QStringList{"n", "ratio"} << QStringList{"int64", "float64"} << rows << QString() << 0;
+    }
+    {
+      const auto [b, rows] = rows_of("n,ratio\n", 1000, [](int i) {
+        const QByteArray r = i == 500 ? "1e400" : "0.5";
+        return std::pair{QByteArray::number(i) + "," + r + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(r))};
+      });
+      QTest::newRow("1e400 at row 500 among decimals")
+          << b << QStringList{"n", "ratio"} << QStringList{"int64", "object"} << rows
+          << "f.csv: the column \"ratio\" holds numbers beyond the range of a float (\"1e400\") and was kept as text."
+          << -1;
+    }
     {
       const auto [b, rows] = rows_of("n,word\n", 30000, [](int i) {
         const QByteArray w = i == 25000 ? "1e5" : "w" + QByteArray::number(i % 7);
@@ -390,7 +420,7 @@ class TestReaderWholeFile : public QObject {
     // Values the sniffer reads as numbers, text or times where the scan counts other text.
     QTest::newRow("1e5 among whole numbers")
         << QByteArray("n,v\n1,2\n2,1e5\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}
-        << QStringList{"1|2.0", "2|100000.0", "3|4.0"} << QString() << -1;
+        << QStringList{"1|2.0", "2|100000.0", "3|4.0"} << QString() << 0;
     QTest::newRow("+7 among whole numbers")
         << QByteArray("n,v\n1,2\n2,+7\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
         << QStringList{"1|2", "2|7", "3|4"} << QString() << -1;

@@ -1,9 +1,10 @@
 // The cost of moving a worksheet's data to Python and back: a RUN_CODE step whose function returns its frame
 // unchanged, over N rows (default 1,000,000) x 8 typed columns, next to pandas reading the same data from
 // Parquet (what a user's own script would start with). The step runs in the Python process started ahead for
-// it (pandas imported already). It is also timed in its parts: writing the frame file from the engine table, the
-// Python run (hand-over to the waiting process, reading the frame, calling the function, writing the result, and
-// reading the result file back), reading a result file alone, and storing the result as the step's new rows.
+// it (pandas imported already). It is also timed in its parts, each in the layout the step uses (exact decimals as
+// their integers): writing the frame file from the engine table, the Python run (hand-over to the waiting process,
+// reading the frame, calling the function, writing the result, and reading the result file back), reading a result
+// file alone (the frame returned unchanged: the input's layout), and storing the result as the step's new rows.
 //
 // The number column c_num comes in kinds: `double` (DOUBLE), `decimal` (i * 0.5, which the engine types
 // DECIMAL(21,1): an exact decimal, Decimal values in pandas) and `decimal38` (DECIMAL(38,10) values of 25 digits,
@@ -200,17 +201,20 @@ int main(int argc, char** argv) {
       // The same work in its parts.
       const QString file = home.filePath("in.tvxf");
       t.restart();
-      Tvxf::write(*DataFrame::from_table(table), file);
+      Tvxf::write(*DataFrame::from_table(table), file, Tvxf::Decimals::SCALED);  // as the step writes it
       k.write_s.push_back(t.nsecsElapsed() / 1e9);
       wait_for_spares();
       t.restart();
       BridgeResult r =
           PythonBridge::run("run_code", QJsonObject{{"code", code}, {"entry", "same"}}, {DataFrame::from_table(table)});
       k.python_s.push_back(t.nsecsElapsed() / 1e9 - k.write_s.back());  // run() writes its input frame too
-      const QString result_file = home.filePath("out.tvxf");
-      Tvxf::write(*r.frames.front(), result_file);
+      if (r.frames.size() != 1 || r.frames.front()->row_count() != rows) {
+        std::fprintf(stderr, "%s: the Python run gave no frame of %lld rows\n", k.name, static_cast<long long>(rows));
+        return 1;
+      }
+      // The frame returned unchanged comes back in the input's own layout (Python writes its buffers again).
       t.restart();
-      auto back = Tvxf::read(result_file);
+      auto back = Tvxf::read(file);
       k.read_s.push_back(t.nsecsElapsed() / 1e9);
       t.restart();
       auto stored = eng.stage_frame(con, *back);

@@ -33,6 +33,8 @@ class TestExactDecimalLiterals : public QObject {
   void group_sums_past_38_digits();
   void wide_products_keep_every_digit_data();
   void wide_products_keep_every_digit();
+  void products_take_their_values_widths_data();
+  void products_take_their_values_widths();
   void value_widths_from_statistics();
   void formulas_stay_exact_data();
   void formulas_stay_exact();
@@ -454,6 +456,73 @@ void TestExactDecimalLiterals::wide_products_keep_every_digit() {
   const StepResult r = runner.run(q);
   QCOMPARE(r.types.last(), type);
   QCOMPARE(r.column("r", "|"), expected);
+}
+
+// A product is typed by its operands' values, digit for digit: where the product's own type is already the result's
+// (not pinned), no value of the result is cast and none is checked against 38 digits.
+void TestExactDecimalLiterals::products_take_their_values_widths_data() {
+  QTest::addColumn<QString>("types");  // the columns v and u
+  QTest::addColumn<QStringList>("rows");
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<bool>("pinned");
+  QTest::addColumn<QString>("expected");
+  const QString wide = "v DECIMAL(38,10), u DECIMAL(38,2)";
+  QTest::newRow("amount times 2") << wide
+                                  << QStringList{"1234567890123456.1234567890, 1", "-9999999999999999.9999999999, 1",
+                                                 "0.0000000001, 1", "NULL, 1"}
+                                  << "col[v] * 2"
+                                  << "DECIMAL(27,10)" << false
+                                  << "2469135780246912.2469135780|-19999999999999999.9999999998|0.0000000002|NULL";
+  QTest::newRow("small values of a wide type")
+      << wide << QStringList{"12.5000000001, 1", "-99.9999999999, 1"} << "3 * col[v]"
+      << "DECIMAL(13,10)" << false << "37.5000000003|-299.9999999997";
+  QTest::newRow("two wide columns")
+      << wide
+      << QStringList{"1234567890123456.1234567890, 999.99", "-9999999999999999.9999999999, -0.01",
+                     "0.0000000001, 999.99", "NULL, 2", "2, NULL"}
+      << "col[v] * col[u]"
+      << "DECIMAL(31,12)" << false
+      << "1234555544444554888.895554432110|99999999999999.999999999999|0.000000099999|NULL|NULL";
+  QTest::newRow("narrow columns past 18 digits")
+      << "v DECIMAL(18,4), u DECIMAL(12,2)" << QStringList{"99999999999999.9999, 9999999999.99", "-0.0001, 0.01"}
+      << "col[v] * col[u]"
+      << "DECIMAL(30,6)" << true << "999999999998999999000000.000001|-0.000001";
+  QTest::newRow("narrow product within 18 digits")
+      << "v DECIMAL(9,2), u DECIMAL(9,2)" << QStringList{"9999999.99, 9999999.99", "-0.01, 0.01"} << "col[v] * col[u]"
+      << "DECIMAL(18,4)" << false << "99999999800000.0001|-0.0001";
+}
+
+void TestExactDecimalLiterals::products_take_their_values_widths() {
+  QFETCH(QString, types);
+  QFETCH(QStringList, rows);
+  QFETCH(QString, formula);
+  QFETCH(QString, type);
+  QFETCH(bool, pinned);
+  QFETCH(QString, expected);
+  const QString name = QStringLiteral("pw_%1").arg(QTest::currentDataTag()).replace(' ', '_');
+  QCOMPARE(db_.exec(QStringLiteral("CREATE TABLE %1 (__tvx_label BIGINT, __tvx_pos BIGINT, %2)").arg(name, types)),
+           QString());
+  QStringList values;
+  for (int i = 0; i < rows.size(); ++i) values << QStringLiteral("(%1, %1, %2)").arg(i).arg(rows[i]);
+  QCOMPARE(db_.exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(name, values.join(", "))), QString());
+  StepRunner runner(db_);
+  const CompiledSql q = StepQueries::run_formula(runner.table(name), "r", formula, runner.probe());
+  QVERIFY2(q.notes.isEmpty(), qPrintable(q.notes.join('\n')));
+  const StepResult r = runner.run(q);
+  QCOMPARE(r.types.last(), type);
+  QCOMPARE(r.column("r", "|"), expected);
+  // The formula's SQL is the last item of the step's list: CAST(product AS type).
+  const QString head = QStringLiteral("SELECT \"__tvx_label\", \"__tvx_pos\", \"v\", \"u\", CAST(");
+  const QString tail = QStringLiteral(" AS %1) AS \"r\" FROM \"%2\"").arg(type, name);
+  QVERIFY2(q.sql.startsWith(head) && q.sql.endsWith(tail), qPrintable(q.sql));
+  const QString product = q.sql.mid(head.size(), q.sql.size() - head.size() - tail.size());
+  const QString own =
+      db_.rows(QStringLiteral("SELECT typeof(%1) FROM %2 LIMIT 1").arg(product, name), q.params).value(0).value(0);
+  if (pinned)
+    QVERIFY2(own != type, qPrintable(own));
+  else
+    QCOMPARE(own, type);
 }
 
 // The engine's statistics bound a column's values without a scan: its sums need no value read where they fit.

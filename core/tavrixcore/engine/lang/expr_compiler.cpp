@@ -326,9 +326,21 @@ bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, con
       too_wide_by_type();
       return false;
     }
-    // DuckDB keeps a product of narrow decimals within 18 digits and fails at run time on larger values: the
-    // wider type is given first, and the result pinned to it. An operand already wider than 18 digits by its type
-    // makes DuckDB multiply in 38 digits, where the product's values fit: it is left as it is.
+    // DuckDB types a product DECIMAL(p1 + p2, s1 + s2): each operand typed by the width of its values gives the
+    // product its width, with no check of each value past 38 digits and no cast of the result. But DuckDB keeps a
+    // product of two decimals of up to 18 digits within 18 and fails at run time on larger values: there the wider
+    // type is given first and the result pinned to it; an operand already wider than 18 digits by its type makes
+    // DuckDB multiply in 38 digits, where the product's values fit, and is left as it is.
+    if (width <= 18 || ls->width > 18 || rs->width > 18) {
+      const auto typed = [](const ExactOperand& o) {
+        return o.sql_width == o.width
+                   ? o.sql
+                   : QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(o.sql).arg(o.width).arg(o.scale);
+      };
+      a = typed(*ls);
+      b = typed(*rs);
+      return true;
+    }
     a = ls->sql_width > 18 ? ls->sql
                            : QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(ls->scale);
     b = rs->sql_width > 18 ? rs->sql

@@ -141,6 +141,62 @@ class TestReaderColumnKinds : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, 1);
   }
 
+  // A date or timestamp that names no day ("2024-02-30", month 13) among ISO dates or timestamps: the column is text
+  // and the note names the value and its line, wherever it stands; text with fewer dates than other values is text
+  // with no note.
+  void impossible_days_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    auto file = [](int n, int at, const QByteArray& odd, bool quoted, bool times) {
+      QByteArray b = "id,when\n";
+      QStringList rows;
+      for (int i = 1; i <= n; ++i) {
+        QByteArray v = i == at ? odd : "2024-01-" + QByteArray::number(i % 28 + 1).rightJustified(2, '0');
+        if (i != at && times) v += " 10:00:00";
+        b += QByteArray::number(i) + "," + (quoted ? "\"" + v + "\"" : v) + "\n";
+        rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(v));
+      }
+      return std::pair{b, rows};
+    };
+    struct Case {
+      const char* name;
+      int n, at;
+      QByteArray odd;
+      bool quoted, times;
+      const char* kind;
+    };
+    const Case cases[] = {
+        {"2024-02-30 at row 4 of 1000", 1000, 4, "2024-02-30", false, false, "date"},
+        {"2024-02-30 at row 500 of 1000", 1000, 500, "2024-02-30", false, false, "date"},
+        {"2024-02-30 at row 1000 of 1000", 1000, 1000, "2024-02-30", false, false, "date"},
+        {"quoted 2024-02-30 at row 500 of 1000", 1000, 500, "2024-02-30", true, false, "date"},
+        {"2024-13-01 at row 500 of 1000", 1000, 500, "2024-13-01", false, false, "date"},
+        {"2023-02-29 at row 500 of 1000", 1000, 500, "2023-02-29", false, false, "date"},
+        {"2024-02-30 at row 25000 of 30000", 30000, 25000, "2024-02-30", false, false, "date"},
+        {"2024-02-30 10:00:00 among timestamps", 1000, 500, "2024-02-30 10:00:00", false, true, "date and time"},
+        {"quoted 2024-13-01 10:00:00 among timestamps", 1000, 500, "2024-13-01 10:00:00", true, true, "date and time"},
+    };
+    for (const Case& c : cases) {
+      const auto [bytes, rows] = file(c.n, c.at, c.odd, c.quoted, c.times);
+      QTest::newRow(c.name) << bytes << rows
+                            << QStringLiteral(
+                                   "f.csv: the column \"when\" holds %1 values and other text (\"%2\") and was kept as "
+                                   "text: line %3.")
+                                   .arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.odd))
+                                   .arg(c.at + 1);
+    }
+    QTest::newRow("text with one date") << QByteArray("id,when\n1,abc\n2,def\n3,2024-01-01\n")
+                                        << QStringList{"1|abc", "2|def", "3|2024-01-01"} << QString();
+  }
+  void impossible_days() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), {"id", "when"}, {"int64", "object"}, rows,
+               warning, 1);
+  }
+
   void files_as_met() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -891,6 +891,10 @@ inline void file_lines_rows(TableRows& add) {
       << csv << QByteArray(",Unnamed: 0,b\n1,2,3\n4,5,6\n") << QStringList{"Unnamed: 0.1", "Unnamed: 0", "b"}
       << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6"}
       << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0.1\"." << qint64(1);
+  add.newRow("an empty header name beside that name in lower case")
+      << csv << QByteArray(",unnamed: 0,b\n1,2,3\n4,5,6\n") << QStringList{"Unnamed: 0.1", "unnamed: 0", "b"}
+      << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0.1\"." << qint64(1);
   add.newRow("a header-less PostgreSQL COPY dump of 3 rows")
       << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

@@ -683,15 +683,10 @@ QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
 void name_empty_header_fields(const QStringList& raw, QStringList& names, int header_fields) {
   for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
     if (!raw[c].isEmpty()) continue;
-    const QString base = QStringLiteral("Unnamed: %1").arg(c);
-    QString name = base;
-    const auto taken = [&](const QString& n) {
-      for (int k = 0; k < names.size(); ++k)
-        if (k != c && names[k] == n) return true;
-      return false;
-    };
-    for (int k = 1; taken(name); ++k) name = QStringLiteral("%1.%2").arg(base).arg(k);
-    names[c] = name;
+    // The engine's names differ in more than letter case.
+    QStringList others = names;
+    others.removeAt(c);
+    names[c] = FileReader::unique_name(QStringLiteral("Unnamed: %1").arg(c), others);
   }
 }
 

@@ -201,10 +201,11 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   return out;
 }
 
-std::optional<QString> date_format_by_scan(const CsvDialect& d, int c) {
+std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool beside_others) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    if (beside_others && k == K::OTHER) continue;
     const std::optional<OnRows> r = on_rows(d, c, *v, k);
     if (!r || (k != K::DATE && r->count > 0) || (k == K::DATE && r->count == 0)) return std::nullopt;
   }

@@ -200,23 +200,27 @@ void DelimitedRead::settle_by_scan() {
     const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
                               v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&
                               (s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d"));
-    // ISO dates, or ISO dates and times, beside fewer other texts (an impossible day, "2024-02-30"), which the
-    // sniffer left as text: kept as text and named, as where the others stand past the sniffed rows.
+    // Dates (ISO, or day and month in one order), or ISO dates and times, beside fewer other texts (an impossible
+    // day, "2024-02-30"), which the sniffer left as text: kept as text and named, as where the others stand past
+    // the sniffed rows.
     const bool times_beside_text =
         type == QLatin1String("VARCHAR") && v && !v->counted_out() && v->count[ColumnValues::OTHER] > 0 &&
         (v->count[ColumnValues::DATE] > 0) != (v->count[ColumnValues::TIMESTAMP] > 0) &&
-        v->count[ColumnValues::DATE] + v->count[ColumnValues::TIMESTAMP] > v->count[ColumnValues::OTHER] &&
-        (v->count[ColumnValues::DATE] == 0 || s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d")) &&
-        (v->count[ColumnValues::TIMESTAMP] == 0 || s.timestamp_format.isEmpty());
+        v->count[ColumnValues::DATE] + v->count[ColumnValues::TIMESTAMP] > v->count[ColumnValues::OTHER];
     if (times_beside_text) {
       const QString as = v->count[ColumnValues::DATE] > 0 ? QStringLiteral("DATE") : QStringLiteral("TIMESTAMP");
       plan_.types[c] = as;
-      const auto odd = time_values_by_scan(con_, *dialect_, c, as, QString());
-      if (odd && odd->own_kind > 0 && odd->others > 0 && odd->stamps == 0)
+      auto odd = time_values_by_scan(con_, *dialect_, c, as, QString());
+      if (!odd && as == QLatin1String("DATE"))
+        if (const std::optional<QString> format = date_format_by_scan(*dialect_, c, true))
+          odd = time_values_by_scan(con_, *dialect_, c, as, *format);
+      if (odd && odd->own_kind > 0 && odd->others > 0 && odd->stamps == 0) {
         settle_time_column(c, *odd, true);
-      else
-        plan_.types[c] = type;
-      continue;
+        scan_typed_ << c;
+        continue;
+      }
+      // Values of other kinds beside them: the text column's own rules below.
+      plan_.types[c] = type;
     }
     if (time_type(type) || beside_dates) {
       if (beside_dates) plan_.types[c] = QStringLiteral("DATE");

@@ -186,6 +186,24 @@ class TestReaderColumnKinds : public QObject {
                                    .arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.odd))
                                    .arg(c.at + 1);
     }
+    {
+      // Day-first dates, and ISO dates in a `;` file.
+      QByteArray day_first = "id,when\n", semicolons = "id;when\n";
+      QStringList day_first_rows, semicolon_rows;
+      for (int i = 1; i <= 1000; ++i) {
+        const QByteArray day = QByteArray::number(i % 28 + 1).rightJustified(2, '0');
+        const QByteArray a = i == 500 ? "31/02/2024" : day + "/01/2024";
+        const QByteArray b = i == 500 ? "2024-02-30" : "2024-01-" + day;
+        day_first += QByteArray::number(i) + "," + a + "\n";
+        semicolons += QByteArray::number(i) + ";" + b + "\n";
+        day_first_rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(a));
+        semicolon_rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(b));
+      }
+      const QString note = QStringLiteral(
+          "f.csv: the column \"when\" holds date values and other text (\"%1\") and was kept as text: line 501.");
+      QTest::newRow("31/02/2024 among day-first dates") << day_first << day_first_rows << note.arg("31/02/2024");
+      QTest::newRow("2024-02-30 in a ; file") << semicolons << semicolon_rows << note.arg("2024-02-30");
+    }
     QTest::newRow("text with one date") << QByteArray("id,when\n1,abc\n2,def\n3,2024-01-01\n")
                                         << QStringList{"1|abc", "2|def", "3|2024-01-01"} << QString();
   }

@@ -323,6 +323,10 @@ class QuoteRule {
   }
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
+    // Where the quoted field open at the chunk's end began, if in this chunk.
+    if (quoted_in_chunk_ && quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS))
+      open_quote_at_ = chunk_at_ + field_begin_;
+    chunk_at_ += n;
     if (!columns_) return;
     const bool quoted = quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
                         (quoted_in_chunk_ || quoted_carry_);
@@ -351,6 +355,19 @@ class QuoteRule {
     record_line_ = line;
     quoted_field_ = true;
   }
+  // The first bytes of the quoted value the part begins inside, from its opening quote (at most a kept text's and
+  // its quotes, and one more), and the bytes from that quote to the part's start: its value is counted as one
+  // carried over from chunks before.
+  void carry_first_value(const QByteArray& head, qint64 length) {
+    if (!columns_ || !first_counted_) return;
+    constexpr qint64 room = ColumnValues::KEPT_TEXT + 2;
+    carry_ = head.left(room + 1);
+    carry_long_ = length > room;
+    quoted_carry_ = true;
+  }
+  // The byte of the part, from its start, at which the quoted field open at its end began (-1: before the part, or
+  // none open).
+  qint64 open_quote_at() const { return state_ != QUOTED || (first_open_ && fields_ == 1) ? -1 : open_quote_at_; }
   // Whether every field of the part was counted.
   bool counted_every_field() const { return (!began_in_quotes_ || first_counted_) && !too_wide_; }
   qint64 open_line() const { return record_line_; }
@@ -433,13 +450,6 @@ class QuoteRule {
         length = i - field_begin_;
       }
       if (field) length -= close_blanks_;  // the blanks after its closing quote, before a comment mark
-      // A value cut by the part's start is read by the engine but counted by no kind: its start lies in the part
-      // before, as a line end's does.
-      if (!field && !quoted_carry_ && first_open_ && fields_ == 1) {
-        if (!carry_.isEmpty()) carry_.clear();
-        carry_long_ = false;
-        return;
-      }
       // The value between its quotes: of the kind its text is, as an unquoted one (a doubled quote inside is other
       // text).
       const qint64 n = length - 2;
@@ -642,6 +652,8 @@ class QuoteRule {
   std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
   const char* chunk_ = nullptr;
   qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
+  qint64 chunk_at_ = 0;           // the bytes of the chunks before
+  qint64 open_quote_at_ = -1;     // see open_quote_at
   bool quoted_field_ = false;     // the field began with a quote
   bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
   QByteArray carry_;              // a field's bytes in the chunks before (a quoted one's from its quote)

@@ -24,15 +24,22 @@ using quote_rule::QuoteRule;
 struct PartScan {
   QuoteScan scan;
   bool ends_in_quotes = false;
-  bool first_open = false;  // the record it began inside runs past its end
-  qint64 first_fields = 0;  // that record's fields within the part, once it ended
-  qint64 open_fields = 0;   // the fields of a record open at its end
-  qint64 open_line = 0;     // and the line it begins at
+  bool first_open = false;    // the record it began inside runs past its end
+  qint64 first_fields = 0;    // that record's fields within the part, once it ended
+  qint64 open_fields = 0;     // the fields of a record open at its end
+  qint64 open_line = 0;       // and the line it begins at
+  qint64 open_quote_at = -1;  // the file's byte at which the quoted field open at its end began (-1: before it)
   qint64 line_ends = 0;
 };
 
+// The record a part begun inside a quoted field begins inside: its values are counted from that field on, as column
+// `column`, at the record's `line`; the field's opening quote is the file's byte `quote_at` (none: -1, not counted).
+struct OpenRecord {
+  qint64 column = -1, line = 0, quote_at = -1;
+};
+
 // The end of a part's scan: `last`, the part ends the file, whose last record may have no line end.
-void finish_part(QuoteRule& rule, PartScan& out, bool last) {
+void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
   out.line_ends = rule.line_ends();
   if (last && !rule.in_quotes()) rule.feed('\n');
   rule.flush_records();
@@ -41,24 +48,33 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last) {
   out.first_fields = rule.first_fields();
   out.open_fields = rule.open_fields();
   out.open_line = rule.open_line();
+  if (const qint64 q = rule.open_quote_at(); q >= 0) out.open_quote_at = begin + q;
   out.scan.read = true;
   out.scan.columns_whole = rule.counted_every_field();
 }
 
-// `first_column`, `first_line`: where a part begun inside a quoted field counts the values of the record it begins
-// inside (see QuoteRule::count_first_record; none: not counted).
+// `open`: the record a part begun inside a quoted field counts the values of (see QuoteRule::count_first_record).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the
 // separator is `delim` and a space.
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
-                   const QByteArray& line, qint64 first_column = -1, qint64 first_line = 0, bool kinds = true,
-                   char comment = 0, bool space_after = false) {
+                   const QByteArray& line, const OpenRecord& open = {}, bool kinds = true, char comment = 0,
+                   bool space_after = false) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, kinds ? &out.scan.columns : nullptr);
   rule.comment_with(comment);
   if (space_after) rule.separator_with_space();
-  if (in_quotes && first_column >= 0) rule.count_first_record(first_column, first_line);
+  if (in_quotes && open.column >= 0) {
+    rule.count_first_record(open.column, open.line);
+    // The value's first bytes lie in the parts before: as one pass carries them over its chunks.
+    if (kinds && open.quote_at >= 0) {
+      if (!f.seek(open.quote_at)) return out;
+      rule.carry_first_value(f.read(std::min<qint64>(begin - open.quote_at, ColumnValues::KEPT_TEXT + 3)),
+                             begin - open.quote_at);
+      if (!f.seek(begin)) return out;
+    }
+  }
   constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
   QByteArray buffer(CHUNK, Qt::Uninitialized);
   for (qint64 at = begin; at < end;) {
@@ -70,7 +86,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     feed_chunk(rule, p, n, delim, quote);
     rule.end_chunk(n);
   }
-  finish_part(rule, out, last);
+  finish_part(rule, out, last, begin);
   return out;
 }
 
@@ -181,8 +197,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     const auto at = [](auto& v, qsizetype k) -> auto& { return v[static_cast<size_t>(k)]; };
     std::vector<PartScan> outside(static_cast<size_t>(n));
     side_by_side(n, [&](qsizetype k) {
-      at(outside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, -1, 0,
-                                 kinds, comment, space_after);
+      at(outside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, {}, kinds,
+                                 comment, space_after);
     });
     // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
     // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
@@ -191,8 +207,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     std::vector<char> begins_inside(static_cast<size_t>(n), 0);
     {
       std::vector<PartScan> ends;
-      std::vector<std::pair<qint64, qint64>> first(static_cast<size_t>(n));  // each one's first column and line
-      qint64 carried = 0, lines_before = 0, open_line = 0;
+      std::vector<OpenRecord> first(static_cast<size_t>(n));
+      qint64 carried = 0, lines_before = 0, open_line = 0, quote_at = -1;
       bool in_quotes = false;
       for (qsizetype k = 0; k < n; ++k) {
         const PartScan* part = &at(outside, k);
@@ -202,16 +218,18 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
             ends.resize(static_cast<size_t>(n));
             side_by_side(n - k, [&](qsizetype j) {
               at(ends, k + j) = scan_part(path, starts[k + j], starts[k + j + 1], delims[d], quote, true,
-                                          k + j + 1 == n, line, -1, 0, false, comment, space_after);
+                                          k + j + 1 == n, line, {}, false, comment, space_after);
             });
           }
           at(begins_inside, k) = 1;
-          at(first, k) = {carried - 1, open_line - lines_before};
+          at(first, k) = {carried - 1, open_line - lines_before, quote_at};
           part = &at(ends, k);
           if (!part->scan.read) return QList<QuoteScan>(delims.size());
         }
         lines_before += at(outside, k).line_ends;
-        if (in_quotes && part->first_open) {
+        const bool same_record = in_quotes && part->first_open;
+        if (!same_record || part->open_quote_at >= 0) quote_at = part->open_quote_at;
+        if (same_record) {
           carried += part->open_fields - 1;
           in_quotes = part->ends_in_quotes;
           continue;
@@ -226,7 +244,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       side_by_side(again.size(), [&](qsizetype j) {
         const qsizetype k = again[j];
         at(inside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
-                                  at(first, k).first, at(first, k).second, kinds, comment, space_after);
+                                  at(first, k), kinds, comment, space_after);
       });
     }
     QuoteScan& total = out[d];
@@ -234,12 +252,13 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     qint64 carried = 0;  // the fields of a record open at the end of the part before
     qint64 lines_before = 0;
     qint64 open_line = 0;  // the line the record open at the end of the part before begins at
+    qint64 quote_at = -1;  // and the byte its open field's quote stands at
     bool in_quotes = false;
     for (qsizetype k = 0; k < n; ++k) {
       // A part begun inside a quoted field counts the record it begins inside from that field on.
       PartScan part = in_quotes != static_cast<bool>(at(begins_inside, k))
                           ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
-                                      carried - 1, open_line - lines_before, kinds, comment, space_after)
+                                      {carried - 1, open_line - lines_before, quote_at}, kinds, comment, space_after)
                       : in_quotes ? std::move(at(inside, k))
                                   : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
@@ -262,6 +281,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         total.columns[c].add_part(part.scan.columns[c], lines_before);
       lines_before += part.line_ends;
       total.line_ends += part.line_ends;
+      if (!(in_quotes && part.first_open) || part.open_quote_at >= 0) quote_at = part.open_quote_at;
       if (in_quotes) {
         if (part.first_open) {
           carried += part.open_fields - 1;

@@ -48,13 +48,21 @@ QMap<qint64, qint64> widths_of(const QByteArray& text, QMap<qint64, QList<qint64
   return out;
 }
 
-// What two scans of the same text found differently (empty: nothing).
+// What two scans of the same text found differently, field by field (empty: nothing).
 QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
   QStringList out;
   auto check = [&](const char* what, auto x, auto y) {
-    if (x != y) out << QString::fromLatin1(what);
+    if (x != y && !out.contains(QString::fromLatin1(what))) out << QString::fromLatin1(what);
   };
-  check("breaks", a.breaks, b.breaks);
+  auto lines = [](const QuoteScan::Lines& l) { return std::pair(l.first, l.count); };
+  auto closes = [](const QList<QuoteScan::BlankClose>& l) {
+    QList<std::array<qint64, 4>> out;
+    for (const auto& c : l) out << std::array<qint64, 4>{c.record, c.field, c.blanks, c.line};
+    return out;
+  };
+  check("read", a.read, b.read);
+  check("breaks", std::pair(a.breaks, a.blanks_after_close), std::pair(b.breaks, b.blanks_after_close));
+  check("lone separators", a.lone_separators, b.lone_separators);
   check("quotes", a.quotes, b.quotes);
   check("open at end", a.open_at_end, b.open_at_end);
   check("quoted fields", a.quoted_fields, b.quoted_fields);
@@ -63,19 +71,39 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
   check("records by fields", a.records_by_fields, b.records_by_fields);
   check("first lines by fields", a.first_lines_by_fields, b.first_lines_by_fields);
   check("lines like", a.lines_like, b.lines_like);
+  check("comments", std::pair(lines(a.comment_lines), lines(a.commented)),
+        std::pair(lines(b.comment_lines), lines(b.commented)));
+  check("blank closes", std::pair(closes(a.blank_closes), a.blank_closes_placed),
+        std::pair(closes(b.blank_closes), b.blank_closes_placed));
+  check("marks after close", a.marks_after_close, b.marks_after_close);
   check("columns whole", a.columns_whole, b.columns_whole);
   check("columns", a.columns.size(), b.columns.size());
   for (size_t c = 0; c < std::min(a.columns.size(), b.columns.size()); ++c) {
-    check("counts", a.columns[c].count, b.columns[c].count);
-    check("fractions", a.columns[c].fractions, b.columns[c].fractions);
-    check("first lines", a.columns[c].first_lines, b.columns[c].first_lines);
-    check("forms", a.columns[c].forms, b.columns[c].forms);
-    check("digits", std::pair(a.columns[c].whole_digits, a.columns[c].scale),
-          std::pair(b.columns[c].whole_digits, b.columns[c].scale));
-    check("first texts", a.columns[c].first_texts, b.columns[c].first_texts);
-    check("missing words", a.columns[c].missing_words, b.columns[c].missing_words);
-    check("quoted texts", std::pair(a.columns[c].quoted_texts, a.columns[c].quoted_lines),
-          std::pair(b.columns[c].quoted_texts, b.columns[c].quoted_lines));
+    const ColumnValues &x = a.columns[c], &y = b.columns[c];
+    check("counts", x.count, y.count);
+    check("fractions", x.fractions, y.fractions);
+    check("first lines", x.first_lines, y.first_lines);
+    check("forms", std::pair(x.forms, x.far_times), std::pair(y.forms, y.far_times));
+    check("stamps", std::tuple(x.minute_stamps, x.stamp_lines, x.stamp_texts),
+          std::tuple(y.minute_stamps, y.stamp_lines, y.stamp_texts));
+    check("digits", std::pair(x.whole_digits, x.scale), std::pair(y.whole_digits, y.scale));
+    check("wholes", std::tuple(x.inexact_wholes, x.leading_zeros, x.first_leading_zero),
+          std::tuple(y.inexact_wholes, y.leading_zeros, y.first_leading_zero));
+    check("marked forms",
+          std::tuple(x.comma_decimals, x.dotted_commas, x.dotted_wholes, x.multi_dotted, x.exponent_wholes,
+                     x.long_marked, x.padded_marked, x.padded_dotted, x.padded_wholes, x.infinities),
+          std::tuple(y.comma_decimals, y.dotted_commas, y.dotted_wholes, y.multi_dotted, y.exponent_wholes,
+                     y.long_marked, y.padded_marked, y.padded_dotted, y.padded_wholes, y.infinities));
+    check("comma digits", std::tuple(x.comma_whole_digits, x.comma_scale, x.long_marked_texts),
+          std::tuple(y.comma_whole_digits, y.comma_scale, y.long_marked_texts));
+    check("unmarked", std::pair(x.unmarked_lines, x.unmarked_texts), std::pair(y.unmarked_lines, y.unmarked_texts));
+    check("long numbers",
+          std::tuple(std::to_array(x.long_numbers.counts), x.long_numbers.whole_digits, x.long_numbers.scale),
+          std::tuple(std::to_array(y.long_numbers.counts), y.long_numbers.whole_digits, y.long_numbers.scale));
+    check("dotted", std::pair(x.first_dotted, x.first_dotted_any), std::pair(y.first_dotted, y.first_dotted_any));
+    check("first texts", x.first_texts, y.first_texts);
+    check("missing words", x.missing_words, y.missing_words);
+    check("quoted texts", std::pair(x.quoted_texts, x.quoted_lines), std::pair(y.quoted_texts, y.quoted_lines));
   }
   return out.join(QStringLiteral(", "));
 }
@@ -544,9 +572,13 @@ class TestCsvScan : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
+    // Digits longer than a chunk are not at hand whole, so the number rule is not given them there (they are text
+    // by their length either way).
+    QuoteScan whole = one;
+    whole.columns[1].long_numbers = NumberTally();
     for (const auto& [what, scan] : {std::pair{"chunks of 512 KB", scan_text(text, ',', '"', {}, false, 512 << 10)},
                                      std::pair{"the file's", scan_quoting(path, ',', '"')}}) {
-      const QString difference = scan_difference(one, scan);
+      const QString difference = scan_difference(whole, scan);
       if (!difference.isEmpty()) QFAIL(qPrintable(QStringLiteral("%1 differ in %2").arg(difference, what)));
     }
   }
@@ -667,23 +699,20 @@ class TestCsvScan : public QObject {
     QCOMPARE(parts.columns[3].first_lines[ColumnValues::DECIMAL], QList<qint64>{line});
     QCOMPARE(parts.columns[4].first_lines[ColumnValues::OTHER], (QList<qint64>{1, line}));
     QCOMPARE(parts.columns[2].count[ColumnValues::DATE], qint64(starts.size()));
-    // The text of a quoted value a part or a chunk cuts is not kept, and each part counts a column of other values
-    // up to the lines it keeps: those aside, the scans agree.
+    // Each part counts a column of other values up to the lines it keeps: that aside, the scans agree.
     QuoteScan one = scan_text(b, ',', '"', {}, false, 4 << 20);
     QuoteScan many = parts;
     for (QuoteScan* s : {&one, &many})
-      for (ColumnValues& c : s->columns) {
-        c.quoted_texts.clear();
+      for (ColumnValues& c : s->columns)
         if (c.counted_out()) c.count = {};
-      }
     const QString difference = scan_difference(one, many);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
   // A file scanned in more parts than threads, each thread taking the next part when done, finds what one pass over
   // its bytes finds: parts joined in the file's order, records and quoted values that cross a part's start, runs of
-  // records of one width and of others, line ends of every kind inside quotes and outside. The text of a quoted value
-  // a part or a chunk cuts is not kept, and a column settled as text is so in both.
+  // records of one width and of others, line ends of every kind inside quotes and outside. A column settled as text
+  // is so in both.
   void parts_scan_as_one_pass_data() {
     QTest::addColumn<QByteArray>("record");  // repeated; %1 stands for the record's number
     QTest::addColumn<QByteArray>("line");    // the line whose copies are looked for
@@ -701,6 +730,20 @@ class TestCsvScan : public QObject {
     // Records longer than a part: parts in a row begin inside the same quoted value.
     QTest::newRow("records over many parts") << QByteArray("%1,\"" + QByteArray("note a\n").repeated(40) + "\",x\n")
                                              << QByteArray() << true << QByteArray("id,x,y\n");
+    // Quoted values of some 12.6 KB and more, which parts begin inside: each counted once, as other text, at its
+    // record's line; the parts around a cut begin at a value's opening quote, or inside it at a doubled quote.
+    QTest::newRow("long quoted value across a part's start")
+        << QByteArray("%1,\"" + QByteArray("note a\n").repeated(1800) + "\",x\n") << QByteArray() << true
+        << QByteArray("id,x,y\n");
+    QTest::newRow("quoted value over more than two parts")
+        << QByteArray("%1,\"" + QByteArray("note a\n").repeated(3000) + "\",x\n") << QByteArray() << true
+        << QByteArray("id,x,y\n");
+    QTest::newRow("quoted value at a record's start")
+        << QByteArray("\"%1 a\n" + QByteArray("note a\n").repeated(1800) + "\",x\n") << QByteArray() << true
+        << QByteArray("note,x\n");
+    QTest::newRow("doubled quotes at the lines' ends")
+        << QByteArray("%1,\"" + QByteArray("\"\"note\"\" a\"\"\n").repeated(1000) + "\",x\n") << QByteArray() << true
+        << QByteArray("id,x,y\n");
     QTest::newRow("widths changing") << QByteArray("%1\n%1,2\n%1,2,3\n%1,2,3\n\n%1,2\n") << QByteArray() << true
                                      << QByteArray("id,x,y,z\n");
     QTest::newRow("repeated header") << QByteArray("id,x\n%1,\"q\"\"r\"\n%1,7\n") << QByteArray("id,x") << true
@@ -735,7 +778,7 @@ class TestCsvScan : public QObject {
       const bool lone_cr = QByteArray(all).replace("\r\n", "").contains('\r');
       if (regular && !lone_cr) QCOMPARE(one.first_lines_by_fields, first_lines);
       if (lone_cr) one.first_lines_by_fields.clear();
-      for (const qint64 part_bytes : {qint64(97), qint64(1000), qint64(6000)}) {
+      for (const qint64 part_bytes : {qint64(97), qint64(1000), qint64(2500), qint64(6000), qint64(9000)}) {
         for (const qint64 threads : {1, 3}) {
           QuoteScan parts = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads).value(0);
           QVERIFY(parts.read);
@@ -746,8 +789,6 @@ class TestCsvScan : public QObject {
             expected.columns.clear();
             parts.columns.clear();
           }
-          for (QuoteScan* s : {&expected, &parts})
-            for (ColumnValues& c : s->columns) c.quoted_texts.clear();
           // A column of more other values than lines kept is settled: each part stops counting it on its own.
           for (size_t c = 0; c < std::min(expected.columns.size(), parts.columns.size()); ++c)
             if (expected.columns[c].counted_out() && parts.columns[c].counted_out())

@@ -895,6 +895,15 @@ inline void file_lines_rows(TableRows& add) {
       << csv << QByteArray(",unnamed: 0,b\n1,2,3\n4,5,6\n") << QStringList{"Unnamed: 0.1", "unnamed: 0", "b"}
       << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6"}
       << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0.1\"." << qint64(1);
+  // Column names differ in more than letter case: a name repeated in another case is renamed as a repeated one is.
+  add.newRow("a header name repeated in another letter case")
+      << csv << QByteArray("A,a\n1,2\n3,4\n") << QStringList{"A", "a_1"} << QStringList{"int64", "int64"}
+      << QStringList{"1|2", "3|4"} << "f.csv: the header names \"A\" more than once: column 2 was named \"a_1\"."
+      << qint64(1);
+  add.newRow("a header name repeated in another letter case and as written")
+      << csv << QByteArray("Id,ID,x,id\n1,2,3,4\n") << QStringList{"Id", "ID_1", "x", "id_2"}
+      << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|4"}
+      << "f.csv: the header names \"Id\" more than once: column 2 was named \"ID_1\", column 4 \"id_2\"." << qint64(1);
   add.newRow("a header-less PostgreSQL COPY dump of 3 rows")
       << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tBob\t\\N\n3\tCy\t\\N\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

@@ -690,24 +690,29 @@ void name_empty_header_fields(const QStringList& raw, QStringList& names, int he
   }
 }
 
-// Sentences naming the header fields the engine named itself: repeated names and empty ones.
+// Sentences naming the header fields the engine named itself: repeated names (the engine's names differ in more than
+// letter case, so a name repeated in another case is one) and empty ones.
 QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
   QStringList notes;
   QList<int> empty;
-  QStringList repeated;  // in the order of their first repetition
-  QHash<QString, QList<int>> repeats;
+  QStringList repeated;                // in the order of their first repetition, as first written
+  QHash<QString, QList<int>> repeats;  // by the name in lower case
   for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
     if (raw[c] == names[c]) continue;
     if (raw[c].isEmpty()) {
       empty << c;
-    } else if (raw.mid(0, c).contains(raw[c])) {
-      if (!repeats.contains(raw[c])) repeated << raw[c];
-      repeats[raw[c]] << c;
+    } else {
+      int first = 0;
+      while (first < c && raw[first].compare(raw[c], Qt::CaseInsensitive) != 0) ++first;
+      if (first == c) continue;
+      const QString key = raw[c].toLower();
+      if (!repeats.contains(key)) repeated << raw[first];
+      repeats[key] << c;
     }
   }
   for (const QString& name : repeated) {
     QStringList parts;
-    for (int c : repeats[name])
+    for (int c : repeats[name.toLower()])
       parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
                    .arg(c + 1)
                    .arg(names[c]);

@@ -187,8 +187,8 @@ struct QuoteScan {
   bool blank_closes_placed = true;
   // Under a comment mark: the marks right after a closing quote (pandas reads them as the field's text).
   qint64 marks_after_close = 0;
-  // The kinds of every column's values; whole: every field of every record was counted (a part begun inside a quoted
-  // value, or a record of more than MAX_COLUMNS fields, is not).
+  // The kinds of every column's values; whole: every field of every record was counted (a record of more than
+  // MAX_COLUMNS fields is not). A quoted value a part begins inside is counted once, as in one pass.
   std::vector<ColumnValues> columns;
   bool columns_whole = false;
   static constexpr qint64 MAX_COLUMNS = 65536;

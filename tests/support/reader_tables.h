@@ -771,6 +771,102 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
       }
 }
 
+// `rows` rows `i,desc,v` of `v(i)` (read as `cell(i)`), the one at data row `at` holding `odd` (read as `odd_cell`).
+// With `apostrophes` the descriptions are quoted with apostrophes and row 2's holds one inside (`won't`); else with
+// double quotes, row 30 quoting its description badly (`30,"a, "b",""x,...`); either row is rewritten before the read.
+// `cells` gets the rows as read.
+inline QByteArray rewritten_quote_rows(bool apostrophes, int rows, const std::function<QByteArray(int)>& v,
+                                       const std::function<QString(int)>& cell, int at, const QByteArray& odd,
+                                       const QString& odd_cell, QStringList& cells) {
+  QByteArray b = apostrophes ? "id,desc,v\n" : "id,desc,n,v\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    const QByteArray value = i == at ? odd : v(i);
+    const QString value_cell = i == at ? odd_cell : cell(i);
+    if (apostrophes) {
+      b += n + (i == 2 ? ",'warm, dry; won't leak'," : ",'cold, wet',") + value + "\n";
+      cells << QStringLiteral("%1|%2|%3").arg(n, i == 2 ? "warm, dry; won't leak" : "cold, wet", value_cell);
+    } else {
+      b += n + (i == 30 ? ",\"a, \"b\",\"\"x," : ",\"a, b\",x,") + value + "\n";
+      // The rewrite keeps the broken row's last quoted field as it reads it, its quotes included.
+      cells << QStringLiteral("%1|%2|%3").arg(n, i == 30 ? "a, \"b|\"\"x" : "a, b|x", value_cell);
+    }
+  }
+  return b;
+}
+
+// Files whose quoting the reader settles before the read, their columns typed by the whole file's counts all the same:
+// rows rewritten where a quote breaks the quoting, apostrophes for quotes, a sniff that gives no escape. The rewrite
+// asks the engine for the rows that break the quoting (one read), then the file is read once: bytes, columns, types,
+// rows, warning, reads.
+inline void quoting_settled_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  struct Values {
+    const char* name;
+    std::function<QByteArray(int)> value;
+    std::function<QString(int)> cell;
+    QByteArray odd;
+    QString odd_cell, type, note;  // note: %1 the odd row's line ("" where nothing is said)
+    bool said_in_sample;           // the note is said of an odd row among the first 20,480 as well
+  };
+  auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
+  const QList<Values> values{
+      {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
+       QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
+                      "text, as written"),
+       true},
+      {"NA among floats", float_of, float_cell, "NA", "", "float64",
+       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1"), true},
+      {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
+       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1"),
+       false},
+      {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
+       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString(), false},
+  };
+  struct Case {
+    bool apostrophes;
+    int values, rows, at;
+  };
+  const QList<Case> cases{{false, 0, 1000, 500},    {false, 0, 30000, 25000}, {false, 1, 1000, 500},
+                          {false, 1, 30000, 25000}, {false, 2, 30000, 25000}, {false, 3, 30000, 25000},
+                          {true, 0, 1000, 500},     {true, 1, 1000, 500},     {true, 2, 30000, 25000}};
+  for (const Case& c : cases) {
+    const Values& v = values[c.values];
+    QStringList cells;
+    const QByteArray b = rewritten_quote_rows(c.apostrophes, c.rows, v.value, v.cell, c.at, v.odd, v.odd_cell, cells);
+    QStringList notes;
+    if (c.apostrophes)
+      notes << QStringLiteral(
+          "the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
+          "file's quoting: line 3; its fields were kept as read");
+    else
+      notes << QStringLiteral(
+          "1 row could not be read exactly under the file's quoting: line 31; its fields were "
+          "kept as read");
+    if (!v.note.isEmpty() && (v.said_in_sample || c.at > 20480))
+      notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
+    const QStringList columns = c.apostrophes ? QStringList{"id", "desc", "v"} : QStringList{"id", "desc", "n", "v"};
+    const QStringList types =
+        c.apostrophes ? QStringList{"int64", "object", v.type} : QStringList{"int64", "object", "object", v.type};
+    add.addRow("%s at row %d of %d, %s", v.name, c.at, c.rows,
+               c.apostrophes ? "quoted with apostrophes" : "one row's quote broken")
+        << b << columns << types << cells << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "."
+        << qint64(2);
+  }
+  add.newRow("quoted thousands without a header, no escape sniffed")
+      << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
+      << QStringList{"column0", "column1"} << QStringList{"object", "object"}
+      << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
+      << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
+         "the rows below)."
+      << qint64(1);
+}
+
 // ---- Lines: titles, comments, footers, separators, lost quotes, code pages.
 
 // 300 rows of a date and a decimal-comma number, `sep` between them; `cells` gets them as read.

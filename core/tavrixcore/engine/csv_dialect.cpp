@@ -294,6 +294,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if (!lines.isEmpty()) {
     skip_blank_lines(lines);
     choose_quote(lines);
+    scan_repaired_copy();
     // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
     if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
       quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
@@ -325,7 +326,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
       scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
       sniff.delim.toUtf8() == scan_delim_)
     sniff.quote = sniff.escape = QString();
-  repair_missing_separators(lines);
+  // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
+  if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
+  if (repair_missing_separators(lines)) scan_repaired_copy();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
   if (!lines.isEmpty()) read_dump_nulls(lines);

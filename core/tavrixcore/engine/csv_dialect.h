@@ -236,6 +236,9 @@ class CsvDialect {
   bool repair_rows_uneven_by_quotes(const QByteArray& delim, char q, int fields);
   // Reads from now on the repaired copy, whose rewritten lines are `lines`.
   void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
+  // Where rows were rewritten since the whole file's scan: the copy scanned again under the sniffed separator and
+  // quote, so that its counts describe what the engine reads (kept only where every quote of the copy follows them).
+  void scan_repaired_copy();
 
  private:
   void choose_quote(const QList<QByteArray>& lines);

@@ -663,6 +663,20 @@ void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<
   repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
 }
 
+void CsvDialect::scan_repaired_copy() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_stale_ || !scan_.read || delim.size() != 1 || sniff.quote.size() != 1 || !left_out_.isEmpty()) return;
+  const char q = sniff.quote.at(0).toLatin1();
+  QuoteScan under = scan_quoting(read_path_, delim[0], q, scan_line_, scan_comment_);
+  if (!under.follows_quoting()) return;
+  scan_ = std::move(under);
+  scan_delim_ = delim;
+  scan_quote_ = q;
+  scan_stale_ = false;
+  // A doubled quote inside a quoted value is one, as the scan reads it.
+  sniff.escape = sniff.quote;
+}
+
 bool CsvDialect::repair_quoting() {
   if (quoting_holds()) return false;
   if (sniff.quote.isEmpty()) return false;

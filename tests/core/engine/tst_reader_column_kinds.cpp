@@ -232,6 +232,14 @@ class TestReaderColumnKinds : public QObject {
   }
   void odd_dialect_numbers() { files_as_met(); }
 
+  // Files whose quoting is settled before the read (rows rewritten, apostrophes, no escape sniffed) are typed by the
+  // counts of the file the engine reads.
+  void quoting_settled_data() {
+    TableRows add;
+    quoting_settled_rows(add);
+  }
+  void quoting_settled() { files_as_met(); }
+
   // The load record holds each column's decision, and keeps it through its JSON.
   void load_record_columns() {
     using tavrixcore::engine::LoadRecord;

@@ -574,6 +574,24 @@ inline void minute_stamps_rows(TableRows& add) {
                                      : stamp_rows(t.rows, day, t.format, {{t.at, {t.value, t.cell}}}, cells);
     add.newRow(t.name) << b << columns << stamps << cells << QString() << qint64(1);
   }
+  // A word for a missing value beside them, as beside dates: missing, and named.
+  for (const auto& [rows, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+    QStringList cells;
+    const QByteArray b = stamp_rows(rows, day, day_first, {{at, {"n/a", ""}}}, cells);
+    add.newRow(qPrintable(QStringLiteral("n/a at row %1 of %2 among day-first timestamps of minutes")
+                              .arg(QLocale::c().toString(at), QLocale::c().toString(rows))))
+        << b << columns << stamps << cells
+        << QStringLiteral(
+               "f.csv: the date and time column \"stamp\" holds \"n/a\" for a missing value, read as missing: line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
+  // Seconds month first, which the engine's sniffer does not try.
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("MM/dd/yyyy HH:mm:ss"), {}, cells);
+    add.newRow("month-first timestamps of seconds") << b << columns << stamps << cells << QString() << qint64(1);
+  }
   // Hours and minutes beside seconds: no one format reads both; the column is text, the first of the other form named.
   {
     QStringList cells;

@@ -1591,6 +1591,9 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("whole numbers, NA and an empty string")
       << QStringList{"\"NA\"", "3", "\"\"", "-4"} << "int64" << QStringList{"<missing>", "3", "<missing>", "-4"}
       << "the number column \"v\" holds \"NA\", \"\" for a missing value, read as missing: records 1, 3";
+  add.newRow("a date among numbers")
+      << QStringList{"1", "2.5", "\"2024-01-01\""} << o << QStringList{"1", "2.5", "2024-01-01"}
+      << "the column \"v\" holds number values and other text (\"2024-01-01\") and was kept as text: record 3";
   add.newRow("numbers and words") << QStringList{"1", "\"abc\"", "2.5", "\"x y\""} << o
                                   << QStringList{"1", "abc", "2.5", "x y"}
                                   << "the column \"v\" holds number values and other text (\"abc\", \"x y\") "
@@ -1609,6 +1612,10 @@ inline void json_columns_rows(TableRows& add) {
         << QStringLiteral(
                "the column \"v\" holds date values and other text (\"2024-01-01 x\") and was kept as text: "
                "record %1")
+               .arg(at);
+    add.newRow(qPrintable("a number among dates" + where))
+        << dates(rows, at, "7") << o << date_cells(rows, at, "7")
+        << QStringLiteral("the column \"v\" holds date values and other text (\"7\") and was kept as text: record %1")
                .arg(at);
     add.newRow(qPrintable("Infinity among dates" + where))
         << dates(rows, at, "\"Infinity\"") << o << date_cells(rows, at, "Infinity")

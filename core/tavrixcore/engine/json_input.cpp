@@ -79,8 +79,9 @@ struct KeyStats {
   unsigned forms = 0;
   qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
   qint64 uuids = 0;  // OTHER strings that are UUIDs
-  qint64 first_number = 0;
-  QList<qint64> odd_records, missing_records, text_records;
+  qint64 first_number = 0, number_count = 0;
+  QList<qint64> odd_records, missing_records, text_records, number_records;
+  QStringList number_texts;                     // the first three, as written
   QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
 
   void see_string(const std::string& raw, bool whole, qint64 record) {
@@ -126,6 +127,12 @@ struct KeyStats {
   void see_number(std::string_view t, qint64 record) {
     if (!numbers) first_number = record;
     numbers = true;
+    ++number_count;
+    if (number_records.size() < ColumnValues::FIRST_LINES) number_records << record;
+    if (number_texts.size() < 3) {
+      const QString n = QString::fromUtf8(t.data(), qsizetype(std::min<size_t>(t.size(), 40)));
+      if (!number_texts.contains(n)) number_texts << n;
+    }
     if (t == "NaN" || t == "Infinity" || t == "-Infinity") {
       tally.add(NumberText::Kind::SPECIAL, 0, 0);
       return;
@@ -490,6 +497,11 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   if (st.numbers || st.special_texts) {
     if (texts > 0 || st.booleans) {
       if (texts == 0) return kept(QStringLiteral("number"), {QStringLiteral("true/false")}, {st.first_number}, 1);
+      // Dates or times of one kind beside fewer numbers: the numbers are the odd values.
+      const qint64 times = dates + stamps;
+      if (odd == 0 && st.number_count < times && !st.booleans && !st.special_texts)
+        return kept(stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date"), st.number_texts,
+                    st.number_records, st.number_count);
       return kept(QStringLiteral("number"), st.texts, st.text_records, texts);
     }
     const QString type = st.number_type();

@@ -1693,7 +1693,22 @@ inline void workbook_number_cells_rows(TableRows& add) {
   const QString o = QStringLiteral("object");
   add.newRow("a whole number with an exponent beside text")
       << QStringList{"6.21997647042339e+16", "7"} << QStringList{"x"} << o << QStringList{"62199764704233900", "7", "x"}
-      << "";
+      << "the column \"v\" holds number values and other text (\"x\") and was kept as text: row 4";
+  // Text cells beside number cells: words for a missing value are missing, as in a delimited file; other words keep
+  // the column as text, named where the numbers are more.
+  add.newRow("n/a among whole numbers") << QStringList{"7", "12"} << QStringList{"n/a"} << "int64"
+                                        << QStringList{"7", "12", "<missing>"}
+                                        << "the number column \"v\" holds \"n/a\" for a missing value, read as "
+                                           "missing: row 4";
+  add.newRow("NA among floats") << QStringList{"1.5"} << QStringList{"NA"} << "float64"
+                                << QStringList{"1.5", "<missing>"}
+                                << "the number column \"v\" holds \"NA\" for a missing value, read as missing: row 3";
+  add.newRow("a word among numbers") << QStringList{"7", "12"} << QStringList{"abc"} << o
+                                     << QStringList{"7", "12", "abc"}
+                                     << "the column \"v\" holds number values and other text (\"abc\") and was kept "
+                                        "as text: row 4";
+  add.newRow("a number among words") << QStringList{"7"} << QStringList{"abc", "def"} << o
+                                     << QStringList{"7", "abc", "def"} << "";
   add.newRow("a whole number with an exponent in an integer column")
       << QStringList{"1.234567890123457e+17", "7"} << QStringList{} << "int64" << QStringList{"123456789012345700", "7"}
       << "";

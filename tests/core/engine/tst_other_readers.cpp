@@ -116,6 +116,9 @@ class TestOtherReaders : public QObject {
   void workbook_number_cells_data() {
     TableRows add;
     workbook_number_cells_rows(add);
+    // A column of a missing word alone is its text, as in a delimited file (pandas reads it as missing, so the row
+    // stays out of the exported code's table).
+    QTest::newRow("n/a alone") << QStringList{} << QStringList{"n/a"} << "object" << QStringList{"n/a"} << "";
   }
   void workbook_number_cells() {
     QFETCH(QStringList, numbers);

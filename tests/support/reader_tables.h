@@ -1602,7 +1602,9 @@ inline void json_columns_rows(TableRows& add) {
     const QString where = QStringLiteral(" at record %1 of %2").arg(at).arg(rows);
     add.newRow(qPrintable("a timestamp among dates" + where))
         << dates(rows, at, "\"2024-01-01 10:00:00\"") << ts << date_cells(rows, at, "2024-01-01 10:00:00", " 00:00:00")
-        << "the column \"v\" holds dates and dates with a time of day and was read as date and time";
+        << QStringLiteral(
+               "the column \"v\" holds dates and dates with a time of day and was read as date and time: record %1")
+               .arg(at);
     add.newRow(qPrintable("n/a among dates" + where))
         << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
         << QStringLiteral("the date column \"v\" holds \"n/a\" for a missing value, read as missing: record %1")
@@ -1623,6 +1625,10 @@ inline void json_columns_rows(TableRows& add) {
                "the column \"v\" holds date values and other text (\"Infinity\") and was kept as text: record %1")
                .arg(at);
   }
+  add.newRow("a date among timestamps")
+      << QStringList{"\"2024-01-01 10:00:00\"", "\"2024-01-02\"", "\"2024-01-03T11:00:00\""} << ts
+      << QStringList{"2024-01-01 10:00:00", "2024-01-02 00:00:00", "2024-01-03 11:00:00"}
+      << "the column \"v\" holds dates and dates with a time of day and was read as date and time: record 2";
   add.newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
   add.newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
                                   << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";

@@ -574,6 +574,24 @@ inline void minute_stamps_rows(TableRows& add) {
                                      : stamp_rows(t.rows, day, t.format, {{t.at, {t.value, t.cell}}}, cells);
     add.newRow(t.name) << b << columns << stamps << cells << QString() << qint64(1);
   }
+  // A word for a missing value beside them, as beside dates: missing, and named.
+  for (const auto& [rows, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+    QStringList cells;
+    const QByteArray b = stamp_rows(rows, day, day_first, {{at, {"n/a", ""}}}, cells);
+    add.newRow(qPrintable(QStringLiteral("n/a at row %1 of %2 among day-first timestamps of minutes")
+                              .arg(QLocale::c().toString(at), QLocale::c().toString(rows))))
+        << b << columns << stamps << cells
+        << QStringLiteral(
+               "f.csv: the date and time column \"stamp\" holds \"n/a\" for a missing value, read as missing: line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
+  // Seconds month first, which the engine's sniffer does not try.
+  {
+    QStringList cells;
+    const QByteArray b = stamp_rows(1000, day, QStringLiteral("MM/dd/yyyy HH:mm:ss"), {}, cells);
+    add.newRow("month-first timestamps of seconds") << b << columns << stamps << cells << QString() << qint64(1);
+  }
   // Hours and minutes beside seconds: no one format reads both; the column is text, the first of the other form named.
   {
     QStringList cells;
@@ -1678,6 +1696,9 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("whole numbers, NA and an empty string")
       << QStringList{"\"NA\"", "3", "\"\"", "-4"} << "int64" << QStringList{"<missing>", "3", "<missing>", "-4"}
       << "the number column \"v\" holds \"NA\", \"\" for a missing value, read as missing: records 1, 3";
+  add.newRow("a date among numbers")
+      << QStringList{"1", "2.5", "\"2024-01-01\""} << o << QStringList{"1", "2.5", "2024-01-01"}
+      << "the column \"v\" holds number values and other text (\"2024-01-01\") and was kept as text: record 3";
   add.newRow("numbers and words") << QStringList{"1", "\"abc\"", "2.5", "\"x y\""} << o
                                   << QStringList{"1", "abc", "2.5", "x y"}
                                   << "the column \"v\" holds number values and other text (\"abc\", \"x y\") "
@@ -1686,7 +1707,9 @@ inline void json_columns_rows(TableRows& add) {
     const QString where = QStringLiteral(" at record %1 of %2").arg(at).arg(rows);
     add.newRow(qPrintable("a timestamp among dates" + where))
         << dates(rows, at, "\"2024-01-01 10:00:00\"") << ts << date_cells(rows, at, "2024-01-01 10:00:00", " 00:00:00")
-        << "the column \"v\" holds dates and dates with a time of day and was read as date and time";
+        << QStringLiteral(
+               "the column \"v\" holds dates and dates with a time of day and was read as date and time: record %1")
+               .arg(at);
     add.newRow(qPrintable("n/a among dates" + where))
         << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
         << QStringLiteral("the date column \"v\" holds \"n/a\" for a missing value, read as missing: record %1")
@@ -1697,12 +1720,20 @@ inline void json_columns_rows(TableRows& add) {
                "the column \"v\" holds date values and other text (\"2024-01-01 x\") and was kept as text: "
                "record %1")
                .arg(at);
+    add.newRow(qPrintable("a number among dates" + where))
+        << dates(rows, at, "7") << o << date_cells(rows, at, "7")
+        << QStringLiteral("the column \"v\" holds date values and other text (\"7\") and was kept as text: record %1")
+               .arg(at);
     add.newRow(qPrintable("Infinity among dates" + where))
         << dates(rows, at, "\"Infinity\"") << o << date_cells(rows, at, "Infinity")
         << QStringLiteral(
                "the column \"v\" holds date values and other text (\"Infinity\") and was kept as text: record %1")
                .arg(at);
   }
+  add.newRow("a date among timestamps")
+      << QStringList{"\"2024-01-01 10:00:00\"", "\"2024-01-02\"", "\"2024-01-03T11:00:00\""} << ts
+      << QStringList{"2024-01-01 10:00:00", "2024-01-02 00:00:00", "2024-01-03 11:00:00"}
+      << "the column \"v\" holds dates and dates with a time of day and was read as date and time: record 2";
   add.newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
   add.newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
                                   << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";
@@ -1773,7 +1804,22 @@ inline void workbook_number_cells_rows(TableRows& add) {
   const QString o = QStringLiteral("object");
   add.newRow("a whole number with an exponent beside text")
       << QStringList{"6.21997647042339e+16", "7"} << QStringList{"x"} << o << QStringList{"62199764704233900", "7", "x"}
-      << "";
+      << "the column \"v\" holds number values and other text (\"x\") and was kept as text: row 4";
+  // Text cells beside number cells: words for a missing value are missing, as in a delimited file; other words keep
+  // the column as text, named where the numbers are more.
+  add.newRow("n/a among whole numbers") << QStringList{"7", "12"} << QStringList{"n/a"} << "int64"
+                                        << QStringList{"7", "12", "<missing>"}
+                                        << "the number column \"v\" holds \"n/a\" for a missing value, read as "
+                                           "missing: row 4";
+  add.newRow("NA among floats") << QStringList{"1.5"} << QStringList{"NA"} << "float64"
+                                << QStringList{"1.5", "<missing>"}
+                                << "the number column \"v\" holds \"NA\" for a missing value, read as missing: row 3";
+  add.newRow("a word among numbers") << QStringList{"7", "12"} << QStringList{"abc"} << o
+                                     << QStringList{"7", "12", "abc"}
+                                     << "the column \"v\" holds number values and other text (\"abc\") and was kept "
+                                        "as text: row 4";
+  add.newRow("a number among words") << QStringList{"7"} << QStringList{"abc", "def"} << o
+                                     << QStringList{"7", "abc", "def"} << "";
   add.newRow("a whole number with an exponent in an integer column")
       << QStringList{"1.234567890123457e+17", "7"} << QStringList{} << "int64" << QStringList{"123456789012345700", "7"}
       << "";

@@ -101,6 +101,10 @@ class DelimitedRead {
   void settle_time_column(int c, const OddValues& odd, bool scanned);
   // Text columns of timestamps of hours and minutes alone, by the whole file's scan.
   void settle_minute_stamps();
+  // The format of column c's timestamps of day and month in one order, then the year and a time ("%d/%m/%Y %H:%M",
+  // "%m/%d/%Y %H:%M:%S"), by the scan, beside words for a missing value and values of no kind the scan tells
+  // ("31/02/2024 10:00", a word); none where other kinds stand beside them or the forms leave it open.
+  std::optional<QString> stamp_format_beside_others(int c) const;
 
   DbConnection& con_;
   const QString file_name_;

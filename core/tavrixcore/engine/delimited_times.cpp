@@ -22,28 +22,58 @@ bool DelimitedRead::keep_far_times(int c) {
 }
 
 // Day and month (or month and day), the year, then hours and minutes alone ("31/12/2024 10:30"), which the engine's
-// sniffer takes for text: read with their format where every value of the column is of it and one format serves every
-// timestamp column. Where some of the column's timestamps have seconds and some not, no format reads them all: the
-// column is kept as text, and the note names the first of the other form.
+// sniffer takes for text: read with their format where every value of the column is of it (or a word for a missing
+// value) and one format serves every timestamp column. Where some of the column's timestamps have seconds and some not,
+// no format reads them all: the column is kept as text, and the note names the first of the other form.
 void DelimitedRead::settle_minute_stamps() {
   CsvSniff& s = dialect_->sniff;
   for (int c = 0; c < names_.size(); ++c) {
     if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
     const StampFormat f = stamp_format_by_scan(*dialect_, c);
-    if (!f.format) {
-      if (f.others > 0)
-        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("date and time"), f.other_values,
-                                         lines_text(f.other_lines, f.others));
+    std::optional<QString> format = f.format;
+    if (!format && f.others > 0) {
+      time_notes_ << kept_as_text_note(names_[c], QStringLiteral("date and time"), f.other_values,
+                                       lines_text(f.other_lines, f.others));
       continue;
     }
+    // Beside words for a missing value, which the type's own rule reads, or with seconds in an order the sniffer does
+    // not try (month first).
+    const std::optional<qint64> others = count_on_rows(*dialect_, c, ColumnValues::OTHER);
+    if (!format && others && *others == 0) format = stamp_format_beside_others(c);
+    if (!format) continue;
     bool shared = true;
     for (int k = 0; k < names_.size(); ++k)
-      if (k != c && plan_.types[k].startsWith(QLatin1String("TIMESTAMP")) && s.timestamp_format != *f.format)
+      if (k != c && plan_.types[k].startsWith(QLatin1String("TIMESTAMP")) && s.timestamp_format != *format)
         shared = false;
     if (!shared) continue;
     plan_.types[c] = QStringLiteral("TIMESTAMP");
-    s.timestamp_format = *f.format;
+    s.timestamp_format = *format;
   }
+}
+
+std::optional<QString> DelimitedRead::stamp_format_beside_others(int c) const {
+  using K = ColumnValues;
+  const ColumnValues* v = dialect_->scanned_values(c);
+  if (!v || v->count[K::TIMESTAMP] == 0) return std::nullopt;
+  for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    if (k == K::TIMESTAMP || k == K::MISSING_WORD || k == K::OTHER) continue;
+    const std::optional<qint64> n = count_on_rows(*dialect_, c, k);
+    if (!n || *n > 0) return std::nullopt;
+  }
+  const unsigned f = v->forms;
+  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
+  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST) || (f & K::SECOND_FRACTION)) return std::nullopt;
+  if ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)) return std::nullopt;
+  const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
+  if (day_first == month_first) return std::nullopt;
+  // Seconds or not as the first timestamp is written; those of the other form are other text to the read.
+  const qint64 with_seconds = v->count[K::TIMESTAMP] - v->minute_stamps;
+  const bool seconds =
+      v->minute_stamps == 0 || (with_seconds > 0 && v->stamp_lines[0].value(0) < v->stamp_lines[1].value(0));
+  const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
+  return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep) +
+         (f & K::T_BETWEEN ? QLatin1Char('T') : QLatin1Char(' ')) +
+         (seconds ? QStringLiteral("%H:%M:%S") : QStringLiteral("%H:%M"));
 }
 
 // A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the

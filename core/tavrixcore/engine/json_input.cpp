@@ -79,8 +79,9 @@ struct KeyStats {
   unsigned forms = 0;
   qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
   qint64 uuids = 0;  // OTHER strings that are UUIDs
-  qint64 first_number = 0;
-  QList<qint64> odd_records, missing_records, text_records;
+  qint64 first_number = 0, number_count = 0;
+  QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
+  QStringList number_texts;                     // the first three, as written
   QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
 
   void see_string(const std::string& raw, bool whole, qint64 record) {
@@ -98,6 +99,9 @@ struct KeyStats {
       ++uuids;
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
+    QList<qint64>& day_records = k == ColumnValues::DATE ? date_records : stamp_records;
+    if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && day_records.size() < ColumnValues::FIRST_LINES)
+      day_records << record;
     // The words for a missing value as the delimited reader has them (any case, blanks around).
     if (k == ColumnValues::EMPTY ||
         ((k == ColumnValues::MISSING_WORD || k == ColumnValues::OTHER) && text.size() <= 8 && missing_marker(text))) {
@@ -126,6 +130,12 @@ struct KeyStats {
   void see_number(std::string_view t, qint64 record) {
     if (!numbers) first_number = record;
     numbers = true;
+    ++number_count;
+    if (number_records.size() < ColumnValues::FIRST_LINES) number_records << record;
+    if (number_texts.size() < 3) {
+      const QString n = QString::fromUtf8(t.data(), qsizetype(std::min<size_t>(t.size(), 40)));
+      if (!number_texts.contains(n)) number_texts << n;
+    }
     if (t == "NaN" || t == "Infinity" || t == "-Infinity") {
       tally.add(NumberText::Kind::SPECIAL, 0, 0);
       return;
@@ -490,6 +500,11 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   if (st.numbers || st.special_texts) {
     if (texts > 0 || st.booleans) {
       if (texts == 0) return kept(QStringLiteral("number"), {QStringLiteral("true/false")}, {st.first_number}, 1);
+      // Dates or times of one kind beside fewer numbers: the numbers are the odd values.
+      const qint64 times = dates + stamps;
+      if (odd == 0 && st.number_count < times && !st.booleans && !st.special_texts)
+        return kept(stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date"), st.number_texts,
+                    st.number_records, st.number_count);
       return kept(QStringLiteral("number"), st.texts, st.text_records, texts);
     }
     const QString type = st.number_type();
@@ -521,9 +536,12 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   // Instants (with a UTC offset) beside local dates or times are no one kind.
   if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
   if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
+  // The records of the fewer of the two named.
   if (dates > 0 && stamps > 0)
-    notes << QStringLiteral("the column \"%1\" holds dates and dates with a time of day and was read as date and time")
-                 .arg(name);
+    notes << QStringLiteral(
+                 "the column \"%1\" holds dates and dates with a time of day and was read as date and time: %2")
+                 .arg(name,
+                      stamps <= dates ? records_text(st.stamp_records, stamps) : records_text(st.date_records, dates));
   return with_missing(
       kind, QStringLiteral("CAST(%1 AS %2)").arg(q, stamps > 0 ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATE")));
 }

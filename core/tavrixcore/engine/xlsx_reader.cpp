@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/frame/value_text.h"
@@ -394,13 +396,35 @@ QString whole_digits(const Cell& cell) {
   return plain.empty() || plain.find('.') != std::string::npos ? cell_digits(cell) : QString::fromStdString(plain);
 }
 
-// Narrowest type that holds every non-empty cell of column c, number cells typed by the number rule over their XML
-// digits: `decimal_scale` is the scale of an exact decimal column (an OBJECT one), else -1; all_date_day: every
-// cell a date with no time.
+// The text cells of a column: words for a missing value ("n/a", "NA"), read as missing in a column of numbers, dates
+// or true/false, and other texts; the sheet rows of the first of each and the first three other texts.
+struct TextCells {
+  qint64 missing = 0, others = 0;
+  QList<qint64> missing_rows, other_rows;
+  QStringList missing_words, other_texts;
+  qint64 numbers = 0;  // the column's number cells
+};
+
+bool missing_word_cell(const Cell& cell) {
+  return cell.kind == Cell::TEXT && missing_marker(cell.text.trimmed().toUtf8());
+}
+
+// "row 4", "rows 4, 9 and 3 more".
+QString sheet_rows_text(const QList<qint64>& rows, qint64 total) {
+  QStringList shown;
+  for (const qint64 r : rows) shown << QString::number(r);
+  QString text = (total == 1 ? QStringLiteral("row ") : QStringLiteral("rows ")) + shown.join(QStringLiteral(", "));
+  if (total > shown.size()) text += QStringLiteral(" and %1 more").arg(total - shown.size());
+  return text;
+}
+
+// Narrowest type that holds every non-empty cell of column c (words for a missing value aside, where other cells
+// type it), number cells typed by the number rule over their XML digits: `decimal_scale` is the scale of an exact
+// decimal column (an OBJECT one), else -1; all_date_day: every cell a date with no time.
 // `numbers`: the rule's tally of a column of number cells only (none for others); `first_beyond`: its first number
-// beyond a float's range.
+// beyond a float's range; `texts`: the column's text cells.
 DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale,
-                  std::optional<NumberTally>& numbers, QString& first_beyond) {
+                  std::optional<NumberTally>& numbers, QString& first_beyond, TextCells& texts) {
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
   bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
   NumberTally tally;
@@ -408,8 +432,21 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
   for (qint64 r = 1; r <= nrows; ++r) {
     const auto& row = rows[static_cast<size_t>(r)];
     if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
-    any = true;
     const Cell& cell = row[c];
+    if (cell.kind == Cell::NUMBER) ++texts.numbers;
+    if (missing_word_cell(cell)) {
+      if (texts.missing_rows.size() < 10) texts.missing_rows << r + 1;
+      if (texts.missing_words.size() < 10 && !texts.missing_words.contains(cell.text)) texts.missing_words << cell.text;
+      ++texts.missing;
+      continue;
+    }
+    if (cell.kind == Cell::TEXT) {
+      if (texts.other_rows.size() < 10) texts.other_rows << r + 1;
+      if (texts.other_texts.size() < 3 && !texts.other_texts.contains(cell.text))
+        texts.other_texts << cell.text.left(40);
+      ++texts.others;
+    }
+    any = true;
     all_num = all_num && cell.kind == Cell::NUMBER;
     if (all_num) {
       const NumberText n = NumberText::of(cell_digits(cell));
@@ -422,7 +459,7 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
     all_day = all_day && cell.day;
   }
   all_date_day = all_date && all_day;
-  if (!any) return DType::FLOAT64;  // an empty column reads as all-missing numbers
+  if (!any) return texts.missing > 0 ? DType::OBJECT : DType::FLOAT64;  // an empty column: all-missing numbers
   if (all_num) {
     numbers = tally;
     switch (tally.column()) {
@@ -536,18 +573,35 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     int scale = -1;
     std::optional<NumberTally> numbers;
     QString first_beyond;
-    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond);
+    TextCells texts;
+    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts);
     using Kind = NumberTally::Column;
     if (numbers && (numbers->column() == Kind::WIDE_INTEGER || numbers->column() == Kind::LONG ||
                     numbers->column() == Kind::BEYOND))
       delimited::type_by_tally(kept, int(c), name, *numbers, [&] { return first_beyond; });
+    // Words for a missing value are missing where the other cells type the column, as in a delimited file.
+    const bool typed = t != DType::OBJECT || scale >= 0;
+    const bool missing_read = typed && texts.missing > 0;
+    if (missing_read) {
+      QStringList quoted;
+      for (const QString& w : texts.missing_words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+      const QString kind = t == DType::DATETIME ? QStringLiteral("date")
+                           : t == DType::BOOL   ? QStringLiteral("true/false")
+                                                : QStringLiteral("number");
+      kept.marks_notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
+                              .arg(kind, name, quoted.join(QStringLiteral(", ")),
+                                   sheet_rows_text(texts.missing_rows, texts.missing));
+    } else if (!typed && texts.numbers > texts.others && texts.others > 0) {
+      kept.marks_notes << delimited::kept_as_text_note(name, QStringLiteral("number"), texts.other_texts,
+                                                       sheet_rows_text(texts.other_rows, texts.others));
+    }
     Column col(name, t);
     col.set_date_only(date_only);
     col.set_exact_decimal(scale >= 0);
     col.reserve(nrows);
     for (qint64 r = 1; r <= nrows; ++r) {
       const auto& row = rows[static_cast<size_t>(r)];
-      if (c >= row.size() || row[c].kind == Cell::EMPTY)
+      if (c >= row.size() || row[c].kind == Cell::EMPTY || (missing_read && missing_word_cell(row[c])))
         col.append_null();
       else
         append_cell(col, t, row[c], epoch_offset, scale);

@@ -243,11 +243,11 @@ class TestNumberRule : public QObject {
   // them.
   void workbook_number_cells_beside_text() {
     const QString path = numbers_workbook(dir_ + "/beside_text.xlsx",
-                                          {"62199764704233900.00000000", "62199764704233900", "1.5", "7"}, {"n/a"});
+                                          {"62199764704233900.00000000", "62199764704233900", "1.5", "7"}, {"x"});
     if (path.isEmpty()) QSKIP("python3-openpyxl is not installed");
     auto f = read(path);
     QCOMPARE(f->value_type_names(), (QStringList{"int64", "object"}));
-    QCOMPARE(column_texts(f, 1), (QStringList{"62199764704233900.00000000", "62199764704233900", "1.5", "7", "n/a"}));
+    QCOMPARE(column_texts(f, 1), (QStringList{"62199764704233900.00000000", "62199764704233900", "1.5", "7", "x"}));
   }
 
   // The xlsx export and a reopening keep every digit of an exact decimal column: the export writes the values a

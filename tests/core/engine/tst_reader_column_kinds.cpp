@@ -204,6 +204,55 @@ class TestReaderColumnKinds : public QObject {
       QTest::newRow("31/02/2024 among day-first dates") << day_first << day_first_rows << note.arg("31/02/2024");
       QTest::newRow("2024-02-30 in a ; file") << semicolons << semicolon_rows << note.arg("2024-02-30");
     }
+    {
+      // Timestamps of day and month in one order (the engine's sniffer reads those of hours and minutes alone as text).
+      struct Stamps {
+        const char* name;
+        const char* form;  // of the other values, as QDateTime writes them
+        int n, at;
+        QByteArray odd;
+        bool quoted;
+      };
+      const Stamps cases[] = {
+          {"31/02/2024 10:00 among day-first timestamps at row 4 of 1000", "dd/MM/yyyy HH:mm", 1000, 4,
+           "31/02/2024 10:00", false},
+          {"31/02/2024 10:00 among day-first timestamps at row 500 of 1000", "dd/MM/yyyy HH:mm", 1000, 500,
+           "31/02/2024 10:00", false},
+          {"31/02/2024 10:00 among day-first timestamps at row 1000 of 1000", "dd/MM/yyyy HH:mm", 1000, 1000,
+           "31/02/2024 10:00", false},
+          {"quoted 31/02/2024 10:00 among day-first timestamps", "dd/MM/yyyy HH:mm", 1000, 500, "31/02/2024 10:00",
+           true},
+          {"31/02/2024 10:00 among day-first timestamps at row 25000 of 30000", "dd/MM/yyyy HH:mm", 30000, 25000,
+           "31/02/2024 10:00", false},
+          {"31/02/2024 10:00:00 among day-first timestamps with seconds", "dd/MM/yyyy HH:mm:ss", 1000, 500,
+           "31/02/2024 10:00:00", false},
+          {"02/31/2024 10:00 among month-first timestamps", "MM/dd/yyyy HH:mm", 1000, 500, "02/31/2024 10:00", false},
+          {"31.02.2024 10:00 among day-first timestamps with dots", "dd.MM.yyyy HH:mm", 1000, 500, "31.02.2024 10:00",
+           false},
+          {"31/13/2024T10:00 among day-first timestamps with T", "dd/MM/yyyy'T'HH:mm", 1000, 500, "31/13/2024T10:00",
+           false},
+      };
+      for (const Stamps& c : cases) {
+        QByteArray b = "id,when\n";
+        QStringList rows;
+        for (int i = 1; i <= c.n; ++i) {
+          const QDateTime t(QDate(2024, 1, i % 28 + 1), QTime(i % 24, i % 60));
+          const QByteArray v = i == c.at ? c.odd : t.toString(QString::fromLatin1(c.form)).toLatin1();
+          b += QByteArray::number(i) + "," + (c.quoted ? "\"" + v + "\"" : v) + "\n";
+          rows << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(v));
+        }
+        QTest::newRow(c.name)
+            << b << rows
+            << QStringLiteral(
+                   "f.csv: the column \"when\" holds date and time values and other text (\"%1\") and "
+                   "was kept as text: line %2.")
+                   .arg(QString::fromLatin1(c.odd))
+                   .arg(c.at + 1);
+      }
+    }
+    QTest::newRow("text with one day-first timestamp")
+        << QByteArray("id,when\n1,abc\n2,def\n3,15/01/2024 10:00\n")
+        << QStringList{"1|abc", "2|def", "3|15/01/2024 10:00"} << QString();
     QTest::newRow("text with one date") << QByteArray("id,when\n1,abc\n2,def\n3,2024-01-01\n")
                                         << QStringList{"1|abc", "2|def", "3|2024-01-01"} << QString();
   }

@@ -1051,6 +1051,33 @@ inline void file_lines_rows(TableRows& add) {
       << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cid\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cid"}
       << "f.csv: skipped line 2, a line of dashes under the header." << qint64(1);
+  // sqlcmd closes a short result with a blank line and "(N rows affected)"; the blanked line of dashes is no blank
+  // line above a footer, and a short last row below it is still a short row.
+  add.newRow("sqlcmd's dashes and rows affected, two rows")
+      << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n\n(2 rows affected)\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob"}
+      << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 6."
+      << qint64(1);
+  add.newRow("sqlcmd's dashes and rows affected, one row")
+      << csv << QByteArray("id,name\n--,----\n1,Ann\n\n(1 row affected)\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann"}
+      << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 5."
+      << qint64(1);
+  add.newRow("rows affected below two rows, no dashes")
+      << csv << QByteArray("id,name\n1,Ann\n2,Bob\n\n(2 rows affected)\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob"}
+      << "f.csv: skipped 1 footer line below the table: line 5." << qint64(1);
+  add.newRow("sqlcmd's dashes, rows affected without a blank line")
+      << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cy\n4,Di\n(4 rows affected)\n")
+      << QStringList{"id", "name"} << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cy", "4|Di"}
+      << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 7."
+      << qint64(1);
+  add.newRow("sqlcmd's dashes above a short last row")
+      << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|"}
+      << "f.csv: skipped line 2, a line of dashes under the header; 1 row had fewer fields than the header and was "
+         "padded with empty values: line 5."
+      << qint64(1);
 
   // Two columns under another separator than one odd line's.
   {

@@ -471,8 +471,15 @@ bool CsvDialect::uneven_records() const {
   qint64 uneven = 0;
   for (auto it = scan_.records_by_fields.cbegin(); it != scan_.records_by_fields.cend(); ++it)
     if (it.key() != sniff.names.size()) uneven += it.value();
-  // The lines left out may be the uneven ones.
-  return uneven > left_out_.size() + sniff.skip;
+  // The lines left out may be the uneven ones: those whose text splits into the columns' width are not.
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  qint64 left_uneven = 0;
+  for (const qint64 line : left_out_) {
+    const auto text = left_out_text_.constFind(line);
+    if (text == left_out_text_.cend() || split_fields(*text, delim, q).size() != sniff.names.size()) ++left_uneven;
+  }
+  return uneven > left_uneven + sniff.skip;
 }
 
 void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {

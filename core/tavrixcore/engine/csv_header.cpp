@@ -410,14 +410,18 @@ void CsvDialect::skip_footer_lines() {
     tail.removeLast();
     --last_line;
   }
+  const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
+  // The file's line of the tail's line `i`; a row of the table is below the header and not left out (a line of
+  // dashes under the header is blanked, and is no blank line above a footer).
+  auto line_of = [&](qsizetype i) { return last_line - (tail.size() - 1 - i); };
+  auto table_row = [&](qsizetype i) { return line_of(i) > first_data && !left_out_.contains(line_of(i)); };
   // At most five lines below the last blank line, above which the table's rows end.
   int blank = -1;
   for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
-    if (tail[i].trimmed().isEmpty()) {
+    if (tail[i].trimmed().isEmpty() && !left_out_.contains(line_of(i))) {
       blank = i;
       break;
     }
-  const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
   const qsizetype last = tail.size() - 1;
   if (blank < 0 && last >= 3 && last_line - 4 > first_data) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
@@ -445,11 +449,16 @@ void CsvDialect::skip_footer_lines() {
     }
     return;
   }
-  if (blank < 3 || blank == tail.size() - 1) return;
-  if (last_line - (tail.size() - 1 - blank) - 1 <= first_data + 1) return;
+  if (blank < 1 || blank == tail.size() - 1) return;
+  // The table's last rows above the blank line, up to three (a short result, as sqlcmd's "(2 rows affected)" closes,
+  // has fewer).
+  QList<qsizetype> rows_above;
+  for (qsizetype i = blank - 1; i >= 0 && rows_above.size() < 3 && line_of(i) > first_data; --i)
+    if (table_row(i)) rows_above << i;
+  if (rows_above.isEmpty()) return;
   const qsizetype fields = sniff.names.size();
   QList<bool> numbers(fields, true);
-  for (int i = blank - 3; i < blank; ++i) {
+  for (const qsizetype i : rows_above) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
     if (values.size() != fields) return;
     for (qsizetype c = 0; c < fields; ++c)

@@ -113,8 +113,9 @@ def _by_line_rules(text, path, dialect):
     repeated = dialect.get("header_line") if dialect.get("repeated_header") else None
     first = skip + (1 if header else 0)
     if dialect.get("footer"):
+        left_out = {n - 1 for n, v in repaired.items() if v[1] == "" and n - 1 < len(lines) and bare(n - 1) == v[0]}
         for k in _footer_lines([bare(k) for k in range(len(lines))], first, dialect.get("sep", ","),
-                               dialect.get("quote", _QUOTE), dialect["footer"]):
+                               dialect.get("quote", _QUOTE), dialect["footer"], left_out):
             lines[k] = ""
     for k in range(len(lines)):
         was = repaired.get(k + 1)
@@ -530,15 +531,16 @@ def _number_of(v):
     return 0.0 if n is None else n
 
 
-def _footer_lines(lines, first, sep, q, width):
+def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
-    its last blank line (at most five) that are unlike its last rows (text where they hold numbers, another number of
-    fields), or one line alone below it that reads as a total; or, with no blank line, a last line of another number
-    of fields whose first field holds a letter where the rows' hold none. [] where the file has none."""
+    its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
+    another number of fields), or one line alone below it that reads as a total; or, with no blank line, a last line
+    of another number of fields whose first field holds a letter where the rows' hold none. The lines the reader
+    left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
     last = len(lines) - 1
     while last >= 0 and not lines[last].strip():
         last -= 1
-    blank = next((i for i in range(last, max(-1, last - 6), -1) if not lines[i].strip()), -1)
+    blank = next((i for i in range(last, max(-1, last - 6), -1) if not lines[i].strip() and i not in left_out), -1)
     if blank < 0:
         if last < 3 or last - 3 <= first:
             return []
@@ -552,10 +554,17 @@ def _footer_lines(lines, first, sep, q, width):
             if len(row) != width or _holds_letter(row[0]):
                 return []
         return [last]
-    if blank < 3 or blank <= first + 1:
+    if blank < 1:
+        return []
+    rows, i = [], blank - 1
+    while i >= first and len(rows) < 3:
+        if i not in left_out:
+            rows.append(i)
+        i -= 1
+    if not rows:
         return []
     numbers = [True] * width
-    for i in range(blank - 3, blank):
+    for i in rows:
         values = _split_fields(lines[i], sep, q)[0]
         if len(values) != width:
             return []

@@ -189,16 +189,20 @@ class QuoteRule {
     quoted_field_ = false;
   }
 
-  // Whether no line is looked for, no comment mark is given and the separator is one byte other than the quote:
-  // feed_plain_block takes the steps.
-  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_ && !space_after_; }
-  // What feed_chunk does with the bytes [block, end) of a block of at most 64 whose marks_of are `marks`, where the
-  // rule is plain(): the same steps, the state held at hand between the marks and a field's commonest steps taken
-  // here (a byte after a closing quote, a separator, a quoted field's opening and closing quotes and line ends).
-  void feed_plain_block(const char* p, qint64 block, qint64 end, quint64 marks) {
+  // Whether no comment mark is given and the separator is one byte other than the quote: feed_plain_block takes the
+  // steps wherever the record is known not to be the line looked for.
+  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_; }
+  // The record may still be the line looked for: its bytes are fed one by one.
+  bool matching() const { return match_ >= 0; }
+  // What feed_chunk does with the bytes [from, end) of a block of at most 64 begun at `block`, whose marks_of are
+  // `marks`, where the rule is plain() and not matching(): the same steps, the state held at hand between the marks and
+  // a field's commonest steps taken here (a byte after a closing quote, a separator, a quoted field's opening and
+  // closing quotes and line ends). Returns where it stopped: `end`, or the start of a record that may be the line
+  // looked for (`n`: the chunk's size).
+  qint64 feed_plain_block(const char* p, qint64 block, qint64 from, qint64 end, quint64 marks, qint64 n) {
     qint64 quotes = 0;
     State st = state_;
-    for (qint64 i = block; i < end; ++i) {
+    for (qint64 i = from; i < end; ++i) {
       if (st == QUOTE_IN_QUOTED || st == AFTER_CLOSE) {
         // Every byte fed.
         const char c = p[i];
@@ -216,6 +220,10 @@ class QuoteRule {
           state_ = AFTER_CLOSE;
           end_record(c, i);
           st = FIELD_START;
+          if (match_ >= 0 && !tell_line(p, i + 1, n)) {
+            scan_.quotes += quotes;
+            return i + 1;
+          }
         } else {
           state_ = st;
           feed(c, i);
@@ -274,6 +282,10 @@ class QuoteRule {
         state_ = st;
         end_record(c, i);
         st = FIELD_START;
+        if (match_ >= 0 && !tell_line(p, i + 1, n)) {
+          scan_.quotes += quotes;
+          return i + 1;
+        }
       } else {
         state_ = st;
         feed(c, i);
@@ -282,6 +294,23 @@ class QuoteRule {
     }
     state_ = st;
     scan_.quotes += quotes;
+    return end;
+  }
+
+  // At the start `s` of a record (of the chunk's `n` bytes) that may be the line looked for: whether feed_plain_block
+  // may go on. Where its first bytes, before any line end, tell it from the line, it is not the line, as feed finds
+  // byte by byte. A line end first ends an empty record, and the next is told at its own start.
+  bool tell_line(const char* p, qint64 s, qint64 n) {
+    const qsizetype size = line_.size();
+    for (qsizetype k = 0; s + k < n; ++k) {
+      const char c = p[s + k];
+      if (c == '\n' || c == '\r') return k == 0;
+      if (k == size || c != line_[k]) {
+        match_ = -1;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
@@ -658,7 +687,12 @@ inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, cha
   if (rule.plain()) {
     for (qint64 block = 0; block < n; block += 64) {
       const qint64 end = std::min<qint64>(block + 64, n);
-      rule.feed_plain_block(p, block, end, marks_of(p + block, end - block, delim, quote));
+      const quint64 marks = marks_of(p + block, end - block, delim, quote);
+      for (qint64 i = block; i < end;) {
+        // A record that may be the line looked for, byte by byte until told.
+        for (; i < end && rule.matching(); ++i) rule.feed(p[i], i);
+        if (i < end) i = rule.feed_plain_block(p, block, i, end, marks, n);
+      }
     }
     return;
   }

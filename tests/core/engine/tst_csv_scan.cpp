@@ -483,7 +483,8 @@ class TestCsvScan : public QObject {
         else
           text += alphabet[random.bounded(int(alphabet.size()))];
       }
-      for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y")}) {
+      // Lines looked for that records begin alike for a byte or more, or equal, before a line end tells them.
+      for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y"), QByteArray("1"), QByteArray("\"a,\"\"b\"")}) {
         const QuoteScan every = scan_text(text, ',', '"', line, true, chunk);
         const QuoteScan marks = scan_text(text, ',', '"', line, false, chunk);
         QCOMPARE(every.quotes, text.count('"'));

@@ -348,8 +348,11 @@ class QuoteRule {
   // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
   void begin_chunk(const char* p) {
     chunk_ = p;
+    chunk_end_ = nullptr;
     quoted_in_chunk_ = false;
   }
+  // The chunk's bytes end at `end`: a value 16 bytes before it is read 16 bytes at a time.
+  void chunk_ends_at(const char* end) { chunk_end_ = end; }
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
     if (!columns_) return;
@@ -477,7 +480,7 @@ class QuoteRule {
       if (known && n > 0) {
         value = field + 1;
         size = n;
-        kind = value_kind(value, size, detail);
+        kind = kind_of_value(value, size, detail);
       } else if (closed && n > 0) {
         // A long value: other text, its bytes at hand for the text kept of it.
         value = field + 1;
@@ -494,12 +497,12 @@ class QuoteRule {
         carry_.append(chunk_ + field_begin_, i - field_begin_);
         value = carry_.constData();
         size = carry_.size();
-        kind = value_kind(value, size, detail);
+        kind = kind_of_value(value, size, detail);
       }
     } else {
       value = chunk_ + field_begin_;
       size = i - field_begin_;
-      kind = value_kind(value, size, detail);
+      kind = kind_of_value(value, size, detail);
     }
     column.add(kind, record_line_);
     switch (kind) {
@@ -542,6 +545,16 @@ class QuoteRule {
       carry_long_ = false;
     }
     quoted_carry_ = false;
+  }
+
+  // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.
+  ColumnValues::Kind kind_of_value(const char* value, qsizetype size, ColumnValues::Detail& detail) const {
+    ColumnValues::Kind kind;
+    const auto at = reinterpret_cast<quintptr>(value);
+    if (size <= 16 && at >= reinterpret_cast<quintptr>(chunk_) && at + 16 <= reinterpret_cast<quintptr>(chunk_end_) &&
+        number_kind_at_once(value, size, kind, detail))
+      return kind;
+    return value_kind(value, size, detail);
   }
 
   // An OTHER value (its marked form, where its bytes are at hand) or a missing value's word: counted, and its text
@@ -670,12 +683,13 @@ class QuoteRule {
   std::vector<ColumnValues>* columns_ = nullptr;
   std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
   const char* chunk_ = nullptr;
-  qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
-  bool quoted_field_ = false;     // the field began with a quote
-  bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
-  QByteArray carry_;              // a field's bytes in the chunks before (a quoted one's from its quote)
-  bool quoted_carry_ = false;     // carry_ holds a quoted field's
-  bool carry_long_ = false;       // more of them than a text kept holds
+  const char* chunk_end_ = nullptr;  // where feed_chunk's chunk ends (none: fed byte by byte)
+  qint64 field_begin_ = 0;           // where the unquoted field began in the chunk
+  bool quoted_field_ = false;        // the field began with a quote
+  bool quoted_in_chunk_ = false;     // and began in the chunk, at field_begin_
+  QByteArray carry_;                 // a field's bytes in the chunks before (a quoted one's from its quote)
+  bool quoted_carry_ = false;        // carry_ holds a quoted field's
+  bool carry_long_ = false;          // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
   bool run_lines_wanted_ = false;            // the scan keeps fewer first lines of run_fields_ than it keeps
@@ -684,6 +698,7 @@ class QuoteRule {
 // Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
 // a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
 inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  rule.chunk_ends_at(p + n);
   if (rule.plain()) {
     for (qint64 block = 0; block < n; block += 64) {
       const qint64 end = std::min<qint64>(block + 64, n);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/csv_scan.h"
@@ -232,6 +237,48 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   detail.whole_digits = static_cast<int>(whole);
   detail.scale = static_cast<int>(after);
   return K::DECIMAL;
+}
+
+// What value_kind makes of a whole number or a decimal of at most 16 bytes (`n`, at least 1), each byte's class
+// taken in one 16-byte compare: false where the value is of another form, or one value_kind must read on (16
+// digits, a point at either end). `p` has 16 bytes to read, whatever follows the value.
+[[gnu::always_inline]] inline bool number_kind_at_once(const char* p, qsizetype n, ColumnValues::Kind& kind,
+                                                       ColumnValues::Detail& detail) {
+#if defined(__SSE2__)
+  using K = ColumnValues;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const unsigned valid = (1U << n) - 1U;
+  const unsigned digit =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t))) & valid;
+  const unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')))) & valid;
+  const unsigned dot = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & valid;
+  const int first = p[0] == '-' || p[0] == '+' ? 1 : 0;
+  const unsigned rest = valid & ~((1U << first) - 1U);  // the bytes after a sign
+  const int digits = static_cast<int>(n) - first;
+  if (digit == rest) {
+    if (digits == 0) return false;
+    const int significant = digits - std::countr_one(zero >> first);
+    if (significant > 15) return false;
+    detail.whole_digits = significant;
+    detail.leading_zero = digits > 1 && p[first] == '0';
+    kind = K::INTEGER;
+    return true;
+  }
+  if ((digit | dot) != rest || dot == 0 || (dot & (dot - 1)) != 0) return false;
+  const int point = std::countr_zero(dot);
+  if (point == first || point == n - 1) return false;
+  const int whole = point - first - std::countr_one(zero >> first);  // the zeros end at the point
+  // At most 15 digits in all: never more significant digits than a float holds.
+  const unsigned nonzero_after = (digit & ~zero) >> (point + 1);
+  detail.fraction = nonzero_after != 0;
+  detail.whole_digits = whole;
+  detail.scale = static_cast<int>(n) - point - 1;
+  kind = K::DECIMAL;
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace tavrixcore::engine::value_forms

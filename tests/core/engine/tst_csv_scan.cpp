@@ -148,6 +148,52 @@ class TestCsvScan : public QObject {
     bool has_fraction = false;
     QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), &has_fraction)), kind);
     QCOMPARE(has_fraction, fraction);
+    // Read 16 bytes at a time, whatever bytes follow the value: the same kind, or left to the reading byte by byte.
+    for (const QByteArray& after : {QByteArray(16, '0'), QByteArray(".5,\"x\"\n-+.....\r\n")}) {
+      const QByteArray bytes = text + after;
+      ColumnValues::Kind at_once = ColumnValues::OTHER;
+      ColumnValues::Detail detail;
+      if (!text.isEmpty() && text.size() <= 16 &&
+          value_forms::number_kind_at_once(bytes.constData(), text.size(), at_once, detail))
+        QCOMPARE(int(at_once), kind);
+    }
+  }
+
+  // A whole number or a decimal read 16 bytes at a time is of the kind, and has the digits, the leading zero and the
+  // fraction, that reading it byte by byte finds; every such value of the common forms is read so. Random values of
+  // digits, zeros, signs and points of 1 to 16 bytes, before random bytes.
+  void numbers_at_once_as_by_bytes() {
+    QRandomGenerator random(135);
+    const QByteArray alphabet = "0000123456789..-+e, ";
+    int taken = 0;
+    for (int round = 0; round < 200000; ++round) {
+      const int n = random.bounded(1, 17);
+      QByteArray bytes;
+      for (int k = 0; k < n + 16; ++k) bytes += alphabet[random.bounded(int(alphabet.size()))];
+      if (round % 2) bytes.replace(0, n, QByteArray::number(random.bounded(-99999, 100000)).left(n));
+      ColumnValues::Kind at_once = ColumnValues::OTHER;
+      ColumnValues::Detail fast, slow;
+      const ColumnValues::Kind kind = value_forms::value_kind(bytes.constData(), n, slow);
+      const bool read = value_forms::number_kind_at_once(bytes.constData(), n, at_once, fast);
+      const QByteArray value = bytes.left(n);
+      const bool common =
+          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }) && n <= 15;
+      if (common && !read) QFAIL(qPrintable(QStringLiteral("%1 is read byte by byte").arg(QLatin1String(value))));
+      if (!read) continue;
+      ++taken;
+      const auto as_text = [](ColumnValues::Kind k, const ColumnValues::Detail& d) {
+        return QStringLiteral("kind %1, fraction %2, leading zero %3, digits %4.%5")
+            .arg(int(k))
+            .arg(d.fraction)
+            .arg(d.leading_zero)
+            .arg(d.whole_digits)
+            .arg(d.scale);
+      };
+      if (as_text(at_once, fast) != as_text(kind, slow) || fast.inexact || fast.form || fast.far)
+        QFAIL(qPrintable(QStringLiteral("%1: %2 at once, %3 byte by byte")
+                             .arg(QLatin1String(value), as_text(at_once, fast), as_text(kind, slow))));
+    }
+    QVERIFY(taken > 50000);
   }
 
   // Dates, timestamps and times as the engine's formats write them, with the bits that tell which format reads them;

@@ -430,14 +430,7 @@ class QuoteRule {
   // The field that ends at `i` of the chunk, counted by the kind of its value.
   void end_field(qint64 i) {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
-    if (k >= QuoteScan::MAX_COLUMNS) {
-      too_wide_ = true;
-      return;
-    }
-    if (no_further_.size() <= static_cast<size_t>(k)) {
-      if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
-      no_further_.resize(columns_->size());
-    }
+    if (no_further_.size() <= static_cast<size_t>(k) && !add_columns(k)) return;
     ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
     char& no_further = no_further_[static_cast<size_t>(k)];
     if (!no_further) no_further = column.counted_no_further();
@@ -446,6 +439,70 @@ class QuoteRule {
       carry_long_ = quoted_carry_ = false;
       return;
     }
+    // The commonest: a value whole in the chunk, nothing carried, whose kind keeps nothing but its counts.
+    if (carry_long_ || quoted_carry_ || !carry_.isEmpty()) return end_field_fully(i, column);
+    const char* value = chunk_ + field_begin_;
+    qsizetype size = i - field_begin_;
+    if (quoted_field_) {
+      ++value;
+      size -= 2;
+      if (!quoted_in_chunk_ || close_blanks_ != 0 || size <= 0 || size > ColumnValues::KEPT_TEXT ||
+          value[size] != quote_ || column.quoted_lines.size() < ColumnValues::FIRST_LINES)
+        return end_field_fully(i, column);
+    } else if (state_ == FIELD_START) {
+      column.add(ColumnValues::EMPTY, record_line_);
+      return;
+    }
+    ColumnValues::Detail detail;
+    const ColumnValues::Kind kind = kind_of_value(value, size, detail);
+    const qint64 seen = column.count[kind];
+    switch (kind) {
+      case ColumnValues::INTEGER:
+        if (seen < ColumnValues::FIRST_LINES || detail.leading_zero) break;
+        ++column.count[kind];
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        return;
+      case ColumnValues::DECIMAL:
+        if (seen < ColumnValues::FIRST_LINES || detail.scale == 3 ||
+            column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+          break;
+        ++column.count[kind];
+        column.fractions += detail.fraction;
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        column.scale = std::max(column.scale, detail.scale);
+        return;
+      case ColumnValues::TIMESTAMP:
+      case ColumnValues::DATE:
+      case ColumnValues::TIME: {
+        const int minutes = kind == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS) ? 1 : 0;
+        if (seen < ColumnValues::FIRST_LINES || column.unmarked_lines.size() < ColumnValues::FIRST_LINES ||
+            (kind == ColumnValues::TIMESTAMP && column.stamp_lines[minutes].size() < ColumnValues::FIRST_LINES))
+          break;
+        ++column.count[kind];
+        column.forms |= detail.form;
+        column.far_times += detail.far;
+        column.minute_stamps += minutes;
+        return;
+      }
+      default:
+        break;
+    }
+    count_kind(column, kind, detail, value, size);
+  }
+
+  // The columns counted grow to hold column `k`; false where it is beyond the columns counted.
+  [[gnu::noinline]] bool add_columns(qint64 k) {
+    if (k >= QuoteScan::MAX_COLUMNS) {
+      too_wide_ = true;
+      return false;
+    }
+    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+    no_further_.resize(columns_->size());
+    return true;
+  }
+
+  // The field that ends at `i`, of `column`, wherever its bytes are and whatever its kind keeps of it.
+  [[gnu::noinline]] void end_field_fully(qint64 i, ColumnValues& column) {
     ColumnValues::Kind kind = ColumnValues::OTHER;
     ColumnValues::Detail detail;
     const char* value = nullptr;  // the value's bytes, where they are at hand
@@ -504,6 +561,17 @@ class QuoteRule {
       size = i - field_begin_;
       kind = kind_of_value(value, size, detail);
     }
+    count_kind(column, kind, detail, value, size);
+    if (!carry_.isEmpty() || carry_long_) {
+      carry_.clear();
+      carry_long_ = false;
+    }
+    quoted_carry_ = false;
+  }
+
+  // A value of `kind` counted, and what its kind keeps of it.
+  [[gnu::noinline]] void count_kind(ColumnValues& column, ColumnValues::Kind kind, const ColumnValues::Detail& detail,
+                                    const char* value, qsizetype size) {
     column.add(kind, record_line_);
     switch (kind) {
       case ColumnValues::EMPTY:
@@ -540,11 +608,6 @@ class QuoteRule {
       default:  // true or false, a dump's \N
         if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
     }
-    if (!carry_.isEmpty() || carry_long_) {
-      carry_.clear();
-      carry_long_ = false;
-    }
-    quoted_carry_ = false;
   }
 
   // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.

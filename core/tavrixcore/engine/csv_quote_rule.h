@@ -613,6 +613,9 @@ class QuoteRule {
   // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.
   ColumnValues::Kind kind_of_value(const char* value, qsizetype size, ColumnValues::Detail& detail) const {
     ColumnValues::Kind kind;
+    // Four digits and a dash: value_kind's reading of a date or a timestamp.
+    if (size >= 10 && value[4] == '-' && digits_in(eight_bytes(value), 0xFFFFFFFFULL))
+      return time_kind(value, size, detail.form, detail.far);
     const auto at = reinterpret_cast<quintptr>(value);
     if (size <= 16 && at >= reinterpret_cast<quintptr>(chunk_) && at + 16 <= reinterpret_cast<quintptr>(chunk_end_) &&
         number_kind_at_once(value, size, kind, detail))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -134,20 +135,33 @@ inline ColumnValues::Kind time_kind_by_parts(const char* p, qsizetype n, unsigne
   return K::TIMESTAMP;
 }
 
-// The two digits at p[0] and p[1] (-1: not two digits).
-inline int two_digits(const char* p) {
-  const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
-  return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+// The 8 bytes from p on, the first in the lowest byte.
+inline quint64 eight_bytes(const char* p) {
+  quint64 w = 0;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Whether the bytes of `w` that `mask` selects (0xFF each) are all digits.
+inline bool digits_in(quint64 w, quint64 mask) {
+  const quint64 high = ((w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) & mask;
+  const quint64 over_nine = ((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL & mask;
+  return (high | over_nine) == 0;
 }
 
 // What time_kind_by_parts makes of a value; the commonest forms, "2024-01-31", "2024-01-31 10:30" and
-// "2024-01-31 10:30:00" (or 'T' between), read at their fixed places.
+// "2024-01-31 10:30:00" (or 'T' between), read at their fixed places, their digits checked 8 bytes at a time.
 inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, bool& far) {
   using K = ColumnValues;
   if ((n != 10 && n != 16 && n != 19) || p[4] != '-' || p[7] != '-') return time_kind_by_parts(p, n, form, far);
-  const int century = two_digits(p), year_end = two_digits(p + 2), month = two_digits(p + 5), day = two_digits(p + 8);
-  if (century < 0 || year_end < 0 || month < 1 || month > 12 || day < 1) return time_kind_by_parts(p, n, form, far);
-  const int year = century * 100 + year_end;
+  // The year's and the month's digits (bytes 0-3, 5-6), the day's (8-9).
+  if (!digits_in(eight_bytes(p), 0x00FFFF00FFFFFFFFULL) || !digits_in(eight_bytes(p + 2), 0xFFFF000000000000ULL))
+    return time_kind_by_parts(p, n, form, far);
+  const auto digit = [p](int k) { return p[k] - '0'; };
+  const int month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
+  if (month < 1 || month > 12 || day < 1) return time_kind_by_parts(p, n, form, far);
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
   if (year < 1 || day > days_in(month, year)) return K::OTHER;
   unsigned f = K::DASH | K::YEAR_FIRST;
   if (n == 10) {
@@ -156,10 +170,12 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
     return K::DATE;
   }
   if (p[10] != ' ' && p[10] != 'T') return K::OTHER;
-  const int hour = two_digits(p + 11), minute = two_digits(p + 14);
-  const int second = n == 19 ? two_digits(p + 17) : 0;
-  if (hour < 0 || minute < 0 || second < 0 || p[13] != ':' || (n == 19 && p[16] != ':'))
-    return time_kind_by_parts(p, n, form, far);
+  // The hour's and the minute's digits (bytes 11-12, 14-15), the second's (17-18).
+  const bool digits = n == 19 ? digits_in(eight_bytes(p + 11), 0xFFFF00FFFF00FFFFULL)
+                              : digits_in(eight_bytes(p + 8), 0xFFFF00FFFF000000ULL);
+  if (!digits || p[13] != ':' || (n == 19 && p[16] != ':')) return time_kind_by_parts(p, n, form, far);
+  const int hour = digit(11) * 10 + digit(12), minute = digit(14) * 10 + digit(15);
+  const int second = n == 19 ? digit(17) * 10 + digit(18) : 0;
   if (hour > 23 || minute > 59 || second > 59) return K::OTHER;
   f |= (p[10] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN) | (n == 16 ? K::NO_SECONDS : 0U);
   form = f;

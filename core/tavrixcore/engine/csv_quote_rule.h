@@ -611,7 +611,8 @@ class QuoteRule {
   }
 
   // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.
-  ColumnValues::Kind kind_of_value(const char* value, qsizetype size, ColumnValues::Detail& detail) const {
+  [[gnu::always_inline]] ColumnValues::Kind kind_of_value(const char* value, qsizetype size,
+                                                          ColumnValues::Detail& detail) const {
     ColumnValues::Kind kind;
     // Four digits and a dash: value_kind's reading of a date or a timestamp.
     if (size >= 10 && value[4] == '-' && digits_in(eight_bytes(value), 0xFFFFFFFFULL))

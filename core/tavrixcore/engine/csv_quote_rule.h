@@ -430,8 +430,8 @@ class QuoteRule {
   // The field that ends at `i` of the chunk, counted by the kind of its value.
   void end_field(qint64 i) {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
-    if (no_further_.size() <= static_cast<size_t>(k) && !add_columns(k)) return;
-    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
+    if (k >= counted_columns_ && !add_columns(k)) return;
+    ColumnValues& column = column_values_[k];
     char& no_further = no_further_[static_cast<size_t>(k)];
     if (!no_further) no_further = column.counted_no_further();
     if (no_further) {
@@ -498,6 +498,8 @@ class QuoteRule {
     }
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
     no_further_.resize(columns_->size());
+    column_values_ = columns_->data();
+    counted_columns_ = static_cast<qint64>(columns_->size());
     return true;
   }
 
@@ -749,6 +751,9 @@ class QuoteRule {
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
   std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
+  // The columns' counts, as many as no_further_ holds (none before the first field counted).
+  ColumnValues* column_values_ = nullptr;
+  qint64 counted_columns_ = 0;
   const char* chunk_ = nullptr;
   const char* chunk_end_ = nullptr;  // where feed_chunk's chunk ends (none: fed byte by byte)
   qint64 field_begin_ = 0;           // where the unquoted field began in the chunk

@@ -238,7 +238,9 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     detail.inexact = static_cast<qint64>(static_cast<double>(whole)) != whole;
     return K::LONG_INTEGER;
   }
-  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form, detail.far);
+  // Only a date's or a time's separator after the digits begins one.
+  if (p[i] != '.')
+    return sign || (p[i] != '-' && p[i] != '/' && p[i] != ':') ? K::OTHER : time_kind(p, n, detail.form, detail.far);
   const qsizetype whole = significant;
   const qsizetype point = i++;
   while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) ++i;

@@ -129,6 +129,10 @@ class TestCsvScan : public QObject {
     QTest::newRow("no digit after the point") << QByteArray("5.") << int(K::OTHER) << false;
     QTest::newRow("exponent") << QByteArray("1e5") << int(K::OTHER) << false;
     QTest::newRow("decimal comma") << QByteArray("1,5") << int(K::OTHER) << false;
+    QTest::newRow("decimal comma after four digits") << QByteArray("4277,99") << int(K::OTHER) << false;
+    QTest::newRow("blanks between a date's parts") << QByteArray("2024 01 31") << int(K::OTHER) << false;
+    QTest::newRow("a slash date") << QByteArray("31/01/2024") << int(K::DATE) << false;
+    QTest::newRow("a time of hours and minutes") << QByteArray("9:05") << int(K::TIME) << false;
     QTest::newRow("two points") << QByteArray("1.2.3") << int(K::OTHER) << false;
     QTest::newRow("true") << QByteArray("true") << int(K::TRUE_FALSE) << false;
     QTest::newRow("True") << QByteArray("True") << int(K::TRUE_FALSE) << false;

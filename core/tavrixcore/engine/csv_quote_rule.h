@@ -432,9 +432,7 @@ class QuoteRule {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
     if (k >= counted_columns_ && !add_columns(k)) return;
     ColumnValues& column = column_values_[k];
-    char& no_further = no_further_[static_cast<size_t>(k)];
-    if (!no_further) no_further = column.counted_no_further();
-    if (no_further) {
+    if (no_further_[static_cast<size_t>(k)]) {
       if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = quoted_carry_ = false;
       return;
@@ -598,6 +596,9 @@ class QuoteRule {
       case ColumnValues::OTHER:
       case ColumnValues::MISSING_WORD:
         count_other(column, kind, value, size);
+        // Only another value of no kind can settle the column as counted no further.
+        if (kind == ColumnValues::OTHER && column.counted_no_further())
+          no_further_[static_cast<size_t>(&column - column_values_)] = 1;
         break;
       case ColumnValues::TIMESTAMP:
         keep_stamp(column, detail.form, value, size);
@@ -750,7 +751,8 @@ class QuoteRule {
   qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
-  std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
+  std::vector<char>
+      no_further_;  // the columns counted no further (their counts then stay), asked after each other value
   // The columns' counts, as many as no_further_ holds (none before the first field counted).
   ColumnValues* column_values_ = nullptr;
   qint64 counted_columns_ = 0;

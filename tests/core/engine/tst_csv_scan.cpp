@@ -546,6 +546,26 @@ class TestCsvScan : public QObject {
     }
   }
 
+  // A column of more other values than lines kept is counted no further, fed byte by byte or by its marks; one whose
+  // other values are numbers with decimal commas is counted to its last value, and a word among them stops it there.
+  void text_columns_counted_no_further() {
+    QByteArray text = "id;name;amount;mixed\n";
+    for (int i = 1; i <= 1000; ++i)
+      text += QByteArray::number(i) + ";w" + QByteArray::number(i) + ";" + QByteArray::number(i) + ",5;" +
+              (i % 50 == 0 ? QByteArray("x") : QByteArray("2,5")) + "\n";
+    for (const bool every_byte : {true, false}) {
+      const QuoteScan scan = scan_text(text, ';', '"', {}, every_byte, 1 << 20);
+      QCOMPARE(scan.columns.size(), size_t(4));
+      // The header's name and the first ten words.
+      QCOMPARE(scan.columns[1].count[ColumnValues::OTHER], qint64(11));
+      QCOMPARE(scan.columns[2].count[ColumnValues::OTHER], qint64(1001));
+      QCOMPARE(scan.columns[2].comma_decimals, qint64(1000));
+      // To row 500: the header and ten words are the eleventh other value that is no number, beside 490 decimal commas.
+      QCOMPARE(scan.columns[3].count[ColumnValues::OTHER], qint64(1 + 10 + 490));
+      QCOMPARE(scan.columns[3].comma_decimals, qint64(490));
+    }
+  }
+
   // A value of up to the length of the texts kept that a chunk's end cuts is read as a whole, as one in a chunk:
   // a long word keeps its text for the notes, and a long number written with leading zeros is a number.
   void long_values_across_chunk_ends() {

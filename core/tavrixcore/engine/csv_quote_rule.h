@@ -726,8 +726,7 @@ class QuoteRule {
   qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
-  std::vector<char>
-      no_further_;  // the columns counted no further (their counts then stay), asked after each other value
+  std::vector<char> no_further_;  // the columns counted no further, asked after each other value
   // The columns' counts, as many as no_further_ holds (none before the first field counted).
   ColumnValues* column_values_ = nullptr;
   qint64 counted_columns_ = 0;

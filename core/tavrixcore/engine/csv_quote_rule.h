@@ -9,37 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 
 namespace tavrixcore::engine::quote_rule {
 
 using namespace value_forms;
-
-// The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
-// ends, as the bits of a mask (bit j: byte j).
-inline quint64 marks_of(const char* p, qint64 n, char delim, char quote) {
-  quint64 m = 0;
-  qint64 j = 0;
-#if defined(__SSE2__)
-  const __m128i d = _mm_set1_epi8(delim), q = _mm_set1_epi8(quote), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; j + 16 <= n; j += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, q)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    m |= static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << j;
-  }
-#endif
-  for (; j < n; ++j) {
-    const char c = p[j];
-    if (c == delim || c == quote || c == '\n' || c == '\r') m |= quint64(1) << j;
-  }
-  return m;
-}
 
 // The quoting rule's state over a stream of bytes.
 class QuoteRule {
@@ -189,16 +164,20 @@ class QuoteRule {
     quoted_field_ = false;
   }
 
-  // Whether no line is looked for, no comment mark is given and the separator is one byte other than the quote:
-  // feed_plain_block takes the steps.
-  bool plain() const { return comment_ == 0 && line_.isEmpty() && delim_ != quote_ && !space_after_; }
-  // What feed_chunk does with the bytes [block, end) of a block of at most 64 whose marks_of are `marks`, where the
-  // rule is plain(): the same steps, the state held at hand between the marks and a field's commonest steps taken
-  // here (a byte after a closing quote, a separator, a quoted field's opening and closing quotes and line ends).
-  void feed_plain_block(const char* p, qint64 block, qint64 end, quint64 marks) {
+  // Whether no comment mark is given and the separator is one byte other than the quote: feed_plain_block takes the
+  // steps wherever the record is known not to be the line looked for.
+  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_; }
+  // The record may still be the line looked for: its bytes are fed one by one.
+  bool matching() const { return match_ >= 0; }
+  // What feed_chunk does with the bytes [from, end) of a block of at most 64 begun at `block`, whose marks_of are
+  // `marks`, where the rule is plain() and not matching(): the same steps, the state held at hand between the marks and
+  // a field's commonest steps taken here (a byte after a closing quote, a separator, a quoted field's opening and
+  // closing quotes and line ends). Returns where it stopped: `end`, or the start of a record that may be the line
+  // looked for (`n`: the chunk's size).
+  qint64 feed_plain_block(const char* p, qint64 block, qint64 from, qint64 end, quint64 marks, qint64 n) {
     qint64 quotes = 0;
     State st = state_;
-    for (qint64 i = block; i < end; ++i) {
+    for (qint64 i = from; i < end; ++i) {
       if (st == QUOTE_IN_QUOTED || st == AFTER_CLOSE) {
         // Every byte fed.
         const char c = p[i];
@@ -216,6 +195,10 @@ class QuoteRule {
           state_ = AFTER_CLOSE;
           end_record(c, i);
           st = FIELD_START;
+          if (match_ >= 0 && !tell_line(p, i + 1, n)) {
+            scan_.quotes += quotes;
+            return i + 1;
+          }
         } else {
           state_ = st;
           feed(c, i);
@@ -274,6 +257,10 @@ class QuoteRule {
         state_ = st;
         end_record(c, i);
         st = FIELD_START;
+        if (match_ >= 0 && !tell_line(p, i + 1, n)) {
+          scan_.quotes += quotes;
+          return i + 1;
+        }
       } else {
         state_ = st;
         feed(c, i);
@@ -282,6 +269,23 @@ class QuoteRule {
     }
     state_ = st;
     scan_.quotes += quotes;
+    return end;
+  }
+
+  // At the start `s` of a record (of the chunk's `n` bytes) that may be the line looked for: whether feed_plain_block
+  // may go on. Where its first bytes, before any line end, tell it from the line, it is not the line, as feed finds
+  // byte by byte. A line end first ends an empty record, and the next is told at its own start.
+  bool tell_line(const char* p, qint64 s, qint64 n) {
+    const qsizetype size = line_.size();
+    for (qsizetype k = 0; s + k < n; ++k) {
+      const char c = p[s + k];
+      if (c == '\n' || c == '\r') return k == 0;
+      if (k == size || c != line_[k]) {
+        match_ = -1;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Whether the bytes that marks_of leaves out only add text to the field, as skip finds; else every byte is fed.
@@ -319,8 +323,11 @@ class QuoteRule {
   // The chunk whose bytes feed sees next, and the end of it: an unquoted field that runs on keeps its first bytes.
   void begin_chunk(const char* p) {
     chunk_ = p;
+    chunk_end_ = nullptr;
     quoted_in_chunk_ = false;
   }
+  // The chunk's bytes end at `end`: a value 16 bytes before it is read 16 bytes at a time.
+  void chunk_ends_at(const char* end) { chunk_end_ = end; }
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
     // Where the quoted field open at the chunk's end began, if in this chunk.
@@ -415,22 +422,79 @@ class QuoteRule {
   // The field that ends at `i` of the chunk, counted by the kind of its value.
   void end_field(qint64 i) {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
-    if (k >= QuoteScan::MAX_COLUMNS) {
-      too_wide_ = true;
-      return;
-    }
-    if (no_further_.size() <= static_cast<size_t>(k)) {
-      if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
-      no_further_.resize(columns_->size());
-    }
-    ColumnValues& column = (*columns_)[static_cast<size_t>(k)];
-    char& no_further = no_further_[static_cast<size_t>(k)];
-    if (!no_further) no_further = column.counted_no_further();
-    if (no_further) {
+    if (k >= counted_columns_ && !add_columns(k)) return;
+    ColumnValues& column = column_values_[k];
+    if (no_further_[static_cast<size_t>(k)]) {
       if (!carry_.isEmpty()) carry_.clear();
       carry_long_ = quoted_carry_ = false;
       return;
     }
+    // The commonest: a value whole in the chunk, nothing carried, whose kind keeps nothing but its counts.
+    if (carry_long_ || quoted_carry_ || !carry_.isEmpty()) return end_field_fully(i, column);
+    const char* value = chunk_ + field_begin_;
+    qsizetype size = i - field_begin_;
+    if (quoted_field_) {
+      ++value;
+      size -= 2;
+      if (!quoted_in_chunk_ || close_blanks_ != 0 || size <= 0 || size > ColumnValues::KEPT_TEXT ||
+          value[size] != quote_ || column.quoted_lines.size() < ColumnValues::FIRST_LINES)
+        return end_field_fully(i, column);
+    } else if (state_ == FIELD_START) {
+      column.add(ColumnValues::EMPTY, record_line_);
+      return;
+    }
+    ColumnValues::Detail detail;
+    const ColumnValues::Kind kind = kind_of_value(value, size, detail);
+    const qint64 seen = column.count[kind];
+    switch (kind) {
+      case ColumnValues::INTEGER:
+        if (seen < ColumnValues::FIRST_LINES || detail.leading_zero) break;
+        ++column.count[kind];
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        return;
+      case ColumnValues::DECIMAL:
+        if (seen < ColumnValues::FIRST_LINES || detail.scale == 3 ||
+            column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
+          break;
+        ++column.count[kind];
+        column.fractions += detail.fraction;
+        column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
+        column.scale = std::max(column.scale, detail.scale);
+        return;
+      case ColumnValues::TIMESTAMP:
+      case ColumnValues::DATE:
+      case ColumnValues::TIME: {
+        const int minutes = kind == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS) ? 1 : 0;
+        if (seen < ColumnValues::FIRST_LINES || column.unmarked_lines.size() < ColumnValues::FIRST_LINES ||
+            (kind == ColumnValues::TIMESTAMP && column.stamp_lines[minutes].size() < ColumnValues::FIRST_LINES))
+          break;
+        ++column.count[kind];
+        column.forms |= detail.form;
+        column.far_times += detail.far;
+        column.minute_stamps += minutes;
+        return;
+      }
+      default:
+        break;
+    }
+    count_kind(column, kind, detail, value, size);
+  }
+
+  // The columns counted grow to hold column `k`; false where it is beyond the columns counted.
+  [[gnu::noinline]] bool add_columns(qint64 k) {
+    if (k >= QuoteScan::MAX_COLUMNS) {
+      too_wide_ = true;
+      return false;
+    }
+    if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
+    no_further_.resize(columns_->size());
+    column_values_ = columns_->data();
+    counted_columns_ = static_cast<qint64>(columns_->size());
+    return true;
+  }
+
+  // The field that ends at `i`, of `column`, wherever its bytes are and whatever its kind keeps of it.
+  [[gnu::noinline]] void end_field_fully(qint64 i, ColumnValues& column) {
     ColumnValues::Kind kind = ColumnValues::OTHER;
     ColumnValues::Detail detail;
     const char* value = nullptr;  // the value's bytes, where they are at hand
@@ -458,7 +522,7 @@ class QuoteRule {
       if (known && n > 0) {
         value = field + 1;
         size = n;
-        kind = value_kind(value, size, detail);
+        kind = kind_of_value(value, size, detail);
       } else if (closed && n > 0) {
         // A long value: other text, its bytes at hand for the text kept of it.
         value = field + 1;
@@ -475,13 +539,24 @@ class QuoteRule {
         carry_.append(chunk_ + field_begin_, i - field_begin_);
         value = carry_.constData();
         size = carry_.size();
-        kind = value_kind(value, size, detail);
+        kind = kind_of_value(value, size, detail);
       }
     } else {
       value = chunk_ + field_begin_;
       size = i - field_begin_;
-      kind = value_kind(value, size, detail);
+      kind = kind_of_value(value, size, detail);
     }
+    count_kind(column, kind, detail, value, size);
+    if (!carry_.isEmpty() || carry_long_) {
+      carry_.clear();
+      carry_long_ = false;
+    }
+    quoted_carry_ = false;
+  }
+
+  // A value of `kind` counted, and what its kind keeps of it.
+  [[gnu::noinline]] void count_kind(ColumnValues& column, ColumnValues::Kind kind, const ColumnValues::Detail& detail,
+                                    const char* value, qsizetype size) {
     column.add(kind, record_line_);
     switch (kind) {
       case ColumnValues::EMPTY:
@@ -506,6 +581,9 @@ class QuoteRule {
       case ColumnValues::OTHER:
       case ColumnValues::MISSING_WORD:
         count_other(column, kind, value, size);
+        // Only another value of no kind can settle the column as counted no further.
+        if (kind == ColumnValues::OTHER && column.counted_no_further())
+          no_further_[static_cast<size_t>(&column - column_values_)] = 1;
         break;
       case ColumnValues::TIMESTAMP:
         keep_stamp(column, detail.form, value, size);
@@ -518,11 +596,20 @@ class QuoteRule {
       default:  // true or false, a dump's \N
         if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
     }
-    if (!carry_.isEmpty() || carry_long_) {
-      carry_.clear();
-      carry_long_ = false;
-    }
-    quoted_carry_ = false;
+  }
+
+  // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.
+  [[gnu::always_inline]] ColumnValues::Kind kind_of_value(const char* value, qsizetype size,
+                                                          ColumnValues::Detail& detail) const {
+    ColumnValues::Kind kind;
+    // Four digits and a dash: value_kind's reading of a date or a timestamp.
+    if (size >= 10 && value[4] == '-' && digits_in(eight_bytes(value), 0xFFFFFFFFULL))
+      return time_kind(value, size, detail.form, detail.far);
+    const auto at = reinterpret_cast<quintptr>(value);
+    if (size <= 16 && at >= reinterpret_cast<quintptr>(chunk_) && at + 16 <= reinterpret_cast<quintptr>(chunk_end_) &&
+        number_kind_at_once(value, size, kind, detail))
+      return kind;
+    return value_kind(value, size, detail);
   }
 
   // An OTHER value (its marked form, where its bytes are at hand) or a missing value's word: counted, and its text
@@ -649,52 +736,23 @@ class QuoteRule {
   qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
-  std::vector<char> no_further_;  // the columns counted no further (as their counts then stay, asked once)
+  std::vector<char> no_further_;  // the columns counted no further, asked after each other value
+  // The columns' counts, as many as no_further_ holds (none before the first field counted).
+  ColumnValues* column_values_ = nullptr;
+  qint64 counted_columns_ = 0;
   const char* chunk_ = nullptr;
-  qint64 field_begin_ = 0;        // where the unquoted field began in the chunk
-  qint64 chunk_at_ = 0;           // the bytes of the chunks before
-  qint64 open_quote_at_ = -1;     // see open_quote_at
-  bool quoted_field_ = false;     // the field began with a quote
-  bool quoted_in_chunk_ = false;  // and began in the chunk, at field_begin_
-  QByteArray carry_;              // a field's bytes in the chunks before (a quoted one's from its quote)
-  bool quoted_carry_ = false;     // carry_ holds a quoted field's
-  bool carry_long_ = false;       // more of them than a text kept holds
+  const char* chunk_end_ = nullptr;  // where feed_chunk's chunk ends (none: fed byte by byte)
+  qint64 field_begin_ = 0;           // where the unquoted field began in the chunk
+  qint64 chunk_at_ = 0;              // the bytes of the chunks before
+  qint64 open_quote_at_ = -1;        // see open_quote_at
+  bool quoted_field_ = false;        // the field began with a quote
+  bool quoted_in_chunk_ = false;     // and began in the chunk, at field_begin_
+  QByteArray carry_;                 // a field's bytes in the chunks before (a quoted one's from its quote)
+  bool quoted_carry_ = false;        // carry_ holds a quoted field's
+  bool carry_long_ = false;          // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
   bool run_lines_wanted_ = false;            // the scan keeps fewer first lines of run_fields_ than it keeps
 };
-
-// Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
-// a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
-inline void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
-  if (rule.plain()) {
-    for (qint64 block = 0; block < n; block += 64) {
-      const qint64 end = std::min<qint64>(block + 64, n);
-      rule.feed_plain_block(p, block, end, marks_of(p + block, end - block, delim, quote));
-    }
-    return;
-  }
-  for (qint64 block = 0; block < n; block += 64) {
-    const qint64 end = std::min<qint64>(block + 64, n);
-    const quint64 marks = marks_of(p + block, end - block, delim, quote);
-    for (qint64 i = block; i < end;) {
-      if (!rule.skips_plain_bytes()) {
-        rule.feed_fast(p[i], i);
-        ++i;
-        continue;
-      }
-      const qint64 j = i - block;
-      if (!(marks >> j & 1)) rule.begin_unquoted(i);
-      const quint64 ahead = marks & (~quint64(0) << j);
-      if (!ahead) break;
-      i = block + std::countr_zero(ahead);
-      if (p[i] == delim && rule.outside_quotes())
-        rule.end_unquoted_field(i);
-      else
-        rule.feed_fast(p[i], i);
-      ++i;
-    }
-  }
-}
 
 }  // namespace tavrixcore::engine::quote_rule

@@ -4,9 +4,14 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tavrixcore/engine/csv_quote_rule.h"
 #include "tavrixcore/engine/csv_value_forms.h"
@@ -17,8 +22,67 @@ using namespace value_forms;
 
 namespace {
 
-using quote_rule::feed_chunk;
 using quote_rule::QuoteRule;
+
+// The bytes of a block of at most 64 (`n`) that the quoting rule must see: the separator, the quote and the line
+// ends, as the bits of a mask (bit j: byte j).
+inline quint64 marks_of(const char* p, qint64 n, char delim, char quote) {
+  quint64 m = 0;
+  qint64 j = 0;
+#if defined(__SSE2__)
+  const __m128i d = _mm_set1_epi8(delim), q = _mm_set1_epi8(quote), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, q)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    m |= static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << j;
+  }
+#endif
+  for (; j < n; ++j) {
+    const char c = p[j];
+    if (c == delim || c == quote || c == '\n' || c == '\r') m |= quint64(1) << j;
+  }
+  return m;
+}
+
+// Feeds the rule a chunk's bytes that it must see, 64 bytes at a time: the bytes between the marks only add text to
+// a field (or to a quoted one), and are fed one by one only where the rule needs each byte.
+void feed_chunk(QuoteRule& rule, const char* p, qint64 n, char delim, char quote) {
+  rule.chunk_ends_at(p + n);
+  if (rule.plain()) {
+    for (qint64 block = 0; block < n; block += 64) {
+      const qint64 end = std::min<qint64>(block + 64, n);
+      const quint64 marks = marks_of(p + block, end - block, delim, quote);
+      for (qint64 i = block; i < end;) {
+        // A record that may be the line looked for, byte by byte until told.
+        for (; i < end && rule.matching(); ++i) rule.feed(p[i], i);
+        if (i < end) i = rule.feed_plain_block(p, block, i, end, marks, n);
+      }
+    }
+    return;
+  }
+  for (qint64 block = 0; block < n; block += 64) {
+    const qint64 end = std::min<qint64>(block + 64, n);
+    const quint64 marks = marks_of(p + block, end - block, delim, quote);
+    for (qint64 i = block; i < end;) {
+      if (!rule.skips_plain_bytes()) {
+        rule.feed_fast(p[i], i);
+        ++i;
+        continue;
+      }
+      const qint64 j = i - block;
+      if (!(marks >> j & 1)) rule.begin_unquoted(i);
+      const quint64 ahead = marks & (~quint64(0) << j);
+      if (!ahead) break;
+      i = block + std::countr_zero(ahead);
+      if (p[i] == delim && rule.outside_quotes())
+        rule.end_unquoted_field(i);
+      else
+        rule.feed_fast(p[i], i);
+      ++i;
+    }
+  }
+}
 
 // One part of a file, [begin, end), scanned from its start outside quotes or inside a quoted field.
 struct PartScan {

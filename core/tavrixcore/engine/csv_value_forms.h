@@ -1,6 +1,12 @@
 #pragma once
 
+#include <bit>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/csv_scan.h"
@@ -129,20 +135,33 @@ inline ColumnValues::Kind time_kind_by_parts(const char* p, qsizetype n, unsigne
   return K::TIMESTAMP;
 }
 
-// The two digits at p[0] and p[1] (-1: not two digits).
-inline int two_digits(const char* p) {
-  const unsigned a = static_cast<unsigned char>(p[0] - '0'), b = static_cast<unsigned char>(p[1] - '0');
-  return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+// The 8 bytes from p on, the first in the lowest byte.
+inline quint64 eight_bytes(const char* p) {
+  quint64 w = 0;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Whether the bytes of `w` that `mask` selects (0xFF each) are all digits.
+inline bool digits_in(quint64 w, quint64 mask) {
+  const quint64 high = ((w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) & mask;
+  const quint64 over_nine = ((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL & mask;
+  return (high | over_nine) == 0;
 }
 
 // What time_kind_by_parts makes of a value; the commonest forms, "2024-01-31", "2024-01-31 10:30" and
-// "2024-01-31 10:30:00" (or 'T' between), read at their fixed places.
+// "2024-01-31 10:30:00" (or 'T' between), read at their fixed places, their digits checked 8 bytes at a time.
 inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, bool& far) {
   using K = ColumnValues;
   if ((n != 10 && n != 16 && n != 19) || p[4] != '-' || p[7] != '-') return time_kind_by_parts(p, n, form, far);
-  const int century = two_digits(p), year_end = two_digits(p + 2), month = two_digits(p + 5), day = two_digits(p + 8);
-  if (century < 0 || year_end < 0 || month < 1 || month > 12 || day < 1) return time_kind_by_parts(p, n, form, far);
-  const int year = century * 100 + year_end;
+  // The year's and the month's digits (bytes 0-3, 5-6), the day's (8-9).
+  if (!digits_in(eight_bytes(p), 0x00FFFF00FFFFFFFFULL) || !digits_in(eight_bytes(p + 2), 0xFFFF000000000000ULL))
+    return time_kind_by_parts(p, n, form, far);
+  const auto digit = [p](int k) { return p[k] - '0'; };
+  const int month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
+  if (month < 1 || month > 12 || day < 1) return time_kind_by_parts(p, n, form, far);
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
   if (year < 1 || day > days_in(month, year)) return K::OTHER;
   unsigned f = K::DASH | K::YEAR_FIRST;
   if (n == 10) {
@@ -151,10 +170,12 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
     return K::DATE;
   }
   if (p[10] != ' ' && p[10] != 'T') return K::OTHER;
-  const int hour = two_digits(p + 11), minute = two_digits(p + 14);
-  const int second = n == 19 ? two_digits(p + 17) : 0;
-  if (hour < 0 || minute < 0 || second < 0 || p[13] != ':' || (n == 19 && p[16] != ':'))
-    return time_kind_by_parts(p, n, form, far);
+  // The hour's and the minute's digits (bytes 11-12, 14-15), the second's (17-18).
+  const bool digits = n == 19 ? digits_in(eight_bytes(p + 11), 0xFFFF00FFFF00FFFFULL)
+                              : digits_in(eight_bytes(p + 8), 0xFFFF00FFFF000000ULL);
+  if (!digits || p[13] != ':' || (n == 19 && p[16] != ':')) return time_kind_by_parts(p, n, form, far);
+  const int hour = digit(11) * 10 + digit(12), minute = digit(14) * 10 + digit(15);
+  const int second = n == 19 ? digit(17) * 10 + digit(18) : 0;
   if (hour > 23 || minute > 59 || second > 59) return K::OTHER;
   f |= (p[10] == 'T' ? K::T_BETWEEN : K::BLANK_BETWEEN) | (n == 16 ? K::NO_SECONDS : 0U);
   form = f;
@@ -217,7 +238,9 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     detail.inexact = static_cast<qint64>(static_cast<double>(whole)) != whole;
     return K::LONG_INTEGER;
   }
-  if (p[i] != '.') return sign ? K::OTHER : time_kind(p, n, detail.form, detail.far);
+  // Only a date's or a time's separator after the digits begins one.
+  if (p[i] != '.')
+    return sign || (p[i] != '-' && p[i] != '/' && p[i] != ':') ? K::OTHER : time_kind(p, n, detail.form, detail.far);
   const qsizetype whole = significant;
   const qsizetype point = i++;
   while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) ++i;
@@ -232,6 +255,48 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   detail.whole_digits = static_cast<int>(whole);
   detail.scale = static_cast<int>(after);
   return K::DECIMAL;
+}
+
+// What value_kind makes of a whole number or a decimal of at most 16 bytes (`n`, at least 1), each byte's class
+// taken in one 16-byte compare: false where the value is of another form, or one value_kind must read on (16
+// digits, a point at either end). `p` has 16 bytes to read, whatever follows the value.
+[[gnu::always_inline]] inline bool number_kind_at_once(const char* p, qsizetype n, ColumnValues::Kind& kind,
+                                                       ColumnValues::Detail& detail) {
+#if defined(__SSE2__)
+  using K = ColumnValues;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const unsigned valid = (1U << n) - 1U;
+  const unsigned digit =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t))) & valid;
+  const unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')))) & valid;
+  const unsigned dot = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & valid;
+  const int first = p[0] == '-' || p[0] == '+' ? 1 : 0;
+  const unsigned rest = valid & ~((1U << first) - 1U);  // the bytes after a sign
+  const int digits = static_cast<int>(n) - first;
+  if (digit == rest) {
+    if (digits == 0) return false;
+    const int significant = digits - std::countr_one(zero >> first);
+    if (significant > 15) return false;
+    detail.whole_digits = significant;
+    detail.leading_zero = digits > 1 && p[first] == '0';
+    kind = K::INTEGER;
+    return true;
+  }
+  if ((digit | dot) != rest || dot == 0 || (dot & (dot - 1)) != 0) return false;
+  const int point = std::countr_zero(dot);
+  if (point == first || point == n - 1) return false;
+  const int whole = point - first - std::countr_one(zero >> first);  // the zeros end at the point
+  // At most 15 digits in all: never more significant digits than a float holds.
+  const unsigned nonzero_after = (digit & ~zero) >> (point + 1);
+  detail.fraction = nonzero_after != 0;
+  detail.whole_digits = whole;
+  detail.scale = static_cast<int>(n) - point - 1;
+  kind = K::DECIMAL;
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace tavrixcore::engine::value_forms

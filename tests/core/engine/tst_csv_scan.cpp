@@ -157,6 +157,10 @@ class TestCsvScan : public QObject {
     QTest::newRow("no digit after the point") << QByteArray("5.") << int(K::OTHER) << false;
     QTest::newRow("exponent") << QByteArray("1e5") << int(K::OTHER) << false;
     QTest::newRow("decimal comma") << QByteArray("1,5") << int(K::OTHER) << false;
+    QTest::newRow("decimal comma after four digits") << QByteArray("4277,99") << int(K::OTHER) << false;
+    QTest::newRow("blanks between a date's parts") << QByteArray("2024 01 31") << int(K::OTHER) << false;
+    QTest::newRow("a slash date") << QByteArray("31/01/2024") << int(K::DATE) << false;
+    QTest::newRow("a time of hours and minutes") << QByteArray("9:05") << int(K::TIME) << false;
     QTest::newRow("two points") << QByteArray("1.2.3") << int(K::OTHER) << false;
     QTest::newRow("true") << QByteArray("true") << int(K::TRUE_FALSE) << false;
     QTest::newRow("True") << QByteArray("True") << int(K::TRUE_FALSE) << false;
@@ -176,6 +180,52 @@ class TestCsvScan : public QObject {
     bool has_fraction = false;
     QCOMPARE(int(ColumnValues::kind_of(text.constData(), text.size(), &has_fraction)), kind);
     QCOMPARE(has_fraction, fraction);
+    // Read 16 bytes at a time, whatever bytes follow the value: the same kind, or left to the reading byte by byte.
+    for (const QByteArray& after : {QByteArray(16, '0'), QByteArray(".5,\"x\"\n-+.....\r\n")}) {
+      const QByteArray bytes = text + after;
+      ColumnValues::Kind at_once = ColumnValues::OTHER;
+      ColumnValues::Detail detail;
+      if (!text.isEmpty() && text.size() <= 16 &&
+          value_forms::number_kind_at_once(bytes.constData(), text.size(), at_once, detail))
+        QCOMPARE(int(at_once), kind);
+    }
+  }
+
+  // A whole number or a decimal read 16 bytes at a time is of the kind, and has the digits, the leading zero and the
+  // fraction, that reading it byte by byte finds; every such value of the common forms is read so. Random values of
+  // digits, zeros, signs and points of 1 to 16 bytes, before random bytes.
+  void numbers_at_once_as_by_bytes() {
+    QRandomGenerator random(135);
+    const QByteArray alphabet = "0000123456789..-+e, ";
+    int taken = 0;
+    for (int round = 0; round < 200000; ++round) {
+      const int n = random.bounded(1, 17);
+      QByteArray bytes;
+      for (int k = 0; k < n + 16; ++k) bytes += alphabet[random.bounded(int(alphabet.size()))];
+      if (round % 2) bytes.replace(0, n, QByteArray::number(random.bounded(-99999, 100000)).left(n));
+      ColumnValues::Kind at_once = ColumnValues::OTHER;
+      ColumnValues::Detail fast, slow;
+      const ColumnValues::Kind kind = value_forms::value_kind(bytes.constData(), n, slow);
+      const bool read = value_forms::number_kind_at_once(bytes.constData(), n, at_once, fast);
+      const QByteArray value = bytes.left(n);
+      const bool common =
+          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }) && n <= 15;
+      if (common && !read) QFAIL(qPrintable(QStringLiteral("%1 is read byte by byte").arg(QLatin1String(value))));
+      if (!read) continue;
+      ++taken;
+      const auto as_text = [](ColumnValues::Kind k, const ColumnValues::Detail& d) {
+        return QStringLiteral("kind %1, fraction %2, leading zero %3, digits %4.%5")
+            .arg(int(k))
+            .arg(d.fraction)
+            .arg(d.leading_zero)
+            .arg(d.whole_digits)
+            .arg(d.scale);
+      };
+      if (as_text(at_once, fast) != as_text(kind, slow) || fast.inexact || fast.form || fast.far)
+        QFAIL(qPrintable(QStringLiteral("%1: %2 at once, %3 byte by byte")
+                             .arg(QLatin1String(value), as_text(at_once, fast), as_text(kind, slow))));
+    }
+    QVERIFY(taken > 50000);
   }
 
   // Dates, timestamps and times as the engine's formats write them, with the bits that tell which format reads them;
@@ -511,7 +561,8 @@ class TestCsvScan : public QObject {
         else
           text += alphabet[random.bounded(int(alphabet.size()))];
       }
-      for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y")}) {
+      // Lines looked for that records begin alike for a byte or more, or equal, before a line end tells them.
+      for (const QByteArray& line : {QByteArray(), QByteArray("id,x,y"), QByteArray("1"), QByteArray("\"a,\"\"b\"")}) {
         const QuoteScan every = scan_text(text, ',', '"', line, true, chunk);
         const QuoteScan marks = scan_text(text, ',', '"', line, false, chunk);
         QCOMPARE(every.quotes, text.count('"'));
@@ -520,6 +571,26 @@ class TestCsvScan : public QObject {
           QFAIL(qPrintable(
               QStringLiteral("%1 differ on %2").arg(difference, QString::fromLatin1(text.toPercentEncoding()))));
       }
+    }
+  }
+
+  // A column of more other values than lines kept is counted no further, fed byte by byte or by its marks; one whose
+  // other values are numbers with decimal commas is counted to its last value, and a word among them stops it there.
+  void text_columns_counted_no_further() {
+    QByteArray text = "id;name;amount;mixed\n";
+    for (int i = 1; i <= 1000; ++i)
+      text += QByteArray::number(i) + ";w" + QByteArray::number(i) + ";" + QByteArray::number(i) + ",5;" +
+              (i % 50 == 0 ? QByteArray("x") : QByteArray("2,5")) + "\n";
+    for (const bool every_byte : {true, false}) {
+      const QuoteScan scan = scan_text(text, ';', '"', {}, every_byte, 1 << 20);
+      QCOMPARE(scan.columns.size(), size_t(4));
+      // The header's name and the first ten words.
+      QCOMPARE(scan.columns[1].count[ColumnValues::OTHER], qint64(11));
+      QCOMPARE(scan.columns[2].count[ColumnValues::OTHER], qint64(1001));
+      QCOMPARE(scan.columns[2].comma_decimals, qint64(1000));
+      // To row 500: the header and ten words are the eleventh other value that is no number, beside 490 decimal commas.
+      QCOMPARE(scan.columns[3].count[ColumnValues::OTHER], qint64(1 + 10 + 490));
+      QCOMPARE(scan.columns[3].comma_decimals, qint64(490));
     }
   }
 

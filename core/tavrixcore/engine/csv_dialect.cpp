@@ -279,10 +279,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
-  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then).
-  if (!tsv && sniff.header && separator_of_rows(lines) != sniff.delim) {
-    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
-      if (d == sniff.delim || !sniff.names.value(0).contains(d)) continue;
+  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then); the rows
+  // are asked only where the first name holds another separator.
+  const QStringList others{QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")};
+  const auto other_in_name = [&](const QString& d) { return d != sniff.delim && sniff.names.value(0).contains(d); };
+  if (!tsv && sniff.header && std::any_of(others.begin(), others.end(), other_in_name) &&
+      separator_of_rows(lines) != sniff.delim) {
+    for (const QString& d : others) {
+      if (!other_in_name(d)) continue;
       try {
         CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)));
         if (other.names.size() > sniff.names.size()) sniff = std::move(other);
@@ -328,8 +332,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   repair_missing_separators(lines);
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
-  if (!lines.isEmpty()) read_dump_nulls(lines);
-  if (!lines.isEmpty()) type_times_with_missing_words(lines);
+  // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
+  // dump's "\N" (each leaves it in doubt): the whole file's counts answer the rest.
+  const CsvSniff* settled = sniff_of_lines_ ? &lines_sniff_->second : nullptr;
+  const bool lines_settled = settled && sniff.names == settled->names && sniff.types == settled->types &&
+                             sniff.delim == settled->delim && sniff.quote == settled->quote &&
+                             sniff.skip == settled->skip && sniff.header == settled->header && read_path_ == path_;
+  if (!lines.isEmpty()) read_dump_nulls(lines, lines_settled);
+  if (!lines.isEmpty() && !lines_settled) type_times_with_missing_words(lines);
   clean_names();
   number_repeated_names();
 }
@@ -472,7 +482,7 @@ bool CsvDialect::uneven_records() const {
   return uneven > left_out_.size() + sniff.skip;
 }
 
-void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
+void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
@@ -481,12 +491,12 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   const bool found = (scan_.read && scan_delim_ == delim &&
                       std::any_of(scan_.columns.begin(), scan_.columns.end(),
                                   [](const ColumnValues& c) { return c.count[ColumnValues::DUMP_NULL] > 0; })) ||
-                     std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
-                                 [&](const QByteArray& line) {
-                                   if (!line.contains(QByteArrayLiteral("\\N"))) return false;
-                                   const QList<QByteArray> fields = split_fields(line, delim, q);
-                                   return fields.contains(QByteArrayLiteral("\\N"));
-                                 });
+                     (!scan_only && std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()),
+                                                lines.end(), [&](const QByteArray& line) {
+                                                  if (!line.contains(QByteArrayLiteral("\\N"))) return false;
+                                                  const QList<QByteArray> fields = split_fields(line, delim, q);
+                                                  return fields.contains(QByteArrayLiteral("\\N"));
+                                                }));
   if (!found) return;
   const QStringList names = sniff.names;
   const bool header = sniff.header;
@@ -623,9 +633,9 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     // A sniff the first lines settle spares the engine's, unless the scan finds otherwise.
     const bool plain = !marks_.double_quote && !marks_.single_quote;
     std::optional<CsvSniff> by_lines;
-    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim &&
-        !options_.contains(QLatin1String("'latin-1'")))
-      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_);
+    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
+      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_,
+                                      options_.contains(QLatin1String("encoding = 'latin-1'")));
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else

@@ -267,7 +267,10 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                     .arg(quote_literal(QString::fromUtf8(scan_delim_))) +
                 (comments_after_quotes_ ? QStringLiteral(", comment = '#'") : QString())
           : QString();
-  const QString extra = !quoting.isEmpty() ? quoting : delimiter_options(lines, tsv);
+  const QString extra = !quoting.isEmpty()                                     ? quoting
+                        : early_delimiter_ && early_delimiter_->first == lines ? early_delimiter_->second
+                                                                               : delimiter_options(lines, tsv);
+  early_delimiter_.reset();
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
   if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
       !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read && scan_delim_ == sniff_delim_of(extra) &&
@@ -627,7 +630,10 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     } else {
       QFile f(read_path_);
       const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
-      extra = delimiter_options(records_of(head, delim[0], '"', SNIFF_ROWS, head.size() < (1 << 20)), tsv);
+      // No double quote in the text: its records are its lines, as the constructor's first records will be.
+      QList<QByteArray> records = records_of_quoted_text(head, '"', SNIFF_ROWS, head.size() < (1 << 20));
+      extra = delimiter_options(records, tsv);
+      early_delimiter_.emplace(std::move(records), extra);
     }
     const QString options = sniff_options(extra);
     // A sniff the first lines settle spares the engine's, unless the scan finds otherwise.

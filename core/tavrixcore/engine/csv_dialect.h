@@ -334,6 +334,8 @@ class CsvDialect {
   // The sniff the first lines settle (sniff_of_first_lines), for the same key as early_sniff_'s: taken in place of
   // the engine's once the whole file's scan keeps it.
   std::optional<std::pair<QString, CsvSniff>> lines_sniff_;
+  // The first records of a text without double quotes and the separator options they gave beside the scan.
+  std::optional<std::pair<QList<QByteArray>, QString>> early_delimiter_;
   QList<bool> lines_no_numbers_;
   bool sniff_of_lines_ = false;         // the sniff is lines_sniff_'s
   bool comments_above_ = false;         // '#' lines above the header were skipped as comments

@@ -267,7 +267,10 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                     .arg(quote_literal(QString::fromUtf8(scan_delim_))) +
                 (comments_after_quotes_ ? QStringLiteral(", comment = '#'") : QString())
           : QString();
-  const QString extra = !quoting.isEmpty() ? quoting : delimiter_options(lines, tsv);
+  const QString extra = !quoting.isEmpty()                                     ? quoting
+                        : early_delimiter_ && early_delimiter_->first == lines ? early_delimiter_->second
+                                                                               : delimiter_options(lines, tsv);
+  early_delimiter_.reset();
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
   if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
       !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read && scan_delim_ == sniff_delim_of(extra) &&
@@ -279,10 +282,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
-  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then).
-  if (!tsv && sniff.header && separator_of_rows(lines) != sniff.delim) {
-    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
-      if (d == sniff.delim || !sniff.names.value(0).contains(d)) continue;
+  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then); the rows
+  // are asked only where the first name holds another separator.
+  const QStringList others{QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")};
+  const auto other_in_name = [&](const QString& d) { return d != sniff.delim && sniff.names.value(0).contains(d); };
+  if (!tsv && sniff.header && std::any_of(others.begin(), others.end(), other_in_name) &&
+      separator_of_rows(lines) != sniff.delim) {
+    for (const QString& d : others) {
+      if (!other_in_name(d)) continue;
       try {
         CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)));
         if (other.names.size() > sniff.names.size()) sniff = std::move(other);
@@ -331,8 +338,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if (repair_missing_separators(lines)) scan_repaired_copy();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
-  if (!lines.isEmpty()) read_dump_nulls(lines);
-  if (!lines.isEmpty()) type_times_with_missing_words(lines);
+  // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
+  // dump's "\N" (each leaves it in doubt): the whole file's counts answer the rest.
+  const CsvSniff* settled = sniff_of_lines_ ? &lines_sniff_->second : nullptr;
+  const bool lines_settled = settled && sniff.names == settled->names && sniff.types == settled->types &&
+                             sniff.delim == settled->delim && sniff.quote == settled->quote &&
+                             sniff.skip == settled->skip && sniff.header == settled->header && read_path_ == path_;
+  if (!lines.isEmpty()) read_dump_nulls(lines, lines_settled);
+  if (!lines.isEmpty() && !lines_settled) type_times_with_missing_words(lines);
   clean_names();
   number_repeated_names();
 }
@@ -482,7 +495,7 @@ bool CsvDialect::uneven_records() const {
   return uneven > left_uneven + sniff.skip;
 }
 
-void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
+void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
@@ -491,12 +504,12 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines) {
   const bool found = (scan_.read && scan_delim_ == delim &&
                       std::any_of(scan_.columns.begin(), scan_.columns.end(),
                                   [](const ColumnValues& c) { return c.count[ColumnValues::DUMP_NULL] > 0; })) ||
-                     std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()), lines.end(),
-                                 [&](const QByteArray& line) {
-                                   if (!line.contains(QByteArrayLiteral("\\N"))) return false;
-                                   const QList<QByteArray> fields = split_fields(line, delim, q);
-                                   return fields.contains(QByteArrayLiteral("\\N"));
-                                 });
+                     (!scan_only && std::any_of(lines.begin() + std::min<qsizetype>(sniff.skip, lines.size()),
+                                                lines.end(), [&](const QByteArray& line) {
+                                                  if (!line.contains(QByteArrayLiteral("\\N"))) return false;
+                                                  const QList<QByteArray> fields = split_fields(line, delim, q);
+                                                  return fields.contains(QByteArrayLiteral("\\N"));
+                                                }));
   if (!found) return;
   const QStringList names = sniff.names;
   const bool header = sniff.header;
@@ -627,15 +640,18 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     } else {
       QFile f(read_path_);
       const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
-      extra = delimiter_options(records_of(head, delim[0], '"', SNIFF_ROWS, head.size() < (1 << 20)), tsv);
+      // No double quote in the text: its records are its lines, as the constructor's first records will be.
+      QList<QByteArray> records = records_of_quoted_text(head, '"', SNIFF_ROWS, head.size() < (1 << 20));
+      extra = delimiter_options(records, tsv);
+      early_delimiter_.emplace(std::move(records), extra);
     }
     const QString options = sniff_options(extra);
     // A sniff the first lines settle spares the engine's, unless the scan finds otherwise.
     const bool plain = !marks_.double_quote && !marks_.single_quote;
     std::optional<CsvSniff> by_lines;
-    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim &&
-        !options_.contains(QLatin1String("'latin-1'")))
-      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_);
+    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
+      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_,
+                                      options_.contains(QLatin1String("encoding = 'latin-1'")));
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else

@@ -73,6 +73,11 @@ QString csv_reason_in_user_words(const QString& engine_reason);
 QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
                                bool unclosed_as_text = false);
 
+// The records of a text every quote mark of which follows the quoting rule with `quote` (at most `max`), split at the
+// line ends outside quoted values and without their line ends, as records_of splits them; a last record cut by the
+// text's end is left out unless `whole`.
+QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int max, bool whole);
+
 // Whether a field holds a letter (a byte of a character beyond ASCII counts as one).
 bool holds_letter(const QByteArray& value);
 // Whether a line's fields could be column names: two or more, each empty or holding a letter.
@@ -293,7 +298,8 @@ class CsvDialect {
   void clean_names();
   void type_times_with_missing_words(const QList<QByteArray>& lines);
   // A database dump's "\N" for a missing value, as a whole field of the first records: read as missing.
-  void read_dump_nulls(const QList<QByteArray>& lines);
+  // `scan_only`: the whole file's scan alone is asked (the first lines hold none).
+  void read_dump_nulls(const QList<QByteArray>& lines, bool scan_only = false);
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
   QString sniff_options(const QString& extra) const;
@@ -331,6 +337,8 @@ class CsvDialect {
   // The sniff the first lines settle (sniff_of_first_lines), for the same key as early_sniff_'s: taken in place of
   // the engine's once the whole file's scan keeps it.
   std::optional<std::pair<QString, CsvSniff>> lines_sniff_;
+  // The first records of a text without double quotes and the separator options they gave beside the scan.
+  std::optional<std::pair<QList<QByteArray>, QString>> early_delimiter_;
   QList<bool> lines_no_numbers_;
   bool sniff_of_lines_ = false;         // the sniff is lines_sniff_'s
   bool comments_above_ = false;         // '#' lines above the header were skipped as comments

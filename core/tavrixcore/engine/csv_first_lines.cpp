@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -35,14 +36,17 @@ bool word_of_a_type(const QByteArray& v, const QString& type) {
   return others.contains(w) || ((type.isEmpty() || type == QLatin1String("BOOLEAN")) && true_false.contains(w));
 }
 
+// The text of `v` as the engine reads it: Latin-1 or UTF-8.
+QString decoded(const QByteArray& v, bool latin1) { return latin1 ? QString::fromLatin1(v) : QString::fromUtf8(v); }
+
 // A value no type of the engine reads (`type` empty), or no value of `type`: it begins with a letter and is no word
 // of a type (the engine's numbers, dates and times begin with a digit, a sign or a point).
-bool engine_text(const QByteArray& v, const QString& type = {}) {
+bool engine_text(const QByteArray& v, const QString& type = {}, bool latin1 = false) {
   if (v.isEmpty()) return false;
   const char c = v[0];
   // A letter beyond ASCII (no blank the engine trims).
   if (static_cast<unsigned char>(c) >= 0x80) {
-    const QString first = QString::fromUtf8(v.left(4));
+    const QString first = decoded(v.left(latin1 ? 1 : 4), latin1);
     return !first.isEmpty() && first.at(0).isLetter();
   }
   if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
@@ -58,9 +62,12 @@ bool leading_zero(const QByteArray& v) {
 
 // What the values of one column seen so far tell of its type.
 struct Seen {
+  bool latin1 = false;         // the engine reads the text as Latin-1
+  bool comma_numbers = false;  // a number with a decimal comma is text to the engine (a semicolon file)
   unsigned kinds = 0;
   unsigned forms = 0;
   bool text = false;    // a value no type reads
+  bool comma = false;   // a number written with a decimal comma, which the engine reads as text
   bool unsure = false;  // a value the sniffer may read one way or another
 
   void add(const QByteArray& v) {
@@ -88,7 +95,12 @@ struct Seen {
           kinds |= bit(K::DECIMAL);
           return;
         }
-        (engine_text(v) ? text : unsure) = true;
+        if (comma_numbers && v.contains(',') &&
+            NumberText::of(std::string_view(v.constData(), static_cast<size_t>(v.size())), ',').is_number()) {
+          comma = true;
+          return;
+        }
+        (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
       case K::DUMP_NULL:
@@ -104,7 +116,7 @@ struct Seen {
   std::optional<QString> type() const {
     if (unsure) return std::nullopt;
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.
-    if (text) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
+    if (text || comma) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     const unsigned k = kinds & ~bit(K::EMPTY);
     if (k == 0) return QStringLiteral("VARCHAR");
     if ((k & ~(bit(K::INTEGER) | bit(K::LONG_INTEGER))) == 0) return QStringLiteral("BIGINT");
@@ -154,13 +166,15 @@ std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, c
   }
 }
 
-// The first `lines` lines of a file (fewer at its end or past MAX_HEAD_BYTES); `whole`: the file ends among them.
-QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
+// The first `records` records of a file (fewer at its end or past MAX_HEAD_BYTES), a line end inside a value quoted
+// with `quote` ('\0': none) within its record; `whole`: the file ends among them.
+QByteArray head_of(const QString& path, qint64 records, char quote, bool& whole) {
   QFile f(path);
   whole = false;
   if (!f.open(QIODevice::ReadOnly)) return {};
   QByteArray head;
   qint64 ends = 0;
+  bool inside = false;  // after an odd number of quotes: inside a quoted value, where a record goes on
   while (head.size() < MAX_HEAD_BYTES) {
     const QByteArray chunk = f.read(1 << 20);
     if (chunk.isEmpty()) {
@@ -170,7 +184,8 @@ QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
     const qsizetype from = head.size();
     head += chunk;
     for (qsizetype i = from; i < head.size(); ++i) {
-      if (head[i] != '\n' || ++ends < lines) continue;
+      if (quote != '\0' && head[i] == quote) inside = !inside;
+      if (head[i] != '\n' || inside || ++ends < records) continue;
       whole = i + 1 == head.size() && f.atEnd();
       head.truncate(i + 1);
       return head;
@@ -181,25 +196,62 @@ QByteArray head_of(const QString& path, qint64 lines, bool& whole) {
 
 }  // namespace
 
-std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers) {
-  if (delim == '\0' || delim == ';') return std::nullopt;  // a semicolon file may write decimal commas
+QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int max, bool whole) {
+  QList<QByteArray> out;
+  const char* p = text.constData();
+  const qsizetype n = text.size();
+  qsizetype start = 0, from = 0;
+  bool inside = false;
+  while (out.size() < max) {
+    const void* lf = std::memchr(p + from, '\n', static_cast<size_t>(n - from));
+    if (!lf) break;
+    const qsizetype at = static_cast<const char*>(lf) - p;
+    // A quote opens, a doubled one is text, the next closes: an odd count so far leaves the line end inside a value.
+    inside ^= (std::count(p + from, p + at, quote) % 2) != 0;
+    from = at + 1;
+    if (inside) continue;
+    const qsizetype end = at > start && p[at - 1] == '\r' ? at - 1 : at;
+    out << QByteArray(p + start, end - start);
+    start = from;
+  }
+  if (whole && start < n && out.size() < max) out << text.mid(start);
+  return out;
+}
+
+std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
+                                             bool latin1) {
+  if (delim == '\0') return std::nullopt;
   bool whole = false;
-  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, whole);
+  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, quote, whole);
   if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
   // The head ends at a line end or the file's end: a character is never cut.
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString decoded = utf8.decode(head);
-  if (utf8.hasError()) return std::nullopt;
+  if (!latin1) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(head);
+    if (utf8.hasError()) return std::nullopt;
+  }
   CsvSniff s;
   s.delim = QString(QLatin1Char(delim));
   s.quote = quote == '\0' ? QString() : QString(QLatin1Char(quote));
   s.escape = s.quote;
-  QList<Seen> sample, beyond;  // the lines up to SNIFF_ROWS - MARGIN, and all
+  QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
   std::optional<bool> cr;
   qint64 line = 0;
   for (qsizetype start = 0; start < head.size();) {
+    // The record's end: the first line end after an even number of quotes (every quote by the rule, or fields_of
+    // refuses the record).
     qsizetype end = head.indexOf('\n', start);
+    bool inner_line_end = false;
+    if (quote != '\0') {
+      bool inside = false;
+      for (qsizetype from = start; end >= 0; end = head.indexOf('\n', from)) {
+        inside ^= std::count(head.constData() + from, head.constData() + end, quote) % 2 != 0;
+        if (!inside) break;
+        inner_line_end = true;
+        from = end + 1;
+      }
+    }
     const bool ended = end >= 0;
     if (!ended) {
       if (!whole) break;
@@ -214,14 +266,15 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       if (cr && *cr != has_cr) return std::nullopt;
       cr = has_cr;
     }
-    if (text.isEmpty() || text.contains('\r')) return std::nullopt;
+    // A line end inside a value is LF, as the records' own are.
+    if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
     const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
     if (!fields) return std::nullopt;
     if (line == 1) {
       if (fields->size() < 2) return std::nullopt;
       QSet<QString> seen;
       for (const QByteArray& f : *fields) {
-        const QString name = QString::fromUtf8(f);
+        const QString name = decoded(f, latin1);
         // Names begin with a letter; one of them, over a typed column, no type reads (below).
         if (name.isEmpty() || !name.at(0).isLetter() || name.trimmed() != name || seen.contains(name.toLower()))
           return std::nullopt;
@@ -231,8 +284,9 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
         seen.insert(name.toLower());
         s.names << name;
       }
-      sample.resize(fields->size());
-      beyond.resize(fields->size());
+      // A semicolon file may write decimal commas, which the engine reads as text.
+      sample.resize(fields->size(), Seen{latin1, delim == ';'});
+      beyond.resize(fields->size(), Seen{latin1, delim == ';'});
       continue;
     }
     if (fields->size() != s.names.size()) return std::nullopt;
@@ -247,7 +301,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     const std::optional<QString> t = sample[c].type();
     if (!t || t != beyond[c].type()) return std::nullopt;
     s.types << *t;
-    if (*t != QLatin1String("VARCHAR") && engine_text(header[c], *t)) typed = true;
+    if (*t != QLatin1String("VARCHAR") && engine_text(header[c], *t, latin1)) typed = true;
     if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
   }
   // A name no type reads above a typed column makes the first line a header for the sniffer; over text alone it
@@ -257,7 +311,8 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   if (no_numbers) {
     no_numbers->clear();
     for (qsizetype c = 0; c < s.names.size(); ++c)
-      *no_numbers << (sample[c].text || (!beyond[c].text && (beyond[c].kinds & ~bit(K::EMPTY)) == 0));
+      *no_numbers << (sample[c].text ||
+                      (!beyond[c].text && !beyond[c].comma && (beyond[c].kinds & ~bit(K::EMPTY)) == 0));
   }
   s.header = true;
   s.skip = 0;
@@ -286,13 +341,12 @@ std::optional<QList<qint64>> lines_beside_floats(const ColumnValues& v) {
 bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   // Quote marks that stand only inside fields (`12" pipe`) are text, as the scan counted them.
   const bool quotes_as_text = scan.read && scan.quoted_fields == 0 && !scan.open_at_end;
-  if (!(scan.follows_quoting() || quotes_as_text) || scan.quoted_line_ends > 0 || !scan.columns_whole ||
-      scan.records_by_fields.size() != 1 || scan.records_by_fields.firstKey() != s.names.size() ||
-      scan.columns.size() < static_cast<size_t>(s.names.size()))
+  if (!(scan.follows_quoting() || quotes_as_text) || !scan.columns_whole || scan.records_by_fields.size() != 1 ||
+      scan.records_by_fields.firstKey() != s.names.size() || scan.columns.size() < static_cast<size_t>(s.names.size()))
     return false;
   if (s.quote.isEmpty() && scan.quoted_fields > 0) return false;
-  // No blank line: every line a record.
-  const qint64 records = scan.records_by_fields.first();
+  // No blank line: every line end a record's but those inside quoted values.
+  const qint64 records = scan.records_by_fields.first() + scan.quoted_line_ends;
   if (records != scan.line_ends && records != scan.line_ends + 1) return false;
   for (qsizetype c = 0; c < s.types.size(); ++c) {
     const QString& type = s.types[c];

@@ -12,16 +12,19 @@
 namespace tavrixcore::engine {
 
 // What the engine's sniffer reports for `path` under `delim` and `quote` ('\0': none), from the first lines it
-// samples: a header of names, then records of its width whose values are whole numbers, decimals, true/false,
-// ISO dates, timestamps and times, empty, or text no type of the engine reads. None where the lines leave any
-// doubt (a number with a leading zero, a value of another form, a word for a missing value, a record of another
-// width, a blank line, bytes that are not UTF-8). `no_numbers`: for each column, whether the sniffer's rows hold a
-// text that is no number, or no value at all (what the number rule would ask of them is answered).
+// samples: a header of names, then records of its width (a line end inside a quoted value is its text) whose values are
+// whole numbers, decimals, true/false, ISO dates, timestamps and times, empty, or text no type of the engine reads.
+// None where the lines leave any doubt (a number with a leading zero, a value of another form, a word for a missing
+// value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`: the engine reads the text
+// as Latin-1). In a semicolon file a number written with a decimal comma is text to the engine, as it sniffs it.
+// `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or no value at all (what the
+// number rule would ask of them is answered).
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
-                                             QList<bool>* no_numbers = nullptr);
+                                             QList<bool>* no_numbers = nullptr, bool latin1 = false);
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
-// whole file: every record of the header's width on a line of its own, every quote by the quoting rule, and the
+// whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
+// its text), every quote by the quoting rule, and the
 // columns of a type other than text holding only values of their kinds.
 bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s);
 

@@ -447,6 +447,9 @@ QList<QByteArray> CsvDialect::first_records() const {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = f.read(1 << 20);
   const bool all = head.size() < (1 << 20);
+  // Where the whole file's scan under the plain rule found every quote by it, the quotes alone tell the records.
+  if (scan_.follows_quoting() && !scan_stale_ && left_out_.isEmpty() && scan_comment_ == 0 && scan_delim_.size() == 1)
+    return records_of_quoted_text(head, scan_quote_, SNIFF_ROWS, all);
   return scan_.follows_quoting() ? records_of(head, scan_delim_[0], scan_quote_, SNIFF_ROWS, all)
                                  : records_of(head, '\0', '\0', SNIFF_ROWS, all);
 }

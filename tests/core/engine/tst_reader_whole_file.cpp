@@ -347,6 +347,7 @@ class TestReaderWholeFile : public QObject {
   // sniffer is not asked (sniffs 0) and the engine reads the file once. A file the scan cannot settle is sniffed as
   // before (sniffs -1: at least one). Either way the frame is the one the sniff gives.
   void read_without_sniff_data() {
+    const QString latin1_note = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QStringList>("types");
@@ -450,10 +451,36 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("1e5 past the sniffed rows among whole numbers")
           << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << -1;
     }
+    // Decimal commas are text to the sniffer: the scan's counts read them as numbers.
     QTest::newRow("a semicolon file") << QByteArray("n;v\n1;2,5\n2;3,25\n") << QStringList{"n", "v"}
                                       << QStringList{"int64", "float64"} << QStringList{"1|2.5", "2|3.25"}
                                       << "f.csv: the column \"v\" was read as numbers written with a decimal comma."
-                                      << -1;
+                                      << 0;
+    QTest::newRow("a semicolon file of decimal commas, text and times")
+        << QByteArray(
+               "id;city;amount;ratio;ts\n1;Oslo;12,5;0,25;2020-01-01 10:00:00\n"
+               "2;Rome;1.234,75;0,5;2020-01-02 11:30:00\n3;Lima;7;1,5e-05;2020-01-03 00:00:00\n")
+        << QStringList{"id", "city", "amount", "ratio", "ts"}
+        << QStringList{"int64", "object", "float64", "float64", "datetime64[ns]"}
+        << QStringList{"1|Oslo|12.5|0.25|2020-01-01 10:00:00", "2|Rome|1234.75|0.5|2020-01-02 11:30:00",
+                       "3|Lima|7.0|1.5e-05|2020-01-03 00:00:00"}
+        << "f.csv: the columns \"amount\", \"ratio\" were read as numbers written with a decimal comma." << 0;
+    QTest::newRow("a Latin-1 file") << QByteArray("n,city,amount\n1,Z\xFCrich,1.5\n2,\xC5rhus,2.25\n3,Gen\xE8ve,\n")
+                                    << QStringList{"n", "city", "amount"} << QStringList{"int64", "object", "float64"}
+                                    << QStringList{"1|Z\u00FCrich|1.5", "2|\u00C5rhus|2.25", "3|Gen\u00E8ve|"}
+                                    << latin1_note << 0;
+    {
+      const auto [b, rows] = rows_of("id,note,amount\n", 1000, [](int i) {
+        return std::pair{QByteArray::number(i) + ",\"order " + QByteArray::number(i) + "\nhandle, with care\"," +
+                             QByteArray::number(i) + ".5\n",
+                         QStringLiteral("%1|order %1\nhandle, with care|%1.5").arg(i)};
+      });
+      QTest::newRow("records over lines") << b << QStringList{"id", "note", "amount"}
+                                          << QStringList{"int64", "object", "float64"} << rows << QString() << 0;
+    }
+    QTest::newRow("a Latin-1 file with names beyond ASCII")
+        << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << QStringList{"\u00C9tat", "n"}
+        << QStringList{"object", "int64"} << QStringList{"\u00C9mile|1", "Zo\u00EB|2"} << latin1_note << 0;
   }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
@@ -527,17 +554,91 @@ class TestReaderWholeFile : public QObject {
   void first_lines_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, ',', false, settled);
+  }
+  // The same of semicolon files, whose decimal commas the sniffer reads as text, and of Latin-1 text.
+  void first_lines_sniff_of_other_files_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delim");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("; decimal commas") << QByteArray("n;v;w\n1;2,5;ab\n2;3,25;cd\n") << ';' << false << true;
+    QTest::newRow("; decimal commas beside whole numbers") << QByteArray("n;v\n1;2\n2;2,5\n") << ';' << false << true;
+    QTest::newRow("; dots between thousands") << QByteArray("n;v\n1;1.234,5\n2;-2,5\n") << ';' << false << true;
+    QTest::newRow("; a decimal comma with an exponent")
+        << QByteArray("n;v\n1;1,5e-05\n2;0,25\n") << ';' << false << true;
+    QTest::newRow("; 1e5 beside decimal commas") << QByteArray("n;v\n1;2,5\n2;1e5\n") << ';' << false << true;
+    QTest::newRow("; decimal points") << QByteArray("n;v\n1;2.5\n2;3.25\n") << ';' << false << true;
+    QTest::newRow("; a whole number with dots between thousands")
+        << QByteArray("n;v\n1;1.234\n2;5\n") << ';' << false << true;
+    QTest::newRow("; quoted decimal commas") << QByteArray("n;v\n1;\"2,5\"\n2;\"3,5\"\n") << ';' << false << true;
+    QTest::newRow("; a date beside decimal commas")
+        << QByteArray("n;v\n1;2,5\n2;2024-01-31\n") << ';' << false << false;
+    QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << false;
+    QTest::newRow("Latin-1 letters") << QByteArray("n,city\n1,Z\xFCrich\n2,\xC5rhus\n") << ',' << true << true;
+    QTest::newRow("Latin-1 names") << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << ',' << true << true;
+    QTest::newRow("Latin-1 ; decimal commas")
+        << QByteArray("n;ville;v\n1;Gen\xE8ve;2,5\n2;\xC5rhus;3\n") << ';' << true << true;
+    QTest::newRow("Latin-1 no-break space first") << QByteArray("n,v\n1,\xA0x\n2,y\n") << ',' << true << false;
+    QTest::newRow("Latin-1 sign first") << QByteArray("n,v\n1,\xB1x\n2,y\n") << ',' << true << false;
+    // Records over lines: the sniffer's sample is of records, not of lines.
+    QTest::newRow("values over lines") << QByteArray("n,note,v\n1,\"a\nb\",1.5\n2,\"c \"\"d\"\"\ne\nf\",2\n") << ','
+                                       << false << true;
+    auto over_lines = [](int text_at) {
+      QByteArray b = "n,note,v\n";
+      for (int i = 2; i <= 21000; ++i) b += QByteArray::number(i) + ",\"x\ny\"" + (i == text_at ? ",text\n" : ",7\n");
+      return b;
+    };
+    QTest::newRow("over lines: text inside the sniffed records, past their lines")
+        << over_lines(15000) << ',' << false << true;
+    QTest::newRow("over lines: text past the sniffed records") << over_lines(20700) << ',' << false << true;
+    QTest::newRow("over lines: text at the end of the sniffed records") << over_lines(20480) << ',' << false << false;
+    QTest::newRow("over lines: CRLF records") << QByteArray("n,note\r\n1,\"a\nb\"\r\n2,x\r\n") << ',' << false << false;
+    QTest::newRow("over lines: CRLF inside a value")
+        << QByteArray("n,note\n1,\"a\r\nb\"\n2,x\n") << ',' << false << false;
+    QTest::newRow("over lines: a value left open") << QByteArray("n,note\n1,\"a\nb\n2,x\n") << ',' << false << false;
+  }
+  void first_lines_sniff_of_other_files() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delim);
+    QFETCH(bool, latin1);
+    QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, delim, latin1, settled);
+  }
+  // A text that follows the quoting splits into the records the quoting rule gives, told by its quotes alone.
+  void records_by_quotes_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain lines") << QByteArray("a,b\n1,2\n3,4\n");
+    QTest::newRow("a last line without its end") << QByteArray("a,b\n1,2\n3,4");
+    QTest::newRow("CRLF") << QByteArray("a,b\r\n1,2\r\n3,4\r\n");
+    QTest::newRow("a value over lines") << QByteArray("a,b\n1,\"x\ny\"\n2,\"z\"\n");
+    QTest::newRow("a value over CRLF lines") << QByteArray("a,b\r\n1,\"x\r\ny\"\r\n2,z\r\n");
+    QTest::newRow("doubled quotes over lines") << QByteArray("a,b\n1,\"x \"\"q\"\"\n\"\"y\"\n2,\"\"\n");
+    QTest::newRow("a lone CR inside and outside quotes") << QByteArray("a,b\n1,\"x\ry\"\n2,z\rw\n3,4\n");
+    QTest::newRow("cut inside a value") << QByteArray("a,b\n1,2\n3,\"x\ny");
+    QTest::newRow("blank lines") << QByteArray("a,b\n\n1,2\n\n");
+  }
+  void records_by_quotes() {
+    QFETCH(QByteArray, text);
+    for (const int max : {SNIFF_ROWS, 2})
+      for (const bool whole : {true, false})
+        QCOMPARE(records_of_quoted_text(text, '"', max, whole), records_of(text, ',', '"', max, whole));
+  }
+
+ private:
+  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled) {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     const char quote = bytes.contains('"') ? '"' : '\0';
-    const std::optional<CsvSniff> mine = sniff_of_first_lines(path, ',', quote);
+    const std::optional<CsvSniff> mine = sniff_of_first_lines(path, delim, quote, nullptr, latin1);
     QCOMPARE(mine.has_value(), settled);
     if (!settled) return;
-    const CsvSniff engine =
-        sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
-                  QStringLiteral(", encoding = 'utf-8', delim = ','%1, buffer_size = %2, comment = ''")
-                      .arg(quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
-                                         : QStringLiteral(", quote = '', escape = ''"))
-                      .arg(SMALL_BUFFER_BYTES));
+    const CsvSniff engine = sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
+                                      QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = ''")
+                                          .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
+                                               quote_literal(QString(QLatin1Char(delim))),
+                                               quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
+                                                             : QStringLiteral(", quote = '', escape = ''"))
+                                          .arg(SMALL_BUFFER_BYTES));
     QCOMPARE(mine->names, engine.names);
     QCOMPARE(mine->types, engine.types);
     QCOMPARE(mine->header, engine.header);

@@ -478,6 +478,13 @@ bool TextInput::looks_binary(const QString& path) {
   return zeros * 10 > head.size();
 }
 
+bool TextInput::likely_read_as_it_is(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || bom_of(f.peek(4)) || bomless_utf16(f)) return false;
+  const QByteArray head = f.peek(BINARY_PROBE);
+  return !head.contains('\0') && !holds_stray_bytes(head.constData(), head.constData() + head.size());
+}
+
 // A text file with a few zero bytes: they are dropped (the engine refuses them). `anywhere`: the whole file was
 // found to hold them, not only its first part.
 void TextInput::drop_nul_bytes(bool anywhere) {

@@ -8,10 +8,11 @@ thread_local ScanAhead* innermost = nullptr;
 
 }  // namespace
 
-ScanAhead::ScanAhead(const QString& path, bool tsv) : path_(path), outer_(innermost) {
+ScanAhead::ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 too_long_bytes)
+    : path_(path), lines_(std::make_shared<line_scan::LinesFed>(long_bytes, too_long_bytes)), outer_(innermost) {
   std::promise<FirstScan> asked;
   asked_ = asked.get_future().share();
-  scan_ = std::async(std::launch::async, [path, tsv, asked = std::move(asked)]() mutable {
+  scan_ = std::async(std::launch::async, [path, tsv, lines = lines_, asked = std::move(asked)]() mutable {
     FirstScan first;
     try {
       first = first_scan_of(first_lines_of(path), tsv);
@@ -19,7 +20,12 @@ ScanAhead::ScanAhead(const QString& path, bool tsv) : path_(path), outer_(innerm
       // No scan asked for: the dialect runs its own, which meets the same fault.
     }
     asked.set_value(first);
-    return first.delim.size() == 1 ? scan_quoting(path, first.delim[0], FirstScan::QUOTE, first.line) : QuoteScan{};
+    if (first.delim.size() != 1) return QuoteScan{};
+    // The text check's line scan rides on the scan's first reading of each part.
+    const PartsSink sink{
+        [&lines](const QList<qint64>& bounds) { lines->parts(bounds); },
+        [&lines](qsizetype part, qint64 offset, const char* bytes, qint64 n) { lines->feed(part, offset, bytes, n); }};
+    return scan_quoting_with(path, first.delim[0], FirstScan::QUOTE, first.line, sink);
   });
   innermost = this;
 }
@@ -31,6 +37,12 @@ ScanAhead::~ScanAhead() {
       scan_.get();
     } catch (...) {
     }
+}
+
+std::optional<line_scan::LineScan> ScanAhead::lines_of(const QString& path) {
+  if (path != path_ || !scan_.valid()) return std::nullopt;
+  scan_.wait();
+  return lines_->joined();
 }
 
 std::future<QuoteScan> ScanAhead::take(const QString& path, char delim, char quote, const QByteArray& line) {

@@ -3,19 +3,24 @@
 #include <QByteArray>
 #include <QString>
 #include <future>
+#include <memory>
+#include <optional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/text_line_scan.h"
 
 namespace tavrixcore::engine {
 
-// The dialect's first whole-file scan of a delimited file, started on threads of its own before the dialect is asked
-// for, so that it reads the file while the text check does. A dialect of the same file on the same thread whose first
-// lines ask for the same scan takes it in place of its own: a check that gives the engine a copy to read leaves it to
-// no one. Dropped untaken, it waits for its scan to end.
+// The dialect's first whole-file scan of a delimited file, started on threads of its own before the text check, whose
+// line scan rides on its reading of the file: the file is read once for both. A dialect of the same file on the same
+// thread whose first lines ask for the same scan takes it in place of its own: a check that gives the engine a copy to
+// read leaves it to no one. Dropped untaken, it waits for its scan to end.
 class ScanAhead {
  public:
-  ScanAhead(const QString& path, bool tsv);
+  // long_bytes, too_long_bytes: the line lengths the text check looks for, whose line scan the scan's reading of the
+  // file makes too.
+  ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 too_long_bytes);
   ~ScanAhead();
   ScanAhead(const ScanAhead&) = delete;
   ScanAhead& operator=(const ScanAhead&) = delete;
@@ -24,10 +29,14 @@ class ScanAhead {
   // over once (not valid: none such).
   static std::future<QuoteScan> take(const QString& path, char delim, char quote, const QByteArray& line);
   bool taken() const { return taken_; }
+  // The text check's line scan of the file at path, made by the scan's reading of it: once the scan has ended, where
+  // it read the whole file (none else, or for another path).
+  std::optional<line_scan::LineScan> lines_of(const QString& path);
 
  private:
   QString path_;
   std::shared_future<FirstScan> asked_;
+  std::shared_ptr<line_scan::LinesFed> lines_;
   std::future<QuoteScan> scan_;
   bool taken_ = false;
   ScanAhead* outer_;  // the one started before it on this thread, still alive

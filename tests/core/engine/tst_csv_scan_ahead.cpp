@@ -1,6 +1,7 @@
-// The dialect's first whole-file scan, started beside the text check: taken where the check gives the engine the
-// file itself, and left where it gives a copy (mixed line ends, zero bytes, another encoding), so that a dialect
-// never reads the scan of other bytes than its own.
+// The dialect's first whole-file scan, started before the text check, which takes its line scan from the scan's
+// reading of the file: the same line scan as a reading of its own, in parts cut elsewhere. The scan is taken where
+// the check gives the engine the file itself, and left where it gives a copy (mixed line ends, zero bytes, another
+// encoding), so that a dialect never reads the scan of other bytes than its own.
 #include <QtTest>
 
 #include <QStringEncoder>
@@ -15,6 +16,7 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/engine/text_input.h"
+#include "tavrixcore/engine/text_line_scan.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -31,6 +33,16 @@ QByteArray rows(char sep, const QByteArray& odd = {}, int odd_at = -1, const QBy
     out += QByteArray::number(i) + sep + (i % 2 ? "Oslo" : "Lima") + sep + QByteArray::number(i * 0.25) + sep + note +
            (i == odd_at ? odd_end : QByteArray("\n"));
   }
+  return out;
+}
+
+// A line scan's findings, as text.
+QStringList found(const line_scan::LineScan& s) {
+  const QuoteMarks& m = s.marks;
+  QStringList out;
+  for (const qint64 n : {s.cr, s.crlf, s.long_at, s.too_long_at}) out << QString::number(n);
+  for (const bool b : {m.double_quote, m.single_quote, m.hash_line, m.far_exponent, s.nul, s.not_utf8})
+    out << (b ? QStringLiteral("yes") : QStringLiteral("no"));
   return out;
 }
 
@@ -87,8 +99,12 @@ class TestCsvScanAhead : public QObject {
     // As the reader asks for them: the scan started first, the check beside it, then the dialect of what the check
     // gives the engine; the same dialect without a scan ahead decides alike.
     auto dialect_of = [&](std::optional<ScanAhead>& ahead, bool start) {
-      if (start) ahead.emplace(path, tsv);
-      TextInput text(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+      TextInput::LinesOf lines_of;
+      if (start) {
+        ahead.emplace(path, tsv, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+        lines_of = [&ahead](const QString& p) { return ahead->lines_of(p); };
+      }
+      TextInput text(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES, lines_of);
       const QString options = QStringLiteral(", encoding = %1").arg(quote_literal(text.engine_encoding()));
       return decided(CsvDialect(con, text.read_path(), options, tsv, text.quote_marks()));
     };
@@ -104,12 +120,54 @@ class TestCsvScanAhead : public QObject {
              QStringLiteral("float64"));
   }
 
+  // Files the scan reads in several parts (8 MB of short rows) with one odd thing somewhere, after a separator (at 1:
+  // the file's last line, with no line end); lines over 300 and 3,000 bytes looked for.
+  void lines_as_a_reading_of_their_own_data() {
+    QTest::addColumn<QByteArray>("odd");
+    QTest::addColumn<double>("at");  // where in the file, as its share
+    QTest::newRow("nothing odd") << QByteArray() << 0.5;
+    QTest::newRow("a double quote near the end") << QByteArray("\"q\"") << 0.999;
+    QTest::newRow("an apostrophe in the second part") << QByteArray("it's") << 0.3;
+    QTest::newRow("a '#' line") << QByteArray("\n  # note") << 0.6;
+    QTest::newRow("1e-400") << QByteArray("1e-400") << 0.7;
+    QTest::newRow("a zero byte") << QByteArray(1, '\0') << 0.4;
+    QTest::newRow("byte E9") << QByteArray("\xE9") << 0.8;
+    QTest::newRow("a two-byte character") << QByteArray("\xC3\xA9") << 0.55;
+    QTest::newRow("CRLF line ends") << QByteArray("\r\n9,x\r\n9,y\r") << 0.45;
+    QTest::newRow("a CR alone") << QByteArray("\r") << 0.25;
+    QTest::newRow("a line over 300 bytes") << QByteArray(400, 'x') << 0.5;
+    QTest::newRow("a line over 3,000 bytes") << QByteArray(5000, 'x') << 0.9;
+    QTest::newRow("the file's last line over 300 bytes, no line end") << QByteArray(400, 'x') << 1.0;
+  }
+  void lines_as_a_reading_of_their_own() {
+    QFETCH(QByteArray, odd);
+    QFETCH(double, at);
+    QByteArray bytes("id,value\n");
+    for (int i = 0; bytes.size() < (8 << 20); ++i)
+      bytes += QByteArray::number(i) + ",v" + QByteArray::number(i % 97) + '\n';
+    if (at >= 1) {
+      bytes.chop(1);
+      bytes += ',' + odd;
+    } else {
+      bytes.insert(bytes.indexOf(',', static_cast<qsizetype>(bytes.size() * at)) + 1, odd);
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("parts.csv"), bytes);
+    ScanAhead ahead(path, false, 300, 3000);
+    const std::optional<line_scan::LineScan> fed = ahead.lines_of(path);
+    QVERIFY(fed);
+    const std::optional<line_scan::LineScan> own = line_scan::scan_lines(path, bytes.size(), 300, 3000);
+    QVERIFY(own);
+    QCOMPARE(found(*fed), found(*own));
+    QVERIFY(ScanAhead::take(path, ',', '"', "id,value").valid());
+  }
+
   // A scan ahead of another file, or under another separator, is not taken; it ends when dropped.
   void left_for_another_file() {
     auto& con = Engine::instance().thread_connection();
     const QString one = tavrix_test::write_file(dir_, QStringLiteral("one.csv"), rows(','));
     const QString other = tavrix_test::write_file(dir_, QStringLiteral("other.csv"), rows(';'));
-    ScanAhead ahead(one, false);
+    ScanAhead ahead(one, false, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+    QVERIFY(!ahead.lines_of(other));
     {
       const CsvDialect d(con, other, QString(), false, QuoteMarks{false, false, false, false});
       QCOMPARE(d.sniff.delim, QStringLiteral(";"));

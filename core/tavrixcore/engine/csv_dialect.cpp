@@ -630,7 +630,7 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     std::optional<CsvSniff> by_lines;
     if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim &&
         !options_.contains(QLatin1String("'latin-1'")))
-      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_);
+      by_lines = ScanAhead::first_lines_sniff(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_);
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else

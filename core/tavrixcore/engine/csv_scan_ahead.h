@@ -32,10 +32,25 @@ class ScanAhead {
   // The text check's line scan of the file at path, made by the scan's reading of it: once the scan has ended, where
   // it read the whole file (none else, or for another path).
   std::optional<line_scan::LineScan> lines_of(const QString& path);
+  // The sniff the first lines of the file at path settle under delim and quote (sniff_of_first_lines): the one made
+  // beside the scan where it was made for them, else made now.
+  static std::optional<CsvSniff> first_lines_sniff(const QString& path, char delim, char quote,
+                                                   QList<bool>* no_numbers);
 
  private:
+  // The scan asked for, and whether the first lines hold a double quote (the quote their sniff beside the scan takes).
+  struct Asked {
+    FirstScan scan;
+    bool quoted = false;
+  };
+  struct Sniffed {
+    char delim = 0, quote = 0;
+    std::optional<CsvSniff> sniff;
+    QList<bool> no_numbers;
+  };
   QString path_;
-  std::shared_future<FirstScan> asked_;
+  std::shared_future<Asked> asked_;
+  std::future<Sniffed> sniff_;
   std::shared_ptr<line_scan::LinesFed> lines_;
   std::future<QuoteScan> scan_;
   bool taken_ = false;

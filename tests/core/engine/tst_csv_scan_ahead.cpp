@@ -24,11 +24,12 @@ using namespace tavrixcore::engine;
 
 namespace {
 
-// 1,000 rows of some 80 bytes (80 KB: beyond the first part the check looks at first); row `odd_at` ends in
-// `odd_end` and holds `odd` in its note.
-QByteArray rows(char sep, const QByteArray& odd = {}, int odd_at = -1, const QByteArray& odd_end = "\n") {
+// 1,000 rows (or `count`) of some 80 bytes (80 KB: beyond the first part the check looks at first); row `odd_at` ends
+// in `odd_end` and holds `odd` in its note.
+QByteArray rows(char sep, const QByteArray& odd = {}, int odd_at = -1, const QByteArray& odd_end = "\n",
+                int count = 1000) {
   QByteArray out = QByteArray("id") + sep + "city" + sep + "amount" + sep + "note\n";
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < count; ++i) {
     const QByteArray note = QByteArray("note ") + QByteArray(50, char('a' + i % 26)) + (i == odd_at ? odd : "");
     out += QByteArray::number(i) + sep + (i % 2 ? "Oslo" : "Lima") + sep + QByteArray::number(i * 0.25) + sep + note +
            (i == odd_at ? odd_end : QByteArray("\n"));
@@ -68,14 +69,17 @@ class TestCsvScanAhead : public QObject {
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("scan_ahead")); }
 
-  // bytes, tsv, whether the dialect takes the scan started ahead. The reader gives every row, their amounts as
-  // numbers.
+  // bytes, tsv, whether the dialect takes the scan started ahead. The reader gives every row (15,000 in the file of
+  // more than a megabyte), their amounts as numbers.
   void taken_where_the_engine_reads_the_file_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("tsv");
     QTest::addColumn<bool>("taken");
     QTest::newRow("plain rows") << rows(',') << false << true;
     QTest::newRow("a quoted separator") << rows(',', "\"x, y\"", 500) << false << true;
+    // The first lines' sniff beside the scan takes no quote: the dialect's, under the file's double quote, is its own.
+    QTest::newRow("a quoted separator beyond the first megabyte")
+        << rows(',', "\"x, y\"", 14000, "\n", 15000) << false << true;
     QTest::newRow("a value over lines") << rows(',', ",\"two\nlines\"", 500) << false << true;
     QTest::newRow("tab file") << rows('\t') << true << true;
     QByteArray one_column("amount\n");
@@ -114,7 +118,7 @@ class TestCsvScanAhead : public QObject {
     QCOMPARE(with, dialect_of(none, false));
     const ReadOutcome out =
         FileReader::read(con, path, Engine::instance().new_table_name(QStringLiteral("t")), SampleSpec{});
-    QCOMPARE(out.table->row_count(), 1000);
+    QCOMPARE(out.table->row_count(), bytes.size() > (1 << 20) ? 15000 : 1000);
     const DataFramePtr frame = DataFrame::from_table(out.table);
     QCOMPARE(frame->dtype_names().value(static_cast<int>(frame->columns().indexOf(QStringLiteral("amount")))),
              QStringLiteral("float64"));

@@ -146,9 +146,13 @@ class TestCsvScanAhead : public QObject {
   void lines_as_a_reading_of_their_own() {
     QFETCH(QByteArray, odd);
     QFETCH(double, at);
-    QByteArray bytes("id,value\n");
-    for (int i = 0; bytes.size() < (8 << 20); ++i)
-      bytes += QByteArray::number(i) + ",v" + QByteArray::number(i % 97) + '\n';
+    static const QByteArray plain = [] {
+      QByteArray out("id,value\n");
+      for (int i = 0; out.size() < (8 << 20); ++i)
+        out += QByteArray::number(i) + ",v" + QByteArray::number(i % 97) + '\n';
+      return out;
+    }();
+    QByteArray bytes = plain;
     if (at >= 1) {
       bytes.chop(1);
       bytes += ',' + odd;

@@ -18,6 +18,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_first_lines.h"
+#include "tavrixcore/engine/csv_scan_ahead.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -249,11 +250,13 @@ QString columns_option(const QStringList& names, const QStringList& types) {
   return QStringLiteral("columns = {%1}").arg(parts.join(QStringLiteral(", ")));
 }
 
+QList<QByteArray> first_lines_of(const QString& path) { return head_lines(path, 1 << 20, SNIFF_ROWS); }
+
 CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks)
     : con_(con), path_(read_path), read_path_(read_path), options_(options), marks_(marks) {
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
-  QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  QList<QByteArray> lines = first_lines_of(path_);
   settle_quoting(lines, tsv);
   join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
@@ -626,9 +629,11 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
   // the same options. A file with a double quote: its quoting holds under this separator. One without: its first
   // records' separator.
   std::exception_ptr failed;  // the scan's own failure, raised here as it would have been without the thread
-  std::thread scanning([this, &delim, q, &first, &failed] {
+  // The same scan of the same file started before the text check ended is waited for, not run again.
+  std::future<QuoteScan> ahead = ScanAhead::take(read_path_, delim[0], q, first);
+  std::thread scanning([this, &delim, q, &first, &failed, &ahead] {
     try {
-      scan_ = scan_quoting(read_path_, delim[0], q, first);
+      scan_ = ahead.valid() ? ahead.get() : scan_quoting(read_path_, delim[0], q, first);
     } catch (...) {
       failed = std::current_exception();
     }
@@ -649,9 +654,13 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     // A sniff the first lines settle spares the engine's, unless the scan finds otherwise.
     const bool plain = !marks_.double_quote && !marks_.single_quote;
     std::optional<CsvSniff> by_lines;
-    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
-      by_lines = sniff_of_first_lines(path_, delim[0], marks_.double_quote ? '"' : '\0', &lines_no_numbers_,
-                                      options_.contains(QLatin1String("encoding = 'latin-1'")));
+    if ((marks_.double_quote || plain) && sniff_delim_of(extra) == delim) {
+      // The sniff beside the scan reads UTF-8; a text the engine reads as Latin-1 is sniffed here, as it reads it.
+      const char q = marks_.double_quote ? '"' : '\0';
+      by_lines = options_.contains(QLatin1String("encoding = 'latin-1'"))
+                     ? sniff_of_first_lines(path_, delim[0], q, &lines_no_numbers_, true)
+                     : ScanAhead::first_lines_sniff(path_, delim[0], q, &lines_no_numbers_);
+    }
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else

@@ -109,6 +109,18 @@ QString separator_of_rows(const QList<QByteArray>& lines);
 // The separator options the sniff is given for a file without quoted fields, from its first records.
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv);
 
+// The first lines of a delimited file that the dialect's choices read (at most a megabyte, SNIFF_ROWS lines).
+QList<QByteArray> first_lines_of(const QString& path);
+// The separator and the line (the first that is no comment) the dialect's first whole-file scan is asked under, as
+// the first lines settle them; no scan is asked for without a one-byte separator. `fields`: the number of fields
+// the separator splits most of those lines into.
+struct FirstScan {
+  static constexpr char QUOTE = '"';
+  QByteArray delim, line;
+  int fields = 0;
+};
+FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv);
+
 // The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
 // most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
 // the first, a comma followed by a space everywhere or spaces alone are the separator, and header names

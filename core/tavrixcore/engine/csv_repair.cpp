@@ -379,27 +379,33 @@ bool CsvDialect::repair_unclosed_quotes() {
                                      record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
 }
 
-void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
-  constexpr char q = '"';
-  int fields = 0;
-  QByteArray delim = separator_of_closed_lines(
-      lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"}, q, fields);
+FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
+  FirstScan out;
+  out.delim = separator_of_closed_lines(lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"},
+                                        FirstScan::QUOTE, out.fields);
   // A file of one column: no first line holds a separator (a tab, in a tab file such as a paste, whose commas are
   // text), and the scan counts its values all the same.
-  if (delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [tsv](const QByteArray& l) {
+  if (out.delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [tsv](const QByteArray& l) {
         return l.contains('\t') || (!tsv && (l.contains(',') || l.contains(';') || l.contains('|')));
       }))
-    delim = tsv ? QByteArray("\t") : QByteArray(",");
-  if (delim.size() != 1) return;
+    out.delim = tsv ? QByteArray("\t") : QByteArray(",");
   // The first line that is no comment: its copies further on are repeated headers once it is the header.
-  QByteArray first;
   for (const QByteArray& line : lines)
     if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#')) {
-      first = line;
+      out.line = line;
       break;
     }
-  scan_line_ = first;
-  scan_beside_sniff(delim, q, first, tsv);
+  return out;
+}
+
+void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
+  constexpr char q = FirstScan::QUOTE;
+  const FirstScan asked = first_scan_of(lines, tsv);
+  const QByteArray& delim = asked.delim;
+  const int fields = asked.fields;
+  if (delim.size() != 1) return;
+  scan_line_ = asked.line;
+  scan_beside_sniff(delim, q, scan_line_, tsv);
   scan_delim_ = delim;
   // A file that comments after its quoted values follows the quoting under its comment mark.
   if (!scan_.follows_quoting() && settle_comments_after_quotes(delim[0], q)) {

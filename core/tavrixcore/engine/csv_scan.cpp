@@ -122,7 +122,7 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
 // separator is `delim` and a space.
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
                    const QByteArray& line, const OpenRecord& open = {}, bool kinds = true, char comment = 0,
-                   bool space_after = false) {
+                   bool space_after = false, const std::function<void(qint64, const char*, qint64)>& sink = {}) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
@@ -144,8 +144,9 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
   for (qint64 at = begin; at < end;) {
     const qint64 n = f.read(buffer.data(), std::min(CHUNK, end - at));
     if (n <= 0) break;
-    at += n;
     const char* p = buffer.constData();
+    if (sink) sink(at, p, n);
+    at += n;
     rule.begin_chunk(p);
     feed_chunk(rule, p, n, delim, quote);
     rule.end_chunk(n);
@@ -222,7 +223,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds,
-                                       char comment, bool space_after) {
+                                       char comment, bool space_after, const PartsSink* sink) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -260,9 +261,13 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   for (qsizetype d = 0; d < delims.size(); ++d) {
     const auto at = [](auto& v, qsizetype k) -> auto& { return v[static_cast<size_t>(k)]; };
     std::vector<PartScan> outside(static_cast<size_t>(n));
+    const bool fed = sink && d == 0;
+    if (fed) sink->parts(starts);
     side_by_side(n, [&](qsizetype k) {
-      at(outside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, {}, kinds,
-                                 comment, space_after);
+      at(outside, k) = scan_part(
+          path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, {}, kinds, comment, space_after,
+          fed ? [sink, k](qint64 offset, const char* p, qint64 bytes) { sink->chunk(k, offset, p, bytes); }
+              : std::function<void(qint64, const char*, qint64)>{});
     });
     // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
     // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
@@ -364,6 +369,13 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     total.read = true;
   }
   return out;
+}
+
+QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const QByteArray& line,
+                            const PartsSink& sink) {
+  return scan_quoting_in_parts(path, QByteArray(1, delim), quote, line, PART_BYTES,
+                               std::max(1U, std::thread::hardware_concurrency()), true, 0, false, &sink)
+      .value(0);
 }
 
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line, char comment) {

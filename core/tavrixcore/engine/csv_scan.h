@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -231,9 +232,17 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
                               bool kinds = true, char comment = 0);
 // The same in parts of at least `part_bytes` (up to four per thread) on at most `threads` threads, each thread taking
 // the next part when done with one; the parts are joined in the file's order.
+// `sink`: told the parts' bounds (their starts, then the file's size), then handed each chunk of the first
+// separator's first reading of each part, in order within the part (the parts side by side).
+struct PartsSink {
+  std::function<void(const QList<qint64>& bounds)> parts;
+  std::function<void(qsizetype part, qint64 offset, const char* bytes, qint64 n)> chunk;
+};
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true,
-                                       char comment = 0, bool space_after = false);
+                                       char comment = 0, bool space_after = false, const PartsSink* sink = nullptr);
+// The scan under `delim` (as scan_quoting) whose reading of the file also feeds `sink`.
+QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const QByteArray& line, const PartsSink& sink);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
 // rule one by one, the check of the scan that skips the bytes between the marks.

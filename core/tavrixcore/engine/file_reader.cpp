@@ -16,6 +16,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_scan_ahead.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -522,9 +523,15 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
   if (fi.size() == 0) throw Error(QStringLiteral("Cannot read %1: the file is empty").arg(path));
   if (kind == Kind::XLSX) return XlsxReader::read(con, path, table_name, spec);
   const bool delimited = kind == Kind::CSV || kind == Kind::TSV;
+  // The dialect's first scan of the whole file makes the text check's line scan in the same reading of it.
+  std::optional<ScanAhead> ahead;
+  if (delimited && TextInput::likely_read_as_it_is(path))
+    ahead.emplace(path, kind == Kind::TSV, ENGINE_LINE_BYTES, MAX_LINE_BYTES);
   std::optional<TextInput> text;
   if (delimited || kind == Kind::JSON) {
-    text.emplace(path, delimited, ENGINE_LINE_BYTES, MAX_LINE_BYTES);
+    TextInput::LinesOf lines_of;
+    if (ahead) lines_of = [&ahead](const QString& p) { return ahead->lines_of(p); };
+    text.emplace(path, delimited, ENGINE_LINE_BYTES, MAX_LINE_BYTES, std::move(lines_of));
     if (looks_binary(text->read_path(), delimited))
       throw InvalidInputError(QStringLiteral("Cannot read %1: not a text file").arg(path));
     // The engine's JSON reader recurses once per level: a deep file would take minutes or overflow its stack.

@@ -365,7 +365,8 @@ QString lines_list(const QList<qint64>& lines) {
 
 }  // namespace
 
-TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
+TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes, LinesOf lines_of)
+    : read_path_(path), lines_of_(std::move(lines_of)) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) return;
   if (const auto bom = bom_of(in.peek(4))) {
@@ -424,7 +425,9 @@ bool TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too
   // The scans go over parts of the file side by side: a large file is read at the disk's (or the page cache's)
   // speed, not at one core's.
   qint64 size = text.size();
-  std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes, bytes);
+  std::optional<LineScan> scanned;
+  if (!bytes && lines_of_) scanned = lines_of_(read_path_);
+  if (!scanned) scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes, bytes);
   if (!scanned) return false;
   bool bytes_kept = bytes != nullptr;
   // Zero bytes first met beyond the part that tells binary data from text are removed as well.
@@ -476,6 +479,13 @@ bool TextInput::looks_binary(const QString& path) {
     return std::none_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
   if (!head.contains('\n') && !head.contains('\r')) return true;
   return zeros * 10 > head.size();
+}
+
+bool TextInput::likely_read_as_it_is(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || bom_of(f.peek(4)) || bomless_utf16(f)) return false;
+  const QByteArray head = f.peek(BINARY_PROBE);
+  return !head.contains('\0') && !holds_stray_bytes(head.constData(), head.constData() + head.size());
 }
 
 // A text file with a few zero bytes: they are dropped (the engine refuses them). `anywhere`: the whole file was

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,9 @@ class QTemporaryFile;
 namespace tavrixcore::engine {
 
 struct FileBytes;
+namespace line_scan {
+struct LineScan;
+}
 
 // Which quote marks occur anywhere in a text, whether a line of it begins with '#' (blanks before it
 // allowed), and whether an exponent of three digits below zero ("1e-400") occurs; all when not known.
@@ -29,8 +33,14 @@ class TextInput {
   // The deepest JSON nesting the readers accept: deeper files are refused before the engine reads them.
   static constexpr int MAX_JSON_DEPTH = 64;
 
-  // long_bytes and too_long_bytes: the line lengths to look for in a delimited file.
-  TextInput(const QString& path, bool delimited, qint64 long_bytes = 0, qint64 too_long_bytes = 0);
+  // Of what reads the whole of a file anyway, the line scan it made of it, where it has one (that of the path it is
+  // given, under the limits the check is given).
+  using LinesOf = std::function<std::optional<line_scan::LineScan>(const QString& path)>;
+
+  // long_bytes and too_long_bytes: the line lengths to look for in a delimited file. `lines_of`: the line scan of
+  // the text, where another reading of it makes one, in place of a reading of its own.
+  TextInput(const QString& path, bool delimited, qint64 long_bytes = 0, qint64 too_long_bytes = 0,
+            LinesOf lines_of = {});
   ~TextInput();
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
@@ -64,6 +74,9 @@ class TextInput {
   // with no line ends or many of them (a file of a few bytes: with nothing printable). A few zero bytes in a
   // text file are removed when it is read, wherever they are.
   static bool looks_binary(const QString& path);
+  // Whether the check likely gives the engine the delimited text at path itself, no copy: its first part is UTF-8
+  // (or ASCII) without zero bytes, and it is no UTF-16 or UTF-32 text. The rest of the file may still tell otherwise.
+  static bool likely_read_as_it_is(const QString& path);
 
   // Whether the JSON text at path nests arrays and objects deeper than max_depth (one streaming pass that
   // stops at the first level too deep; strings are skipped).
@@ -80,6 +93,7 @@ class TextInput {
   void use_converted(std::unique_ptr<QTemporaryFile> copy, bool ascii_kept);
 
   QString read_path_;
+  LinesOf lines_of_;
   QStringList notes_;
   qint64 long_line_ = 0, too_long_line_ = 0;
   QuoteMarks marks_;

@@ -8,8 +8,6 @@
 
 namespace tavrixcore::engine::line_scan {
 
-namespace {
-
 constexpr qint64 CHUNK = 1 << 20;
 
 // One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
@@ -176,6 +174,8 @@ struct PartLines {
   }
 };
 
+namespace {
+
 PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 long_bytes, qint64 too_long_bytes) {
   PartLines lines(begin_at, long_bytes, too_long_bytes);
   QFile text(path);
@@ -198,8 +198,12 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
 
 }  // namespace
 
-// The whole file scanned in parts side by side, joined in file order: a line may cross parts, so the
-// lengths of the lines between two parts' LFs are taken here. nullopt when a part could not be read.
+// The parts' scans joined in file order: a line may cross parts, so the lengths of the lines between two parts' LFs
+// are taken here. nullopt when a part could not be read.
+std::optional<LineScan> joined_parts(const std::vector<PartScan>& parts, qint64 size, qint64 long_bytes,
+                                     qint64 too_long_bytes);
+
+// The whole file scanned in parts side by side, joined in file order.
 // With `bytes`, the parts are those of the byte scan, which reads the file once for both and fills it.
 std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes,
                                    FileBytes* bytes) {
@@ -219,6 +223,11 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
       return scan_part(path, begin_at, end_at, long_bytes, too_long_bytes);
     });
   }
+  return joined_parts(parts, size, long_bytes, too_long_bytes);
+}
+
+std::optional<LineScan> joined_parts(const std::vector<PartScan>& parts, qint64 size, qint64 long_bytes,
+                                     qint64 too_long_bytes) {
   LineScan s;
   qint64 line_start = 0;
   auto check = [&](qint64 length) {
@@ -245,6 +254,40 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
   }
   check(size - line_start);
   return s;
+}
+
+LinesFed::LinesFed(qint64 long_bytes, qint64 too_long_bytes)
+    : long_bytes_(long_bytes), too_long_bytes_(too_long_bytes) {}
+
+LinesFed::~LinesFed() = default;
+
+void LinesFed::parts(const QList<qint64>& bounds) {
+  bounds_ = bounds;
+  lines_.clear();
+  for (qsizetype i = 0; i + 1 < bounds.size(); ++i) lines_.emplace_back(bounds[i], long_bytes_, too_long_bytes_);
+  fed_.assign(lines_.size(), 0);
+}
+
+void LinesFed::feed(qsizetype part, qint64 offset, const char* bytes, qint64 n) {
+  const auto k = static_cast<size_t>(part);
+  if (part < 0 || k >= lines_.size()) return;
+  // Only chunks that follow the part's bytes fed so far, as a line scan reads them.
+  if (n <= 0 || n > CHUNK || fed_[k] < 0 || offset != bounds_[part] + fed_[k]) {
+    fed_[k] = -1;
+    return;
+  }
+  lines_[k].feed(offset, bytes, n);
+  fed_[k] += n;
+}
+
+std::optional<LineScan> LinesFed::joined() const {
+  if (lines_.empty()) return std::nullopt;
+  std::vector<PartScan> parts;
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    if (fed_[k] != bounds_[static_cast<qsizetype>(k) + 1] - bounds_[static_cast<qsizetype>(k)]) return std::nullopt;
+    parts.push_back(lines_[k].s);
+  }
+  return joined_parts(parts, bounds_.last(), long_bytes_, too_long_bytes_);
 }
 
 }  // namespace tavrixcore::engine::line_scan

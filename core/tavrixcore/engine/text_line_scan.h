@@ -47,4 +47,28 @@ void in_parts(qint64 size, std::vector<Result>& out, const Scan& scan) {
 std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes,
                                    FileBytes* bytes = nullptr);
 
+struct PartLines;
+
+// The line scan fed by another reading of the whole file: told its parts, then each part's chunks in order (of at
+// most a megabyte each), the parts side by side.
+class LinesFed {
+ public:
+  LinesFed(qint64 long_bytes, qint64 too_long_bytes);
+  ~LinesFed();
+  LinesFed(const LinesFed&) = delete;
+  LinesFed& operator=(const LinesFed&) = delete;
+
+  // The parts' starts, then the file's size.
+  void parts(const QList<qint64>& bounds);
+  void feed(qsizetype part, qint64 offset, const char* bytes, qint64 n);
+  // The scan of the whole file; nullopt unless every part was fed all its bytes.
+  std::optional<LineScan> joined() const;
+
+ private:
+  qint64 long_bytes_, too_long_bytes_;
+  QList<qint64> bounds_;
+  std::vector<PartLines> lines_;
+  std::vector<qint64> fed_;  // each part's bytes fed so far
+};
+
 }  // namespace tavrixcore::engine::line_scan

@@ -1,0 +1,97 @@
+#include "tavrixcore/engine/csv_scan_ahead.h"
+
+#include <algorithm>
+
+#include "tavrixcore/engine/csv_first_lines.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+thread_local ScanAhead* innermost = nullptr;
+
+}  // namespace
+
+ScanAhead::ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 too_long_bytes)
+    : path_(path), lines_(std::make_shared<line_scan::LinesFed>(long_bytes, too_long_bytes)), outer_(innermost) {
+  std::promise<Asked> asked;
+  asked_ = asked.get_future().share();
+  scan_ = std::async(std::launch::async, [path, tsv, lines = lines_, asked = std::move(asked)]() mutable {
+    Asked first;
+    try {
+      const QList<QByteArray> head = first_lines_of(path);
+      first.scan = first_scan_of(head, tsv);
+      first.quoted = std::any_of(head.begin(), head.end(), [](const QByteArray& l) { return l.contains('"'); });
+    } catch (...) {
+      // No scan asked for: the dialect runs its own, which meets the same fault.
+      first = Asked{};
+    }
+    asked.set_value(first);
+    if (first.scan.delim.size() != 1) return QuoteScan{};
+    // The text check's line scan rides on the scan's first reading of each part.
+    const PartsSink sink{
+        [&lines](const QList<qint64>& bounds) { lines->parts(bounds); },
+        [&lines](qsizetype part, qint64 offset, const char* bytes, qint64 n) { lines->feed(part, offset, bytes, n); }};
+    return scan_quoting_with(path, first.scan.delim[0], FirstScan::QUOTE, first.scan.line, sink);
+  });
+  // The first lines' sniff, which the dialect asks for once the check has told the file's quote marks: under the
+  // double quote where they hold one (so does the file), else under none, as a file without quotes is sniffed.
+  sniff_ = std::async(std::launch::async, [path, asked = asked_] {
+    Sniffed out;
+    const Asked& first = asked.get();
+    if (first.scan.delim.size() != 1) return out;
+    out.delim = first.scan.delim[0];
+    out.quote = first.quoted ? '"' : '\0';
+    out.sniff = sniff_of_first_lines(path, out.delim, out.quote, &out.no_numbers);
+    return out;
+  });
+  innermost = this;
+}
+
+ScanAhead::~ScanAhead() {
+  innermost = outer_;
+  // A scan or sniff not taken ends here; what it raised is the dialect's to meet, which never asked.
+  if (scan_.valid()) try {
+      scan_.get();
+    } catch (...) {
+    }
+  if (sniff_.valid()) try {
+      sniff_.get();
+    } catch (...) {
+    }
+}
+
+std::optional<line_scan::LineScan> ScanAhead::lines_of(const QString& path) {
+  if (path != path_ || !scan_.valid()) return std::nullopt;
+  scan_.wait();
+  return lines_->joined();
+}
+
+std::future<QuoteScan> ScanAhead::take(const QString& path, char delim, char quote, const QByteArray& line) {
+  for (ScanAhead* a = innermost; a; a = a->outer_) {
+    if (a->taken_ || a->path_ != path) continue;
+    const FirstScan& asked = a->asked_.get().scan;
+    if (quote != FirstScan::QUOTE || asked.delim != QByteArray(1, delim) || asked.line != line) continue;
+    a->taken_ = true;
+    return std::move(a->scan_);
+  }
+  return {};
+}
+
+std::optional<CsvSniff> ScanAhead::first_lines_sniff(const QString& path, char delim, char quote,
+                                                     QList<bool>* no_numbers) {
+  for (ScanAhead* a = innermost; a; a = a->outer_) {
+    if (a->path_ != path || !a->sniff_.valid()) continue;
+    try {
+      Sniffed made = a->sniff_.get();
+      if (made.delim != delim || made.quote != quote) break;
+      if (no_numbers) *no_numbers = std::move(made.no_numbers);
+      return std::move(made.sniff);
+    } catch (...) {
+      break;
+    }
+  }
+  return sniff_of_first_lines(path, delim, quote, no_numbers);
+}
+
+}  // namespace tavrixcore::engine

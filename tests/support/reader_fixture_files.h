@@ -385,7 +385,10 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
     rows << QStringLiteral("%1|ab").arg(rows.size());
     add.newRow("zero byte beyond 64 KB")
         << b << QStringList{"id", "n"} << QStringList{"int64", "object"} << rows
-        << QStringLiteral("f.csv: 1 zero byte (NUL) was removed from the values: line %1.").arg(rows.size() + 1);
+        << QStringLiteral(
+               "f.csv: 1 zero byte (NUL) was removed from the values: line %1; the column \"n\" holds number values "
+               "and other text (\"ab\") and was kept as text: line %1.")
+               .arg(rows.size() + 1);
   }
   static const char png[] =
       "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"

@@ -723,6 +723,205 @@ inline void files_as_met_rows(TableRows& add) {
       << qint64(1);
 }
 
+// ---- Text among numbers or true/false, named by the whole file's counts at every size.
+
+// `rows` rows `i<sep>value(i)` under `header`, data row i's value replaced where `odd` gives one; `cells` gets each row
+// as read (`cell(i)`, or the odd value as written, its quotes dropped).
+inline QByteArray values_file(const QByteArray& header, char sep, int rows, const std::function<QByteArray(int)>& value,
+                              const std::function<QString(int)>& cell, const QHash<int, QByteArray>& odd,
+                              QStringList& cells) {
+  QByteArray b = header + "\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray v = odd.contains(i) ? odd.value(i) : value(i);
+    b += QByteArray::number(i) + sep + v + "\n";
+    const QString c = odd.contains(i) ? QString::fromUtf8(QByteArray(v).replace('"', "")) : cell(i);
+    cells << QStringLiteral("%1|%2").arg(i).arg(c);
+  }
+  return b;
+}
+
+// A column of numbers or true/false holding a few other texts is text, the texts and their lines named, wherever
+// they stand and whatever the file's size; a column of words holding some numbers is text with nothing said. "A few":
+// at least one number (or true/false), the other texts at most one in ten of the column's non-missing values, and no
+// more of them than the scan keeps whole (ten other values; beyond them the first rows decide).
+// bytes, columns, types, rows, warning, reads.
+inline void text_among_numbers_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  const auto whole = [](int i) { return QByteArray::number(i); };
+  const auto whole_text = [](int i) { return QString::number(i); };
+  const auto half = [](int i) { return QByteArray::number(i) + ".5"; };
+  const auto half_text = [](int i) { return QString::number(i) + ".5"; };
+  const auto flag = [](int i) { return QByteArray(i % 2 ? "true" : "false"); };
+  const auto flag_text = [](int i) { return QString::fromLatin1(i % 2 ? "true" : "false"); };
+  const auto comma = [](int i) { return QByteArray::number(i) + ",5"; };
+  const auto comma_text = [](int i) { return QString::number(i) + ".5"; };
+  const auto word = [](int i) { return i % 50 == 0 ? QByteArray::number(i) : "name " + QByteArray::number(i); };
+  const auto word_text = [](int i) { return i % 50 == 0 ? QString::number(i) : QStringLiteral("name %1").arg(i); };
+  const auto halves = [](int i) { return i % 2 ? QByteArray::number(i) : "name " + QByteArray::number(i); };
+  const auto halves_text = [](int i) { return i % 2 ? QString::number(i) : QStringLiteral("name %1").arg(i); };
+  const QList<QByteArray> code_list{"A1", "12", "B7"};
+  const auto codes = [=](int i) { return code_list[i % 3]; };
+  const auto codes_text = [=](int i) { return QString::fromLatin1(code_list[i % 3]); };
+  // Nine texts, every `step`th row (the scan keeps ten other values, the header's name one of them).
+  const auto nine_texts = [](int step) {
+    QHash<int, QByteArray> odd;
+    for (int i = 1; i <= 9; ++i) odd.insert(i * step, "abc");
+    return odd;
+  };
+  struct Case {
+    const char* name;
+    QByteArray header;
+    char sep;
+    int rows;
+    std::function<QByteArray(int)> value;
+    std::function<QString(int)> cell;
+    QHash<int, QByteArray> odd;
+    QString type;  // of the column when no text stands among its values
+    QString note;  // "" where nothing is said
+  };
+  const QString n_note =
+      QStringLiteral("f.csv: the column \"n\" holds number values and other text (%1) and was kept as text: %2.");
+  const QList<Case> cases{
+      {"abc among whole numbers at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{500, "abc"}},
+       "int64",
+       n_note.arg("\"abc\"", "line 501")},
+      {"abc among whole numbers at row 25000 of 30000",
+       "id,n",
+       ',',
+       30000,
+       whole,
+       whole_text,
+       {{25000, "abc"}},
+       "int64",
+       n_note.arg("\"abc\"", "line 25001")},
+      {"abc among floats at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       half,
+       half_text,
+       {{500, "abc"}},
+       "float64",
+       n_note.arg("\"abc\"", "line 501")},
+      {"abc among true/false at row 500 of 1000",
+       "id,flag",
+       ',',
+       1000,
+       flag,
+       flag_text,
+       {{500, "abc"}},
+       "bool",
+       QStringLiteral("f.csv: the column \"flag\" holds true/false values and other text (\"abc\") and was kept as "
+                      "text: line 501.")},
+      {"abc among true/false at row 25000 of 30000",
+       "id,flag",
+       ',',
+       30000,
+       flag,
+       flag_text,
+       {{25000, "abc"}},
+       "bool",
+       QStringLiteral("f.csv: the column \"flag\" holds true/false values and other text (\"abc\") and was kept as "
+                      "text: line 25001.")},
+      {"abc among whole numbers at row 1 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{1, "abc"}},
+       "int64",
+       n_note.arg("\"abc\"", "line 2")},
+      {"abc among whole numbers at row 4 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{4, "abc"}},
+       "int64",
+       n_note.arg("\"abc\"", "line 5")},
+      {"abc among whole numbers at row 1000 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{1000, "abc"}},
+       "int64",
+       n_note.arg("\"abc\"", "line 1001")},
+      {"abc and def among whole numbers of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{300, "abc"}, {700, "def"}},
+       "int64",
+       n_note.arg("\"abc\", \"def\"", "lines 301, 701")},
+      {"quoted abc among whole numbers at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{500, "\"abc\""}},
+       "int64",
+       n_note.arg("\"abc\"", "line 501")},
+      {"abc among true/false at row 4 of 1000",
+       "id,flag",
+       ',',
+       1000,
+       flag,
+       flag_text,
+       {{4, "abc"}},
+       "bool",
+       QStringLiteral("f.csv: the column \"flag\" holds true/false values and other text (\"abc\") and was kept as "
+                      "text: line 5.")},
+      {"abc among decimal commas of a ; file at row 500 of 1000",
+       "id;n",
+       ';',
+       1000,
+       comma,
+       comma_text,
+       {{500, "abc"}},
+       "float64",
+       n_note.arg("\"abc\"", "line 501")},
+      {"nine texts among 81 whole numbers", "id,n", ',', 90, whole, whole_text, nine_texts(10), "int64",
+       n_note.arg("\"abc\"", "lines 11, 21, 31, 41, 51, 61, 71, 81, 91")},
+      {"nine texts among 80 whole numbers", "id,n", ',', 89, whole, whole_text, nine_texts(9), "int64", QString()},
+      {"words with a number every 50th row of 1000", "id,name", ',', 1000, word, word_text, {}, "object", QString()},
+      {"half numbers, half words of 1000", "id,name", ',', 1000, halves, halves_text, {}, "object", QString()},
+      {"codes A1, 12, B7 of 1000", "id,code", ',', 1000, codes, codes_text, {}, "object", QString()},
+      {"words with one true of 1000", "id,flag", ',', 1000, word, word_text, {{500, "true"}}, "object", QString()},
+  };
+  for (const Case& c : cases) {
+    QStringList cells;
+    const QByteArray b = values_file(c.header, c.sep, c.rows, c.value, c.cell, c.odd, cells);
+    // Beside text the column is read as written.
+    if (!c.odd.isEmpty() && c.type != QLatin1String("object")) {
+      cells.clear();
+      for (int i = 1; i <= c.rows; ++i)
+        cells << QStringLiteral("%1|%2").arg(i).arg(
+            QString::fromUtf8(QByteArray(c.odd.contains(i) ? c.odd.value(i) : c.value(i)).replace('"', "")));
+    }
+    const QString type = c.odd.isEmpty() ? c.type : QStringLiteral("object");
+    add.newRow(c.name) << b << QString::fromLatin1(c.header).split(QLatin1Char(c.sep)) << QStringList{"int64", type}
+                       << cells << c.note << qint64(1);
+  }
+}
+
 // ---- Files the whole file's scan reads under their own quote: one odd value far down.
 
 // `rows` rows of `id`, a whole number and a name, `sep` between fields and the names quoted with `quote` ('\0': not
@@ -739,8 +938,8 @@ inline QByteArray odd_number_rows(const QByteArray& sep, char quote, int rows, i
   return b;
 }
 
-// Files whose quote is not the usual one, each with a fraction or a word among whole numbers past the rows a sample
-// reads: bytes, columns, types, rows, warning, reads.
+// Files whose quote is not the usual one, each with a fraction or a word among whole numbers, within the rows a sample
+// reads and past them: bytes, columns, types, rows, warning, reads.
 inline void odd_dialect_numbers_rows(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QStringList>("columns");
@@ -780,8 +979,7 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
           }
         QStringList notes;
         if (!d.note.isEmpty()) notes << d.note;
-        // Text among the rows a sample reads is plain text, said of nothing.
-        if (!o.note.isEmpty() && at > 20480) notes << o.note.arg(at + 1);
+        if (!o.note.isEmpty()) notes << o.note.arg(at + 1);
         add.addRow("%s, %s at row %d of %d", d.name, o.name, at, rows)
             << b << QStringList{"id", "n", "name"} << QStringList{"int64", o.type, "object"} << cells
             << (notes.isEmpty() ? QString() : QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + ".")
@@ -830,21 +1028,18 @@ inline void quoting_settled_rows(TableRows& add) {
     std::function<QString(int)> cell;
     QByteArray odd;
     QString odd_cell, type, note;  // note: %1 the odd row's line ("" where nothing is said)
-    bool said_in_sample;           // the note is said of an odd row among the first 20,480 as well
   };
   auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
   const QList<Values> values{
       {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
        QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
-                      "text, as written"),
-       true},
+                      "text, as written")},
       {"NA among floats", float_of, float_cell, "NA", "", "float64",
-       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1"), true},
+       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
       {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
-       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1"),
-       false},
+       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1")},
       {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
-       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString(), false},
+       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString()},
   };
   struct Case {
     bool apostrophes;
@@ -866,8 +1061,7 @@ inline void quoting_settled_rows(TableRows& add) {
       notes << QStringLiteral(
           "1 row could not be read exactly under the file's quoting: line 31; its fields were "
           "kept as read");
-    if (!v.note.isEmpty() && (v.said_in_sample || c.at > 20480))
-      notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
+    if (!v.note.isEmpty()) notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
     const QStringList columns = c.apostrophes ? QStringList{"id", "desc", "v"} : QStringList{"id", "desc", "n", "v"};
     const QStringList types =
         c.apostrophes ? QStringList{"int64", "object", v.type} : QStringList{"int64", "object", "object", v.type};
@@ -1444,7 +1638,7 @@ inline void comma_space_rows(TableRows& add) {
   struct Odd {
     const char* name;
     QByteArray value;
-    QString cell, type, note;  // note: %1 the odd row's line, said past the rows a sample reads
+    QString cell, type, note;  // note: %1 the odd row's line
   };
   const QList<Odd> odds{
       {"1.5", "1.5", "1.5", "float64", QString()},
@@ -1459,7 +1653,7 @@ inline void comma_space_rows(TableRows& add) {
       QStringList cells;
       const QByteArray b = comma_space_file(rows, at, o.value, o.cell, o.type == QLatin1String("float64"), cells);
       QStringList notes{sep};
-      if (!o.note.isEmpty() && at > 20480) notes << o.note.arg(at + 1);
+      if (!o.note.isEmpty()) notes << o.note.arg(at + 1);
       add.addRow("%s at row %d of %d", o.name, at, rows)
           << b << columns << QStringList{"int64", o.type, "float64", "object"} << cells
           << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);

@@ -329,14 +329,24 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
     out.settled = true;
     return out;
   }
+  // Text among numbers, by the whole file's counts whatever the first rows held: the column is its text, with the
+  // values and lines that made it so where they are a few.
+  const bool texts = column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty();
+  // Text among decimal marks is named by them (settle_marks_by_scan).
+  if (texts && d.sniff.delim != QLatin1String(","))
+    if (const std::optional<Marks> m = marks_of(d, c); m && m->form == Marks::TEXT) return out;
+  const bool named = texts && few_texts_among(t->values() - t->count(NumberText::Kind::TEXT), odds.text_count);
+  if (named || (texts && number)) {
+    plan.to_text(c, name, unnamed);
+    if (named)
+      out.note = kept_as_text_note(name, QStringLiteral("number"), odds.text_values,
+                                   lines_text(odds.text_lines, odds.text_count));
+    out.settled = true;
+    return out;
+  }
   // Exact decimals the sniffer left as text ("+000123456789012345.5"); whole numbers beyond 64 bits stay text.
   if (!number && column != Column::DECIMAL) return out;
-  if (column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty()) {
-    // Text among numbers: the column is its text, with the values and lines that made it so.
-    plan.to_text(c, name, unnamed);
-    out.note = kept_as_text_note(name, QStringLiteral("number"), odds.text_values,
-                                 lines_text(odds.text_lines, odds.text_count));
-  } else if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
+  if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
     // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
     plan.to_text(c, name, unnamed);
   } else if (odds.missing_count > 0) {

@@ -30,13 +30,21 @@ struct NumberSettling {
 // (check_numbers, check_thousands).
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan);
 
+// Whether `others` texts beside `own` values of one kind (numbers, true/false) are a few texts in a column of that
+// kind, named where the column is kept as text: at least one value of its own, and the others at most one in ten of
+// both. A column of words that holds some numbers ("A1", "12", names), or as many numbers as words, is text with
+// nothing said. Every delimited column asks it, wherever its first rows stand.
+constexpr bool few_texts_among(qint64 own, qint64 others) {
+  return own > 0 && others > 0 && others * 10 <= own + others;
+}
+
 // Column `c` (named `name`) of a sniffed number or text column by the whole file's counts: whole numbers written with
 // a leading zero are codes (text, said), whole numbers and floats beside words for a missing value are numbers with
 // those cells missing (said), numbers of forms a typed read does not take ("+1", " 3", "inf") are read as text and
-// converted; text among numbers and numbers beyond what a type holds as the number rule says. `typed_read_keeps`:
-// every value is of a form the engine's typed read of the column keeps (nothing to settle but leading zeros);
-// `decimal_comma_file`: in a column whose decimal marks the counts left open, only leading zeros are settled here.
-// Updates `plan`.
+// converted; a few texts among numbers (`few_texts_among`) and numbers beyond what a type holds as the number rule
+// says. `typed_read_keeps`: every value is of a form the engine's typed read of the column keeps (nothing to settle but
+// leading zeros); `decimal_comma_file`: in a column whose decimal marks the counts left open, only leading zeros are
+// settled here. Updates `plan`.
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan);
 

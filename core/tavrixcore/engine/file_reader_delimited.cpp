@@ -241,14 +241,20 @@ void DelimitedRead::settle_by_scan() {
       } else {
         settle_time_column(c, *odd, true);
       }
-    } else if (type == QLatin1String("BOOLEAN")) {
+    } else if (type == QLatin1String("BOOLEAN") ||
+               (type == QLatin1String("VARCHAR") && v && v->count[ColumnValues::TRUE_FALSE] > 0)) {
+      // True and false beside other words, whatever the first rows held: text, the words named where they are a few.
       const auto odd = true_false_values_by_scan(*dialect_, c);
-      if (!odd) continue;
-      // A column of other words alone (yes and no) is their text, as written.
-      if (odd->others > 0) plan_.types[c] = QStringLiteral("VARCHAR");
-      if (odd->others > 0 && odd->own_kind > 0)
-        time_notes_ << kept_as_text_note(names_[c], QStringLiteral("true/false"), odd->other_values,
-                                         lines_text(odd->other_lines, odd->others));
+      if (!odd) {
+        if (type == QLatin1String("BOOLEAN")) continue;
+        if (!settle_number_column(c)) continue;
+      } else {
+        // A column of other words alone (yes and no) is their text, as written.
+        if (odd->others > 0) plan_.types[c] = QStringLiteral("VARCHAR");
+        if (few_texts_among(odd->own_kind, odd->others))
+          time_notes_ << kept_as_text_note(names_[c], QStringLiteral("true/false"), odd->other_values,
+                                           lines_text(odd->other_lines, odd->others));
+      }
     } else if (type == QLatin1String("BIGINT") || type == QLatin1String("DOUBLE") || type == QLatin1String("VARCHAR")) {
       if (!settle_number_column(c)) continue;
     } else {

@@ -167,17 +167,16 @@ class TestOtherReaders : public QObject {
       const char* name;
       bool commas;                      // the other values: decimal commas ("7,25"), or whole numbers
       QString value, cell, type, note;  // note: %1 the odd value's line
-      bool first_rows_note;             // said when the odd value stands among the rows a sample reads
     };
     const QString commas = QStringLiteral("The column \"v\" was read as numbers written with a decimal comma.");
     const QString text =
         QStringLiteral("The column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
     const QList<Odd> odds{
-        {"1,5 among whole numbers", false, "1,5", "1.5", "float64", commas, true},
-        {"1.5 among whole numbers", false, "1.5", "1.5", "float64", "", true},
-        {"abc among whole numbers", false, "abc", "abc", "object", text.arg("abc"), false},
-        {"abc among decimal commas", true, "abc", "abc", "object", text.arg("abc"), true},
-        {"1.5 among decimal commas", true, "1.5", "1.5", "object", text.arg("1.5"), true},
+        {"1,5 among whole numbers", false, "1,5", "1.5", "float64", commas},
+        {"1.5 among whole numbers", false, "1.5", "1.5", "float64", ""},
+        {"abc among whole numbers", false, "abc", "abc", "object", text.arg("abc")},
+        {"abc among decimal commas", true, "abc", "abc", "object", text.arg("abc")},
+        {"1.5 among decimal commas", true, "1.5", "1.5", "object", text.arg("1.5")},
     };
     for (const Odd& o : odds)
       for (const auto& [rows, at] : {std::pair{30000, 25000}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
@@ -191,9 +190,7 @@ class TestOtherReaders : public QObject {
                     : o.commas                          ? QStringLiteral("%1.25").arg(i % 1000)
                                                         : v + QStringLiteral(".0"));
         }
-        const QString note = !o.note.contains(QLatin1String("%2")) ? o.note
-                             : at > 20480 || o.first_rows_note     ? o.note.arg(at + 1)
-                                                                   : QString();
+        const QString note = o.note.contains(QLatin1String("%2")) ? o.note.arg(at + 1) : o.note;
         QTest::addRow("%s at row %d of %d", o.name, at, rows) << t << o.type << cells << note;
       }
   }

@@ -274,6 +274,13 @@ class TestReaderColumnKinds : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
   }
 
+  // A few texts among numbers or true/false are named at every size and place; words holding some numbers are not.
+  void text_among_numbers_data() {
+    TableRows add;
+    text_among_numbers_rows(add);
+  }
+  void text_among_numbers() { files_as_met(); }
+
   // A file quoted with apostrophes is typed by the whole file's counts, in one read.
   void odd_dialect_numbers_data() {
     TableRows add;

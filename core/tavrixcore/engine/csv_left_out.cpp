@@ -1,0 +1,61 @@
+// The lines left out of the read since the whole file's scan (titles, comments, footers, a line of dashes): what
+// they take from the scan's counts of the rows.
+#include <algorithm>
+
+#include "tavrixcore/engine/csv_dialect.h"
+
+namespace tavrixcore::engine {
+
+std::optional<QList<std::pair<qint64, QByteArray>>> CsvDialect::left_out_values(int c) const {
+  if (c < 0 || static_cast<size_t>(c) >= scan_.columns.size() || scan_delim_.size() != 1) return std::nullopt;
+  QList<std::pair<qint64, QByteArray>> out;
+  for (const qint64 line : left_out_) {
+    const auto text = left_out_text_.constFind(line);
+    // A quote may join the line to others in the scan's records.
+    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
+    const QList<QByteArray> fields = text->split(scan_delim_[0]);
+    if (c < fields.size()) out << std::pair{line, fields[c]};
+  }
+  return out;
+}
+
+std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
+  const std::optional<QList<std::pair<qint64, QByteArray>>> values = left_out_values(c);
+  if (kind < 0 || kind >= ColumnValues::KINDS || !values) return std::nullopt;
+  const ColumnValues& v = scan_.columns[static_cast<size_t>(c)];
+  qint64 n = 0;
+  for (const auto& [line, f] : *values) {
+    // Counted among the first lines of the kind.
+    if (v.first_lines[kind].contains(line)) continue;
+    if ((f.isEmpty() ? ColumnValues::EMPTY : ColumnValues::kind_of(f.constData(), f.size())) == kind) ++n;
+  }
+  return n;
+}
+
+bool CsvDialect::row_line(qint64 line) const {
+  return line > lines_above_rows() && !std::binary_search(left_out_.begin(), left_out_.end(), line);
+}
+
+bool CsvDialect::column_has_fraction(int c) const {
+  // A line left out may hold the fraction.
+  return scan_describes_read() && c >= 0 && static_cast<size_t>(c) < scan_.columns.size() &&
+         scan_.columns[static_cast<size_t>(c)].fractions > left_out_.size() + sniff.skip + 1;
+}
+
+bool CsvDialect::uneven_records() const {
+  if (!scan_describes_read()) return false;
+  qint64 uneven = 0;
+  for (auto it = scan_.records_by_fields.cbegin(); it != scan_.records_by_fields.cend(); ++it)
+    if (it.key() != sniff.names.size()) uneven += it.value();
+  // The lines left out may be the uneven ones: those whose text splits into the columns' width are not.
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  qint64 left_uneven = 0;
+  for (const qint64 line : left_out_) {
+    const auto text = left_out_text_.constFind(line);
+    if (text == left_out_text_.cend() || split_fields(*text, delim, q).size() != sniff.names.size()) ++left_uneven;
+  }
+  return uneven > left_uneven + sniff.skip;
+}
+
+}  // namespace tavrixcore::engine

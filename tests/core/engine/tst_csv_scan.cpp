@@ -185,8 +185,11 @@ class TestCsvScan : public QObject {
       const QByteArray bytes = text + after;
       ColumnValues::Kind at_once = ColumnValues::OTHER;
       ColumnValues::Detail detail;
+      // The 16 bytes read are in a buffer of the compiler's sight (a QByteArray may be its one-byte empty one).
+      char buffer[64] = {};
+      for (qsizetype k = 0; k < bytes.size() && k < qsizetype(sizeof buffer); ++k) buffer[k] = bytes.at(k);
       if (!text.isEmpty() && text.size() <= 16 &&
-          value_forms::number_kind_at_once(bytes.constData(), text.size(), at_once, detail))
+          value_forms::number_kind_at_once(buffer, text.size(), at_once, detail))
         QCOMPARE(int(at_once), kind);
     }
   }
@@ -206,7 +209,10 @@ class TestCsvScan : public QObject {
       ColumnValues::Kind at_once = ColumnValues::OTHER;
       ColumnValues::Detail fast, slow;
       const ColumnValues::Kind kind = value_forms::value_kind(bytes.constData(), n, slow);
-      const bool read = value_forms::number_kind_at_once(bytes.constData(), n, at_once, fast);
+      // The 16 bytes read are in a buffer of the compiler's sight (a QByteArray may be its one-byte empty one).
+      char buffer[48] = {};
+      for (qsizetype k = 0; k < bytes.size() && k < qsizetype(sizeof buffer); ++k) buffer[k] = bytes.at(k);
+      const bool read = value_forms::number_kind_at_once(buffer, n, at_once, fast);
       const QByteArray value = bytes.left(n);
       const bool common =
           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }) && n <= 15;

@@ -167,7 +167,7 @@ inline QList<Shape> shapes() {
                       "datetime64[ns]", "2024-01-01 23:59:59", stamped, midnight);
   }
   out << date_shape(QStringLiteral("a two-line value among dates"), "a\nb", true, "object", "a\nb",
-                    kept.arg(QStringLiteral("a\nb"), QStringLiteral("%1")));
+                    kept.arg(QStringLiteral("a\\nb"), QStringLiteral("%1")));
   // Dates and times beyond what a datetime column holds: the column is text, every value as written.
   const QString far_days = QStringLiteral(
       "f.csv: the column \"%1\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "

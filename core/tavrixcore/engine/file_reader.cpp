@@ -180,6 +180,8 @@ QString read_warning(const QStringList& notes, const QString& source_name, bool 
   QString warning;
   if (!notes.isEmpty()) {
     QString text = notes.join(QStringLiteral("; ")) + QLatin1Char('.');
+    // A value of several lines quoted in a note is shown on one line, its line ends written as \r and \n.
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
     if (source_name.isEmpty())
       text[0] = text[0].toUpper();
     else

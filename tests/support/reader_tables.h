@@ -1266,6 +1266,16 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"id", "name"} << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cy", "4|Di"}
       << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 7."
       << qint64(1);
+  // With no blank line, sqlcmd's count under one or two rows is a footer all the same.
+  add.newRow("rows affected right below two rows")
+      << csv << QByteArray("id,name\n1,Ann\n2,Bob\n(2 rows affected)\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob"}
+      << "f.csv: skipped 1 footer line below the table: line 4." << qint64(1);
+  add.newRow("sqlcmd's dashes, rows affected right below one row")
+      << csv << QByteArray("id,name\r\n--,----\r\n1,Ann\r\n(1 row affected)\r\n") << QStringList{"id", "name"}
+      << QStringList{"int64", "object"} << QStringList{"1|Ann"}
+      << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 4."
+      << qint64(1);
   add.newRow("sqlcmd's dashes above a short last row")
       << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|"}

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -120,6 +121,12 @@ int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& d
     if (title.size() == typical && names_line(title)) return -1;
   }
   return header;
+}
+
+// Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
+bool rows_affected_line(const QByteArray& line) {
+  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
+  return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
 }  // namespace
@@ -423,18 +430,25 @@ void CsvDialect::skip_footer_lines() {
       break;
     }
   const qsizetype last = tail.size() - 1;
-  if (blank < 0 && last >= 3 && last_line - 4 > first_data) {
+  // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
+  const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
+  if (blank < 0 && ((last >= 3 && last_line - 4 > first_data) || rows_affected)) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
     // total under dates) is a footer as well.
     auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
     // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
     const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
+    // The last three lines above it, or the table's rows of a short result.
+    QList<qsizetype> rows;
+    for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && (!rows_affected || line_of(i) > first_data); --i)
+      if (!rows_affected || table_row(i)) rows << i;
+    if (rows.isEmpty()) return;
     // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
-    for (qsizetype i = last - 3; i <= last; ++i)
+    for (const qsizetype i : rows + QList<qsizetype>{last})
       if (q && tail[i].count(q) % 2 == 1) return;
     const QList<QByteArray> total = fields_of(last);
     if (total.size() == width || !holds_letter(total.value(0))) return;
-    for (qsizetype i = last - 3; i < last; ++i) {
+    for (const qsizetype i : rows) {
       const QList<QByteArray> row = fields_of(i);
       if (row.size() != width || holds_letter(row.value(0))) return;
     }

@@ -531,6 +531,15 @@ def _number_of(v):
     return 0.0 if n is None else n
 
 
+def _rows_affected(line):
+    """Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)"."""
+    for tail in (" rows affected)", " row affected)"):
+        if line.startswith("(") and line.endswith(tail):
+            count = line[1:-len(tail)]
+            return count.isascii() and count.isdigit()
+    return False
+
+
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
     its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
@@ -542,14 +551,20 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
         last -= 1
     blank = next((i for i in range(last, max(-1, last - 6), -1) if not lines[i].strip() and i not in left_out), -1)
     if blank < 0:
-        if last < 3 or last - 3 <= first:
+        # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
+        affected = last >= 1 and _rows_affected(lines[last].strip())
+        if affected:
+            rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
+        elif last < 3 or last - 3 <= first:
             return []
-        if q and any(lines[i].count(q) % 2 for i in range(last - 3, last + 1)):
+        else:
+            rows = list(range(last - 3, last))
+        if not rows or (q and any(lines[i].count(q) % 2 for i in rows + [last])):
             return []
         total = _split_fields(lines[last].replace("\r", ""), sep, q)[0]
         if len(total) == width or not _holds_letter(total[0]):
             return []
-        for i in range(last - 3, last):
+        for i in rows:
             row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
             if len(row) != width or _holds_letter(row[0]):
                 return []

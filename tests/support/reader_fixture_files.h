@@ -926,7 +926,8 @@ inline void json_values_rows(TableRows& add) {
   add.newRow("beyond 38 digits")
       << QByteArray(R"([{"d": 1234567890123456789012345678901234567890.5}, {"d": 1}])") << QStringList{"object"}
       << QStringList{"1234567890123456789012345678901234567890.5", "1"}
-      << "the column \"d\" holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text";
+      << "the column \"d\" holds numbers of more digits than a float keeps that no exact decimal of up to 38 digits "
+         "holds, and was kept as text so that every digit stays";
   add.newRow("long numbers beside text")
       << QByteArray(R"([{"v": "abc"}, {"v": 12345678901234567890.123}])") << QStringList{"object"}
       << QStringList{"abc", "12345678901234567890.123"}

@@ -56,14 +56,7 @@ struct NumberPlan {
           kept_text, QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
           QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
     if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
-    if (!long_digits.isEmpty())
-      out << FileReader::columns_note(long_digits,
-                                      QStringLiteral("holds numbers of more digits than a float keeps that no exact "
-                                                     "decimal of up to 38 digits holds, and was kept as text so that "
-                                                     "every digit stays"),
-                                      QStringLiteral("hold numbers of more digits than a float keeps that no exact "
-                                                     "decimal of up to 38 digits holds, and were kept as text so that "
-                                                     "every digit stays"));
+    if (!long_digits.isEmpty()) out << FileReader::long_digits_note(long_digits);
     out << beyond_float << marks_notes;
     return out;
   }

@@ -234,6 +234,15 @@ QString FileReader::times_as_text_note(const QStringList& names) {
       QStringLiteral("hold dates outside the range a datetime column holds (%1) and were kept as text").arg(range));
 }
 
+QString FileReader::long_digits_note(const QStringList& names) {
+  return columns_note(
+      names,
+      QStringLiteral("holds numbers of more digits than a float keeps that no exact decimal of up to 38 "
+                     "digits holds, and was kept as text so that every digit stays"),
+      QStringLiteral("hold numbers of more digits than a float keeps that no exact decimal of up to 38 "
+                     "digits holds, and were kept as text so that every digit stays"));
+}
+
 QString FileReader::free_reserved_name(const QString& name, const QStringList& used) {
   QString base = name;
   while (base.startsWith(HIDDEN_PREFIX)) base = base.mid(2);

@@ -60,6 +60,8 @@ class FileReader {
                                       const std::vector<duckdb_type>& types);
   // The read's note on date or time columns kept as text (`names`): "the column "d" holds dates outside ...".
   static QString times_as_text_note(const QStringList& names);
+  // The read's note on number columns kept as text because no type keeps all their digits (`names`).
+  static QString long_digits_note(const QStringList& names);
   // "the column "a" <one>" or "the columns "a", "b" <many>", for the read's notes.
   static QString columns_note(const QStringList& names, const QString& one, const QString& many);
   // ""a", "b"".

@@ -557,7 +557,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   const std::vector<KeyStats>& stats = by_columns_ ? first.column_stats : first.record_stats;
   std::vector<bool> quote(stats.size(), false);
   bool any_quoted = false;
-  QStringList as_text;
+  QStringList as_text, long_digits;
   for (size_t k = 0; k < stats.size(); ++k) {
     const QString name = first.keys[qsizetype(k)];
     if (stats[k].strings && !stats[k].nested) {
@@ -583,7 +583,8 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
                     "text")
                     .arg(name, QString::fromStdString(stats[k].beyond_example));
     else if (!stats[k].strings)
-      as_text << name;  // beyond what the types hold
+      (stats[k].tally.column() == NumberTally::Column::LONG ? long_digits : as_text)
+          << name;  // beyond what the types hold
   }
   if (by_columns_) {
     columns_ = first.keys;
@@ -602,6 +603,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
     notes_ << FileReader::columns_note(
         as_text, QStringLiteral("holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text"),
         QStringLiteral("hold numbers beyond a 64-bit integer and a 38-digit decimal and were kept as text"));
+  if (!long_digits.isEmpty()) notes_ << FileReader::long_digits_note(long_digits);
   if (!any_quoted && !first.bom) return;
   copy_ =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.json")));

@@ -214,7 +214,9 @@ class TestNumberRule : public QObject {
     QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
     QCOMPARE(column_texts(f, 1), texts);
     const QString said = expected_note(
-        note, beyond, "holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text");
+        note, beyond,
+        "holds numbers of more digits than a float keeps that no exact decimal of up to 38 digits holds, and was "
+        "kept as text so that every digit stays");
     if (said.isEmpty())
       QCOMPARE(warning, QString());
     else

@@ -1358,7 +1358,7 @@ int main(int argc, char** argv) {
   QStringList only;
   for (int i = 3; i < argc; ++i) only << QString::fromLatin1(argv[i]);
   const QString dir = home.path();
-  // In this process on data of its own, its runs the repeats; alone, nothing else is generated.
+  // Runs in this process on data of its own, `pairs` its repeats; named alone, nothing else is generated.
   if (only.removeAll(QStringLiteral("formula_exact38_query")) > 0) {
     const int rc = bench_formula::formula_query_family(
         dir, rows, pairs, [](const QString& name) { return formula_step(name, "col[amount] * 2"); });

@@ -12,6 +12,7 @@ class TestExactDecimalNarrowing : public QObject {
  private slots:
   void narrows_as_the_cast_data();
   void narrows_as_the_cast();
+  void narrows_a_constant();
   void refuses_other_decimals_data();
   void refuses_other_decimals();
 
@@ -72,6 +73,16 @@ void TestExactDecimalNarrowing::narrows_as_the_cast() {
   const QList<QStringList> by_cast = db_.rows(digest.arg(cast));
   QCOMPARE(by_cast.value(0).value(0), type);
   QCOMPARE(db_.rows(digest.arg(narrowed)), by_cast);
+}
+
+// One value given to every row of several vectors (the engine's constant vector), and NULL.
+void TestExactDecimalNarrowing::narrows_a_constant() {
+  const QString f = narrowing_function(26, 10);
+  QCOMPARE(db_.rows(QStringLiteral("SELECT CAST(sum(%1(CAST(1.5 AS DECIMAL(38,10)))) AS VARCHAR), "
+                                   "any_value(typeof(%1(CAST(1.5 AS DECIMAL(38,10))))), "
+                                   "count(%1(CAST(NULL AS DECIMAL(38,10)))) FROM range(5000)")
+                        .arg(f)),
+           (QList<QStringList>{{"7500.0000000000", "DECIMAL(26,10)", "0"}}));
 }
 
 void TestExactDecimalNarrowing::refuses_other_decimals_data() {

@@ -2,11 +2,12 @@
 
 // The formula_exact38_query family: `col[amount] * 2` on a DECIMAL(38,10) column of 16 whole digits, in one
 // process on one loaded table, against the SQL a user of plain DuckDB would write (`SELECT *, amount * 2 FROM t`
-// made a table). Three clocks alternate, their order turned each repeat: the plain SQL, the step as the runner
-// runs it on the loaded version (its compile, its probes, the table it writes and the view over it), and the
-// same step run by the worksheet (then undone outside the clock). Every repeat's result is checked: its rows,
-// its type and a digest of each value with its place, the same on both sides. BENCH_EXPLAIN=1 prints the engine's
-// profile of both queries first.
+// made a table). Four clocks alternate, their order turned each repeat: the plain SQL, the step's own query stored
+// as the runner stores it, the step as the runner runs it on the loaded version (its compile, its probes, the table
+// it writes and the view over it), and the same step run by the worksheet (then undone outside the clock). Every
+// repeat's result is checked: its rows and a digest of each value with its place, the same on every side (the
+// types are printed: the step's is as wide as its values need). BENCH_EXPLAIN=1 prints the engine's profile of the
+// plain query and the step's first.
 #include <time.h>
 
 #include <QDir>

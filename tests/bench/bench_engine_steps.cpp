@@ -49,9 +49,10 @@
 // double (_dbl), as an exact DECIMAL(18,2) (_exact) and as an exact DECIMAL(38,10) (_exact38). Their check: every
 // result row's values in order. time_sample_exact_filled times the exact Time Sample against raw DuckDB's daily sums
 // with the empty days between filled, as the step gives them. formula_exact38 times `col[amount] * 2` on a
-// DECIMAL(38,10) column of 16 whole digits against raw DuckDB's `amount * 2`, every digit checked; group_by_huge38
-// a Group By sum of a DECIMAL(38,10) column of 28 whole digits, whose sums need more than 38 digits and are taken in
-// doubles, against raw DuckDB's sums of its values as doubles.
+// DECIMAL(38,10) column of 16 whole digits against raw DuckDB's `amount * 2`, every digit checked (run alone,
+// formula_exact38_query times the same in one process, `pairs` alternating repeats: bench_formula_query.h);
+// group_by_huge38 a Group By sum of a DECIMAL(38,10) column of 28 whole digits, whose sums need more than 38 digits and
+// are taken in doubles, against raw DuckDB's sums of its values as doubles.
 //
 // The fidelity family checks the load itself: after the load outside the clock, every column's name and type and
 // an order-sensitive hash of its values (with each row's place) against raw DuckDB's read of the same file, on the
@@ -64,7 +65,7 @@
 //           export_csv export_json export_parquet export_xlsx quick_stats col_stats history history_memory
 //           group_by_dbl time_sample_dbl pivot_dbl group_by_exact time_sample_exact pivot_exact
 //           group_by_exact38 time_sample_exact38 pivot_exact38 time_sample_exact_filled formula_exact38
-//           group_by_huge38 fidelity
+//           formula_exact38_query group_by_huge38 fidelity
 //           shape shape_fidelity
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,6 +84,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_formula_query.h"
 #include "bench_history.h"
 #include "models/tvxtm.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -1356,6 +1358,12 @@ int main(int argc, char** argv) {
   QStringList only;
   for (int i = 3; i < argc; ++i) only << QString::fromLatin1(argv[i]);
   const QString dir = home.path();
+  // Runs in this process on data of its own, `pairs` its repeats; named alone, nothing else is generated.
+  if (only.removeAll(QStringLiteral("formula_exact38_query")) > 0) {
+    const int rc = bench_formula::formula_query_family(
+        dir, rows, pairs, [](const QString& name) { return formula_step(name, "col[amount] * 2"); });
+    if (rc != 0 || only.isEmpty()) return rc;
+  }
   const Run gen = child(argv[0], "gen", dir, std::to_string(rows));
   Q_UNUSED(gen);
   if (!QFile::exists(QDir(dir).filePath(QStringLiteral("data.csv")))) {

@@ -1,8 +1,11 @@
 #include "tavrixcore/engine/number_sql.h"
 
+#include <QByteArray>
+#include <string>
 #include <string_view>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/exact_number.h"
 #include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore::engine {
@@ -61,12 +64,77 @@ void add_function(duckdb_connection con, const char* name, duckdb_type result) {
   if (st != DuckDBSuccess) throw Error(QStringLiteral("The data engine refused the number function %1").arg(name));
 }
 
+// The narrowing function's type: its width and scale.
+struct Narrowed {
+  int width;
+  int scale;
+};
+
+// The input vector itself, typed as the output is, once each valid value is seen to have at most `width` digits.
+void narrow_decimal(duckdb_function_info info, duckdb_data_chunk input, duckdb_vector output) {
+  const auto* to = static_cast<const Narrowed*>(duckdb_scalar_function_get_extra_info(info));
+  duckdb_vector in = duckdb_data_chunk_get_vector(input, 0);
+  duckdb_logical_type type = duckdb_vector_get_column_type(in);
+  const bool same_scale = duckdb_get_type_id(type) == DUCKDB_TYPE_DECIMAL &&
+                          duckdb_decimal_internal_type(type) == DUCKDB_TYPE_HUGEINT &&
+                          duckdb_decimal_scale(type) == to->scale;
+  duckdb_destroy_logical_type(&type);
+  if (!same_scale) {
+    duckdb_scalar_function_set_error(info,
+                                     "tvx_decimal: the value is not a DECIMAL of more than 18 digits and "
+                                     "the function's scale");
+    return;
+  }
+  const idx_t n = duckdb_data_chunk_get_size(input);
+  const auto* values = static_cast<const duckdb_hugeint*>(duckdb_vector_get_data(in));
+  const uint64_t* valid = duckdb_vector_get_validity(in);
+  __int128 limit = 1;
+  for (int i = 0; i < to->width; ++i) limit *= 10;
+  const auto outside = [&](idx_t i) {
+    const __int128 x = static_cast<__int128>(static_cast<unsigned __int128>(values[i].upper) << 64 | values[i].lower);
+    return x >= limit || x <= -limit;
+  };
+  bool wider = false;
+  if (!valid)
+    for (idx_t i = 0; i < n; ++i) wider |= outside(i);
+  else
+    for (idx_t i = 0; i < n; ++i) wider |= ((valid[i / 64] >> (i % 64)) & 1) && outside(i);
+  if (wider) {
+    const std::string what = "a value has more than " + std::to_string(to->width) + " digits for DECIMAL(" +
+                             std::to_string(to->width) + "," + std::to_string(to->scale) + ")";
+    duckdb_scalar_function_set_error(info, what.c_str());
+    return;
+  }
+  duckdb_vector_reference_vector(output, in);
+}
+
+void add_narrowing(duckdb_connection con, int width, int scale) {
+  duckdb_scalar_function f = duckdb_create_scalar_function();
+  const QByteArray name = lang::narrowing_function(width, scale).toLatin1();
+  duckdb_scalar_function_set_name(f, name.constData());
+  duckdb_logical_type any = duckdb_create_logical_type(DUCKDB_TYPE_ANY);
+  duckdb_logical_type out = duckdb_create_decimal_type(static_cast<uint8_t>(width), static_cast<uint8_t>(scale));
+  duckdb_scalar_function_add_parameter(f, any);
+  duckdb_scalar_function_set_return_type(f, out);
+  duckdb_scalar_function_set_extra_info(f, new Narrowed{width, scale},
+                                        [](void* p) { delete static_cast<Narrowed*>(p); });
+  duckdb_scalar_function_set_function(f, narrow_decimal);
+  const duckdb_state st = duckdb_register_scalar_function(con, f);
+  duckdb_destroy_logical_type(&any);
+  duckdb_destroy_logical_type(&out);
+  duckdb_destroy_scalar_function(&f);
+  if (st != DuckDBSuccess)
+    throw Error(QStringLiteral("The data engine refused the decimal function %1").arg(QLatin1String(name)));
+}
+
 }  // namespace
 
 void register_number_functions(duckdb_connection con) {
   add_function<Out::KIND>(con, "tvx_number_kind", DUCKDB_TYPE_INTEGER);
   add_function<Out::WIDTH>(con, "tvx_number_width", DUCKDB_TYPE_INTEGER);
   add_function<Out::PLAIN>(con, "tvx_number_plain", DUCKDB_TYPE_VARCHAR);
+  for (int width = lang::kMaxInt64DecimalWidth + 1; width < lang::kMaxDecimalWidth; ++width)
+    for (int scale = 0; scale <= width; ++scale) add_narrowing(con, width, scale);
 }
 
 }  // namespace tavrixcore::engine

@@ -467,30 +467,39 @@ void TestExactDecimalLiterals::products_take_their_values_widths_data() {
   QTest::addColumn<QString>("type");
   QTest::addColumn<bool>("pinned");
   QTest::addColumn<QString>("expected");
+  QTest::addColumn<QStringList>("narrowed");  // the columns given their values' width without a cast of each value
   const QString wide = "v DECIMAL(38,10), u DECIMAL(38,2)";
   QTest::newRow("amount times 2") << wide
                                   << QStringList{"1234567890123456.1234567890, 1", "-9999999999999999.9999999999, 1",
                                                  "0.0000000001, 1", "NULL, 1"}
                                   << "col[v] * 2"
                                   << "DECIMAL(27,10)" << false
-                                  << "2469135780246912.2469135780|-19999999999999999.9999999998|0.0000000002|NULL";
+                                  << "2469135780246912.2469135780|-19999999999999999.9999999998|0.0000000002|NULL"
+                                  << QStringList{"v"};
   QTest::newRow("small values of a wide type")
       << wide << QStringList{"12.5000000001, 1", "-99.9999999999, 1"} << "3 * col[v]"
-      << "DECIMAL(13,10)" << false << "37.5000000003|-299.9999999997";
+      << "DECIMAL(13,10)" << false << "37.5000000003|-299.9999999997" << QStringList();
   QTest::newRow("two wide columns")
       << wide
       << QStringList{"1234567890123456.1234567890, 999.99", "-9999999999999999.9999999999, -0.01",
                      "0.0000000001, 999.99", "NULL, 2", "2, NULL"}
       << "col[v] * col[u]"
       << "DECIMAL(31,12)" << false
-      << "1234555544444554888.895554432110|99999999999999.999999999999|0.000000099999|NULL|NULL";
+      << "1234555544444554888.895554432110|99999999999999.999999999999|0.000000099999|NULL|NULL" << QStringList{"v"};
   QTest::newRow("narrow columns past 18 digits")
       << "v DECIMAL(18,4), u DECIMAL(12,2)" << QStringList{"99999999999999.9999, 9999999999.99", "-0.0001, 0.01"}
       << "col[v] * col[u]"
-      << "DECIMAL(30,6)" << true << "999999999998999999000000.000001|-0.000001";
+      << "DECIMAL(30,6)" << true << "999999999998999999000000.000001|-0.000001" << QStringList();
   QTest::newRow("narrow product within 18 digits")
       << "v DECIMAL(9,2), u DECIMAL(9,2)" << QStringList{"9999999.99, 9999999.99", "-0.01, 0.01"} << "col[v] * col[u]"
-      << "DECIMAL(18,4)" << false << "99999999800000.0001|-0.0001";
+      << "DECIMAL(18,4)" << false << "99999999800000.0001|-0.0001" << QStringList();
+  // the sum's operands take the sum's width: the column narrowed as it is, the product widened
+  QTest::newRow("a product plus the column")
+      << wide
+      << QStringList{"1234567890123456.1234567890, 1", "-9999999999999999.9999999999, 1", "0.0000000001, 1", "NULL, 1"}
+      << "col[v] * 2 + col[v]"
+      << "DECIMAL(28,10)" << true << "3703703670370368.3703703670|-29999999999999999.9999999997|0.0000000003|NULL"
+      << QStringList{"v"};
 }
 
 void TestExactDecimalLiterals::products_take_their_values_widths() {
@@ -500,6 +509,7 @@ void TestExactDecimalLiterals::products_take_their_values_widths() {
   QFETCH(QString, type);
   QFETCH(bool, pinned);
   QFETCH(QString, expected);
+  QFETCH(QStringList, narrowed);
   const QString name = QStringLiteral("pw_%1").arg(QTest::currentDataTag()).replace(' ', '_');
   QCOMPARE(db_.exec(QStringLiteral("CREATE TABLE %1 (__tvx_label BIGINT, __tvx_pos BIGINT, %2)").arg(name, types)),
            QString());
@@ -523,6 +533,13 @@ void TestExactDecimalLiterals::products_take_their_values_widths() {
     QVERIFY2(own != type, qPrintable(own));
   else
     QCOMPARE(own, type);
+  // A column typed by its values' width is relabelled, never cast value by value (the cast costs as much as the
+  // product itself on 38-digit decimals).
+  for (const QString& c : narrowed) {
+    QVERIFY2(!q.sql.contains(QStringLiteral("CAST(\"%1\"").arg(c)), qPrintable(q.sql));
+    QVERIFY2(q.sql.contains(QRegularExpression(QStringLiteral("tvx_decimal_\\d+_\\d+\\(\"%1\"\\)").arg(c))),
+             qPrintable(q.sql));
+  }
 }
 
 // The engine's statistics bound a column's values without a scan: its sums need no value read where they fit.

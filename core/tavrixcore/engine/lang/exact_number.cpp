@@ -35,4 +35,12 @@ std::optional<ExactNumber> exact_number(const QString& number_text) {
   return ExactNumber{text, width, int(frac.size())};
 }
 
+QString narrowing_function(int width, int scale) { return QStringLiteral("tvx_decimal_%1_%2").arg(width).arg(scale); }
+
+QString exact_as(const QString& sql, int from_width, int width, int scale) {
+  if (width > kMaxInt64DecimalWidth && width < from_width && from_width <= kMaxDecimalWidth)
+    return QStringLiteral("%1(%2)").arg(narrowing_function(width, scale), sql);
+  return QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(sql).arg(width).arg(scale);
+}
+
 }  // namespace tavrixcore::engine::lang

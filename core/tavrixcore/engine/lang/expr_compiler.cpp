@@ -333,9 +333,7 @@ bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, con
     // DuckDB multiply in 38 digits, where the product's values fit, and is left as it is.
     if (width <= 18 || ls->width > 18 || rs->width > 18) {
       const auto typed = [](const ExactOperand& o) {
-        return o.sql_width == o.width
-                   ? o.sql
-                   : QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(o.sql).arg(o.width).arg(o.scale);
+        return o.sql_width == o.width ? o.sql : exact_as(o.sql, o.sql_width, o.width, o.scale);
       };
       a = typed(*ls);
       b = typed(*rs);
@@ -370,8 +368,12 @@ bool ExprCompiler::_exact_operands(const QString& op, const CompiledExpr& l, con
     at_edge_ = true;
   }
   width = std::min(kMaxDecimalWidth, whole + scale + 1);
-  a = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(ls->sql).arg(width).arg(scale);
-  b = QStringLiteral("CAST(%1 AS DECIMAL(%2,%3))").arg(rs->sql).arg(width).arg(scale);
+  // an operand of the sum's scale narrowed by its values' width keeps its values as they are
+  const auto typed = [&](const ExactOperand& o) {
+    return exact_as(o.sql, o.scale == scale ? o.sql_width : 0, width, scale);
+  };
+  a = typed(*ls);
+  b = typed(*rs);
   return true;
 }
 

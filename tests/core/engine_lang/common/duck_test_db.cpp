@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 
+#include "tavrixcore/engine/number_sql.h"
+
 DuckTestDb::DuckTestDb() {
   duckdb_open(nullptr, &db_);
   duckdb_connect(db_, &conn_);
+  tavrixcore::engine::register_number_functions(conn_);
   exec("SET TimeZone = 'UTC'");
   exec("SET preserve_insertion_order = true");
 }

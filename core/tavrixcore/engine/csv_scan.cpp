@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/csv_scan.h"
 
+#include <sys/mman.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -117,6 +119,26 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
   out.scan.columns_whole = rule.counted_every_field();
 }
 
+// A part's chunk of the file, mapped apart from the C library's heaps: each scan thread's heap would keep the freed
+// chunk at its top, which no trim gives back, for the rest of the process.
+class ChunkBuffer {
+ public:
+  explicit ChunkBuffer(qint64 bytes) : bytes_(static_cast<size_t>(bytes)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  ~ChunkBuffer() {
+    if (data_) munmap(data_, bytes_);
+  }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  char* data() const { return data_; }
+
+ private:
+  size_t bytes_;
+  char* data_ = nullptr;
+};
+
 // `open`: the record a part begun inside a quoted field counts the values of (see QuoteRule::count_first_record).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the
 // separator is `delim` and a space.
@@ -140,11 +162,12 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     }
   }
   constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
-  QByteArray buffer(CHUNK, Qt::Uninitialized);
+  const ChunkBuffer buffer(std::clamp<qint64>(end - begin, 1, CHUNK));
+  if (!buffer.data()) return out;
   for (qint64 at = begin; at < end;) {
     const qint64 n = f.read(buffer.data(), std::min(CHUNK, end - at));
     if (n <= 0) break;
-    const char* p = buffer.constData();
+    const char* p = buffer.data();
     if (sink) sink(at, p, n);
     at += n;
     rule.begin_chunk(p);

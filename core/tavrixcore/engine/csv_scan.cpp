@@ -1,12 +1,16 @@
 #include "tavrixcore/engine/csv_scan.h"
 
+#include <sys/mman.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -117,6 +121,34 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
   out.scan.columns_whole = rule.counted_every_field();
 }
 
+constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
+
+// A part's chunk of the file, mapped apart from the C library's heaps: each scan thread's heap would keep the freed
+// chunk at its top, which no trim gives back, for the rest of the process. A thread scanning parts in turn keeps one
+// (`in_use`), whose pages are met once.
+class ChunkBuffer {
+ public:
+  explicit ChunkBuffer(qint64 bytes) : bytes_(static_cast<size_t>(bytes)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  ~ChunkBuffer() {
+    if (data_) munmap(data_, bytes_);
+  }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  char* data() const { return data_; }
+  qint64 size() const { return static_cast<qint64>(bytes_); }
+
+  static thread_local const ChunkBuffer* in_use;
+
+ private:
+  size_t bytes_;
+  char* data_ = nullptr;
+};
+
+thread_local const ChunkBuffer* ChunkBuffer::in_use = nullptr;
+
 // `open`: the record a part begun inside a quoted field counts the values of (see QuoteRule::count_first_record).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the
 // separator is `delim` and a space.
@@ -139,12 +171,15 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
       if (!f.seek(begin)) return out;
     }
   }
-  constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
-  QByteArray buffer(CHUNK, Qt::Uninitialized);
+  const bool shared = ChunkBuffer::in_use && ChunkBuffer::in_use->size() >= CHUNK;
+  const std::optional<ChunkBuffer> own =
+      shared ? std::nullopt : std::make_optional<ChunkBuffer>(std::clamp<qint64>(end - begin, 1, CHUNK));
+  char* const buffer = shared ? ChunkBuffer::in_use->data() : own->data();
+  if (!buffer) return out;
   for (qint64 at = begin; at < end;) {
-    const qint64 n = f.read(buffer.data(), std::min(CHUNK, end - at));
+    const qint64 n = f.read(buffer, std::min(CHUNK, end - at));
     if (n <= 0) break;
-    const char* p = buffer.constData();
+    const char* p = buffer;
     if (sink) sink(at, p, n);
     at += n;
     rule.begin_chunk(p);
@@ -251,7 +286,10 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   auto side_by_side = [threads](qsizetype count, const auto& task) {
     std::atomic<qsizetype> next{0};
     auto work = [&] {
+      const ChunkBuffer buffer(CHUNK);
+      const ChunkBuffer* const outer = std::exchange(ChunkBuffer::in_use, &buffer);
       for (qsizetype k = next++; k < count; k = next++) task(k);
+      ChunkBuffer::in_use = outer;
     };
     std::vector<std::thread> workers;
     for (qint64 t = 1; t < std::min<qint64>(threads, count); ++t) workers.emplace_back(work);

@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/relational_cells.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <mysql.h>
 
@@ -14,6 +15,33 @@
 
 namespace tavrixcore::engine {
 
+namespace {
+
+// libpq's readers of a result, taken from the library Qt's PostgreSQL driver loaded: a process that never meets a
+// server does not load libpq and what it needs (Kerberos, LDAP, TLS) at its start.
+struct PqReaders {
+  decltype(&PQntuples) ntuples = nullptr;
+  decltype(&PQnfields) nfields = nullptr;
+  decltype(&PQgetisnull) getisnull = nullptr;
+  decltype(&PQgetvalue) getvalue = nullptr;
+};
+
+const PqReaders* pq_readers() {
+  static const PqReaders readers = [] {
+    PqReaders r;
+    void* lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return r;
+    r.ntuples = reinterpret_cast<decltype(&PQntuples)>(dlsym(lib, "PQntuples"));
+    r.nfields = reinterpret_cast<decltype(&PQnfields)>(dlsym(lib, "PQnfields"));
+    r.getisnull = reinterpret_cast<decltype(&PQgetisnull)>(dlsym(lib, "PQgetisnull"));
+    r.getvalue = reinterpret_cast<decltype(&PQgetvalue)>(dlsym(lib, "PQgetvalue"));
+    return r;
+  }();
+  return readers.ntuples && readers.nfields && readers.getisnull && readers.getvalue ? &readers : nullptr;
+}
+
+}  // namespace
+
 const char* server_cell_text(const QSqlQuery& q, int col) {
   const QSqlResult* result = q.result();
   if (!result || col < 0) return nullptr;
@@ -22,10 +50,12 @@ const char* server_cell_text(const QSqlQuery& q, int col) {
   const char* kind = h.typeName();
   if (qstrcmp(kind, "pg_result*") == 0 || qstrcmp(kind, "PGresult*") == 0) {
     const PGresult* r = *static_cast<PGresult* const*>(h.constData());
+    const PqReaders* pq = pq_readers();
     // A forward-only query holds one row at a time (single-row mode), any other the whole result.
     const int row = q.isForwardOnly() ? 0 : q.at();
-    if (!r || row < 0 || row >= PQntuples(r) || col >= PQnfields(r) || PQgetisnull(r, row, col)) return nullptr;
-    return PQgetvalue(r, row, col);
+    if (!r || !pq || row < 0 || row >= pq->ntuples(r) || col >= pq->nfields(r) || pq->getisnull(r, row, col))
+      return nullptr;
+    return pq->getvalue(r, row, col);
   }
   if (qstrcmp(kind, "st_mysql_res*") == 0 || qstrcmp(kind, "MYSQL_RES*") == 0) {
     // A text-protocol row: each value ends with a NUL; a NULL value is a null pointer.

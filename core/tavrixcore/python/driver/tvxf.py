@@ -1,12 +1,11 @@
 """TVXF frames: a pandas frame read from and written to the application's column file."""
 
 import decimal
-import functools
 import json
 import math
 import os
+import pickle
 import struct
-import sys
 
 MAGIC = b"TVXF"
 
@@ -177,9 +176,11 @@ def read_tvxf(path):
         wide = bool(spec.get("wide"))
         if wide:
             octets = buf(spec["data"], "u1", 16 * n)
-            negative = buf(spec["data"], "<i8", 2 * n)[1::2] < 0
-            # int.from_bytes reads big-endian by default from Python 3.11 on
-            from_bytes = int.from_bytes if sys.version_info >= (3, 11) else functools.partial(int.from_bytes, byteorder="big")
+            # A block's integers made in one call: each value's 16 bytes (little-endian two's complement, as a
+            # LONG1 record of a pickle holds an integer) behind the record's opcode and length.
+            records = np.empty((min(n, DECIMAL_BLOCK), 18), dtype=np.uint8)
+            records[:, 0] = pickle.LONG1[0]
+            records[:, 1] = 16
         else:
             ints = buf(spec["data"], "<i8", n)
         unit = decimal.Decimal((0, (1,), -scale))
@@ -189,12 +190,8 @@ def read_tvxf(path):
             for lo in range(0, n, DECIMAL_BLOCK):
                 hi = min(n, lo + DECIMAL_BLOCK)
                 if wide:
-                    # Each value's 16 bytes turned big-endian, read unsigned, and the negative ones moved down
-                    # by 2**128: far fewer operations on Python integers than joining the halves.
-                    big = np.ascontiguousarray(octets[16 * lo : 16 * hi].reshape(hi - lo, 16)[:, ::-1])
-                    values = list(map(from_bytes, big.view("V16").ravel().tolist()))
-                    for i in np.flatnonzero(negative[lo:hi]).tolist():
-                        values[i] -= 1 << 128
+                    records[: hi - lo, 2:] = octets[16 * lo : 16 * hi].reshape(hi - lo, 16)
+                    values = pickle.loads(b"".join((pickle.PROTO, b"\x02", pickle.EMPTY_LIST, pickle.MARK, records[: hi - lo].tobytes(), pickle.APPENDS, pickle.STOP)))
                 else:
                     values = ints[lo:hi].tolist()
                 out[lo:hi] = np.fromiter(map(times, values), dtype=object, count=hi - lo)

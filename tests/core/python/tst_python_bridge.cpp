@@ -843,13 +843,40 @@ void TestPythonBridge::exact_decimals_keep_every_digit_through_a_step_data() {
       << "def f(df):\n    df['v'] = df['v'] * 2\n    return df\n"
       << "DECIMAL(16,2)" << QStringList{"24691357802468.50", "", "-0.02"};
   // Each value as Python makes it of its text: the same digits and exponent, missing ones None.
+  const auto as_made_of_texts = [](const QStringList& texts) {
+    QStringList items;
+    for (const QString& t : texts) items << (t.isEmpty() ? QStringLiteral("None") : "'" + t + "'");
+    return "import decimal\nTEXTS = [" + items.join(", ") +
+           "]\ndef f(df):\n    got = [None if v is None else (type(v), v.as_tuple()) for v in df['v']]\n    want = "
+           "[None if t is None else (decimal.Decimal, decimal.Decimal(t).as_tuple()) for t in TEXTS]\n    assert got "
+           "== want, (got, want)\n    return df\n";
+  };
   QTest::newRow("the Decimal values of the texts")
-      << "DECIMAL(38,10)" << edge
-      << "import decimal\nTEXTS = ['99999999.9999999999', '-99999999.9999999999', None, '0.0000000000', "
-         "'-0.0000000001']\ndef f(df):\n    got = [None if v is None else (type(v), v.as_tuple()) for v in "
-         "df['v']]\n    want = [None if t is None else (decimal.Decimal, decimal.Decimal(t).as_tuple()) for t in "
-         "TEXTS]\n    assert got == want, (got, want)\n    return df\n"
-      << "DECIMAL(38,10)" << edge;
+      << "DECIMAL(38,10)" << edge << as_made_of_texts(edge) << "DECIMAL(38,10)" << edge;
+  // Past 18 digits (128-bit integers): 25 digits before the point, the largest and least values, negatives whose
+  // high half is all ones, and the integers beside 2^63 and 2^64.
+  const QStringList wide{"1234567890123456789012345.1234567890",
+                         "-1234567890123456789012345.1234567890",
+                         "9999999999999999999999999999.9999999999",
+                         "-9999999999999999999999999999.9999999999",
+                         "",
+                         "0.0000000000",
+                         "-0.0000000001",
+                         "922337203.6854775807",
+                         "922337203.6854775808",
+                         "-922337203.6854775808",
+                         "-922337203.6854775809",
+                         "1844674407.3709551615",
+                         "1844674407.3709551616",
+                         "-1844674407.3709551616",
+                         "-1844674407.3709551617"};
+  QTest::newRow("the Decimal values of 128-bit integers")
+      << "DECIMAL(38,10)" << wide << as_made_of_texts(wide) << "DECIMAL(38,10)" << wide;
+  const QStringList d38_0_texts = d38_0 + QStringList{"18446744073709551616", "-9223372036854775809"};
+  QTest::newRow("the Decimal values of 38 digits, scale 0")
+      << "DECIMAL(38,0)" << d38_0_texts << as_made_of_texts(d38_0_texts) << "DECIMAL(38,0)" << d38_0_texts;
+  QTest::newRow("the Decimal values of the widest scale")
+      << "DECIMAL(38,38)" << d38_38 << as_made_of_texts(d38_38) << "DECIMAL(38,38)" << d38_38;
   QTest::newRow("another column of the name")
       << "DECIMAL(21,1)" << halves
       << "import decimal\ndef f(df):\n    df['v'] = [decimal.Decimal('1.125')] * len(df)\n    return df\n"

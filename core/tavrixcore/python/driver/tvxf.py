@@ -1,12 +1,11 @@
 """TVXF frames: a pandas frame read from and written to the application's column file."""
 
 import decimal
-import functools
 import json
 import math
 import os
+import pickle
 import struct
-import sys
 
 MAGIC = b"TVXF"
 
@@ -65,26 +64,32 @@ def _texts_read(name, values):
     return None
 
 
-def _same_objects(a, b):
-    """True when the object arrays a and b hold the very same objects in the same places: b keeps them alive, so
-    equal addresses mean the same objects, and the addresses are compared in one go."""
+def _same_objects(a, blocks):
+    """True when the object array a holds the very objects of the arrays `blocks`, one after another, in the same
+    places: the blocks keep them alive, so equal addresses mean the same objects, compared a block at a time."""
     import ctypes
+    import itertools
     import operator
 
     import numpy as np
 
-    if len(a) != len(b):
+    if len(a) != sum(map(len, blocks)):
         return False
     if not len(a):
         return True
-    if not all(isinstance(x, np.ndarray) and x.dtype == object and x.ndim == 1 and x.flags.c_contiguous for x in (a, b)):
-        return all(map(operator.is_, a, b))
+    if not all(isinstance(x, np.ndarray) and x.dtype == object and x.ndim == 1 and x.flags.c_contiguous for x in [a] + blocks):
+        return all(map(operator.is_, a, itertools.chain.from_iterable(blocks)))
     slots = ctypes.POINTER(ctypes.c_uint64)
 
     def addresses(x):
         return np.ctypeslib.as_array(ctypes.cast(x.ctypes.data, slots), shape=(len(x),))
 
-    return bool(np.array_equal(addresses(a), addresses(b)))
+    at = 0
+    for b in blocks:
+        if len(b) and not np.array_equal(addresses(a[at : at + len(b)]), addresses(b)):
+            return False
+        at += len(b)
+    return True
 
 
 def _align8(n):
@@ -142,15 +147,17 @@ def read_tvxf(path):
         return missing_as_none(out, valid)
 
     def decimals(spec, valid):
-        """The Decimal values of a column. Ended texts (each followed by a NUL, none inside one: the digits of exact
-        decimals, so ASCII) are split a block of rows at a time, each block's texts freed before the next: the
-        memory of one block's texts serves them all."""
+        """The Decimal values of a column, and the blocks of rows they were made in (arrays of the same objects).
+        Ended texts (each followed by a NUL, none inside one: the digits of exact decimals, so ASCII) are split a
+        block of rows at a time, each block's texts freed before the next: the memory of one block's texts serves
+        them all."""
         if not spec.get("ended"):
-            return made_decimals(text_list(spec, None), valid)
+            made = made_decimals(text_list(spec, None), valid)
+            return made, [made.copy()]
         b = bufs[spec["data"]]
         data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
         starts = buf(spec["offsets"], "<i8", n + 1)[::DECIMAL_BLOCK].tolist() + [len(data)]
-        out = np.empty(n, dtype=object)
+        out, blocks = np.empty(n, dtype=object), []
         for k in range(len(starts) - 1):
             lo, hi = k * DECIMAL_BLOCK, min(n, (k + 1) * DECIMAL_BLOCK)
             if lo >= hi:
@@ -164,43 +171,44 @@ def read_tvxf(path):
                 texts = str(part, "utf-8", "replace").split("\0")
             if len(texts) != hi - lo + 1 or texts.pop():
                 raise ValueError("TVXF column %r: its texts are not each followed by one end mark" % spec.get("name"))
-            out[lo:hi] = made_decimals(texts, None if valid is None else valid[lo:hi])
-        return out
+            blocks.append(made_decimals(texts, None if valid is None else valid[lo:hi]))
+            out[lo:hi] = blocks[-1]
+        return out, blocks
 
     def scaled_decimals(spec, valid):
         """The Decimal values of 64-bit integers (128-bit ones, low half first, with spec["wide"]) with
         spec["scaled"] digits after the point: each integer times 10**-scaled, exact (at most 38 digits in a context
-        of 38), made a block of rows at a time."""
+        of 38), made a block of rows at a time; and those blocks."""
         scale = spec["scaled"]
         if type(scale) is not int or not 0 <= scale <= 38:
             raise ValueError("TVXF column %r: its decimal scale %r is out of range" % (spec.get("name"), scale))
         wide = bool(spec.get("wide"))
         if wide:
             octets = buf(spec["data"], "u1", 16 * n)
-            negative = buf(spec["data"], "<i8", 2 * n)[1::2] < 0
-            # int.from_bytes reads big-endian by default from Python 3.11 on
-            from_bytes = int.from_bytes if sys.version_info >= (3, 11) else functools.partial(int.from_bytes, byteorder="big")
+            # A block's integers made in one call: each value's 16 bytes (little-endian two's complement, as a
+            # LONG1 record of a pickle holds an integer) behind the record's opcode and length.
+            records = np.empty((min(n, DECIMAL_BLOCK), 18), dtype=np.uint8)
+            records[:, 0] = pickle.LONG1[0]
+            records[:, 1] = 16
         else:
             ints = buf(spec["data"], "<i8", n)
         unit = decimal.Decimal((0, (1,), -scale))
-        out = np.empty(n, dtype=object)
+        out, blocks = np.empty(n, dtype=object), []
         with decimal.localcontext(decimal.Context(prec=38, traps=[])):
             times = unit.__rmul__
             for lo in range(0, n, DECIMAL_BLOCK):
                 hi = min(n, lo + DECIMAL_BLOCK)
                 if wide:
-                    # Each value's 16 bytes turned big-endian, read unsigned, and the negative ones moved down
-                    # by 2**128: far fewer operations on Python integers than joining the halves.
-                    big = np.ascontiguousarray(octets[16 * lo : 16 * hi].reshape(hi - lo, 16)[:, ::-1])
-                    values = list(map(from_bytes, big.view("V16").ravel().tolist()))
-                    for i in np.flatnonzero(negative[lo:hi]).tolist():
-                        values[i] -= 1 << 128
+                    records[: hi - lo, 2:] = octets[16 * lo : 16 * hi].reshape(hi - lo, 16)
+                    values = pickle.loads(b"".join((pickle.PROTO, b"\x02", pickle.EMPTY_LIST, pickle.MARK, records[: hi - lo].tobytes(), pickle.APPENDS, pickle.STOP)))
                 else:
                     values = ints[lo:hi].tolist()
-                out[lo:hi] = np.fromiter(map(times, values), dtype=object, count=hi - lo)
-        if valid is not None:
-            out[~valid] = None
-        return out
+                made = np.fromiter(map(times, values), dtype=object, count=hi - lo)
+                if valid is not None:
+                    made[~valid[lo:hi]] = None
+                out[lo:hi] = made
+                blocks.append(made)
+        return out, blocks
 
     def made_decimals(texts, valid):
         """The Decimal values of texts, None where `valid` marks a value missing."""
@@ -229,13 +237,14 @@ def read_tvxf(path):
                 b = bufs[c["data"]]
                 kept = {"data": memoryview(raw)[b["offset"] : b["offset"] + b["length"]], "validity": buf(vb, "u1", n), "ended": bool(c.get("ended")), "scaled": c.get("scaled"), "wide": bool(c.get("wide"))}
                 if c.get("scaled") is not None:
-                    vals = scaled_decimals(c, valid)
+                    vals, blocks = scaled_decimals(c, valid)
                     kept["offsets"] = None
                 else:
-                    vals = decimals(c, valid)
+                    vals, blocks = decimals(c, valid)
                     kept["offsets"] = buf(c["offsets"], "<i8", n + 1)
-                # A copy: the frame may hold this very array, which the code can change in place.
-                _read_decimals.setdefault(c["name"], []).append((vals.copy(), kept))
+                # The blocks, not the frame's array: the frame may hold this very array, which the code can change
+                # in place.
+                _read_decimals.setdefault(c["name"], []).append((blocks, kept))
                 # Arithmetic keeps the engine's 38 digits (the default context rounds to 28).
                 ctx = decimal.getcontext()
                 ctx.prec = max(ctx.prec, 38)

@@ -66,9 +66,10 @@ struct Seen {
   bool comma_numbers = false;  // a number with a decimal comma is text to the engine (a semicolon file)
   unsigned kinds = 0;
   unsigned forms = 0;
-  bool text = false;    // a value no type reads
-  bool comma = false;   // a number written with a decimal comma, which the engine reads as text
-  bool unsure = false;  // a value the sniffer may read one way or another
+  bool text = false;     // a value no type reads
+  bool comma = false;    // a number written with a decimal comma, which the engine reads as text
+  bool unsure = false;   // a value the sniffer may read one way or another
+  bool missing = false;  // a word for a missing value no type reads ("NA", "-"): text to the sniffer
 
   void add(const QByteArray& v) {
     K::Detail detail;
@@ -103,6 +104,9 @@ struct Seen {
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
+        // "nan" and "null" the sniffer may read as a value of a type.
+        (v.trimmed().toLower() == "nan" || v.trimmed().toLower() == "null" ? unsure : missing) = true;
+        return;
       case K::DUMP_NULL:
         unsure = true;
         return;
@@ -115,6 +119,8 @@ struct Seen {
   // The sniffer's type of the column, where the values leave no doubt.
   std::optional<QString> type() const {
     if (unsure) return std::nullopt;
+    // A word for a missing value makes a column text, but for dates and times, which the sniffer may keep beside it.
+    if (missing) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.
     if (text || comma) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     const unsigned k = kinds & ~bit(K::EMPTY);

@@ -441,7 +441,39 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a word for a missing value")
         << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
         << QStringList{"1|2", "2|", "3|4"}
-        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << -1;
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << 0;
+    // Words for a missing value are text to the sniffer: the first lines tell it, the whole file's counts the rest.
+    {
+      const auto [b, rows] = rows_of("id,x,y\n", 1000, [](int i) {
+        const bool na = i == 500;
+        const QByteArray half = QByteArray::number(i) + ".5";
+        return std::pair{QByteArray::number(i) + "," + (na ? QByteArray("NA") : half) + "," + half + "\n",
+                         QStringLiteral("%1|%2|%1.5").arg(i).arg(na ? QString() : QString::number(i) + ".5")};
+      });
+      // As R's write.csv writes it, but for its row names.
+      QTest::newRow("NA at row 500 of 1000 floats")
+          << b << QStringList{"id", "x", "y"} << QStringList{"int64", "float64", "float64"} << rows
+          << "f.csv: the number column \"x\" holds \"NA\" for a missing "
+             "value, read as missing: line 501."
+          << 0;
+    }
+    QTest::newRow("- among whole numbers beside n/a among words")
+        << QByteArray("n,v,w\n1,2,x\n2,-,n/a\n3,4,z\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "int64", "object"} << QStringList{"1|2|x", "2||n/a", "3|4|z"}
+        << "f.csv: the number column \"v\" holds \"-\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("NA among decimal commas in a semicolon file")
+        << QByteArray("n;v\n1;2,5\n2;NA\n3;3,25\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}
+        << QStringList{"1|2.5", "2|", "3|3.25"}
+        << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the number column \"v\" holds "
+           "\"NA\" for a missing value, read as missing: line 3."
+        << 0;
+    // Beside dates the sniffer's own choice of a format stays asked.
+    QTest::newRow("NA among dates") << QByteArray("n,d\n1,2024-01-31\n2,NA\n3,2024-02-01\n") << QStringList{"n", "d"}
+                                    << QStringList{"int64", "datetime64[ns]"}
+                                    << QStringList{"1|2024-01-31", "2|", "3|2024-02-01"}
+                                    << "f.csv: the date column \"d\" holds \"NA\" for a missing value, read as "
+                                       "missing: line 3."
+                                    << -1;
     {
       const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
         const QByteArray v = i == 25000 ? "1e5" : QByteArray::number(i % 50);
@@ -537,7 +569,13 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
     QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
     QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
-    QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << false;
+    // Words for a missing value no type reads are text to the sniffer, but beside dates, and "nan" is a float.
+    QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << true;
+    QTest::newRow("words for a missing value among floats, true and false and text")
+        << QByteArray("n,v,ok,w,z\n1,2.5,true,x,N/A\n2,-,n/a,?,.\n3,.,#N/A,none,\n") << true;
+    QTest::newRow("NA among dates") << QByteArray("n,v\n1,2024-01-31\n2,NA\n") << false;
+    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << false;
+    QTest::newRow("null among whole numbers") << QByteArray("n,v\n1,2\n2,null\n") << false;
     QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << false;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;

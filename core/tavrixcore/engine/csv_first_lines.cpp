@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "tavrixcore/util/number_text.h"
@@ -354,6 +355,8 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   // No blank line: every line end a record's but those inside quoted values.
   const qint64 records = scan.records_by_fields.first() + scan.quoted_line_ends;
   if (records != scan.line_ends && records != scan.line_ends + 1) return false;
+  // The lines the sniffer samples, where every line is a record: values past them it never sees.
+  const qint64 sampled = scan.quoted_line_ends == 0 ? SNIFF_ROWS + MARGIN : std::numeric_limits<qint64>::max();
   for (qsizetype c = 0; c < s.types.size(); ++c) {
     const QString& type = s.types[c];
     unsigned kinds = bit(K::EMPTY);
@@ -370,12 +373,13 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
       kinds |= bit(K::TIME);
     else
       return false;
-    // Values of other forms anywhere (the header's name aside) are for the sniffer's reading of the file.
+    // Values of other forms among the sampled lines (the header's name aside) are for the sniffer's reading of them.
     std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
     if (type == QLatin1String("DOUBLE"))
       if (const auto beside = lines_beside_floats(scan.columns[static_cast<size_t>(c)]))
         if (const auto rest = scan.lines_outside(c, kinds | bit(K::OTHER))) others = *beside + *rest;
-    if (!others || std::any_of(others->begin(), others->end(), [](qint64 l) { return l != 1; })) return false;
+    if (!others || std::any_of(others->begin(), others->end(), [&](qint64 l) { return l != 1 && l <= sampled; }))
+      return false;
     const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;
     if (type == QLatin1String("DATE") && forms != ISO_DATE) return false;
     if (type == QLatin1String("TIMESTAMP") && (forms & ~BETWEEN) != ISO_DATE) return false;

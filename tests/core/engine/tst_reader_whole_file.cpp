@@ -481,7 +481,21 @@ class TestReaderWholeFile : public QObject {
                          QStringLiteral("%1|%2.0").arg(i).arg(i == 25000 ? 100000 : i % 50)};
       });
       QTest::newRow("1e5 past the sniffed rows among whole numbers")
-          << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << -1;
+          << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << 0;
+    }
+    // Values of other kinds past the lines the sniffer samples: its answer is the first lines', the counts do the rest.
+    {
+      const auto [b, rows] = rows_of("n,day,ok\n", 30000, [](int i) {
+        const QByteArray day = i == 25000 ? "x" : "2024-01-" + QByteArray::number(10 + i % 20);
+        const QByteArray ok = i == 29000 ? "maybe" : i % 2 ? "true" : "false";
+        return std::pair{QByteArray::number(i) + "," + day + "," + ok + "\n",
+                         QStringLiteral("%1|%2|%3").arg(i).arg(QString::fromLatin1(day), QString::fromLatin1(ok))};
+      });
+      QTest::newRow("a word past the sniffed rows among dates and among true and false")
+          << b << QStringList{"n", "day", "ok"} << QStringList{"int64", "object", "object"} << rows
+          << "f.csv: the column \"day\" holds date values and other text (\"x\") and was kept as text: line 25001; the "
+             "column \"ok\" holds true/false values and other text (\"maybe\") and was kept as text: line 29001."
+          << 0;
     }
     // Decimal commas are text to the sniffer: the scan's counts read them as numbers.
     QTest::newRow("a semicolon file") << QByteArray("n;v\n1;2,5\n2;3,25\n") << QStringList{"n", "v"}
@@ -563,6 +577,12 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("text well inside the sniffed lines") << lines(20000) << true;
     QTest::newRow("text past the sniffed lines") << lines(20700) << true;
     QTest::newRow("text at the end of the sniffed lines") << lines(20480) << false;
+    {
+      // A larger file: the sniffer samples its first lines still.
+      QByteArray b = "n,v\n";
+      for (int i = 2; i <= 200000; ++i) b += QByteArray::number(i) + (i == 150000 ? ",text\n" : ",7\n");
+      QTest::newRow("text far past the sniffed lines, 200,000 lines") << b << true;
+    }
     QTest::newRow("1e5") << QByteArray("n,v\n1,2\n2,1e5\n") << true;
     QTest::newRow("an exponent among decimals") << QByteArray("n,v\n1,0.25\n2,3.5e-05\n3,-1.5E+10\n") << true;
     QTest::newRow("17 digits a double rounds") << QByteArray("n,v\n1,0.25\n2,0.12345678901234567\n") << false;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "tavrixcore/util/number_text.h"
@@ -66,9 +67,10 @@ struct Seen {
   bool comma_numbers = false;  // a number with a decimal comma is text to the engine (a semicolon file)
   unsigned kinds = 0;
   unsigned forms = 0;
-  bool text = false;    // a value no type reads
-  bool comma = false;   // a number written with a decimal comma, which the engine reads as text
-  bool unsure = false;  // a value the sniffer may read one way or another
+  bool text = false;     // a value no type reads
+  bool comma = false;    // a number written with a decimal comma, which the engine reads as text
+  bool unsure = false;   // a value the sniffer may read one way or another
+  bool missing = false;  // a word for a missing value no type reads ("NA", "-"): text to the sniffer
 
   void add(const QByteArray& v) {
     K::Detail detail;
@@ -103,6 +105,9 @@ struct Seen {
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
+        // "nan" and "null" the sniffer may read as a value of a type.
+        (v.trimmed().toLower() == "nan" || v.trimmed().toLower() == "null" ? unsure : missing) = true;
+        return;
       case K::DUMP_NULL:
         unsure = true;
         return;
@@ -115,6 +120,8 @@ struct Seen {
   // The sniffer's type of the column, where the values leave no doubt.
   std::optional<QString> type() const {
     if (unsure) return std::nullopt;
+    // A word for a missing value makes a column text, but for dates and times, which the sniffer may keep beside it.
+    if (missing) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.
     if (text || comma) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     const unsigned k = kinds & ~bit(K::EMPTY);
@@ -348,6 +355,8 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   // No blank line: every line end a record's but those inside quoted values.
   const qint64 records = scan.records_by_fields.first() + scan.quoted_line_ends;
   if (records != scan.line_ends && records != scan.line_ends + 1) return false;
+  // The lines the sniffer samples, where every line is a record: values past them it never sees.
+  const qint64 sampled = scan.quoted_line_ends == 0 ? SNIFF_ROWS + MARGIN : std::numeric_limits<qint64>::max();
   for (qsizetype c = 0; c < s.types.size(); ++c) {
     const QString& type = s.types[c];
     unsigned kinds = bit(K::EMPTY);
@@ -364,12 +373,13 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
       kinds |= bit(K::TIME);
     else
       return false;
-    // Values of other forms anywhere (the header's name aside) are for the sniffer's reading of the file.
+    // Values of other forms among the sampled lines (the header's name aside) are for the sniffer's reading of them.
     std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
     if (type == QLatin1String("DOUBLE"))
       if (const auto beside = lines_beside_floats(scan.columns[static_cast<size_t>(c)]))
         if (const auto rest = scan.lines_outside(c, kinds | bit(K::OTHER))) others = *beside + *rest;
-    if (!others || std::any_of(others->begin(), others->end(), [](qint64 l) { return l != 1; })) return false;
+    if (!others || std::any_of(others->begin(), others->end(), [&](qint64 l) { return l != 1 && l <= sampled; }))
+      return false;
     const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;
     if (type == QLatin1String("DATE") && forms != ISO_DATE) return false;
     if (type == QLatin1String("TIMESTAMP") && (forms & ~BETWEEN) != ISO_DATE) return false;

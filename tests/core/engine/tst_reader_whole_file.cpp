@@ -441,7 +441,39 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a word for a missing value")
         << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
         << QStringList{"1|2", "2|", "3|4"}
-        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << -1;
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << 0;
+    // Words for a missing value are text to the sniffer: the first lines tell it, the whole file's counts the rest.
+    {
+      const auto [b, rows] = rows_of("id,x,y\n", 1000, [](int i) {
+        const bool na = i == 500;
+        const QByteArray half = QByteArray::number(i) + ".5";
+        return std::pair{QByteArray::number(i) + "," + (na ? QByteArray("NA") : half) + "," + half + "\n",
+                         QStringLiteral("%1|%2|%1.5").arg(i).arg(na ? QString() : QString::number(i) + ".5")};
+      });
+      // As R's write.csv writes it, but for its row names.
+      QTest::newRow("NA at row 500 of 1000 floats")
+          << b << QStringList{"id", "x", "y"} << QStringList{"int64", "float64", "float64"} << rows
+          << "f.csv: the number column \"x\" holds \"NA\" for a missing "
+             "value, read as missing: line 501."
+          << 0;
+    }
+    QTest::newRow("- among whole numbers beside n/a among words")
+        << QByteArray("n,v,w\n1,2,x\n2,-,n/a\n3,4,z\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "int64", "object"} << QStringList{"1|2|x", "2||n/a", "3|4|z"}
+        << "f.csv: the number column \"v\" holds \"-\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("NA among decimal commas in a semicolon file")
+        << QByteArray("n;v\n1;2,5\n2;NA\n3;3,25\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}
+        << QStringList{"1|2.5", "2|", "3|3.25"}
+        << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the number column \"v\" holds "
+           "\"NA\" for a missing value, read as missing: line 3."
+        << 0;
+    // Beside dates the sniffer's own choice of a format stays asked.
+    QTest::newRow("NA among dates") << QByteArray("n,d\n1,2024-01-31\n2,NA\n3,2024-02-01\n") << QStringList{"n", "d"}
+                                    << QStringList{"int64", "datetime64[ns]"}
+                                    << QStringList{"1|2024-01-31", "2|", "3|2024-02-01"}
+                                    << "f.csv: the date column \"d\" holds \"NA\" for a missing value, read as "
+                                       "missing: line 3."
+                                    << -1;
     {
       const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
         const QByteArray v = i == 25000 ? "1e5" : QByteArray::number(i % 50);
@@ -449,7 +481,21 @@ class TestReaderWholeFile : public QObject {
                          QStringLiteral("%1|%2.0").arg(i).arg(i == 25000 ? 100000 : i % 50)};
       });
       QTest::newRow("1e5 past the sniffed rows among whole numbers")
-          << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << -1;
+          << b << QStringList{"n", "v"} << QStringList{"int64", "float64"} << rows << QString() << 0;
+    }
+    // Values of other kinds past the lines the sniffer samples: its answer is the first lines', the counts do the rest.
+    {
+      const auto [b, rows] = rows_of("n,day,ok\n", 30000, [](int i) {
+        const QByteArray day = i == 25000 ? "x" : "2024-01-" + QByteArray::number(10 + i % 20);
+        const QByteArray ok = i == 29000 ? "maybe" : i % 2 ? "true" : "false";
+        return std::pair{QByteArray::number(i) + "," + day + "," + ok + "\n",
+                         QStringLiteral("%1|%2|%3").arg(i).arg(QString::fromLatin1(day), QString::fromLatin1(ok))};
+      });
+      QTest::newRow("a word past the sniffed rows among dates and among true and false")
+          << b << QStringList{"n", "day", "ok"} << QStringList{"int64", "object", "object"} << rows
+          << "f.csv: the column \"day\" holds date values and other text (\"x\") and was kept as text: line 25001; the "
+             "column \"ok\" holds true/false values and other text (\"maybe\") and was kept as text: line 29001."
+          << 0;
     }
     // Decimal commas are text to the sniffer: the scan's counts read them as numbers.
     QTest::newRow("a semicolon file") << QByteArray("n;v\n1;2,5\n2;3,25\n") << QStringList{"n", "v"}
@@ -531,13 +577,25 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("text well inside the sniffed lines") << lines(20000) << true;
     QTest::newRow("text past the sniffed lines") << lines(20700) << true;
     QTest::newRow("text at the end of the sniffed lines") << lines(20480) << false;
+    {
+      // A larger file: the sniffer samples its first lines still.
+      QByteArray b = "n,v\n";
+      for (int i = 2; i <= 200000; ++i) b += QByteArray::number(i) + (i == 150000 ? ",text\n" : ",7\n");
+      QTest::newRow("text far past the sniffed lines, 200,000 lines") << b << true;
+    }
     QTest::newRow("1e5") << QByteArray("n,v\n1,2\n2,1e5\n") << true;
     QTest::newRow("an exponent among decimals") << QByteArray("n,v\n1,0.25\n2,3.5e-05\n3,-1.5E+10\n") << true;
     QTest::newRow("17 digits a double rounds") << QByteArray("n,v\n1,0.25\n2,0.12345678901234567\n") << false;
     QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
     QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
     QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
-    QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << false;
+    // Words for a missing value no type reads are text to the sniffer, but beside dates, and "nan" is a float.
+    QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << true;
+    QTest::newRow("words for a missing value among floats, true and false and text")
+        << QByteArray("n,v,ok,w,z\n1,2.5,true,x,N/A\n2,-,n/a,?,.\n3,.,#N/A,none,\n") << true;
+    QTest::newRow("NA among dates") << QByteArray("n,v\n1,2024-01-31\n2,NA\n") << false;
+    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << false;
+    QTest::newRow("null among whole numbers") << QByteArray("n,v\n1,2\n2,null\n") << false;
     QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << false;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;

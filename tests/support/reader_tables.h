@@ -742,8 +742,7 @@ inline QByteArray values_file(const QByteArray& header, char sep, int rows, cons
 
 // A column of numbers or true/false holding a few other texts is text, the texts and their lines named, wherever
 // they stand and whatever the file's size; a column of words holding some numbers is text with nothing said. "A few":
-// at least one number (or true/false), the other texts at most one in ten of the column's non-missing values, and no
-// more of them than the scan keeps whole (ten other values; beyond them the first rows decide).
+// at least one number (or true/false), and the other texts at most one in ten of the column's non-missing values.
 // bytes, columns, types, rows, warning, reads.
 inline void text_among_numbers_rows(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
@@ -920,6 +919,79 @@ inline void text_among_numbers_rows(TableRows& add) {
     add.newRow(c.name) << b << QString::fromLatin1(c.header).split(QLatin1Char(c.sep)) << QStringList{"int64", type}
                        << cells << c.note << qint64(1);
   }
+}
+
+// Ten or more texts among numbers or true/false, spread over the file or all together, at 1,000 and 30,000 rows: named
+// with every line counted where they are at most one in ten of the column's values, text with nothing said beyond.
+// bytes, columns, types, rows, warning, reads.
+inline void many_texts_among_numbers_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  struct Values {
+    const char* name;
+    const char* column;
+    const char* kind;  // as the note names it
+    std::function<QByteArray(int)> value;
+  };
+  const QList<Values> kinds{
+      {"whole numbers", "n", "number", [](int i) { return QByteArray::number(i); }},
+      {"floats", "n", "number", [](int i) { return QByteArray::number(i) + ".5"; }},
+      {"true/false", "flag", "true/false", [](int i) { return QByteArray(i % 2 ? "true" : "false"); }},
+  };
+  // A file of `rows` values of kind `k`, `abc` at the data rows `at` (ascending).
+  const auto add_file = [&](const Values& k, int rows, const QList<int>& at, const QString& tag) {
+    QHash<int, QByteArray> odd;
+    for (const int i : at) odd.insert(i, "abc");
+    QStringList cells;
+    const QByteArray header = QByteArray("id,") + k.column;
+    const QByteArray b = values_file(
+        header, ',', rows, k.value, [](int) { return QString(); }, odd, cells);
+    cells.clear();
+    for (int i = 1; i <= rows; ++i)
+      cells << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(odd.contains(i) ? odd.value(i) : k.value(i)));
+    QString note;
+    const qint64 texts = at.size();
+    if (texts * 10 <= rows) {
+      // The scan keeps the lines of the first ten other values, the header's name one of them.
+      QStringList shown;
+      for (int j = 0; j < at.size() && j < 9; ++j) shown << QString::number(at[j] + 1);
+      note = QStringLiteral(
+                 "f.csv: the column \"%1\" holds %2 values and other text (\"abc\") and was kept as text: "
+                 "lines %3%4.")
+                 .arg(QString::fromLatin1(k.column), QString::fromLatin1(k.kind), shown.join(QStringLiteral(", ")),
+                      texts > shown.size() ? QStringLiteral(" and %1 more").arg(texts - shown.size()) : QString());
+    }
+    add.newRow(qPrintable(tag)) << b << QStringList{"id", QString::fromLatin1(k.column)}
+                                << QStringList{"int64", "object"} << cells << note << qint64(1);
+  };
+  const auto spread = [](int rows, int texts) {
+    QList<int> at;
+    for (int j = 1; j <= texts; ++j) at << j * (rows / texts);
+    return at;
+  };
+  const auto run = [](int from, int texts) {
+    QList<int> at;
+    for (int j = 0; j < texts; ++j) at << from + j;
+    return at;
+  };
+  for (const Values& k : kinds) {
+    for (const int texts : {10, 20, 99, 100}) {
+      add_file(k, 1000, spread(1000, texts), QStringLiteral("%1 abc spread among %2 of 1000").arg(texts).arg(k.name));
+      add_file(k, 1000, run(1001 - texts, texts),
+               QStringLiteral("%1 abc at the end of %2 of 1000").arg(texts).arg(k.name));
+    }
+    // One more than one in ten: the column is words holding numbers.
+    add_file(k, 1000, run(900, 101), QStringLiteral("101 abc at the end of %1 of 1000").arg(k.name));
+  }
+  add_file(kinds[0], 30000, run(21001, 20), QStringLiteral("20 abc from row 21001 of whole numbers of 30000"));
+  add_file(kinds[0], 30000, run(1, 20), QStringLiteral("20 abc from row 1 of whole numbers of 30000"));
+  add_file(kinds[2], 30000, run(21001, 20), QStringLiteral("20 abc from row 21001 of true/false of 30000"));
+  add_file(kinds[0], 30000, QList<int>{1} + spread(30000, 3000),
+           QStringLiteral("3001 abc spread among whole numbers of 30000"));
 }
 
 // ---- Files the whole file's scan reads under their own quote: one odd value far down.

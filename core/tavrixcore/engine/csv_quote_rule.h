@@ -424,11 +424,6 @@ class QuoteRule {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
     if (k >= counted_columns_ && !add_columns(k)) return;
     ColumnValues& column = column_values_[k];
-    if (no_further_[static_cast<size_t>(k)]) {
-      if (!carry_.isEmpty()) carry_.clear();
-      carry_long_ = quoted_carry_ = false;
-      return;
-    }
     // The commonest: a value whole in the chunk, nothing carried, whose kind keeps nothing but its counts.
     if (carry_long_ || quoted_carry_ || !carry_.isEmpty()) return end_field_fully(i, column);
     const char* value = chunk_ + field_begin_;
@@ -441,6 +436,11 @@ class QuoteRule {
         return end_field_fully(i, column);
     } else if (state_ == FIELD_START) {
       column.add(ColumnValues::EMPTY, record_line_);
+      return;
+    }
+    // Plain text in a column whose first other values are kept: one more other value, and nothing else to keep.
+    if (plain_alone_[static_cast<size_t>(k)] && value_forms::plain_text(value, size)) {
+      ++column.count[ColumnValues::OTHER];
       return;
     }
     ColumnValues::Detail detail;
@@ -487,7 +487,7 @@ class QuoteRule {
       return false;
     }
     if (columns_->size() <= static_cast<size_t>(k)) columns_->resize(static_cast<size_t>(k) + 1);
-    no_further_.resize(columns_->size());
+    plain_alone_.resize(columns_->size());
     column_values_ = columns_->data();
     counted_columns_ = static_cast<qint64>(columns_->size());
     return true;
@@ -581,9 +581,10 @@ class QuoteRule {
       case ColumnValues::OTHER:
       case ColumnValues::MISSING_WORD:
         count_other(column, kind, value, size);
-        // Only another value of no kind can settle the column as counted no further.
-        if (kind == ColumnValues::OTHER && column.counted_no_further())
-          no_further_[static_cast<size_t>(&column - column_values_)] = 1;
+        // The first other values and those of no marked form kept: plain text keeps nothing more.
+        if (kind == ColumnValues::OTHER && column.count[kind] >= ColumnValues::FIRST_LINES &&
+            column.unmarked_lines.size() >= ColumnValues::FIRST_LINES)
+          plain_alone_[static_cast<size_t>(&column - column_values_)] = 1;
         break;
       case ColumnValues::TIMESTAMP:
         keep_stamp(column, detail.form, value, size);
@@ -616,6 +617,10 @@ class QuoteRule {
   // kept.
   [[gnu::noinline]] void count_other(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
     if (kind == ColumnValues::OTHER) {
+      if (!value || !value_forms::plain_text(value, size)) {
+        ++column.odd_others;
+        if (column.count[kind] <= ColumnValues::FIRST_LINES) column.first_odd |= 1U << (column.count[kind] - 1);
+      }
       if (value && size > 0)
         count_marked(column, kind, value, size);
       else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
@@ -736,8 +741,8 @@ class QuoteRule {
   qint64 first_column_ = 0;     // as columns from this one on
   qint64 first_fields_ = 0;
   std::vector<ColumnValues>* columns_ = nullptr;
-  std::vector<char> no_further_;  // the columns counted no further, asked after each other value
-  // The columns' counts, as many as no_further_ holds (none before the first field counted).
+  std::vector<char> plain_alone_;  // the columns whose plain text is counted alone (see end_field)
+  // The columns' counts, as many as plain_alone_ holds (none before the first field counted).
   ColumnValues* column_values_ = nullptr;
   qint64 counted_columns_ = 0;
   const char* chunk_ = nullptr;

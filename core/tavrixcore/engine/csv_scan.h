@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -105,16 +106,15 @@ struct ColumnValues {
   QList<QByteArray> quoted_texts;
   QList<qint64> quoted_lines;
 
+  // OTHER values that are not plain text (value_forms::plain_text: a number or a word some rule reads, a value not
+  // held whole), and which of the first FIRST_LINES OTHER values were not (bit j: the j-th of first_texts[OTHER]).
+  qint64 odd_others = 0;
+  unsigned first_odd = 0;
+
   // More other values than lines kept: no kind but other can settle the column.
   bool counted_out() const { return count[OTHER] > FIRST_LINES; }
-  // More other values than lines kept that are no number with decimal marks: the scan counts the column's later
-  // values no further.
-  bool counted_no_further() const {
-    if (count[OTHER] <= FIRST_LINES) return false;  // asked once a field: the sum below only lowers the count
-    return count[OTHER] - comma_decimals - multi_dotted - exponent_wholes - padded_dotted - padded_wholes - infinities -
-               long_numbers.values() >
-           FIRST_LINES;
-  }
+  // Whether the OTHER values beyond the texts kept are all plain text: no number, true/false nor missing value's word.
+  bool others_beyond_kept_plain() const { return odd_others == std::popcount(first_odd); }
   // Whether an OTHER value is a number no kind above takes: digits, a sign or not, a point between digits or not, of
   // more than 15 significant digits or with an exponent ("1.5e-05"); the scan gives it to the number rule.
   static bool long_number(const char* p, qsizetype n) {

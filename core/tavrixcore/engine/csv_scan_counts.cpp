@@ -67,10 +67,12 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   }
   whole_digits = std::max(whole_digits, from.whole_digits);
   scale = std::max(scale, from.scale);
+  odd_others += from.odd_others;
   for (int k = 0; k < ColumnValues::KINDS; ++k) {
     count[k] += from.count[k];
     for (qsizetype j = 0; j < from.first_lines[k].size(); ++j) {
       if (first_lines[k].size() >= ColumnValues::FIRST_LINES) break;
+      if (k == ColumnValues::OTHER && (from.first_odd >> j & 1U)) first_odd |= 1U << first_lines[k].size();
       first_lines[k] << lines_before + from.first_lines[k][j];
       if (j < from.first_texts[k].size()) first_texts[k] << from.first_texts[k][j];
     }

@@ -267,7 +267,8 @@ QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const Q
 
 std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
-  if (!v || v->counted_out()) return std::nullopt;
+  // Beyond the other values kept, plain text alone: other text, each.
+  if (!v || (v->counted_out() && !v->others_beyond_kept_plain())) return std::nullopt;
   for (const int k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
     if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
     const std::optional<bool> any = any_on_rows(d, c, *v, k);
@@ -299,7 +300,13 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
     lines << other->lines[j];
     texts << std::pair{other->lines[j], t};
   }
+  const qint64 beyond = other->count - other->texts.size();
+  out.others += beyond;
   out.other_lines = merged(out.other_lines, lines);
+  // The lines of others beyond those kept follow the last kept: words for a missing value past it may not be the first.
+  if (beyond > 0 && !other->lines.isEmpty())
+    out.other_lines.erase(std::upper_bound(out.other_lines.begin(), out.other_lines.end(), other->lines.last()),
+                          out.other_lines.end());
   std::sort(texts.begin(), texts.end());
   for (const auto& [line, t] : texts) add_value(out.other_values, t);
   return out;
@@ -336,7 +343,9 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   // Long numbers are tallied by the scan itself: every other value that is no long number must be among the texts
   // kept, and none of them on a line the read leaves out.
   const qint64 longs = v->long_numbers.values();
-  if (longs == 0 ? v->counted_out() : !long_numbers_on_rows(d, *v)) return std::nullopt;
+  // Beyond the other values kept, plain text alone (no number): a text each.
+  if (longs == 0 ? v->counted_out() && !v->others_beyond_kept_plain() : !long_numbers_on_rows(d, *v))
+    return std::nullopt;
   static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
   NumberTally t;
   odds = {};
@@ -397,6 +406,11 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
             ++odds.text_count;
             add_texts(odds, {r->lines[j]}, {r->texts[j]});
           }
+        }
+        if (const qint64 beyond = r->count - r->texts.size(); longs == 0 && beyond > 0) {
+          odds.texts = true;
+          t.add(N::TEXT, 0, 0, beyond);
+          odds.text_count += beyond;
         }
         break;
       default:  // true or false, a dump's \N, dates and times: no number

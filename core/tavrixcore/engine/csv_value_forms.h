@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -208,6 +209,53 @@ inline ColumnValues::Kind word_kind(const char* p, qsizetype n) {
   if (c == 'n' || c == 'N' || c == '?' || c == '#' || (c == '.' && n == 1))
     return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
   return K::OTHER;
+}
+
+// Whether a value that begins with a letter of "true", "false", "inf", "nan", "na", "null", "none" or with '#', '?' or
+// a backslash is none of those words (nor "#n/a", "\N"), in any case, blanks after it or not.
+inline bool no_word(const char* p, qsizetype n) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (n > 1 && blank(p[n - 1])) --n;
+  // Any case: each word's other bytes are letters or keep the bit of lower case ('/').
+  const auto is = [p, n](const char* w, qsizetype size) {
+    if (n != size) return false;
+    for (qsizetype i = 1; i < size; ++i)
+      if ((p[i] | 0x20) != w[i]) return false;
+    return true;
+  };
+  switch (p[0] | 0x20) {
+    case 't':
+      return !is("true", 4);
+    case 'f':
+      return !is("false", 5);
+    case 'i':
+      return !is("inf", 3) && !is("infinity", 8);
+    case 'n':
+      return !is("na", 2) && !is("n/a", 3) && !is("nan", 3) && !is("null", 4) && !is("none", 4);
+    case '#':
+      return !is("#n/a", 4);
+    case '?':
+      return n != 1;
+    default:  // a backslash
+      return !is("\\n", 2);
+  }
+}
+
+// Whether a value of at most ColumnValues::KEPT_TEXT bytes is plain text: OTHER, of no marked form, no number by the
+// number rule, nor true/false or a missing value's word in any case and with blanks around. None begins with a digit,
+// a sign, a point or a blank; one whose first byte begins such a word is plain unless it is one (no_word).
+[[gnu::always_inline]] inline bool plain_text(const char* p, qsizetype n) {
+  // 0: never plain, 1: plain unless a word, 2: plain.
+  static constexpr auto classes = [] {
+    std::array<unsigned char, 256> c{};
+    c.fill(2);
+    for (const char b : std::string_view("0123456789+-. \t\r\n\v\f")) c[static_cast<unsigned char>(b)] = 0;
+    for (const char b : std::string_view("tTfFiInN#?\\")) c[static_cast<unsigned char>(b)] = 1;
+    return c;
+  }();
+  if (static_cast<size_t>(n - 1) >= static_cast<size_t>(ColumnValues::KEPT_TEXT)) return false;
+  const unsigned char k = classes[static_cast<unsigned char>(p[0])];
+  return k == 2 || (k == 1 && no_word(p, n));
 }
 
 // The kind of an unquoted field's value, its first byte asked first: a digit or a sign begins a number, a date or a

@@ -99,8 +99,7 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   for (qint64 c = header_fields; c < out.max_fields; ++c) {
     const ColumnValues* v =
         static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;
-    if (!scan->columns_whole || !v || v->counted_no_further() || v->count[ColumnValues::EMPTY] > 0 ||
-        !v->quoted_lines.isEmpty())
+    if (!scan->columns_whole || !v || v->count[ColumnValues::EMPTY] > 0 || !v->quoted_lines.isEmpty())
       return std::nullopt;
   }
   return out;

@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/csv_value_forms.h"
@@ -103,6 +104,7 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
     check("dotted", std::pair(x.first_dotted, x.first_dotted_any), std::pair(y.first_dotted, y.first_dotted_any));
     check("first texts", x.first_texts, y.first_texts);
     check("missing words", x.missing_words, y.missing_words);
+    check("odd others", std::pair(x.odd_others, x.first_odd), std::pair(y.odd_others, y.first_odd));
     check("quoted texts", std::pair(x.quoted_texts, x.quoted_lines), std::pair(y.quoted_texts, y.quoted_lines));
   }
   return out.join(QStringLiteral(", "));
@@ -580,9 +582,9 @@ class TestCsvScan : public QObject {
     }
   }
 
-  // A column of more other values than lines kept is counted no further, fed byte by byte or by its marks; one whose
-  // other values are numbers with decimal commas is counted to its last value, and a word among them stops it there.
-  void text_columns_counted_no_further() {
+  // Every value of every column is counted, fed byte by byte or by its marks: a column of words to its last, and words
+  // among decimal commas past the ten other values kept, the values that are not plain text told apart.
+  void text_columns_counted_to_the_end() {
     QByteArray text = "id;name;amount;mixed\n";
     for (int i = 1; i <= 1000; ++i)
       text += QByteArray::number(i) + ";w" + QByteArray::number(i) + ";" + QByteArray::number(i) + ",5;" +
@@ -590,13 +592,118 @@ class TestCsvScan : public QObject {
     for (const bool every_byte : {true, false}) {
       const QuoteScan scan = scan_text(text, ';', '"', {}, every_byte, 1 << 20);
       QCOMPARE(scan.columns.size(), size_t(4));
-      // The header's name and the first ten words.
-      QCOMPARE(scan.columns[1].count[ColumnValues::OTHER], qint64(11));
+      const ColumnValues& name = scan.columns[1];
+      QCOMPARE(name.count[ColumnValues::OTHER], qint64(1001));
+      QCOMPARE(name.odd_others, qint64(0));
+      QVERIFY(name.others_beyond_kept_plain());
       QCOMPARE(scan.columns[2].count[ColumnValues::OTHER], qint64(1001));
       QCOMPARE(scan.columns[2].comma_decimals, qint64(1000));
-      // To row 500: the header and ten words are the eleventh other value that is no number, beside 490 decimal commas.
-      QCOMPARE(scan.columns[3].count[ColumnValues::OTHER], qint64(1 + 10 + 490));
-      QCOMPARE(scan.columns[3].comma_decimals, qint64(490));
+      QVERIFY(!scan.columns[2].others_beyond_kept_plain());
+      QCOMPARE(scan.columns[3].count[ColumnValues::OTHER], qint64(1001));
+      QCOMPARE(scan.columns[3].comma_decimals, qint64(980));
+      // The header's "mixed" is plain text, the first nine rows' "2,5" not.
+      QCOMPARE(scan.columns[3].odd_others, qint64(980));
+      QCOMPARE(scan.columns[3].first_odd, 0x3FEU);
+      QVERIFY(!scan.columns[3].others_beyond_kept_plain());
+      QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER].value(9), qint64(10));
+    }
+  }
+
+  // A column of words whose later values are of every kind a word may begin: each counted by its kind past the other
+  // values kept, as the kind of its own bytes says, in one pass, in chunks and in parts.
+  void words_beside_every_kind_data() {
+    QTest::addColumn<QByteArray>("value");
+    for (const char* v : {"true",
+                          "False",
+                          "TRUE ",
+                          " true",
+                          "na",
+                          "N/A",
+                          "#N/A",
+                          "null",
+                          "None",
+                          "nan",
+                          "NaN",
+                          "-",
+                          ".",
+                          "?",
+                          "\\N",
+                          "inf",
+                          "-Infinity",
+                          "Infinity",
+                          "12",
+                          "007",
+                          "1.5",
+                          ".5",
+                          "1e5",
+                          " 7",
+                          "2024-01-31",
+                          "10:30:00",
+                          "2,5",
+                          "1.234.567",
+                          "12345678901234567",
+                          "tomorrow",
+                          "nothing",
+                          "Frankfurt",
+                          "nice one ",
+                          "\\Nothing at all",
+                          "#hashtag text"})
+      QTest::newRow(v) << QByteArray(v);
+  }
+  void words_beside_every_kind() {
+    QFETCH(QByteArray, value);
+    QByteArray text = "id,w\n";
+    QList<QByteArray> values;
+    for (int i = 1; i <= 3000; ++i) {
+      const QByteArray v = i % 7 == 0 ? value : "word " + QByteArray::number(i);
+      text += QByteArray::number(i) + ",\"" + v + "\"\n";
+      values << v;
+    }
+    std::array<qint64, ColumnValues::KINDS> want{};
+    ++want[ColumnValues::OTHER];  // the header's name, plain text
+    qint64 odd = 0;
+    for (const QByteArray& v : values) {
+      const ColumnValues::Kind k = ColumnValues::kind_of(v.constData(), v.size());
+      ++want[k];
+      odd += k == ColumnValues::OTHER && !value_forms::plain_text(v.constData(), v.size());
+    }
+    const QuoteScan one = scan_text(text, ',', '"', {}, false, 1 << 20);
+    QCOMPARE(one.columns[1].count, want);
+    QCOMPARE(one.columns[1].odd_others, odd);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("words.csv"), text);
+    for (const qint64 part : {qint64(997), qint64(6000)}) {
+      const QString difference = scan_difference(one, scan_quoting_in_parts(path, ",", '"', {}, part, 3).value(0));
+      if (!difference.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 differ in parts of %2").arg(difference).arg(part)));
+    }
+    const QString difference = scan_difference(one, scan_text(text, ',', '"', {}, true, 61));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  }
+
+  // A value of plain text is text to every rule that reads a value: the scan's kinds and marked forms, the number
+  // rule, the words for a missing value and for true or false. Random values of the bytes that begin the others.
+  void plain_text_is_no_other_kind() {
+    const auto check = [](const QByteArray& v) {
+      if (!value_forms::plain_text(v.constData(), v.size())) return true;
+      const QByteArray word = v.trimmed().toLower();
+      return ColumnValues::kind_of(v.constData(), v.size()) == ColumnValues::OTHER &&
+             mark_form(v.constData(), v.size()).form == 0 && !ColumnValues::long_number(v.constData(), v.size()) &&
+             !NumberText::of(std::string_view(v.constData(), size_t(v.size()))).is_number() && !missing_marker(v) &&
+             word != "true" && word != "false" && word != "\\n";
+    };
+    for (const char* v : {"abc", "Zürich", "\"quoted\"", ",5", "$5", "(5)", "x 1", "Tokyo"}) QVERIFY2(check(v), v);
+    for (const char* v :
+         {"true", "FALSE ", "Inf", "INFINITY\t", "none", "#n/a", "?", "\\N", "\\n", ".5", " abc", "+x", "7a", ""})
+      QVERIFY2(!value_forms::plain_text(v, qsizetype(std::strlen(v))), v);
+    for (const char* v : {"infinity!", "Tokyo", "nice", "trues", "f", "\\Nothing", "?!"})
+      QVERIFY2(value_forms::plain_text(v, qsizetype(std::strlen(v))), v);
+    const QByteArray alphabet("tTfFiInNaAuUeElLsSrRoO#?\\/.-+0159 \tx,eE");
+    QRandomGenerator random(131);
+    for (int n = 0; n < 200000; ++n) {
+      QByteArray v;
+      const int size = random.bounded(1, 12);
+      for (int k = 0; k < size; ++k) v += alphabet[random.bounded(int(alphabet.size()))];
+      if (!check(v)) QFAIL(qPrintable(QStringLiteral("plain, but read otherwise: \"%1\"").arg(QString::fromLatin1(v))));
     }
   }
 
@@ -776,13 +883,8 @@ class TestCsvScan : public QObject {
     QCOMPARE(parts.columns[3].first_lines[ColumnValues::DECIMAL], QList<qint64>{line});
     QCOMPARE(parts.columns[4].first_lines[ColumnValues::OTHER], (QList<qint64>{1, line}));
     QCOMPARE(parts.columns[2].count[ColumnValues::DATE], qint64(starts.size()));
-    // Each part counts a column of other values up to the lines it keeps: that aside, the scans agree.
-    QuoteScan one = scan_text(b, ',', '"', {}, false, 4 << 20);
-    QuoteScan many = parts;
-    for (QuoteScan* s : {&one, &many})
-      for (ColumnValues& c : s->columns)
-        if (c.counted_out()) c.count = {};
-    const QString difference = scan_difference(one, many);
+    // Every value counted, as in one pass.
+    const QString difference = scan_difference(scan_text(b, ',', '"', {}, false, 4 << 20), parts);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
@@ -866,10 +968,6 @@ class TestCsvScan : public QObject {
             expected.columns.clear();
             parts.columns.clear();
           }
-          // A column of more other values than lines kept is settled: each part stops counting it on its own.
-          for (size_t c = 0; c < std::min(expected.columns.size(), parts.columns.size()); ++c)
-            if (expected.columns[c].counted_out() && parts.columns[c].counted_out())
-              expected.columns[c] = parts.columns[c] = ColumnValues();
           // Without the kinds, the quoting and the records as with them.
           QuoteScan quoting = scan_quoting_in_parts(path, ",", '"', line, part_bytes, threads, false).value(0);
           QVERIFY(quoting.read);

@@ -281,6 +281,14 @@ class TestReaderColumnKinds : public QObject {
   }
   void text_among_numbers() { files_as_met(); }
 
+  // Ten texts or more among numbers or true/false are counted to the last: named where they are a few, wherever they
+  // stand; words holding numbers beyond one in ten.
+  void many_texts_among_numbers_data() {
+    TableRows add;
+    many_texts_among_numbers_rows(add);
+  }
+  void many_texts_among_numbers() { files_as_met(); }
+
   // A file quoted with apostrophes is typed by the whole file's counts, in one read.
   void odd_dialect_numbers_data() {
     TableRows add;

@@ -1903,6 +1903,79 @@ inline void uneven_rows_rows(TableRows& add) {
   }
 }
 
+// `rows` rows `i,"name i",value(i)` under the header `id,name,amount`, every fourth without its last field, so that no
+// width holds nine in ten records; row `at` holds `odd` (written as it stands) for its value. `cells` gets them as
+// read, `cell(i)` the value's cell and `odd_cell` the odd value's.
+inline QByteArray mixed_width_file(int rows, int at, const QByteArray& odd, const QString& odd_cell,
+                                   const std::function<QByteArray(int)>& value, const std::function<QString(int)>& cell,
+                                   QStringList& cells) {
+  QByteArray b = "id,name,amount\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    if (i % 4 == 0 && i != at) {
+      b += n + ",\"name " + n + "\"\n";
+      cells << QStringLiteral("%1|name %1|").arg(i);
+      continue;
+    }
+    b += n + ",\"name " + n + "\"," + (i == at ? odd : value(i)) + "\n";
+    cells << QStringLiteral("%1|name %1|").arg(i) + (i == at ? odd_cell : cell(i));
+  }
+  return b;
+}
+
+// Files of rows of two widths, none of them nine in ten records, with one odd value in the header's last column: the
+// whole file's counts of each field's position decide the column, wherever the value stands. Bytes, columns, types,
+// rows, note, sample (0), reads.
+inline void mixed_width_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("sample");
+  add.addColumn<qint64>("reads");
+  const QStringList columns{"id", "name", "amount"};
+  struct Case {
+    const char* what;
+    QByteArray odd;
+    QString odd_cell;
+    std::function<QByteArray(int)> value;
+    std::function<QString(int)> cell;
+    QString type, note;
+  };
+  const QList<Case> cases{
+      {"a word among whole numbers", "abc", "abc", whole_of, whole_cell, "object",
+       "the column \"amount\" holds number values and other text (\"abc\") and was kept as text: line %1."},
+      {"NA among floats", "NA", "", float_of, float_cell, "float64",
+       "the number column \"amount\" holds \"NA\" for a missing value, read as missing: line %1."},
+      {"1.5 among codes with a leading zero", "1.5", "1.5",
+       [](int i) { return QByteArray::number(i + 1000).rightJustified(5, '0'); },
+       [](int i) { return QString::number(i + 1000).rightJustified(5, QLatin1Char('0')); }, "object",
+       "the column \"amount\" holds whole numbers written with a leading zero (\"01001\") and was kept as text, as "
+       "written."},
+  };
+  for (const Case& k : cases) {
+    for (const auto& [rows, at] : QList<std::pair<int, int>>{{1000, 500}, {30000, 4}, {30000, 20481}, {30000, 30000}}) {
+      QStringList cells;
+      const QByteArray b = mixed_width_file(rows, at, k.odd, k.odd_cell, k.value, k.cell, cells);
+      QStringList short_lines;
+      for (int i = 4; i <= rows && short_lines.size() < 10; i += 4)
+        if (i != at) short_lines << QString::number(i + 1);
+      const qint64 shorts = rows / 4 - (at % 4 == 0 ? 1 : 0);
+      const QString ragged =
+          QStringLiteral(
+              "f.csv: %1 rows had fewer fields than the header and were padded with empty values: "
+              "lines %2 and %3 more")
+              .arg(shorts)
+              .arg(short_lines.mid(0, 9).join(QStringLiteral(", ")) + QStringLiteral(", ") + short_lines.value(9))
+              .arg(shorts - 10);
+      add.addRow("%s, row %d of %d", k.what, at, rows)
+          << b << columns << QStringList{"int64", "object", k.type} << cells
+          << ragged + QStringLiteral("; ") + k.note.arg(at + 1) << qint64(0) << qint64(1);
+    }
+  }
+}
+
 // ---- JSON and workbooks.
 
 // Records {"id": i, "v": values[i - 1]}, each value written as the JSON text given.

@@ -441,8 +441,14 @@ std::optional<qint64> CsvDialect::scanned_rows() const {
   return records - (sniff.header ? 1 : 0);
 }
 
+bool CsvDialect::scan_counts_columns() const {
+  // The scan counts each record's fields by position, as the engine reads them into the columns (a short record's
+  // columns beyond its fields padded with missing values): in records of any width, where no repair rewrites them.
+  return scan_describes_read() || (scan_describes_records() && scan_.columns_whole && uneven_rows_stay());
+}
+
 const ColumnValues* CsvDialect::scanned_values(int c) const {
-  if (!scan_describes_read() || c < 0 || static_cast<size_t>(c) >= scan_.columns.size()) return nullptr;
+  if (!scan_counts_columns() || c < 0 || static_cast<size_t>(c) >= scan_.columns.size()) return nullptr;
   return &scan_.columns[static_cast<size_t>(c)];
 }
 

@@ -151,12 +151,15 @@ class CsvDialect {
   // Whether column `c` holds a decimal with a fraction on a line the read keeps, by the whole file's scan.
   bool column_has_fraction(int c) const;
   // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
-  // scan (false where the scan does not describe the read).
+  // scan (false where its counts are not the columns' values: scan_counts_columns).
   bool uneven_records() const;
   // The rows the read gives by the whole file's scan: its records below the header; none where the scan does not
   // tell (it does not describe the read, or lines above the header or below it are left out).
   std::optional<qint64> scanned_rows() const;
-  // The whole file's counts of column `c`'s values, where the scan describes the read (else none).
+  // Whether the whole file's counts of each field's position are the values the engine reads of that column, in
+  // records of the sniffed width or of others (a ragged read pads and adds columns by position).
+  bool scan_counts_columns() const;
+  // The whole file's counts of column `c`'s values, where they are the values the engine reads (else none).
   const ColumnValues* scanned_values(int c) const;
   // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.
   bool row_line(qint64 line) const;

@@ -43,7 +43,7 @@ bool CsvDialect::column_has_fraction(int c) const {
 }
 
 bool CsvDialect::uneven_records() const {
-  if (!scan_describes_read()) return false;
+  if (!scan_counts_columns()) return false;
   qint64 uneven = 0;
   for (auto it = scan_.records_by_fields.cbegin(); it != scan_.records_by_fields.cend(); ++it)
     if (it.key() != sniff.names.size()) uneven += it.value();

@@ -56,9 +56,10 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
 std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields,
                                               std::optional<qint64> line_limit) {
   const QuoteScan* scan = d.scan_of_records();
-  // The scan's records are the sniffed columns', or most of them the header's (the sniffer took a long row among its
-  // rows for the columns'). Without a quote mark in the file no repair of quotes rewrites a row.
-  if (!scan || !(d.scan_describes_read() || scan->usual_width() == header_fields) ||
+  // The scan's counts are the columns' by the fields' positions, or most records are the header's width (the sniffer
+  // took a long row among its rows for the columns'). Without a quote mark in the file no repair of quotes rewrites a
+  // row.
+  if (!scan || !(d.scan_counts_columns() || scan->usual_width() == header_fields) ||
       !(d.uneven_rows_stay() || scan->quotes == 0))
     return std::nullopt;
   // A sample's limit counts the engine's lines, which take a record over lines for one.

@@ -91,17 +91,11 @@ ReadOutcome DelimitedRead::run() {
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
-  // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, the
-  // header's columns, where no repair of quotes rewrites a row). The first rows decide only what the counts cannot:
-  // the columns of a file the scan does not describe (comment lines, an escape other than the quote, rows rewritten
-  // since the scan, a long row among the sniffed rows), and those of a semicolon file whose values the counts leave
-  // open.
-  const bool even = header_fields_ == s.names.size() && !dialect_->uneven_records();
-  const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names,
-                                                     even                           ? static_cast<int>(s.names.size())
-                                                     : dialect_->uneven_rows_stay() ? header_fields_
-                                                                                    : 0,
-                                                     plan_);
+  // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, every
+  // column by the fields' positions, where no repair of quotes rewrites a row). The first rows decide only what the
+  // counts cannot: the columns of a file the scan does not describe (comment lines, an escape other than the quote,
+  // rows rewritten since the scan), and those of a semicolon file whose values the counts leave open.
+  const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names, static_cast<int>(s.names.size()), plan_);
   const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
   check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {
     return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
@@ -117,7 +111,7 @@ ReadOutcome DelimitedRead::run() {
   // does not count the rows, or a sample is read, one part reads them all from their starts.
   if (dialect_->records_span_lines() && dialect_->scan_describes_read())
     serial_ = !(rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL);
-  if (!ragged) settle_by_scan();
+  settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
     if (!scan_typed_.contains(c) && !far_by_scan(c)) read_time_column(c);
   if (ragged) read_ragged();

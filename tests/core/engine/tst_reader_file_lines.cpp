@@ -117,6 +117,13 @@ class TestReaderFileLines : public QObject {
     if (sample > 0) spec = {.technique = tavrixcore::SamplingTechnique::TOP, .sample_size = sample};
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads, spec);
   }
+
+  // Rows of two widths, neither nine in ten records: each column by the counts of its fields' position.
+  void mixed_widths_data() {
+    TableRows add;
+    mixed_width_rows(add);
+  }
+  void mixed_widths() { uneven_rows(); }
 };
 
 QTEST_GUILESS_MAIN(TestReaderFileLines)

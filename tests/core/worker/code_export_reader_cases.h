@@ -64,6 +64,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     uneven_rows_rows(uneven);
     for (const auto& r : uneven.rows())
       if (r.cells.value("sample").toLongLong() == 0) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    // Rows of two widths, the files of 1,000 rows.
+    TableRows mixed(true);
+    mixed_width_rows(mixed);
+    for (const auto& r : mixed.rows())
+      if (r.tag.contains(QLatin1String("of 1000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
     // A comma and a space between fields, the files of 1,000 rows.
     TableRows comma_space(true);
     comma_space_rows(comma_space);

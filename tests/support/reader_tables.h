@@ -1669,6 +1669,29 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
     add.newRow("quote marks that wrap no field")
         << csv << QByteArray("a,b\n1,\"x\n2,\"y\n3,\"z\n4,\"w\"\n") << QStringList{"a", "b"}
         << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(2);
+  // A comment line above rows of data with no header, a `#` inside a field of every row: the rows are data, the `#`
+  // their text.
+  const QString comment_above = QStringLiteral(
+      "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as column "
+      "names (it looks like the other rows).");
+  if (rows == 1000)
+    add.newRow("a comment line above three header-less rows holding #")
+        << csv << QByteArray("# exported today\n1;7#1;7\n2;7#2;14\n3;7#3;21\n")
+        << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|7#1|7", "2|7#2|14", "3|7#3|21"} << comment_above << qint64(1);
+  for (const int at : at_rows) {
+    QByteArray b = "# exported today\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      const QByteArray n = i == at ? QByteArray("1.5") : QByteArray::number(i * 7) + ".0";
+      b += k + ";7#" + k + ";" + (i == at ? n : QByteArray::number(i * 7)) + "\n";
+      cells << QStringLiteral("%1|7#%1|%2").arg(i).arg(QString::fromLatin1(n));
+    }
+    add.addRow("a comment line above header-less rows holding #, 1.5 among whole numbers at row %d of %d", at, rows)
+        << csv << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"}
+        << cells << comment_above << qint64(1);
+  }
   for (const int at : at_rows) {
     QStringList cells;
     const QByteArray b = open_quote_rows(rows, at, "1.5", QStringLiteral("1.5"), cells);

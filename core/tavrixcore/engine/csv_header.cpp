@@ -249,7 +249,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     return;
   }
   std::optional<CsvSniff> other = resniff(titles, std::nullopt);
-  if (!other || !other->header || other->names.size() < typical) return;
+  // Comment lines above rows of data with no header line: the rows begin below them.
+  const bool all_comments = std::all_of(lines.begin(), lines.begin() + titles,
+                                        [](const QByteArray& line) { return line.trimmed().startsWith('#'); });
+  if (!other || !(other->header || all_comments) || other->names.size() < typical) return;
   sniff = std::move(*other);
   skipped_note(titles);
 }

@@ -1224,8 +1224,54 @@ inline QByteArray text_after_quote_rows(char sep, int n, const std::function<boo
   return b;
 }
 
-// The file lines table: name, bytes, columns, types, rows, note, reads.
-inline void file_lines_rows(TableRows& add) {
+// `rows` rows `i,"x i,7i` under `id,note,n`: each quote opens a value no quote closes, so the file is read with no
+// quote and the marks are text; the number at data row `at` is `odd` (read as `odd_cell`). `cells` gets them as read.
+inline QByteArray open_quote_rows(int rows, int at, const QByteArray& odd, const QString& odd_cell,
+                                  QStringList& cells) {
+  QByteArray b = "id,note,n\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = i == at ? odd : QByteArray::number(i * 7);
+    b += QByteArray::number(i) + ",\"x " + QByteArray::number(i) + "," + n + "\n";
+    cells << QStringLiteral("%1|\"x %1|%2").arg(i).arg(i == at ? odd_cell : QString::number(i * 7));
+  }
+  return b;
+}
+
+// `rows` rows `i;"x i";7i` under two comment lines and `a;b;n`, a comment after every hundredth row's values
+// (`;7i#n`), and at data row `mark` a comment mark right after a closing quote (`"x i"#c`: pandas reads the mark as
+// the value's text, so the row is kept as read, quotes and all); the number at data row `at` is `odd` (read as
+// `odd_cell`). `cells` gets them as read, `commented` the lines of the comments after values.
+inline QByteArray commented_rows(int rows, int mark, int at, const QByteArray& odd, const QString& odd_cell,
+                                 QStringList& cells, QList<qint64>& commented) {
+  QByteArray b = "# comment\n# another\na;b;n\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    const QByteArray n = i == at ? odd : QByteArray::number(i * 7);
+    const QString cell = i == at ? odd_cell : QString::number(i * 7);
+    if (i == mark) {
+      b += k + ";\"x " + k + "\"#c;" + n + "\n";
+      cells << QStringLiteral("%1|\"x %1\"#c|%2").arg(i).arg(cell);
+    } else {
+      b += k + ";\"x " + k + "\";" + n + (i % 100 == 0 ? "#n\n" : "\n");
+      cells << QStringLiteral("%1|x %1|%2").arg(i).arg(cell);
+      if (i % 100 == 0) commented << i + 3;
+    }
+  }
+  return b;
+}
+
+// "line 4" / "lines 4, 9" / the first ten and "and N more", as notes name lines.
+inline QString listed_lines(const QList<qint64>& lines) {
+  QStringList first;
+  for (int i = 0; i < lines.size() && i < 10; ++i) first << QString::number(lines[i]);
+  return (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + first.join(QStringLiteral(", ")) +
+         (lines.size() > 10 ? QStringLiteral(" and %1 more").arg(lines.size() - 10) : QString());
+}
+
+inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_rows);
+
+// The file lines table's columns: name, bytes, columns, types, rows, note, reads.
+inline void file_lines_columns(TableRows& add) {
   add.addColumn<QString>("name");
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QStringList>("columns");
@@ -1233,6 +1279,11 @@ inline void file_lines_rows(TableRows& add) {
   add.addColumn<QStringList>("rows");
   add.addColumn<QString>("note");
   add.addColumn<qint64>("reads");
+}
+
+// The file lines table.
+inline void file_lines_rows(TableRows& add) {
+  file_lines_columns(add);
   const QString csv = QStringLiteral("f.csv");
 
   // Header lines.
@@ -1619,7 +1670,7 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"int64", "object"} << QStringList{"1|3", "2|x\"#c", "6|7"}
       << "f.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept as read; "
          "skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: line 6."
-      << qint64(2);
+      << qint64(1);
   for (const int at : {4, 500, 1000}) {
     QByteArray b = "# comment\n# another\na;b\n";
     QStringList cells;
@@ -1687,6 +1738,88 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("a stray quote in a ; file") << csv << QByteArray("id;name;n\n1;a;1\n2;12\" pipe;2\n3;c;3\n")
                                           << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
                                           << QStringList{"1|a|1", "2|12\" pipe|2", "3|c|3"} << QString() << qint64(1);
+  described_lines_rows(add, 1000, {4, 500, 1000});
+}
+
+// Files the scan describes only once it reads them as the engine does: quote marks that wrap no field (read with no
+// quote), and comment lines above a header whose rows a repair rewrote. `rows` rows each, the odd value at `at`.
+inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_rows) {
+  const QString csv = QStringLiteral("f.csv");
+  const QString kept =
+      QStringLiteral("f.csv: quote marks were kept as part of the values: most rows do not follow the quoting.");
+  if (rows == 1000)
+    add.newRow("quote marks that wrap no field")
+        << csv << QByteArray("a,b\n1,\"x\n2,\"y\n3,\"z\n4,\"w\"\n") << QStringList{"a", "b"}
+        << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(2);
+  // A comment line above rows of data with no header, a `#` inside a field of every row: the rows are data, the `#`
+  // their text.
+  const QString comment_above = QStringLiteral(
+      "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as column "
+      "names (it looks like the other rows).");
+  if (rows == 1000)
+    add.newRow("a comment line above three header-less rows holding #")
+        << csv << QByteArray("# exported today\n1;7#1;7\n2;7#2;14\n3;7#3;21\n")
+        << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|7#1|7", "2|7#2|14", "3|7#3|21"} << comment_above << qint64(1);
+  for (const int at : at_rows) {
+    QByteArray b = "# exported today\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      const QByteArray n = i == at ? QByteArray("1.5") : QByteArray::number(i * 7) + ".0";
+      b += k + ";7#" + k + ";" + (i == at ? n : QByteArray::number(i * 7)) + "\n";
+      cells << QStringLiteral("%1|7#%1|%2").arg(i).arg(QString::fromLatin1(n));
+    }
+    add.addRow("a comment line above header-less rows holding #, 1.5 among whole numbers at row %d of %d", at, rows)
+        << csv << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"}
+        << cells << comment_above << qint64(1);
+  }
+  for (const int at : at_rows) {
+    QStringList cells;
+    const QByteArray b = open_quote_rows(rows, at, "1.5", QStringLiteral("1.5"), cells);
+    for (QString& c : cells) {
+      QStringList f = c.split(QLatin1Char('|'));
+      if (f[2] != QLatin1String("1.5")) f[2] += QStringLiteral(".0");
+      c = f.join(QLatin1Char('|'));
+    }
+    add.addRow("quote marks that wrap no field, 1.5 among whole numbers at row %d of %d", at, rows)
+        << csv << b << QStringList{"id", "note", "n"} << QStringList{"int64", "object", "float64"} << cells << QString()
+        << qint64(1);
+  }
+  for (const int at : at_rows) {
+    QStringList cells;
+    const QByteArray b = open_quote_rows(rows, at, "abc", QStringLiteral("abc"), cells);
+    add.addRow("quote marks that wrap no field, abc among whole numbers at row %d of %d", at, rows)
+        << csv << b << QStringList{"id", "note", "n"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: "
+               "line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
+  for (const int at : at_rows) {
+    QStringList cells;
+    QList<qint64> commented;
+    const int mark = at == 500 ? 4 : 500;
+    const QByteArray b = commented_rows(rows, mark, at, "1.5", QStringLiteral("1.5"), cells, commented);
+    for (QString& c : cells) {
+      QStringList f = c.split(QLatin1Char('|'));
+      if (f[2] != QLatin1String("1.5")) f[2] += QStringLiteral(".0");
+      c = f.join(QLatin1Char('|'));
+    }
+    add.addRow(
+        "a mark right after a closing quote at row %d, 1.5 among whole numbers at row %d of %d, below comment "
+        "lines",
+        mark, at, rows)
+        << csv << b << QStringList{"a", "b", "n"} << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as "
+               "read; skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
+               "%2.")
+               .arg(mark + 3)
+               .arg(listed_lines(commented))
+        << qint64(1);
+  }
 }
 
 // ---- A comma and a space between fields.

@@ -336,6 +336,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
       scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
       sniff.delim.toUtf8() == scan_delim_)
     sniff.quote = sniff.escape = QString();
+  scan_without_quote();
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
   if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
@@ -422,6 +423,18 @@ void CsvDialect::scan_under_apostrophes() {
   scan_quote_ = '\'';
   // A doubled apostrophe inside a quoted value is one, as the scan reads it.
   sniff.escape = sniff.quote;
+}
+
+void CsvDialect::scan_without_quote() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!sniff.quote.isEmpty() || scan_quote_ != '"' || !scan_.read || (scan_.quoted_fields == 0 && !scan_.open_at_end) ||
+      delim.size() != 1 || delim != scan_delim_ || scan_stale_ || !left_out_.isEmpty() || repaired_)
+    return;
+  // No byte of a text is the quote '\0' but a zero byte, which stays text unless it opens a field.
+  QuoteScan under = scan_quoting(read_path_, delim[0], '\0', scan_line_, scan_comment_);
+  if (!under.read || under.quoted_fields > 0 || under.open_at_end) return;
+  scan_ = std::move(under);
+  scan_quote_ = '\0';
 }
 
 bool CsvDialect::column_only(int c, unsigned kinds) const {

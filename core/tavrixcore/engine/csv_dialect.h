@@ -265,6 +265,9 @@ class CsvDialect {
   // A file without double quotes whose values are quoted with apostrophes: the whole file scanned again under them,
   // so that its counts describe the read.
   void scan_under_apostrophes();
+  // A file read with no quote whose scan followed double quotes (quote marks that wrap no field, most rows breaking
+  // the quoting): the whole file scanned again with every quote mark as text, so that its counts describe the read.
+  void scan_without_quote();
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);

@@ -171,9 +171,12 @@ bool CsvDialect::scan_under_comments() {
   const QByteArray delim = sniff.delim.toUtf8();
   const QByteArray mark = sniff.comment.toUtf8();
   if (mark.size() != 1 || !scan_.read || delim.size() != 1 || delim != scan_delim_ || scan_stale_ ||
-      !left_out_.isEmpty() || repaired_)
+      !left_out_.isEmpty())
     return false;
-  scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, mark[0]);
+  QuoteScan under = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, mark[0]);
+  // Rows rewritten before the sniff follow the quoting in the copy: kept where they still do under the mark.
+  if (repaired_ && !under.follows_quoting()) return false;
+  scan_ = std::move(under);
   scan_comment_ = mark[0];
   // A doubled quote inside a quoted value is one, as the scan reads it.
   if (sniff.quote == QLatin1String("\"")) sniff.escape = sniff.quote;
@@ -253,7 +256,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     return;
   }
   std::optional<CsvSniff> other = resniff(titles, std::nullopt);
-  if (!other || !other->header || other->names.size() < typical) return;
+  // Comment lines above rows of data with no header line: the rows begin below them.
+  const bool all_comments = std::all_of(lines.begin(), lines.begin() + titles,
+                                        [](const QByteArray& line) { return line.trimmed().startsWith('#'); });
+  if (!other || !(other->header || all_comments) || other->names.size() < typical) return;
   sniff = std::move(*other);
   skipped_note(titles);
 }

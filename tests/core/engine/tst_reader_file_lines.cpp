@@ -35,6 +35,15 @@ class TestReaderFileLines : public QObject {
     check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
   }
 
+  // The same shapes as the file lines table's quote marks that wrap no field and repaired rows below comment lines, at
+  // 30,000 rows: the odd value beyond the first 20,480 rows decides its column as one in the first rows does.
+  void described_lines_far_data() {
+    TableRows add;
+    file_lines_columns(add);
+    described_lines_rows(add, 30000, {4, 20481, 30000});
+  }
+  void described_lines_far() { file_lines(); }
+
   // What the engine reads under a comment mark after a closing quote, which the reader's comments follow: the blanks
   // before the mark are left out (pandas keeps them, so the reader puts them back), and a mark right after the quote
   // begins a comment (pandas reads it as the value's text, so the reader reads such a file by no mark).

@@ -237,6 +237,16 @@ inline QList<Shape> shapes() {
   for (const char* word : {"NA", ".", "nan"})
     out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(word)), whole_of, whole_cell,
                         word, "int64", QString(), missing.arg(QString::fromLatin1(word), QStringLiteral("%1")));
+  // The same words beside true and false: missing, as in a column of numbers or dates.
+  const auto flag_of = [](int i) { return QByteArray(i % 2 ? "true" : "false"); };
+  const auto flag_cell = [](int i) { return QString::fromLatin1(i % 2 ? "True" : "False"); };
+  const QString flag_missing =
+      QStringLiteral("f.csv: the true/false column \"x\" holds \"%1\" for a missing value, read as missing: line %2.");
+  for (const char* word : {"NA", "#N/A", ".", "-", " "}) {
+    const QString w = QString::fromLatin1(word);
+    out << number_shape(QStringLiteral("%1 among true and false").arg(w), flag_of, flag_cell, word, "bool", QString(),
+                        flag_missing.arg(w, QStringLiteral("%1")));
+  }
   out << number_shape(QStringLiteral("nan among floats"), float_of, float_cell, "nan", "float64", "nan", QString());
   for (const char* padded : {"12 ", "\t7", " 3"})
     out << number_shape(QStringLiteral("\"%1\" among whole numbers").arg(QString::fromLatin1(padded)), whole_of,

@@ -281,10 +281,14 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   if (!missing || !other || !own) return std::nullopt;
   OddValues out;
   out.own_kind = own->count;
-  // Words for a missing value are no true or false: other text.
+  // Words for a missing value, and blanks alone, are counted apart; beside other text they are other text too.
+  out.missing = missing->count;
+  out.missing_lines = missing->lines;
+  if (out.missing > 0)
+    for (const QByteArray& w : v->missing_words) out.missing_words << QString::fromUtf8(w);
   out.others = missing->count;
   out.other_lines = missing->lines;
-  QList<qint64> lines;
+  QList<qint64> lines, blank_lines;
   QList<std::pair<qint64, QByteArray>> texts;
   for (qsizetype j = 0; j < missing->lines.size(); ++j) texts << std::pair{missing->lines[j], missing->texts[j]};
   for (qsizetype j = 0; j < other->texts.size(); ++j) {
@@ -295,6 +299,11 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
     if (word == "true" || word == "false") {
       ++out.own_kind;
       continue;
+    }
+    if (word.isEmpty()) {
+      ++out.missing;
+      blank_lines << other->lines[j];
+      if (!out.missing_words.contains(QString::fromUtf8(t))) out.missing_words << QString::fromUtf8(t);
     }
     ++out.others;
     lines << other->lines[j];
@@ -307,6 +316,7 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c) {
   if (beyond > 0 && !other->lines.isEmpty())
     out.other_lines.erase(std::upper_bound(out.other_lines.begin(), out.other_lines.end(), other->lines.last()),
                           out.other_lines.end());
+  out.missing_lines = merged(out.missing_lines, blank_lines);
   std::sort(texts.begin(), texts.end());
   for (const auto& [line, t] : texts) add_value(out.other_values, t);
   return out;

@@ -80,6 +80,9 @@ class DelimitedRead {
   // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
   // those counts; false where they do not settle it.
   bool settle_number_column(int c);
+  // Reads the true/false column `c` whose other values are words for a missing value alone (`odd`) as true/false, the
+  // words missing and named.
+  void read_true_false_with_missing(int c, const OddValues& odd);
   // Whether the whole file's scan settled how every column is read, so that the engine meets no value of another
   // kind.
   bool read_settled() const;

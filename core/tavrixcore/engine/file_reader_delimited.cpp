@@ -242,6 +242,9 @@ void DelimitedRead::settle_by_scan() {
       if (!odd) {
         if (type == QLatin1String("BOOLEAN")) continue;
         if (!settle_number_column(c)) continue;
+      } else if (odd->own_kind > 0 && odd->missing > 0 && odd->others == odd->missing) {
+        // True and false beside words for a missing value alone: missing, as in a column of any other kind.
+        read_true_false_with_missing(c, *odd);
       } else {
         // A column of other words alone (yes and no) is their text, as written.
         if (odd->others > 0) plan_.types[c] = QStringLiteral("VARCHAR");
@@ -256,6 +259,22 @@ void DelimitedRead::settle_by_scan() {
     }
     scan_typed_ << c;
   }
+}
+
+void DelimitedRead::read_true_false_with_missing(int c, const OddValues& odd) {
+  const QString q = quote_identifier(names_[c]);
+  QStringList markers, quoted;
+  for (const QString& w : odd.missing_words) {
+    const QString m = quote_literal(w.trimmed().toLower());
+    if (!markers.contains(m)) markers << m;
+    quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+  }
+  plan_.types[c] = QStringLiteral("BOOLEAN");
+  missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE CAST(trim(%1) AS BOOLEAN) END")
+                          .arg(q, markers.join(QStringLiteral(", ")));
+  missing_words_[c] = odd.missing_words;
+  time_notes_ << QStringLiteral("the true/false column \"%1\" holds %2 for a missing value, read as missing: %3")
+                     .arg(names_[c], quoted.join(QStringLiteral(", ")), lines_text(odd.missing_lines, odd.missing));
 }
 
 bool DelimitedRead::settle_number_column(int c) {

@@ -248,12 +248,21 @@ qsizetype first_line_separators(const QString& path, const QByteArray& delims) {
   return most;
 }
 
+// The threads a scan of a file of `bytes` takes: one for each 16 MiB, at most one a core. A file of a few dozen
+// megabytes is scanned in some 20 ms on a few threads; more of them cost CPU (each starts, reads and merges its
+// parts) and save little time.
+qint64 scan_threads(qint64 bytes) {
+  constexpr qint64 THREAD_BYTES = qint64(16) << 20;
+  return std::clamp<qint64>((bytes + THREAD_BYTES - 1) / THREAD_BYTES, 1,
+                            std::max(1U, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line,
                               bool kinds, char comment) {
-  return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES, std::max(1U, std::thread::hardware_concurrency()),
-                               kinds, comment);
+  return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES, scan_threads(QFileInfo(path).size()), kinds,
+                               comment);
 }
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
@@ -412,7 +421,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
 QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const QByteArray& line,
                             const PartsSink& sink) {
   return scan_quoting_in_parts(path, QByteArray(1, delim), quote, line, PART_BYTES,
-                               std::max(1U, std::thread::hardware_concurrency()), true, 0, false, &sink)
+                               scan_threads(QFileInfo(path).size()), true, 0, false, &sink)
       .value(0);
 }
 
@@ -421,8 +430,8 @@ QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteA
 }
 
 QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment) {
-  return scan_quoting_in_parts(path, QByteArray(1, ','), quote, line, PART_BYTES,
-                               std::max(1U, std::thread::hardware_concurrency()), true, comment, true)
+  return scan_quoting_in_parts(path, QByteArray(1, ','), quote, line, PART_BYTES, scan_threads(QFileInfo(path).size()),
+                               true, comment, true)
       .value(0);
 }
 

@@ -268,6 +268,20 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
   return open;
 }
 
+QString missing_words_expr(const QString& q, const QStringList& words, const QString& value) {
+  QStringList markers;
+  for (const QString& w : words)
+    if (const QString m = quote_literal(w.trimmed().toLower()); !markers.contains(m)) markers << m;
+  return QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
+      .arg(q, markers.join(QStringLiteral(", ")), value);
+}
+
+QString missing_words_named(const QStringList& words) {
+  QStringList quoted;
+  for (const QString& w : words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+  return quoted.join(QStringLiteral(", "));
+}
+
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,
                                      bool decimal_comma_file, NumberPlan& plan) {
   NumberSettling out;
@@ -315,17 +329,11 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
       out.settled = true;
       return out;
     }
-    QStringList markers, quoted;
-    for (const QString& w : odds.missing_words) {
-      const QString m = quote_literal(w.trimmed().toLower());
-      if (!markers.contains(m)) markers << m;
-      quoted << QStringLiteral("\"%1\"").arg(w.left(40));
-    }
-    out.expr = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
-                   .arg(q, markers.join(QStringLiteral(", ")), value);
+    out.expr = missing_words_expr(q, odds.missing_words, value);
     out.missing = odds.missing_words;
-    out.note = QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
-                   .arg(name, quoted.join(QStringLiteral(", ")), lines_text(odds.missing_lines, odds.missing_count));
+    out.note =
+        QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
+            .arg(name, missing_words_named(odds.missing_words), lines_text(odds.missing_lines, odds.missing_count));
     out.settled = true;
     return out;
   }

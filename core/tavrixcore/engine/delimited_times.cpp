@@ -141,20 +141,14 @@ void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned
                                                        : QStringLiteral("date and time");
   if (odd.others == 0) {
     const QString q = quote_identifier(names_[c]);
-    QStringList markers, quoted;
-    for (const QString& w : odd.missing_words) {
-      if (!markers.contains(quote_literal(w.trimmed().toLower()))) markers << quote_literal(w.trimmed().toLower());
-      quoted << QStringLiteral("\"%1\"").arg(w.left(40));
-    }
     const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
     const QString value = format.isEmpty() || type == QLatin1String("TIME") || odd.stamps > 0
                               ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
                               : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);
-    missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
-                            .arg(q, markers.join(QStringLiteral(", ")), value);
+    missing_times_[c] = missing_words_expr(q, odd.missing_words, value);
     missing_words_[c] = odd.missing_words;
     time_notes_ << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4%5")
-                       .arg(kind, names_[c], quoted.join(QStringLiteral(", ")), where,
+                       .arg(kind, names_[c], missing_words_named(odd.missing_words), where,
                             lines_text(odd.missing_lines, odd.missing));
     return;
   }

@@ -263,18 +263,12 @@ void DelimitedRead::settle_by_scan() {
 
 void DelimitedRead::read_true_false_with_missing(int c, const OddValues& odd) {
   const QString q = quote_identifier(names_[c]);
-  QStringList markers, quoted;
-  for (const QString& w : odd.missing_words) {
-    const QString m = quote_literal(w.trimmed().toLower());
-    if (!markers.contains(m)) markers << m;
-    quoted << QStringLiteral("\"%1\"").arg(w.left(40));
-  }
   plan_.types[c] = QStringLiteral("BOOLEAN");
-  missing_times_[c] = QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE CAST(trim(%1) AS BOOLEAN) END")
-                          .arg(q, markers.join(QStringLiteral(", ")));
+  missing_times_[c] = missing_words_expr(q, odd.missing_words, QStringLiteral("CAST(trim(%1) AS BOOLEAN)").arg(q));
   missing_words_[c] = odd.missing_words;
   time_notes_ << QStringLiteral("the true/false column \"%1\" holds %2 for a missing value, read as missing: %3")
-                     .arg(names_[c], quoted.join(QStringLiteral(", ")), lines_text(odd.missing_lines, odd.missing));
+                     .arg(names_[c], missing_words_named(odd.missing_words),
+                          lines_text(odd.missing_lines, odd.missing));
 }
 
 bool DelimitedRead::settle_number_column(int c) {

@@ -723,6 +723,16 @@ inline void files_as_met_rows(TableRows& add) {
   add.newRow("numbers with blanks around")
       << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);
+  // A file of one column: a separator on one line of four is part of its value.
+  add.newRow("one column of numbers with blanks around")
+      << QByteArray("v\n12 \n\t7\n 3\n") << QStringList{"v"} << QStringList{"int64"} << QStringList{"12", "7", "3"}
+      << QString() << qint64(1);
+  add.newRow("one column of numbers, a tab after one")
+      << QByteArray("v\n12\n7\t\n3\n5\n") << QStringList{"v"} << QStringList{"int64"}
+      << QStringList{"12", "7", "3", "5"} << QString() << qint64(1);
+  add.newRow("one column of names, one holding a comma")
+      << QByteArray("name\nAnn\nSmith, John\nCy\nDee\n") << QStringList{"name"} << QStringList{"object"}
+      << QStringList{"Ann", "Smith, John", "Cy", "Dee"} << QString() << qint64(1);
   add.newRow("R's write.csv with NA")
       << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
       << QStringList{"Unnamed: 0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}

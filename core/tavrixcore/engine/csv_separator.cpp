@@ -46,15 +46,22 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     const QByteArray delim(1, d);
     QHash<qsizetype, qint64> widths;
     qsizetype first = -1;  // the width of the first line that is no comment
-    int seen = 0;
+    int seen = 0, split = 0, comments = 0;
     for (const QByteArray& line : lines) {
       if (seen >= 2000) break;
       if (line.trimmed().isEmpty()) continue;
       ++seen;
       const qsizetype width = split_fields(line, delim, '"').size();
       ++widths[width];
-      if (first < 0 && !line.trimmed().startsWith('#')) first = width;
+      if (line.trimmed().startsWith('#')) {
+        ++comments;
+        continue;
+      }
+      if (width >= 2) ++split;
+      if (first < 0) first = width;
     }
+    // A character most lines do not hold is part of a value in a column of its own (`Smith, John` among names).
+    if (2 * split <= seen - comments) continue;
     // Twice the lines of the usual width, and one more where the header has it: a tie of the rows goes to the
     // separator the header agrees with.
     qint64 count = 0;
@@ -71,10 +78,31 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
   return best != '\0' && best_count > second ? QString(QLatin1Char(best)) : QString();
 }
 
+// Where no separator splits most lines, the file is one column: a separator none of its lines holds (the
+// engine's sniffer would take one that splits a single line).
+QString separator_of_one_column(const QList<QByteArray>& lines) {
+  int seen = 0;
+  QHash<char, int> holding;
+  for (const QByteArray& line : lines) {
+    if (seen >= 2000) break;
+    if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) continue;
+    ++seen;
+    for (const char d : {',', ';', '\t', '|'})
+      if (split_fields(line, QByteArray(1, d), '"').size() >= 2) ++holding[d];
+  }
+  if (seen < 2) return {};
+  for (auto it = holding.cbegin(); it != holding.cend(); ++it)
+    if (2 * it.value() > seen) return {};
+  for (const char d : {',', ';', '\t', '|'})
+    if (!holding.contains(d)) return QString(QLatin1Char(d));
+  return {};
+}
+
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
   if (tsv) return QStringLiteral(", delim = '\t'");
   QString sole = sole_delimiter(lines);
   if (sole.isEmpty()) sole = separator_of_rows(lines);
+  if (sole.isEmpty()) sole = separator_of_one_column(lines);
   return sole.isEmpty() ? QString() : QStringLiteral(", delim = %1").arg(quote_literal(sole));  // one of , ; tab |
 }
 

@@ -733,6 +733,13 @@ inline void files_as_met_rows(TableRows& add) {
   add.newRow("one column of names, one holding a comma")
       << QByteArray("name\nAnn\nSmith, John\nCy\nDee\n") << QStringList{"name"} << QStringList{"object"}
       << QStringList{"Ann", "Smith, John", "Cy", "Dee"} << QString() << qint64(1);
+  // The fewer of the two are named: here the date alone.
+  add.newRow("a date among dates and times")
+      << QByteArray("id,t\n1,2024-01-01 10:00:00\n2,2024-01-02\n3,2024-01-03 11:00:00\n4,2024-01-04 12:00:00\n")
+      << QStringList{"id", "t"} << QStringList{"int64", "datetime64[ns]"}
+      << QStringList{"1|2024-01-01 10:00:00", "2|2024-01-02 00:00:00", "3|2024-01-03 11:00:00", "4|2024-01-04 12:00:00"}
+      << "f.csv: the date and time column \"t\" holds dates alone too, read as dates and times at midnight: line 3."
+      << qint64(1);
   add.newRow("R's write.csv with NA")
       << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
       << QStringList{"Unnamed: 0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
@@ -2237,7 +2244,7 @@ inline void json_columns_rows(TableRows& add) {
     add.newRow(qPrintable("a timestamp among dates" + where))
         << dates(rows, at, "\"2024-01-01 10:00:00\"") << ts << date_cells(rows, at, "2024-01-01 10:00:00", " 00:00:00")
         << QStringLiteral(
-               "the column \"v\" holds dates and dates with a time of day and was read as date and time: record %1")
+               "the date column \"v\" holds dates with a time of day too and was read as dates and times: record %1")
                .arg(at);
     add.newRow(qPrintable("n/a among dates" + where))
         << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
@@ -2262,7 +2269,7 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("a date among timestamps")
       << QStringList{"\"2024-01-01 10:00:00\"", "\"2024-01-02\"", "\"2024-01-03T11:00:00\""} << ts
       << QStringList{"2024-01-01 10:00:00", "2024-01-02 00:00:00", "2024-01-03 11:00:00"}
-      << "the column \"v\" holds dates and dates with a time of day and was read as date and time: record 2";
+      << "the date and time column \"v\" holds dates alone too, read as dates and times at midnight: record 2";
   add.newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
   add.newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
                                   << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";

@@ -157,6 +157,7 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   if (!missing || !other) return std::nullopt;
   OddValues out;
   out.own_kind = own_values->count;
+  out.own_lines = own_values->lines;
   if (iso) {
     const std::optional<OnRows> stamps = on_rows(d, c, *v, K::TIMESTAMP);
     if (!stamps) return std::nullopt;
@@ -505,6 +506,15 @@ QString kept_as_text_note(const QString& name, const QString& kind, const QStrin
   for (const QString& v : values) quoted << QStringLiteral("\"%1\"").arg(v.left(40));
   return QStringLiteral("the column \"%1\" holds %2 values and other text (%3) and was kept as text%4")
       .arg(name, kind, quoted.join(QStringLiteral(", ")), lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
+}
+
+QString times_beside_dates_note(const QString& name, bool dates_fewer, const QString& lines) {
+  if (dates_fewer)
+    return QStringLiteral(
+               "the date and time column \"%1\" holds dates alone too, read as dates and times at midnight: %2")
+        .arg(name, lines);
+  return QStringLiteral("the date column \"%1\" holds dates with a time of day too and was read as dates and times: %2")
+      .arg(name, lines);
 }
 
 }  // namespace tavrixcore::engine::delimited

@@ -21,6 +21,7 @@ struct OddValues {
   QStringList missing_words;                 // as written, in the order met
   QStringList other_values;                  // the first three other texts, as written
   qint64 own_kind = 0;                       // the values of the column's own kind
+  QList<qint64> own_lines;                   // the first of their lines (not where other values are counted out)
   // A date column's dates with a time of day (ISO dates only), and the first of their lines.
   qint64 stamps = 0;
   QList<qint64> stamp_lines;
@@ -101,5 +102,8 @@ Error reader_fault(const Error& e);
 
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
+// "the date column "x" holds dates with a time of day too and was read as dates and times: line 502", or where the
+// dates alone are the fewer, their lines.
+QString times_beside_dates_note(const QString& name, bool dates_fewer, const QString& lines);
 
 }  // namespace tavrixcore::engine::delimited

@@ -125,10 +125,10 @@ void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned
   if (odd.others == 0 && odd.stamps > 0) {
     plan_.types[c] = QStringLiteral("TIMESTAMP");
     stamps_beside_dates_ << c;
-    time_notes_ << QStringLiteral(
-                       "the date column \"%1\" holds dates with a time of day too and was read as dates and "
-                       "times: %2")
-                       .arg(names_[c], lines_text(odd.stamp_lines, odd.stamps));
+    const bool dates_fewer = odd.own_kind < odd.stamps;
+    time_notes_ << times_beside_dates_note(
+        names_[c], dates_fewer,
+        dates_fewer ? lines_text(odd.own_lines, odd.own_kind) : lines_text(odd.stamp_lines, odd.stamps));
     if (odd.missing == 0) missing_times_[c] = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(quote_identifier(names_[c]));
   }
   const QString type = plan_.types[c];

@@ -538,10 +538,9 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
   // The records of the fewer of the two named.
   if (dates > 0 && stamps > 0)
-    notes << QStringLiteral(
-                 "the column \"%1\" holds dates and dates with a time of day and was read as date and time: %2")
-                 .arg(name,
-                      stamps <= dates ? records_text(st.stamp_records, stamps) : records_text(st.date_records, dates));
+    notes << delimited::times_beside_dates_note(
+        name, dates < stamps,
+        dates < stamps ? records_text(st.date_records, dates) : records_text(st.stamp_records, stamps));
   return with_missing(
       kind, QStringLiteral("CAST(%1 AS %2)").arg(q, stamps > 0 ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATE")));
 }

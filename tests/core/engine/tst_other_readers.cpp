@@ -81,13 +81,12 @@ class TestOtherReaders : public QObject {
     QCOMPARE(f->value_type_names(), (QStringList{"object", "datetime64[ns]"}));
     QCOMPARE(cells(*f, 0), (QStringList{"7", "007", "12"}));
     QCOMPARE(cells(*f, 1), (QStringList{"2024-01-01 00:00:00", "<missing>", "2024-01-03 10:00:00"}));
-    QCOMPARE(
-        warning,
-        QString(
-            "arrays.json: the column \"z\" holds number values and other text (\"007\") and was kept as text: "
-            "record 2; the column \"d\" holds dates and dates with a time of day and was read as date and "
-            "time: record 3; the date and time column \"d\" holds \"n/a\" for a missing value, read as missing: record "
-            "2; the file is one object of arrays: each array was read as a column."));
+    QCOMPARE(warning,
+             QString("arrays.json: the column \"z\" holds number values and other text (\"007\") and was kept as text: "
+                     "record 2; the date column \"d\" holds dates with a time of day too and was read as dates and "
+                     "times: record 3; the date and time column \"d\" holds \"n/a\" for a missing value, read as "
+                     "missing: record "
+                     "2; the file is one object of arrays: each array was read as a column."));
   }
 
   // A column of numbers and strings exports its values, not their JSON texts.

@@ -35,8 +35,10 @@ ScanAhead::ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 to
     return scan_quoting_with(path, first.scan.delim[0], FirstScan::QUOTE, first.scan.line, sink);
   });
   // The first lines' sniff, which the dialect asks for once the check has told the file's quote marks: under the
-  // double quote where they hold one (so does the file), else under none, as a file without quotes is sniffed.
-  sniff_ = std::async(std::launch::async, [path, asked = asked_] {
+  // double quote where they hold one (so does the file), else under none, as a file without quotes is sniffed. It
+  // runs on this thread while it waits for the scan (lines_of), else when asked: made on a thread of its own, its
+  // megabytes stayed in that thread's heap, which no trim gives back.
+  sniff_ = std::async(std::launch::deferred, [path, asked = asked_] {
     Sniffed out;
     const Asked& first = asked.get();
     if (first.scan.delim.size() != 1) return out;
@@ -50,19 +52,17 @@ ScanAhead::ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 to
 
 ScanAhead::~ScanAhead() {
   innermost = outer_;
-  // A scan or sniff not taken ends here; what it raised is the dialect's to meet, which never asked.
+  // A scan not taken ends here; what it raised is the dialect's to meet, which never asked. A sniff not asked for is
+  // never made.
   if (scan_.valid()) try {
       scan_.get();
-    } catch (...) {
-    }
-  if (sniff_.valid()) try {
-      sniff_.get();
     } catch (...) {
     }
 }
 
 std::optional<line_scan::LineScan> ScanAhead::lines_of(const QString& path) {
   if (path != path_ || !scan_.valid()) return std::nullopt;
+  if (sniff_.valid()) sniff_.wait();
   scan_.wait();
   return lines_->joined();
 }

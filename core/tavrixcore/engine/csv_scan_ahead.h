@@ -30,7 +30,7 @@ class ScanAhead {
   static std::future<QuoteScan> take(const QString& path, char delim, char quote, const QByteArray& line);
   bool taken() const { return taken_; }
   // The text check's line scan of the file at path, made by the scan's reading of it: once the scan has ended, where
-  // it read the whole file (none else, or for another path).
+  // it read the whole file (none else, or for another path). The first lines' sniff is made meanwhile.
   std::optional<line_scan::LineScan> lines_of(const QString& path);
   // The sniff the first lines of the file at path settle under delim and quote (sniff_of_first_lines): the one made
   // beside the scan where it was made for them, else made now.

@@ -144,6 +144,7 @@ void bind_param(duckdb_prepared_statement stmt, idx_t i, const QVariant& v) {
 QueryResult DbConnection::query(const QString& sql, const QVariantList& params, bool streaming) {
   QueryResult r;
   const QByteArray text = sql.toUtf8();
+  db_->provide_functions_for(text);
   if (params.isEmpty() && !streaming) {
     const auto st = duckdb_query(con_, text.constData(), &r.res_);
     r.valid_ = true;
@@ -165,7 +166,9 @@ void DbConnection::execute(const QString& sql, const QVariantList& params) { que
 
 StatementColumns DbConnection::columns_of(const QString& sql) {
   Prepared p;
-  if (duckdb_prepare(con_, sql.toUtf8().constData(), &p.stmt) != DuckDBSuccess)
+  const QByteArray text = sql.toUtf8();
+  db_->provide_functions_for(text);
+  if (duckdb_prepare(con_, text.constData(), &p.stmt) != DuckDBSuccess)
     throw Error(QString::fromUtf8(duckdb_prepare_error(p.stmt)));
   StatementColumns out(p.stmt);
   p.stmt = nullptr;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "tavrixcore/engine/number_sql.h"
+
 namespace tavrixcore::engine {
 
 // The process's DuckDB database; closed when the engine and the last connection let it go.
@@ -18,10 +20,13 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   duckdb_database raw() const { return db_; }
+  // Registers the narrowing functions a statement's text names that the database does not hold yet.
+  void provide_functions_for(const QByteArray& sql) { narrowing_.provide_for(db_, sql); }
 
  private:
   duckdb_database db_;
   QString spill_dir_;
+  NarrowingFunctions narrowing_;
 };
 
 // One data chunk of a result (RAII).

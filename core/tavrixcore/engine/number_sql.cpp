@@ -1,6 +1,10 @@
 #include "tavrixcore/engine/number_sql.h"
 
+#include <strings.h>
 #include <QByteArray>
+
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -133,8 +137,49 @@ void register_number_functions(duckdb_connection con) {
   add_function<Out::KIND>(con, "tvx_number_kind", DUCKDB_TYPE_INTEGER);
   add_function<Out::WIDTH>(con, "tvx_number_width", DUCKDB_TYPE_INTEGER);
   add_function<Out::PLAIN>(con, "tvx_number_plain", DUCKDB_TYPE_VARCHAR);
-  for (int width = lang::kMaxInt64DecimalWidth + 1; width < lang::kMaxDecimalWidth; ++width)
-    for (int scale = 0; scale <= width; ++scale) add_narrowing(con, width, scale);
+}
+
+namespace {
+
+// The digits at `at` as a number of at most two digits and the position after them; -1 where none.
+int two_digits(QByteArrayView sql, qsizetype& at) {
+  int n = -1;
+  for (int k = 0; k < 2 && at < sql.size() && std::isdigit(static_cast<unsigned char>(sql[at])); ++k, ++at)
+    n = std::max(n, 0) * 10 + (sql[at] - '0');
+  return at < sql.size() && std::isdigit(static_cast<unsigned char>(sql[at])) ? -1 : n;
+}
+
+}  // namespace
+
+void NarrowingFunctions::provide_for(duckdb_database db, QByteArrayView sql) {
+  static constexpr char prefix[] = "tvx_decimal_";
+  constexpr qsizetype prefix_size = sizeof(prefix) - 1;
+  // Names are case-blind to the engine, as a statement written by hand may be.
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  struct Own {
+    duckdb_connection con = nullptr;
+    ~Own() {
+      if (con) duckdb_disconnect(&con);
+    }
+  } own;
+  for (qsizetype at = 0; at + prefix_size <= sql.size(); ++at) {
+    if ((sql[at] | 0x20) != 't' || strncasecmp(sql.data() + at, prefix, prefix_size) != 0) continue;
+    qsizetype end = at + prefix_size;
+    const int width = two_digits(sql, end);
+    if (end >= sql.size() || sql[end] != '_') continue;
+    ++end;
+    const int scale = two_digits(sql, end);
+    if (width <= lang::kMaxInt64DecimalWidth || width >= lang::kMaxDecimalWidth || scale < 0 || scale > width) continue;
+    std::atomic<bool>& held = held_[static_cast<size_t>(width * 39 + scale)];
+    if (held.load(std::memory_order_acquire)) continue;
+    if (!lock.owns_lock()) lock.lock();
+    if (held.load(std::memory_order_relaxed)) continue;
+    if (!own.con && duckdb_connect(db, &own.con) != DuckDBSuccess)
+      throw Error(QStringLiteral("Could not connect to the data engine to add the decimal function %1")
+                      .arg(lang::narrowing_function(width, scale)));
+    add_narrowing(own.con, width, scale);
+    held.store(true, std::memory_order_release);
+  }
 }
 
 }  // namespace tavrixcore::engine

@@ -1,9 +1,15 @@
 #include <QtTest>
+#include <thread>
 
 #include "common/duck_test_db.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/lang/exact_number.h"
 
 using namespace tavrixcore::engine::lang;
+using tavrixcore::engine::Database;
+using tavrixcore::engine::DbConnection;
 
 // The engine's narrowing of a 128-bit DECIMAL to a narrower type of its scale: each value as the cast to that type
 // gives it, and the cast's refusal of a value of more digits, over several of the engine's vectors (2,048 rows).
@@ -15,6 +21,12 @@ class TestExactDecimalNarrowing : public QObject {
   void narrows_a_constant();
   void refuses_other_decimals_data();
   void refuses_other_decimals();
+  // Registered the first time a statement names one, on the database the statement runs on.
+  void the_engine_starts_without_them();
+  void provides_what_a_statement_names_data();
+  void provides_what_a_statement_names();
+  void seen_by_every_connection();
+  void threads_name_them_at_once();
 
  private:
   DuckTestDb db_;
@@ -110,6 +122,110 @@ void TestExactDecimalNarrowing::refuses_other_decimals() {
   QFETCH(QString, error);
   const QString got = db_.exec(QStringLiteral("SELECT %1(%2)").arg(function, value));
   QVERIFY2(got.contains(error), qPrintable(got));
+}
+
+namespace {
+
+std::shared_ptr<Database> fresh_database() {
+  duckdb_database raw = nullptr;
+  if (duckdb_open(nullptr, &raw) != DuckDBSuccess) throw std::runtime_error("no database");
+  return std::make_shared<Database>(raw, QString());
+}
+
+// The narrowing functions the database holds, by name.
+QString held(DbConnection& con) {
+  return con
+      .query_value(QStringLiteral("SELECT coalesce(string_agg(DISTINCT function_name, ',' ORDER BY function_name), '') "
+                                  "FROM duckdb_functions() WHERE function_name LIKE 'tvx_decimal%'"))
+      .toString();
+}
+
+}  // namespace
+
+void TestExactDecimalNarrowing::the_engine_starts_without_them() {
+  auto& con = tavrixcore::engine::Engine::instance().thread_connection();
+  QCOMPARE(held(con), QString());
+  QCOMPARE(
+      con.query_value(
+             QStringLiteral("SELECT CAST(%1(CAST(-2.5 AS DECIMAL(38,4))) AS VARCHAR)").arg(narrowing_function(20, 4)))
+          .toString(),
+      QStringLiteral("-2.5000"));
+  QCOMPARE(held(con), QStringLiteral("tvx_decimal_20_4"));
+}
+
+void TestExactDecimalNarrowing::provides_what_a_statement_names_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("held");  // after the statement's text was seen
+  QTest::newRow("none named") << "SELECT 1"
+                              << "";
+  QTest::newRow("one") << "SELECT tvx_decimal_26_10(x) FROM t"
+                       << "tvx_decimal_26_10";
+  QTest::newRow("the extremes, at the text's edges") << "tvx_decimal_19_0(tvx_decimal_37_37"
+                                                     << "tvx_decimal_19_0,tvx_decimal_37_37";
+  QTest::newRow("one twice") << "SELECT tvx_decimal_30_2(a), tvx_decimal_30_2(b)"
+                             << "tvx_decimal_30_2";
+  QTest::newRow("written in capitals") << "SELECT TVX_Decimal_30_2(x)"
+                                       << "tvx_decimal_30_2";
+  QTest::newRow("widths and scales none has")
+      << "tvx_decimal_38_10 tvx_decimal_18_10 tvx_decimal_26_27 tvx_decimal_260_1 tvx_decimal_26_100 "
+         "tvx_decimal_26 tvx_decimal_26_ tvx_decimal__1 tvx_decimal_"
+      << "";
+}
+
+// The text alone decides: the statement need not be one the engine can run.
+void TestExactDecimalNarrowing::provides_what_a_statement_names() {
+  QFETCH(QString, sql);
+  QFETCH(QString, held);
+  auto db = fresh_database();
+  DbConnection con(db);
+  QCOMPARE(::held(con), QString());
+  db->provide_functions_for(sql.toUtf8());
+  QCOMPARE(::held(con), held);
+}
+
+// Named by one connection, on another thread, it serves the others: also one whose transaction began before, and
+// one that rolls back keeps it.
+void TestExactDecimalNarrowing::seen_by_every_connection() {
+  auto db = fresh_database();
+  DbConnection first(db), second(db);
+  first.execute(QStringLiteral("CREATE TABLE n AS SELECT CAST(1234.5 AS DECIMAL(38,3)) AS x"));
+  second.execute(QStringLiteral("BEGIN TRANSACTION"));
+  const QString narrowed = QStringLiteral("SELECT CAST(%1(x) AS VARCHAR) FROM n").arg(narrowing_function(22, 3));
+  std::thread([&] {
+    DbConnection other(db);
+    other.execute(QStringLiteral("BEGIN TRANSACTION"));
+    QCOMPARE(other.query_value(narrowed).toString(), QStringLiteral("1234.500"));
+    other.execute(QStringLiteral("ROLLBACK"));
+  }).join();
+  QCOMPARE(first.query_value(narrowed).toString(), QStringLiteral("1234.500"));
+  QCOMPARE(second.query_value(narrowed).toString(), QStringLiteral("1234.500"));
+  second.execute(QStringLiteral("COMMIT"));
+  QCOMPARE(first.columns_of(QStringLiteral("SELECT %1(x) AS y FROM n").arg(narrowing_function(23, 3))).column_count(),
+           1);
+}
+
+// Threads naming the same functions at once each get them once: a second registration of one would fail.
+void TestExactDecimalNarrowing::threads_name_them_at_once() {
+  auto db = fresh_database();
+  DbConnection(db).execute(
+      QStringLiteral("CREATE TABLE n AS SELECT CAST(i AS DECIMAL(38,2)) AS x FROM range(5000) t(i)"));
+  std::vector<QString> got(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      try {
+        DbConnection con(db);
+        got[t] = con.query_value(QStringLiteral("SELECT CAST(sum(%1(x)) + sum(%2(x)) AS VARCHAR) FROM n")
+                                     .arg(narrowing_function(24, 2), narrowing_function(25 + int(t % 2), 2)))
+                     .toString();
+      } catch (const tavrixcore::Error& e) {
+        got[t] = e.message();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (const QString& g : got) QCOMPARE(g, QStringLiteral("24995000.00"));
+  DbConnection con(db);
+  QCOMPARE(held(con), QStringLiteral("tvx_decimal_24_2,tvx_decimal_25_2,tvx_decimal_26_2"));
 }
 
 QTEST_GUILESS_MAIN(TestExactDecimalNarrowing)

@@ -20,6 +20,7 @@ DuckTestDb::~DuckTestDb() {
 bool DuckTestDb::_run(const QString& sql, const QVariantList& params, duckdb_result* result, QString* error) {
   duckdb_prepared_statement stmt = nullptr;
   const QByteArray text = sql.toUtf8();
+  narrowing_.provide_for(db_, text);
   if (duckdb_prepare(conn_, text.constData(), &stmt) == DuckDBError) {
     *error = QString::fromUtf8(duckdb_prepare_error(stmt));
     duckdb_destroy_prepare(&stmt);

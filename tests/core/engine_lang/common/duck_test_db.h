@@ -7,6 +7,7 @@
 
 #include "duckdb.h"
 #include "tavrixcore/engine/lang/sql_params.h"
+#include "tavrixcore/engine/number_sql.h"
 
 // An in-memory DuckDB for the compiler tests, opened as the engine opens its database (UTC session).
 class DuckTestDb {
@@ -38,4 +39,5 @@ class DuckTestDb {
 
   duckdb_database db_ = nullptr;
   duckdb_connection conn_ = nullptr;
+  tavrixcore::engine::NarrowingFunctions narrowing_;
 };

@@ -357,6 +357,20 @@ bool beyond_latin(const QByteArray& encoding) {
   return std::any_of(std::begin(scripts), std::end(scripts), [&](const char* s) { return encoding.contains(s); });
 }
 
+// Whether `page` reads at least CENTRAL_EVIDENCE_BYTES of the text's bytes beyond UTF-8 as letters that Windows-1252
+// reads as no letter (ą, ł, ś as ±, ³, ¶): letters that both read (ü, é, ç, å) tell no code page from the other.
+bool letters_only_in(const CodePage& page, const ByteScan& bytes) {
+  const CodePage& western = cp1252_page();
+  auto letter = [](const CodePage& p, int b) {
+    const QString c = QString::fromUtf8(p.utf8[b].data(), p.length[b]);
+    return c.size() == 1 && c.at(0).isLetter();
+  };
+  qint64 n = 0;
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (bytes.stray_high[b - 0x80] > 0 && letter(page, b) && !letter(western, b)) n += bytes.stray_high[b - 0x80];
+  return n >= CENTRAL_EVIDENCE_BYTES;
+}
+
 QString lines_list(const QList<qint64>& lines) {
   QStringList numbers;
   for (const qint64 l : lines) numbers << QString::number(l);
@@ -572,7 +586,11 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
                   .arg(lines_list(bytes.stray_lines));
     return true;
   }
-  if (single_byte || !strong || !convert(encoding)) {
+  // Another Latin alphabet's code page, named for letters Windows-1252 holds too (`Zürich`, `Århus`), is Windows-1252.
+  const std::optional<CodePage> latin_page =
+      beyond_latin(encoding) ? std::nullopt : single_byte_page(encoding.isEmpty() ? "ASCII" : encoding);
+  const bool western_letters = latin_page && !letters_only_in(*latin_page, bytes);
+  if (single_byte || !strong || western_letters || !convert(encoding)) {
     // Without the bytes 0x80-0x9F, Windows-1252 reads as Latin-1, which the engine reads itself: no copy.
     if (bytes.all_c1() > 0) {
       auto copy = temp_copy(read_path_);

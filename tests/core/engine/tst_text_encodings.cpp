@@ -182,6 +182,8 @@ class TestTextEncodings : public QObject {
         << polish << "windows-1250" << 1 << "Windows-1250 (Central European)";
     QTest::newRow("five Polish cities in Windows-1250, 20 times")
         << polish << "windows-1250" << 20 << "Windows-1250 (Central European)";
+    QTest::newRow("five Polish cities in ISO-8859-2, 20 times")
+        << polish << "iso-8859-2" << 20 << "ISO-8859-2 (Central European)";
   }
   void west_european_letters() {
     QFETCH(QStringList, cities);

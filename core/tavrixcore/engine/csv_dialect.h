@@ -145,6 +145,12 @@ class CsvDialect {
   const QList<int>& times_with_missing_words() const { return times_with_missing_words_; }
   // Whether a record of the file spans lines (a line end inside a quoted value).
   bool records_span_lines() const { return scan_.quoted_line_ends > 0; }
+  // Whether the whole file's scan under the sniffed separator and quote met a quote mark that breaks the quoting or is
+  // left open at the file's end.
+  bool quoting_breaks() const {
+    return scan_.read && !scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ &&
+           sniff.quote == QString(QLatin1Char(scan_quote_));
+  }
   // Whether every value the engine reads of column `c` is of `kinds` (a mask of 1 << ColumnValues::Kind), by the
   // whole file's scan (the lines the read leaves out not counted); false where the scan does not describe the read.
   bool column_only(int c, unsigned kinds) const;

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "tavrixcore/engine/delimited_read.h"
@@ -200,15 +201,20 @@ bool DelimitedRead::loosened_after(const Error& e) {
   // loses the records' starts: the file is read again through the engine's own buffer before its rows are
   // taken for ragged or its quoting for broken.
   const bool parts_lost = m.contains(QLatin1String("Parallel CSV Reader"), Qt::CaseInsensitive);
-  if (!small_buffer_.isEmpty() && (parts_lost || structural.match(m).hasMatch() ||
-                                   m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive))) {
+  // A file of one part loses no record's start, and a quote mark the whole file's scan found broken is no part's
+  // fault: such faults go on to what mends them.
+  const bool in_parts = QFileInfo(dialect_->read_path()).size() > SMALL_BUFFER_BYTES;
+  const bool unterminated = m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive);
+  if (!small_buffer_.isEmpty() &&
+      (parts_lost || (in_parts && (structural.match(m).hasMatch() || (unterminated && !dialect_->quoting_breaks()))))) {
     enc_.remove(small_buffer_);
     small_buffer_.clear();
     return true;
   }
   // The engine's own parts can lose the records' starts as well (quoted values of many lines): a quoted file
   // is read in one part before its rows are taken for ragged.
-  if (!serial_ && !ragged_ && (parts_lost || (!dialect_->sniff.quote.isEmpty() && structural.match(m).hasMatch()))) {
+  if (!serial_ && !ragged_ &&
+      (parts_lost || (in_parts && !dialect_->sniff.quote.isEmpty() && structural.match(m).hasMatch()))) {
     serial_ = true;
     return true;
   }
@@ -221,7 +227,6 @@ bool DelimitedRead::loosened_after(const Error& e) {
   // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again. A quote
   // left open runs the record on to the file's end, which the engine may also refuse as an over-long line once
   // the read allows long lines.
-  const bool unterminated = m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive);
   const bool long_record = m.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive) &&
                            enc_.contains(QLatin1String("max_line_size"));
   if (!unclosed_repaired_ && (unterminated || long_record)) {

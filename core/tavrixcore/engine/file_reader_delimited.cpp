@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/file_reader_delimited.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -38,6 +39,37 @@ bool first_rows_hold_text(const CsvDialect& d, int c, int header_fields) {
     if (kind < NumberText::Kind::WHOLE || kind > NumberText::Kind::DECIMAL) return true;
   }
   return false;
+}
+
+// The bytes of a file's head looked at for lines inside quoted values that the engine's parts could take for records.
+constexpr qint64 RECORD_LIKE_HEAD = 2 * SMALL_BUFFER_BYTES;
+
+// Whether the engine's parts, each of which looks for the first record's start from a line, could lose the records'
+// starts in the file at `path` (its records over lines, quoted by `q`): a line wholly inside a quoted value that splits
+// into `width` fields as a record would, or a quoted value longer than a part of `buffer` bytes, in the file's head.
+bool parts_may_lose_records(const QString& path, const QByteArray& delim, char q, qsizetype width, qint64 buffer) {
+  QFile in(path);
+  if (!q || delim.isEmpty() || !in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = in.read(RECORD_LIKE_HEAD);
+  const char* p = head.constData();
+  const qsizetype n = head.size();
+  bool quoted = false;
+  qsizetype opened = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (p[i] == q) {
+      // A doubled quote inside a value closes and opens it again.
+      quoted = !quoted;
+      if (quoted) opened = i;
+    } else if (p[i] == '\n' && quoted) {
+      if (i - opened > buffer) return true;
+      const qsizetype end = head.indexOf('\n', i + 1);
+      if (end < 0) break;
+      QByteArray line = head.mid(i + 1, end - i - 1);
+      if (line.endsWith('\r')) line.chop(1);
+      if (!line.contains(q) && split_fields(line, delim, q).size() == width) return true;
+    }
+  }
+  return quoted && n - opened > buffer;
 }
 
 }  // namespace
@@ -111,6 +143,12 @@ ReadOutcome DelimitedRead::run() {
   // does not count the rows, or a sample is read, one part reads them all from their starts.
   if (dialect_->records_span_lines() && dialect_->scan_describes_read())
     serial_ = !(rows_checked_ = dialect_->scanned_rows() && technique_of(spec_) == SamplingTechnique::ALL);
+  // Records the parts would lose are read in one part at once.
+  if (rows_checked_ && !serial_ &&
+      parts_may_lose_records(dialect_->read_path(), s.delim.toUtf8(),
+                             s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1(), s.names.size(),
+                             small_buffer_.isEmpty() ? ENGINE_BUFFER_BYTES : read_buffer_bytes(s.names.size(), 0)))
+    serial_ = true;
   settle_by_scan();
   for (const int c : dialect_->times_with_missing_words())
     if (!scan_typed_.contains(c) && !far_by_scan(c)) read_time_column(c);

@@ -357,6 +357,19 @@ bool beyond_latin(const QByteArray& encoding) {
   return std::any_of(std::begin(scripts), std::end(scripts), [&](const char* s) { return encoding.contains(s); });
 }
 
+// Whether `page` reads at least CENTRAL_EVIDENCE_BYTES of the text's bytes beyond UTF-8 as letters that `other` reads
+// as no letter (ą, ł, ś as Windows-1252's ±, ³, ¶): letters that both read (ü, é, ç, å) tell neither code page.
+bool letters_only_in(const CodePage& page, const ByteScan& bytes, const CodePage& other) {
+  auto letter = [](const CodePage& p, int b) {
+    const QString c = QString::fromUtf8(p.utf8[b].data(), p.length[b]);
+    return c.size() == 1 && c.at(0).isLetter();
+  };
+  qint64 n = 0;
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (bytes.stray_high[b - 0x80] > 0 && letter(page, b) && !letter(other, b)) n += bytes.stray_high[b - 0x80];
+  return n >= CENTRAL_EVIDENCE_BYTES;
+}
+
 QString lines_list(const QList<qint64>& lines) {
   QStringList numbers;
   for (const qint64 l : lines) numbers << QString::number(l);
@@ -564,6 +577,19 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
     use_converted(std::move(copy), false);
     return true;
   };
+  // ISO-8859-2 writes some of those letters where Windows-1250 writes others (ą, ś, ź) and uses no byte 0x80-0x9F:
+  // named by uchardet, and with letters that only it reads as such, the text is ISO-8859-2.
+  const std::optional<CodePage> latin2 =
+      central && encoding == "ISO-8859-2" && bytes.all_c1() == 0 ? single_byte_page("ISO-8859-2") : std::nullopt;
+  const std::optional<CodePage> cp1250 = latin2 ? single_byte_page("WINDOWS-1250") : std::nullopt;
+  if (latin2 && cp1250 && letters_only_in(*latin2, bytes, *cp1250) && convert("ISO-8859-2")) {
+    codec_ = QStringLiteral("iso-8859-2");
+    notes_ << QStringLiteral(
+                  "the text is not UTF-8 and was read as ISO-8859-2 (Central European), in which its bytes beyond "
+                  "ASCII are letters: %1")
+                  .arg(lines_list(bytes.stray_lines));
+    return true;
+  }
   if (central && convert("WINDOWS-1250")) {
     codec_ = QStringLiteral("windows-1250");
     notes_ << QStringLiteral(
@@ -572,7 +598,11 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
                   .arg(lines_list(bytes.stray_lines));
     return true;
   }
-  if (single_byte || !strong || !convert(encoding)) {
+  // Another Latin alphabet's code page, named for letters Windows-1252 holds too (`Zürich`, `Århus`), is Windows-1252.
+  const std::optional<CodePage> latin_page =
+      beyond_latin(encoding) ? std::nullopt : single_byte_page(encoding.isEmpty() ? "ASCII" : encoding);
+  const bool western_letters = latin_page && !letters_only_in(*latin_page, bytes, cp1252_page());
+  if (single_byte || !strong || western_letters || !convert(encoding)) {
     // Without the bytes 0x80-0x9F, Windows-1252 reads as Latin-1, which the engine reads itself: no copy.
     if (bytes.all_c1() > 0) {
       auto copy = temp_copy(read_path_);

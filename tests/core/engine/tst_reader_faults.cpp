@@ -106,6 +106,59 @@ class TestReaderFaults : public QObject {
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(r).arg(got[r])));
   }
 
+  // What a file needs of the read is decided before it: records the engine's parts would lose are read in one part
+  // at once, ordinary notes over lines in parts, and a quote the whole file's scan found broken, or a short file's
+  // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load.
+  void reads_a_file_needs_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("reads");
+    QTest::addColumn<qint64>("in_one_part");  // of them, reads in one part
+    QStringList cells, names, types;
+    QTest::newRow("record-like lines in notes over 2 MB parts")
+        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1);
+    QTest::newRow("record-like lines in notes, 65 columns")
+        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1);
+    QByteArray plain = "id,note,n\n", record_like = plain;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      plain += k + ",\"order " + k + "\nhandle, with care\"," + k + "\n";
+      record_like += k + ",\"see\n" + k + ",x," + k + "\nthanks\"," + k + "\n";
+    }
+    QTest::newRow("notes of two lines, 1,000 records") << plain << qint64(1000) << qint64(1) << qint64(0);
+    QTest::newRow("notes holding a line of a record's form, 1,000 records")
+        << record_like << qint64(1000) << qint64(1) << qint64(1);
+    // Past the rows the sniff reads: the first rows' numbers, the read that meets the broken quote, the count of its
+    // uneven rows and the repaired copy's read.
+    QByteArray broken = "id,desc,n\n";
+    for (int i = 1; i <= 30000; ++i)
+      broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
+    QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(4) << qint64(2);
+    // The first rows' numbers, the read that meets the uneven rows, their counts before and after the repair of
+    // quotes, and the read as ragged.
+    QTest::newRow("a stray quote in a short file's header")
+        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(5) << qint64(3);
+  }
+  void reads_a_file_needs() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, rows);
+    QFETCH(qint64, reads);
+    QFETCH(qint64, in_one_part);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("shape.csv"), bytes);
+    ReadOutcome out;
+    const qint64 read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
+    if (read_count != reads) {
+      // The reads, so that a failing count names them.
+      QueryResult r = Engine::instance().thread_connection().query(
+          QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+      const auto q = result_to_frame(r);
+      for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
+    }
+    QCOMPARE(DataFrame::from_table(out.table)->row_count(), rows);
+    QCOMPARE(read_count, reads);
+    QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
+  }
+
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.
   void record_like_notes_match_the_engine() {
     QStringList cells;

@@ -62,9 +62,9 @@ class TestReaderRecordsOverLines : public QObject {
     }
   }
 
-  // Records over lines are read in the engine's parts, typed by the whole file's scan. Parts that lose the records'
-  // starts (a note holding a line of a record's own form) are refused by the engine, and the file is read again in one
-  // part: every cell as written either way.
+  // Records over lines are read in the engine's parts, typed by the whole file's scan. A file whose notes hold a line
+  // of a record's own form, where parts would lose the records' starts, is read in one part at once: every cell as
+  // written either way, in one read.
   void records_over_lines_in_parts_data() {
     QTest::addColumn<QByteArray>("note");  // %1: the next record's id
     QTest::addColumn<qint64>("reads");
@@ -72,7 +72,7 @@ class TestReaderRecordsOverLines : public QObject {
     QTest::newRow("notes of three lines")
         << QByteArray("Dear team,\nplease see file 7.\nThanks") << qint64(1) << qint64(0);
     QTest::newRow("notes holding a line of a record's form")
-        << QByteArray("Dear team,\n%1,x,2024-01-05,7,1.5,true\nThanks") << qint64(2) << qint64(1);
+        << QByteArray("Dear team,\n%1,x,2024-01-05,7,1.5,true\nThanks") << qint64(1) << qint64(1);
   }
   void records_over_lines_in_parts() {
     QFETCH(QByteArray, note);

@@ -162,6 +162,49 @@ class TestTextEncodings : public QObject {
     QCOMPARE(out.table->load_record()->encoding, encoding);
   }
 
+  // Letters that Windows-1252 holds too (`Zürich`, `Århus`) are read so whatever other Latin code page uchardet names
+  // for them, at any count; another code page's own letters (`Łódź`, `Świętokrzyskie`) still tell it. `times`: the
+  // rows repeated, so that the bytes beyond ASCII pass the count at which uchardet's guess is taken.
+  void west_european_letters_data() {
+    QTest::addColumn<QStringList>("cities");
+    QTest::addColumn<QString>("encoding");  // the file's code page
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("read_as");  // the note's code page
+    const QStringList west = {"Zürich", "Málaga", "Besançon", "Göteborg"};
+    const QStringList six = west + QStringList{"Liège", "Århus"};
+    const QStringList polish = {"Łódź", "Kraków", "Gdańsk", "Wrocław", "Świętokrzyskie"};
+    const QString latin1 = QStringLiteral("Latin-1 (ISO-8859-1)");
+    QTest::newRow("four West-European cities") << west << "iso-8859-1" << 1 << latin1;
+    QTest::newRow("four West-European cities, 17 times") << west << "iso-8859-1" << 17 << latin1;
+    QTest::newRow("six West-European cities, 20 times") << six << "iso-8859-1" << 20 << latin1;
+    QTest::newRow("six West-European cities, 500 times") << six << "iso-8859-1" << 500 << latin1;
+    QTest::newRow("five Polish cities in Windows-1250")
+        << polish << "windows-1250" << 1 << "Windows-1250 (Central European)";
+    QTest::newRow("five Polish cities in Windows-1250, 20 times")
+        << polish << "windows-1250" << 20 << "Windows-1250 (Central European)";
+    QTest::newRow("five Polish cities in ISO-8859-2, 20 times")
+        << polish << "iso-8859-2" << 20 << "ISO-8859-2 (Central European)";
+  }
+  void west_european_letters() {
+    QFETCH(QStringList, cities);
+    QFETCH(QString, encoding);
+    QFETCH(int, times);
+    QFETCH(QString, read_as);
+    QStringEncoder to(encoding.toLatin1().constData());
+    if (!to.isValid()) QSKIP("Qt has no encoder of this code page here");
+    QString text = QStringLiteral("id,city\n");
+    QStringList rows;
+    for (int t = 0; t < times; ++t)
+      for (const QString& city : cities) {
+        rows << QStringLiteral("%1|%2").arg(rows.size() + 1).arg(city);
+        text += QStringLiteral("%1,%2\n").arg(rows.size()).arg(city);
+      }
+    QString said;
+    QCOMPARE(rows_of(QByteArray(to(text)), said), rows);
+    QVERIFY2(said.startsWith(QStringLiteral("f.csv: the text is not UTF-8 and was read as %1").arg(read_as)),
+             qPrintable(said));
+  }
+
   // UTF-16 without a byte-order mark, decided by its structure: CJK and Cyrillic text holds next to no zero bytes.
   void utf16_without_a_mark_data() {
     TableRows rows;

@@ -340,6 +340,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
   if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
+  repair_quotes_before_read();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no

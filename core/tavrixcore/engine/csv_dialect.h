@@ -259,6 +259,10 @@ class CsvDialect {
   // Where rows were rewritten since the whole file's scan: the copy scanned again under the sniffed separator and
   // quote, so that its counts describe what the engine reads (kept only where every quote of the copy follows them).
   void scan_repaired_copy();
+  // Where the whole file's scan under the sniffed separator and quote finds rows that break the quoting (beyond the
+  // first lines, so the sniff kept the quote): they are rewritten before the read, as its retries would rewrite them,
+  // and the copy scanned again, so that its counts type the columns.
+  void repair_quotes_before_read();
 
  private:
   void choose_quote(const QList<QByteArray>& lines);

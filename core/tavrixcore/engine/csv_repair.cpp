@@ -686,6 +686,17 @@ void CsvDialect::scan_repaired_copy() {
   sniff.escape = sniff.quote;
 }
 
+void CsvDialect::repair_quotes_before_read() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_.read || scan_.follows_quoting() || scan_stale_ || !left_out_.isEmpty() || scan_comment_ != 0 ||
+      delim.size() != 1 || delim != scan_delim_ || sniff.quote != QString(QLatin1Char(scan_quote_)) ||
+      !sniff.comment.isEmpty())
+    return;
+  // A record left open first (it runs on over the rows below), then the rows the engine refuses under the quoting.
+  if (repair_unclosed_quotes()) scan_repaired_copy();
+  if (!quoting_holds() && repair_quoting()) scan_repaired_copy();
+}
+
 bool CsvDialect::repair_quoting() {
   if (quoting_holds()) return false;
   if (sniff.quote.isEmpty()) return false;

@@ -1218,6 +1218,27 @@ inline void quote_broken_late_rows(TableRows& add) {
     b += QByteArray::number(i) + (i == 25000 ? ",12\" pipe," : ",\"a, b\",") + whole_of(i) + "\n";
     cells << QStringLiteral("%1|%2|%3").arg(i).arg(i == 25000 ? "12\" pipe" : "a, b").arg(whole_cell(i));
   }
+  // Lines above the header move every line number by their count.
+  const QList<std::pair<QByteArray, QString>> tops{
+      {"Sales report\n\n", QStringLiteral("skipped 2 lines above the header")},
+      {"# exported today\n", QStringLiteral("skipped 1 comment line (\"#\") above the header")}};
+  for (const auto& [top, said] : tops) {
+    QStringList cells;
+    const qint64 above = top.count('\n');
+    const QByteArray b =
+        top + rewritten_quote_rows(false, 30000, whole_of, whole_cell, 29000, "abc", "abc", cells, 25000);
+    add.addRow("abc among whole numbers at row 29000, the quote broken at row 25000 of 30000, below %s",
+               top.startsWith('#') ? "a comment line" : "a title")
+        << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were "
+               "kept as read; %2; the column \"v\" holds number values and other text (\"abc\") and was "
+               "kept as text: line %3.")
+               .arg(25001 + above)
+               .arg(said)
+               .arg(29001 + above)
+        << qint64(2);
+  }
   add.newRow("a quote inside an unquoted field at row 25000 of 30000")
       << b << QStringList{"id", "desc", "v"} << QStringList{"int64", "object", "int64"} << cells << QString()
       << qint64(1);

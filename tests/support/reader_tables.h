@@ -1211,6 +1211,19 @@ inline void quote_broken_late_rows(TableRows& add) {
         << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", v.type} << cells
         << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(2);
   }
+  {
+    // A paged export's header repeated above row 10,000, left out before the rows are rewritten.
+    QStringList cells;
+    QByteArray b = rewritten_quote_rows(false, 30000, whole_of, whole_cell, 29000, "abc", "abc", cells, 25000);
+    b.replace("\n10000,", "\nid,desc,n,v\n10000,");
+    add.newRow("abc among whole numbers at row 29000, the quote broken at row 25000 of 30000, a header repeated")
+        << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line 25002; its fields "
+               "were kept as read; skipped 1 repeated header line: line 10001; the column \"v\" holds "
+               "number values and other text (\"abc\") and was kept as text: line 29002.")
+        << qint64(2);
+  }
   // A quote inside an unquoted field breaks no record: the file is read as it is, once.
   QByteArray b = "id,desc,v\n";
   QStringList cells;

@@ -378,7 +378,7 @@ bool CsvDialect::scan_describes_read() const {
   if (scan_.usual_width() == sniff.names.size()) return true;
   // A small file, or one of one column: every record of another width stands above the header or on a line left out.
   const qint64 of_width = scan_.records_by_fields.value(sniff.names.size());
-  return of_width > 0 && records - of_width <= records_above_header() + left_out_.size();
+  return of_width > 0 && records - of_width <= records_above_header() + left_out_.size() - left_out_unscanned_.size();
 }
 
 qint64 CsvDialect::records_above_header() const {

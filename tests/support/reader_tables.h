@@ -1092,7 +1092,7 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
 // `cells` gets the rows as read.
 inline QByteArray rewritten_quote_rows(bool apostrophes, int rows, const std::function<QByteArray(int)>& v,
                                        const std::function<QString(int)>& cell, int at, const QByteArray& odd,
-                                       const QString& odd_cell, QStringList& cells) {
+                                       const QString& odd_cell, QStringList& cells, int broken = 30) {
   QByteArray b = apostrophes ? "id,desc,v\n" : "id,desc,n,v\n";
   for (int i = 1; i <= rows; ++i) {
     const QByteArray n = QByteArray::number(i);
@@ -1102,9 +1102,9 @@ inline QByteArray rewritten_quote_rows(bool apostrophes, int rows, const std::fu
       b += n + (i == 2 ? ",'warm, dry; won't leak'," : ",'cold, wet',") + value + "\n";
       cells << QStringLiteral("%1|%2|%3").arg(n, i == 2 ? "warm, dry; won't leak" : "cold, wet", value_cell);
     } else {
-      b += n + (i == 30 ? ",\"a, \"b\",\"\"x," : ",\"a, b\",x,") + value + "\n";
+      b += n + (i == broken ? ",\"a, \"b\",\"\"x," : ",\"a, b\",x,") + value + "\n";
       // The rewrite keeps the broken row's last quoted field as it reads it, its quotes included.
-      cells << QStringLiteral("%1|%2|%3").arg(n, i == 30 ? "a, \"b|\"\"x" : "a, b|x", value_cell);
+      cells << QStringLiteral("%1|%2|%3").arg(n, i == broken ? "a, \"b|\"\"x" : "a, b|x", value_cell);
     }
   }
   return b;
@@ -1175,6 +1175,102 @@ inline void quoting_settled_rows(TableRows& add) {
       << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
       << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
          "the rows below)."
+      << qint64(1);
+}
+
+// Files whose broken row stands past the rows the engine's sniffer reads, so that the sniff keeps the quote and only a
+// read under it meets the row: the row is rewritten before the read and the copy scanned again, so that its counts
+// type every column wherever the odd value stands. The rewrite asks the engine for the rows that break the quoting
+// (one read), then the file is read once: bytes, columns, types, rows, warning, reads.
+inline void quote_broken_late_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  struct Values {
+    const char* name;
+    std::function<QByteArray(int)> value;
+    std::function<QString(int)> cell;
+    QByteArray odd;
+    QString odd_cell, type, note;  // note: %1 the odd row's line ("" where nothing is said)
+  };
+  auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
+  const QList<Values> values{
+      {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
+       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1")},
+      {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
+       QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
+                      "text, as written")},
+      {"NA among floats", float_of, float_cell, "NA", "", "float64",
+       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
+      {"1.5 among whole numbers", whole_of, [](int i) { return whole_cell(i) + ".0"; }, "1.5", "1.5", "float64",
+       QString()},
+      {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
+       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString()},
+  };
+  struct Case {
+    int values, broken, at, rows = 30000;
+  };
+  // The odd value below the broken row, above it past the first rows, and among the first rows.
+  const QList<Case> cases{{0, 25000, 29000}, {0, 25000, 22000}, {0, 25000, 4},     {1, 25000, 29000}, {1, 25000, 20480},
+                          {2, 25000, 29000}, {2, 29000, 25000}, {3, 25000, 29000}, {4, 25000, 29000}};
+  for (const Case& c : cases) {
+    const Values& v = values[c.values];
+    QStringList cells;
+    const QByteArray b = rewritten_quote_rows(false, c.rows, v.value, v.cell, c.at, v.odd, v.odd_cell, cells, c.broken);
+    QStringList notes{QStringLiteral("1 row could not be read exactly under the file's quoting: line %1; its fields "
+                                     "were kept as read")
+                          .arg(c.broken + 1)};
+    if (!v.note.isEmpty()) notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
+    add.addRow("%s at row %d, the quote broken at row %d of %d", v.name, c.at, c.broken, c.rows)
+        << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", v.type} << cells
+        << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(2);
+  }
+  {
+    // A paged export's header repeated above row 10,000, left out before the rows are rewritten.
+    QStringList cells;
+    QByteArray b = rewritten_quote_rows(false, 30000, whole_of, whole_cell, 29000, "abc", "abc", cells, 25000);
+    b.replace("\n10000,", "\nid,desc,n,v\n10000,");
+    add.newRow("abc among whole numbers at row 29000, the quote broken at row 25000 of 30000, a header repeated")
+        << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line 25002; its fields "
+               "were kept as read; skipped 1 repeated header line: line 10001; the column \"v\" holds "
+               "number values and other text (\"abc\") and was kept as text: line 29002.")
+        << qint64(2);
+  }
+  // A quote inside an unquoted field breaks no record: the file is read as it is, once.
+  QByteArray b = "id,desc,v\n";
+  QStringList cells;
+  for (int i = 1; i <= 30000; ++i) {
+    b += QByteArray::number(i) + (i == 25000 ? ",12\" pipe," : ",\"a, b\",") + whole_of(i) + "\n";
+    cells << QStringLiteral("%1|%2|%3").arg(i).arg(i == 25000 ? "12\" pipe" : "a, b").arg(whole_cell(i));
+  }
+  // Lines above the header move every line number by their count.
+  const QList<std::pair<QByteArray, QString>> tops{
+      {"Sales report\n\n", QStringLiteral("skipped 2 lines above the header")},
+      {"# exported today\n", QStringLiteral("skipped 1 comment line (\"#\") above the header")}};
+  for (const auto& [top, said] : tops) {
+    QStringList cells;
+    const qint64 above = top.count('\n');
+    const QByteArray b =
+        top + rewritten_quote_rows(false, 30000, whole_of, whole_cell, 29000, "abc", "abc", cells, 25000);
+    add.addRow("abc among whole numbers at row 29000, the quote broken at row 25000 of 30000, below %s",
+               top.startsWith('#') ? "a comment line" : "a title")
+        << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were "
+               "kept as read; %2; the column \"v\" holds number values and other text (\"abc\") and was "
+               "kept as text: line %3.")
+               .arg(25001 + above)
+               .arg(said)
+               .arg(29001 + above)
+        << qint64(2);
+  }
+  add.newRow("a quote inside an unquoted field at row 25000 of 30000")
+      << b << QStringList{"id", "desc", "v"} << QStringList{"int64", "object", "int64"} << cells << QString()
       << qint64(1);
 }
 

@@ -54,7 +54,7 @@ std::optional<QList<CsvDialect::Blanks>> CsvDialect::placed_blanks() const {
   QList<qint64> records_left_out;  // lines left out that were records to the scan
   for (const qint64 line : left_out_) {
     const QByteArray text = left_out_text_.value(line);
-    if (!text.isEmpty() && !text.startsWith(scan_comment_)) records_left_out << line;
+    if (!text.isEmpty() && !text.startsWith(scan_comment_) && scanned_left_out(line)) records_left_out << line;
   }
   for (const QuoteScan::BlankClose& b : scan_.blank_closes) {
     const qint64 before =

@@ -340,6 +340,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
   if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
+  repair_quotes_before_read();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
@@ -377,7 +378,7 @@ bool CsvDialect::scan_describes_read() const {
   if (scan_.usual_width() == sniff.names.size()) return true;
   // A small file, or one of one column: every record of another width stands above the header or on a line left out.
   const qint64 of_width = scan_.records_by_fields.value(sniff.names.size());
-  return of_width > 0 && records - of_width <= records_above_header() + left_out_.size();
+  return of_width > 0 && records - of_width <= records_above_header() + left_out_.size() - left_out_unscanned_.size();
 }
 
 qint64 CsvDialect::records_above_header() const {

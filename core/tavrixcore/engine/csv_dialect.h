@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include <QByteArray>
@@ -265,6 +266,14 @@ class CsvDialect {
   // Where rows were rewritten since the whole file's scan: the copy scanned again under the sniffed separator and
   // quote, so that its counts describe what the engine reads (kept only where every quote of the copy follows them).
   void scan_repaired_copy();
+  // Whether the scan counted `line`, a line left out.
+  bool scanned_left_out(qint64 line) const {
+    return !std::binary_search(left_out_unscanned_.begin(), left_out_unscanned_.end(), line);
+  }
+  // Where the whole file's scan under the sniffed separator and quote finds rows that break the quoting (beyond the
+  // first lines, so the sniff kept the quote): they are rewritten before the read, as its retries would rewrite them,
+  // and the copy scanned again, so that its counts type the columns.
+  void repair_quotes_before_read();
 
  private:
   void choose_quote(const QList<QByteArray>& lines);
@@ -353,7 +362,8 @@ class CsvDialect {
   qint64 comment_lines_above_ = 0;  // comment lines above the header that sniff.skip does not count
   bool scan_stale_ = false;         // a line was rewritten since the scan
   QList<qint64> left_out_;          // lines left out of the read since the scan (ascending)
-  QHash<qint64, QByteArray> left_out_text_;                        // their texts, without the line ends
+  QHash<qint64, QByteArray> left_out_text_;  // their texts, without the line ends
+  QList<qint64> left_out_unscanned_;  // of them, those blank in the copy the scan last read, which it does not count
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;
   // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.

@@ -10,11 +10,27 @@ std::optional<QList<std::pair<qint64, QByteArray>>> CsvDialect::left_out_values(
   if (c < 0 || static_cast<size_t>(c) >= scan_.columns.size() || scan_delim_.size() != 1) return std::nullopt;
   QList<std::pair<qint64, QByteArray>> out;
   for (const qint64 line : left_out_) {
+    if (!scanned_left_out(line)) continue;
     const auto text = left_out_text_.constFind(line);
     // A quote may join the line to others in the scan's records.
     if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
     const QList<QByteArray> fields = text->split(scan_delim_[0]);
     if (c < fields.size()) out << std::pair{line, fields[c]};
+  }
+  return out;
+}
+
+std::optional<QList<std::pair<qint64, qint64>>> CsvDialect::left_out_widths() const {
+  if (scan_delim_.size() != 1) return std::nullopt;
+  QList<std::pair<qint64, qint64>> out;
+  for (const qint64 line : left_out_) {
+    if (!scanned_left_out(line)) continue;
+    const auto text = left_out_text_.constFind(line);
+    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
+    // The text after a comment mark is no field; a line of a comment alone is no record.
+    const qsizetype comment = scan_comment_ ? text->indexOf(scan_comment_) : -1;
+    const QByteArray fields = comment >= 0 ? text->first(comment) : *text;
+    if (!fields.isEmpty()) out << std::pair{line, fields.count(scan_delim_[0]) + 1};
   }
   return out;
 }
@@ -39,7 +55,8 @@ bool CsvDialect::row_line(qint64 line) const {
 bool CsvDialect::column_has_fraction(int c) const {
   // A line left out may hold the fraction.
   return scan_describes_read() && c >= 0 && static_cast<size_t>(c) < scan_.columns.size() &&
-         scan_.columns[static_cast<size_t>(c)].fractions > left_out_.size() + sniff.skip + 1;
+         scan_.columns[static_cast<size_t>(c)].fractions >
+             left_out_.size() - left_out_unscanned_.size() + sniff.skip + 1;
 }
 
 bool CsvDialect::uneven_records() const {
@@ -52,6 +69,7 @@ bool CsvDialect::uneven_records() const {
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   qint64 left_uneven = 0;
   for (const qint64 line : left_out_) {
+    if (!scanned_left_out(line)) continue;
     const auto text = left_out_text_.constFind(line);
     if (text == left_out_text_.cend() || split_fields(*text, delim, q).size() != sniff.names.size()) ++left_uneven;
   }

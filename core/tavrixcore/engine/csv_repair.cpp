@@ -564,20 +564,6 @@ void CsvDialect::skip_comment_lines() {
       true);
 }
 
-std::optional<QList<std::pair<qint64, qint64>>> CsvDialect::left_out_widths() const {
-  if (scan_delim_.size() != 1) return std::nullopt;
-  QList<std::pair<qint64, qint64>> out;
-  for (const qint64 line : left_out_) {
-    const auto text = left_out_text_.constFind(line);
-    if (text == left_out_text_.cend() || text->contains(scan_quote_)) return std::nullopt;
-    // The text after a comment mark is no field; a line of a comment alone is no record.
-    const qsizetype comment = scan_comment_ ? text->indexOf(scan_comment_) : -1;
-    const QByteArray fields = comment >= 0 ? text->first(comment) : *text;
-    if (!fields.isEmpty()) out << std::pair{line, fields.count(scan_delim_[0]) + 1};
-  }
-  return out;
-}
-
 void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bool sniffed) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return;
@@ -674,16 +660,28 @@ void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<
 
 void CsvDialect::scan_repaired_copy() {
   const QByteArray delim = sniff.delim.toUtf8();
-  if (!scan_stale_ || !scan_.read || delim.size() != 1 || sniff.quote.size() != 1 || !left_out_.isEmpty()) return;
+  if (!scan_stale_ || !scan_.read || delim.size() != 1 || sniff.quote.size() != 1) return;
   const char q = sniff.quote.at(0).toLatin1();
   QuoteScan under = scan_quoting(read_path_, delim[0], q, scan_line_, scan_comment_);
   if (!under.follows_quoting()) return;
   scan_ = std::move(under);
+  // The lines left out so far are blank in the copy: the scan counts none of them.
+  left_out_unscanned_ = left_out_;
   scan_delim_ = delim;
   scan_quote_ = q;
   scan_stale_ = false;
   // A doubled quote inside a quoted value is one, as the scan reads it.
   sniff.escape = sniff.quote;
+}
+
+void CsvDialect::repair_quotes_before_read() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_.read || scan_.follows_quoting() || scan_stale_ || scan_comment_ != 0 || delim.size() != 1 ||
+      delim != scan_delim_ || sniff.quote != QString(QLatin1Char(scan_quote_)) || !sniff.comment.isEmpty())
+    return;
+  // A record left open first (it runs on over the rows below), then the rows the engine refuses under the quoting.
+  if (repair_unclosed_quotes()) scan_repaired_copy();
+  if (!quoting_holds() && repair_quoting()) scan_repaired_copy();
 }
 
 bool CsvDialect::repair_quoting() {

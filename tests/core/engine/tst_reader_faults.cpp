@@ -128,16 +128,16 @@ class TestReaderFaults : public QObject {
     QTest::newRow("notes of two lines, 1,000 records") << plain << qint64(1000) << qint64(1) << qint64(0);
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
         << record_like << qint64(1000) << qint64(1) << qint64(1);
-    // Past the rows the sniff reads: the first rows' numbers, the read that meets the broken quote, the count of its
-    // uneven rows and the repaired copy's read.
+    // Past the rows the sniff reads: the whole file's scan finds the broken quote, so the copy is repaired before
+    // the read and its own scan types the columns.
     QByteArray broken = "id,desc,n\n";
     for (int i = 1; i <= 30000; ++i)
       broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-    QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(4) << qint64(2);
-    // The first rows' numbers, the read that meets the uneven rows, their counts before and after the repair of
-    // quotes, and the read as ragged.
+    QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(2) << qint64(1);
+    // The count of the uneven rows the scan found, the first rows' numbers, the read that meets the uneven rows, their
+    // counts before and after the repair of quotes, and the read as ragged.
     QTest::newRow("a stray quote in a short file's header")
-        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(5) << qint64(3);
+        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(6) << qint64(4);
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);

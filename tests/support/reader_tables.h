@@ -733,6 +733,87 @@ inline void files_as_met_rows(TableRows& add) {
       << qint64(1);
 }
 
+// ---- Decimal marks of a semicolon file decided by the whole file's counts: values of no counted form ("1,5e400",
+// ",5", a 17-digit whole) that the number rule reads with a decimal comma, wherever they stand, and one read.
+
+inline QList<Shape> counted_marks_shapes() {
+  const auto comma_of = [](int i) { return QByteArray::number(i % 1000) + ",25"; };
+  const auto comma_cell = [](int i) { return QString::number(i % 1000) + ".25"; };
+  const auto comma_text = [](int i) { return QString::number(i % 1000) + ",25"; };
+  const QString commas = QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.");
+  QList<Shape> out;
+  out << semicolon_shape(QStringLiteral("1,5e400 among decimal commas"), comma_of, comma_text, "1,5e400", "object",
+                         "1,5e400",
+                         QStringLiteral("f.csv: the column \"x\" holds numbers beyond the range of a float "
+                                        "(\"1,5e400\") and was kept as text."));
+  out << semicolon_shape(QStringLiteral("1,5e123 among decimal commas"), comma_of, comma_cell, "1,5e123", "float64",
+                         "1.5e+123", commas);
+  out << semicolon_shape(
+      QStringLiteral(",5 among whole numbers"), whole_of, [](int i) { return whole_cell(i) + QStringLiteral(".0"); },
+      ",5", "float64", "0.5", commas);
+  out << semicolon_shape(
+      QStringLiteral("a 17-digit whole number among decimal commas"), comma_of,
+      [](int i) { return QString::number(i % 1000) + ".25"; }, "12345678901234567", "decimal", "12345678901234567.00",
+      commas);
+  return out;
+}
+
+// An `id;x;name` file of decimal commas holding ",5" on every row `odd(i)` picks: more of them than the scan keeps.
+inline QByteArray many_bare_commas(int rows, const std::function<bool(int)>& odd, QStringList& cells) {
+  QByteArray b = "id;x;name\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    b += n + ";" + (odd(i) ? QByteArray(",5") : QByteArray::number(i % 1000) + ",25") + ";name " + n + "\n";
+    cells << QStringLiteral("%1|%2|name %1").arg(i).arg(odd(i) ? QStringLiteral("0.5") : float_cell(i));
+  }
+  return b;
+}
+
+// The shapes in files of 1,000 rows, the odd value at rows 4 and 500.
+inline void counted_marks_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  for (const Shape& s : counted_marks_shapes())
+    for (const int at : {4, 500}) {
+      QStringList cells;
+      const QByteArray bytes = shape_file(s, 1000, at, &cells);
+      add.addRow("%s, row %d of 1000", qPrintable(s.name), at)
+          << bytes << s.columns << s.types << cells << s.note << s.reads;
+    }
+  QStringList cells;
+  const QByteArray bytes = many_bare_commas(
+      1000, [](int i) { return i % 80 == 0; }, cells);
+  add.newRow("twelve ,5 among decimal commas of 1000 rows")
+      << bytes << QStringList{"id", "x", "name"} << QStringList{"int64", "float64", "object"} << cells
+      << QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.") << qint64(1);
+}
+
+// The same past the rows a sample reads: row 25,000 of 30,000.
+inline void counted_marks_far_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  for (const Shape& s : counted_marks_shapes()) {
+    QStringList cells;
+    const QByteArray bytes = shape_file(s, 30000, 25000, &cells);
+    add.addRow("%s, row 25000 of 30000", qPrintable(s.name))
+        << bytes << s.columns << s.types << cells << s.note << s.reads;
+  }
+  QStringList cells;
+  const QByteArray bytes = many_bare_commas(
+      30000, [](int i) { return i > 21000 && i % 750 == 0; }, cells);
+  add.newRow("twelve ,5 from row 21750 among decimal commas of 30000 rows")
+      << bytes << QStringList{"id", "x", "name"} << QStringList{"int64", "float64", "object"} << cells
+      << QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.") << qint64(1);
+}
+
 // ---- Text among numbers or true/false, named by the whole file's counts at every size.
 
 // `rows` rows `i<sep>value(i)` under `header`, data row i's value replaced where `odd` gives one; `cells` gets each row

@@ -1047,9 +1047,9 @@ inline void many_texts_among_numbers_rows(TableRows& add) {
     QString note;
     const qint64 texts = at.size();
     if (texts * 10 <= rows) {
-      // The scan keeps the lines of the first ten other values, the header's name one of them.
+      // The note names the lines of the first ten other values: the header's name is kept beside them.
       QStringList shown;
-      for (int j = 0; j < at.size() && j < 9; ++j) shown << QString::number(at[j] + 1);
+      for (int j = 0; j < at.size() && j < 10; ++j) shown << QString::number(at[j] + 1);
       note = QStringLiteral(
                  "f.csv: the column \"%1\" holds %2 values and other text (\"abc\") and was kept as text: "
                  "lines %3%4.")

@@ -723,6 +723,20 @@ inline void files_as_met_rows(TableRows& add) {
   add.newRow("numbers with blanks around")
       << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);
+  {
+    // A short row beside a decimal of 28 digits among floats: an exact decimal column, as without the short row.
+    QByteArray b = "n,t\n";
+    QStringList cells;
+    for (int i = 0; i < 1000; ++i) {
+      b += QByteArray::number(i) + ".5,x\n";
+      cells << QStringLiteral("%1.500000|x").arg(i);
+    }
+    b += "8806151865867124925167.813651,y\n7\n";
+    cells << QStringLiteral("8806151865867124925167.813651|y") << QStringLiteral("7.000000|");
+    add.newRow("a short row and a decimal of 28 digits among floats")
+        << b << QStringList{"n", "t"} << QStringList{"decimal", "object"} << cells
+        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line 1003." << qint64(1);
+  }
   add.newRow("R's write.csv with NA")
       << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
       << QStringList{"Unnamed: 0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}

@@ -740,6 +740,20 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"1|2024-01-01 10:00:00", "2|2024-01-02 00:00:00", "3|2024-01-03 11:00:00", "4|2024-01-04 12:00:00"}
       << "f.csv: the date and time column \"t\" holds dates alone too, read as dates and times at midnight: line 3."
       << qint64(1);
+  {
+    // A short row beside a decimal of 28 digits among floats: an exact decimal column, as without the short row.
+    QByteArray b = "n,t\n";
+    QStringList cells;
+    for (int i = 0; i < 1000; ++i) {
+      b += QByteArray::number(i) + ".5,x\n";
+      cells << QStringLiteral("%1.500000|x").arg(i);
+    }
+    b += "8806151865867124925167.813651,y\n7\n";
+    cells << QStringLiteral("8806151865867124925167.813651|y") << QStringLiteral("7.000000|");
+    add.newRow("a short row and a decimal of 28 digits among floats")
+        << b << QStringList{"n", "t"} << QStringList{"decimal", "object"} << cells
+        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line 1003." << qint64(1);
+  }
   add.newRow("R's write.csv with NA")
       << QByteArray("\"\",\"id\",\"x\",\"when\"\n\"1\",1,1.5,2024-01-01\n\"2\",2,NA,NA\n\"3\",3,2.25,2024-01-03\n")
       << QStringList{"Unnamed: 0", "id", "x", "when"} << QStringList{"int64", "int64", "float64", "datetime64[ns]"}
@@ -748,6 +762,87 @@ inline void files_as_met_rows(TableRows& add) {
          "for a missing value, read as missing: line 3; the date "
          "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
       << qint64(1);
+}
+
+// ---- Decimal marks of a semicolon file decided by the whole file's counts: values of no counted form ("1,5e400",
+// ",5", a 17-digit whole) that the number rule reads with a decimal comma, wherever they stand, and one read.
+
+inline QList<Shape> counted_marks_shapes() {
+  const auto comma_of = [](int i) { return QByteArray::number(i % 1000) + ",25"; };
+  const auto comma_cell = [](int i) { return QString::number(i % 1000) + ".25"; };
+  const auto comma_text = [](int i) { return QString::number(i % 1000) + ",25"; };
+  const QString commas = QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.");
+  QList<Shape> out;
+  out << semicolon_shape(QStringLiteral("1,5e400 among decimal commas"), comma_of, comma_text, "1,5e400", "object",
+                         "1,5e400",
+                         QStringLiteral("f.csv: the column \"x\" holds numbers beyond the range of a float "
+                                        "(\"1,5e400\") and was kept as text."));
+  out << semicolon_shape(QStringLiteral("1,5e123 among decimal commas"), comma_of, comma_cell, "1,5e123", "float64",
+                         "1.5e+123", commas);
+  out << semicolon_shape(
+      QStringLiteral(",5 among whole numbers"), whole_of, [](int i) { return whole_cell(i) + QStringLiteral(".0"); },
+      ",5", "float64", "0.5", commas);
+  out << semicolon_shape(
+      QStringLiteral("a 17-digit whole number among decimal commas"), comma_of,
+      [](int i) { return QString::number(i % 1000) + ".25"; }, "12345678901234567", "decimal", "12345678901234567.00",
+      commas);
+  return out;
+}
+
+// An `id;x;name` file of decimal commas holding ",5" on every row `odd(i)` picks: more of them than the scan keeps.
+inline QByteArray many_bare_commas(int rows, const std::function<bool(int)>& odd, QStringList& cells) {
+  QByteArray b = "id;x;name\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    b += n + ";" + (odd(i) ? QByteArray(",5") : QByteArray::number(i % 1000) + ",25") + ";name " + n + "\n";
+    cells << QStringLiteral("%1|%2|name %1").arg(i).arg(odd(i) ? QStringLiteral("0.5") : float_cell(i));
+  }
+  return b;
+}
+
+// The shapes in files of 1,000 rows, the odd value at rows 4 and 500.
+inline void counted_marks_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  for (const Shape& s : counted_marks_shapes())
+    for (const int at : {4, 500}) {
+      QStringList cells;
+      const QByteArray bytes = shape_file(s, 1000, at, &cells);
+      add.addRow("%s, row %d of 1000", qPrintable(s.name), at)
+          << bytes << s.columns << s.types << cells << s.note << s.reads;
+    }
+  QStringList cells;
+  const QByteArray bytes = many_bare_commas(
+      1000, [](int i) { return i % 80 == 0; }, cells);
+  add.newRow("twelve ,5 among decimal commas of 1000 rows")
+      << bytes << QStringList{"id", "x", "name"} << QStringList{"int64", "float64", "object"} << cells
+      << QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.") << qint64(1);
+}
+
+// The same past the rows a sample reads: row 25,000 of 30,000.
+inline void counted_marks_far_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("warning");
+  add.addColumn<qint64>("reads");
+  for (const Shape& s : counted_marks_shapes()) {
+    QStringList cells;
+    const QByteArray bytes = shape_file(s, 30000, 25000, &cells);
+    add.addRow("%s, row 25000 of 30000", qPrintable(s.name))
+        << bytes << s.columns << s.types << cells << s.note << s.reads;
+  }
+  QStringList cells;
+  const QByteArray bytes = many_bare_commas(
+      30000, [](int i) { return i > 21000 && i % 750 == 0; }, cells);
+  add.newRow("twelve ,5 from row 21750 among decimal commas of 30000 rows")
+      << bytes << QStringList{"id", "x", "name"} << QStringList{"int64", "float64", "object"} << cells
+      << QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.") << qint64(1);
 }
 
 // ---- Text among numbers or true/false, named by the whole file's counts at every size.
@@ -983,9 +1078,9 @@ inline void many_texts_among_numbers_rows(TableRows& add) {
     QString note;
     const qint64 texts = at.size();
     if (texts * 10 <= rows) {
-      // The scan keeps the lines of the first ten other values, the header's name one of them.
+      // The note names the lines of the first ten other values: the header's name is kept beside them.
       QStringList shown;
-      for (int j = 0; j < at.size() && j < 9; ++j) shown << QString::number(at[j] + 1);
+      for (int j = 0; j < at.size() && j < 10; ++j) shown << QString::number(at[j] + 1);
       note = QStringLiteral(
                  "f.csv: the column \"%1\" holds %2 values and other text (\"abc\") and was kept as text: "
                  "lines %3%4.")

@@ -14,7 +14,11 @@ using K = ColumnValues;
 
 // What the whole file's counts tell of a column's decimal commas and dots between thousands.
 struct Marks {
-  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES, TEXT } form = NONE;
+  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES, TEXT, RULE } form = NONE;
+  // RULE: numbers of no counted form beside decimal commas that make the column text by the number rule (beyond a
+  // float's range, more digits than a decimal holds): the rule's tally and the first value beyond a float's range.
+  NumberTally tally;
+  QString first_beyond;
   // COMMAS: every value a plain decimal comma or a whole number (the engine's float read with a decimal comma keeps
   // them); else some carry dots between thousands.
   bool plain = false;
@@ -56,6 +60,26 @@ bool text_among_marks(const CsvDialect& d, const ColumnValues& v, bool commas, q
   return out.count > 0;
 }
 
+// The values on the rows of no form the counts take apart ("1,5e400", ",5"): each a number by the rule with the mark
+// `mark`, their tally; none where one is not (text, a decimal point beside decimal commas) or where the scan keeps
+// fewer than `rest` of them.
+std::optional<NumberTally> rest_by_rule(const CsvDialect& d, const ColumnValues& v, qint64 rest, char mark,
+                                        QString& first_beyond) {
+  NumberTally t;
+  qint64 n = 0;
+  for (qsizetype j = 0; j < v.unmarked_lines.size(); ++j) {
+    const QByteArray& text = v.unmarked_texts.value(j);
+    if (!d.row_line(v.unmarked_lines[j]) || ColumnValues::kind_of(text.constData(), text.size()) != K::OTHER) continue;
+    const NumberText x = NumberText::of(std::string_view(text), mark);
+    if (text.isEmpty() || !x.is_number()) return std::nullopt;
+    if (x.kind == NumberText::Kind::BEYOND && first_beyond.isEmpty()) first_beyond = QString::fromUtf8(text);
+    t.add(x);
+    ++n;
+  }
+  if (n != rest) return std::nullopt;
+  return t;
+}
+
 // Column `c`'s decimal marks by the whole file's counts: numbers written with a decimal comma ("2,5", "1.234,5") and
 // whole numbers, or whole numbers of which some have dots between thousands (one with two dots or more, "1.234.567",
 // beside "1.234" and "999", or one dot alone: DOTS, decided by the file), each beside words for a missing value; every
@@ -65,7 +89,8 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
   Marks m;
-  if (v->comma_decimals == 0 && v->dotted_wholes == 0) {
+  const bool unmarked = v->comma_decimals == 0 && v->dotted_wholes == 0;
+  if (unmarked) {
     // No such number: text, unless another form the rule reads with a decimal comma ("1,5e3", " 2,5") may stand.
     const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER);
     if (!others) return std::nullopt;
@@ -77,8 +102,8 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       if (!n.is_number() && !t.trimmed().isEmpty()) return m;
       comma_number = comma_number || (n.is_number() && t.contains(','));
     }
-    if (others->count > others->texts.size() || comma_number) return std::nullopt;
-    return m;
+    // Beyond the texts kept, or a number written with a comma of no counted form: the counts below decide.
+    if (others->count <= others->texts.size() && !comma_number) return m;
   }
   const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), decimals = kind_on_rows(d, c, K::DECIMAL),
                                   missing = kind_on_rows(d, c, K::MISSING_WORD);
@@ -114,17 +139,44 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   // Text among them that the column's decimal mark does not read: the column is its text, the values named.
   if (text_among_marks(d, *v, commas > 0, others->count - commas - multi - exponents - apart + decimals->count - dotted,
                        m.text)) {
+    // Text in a column of no decimal comma nor dots between thousands: the point's rule names it.
+    if (unmarked) return Marks{};
     m.form = Marks::TEXT;
     return m;
   }
-  for (const int k : {K::LONG_INTEGER, K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
+  // Other values of no counted form, each a number by the rule (text_among_marks found no text): read with the
+  // column's decimal mark, a comma where the column writes one. With none, a column of no decimal comma nor dots
+  // between thousands is read by the point's rule.
+  const qint64 rest = others->count - commas - multi - exponents - apart;
+  if (unmarked && rest == 0) return Marks{};
+  // Whole numbers of 16 to 18 digits beside decimal commas: floats where a double holds each, else exact decimals.
+  const std::optional<qint64> long_wholes = count_on_rows(d, c, K::LONG_INTEGER);
+  if (!long_wholes || (*long_wholes > 0 && commas == 0)) return std::nullopt;
+  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
     if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
     const std::optional<qint64> n = count_on_rows(d, c, k);
     if (!n || *n > 0) return std::nullopt;
   }
-  if (left_other > 0 || others->count != commas + multi + exponents + apart || decimals->count != dotted ||
-      (exponents > 0 && commas == 0) || (v->infinities > 0 && commas == 0))
+  if (left_other > 0 || rest < 0 || (!unmarked && decimals->count != dotted) ||
+      (!unmarked && exponents > 0 && commas == 0) || (v->infinities > 0 && commas == 0))
     return std::nullopt;
+  if (rest > 0) {
+    const std::optional<NumberTally> by_point = rest_by_rule(d, *v, rest, '.', m.first_beyond);
+    // Numbers of a decimal point alone in a column of no decimal comma nor dots between thousands: the point's rule.
+    if (unmarked && by_point) return Marks{};
+    if (unmarked && decimals->count > 0) return std::nullopt;
+    m.first_beyond.clear();
+    const std::optional<NumberTally> t = rest_by_rule(d, *v, rest, ',', m.first_beyond);
+    if (!t) return std::nullopt;
+    m.tally = *t;
+    m.tally.add(NumberText::Kind::FLOAT, v->comma_whole_digits, v->comma_scale, commas);
+    const NumberTally::Column column = m.tally.column();
+    if (column == NumberTally::Column::BEYOND || column == NumberTally::Column::LONG) {
+      m.form = Marks::RULE;
+      return m;
+    }
+    if (column != NumberTally::Column::FLOAT && column != NumberTally::Column::INTEGER) return std::nullopt;
+  }
   if (v->long_marked > 0) {
     // Decimal commas of more digits than a float keeps, each by the number rule: a float where the double gives its
     // digits back, else the column is an exact decimal (none of infinities, exponents, whole numbers of dots beyond 15
@@ -143,12 +195,18 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
     if (exact && whole + v->comma_scale > 38) return std::nullopt;
     if (exact) m.exact = QStringLiteral("DECIMAL(%1,%2)").arg(whole + v->comma_scale).arg(v->comma_scale);
   }
+  if (*long_wholes > 0 && m.exact.isEmpty()) {
+    const int whole = std::max({v->comma_whole_digits, v->whole_digits, v->dotted_wholes > 0 ? 15 : 0, 1});
+    if (v->inexact_wholes > 0 && whole + v->comma_scale > 38) return std::nullopt;
+    if (v->inexact_wholes > 0)
+      m.exact = QStringLiteral("DECIMAL(%1,%2)").arg(whole + v->comma_scale).arg(v->comma_scale);
+  }
   if (v->leading_zeros > 0) {
     m.form = Marks::CODES;
     return m;
   }
-  if (commas + multi + decimals->count == 0) return m;
-  m.form = commas > 0 ? Marks::COMMAS : multi > 0 ? Marks::THOUSANDS : Marks::DOTS;
+  if (commas + multi + decimals->count + rest == 0) return m;
+  m.form = commas > 0 || rest > 0 ? Marks::COMMAS : multi > 0 ? Marks::THOUSANDS : Marks::DOTS;
   if (missing->count > 0) {
     // "nan" beside fractions is a float's NaN, which the cast reads.
     for (const QByteArray& w : v->missing_words) {
@@ -166,7 +224,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   m.padded = v->padded_marked - left_padded > 0;
   m.infinities = v->infinities > 0;
   m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0 &&
-            !m.padded && !m.infinities && m.exact.isEmpty();
+            !m.padded && !m.infinities && m.exact.isEmpty() && rest == 0 && *long_wholes == 0;
   return m;
 }
 
@@ -198,17 +256,44 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
   const qsizetype columns = std::min(names.size(), plan.types.size());
   if (d.sniff.delim == QLatin1String(",")) return open;
   QList<std::optional<Marks>> marks;
+  QList<int> checked;
   bool commas = false;
   for (int c = 0; c < columns; ++c) {
     marks << (c < counted ? marks_of(d, c) : std::nullopt);
-    if (!marks.last()) open << c;
+    if (!marks.last() && d.scanned_values(c)) {
+      checked << c;
+      const ColumnValues* v = d.scanned_values(c);
+      commas = commas || v->comma_decimals > 0;
+    } else if (!marks.last()) {
+      open << c;
+    }
     commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS);
+  }
+  // Columns the counts describe but do not settle (a value of no counted form the scan does not keep): decimal commas
+  // where the column writes some, dots between thousands where it writes a million or another column writes decimal
+  // commas, each value read by the checked rule (a value it does not take stops the read, which names it); else the
+  // point's rule.
+  for (const int c : checked) {
+    const ColumnValues* v = d.scanned_values(c);
+    const bool comma_column = v->comma_decimals > 0;
+    if (!comma_column && !(v->dotted_wholes > 0 && (commas || v->multi_dotted > 0))) continue;
+    QStringList unnamed;
+    plan.to_text(c, names[c], unnamed);
+    plan.float_text[c] = false;
+    (comma_column ? plan.decimal_comma : plan.thousands)[c] = true;
+    (comma_column ? plan.decimal_comma_names : plan.thousands_names) << names[c];
   }
   for (int c = 0; c < columns; ++c) {
     if (!marks[c] || marks[c]->form == Marks::NONE) continue;
     const Marks& m = *marks[c];
     const QString& name = names[c];
     const QString q = quote_identifier(name);
+    if (m.form == Marks::RULE) {
+      // Beyond a float's range, or more digits than a decimal holds: text, said as the number rule says it.
+      type_by_tally(
+          plan, c, name, m.tally, [&] { return m.first_beyond; }, ',');
+      continue;
+    }
     if (m.form == Marks::TEXT) {
       QStringList unnamed;
       plan.to_text(c, name, unnamed);
@@ -342,7 +427,8 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   const bool texts = column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty();
   // Text among decimal marks is named by them (settle_marks_by_scan).
   if (texts && d.sniff.delim != QLatin1String(","))
-    if (const std::optional<Marks> m = marks_of(d, c); m && m->form == Marks::TEXT) return out;
+    if (const std::optional<Marks> m = marks_of(d, c); m && (m->form == Marks::TEXT || m->form == Marks::RULE))
+      return out;
   const bool named = texts && few_texts_among(t->values() - t->count(NumberText::Kind::TEXT), odds.text_count);
   if (named || (texts && number)) {
     plan.to_text(c, name, unnamed);

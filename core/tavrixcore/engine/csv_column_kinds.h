@@ -24,9 +24,10 @@ struct NumberSettling {
 // the comma: a column they settle is read from its text with no check of its values (`plan.marks_by_scan`), or by the
 // engine's own float read with a decimal comma where every value is a plain decimal comma or a whole number; dots
 // between three digits alone separate thousands where another column writes decimal commas, else they are decimal
-// points (said in a semicolon file); a column of text among such numbers is its text, the values named. `counted`: the
-// first columns whose values the scan counted as the read reads them (in a file of uneven rows, the header's). Returns
-// the columns the counts leave open (a value of another form the number rule may read): the first rows decide them
+// points (said in a semicolon file); a column of text among such numbers is its text, the values named. Other values
+// the number rule reads with the column's mark (",5", "1,5e400") are read by it where the scan keeps them all, else
+// through the checked rule. `counted`: the first columns whose values the scan counted as the read reads them (in a
+// file of uneven rows, the header's). Returns the columns the scan does not describe: the first rows decide them
 // (check_numbers, check_thousands).
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan);
 

@@ -50,8 +50,9 @@ struct ColumnValues {
     SECOND_FRACTION = 1U << 9,  // a time with a fraction of a second
     NO_SECONDS = 1U << 10,      // a time of hours and minutes alone
   };
-  // The lines (and texts) kept of each kind: as many as a note names.
-  static constexpr int FIRST_LINES = 10;
+  // The lines (and texts) kept of each kind: one more than a note names (lines_text), as the header's name is one of
+  // them in its column.
+  static constexpr int FIRST_LINES = 11;
   static constexpr qsizetype KEPT_TEXT = 200;  // longer texts are not kept (an empty text stands for them)
   std::array<qint64, KINDS> count{};
   qint64 fractions = 0;  // DECIMAL values with a digit other than 0 after the point

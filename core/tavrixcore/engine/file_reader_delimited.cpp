@@ -124,9 +124,8 @@ ReadOutcome DelimitedRead::run() {
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
   // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, every
-  // column by the fields' positions, where no repair of quotes rewrites a row). The first rows decide only what the
-  // counts cannot: the columns of a file the scan does not describe (comment lines, an escape other than the quote,
-  // rows rewritten since the scan), and those of a semicolon file whose values the counts leave open.
+  // column by the fields' positions, where no repair of quotes rewrites a row). The first rows decide only the columns
+  // of a file the scan does not describe (an escape other than the quote, rows rewritten since the scan).
   const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names, static_cast<int>(s.names.size()), plan_);
   const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
   check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {

@@ -601,11 +601,11 @@ class TestCsvScan : public QObject {
       QVERIFY(!scan.columns[2].others_beyond_kept_plain());
       QCOMPARE(scan.columns[3].count[ColumnValues::OTHER], qint64(1001));
       QCOMPARE(scan.columns[3].comma_decimals, qint64(980));
-      // The header's "mixed" is plain text, the first nine rows' "2,5" not.
+      // The header's "mixed" is plain text, the first ten rows' "2,5" not.
       QCOMPARE(scan.columns[3].odd_others, qint64(980));
-      QCOMPARE(scan.columns[3].first_odd, 0x3FEU);
+      QCOMPARE(scan.columns[3].first_odd, 0x7FEU);
       QVERIFY(!scan.columns[3].others_beyond_kept_plain());
-      QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER].value(9), qint64(10));
+      QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER].value(10), qint64(11));
     }
   }
 

@@ -274,6 +274,19 @@ class TestReaderColumnKinds : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
   }
 
+  // Values of a semicolon file that the number rule reads with a decimal comma, though of no form the counts take
+  // apart: the column's kind by the whole file's counts, and one read.
+  void counted_marks_data() {
+    TableRows add;
+    counted_marks_rows(add);
+  }
+  void counted_marks() { files_as_met(); }
+  void counted_marks_far_data() {
+    TableRows add;
+    counted_marks_far_rows(add);
+  }
+  void counted_marks_far() { files_as_met(); }
+
   // A few texts among numbers or true/false are named at every size and place; words holding some numbers are not.
   void text_among_numbers_data() {
     TableRows add;

@@ -49,6 +49,9 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     minute_stamps_rows(minutes);
     for (const auto& r : minutes.rows())
       if (!r.tag.contains(QLatin1String("30,000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    TableRows marks(true);
+    counted_marks_rows(marks);
+    for (const auto& r : marks.rows()) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
     TableRows texts(true);
     text_among_numbers_rows(texts);
     for (const auto& r : texts.rows())

@@ -1929,8 +1929,8 @@ inline void comma_space_rows(TableRows& add) {
         << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
         << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
   }
-  // A comma with no space after it, past the first lines: a value's text to the engine (pandas' `sep=', '` too),
-  // which the scan does not follow: the first rows are read for numbers.
+  // A comma with no space after it, past the first lines: a value's text to the engine (pandas' `sep=', '` too), as
+  // the scan reads it, so that the columns are typed by the whole file's counts.
   {
     QStringList cells;
     QByteArray b = comma_space_file(1000, 0, {}, {}, false, cells);
@@ -1938,8 +1938,25 @@ inline void comma_space_rows(TableRows& add) {
     cells[699] = QStringLiteral("700|4900|700.25|name,700");
     add.newRow("a comma with no space after it at row 700 of 1000")
         << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
-        << QStringLiteral("f.csv: ") + sep + "." << qint64(2);
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
   }
+  // The same with a value of another kind in `n`, before the comma or past it, and past the first 20,480 rows; and a
+  // comma ending a line (the last value's text).
+  for (const Odd& o : odds)
+    for (const auto& [rows, at] :
+         {std::pair{1000, 4}, std::pair{1000, 1000}, std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+      QStringList cells;
+      QByteArray b = comma_space_file(rows, at, o.value, o.cell, o.type == QLatin1String("float64"), cells);
+      b.replace(", \"name, 700\"\n", ", name,700\n");
+      cells[699].replace(QStringLiteral("|name, 700"), QStringLiteral("|name,700"));
+      b.replace(", \"name, 900\"\n", ", name 900,\n");
+      cells[899].replace(QStringLiteral("|name, 900"), QStringLiteral("|name 900,"));
+      QStringList notes{sep};
+      if (!o.note.isEmpty()) notes << o.note.arg(at + 1);
+      add.addRow("a comma with no space after it at rows 700 and 900, %s at row %d, %d rows", o.name, at, rows)
+          << b << columns << QStringList{"int64", o.type, "float64", "object"} << cells
+          << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);
+    }
 }
 
 // ---- Rows of another width than the header's.

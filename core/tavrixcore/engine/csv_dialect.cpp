@@ -398,9 +398,9 @@ void CsvDialect::scan_under_sniffed_separator() {
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
   if (delim == ", ") {
-    // A comma and a space: scanned so where every comma outside quotes has its space, as the engine splits there.
+    // A comma and a space: a comma outside quotes with no space after it is a value's text, as the engine reads it.
     QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_);
-    if (!under.read || under.lone_separators > 0) return;
+    if (!under.read) return;
     scan_ = std::move(under);
     scan_delim_ = delim;
     // A doubled quote inside a quoted value is one, as the scan reads it.

@@ -436,9 +436,10 @@ QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& li
 }
 
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
-                    qint64 chunk) {
+                    qint64 chunk, bool space_after) {
   PartScan out;
   QuoteRule rule(delim, quote, out.scan, false, line, &out.scan.columns);
+  if (space_after) rule.separator_with_space();
   for (qint64 at = 0; at < text.size(); at += chunk) {
     const char* p = text.constData() + at;
     const qint64 n = std::min<qint64>(chunk, text.size() - at);

@@ -161,8 +161,9 @@ struct QuoteScan {
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
   // closing quote that begin with a blank (as a comment after a value may).
   qint64 breaks = 0, blanks_after_close = 0;
-  qint64 lone_separators = 0;  // under a comma-space separator: commas outside quotes with no space after them
-  bool open_at_end = false;    // the file ends inside a quoted field
+  // Under a comma-space separator: commas outside quotes with no space after them (the text of their field).
+  qint64 lone_separators = 0;
+  bool open_at_end = false;  // the file ends inside a quoted field
   qint64 quoted_fields = 0;
   qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
@@ -245,9 +246,10 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
 QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const QByteArray& line, const PartsSink& sink);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
-// rule one by one, the check of the scan that skips the bytes between the marks.
+// rule one by one, the check of the scan that skips the bytes between the marks; `space_after`: the separator is
+// `delim` and a space.
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
-                    qint64 chunk);
+                    qint64 chunk, bool space_after = false);
 
 // The records of a text (at most `max`) split at the line ends outside quoted fields by the rule above, without
 // their line ends (a line end inside a field kept as "\n"). A last record cut by the text's end is left out unless

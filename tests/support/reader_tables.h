@@ -1807,6 +1807,29 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                .arg(at + 1)
         << qint64(1);
   }
+  // Quotes escaped by a backslash inside quoted values (`"say \"hi\", 7"`), as the engine's sniff finds them.
+  for (const int at : at_rows)
+    for (const char* odd : {"1.5", "abc"}) {
+      QByteArray b = "id,t,n\n";
+      QStringList cells;
+      const bool text = QByteArray(odd) == "abc";
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + ",\"say \\\"hi\\\", " + k + "\"," + (i == at ? QByteArray(odd) : whole_of(i)) + "\n";
+        const QString n =
+            i == at ? QString::fromLatin1(odd) : whole_cell(i) + (text ? QString() : QStringLiteral(".0"));
+        cells << QStringLiteral("%1|say \"hi\", %1|%2").arg(i).arg(n);
+      }
+      add.addRow("quotes escaped by a backslash, %s among whole numbers at row %d of %d", odd, at, rows)
+          << csv << b << QStringList{"id", "t", "n"} << QStringList{"int64", "object", text ? "object" : "float64"}
+          << cells
+          << (text ? QStringLiteral(
+                         "f.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: "
+                         "line %1.")
+                         .arg(at + 1)
+                   : QString())
+          << qint64(1);
+    }
   for (const int at : at_rows) {
     QStringList cells;
     QList<qint64> commented;

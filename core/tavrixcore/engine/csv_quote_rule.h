@@ -44,10 +44,18 @@ class QuoteRule {
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
       case QUOTED:
-        if (c == quote_)
+        if (c == escape_ && escape_ != 0)
+          state_ = ESCAPED;
+        else if (c == quote_)
           state_ = QUOTE_IN_QUOTED;
         else if (c == '\n')
           ++scan_.quoted_line_ends;
+        return false;
+      case ESCAPED:
+        // The engine takes the quote or the escape alone after the escape.
+        if (c != quote_ && c != escape_) ++scan_.breaks;
+        if (c == '\n') ++scan_.quoted_line_ends;
+        state_ = QUOTED;
         return false;
       case QUOTE_IN_QUOTED:
         if (c == quote_) {
@@ -119,7 +127,7 @@ class QuoteRule {
   // What feed does with byte c, the commonest steps of a quoted field taken here inline: a byte inside quotes, a
   // closing quote's separator, a field's opening quote.
   void feed_fast(char c, qint64 i) {
-    if (match_ < 0) {
+    if (match_ < 0 && escape_ == 0) {
       if (state_ == QUOTED) {
         if (c == quote_) {
           ++scan_.quotes;
@@ -172,7 +180,7 @@ class QuoteRule {
 
   // Whether no comment mark is given and the separator is one byte other than the quote: feed_plain_block takes the
   // steps wherever the record is known not to be the line looked for.
-  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_; }
+  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_ && escape_ == 0; }
   // The record may still be the line looked for: its bytes are fed one by one.
   bool matching() const { return match_ >= 0; }
   // What feed_chunk does with the bytes [from, end) of a block of at most 64 begun at `block`, whose marks_of are
@@ -317,6 +325,12 @@ class QuoteRule {
   }
   // The separator is the delimiter and a space (", ").
   void separator_with_space() { space_after_ = true; }
+  // `mark` (other than the quote) escapes the quote or itself inside quotes: every byte of a quoted field is fed.
+  void escape_with(char mark) {
+    if (mark == 0 || mark == quote_) return;
+    escape_ = mark;
+    skipping_states_ &= ~(1U << QUOTED);
+  }
   bool outside_quotes() const { return state_ == UNQUOTED || state_ == FIELD_START; }
   // A field's first byte, one that marks_of leaves out: what feed does with it.
   void begin_unquoted(qint64 i) {
@@ -338,7 +352,7 @@ class QuoteRule {
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
     // Where the quoted field open at the chunk's end began, if in this chunk.
-    if (quoted_in_chunk_ && quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS))
+    if (quoted_in_chunk_ && quoted_field_ && (in_quotes() || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS))
       open_quote_at_ = chunk_at_ + field_begin_;
     chunk_at_ += n;
     if (!columns_) return;
@@ -347,7 +361,7 @@ class QuoteRule {
   }
   // The bytes of the field open at the chunk's end, up to `n`, carried over to the next chunk.
   void carry_field(qint64 n) {
-    const bool quoted = quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
+    const bool quoted = quoted_field_ && (in_quotes() || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
                         (quoted_in_chunk_ || quoted_carry_);
     if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
     const qint64 room = ColumnValues::KEPT_TEXT + (quoted ? 2 : 0) - carry_.size();
@@ -365,7 +379,7 @@ class QuoteRule {
     run_records_ = 0;
   }
 
-  bool in_quotes() const { return state_ == QUOTED; }
+  bool in_quotes() const { return state_ == QUOTED || state_ == ESCAPED; }
 
   // A delimiter at `i` outside quotes under a separator of the delimiter and a space: the next byte tells whether it
   // ends the field.
@@ -429,7 +443,7 @@ class QuoteRule {
   }
   // The byte of the part, from its start, at which the quoted field open at its end began (-1: before the part, or
   // none open).
-  qint64 open_quote_at() const { return state_ != QUOTED || (first_open_ && fields_ == 1) ? -1 : open_quote_at_; }
+  qint64 open_quote_at() const { return !in_quotes() || (first_open_ && fields_ == 1) ? -1 : open_quote_at_; }
   // Whether every field of the part was counted.
   bool counted_every_field() const { return (!began_in_quotes_ || first_counted_) && !too_wide_; }
   qint64 open_line() const { return record_line_; }
@@ -689,7 +703,7 @@ class QuoteRule {
   }
 
   // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.
-  // SEPARATOR_SPACE: after the delimiter of a comma-space separator.
+  // SEPARATOR_SPACE: after the delimiter of a comma-space separator. ESCAPED: after the escape inside quotes.
   enum State : unsigned char {
     FIELD_START,
     UNQUOTED,
@@ -698,10 +712,12 @@ class QuoteRule {
     AFTER_CLOSE,
     COMMENT,
     CLOSE_BLANKS,
-    SEPARATOR_SPACE
+    SEPARATOR_SPACE,
+    ESCAPED
   };
   const char delim_, quote_;
   char comment_ = 0;
+  char escape_ = 0;  // an escape other than the quote (none: 0)
   bool space_after_ = false;
   unsigned skipping_states_ =
       1U << QUOTED | 1U << COMMENT | 1U << UNQUOTED | 1U << FIELD_START;  // see skips_plain_bytes

@@ -1982,6 +1982,70 @@ inline void comma_space_rows(TableRows& add) {
     }
 }
 
+// `rows` rows of `id`, a quoted text that holds the separator and a whole number (`i; "x; i"; 7i`), "; " between
+// fields, the number at data row `at` replaced by `odd` (read as `odd_cell`; the others as `cell`), and at data row
+// `lone` a `;` with no space after it inside the text; `cells` gets them as read.
+inline QByteArray semicolon_space_file(int rows, int at, const QByteArray& odd, const QString& odd_cell,
+                                       const std::function<QByteArray(int)>& value,
+                                       const std::function<QString(int)>& cell, int lone, QStringList& cells) {
+  QByteArray b = "id; t; n\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    const QByteArray t = i == lone ? "x;" + k : "\"x; " + k + "\"";
+    b += k + "; " + t + "; " + (i == at ? odd : value(i)) + "\n";
+    cells << QStringLiteral("%1|x; %1|%2").arg(i).arg(i == at ? odd_cell : cell(i));
+    if (i == lone) cells.last() = QStringLiteral("%1|x;%1|%2").arg(i).arg(i == at ? odd_cell : cell(i));
+  }
+  return b;
+}
+
+// Files whose every separator is a semicolon and a space, quoted texts holding the separator: read under "; ", their
+// columns typed by the whole file's counts: bytes, columns, types, rows, note, reads.
+inline void semicolon_space_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("reads");
+  const QString sep = QStringLiteral("f.csv: every separator is followed by a space: \"; \" was read as the separator");
+  const QStringList columns{"id", "t", "n"};
+  const auto text = [](int at) {
+    return QStringLiteral(
+               "; the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.")
+        .arg(at + 1);
+  };
+  const auto comma = [](int i) { return QByteArray::number(i) + ",5"; };
+  const auto comma_cell = [](int i) { return QString::number(i) + ".5"; };
+  for (const auto& [rows, at] :
+       {std::pair{1000, 4}, std::pair{1000, 500}, std::pair{1000, 1000}, std::pair{30000, 20481}}) {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(rows, at, "abc", QStringLiteral("abc"), whole_of, whole_cell, 0, cells);
+    add.addRow("abc among whole numbers at row %d, %d rows", at, rows)
+        << b << columns << QStringList{"int64", "object", "object"} << cells << sep + text(at) << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, 0, {}, {}, whole_of, whole_cell, 0, cells);
+    add.newRow("whole numbers, 1000 rows")
+        << b << columns << QStringList{"int64", "object", "int64"} << cells << sep + "." << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, 0, {}, {}, comma, comma_cell, 0, cells);
+    add.newRow("decimal commas, 1000 rows")
+        << b << columns << QStringList{"int64", "object", "float64"} << cells
+        << sep + "; the column \"n\" was read as numbers written with a decimal comma." << qint64(1);
+  }
+  // A semicolon with no space after it: the text's, as the engine reads it.
+  for (const int at : {4, 1000}) {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, at, "abc", QStringLiteral("abc"), whole_of, whole_cell, 700, cells);
+    add.addRow("a semicolon with no space after it at row 700, abc at row %d, 1000 rows", at)
+        << b << columns << QStringList{"int64", "object", "object"} << cells << sep + text(at) << qint64(1);
+  }
+}
+
 // ---- Rows of another width than the header's.
 
 // `rows` rows `i,name i,i5` under the header `id,name,amount`, those in `short_at` without their last field and those

@@ -400,9 +400,10 @@ void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
-  if (delim == ", ") {
-    // A comma and a space: a comma outside quotes with no space after it is a value's text, as the engine reads it.
-    QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_);
+  if (delim == ", " || delim == "; ") {
+    // A separator and a space: a separator outside quotes with no space after it is a value's text, as the engine
+    // reads it.
+    QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_, delim[0]);
     if (!under.read) return;
     scan_ = std::move(under);
     scan_delim_ = delim;

@@ -438,9 +438,9 @@ QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteA
       .value(0);
 }
 
-QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment) {
-  return scan_quoting_in_parts(path, QByteArray(1, ','), quote, line, PART_BYTES, scan_threads(QFileInfo(path).size()),
-                               true, comment, true)
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment, char delim) {
+  return scan_quoting_in_parts(path, QByteArray(1, delim), quote, line, PART_BYTES,
+                               scan_threads(QFileInfo(path).size()), true, comment, true)
       .value(0);
 }
 

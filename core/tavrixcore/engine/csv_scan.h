@@ -228,8 +228,9 @@ struct QuoteScan {
 // quotes, the quote or the mark itself is a value's text (none: 0).
 QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {}, char comment = 0,
                        char escape = 0);
-// The same under the separator ", " (a comma and a space, as the engine reads it).
-QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line = {}, char comment = 0);
+// The same under the separator `delim` and a space (", " unless told; as the engine reads it).
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line = {}, char comment = 0,
+                           char delim = ',');
 // The same under each of `delims`, in one reading of the file; without `kinds`, the quoting and the records alone
 // (no column's values counted).
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {},

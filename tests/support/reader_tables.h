@@ -1771,6 +1771,14 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
         << csv << QByteArray("# exported today\n1;7#1;7\n2;7#2;14\n3;7#3;21\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
         << QStringList{"1|7#1|7", "2|7#2|14", "3|7#3|21"} << comment_above << qint64(1);
+  if (rows == 1000)
+    add.newRow("a comment line above a short row")
+        << csv << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"10|7#2|4", "8|5|"}
+        << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as column "
+           "names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the other "
+           "rows and was padded with empty values: line 3."
+        << qint64(1);
   for (const int at : at_rows) {
     QByteArray b = "# exported today\n";
     QStringList cells;

@@ -1979,6 +1979,14 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
         << csv << QByteArray("# exported today\n1;7#1;7\n2;7#2;14\n3;7#3;21\n")
         << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
         << QStringList{"1|7#1|7", "2|7#2|14", "3|7#3|21"} << comment_above << qint64(1);
+  if (rows == 1000)
+    add.newRow("a comment line above a short row")
+        << csv << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"10|7#2|4", "8|5|"}
+        << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as column "
+           "names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the other "
+           "rows and was padded with empty values: line 3."
+        << qint64(1);
   for (const int at : at_rows) {
     QByteArray b = "# exported today\n";
     QStringList cells;
@@ -2015,6 +2023,29 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                .arg(at + 1)
         << qint64(1);
   }
+  // Quotes escaped by a backslash inside quoted values (`"say \"hi\", 7"`), as the engine's sniff finds them.
+  for (const int at : at_rows)
+    for (const char* odd : {"1.5", "abc"}) {
+      QByteArray b = "id,t,n\n";
+      QStringList cells;
+      const bool text = QByteArray(odd) == "abc";
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + ",\"say \\\"hi\\\", " + k + "\"," + (i == at ? QByteArray(odd) : whole_of(i)) + "\n";
+        const QString n =
+            i == at ? QString::fromLatin1(odd) : whole_cell(i) + (text ? QString() : QStringLiteral(".0"));
+        cells << QStringLiteral("%1|say \"hi\", %1|%2").arg(i).arg(n);
+      }
+      add.addRow("quotes escaped by a backslash, %s among whole numbers at row %d of %d", odd, at, rows)
+          << csv << b << QStringList{"id", "t", "n"} << QStringList{"int64", "object", text ? "object" : "float64"}
+          << cells
+          << (text ? QStringLiteral(
+                         "f.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: "
+                         "line %1.")
+                         .arg(at + 1)
+                   : QString())
+          << qint64(1);
+    }
   for (const int at : at_rows) {
     QStringList cells;
     QList<qint64> commented;
@@ -2137,8 +2168,8 @@ inline void comma_space_rows(TableRows& add) {
         << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
         << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
   }
-  // A comma with no space after it, past the first lines: a value's text to the engine (pandas' `sep=', '` too),
-  // which the scan does not follow: the first rows are read for numbers.
+  // A comma with no space after it, past the first lines: a value's text to the engine (pandas' `sep=', '` too), as
+  // the scan reads it, so that the columns are typed by the whole file's counts.
   {
     QStringList cells;
     QByteArray b = comma_space_file(1000, 0, {}, {}, false, cells);
@@ -2146,7 +2177,88 @@ inline void comma_space_rows(TableRows& add) {
     cells[699] = QStringLiteral("700|4900|700.25|name,700");
     add.newRow("a comma with no space after it at row 700 of 1000")
         << b << columns << QStringList{"int64", "int64", "float64", "object"} << cells
-        << QStringLiteral("f.csv: ") + sep + "." << qint64(2);
+        << QStringLiteral("f.csv: ") + sep + "." << qint64(1);
+  }
+  // The same with a value of another kind in `n`, before the comma or past it, and past the first 20,480 rows; and a
+  // comma ending a line (the last value's text).
+  for (const Odd& o : odds)
+    for (const auto& [rows, at] :
+         {std::pair{1000, 4}, std::pair{1000, 1000}, std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+      QStringList cells;
+      QByteArray b = comma_space_file(rows, at, o.value, o.cell, o.type == QLatin1String("float64"), cells);
+      b.replace(", \"name, 700\"\n", ", name,700\n");
+      cells[699].replace(QStringLiteral("|name, 700"), QStringLiteral("|name,700"));
+      b.replace(", \"name, 900\"\n", ", name 900,\n");
+      cells[899].replace(QStringLiteral("|name, 900"), QStringLiteral("|name 900,"));
+      QStringList notes{sep};
+      if (!o.note.isEmpty()) notes << o.note.arg(at + 1);
+      add.addRow("a comma with no space after it at rows 700 and 900, %s at row %d, %d rows", o.name, at, rows)
+          << b << columns << QStringList{"int64", o.type, "float64", "object"} << cells
+          << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);
+    }
+}
+
+// `rows` rows of `id`, a quoted text that holds the separator and a whole number (`i; "x; i"; 7i`), "; " between
+// fields, the number at data row `at` replaced by `odd` (read as `odd_cell`; the others as `cell`), and at data row
+// `lone` a `;` with no space after it inside the text; `cells` gets them as read.
+inline QByteArray semicolon_space_file(int rows, int at, const QByteArray& odd, const QString& odd_cell,
+                                       const std::function<QByteArray(int)>& value,
+                                       const std::function<QString(int)>& cell, int lone, QStringList& cells) {
+  QByteArray b = "id; t; n\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    const QByteArray t = i == lone ? "x;" + k : "\"x; " + k + "\"";
+    b += k + "; " + t + "; " + (i == at ? odd : value(i)) + "\n";
+    cells << QStringLiteral("%1|x; %1|%2").arg(i).arg(i == at ? odd_cell : cell(i));
+    if (i == lone) cells.last() = QStringLiteral("%1|x;%1|%2").arg(i).arg(i == at ? odd_cell : cell(i));
+  }
+  return b;
+}
+
+// Files whose every separator is a semicolon and a space, quoted texts holding the separator: read under "; ", their
+// columns typed by the whole file's counts: bytes, columns, types, rows, note, reads.
+inline void semicolon_space_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("reads");
+  const QString sep = QStringLiteral("f.csv: every separator is followed by a space: \"; \" was read as the separator");
+  const QStringList columns{"id", "t", "n"};
+  const auto text = [](int at) {
+    return QStringLiteral(
+               "; the column \"n\" holds number values and other text (\"abc\") and was kept as text: line %1.")
+        .arg(at + 1);
+  };
+  const auto comma = [](int i) { return QByteArray::number(i) + ",5"; };
+  const auto comma_cell = [](int i) { return QString::number(i) + ".5"; };
+  for (const auto& [rows, at] :
+       {std::pair{1000, 4}, std::pair{1000, 500}, std::pair{1000, 1000}, std::pair{30000, 20481}}) {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(rows, at, "abc", QStringLiteral("abc"), whole_of, whole_cell, 0, cells);
+    add.addRow("abc among whole numbers at row %d, %d rows", at, rows)
+        << b << columns << QStringList{"int64", "object", "object"} << cells << sep + text(at) << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, 0, {}, {}, whole_of, whole_cell, 0, cells);
+    add.newRow("whole numbers, 1000 rows")
+        << b << columns << QStringList{"int64", "object", "int64"} << cells << sep + "." << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, 0, {}, {}, comma, comma_cell, 0, cells);
+    add.newRow("decimal commas, 1000 rows")
+        << b << columns << QStringList{"int64", "object", "float64"} << cells
+        << sep + "; the column \"n\" was read as numbers written with a decimal comma." << qint64(1);
+  }
+  // A semicolon with no space after it: the text's, as the engine reads it.
+  for (const int at : {4, 1000}) {
+    QStringList cells;
+    const QByteArray b = semicolon_space_file(1000, at, "abc", QStringLiteral("abc"), whole_of, whole_cell, 700, cells);
+    add.addRow("a semicolon with no space after it at row 700, abc at row %d, 1000 rows", at)
+        << b << columns << QStringList{"int64", "object", "object"} << cells << sep + text(at) << qint64(1);
   }
 }
 

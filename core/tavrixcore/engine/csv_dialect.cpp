@@ -336,6 +336,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
       scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
       sniff.delim.toUtf8() == scan_delim_)
     sniff.quote = sniff.escape = QString();
+  scan_under_escape();
   scan_without_quote();
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
   if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
@@ -362,8 +363,10 @@ bool CsvDialect::scan_describes_records() const {
                          sniff.delim.toUtf8() == scan_delim_ &&
                          (sniff.quote.isEmpty() || (scan_.breaks == 0 && sniff.quote == QLatin1String("\"")));
   const QByteArray comment = scan_comment_ ? QByteArray(1, scan_comment_) : QByteArray();
+  // An escape other than the quote: the scan followed it.
+  const QString escape = scan_.escape ? QString(QLatin1Char(scan_.escape)) : sniff.quote;
   if (!(quoting_holds() || no_quotes) || scan_stale_ || sniff.comment.toUtf8() != comment ||
-      (!sniff.quote.isEmpty() && sniff.escape != sniff.quote))
+      (!sniff.quote.isEmpty() && sniff.escape != escape))
     return false;
   // Every record ends at a line end of its own, so that the scan's lines are the file's.
   qint64 records = 0;
@@ -398,10 +401,11 @@ void CsvDialect::scan_under_sniffed_separator() {
   // Two columns can split alike under two separators on the first lines: the scan follows the one the rows decided.
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim == scan_delim_ || scan_stale_ || !left_out_.isEmpty()) return;
-  if (delim == ", ") {
-    // A comma and a space: scanned so where every comma outside quotes has its space, as the engine splits there.
-    QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_);
-    if (!under.read || under.lone_separators > 0) return;
+  if (delim == ", " || delim == "; ") {
+    // A separator and a space: a separator outside quotes with no space after it is a value's text, as the engine
+    // reads it.
+    QuoteScan under = scan_comma_space(read_path_, scan_quote_, scan_line_, scan_comment_, delim[0]);
+    if (!under.read) return;
     scan_ = std::move(under);
     scan_delim_ = delim;
     // A doubled quote inside a quoted value is one, as the scan reads it.
@@ -424,6 +428,17 @@ void CsvDialect::scan_under_apostrophes() {
   scan_quote_ = '\'';
   // A doubled apostrophe inside a quoted value is one, as the scan reads it.
   sniff.escape = sniff.quote;
+}
+
+void CsvDialect::scan_under_escape() {
+  // The sniffed escape (a backslash before a quote, `"say \"hi\""`): the scan follows it, as the engine reads it.
+  const QByteArray delim = sniff.delim.toUtf8(), escape = sniff.escape.toUtf8();
+  if (escape.size() != 1 || sniff.escape == sniff.quote || sniff.quote != QString(QLatin1Char(scan_quote_)) ||
+      !scan_.read || scan_.escape == escape[0] || delim.size() != 1 || delim != scan_delim_ || scan_stale_ ||
+      !left_out_.isEmpty() || repaired_)
+    return;
+  QuoteScan under = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_, escape[0]);
+  if (under.follows_quoting()) scan_ = std::move(under);
 }
 
 void CsvDialect::scan_without_quote() {

@@ -283,6 +283,8 @@ class CsvDialect {
   // A file read with no quote whose scan followed double quotes (quote marks that wrap no field, most rows breaking
   // the quoting): the whole file scanned again with every quote mark as text, so that its counts describe the read.
   void scan_without_quote();
+  // The whole file scanned again under the sniffed escape, where it is not the quote: kept where every quote follows.
+  void scan_under_escape();
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);

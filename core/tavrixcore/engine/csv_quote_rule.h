@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_value_counts.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 
 namespace tavrixcore::engine::quote_rule {
 
 using namespace value_forms;
+using namespace value_counts;
 
 // The quoting rule's state over a stream of bytes.
 class QuoteRule {
@@ -42,10 +44,18 @@ class QuoteRule {
     if (match_ >= 0 && c != '\n' && c != '\r') match_ = match_ < line_.size() && c == line_[match_] ? match_ + 1 : -1;
     switch (state_) {
       case QUOTED:
-        if (c == quote_)
+        if (c == escape_ && escape_ != 0)
+          state_ = ESCAPED;
+        else if (c == quote_)
           state_ = QUOTE_IN_QUOTED;
         else if (c == '\n')
           ++scan_.quoted_line_ends;
+        return false;
+      case ESCAPED:
+        // The engine takes the quote or the escape alone after the escape.
+        if (c != quote_ && c != escape_) ++scan_.breaks;
+        if (c == '\n') ++scan_.quoted_line_ends;
+        state_ = QUOTED;
         return false;
       case QUOTE_IN_QUOTED:
         if (c == quote_) {
@@ -61,11 +71,13 @@ class QuoteRule {
         }
         break;
       case SEPARATOR_SPACE:
-        // The space of a comma-space separator; a comma without it is text to the engine, which the scan does not
-        // follow.
-        state_ = FIELD_START;
-        if (c == ' ') return false;
-        ++scan_.lone_separators;
+        // The byte after the delimiter of a separator of the delimiter and a space: with the space, the field ends at
+        // the delimiter; else the delimiter is the field's text, as the engine reads it.
+        if (c == ' ') {
+          end_pending_field(i);
+          return false;
+        }
+        keep_pending_as_text();
         break;
       case CLOSE_BLANKS:
         if (c == ' ') {
@@ -92,10 +104,12 @@ class QuoteRule {
       return true;
     }
     has_text_ = true;
-    if (c == delim_) {
+    if (c == delim_ && space_after_) {
+      pend_separator(i);
+    } else if (c == delim_) {
       if (columns_ && (!first_open_ || first_counted_)) end_field(i);
       ++fields_;
-      state_ = space_after_ ? SEPARATOR_SPACE : FIELD_START;
+      state_ = FIELD_START;
       quoted_field_ = false;
     } else if (state_ == FIELD_START) {
       state_ = c == quote_ ? QUOTED : UNQUOTED;
@@ -113,7 +127,7 @@ class QuoteRule {
   // What feed does with byte c, the commonest steps of a quoted field taken here inline: a byte inside quotes, a
   // closing quote's separator, a field's opening quote.
   void feed_fast(char c, qint64 i) {
-    if (match_ < 0) {
+    if (match_ < 0 && escape_ == 0) {
       if (state_ == QUOTED) {
         if (c == quote_) {
           ++scan_.quotes;
@@ -166,7 +180,7 @@ class QuoteRule {
 
   // Whether no comment mark is given and the separator is one byte other than the quote: feed_plain_block takes the
   // steps wherever the record is known not to be the line looked for.
-  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_; }
+  bool plain() const { return comment_ == 0 && delim_ != quote_ && !space_after_ && escape_ == 0; }
   // The record may still be the line looked for: its bytes are fed one by one.
   bool matching() const { return match_ >= 0; }
   // What feed_chunk does with the bytes [from, end) of a block of at most 64 begun at `block`, whose marks_of are
@@ -303,13 +317,20 @@ class QuoteRule {
   // What feed does with a separator outside quotes (skips_plain_bytes holds): the field ends.
   void end_unquoted_field(qint64 i) {
     has_text_ = true;
+    if (space_after_) return pend_separator(i);
     if (columns_ && (!first_open_ || first_counted_)) end_field(i);
     ++fields_;
-    state_ = space_after_ ? SEPARATOR_SPACE : FIELD_START;
+    state_ = FIELD_START;
     quoted_field_ = false;
   }
   // The separator is the delimiter and a space (", ").
   void separator_with_space() { space_after_ = true; }
+  // `mark` (other than the quote) escapes the quote or itself inside quotes: every byte of a quoted field is fed.
+  void escape_with(char mark) {
+    if (mark == 0 || mark == quote_) return;
+    escape_ = mark;
+    skipping_states_ &= ~(1U << QUOTED);
+  }
   bool outside_quotes() const { return state_ == UNQUOTED || state_ == FIELD_START; }
   // A field's first byte, one that marks_of leaves out: what feed does with it.
   void begin_unquoted(qint64 i) {
@@ -331,11 +352,16 @@ class QuoteRule {
   // A quoted field that runs on keeps its bytes from its opening quote, where that is at hand.
   void end_chunk(qint64 n) {
     // Where the quoted field open at the chunk's end began, if in this chunk.
-    if (quoted_in_chunk_ && quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS))
+    if (quoted_in_chunk_ && quoted_field_ && (in_quotes() || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS))
       open_quote_at_ = chunk_at_ + field_begin_;
     chunk_at_ += n;
     if (!columns_) return;
-    const bool quoted = quoted_field_ && (state_ == QUOTED || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
+    if (state_ == SEPARATOR_SPACE) return carry_pending_field();
+    carry_field(n);
+  }
+  // The bytes of the field open at the chunk's end, up to `n`, carried over to the next chunk.
+  void carry_field(qint64 n) {
+    const bool quoted = quoted_field_ && (in_quotes() || state_ == QUOTE_IN_QUOTED || state_ == CLOSE_BLANKS) &&
                         (quoted_in_chunk_ || quoted_carry_);
     if (!quoted && (state_ != UNQUOTED || quoted_field_)) return;
     const qint64 room = ColumnValues::KEPT_TEXT + (quoted ? 2 : 0) - carry_.size();
@@ -353,7 +379,50 @@ class QuoteRule {
     run_records_ = 0;
   }
 
-  bool in_quotes() const { return state_ == QUOTED; }
+  bool in_quotes() const { return state_ == QUOTED || state_ == ESCAPED; }
+
+  // A delimiter at `i` outside quotes under a separator of the delimiter and a space: the next byte tells whether it
+  // ends the field.
+  void pend_separator(qint64 i) {
+    pending_state_ = state_;
+    pending_at_ = i;
+    pending_carried_ = false;
+    state_ = SEPARATOR_SPACE;
+  }
+  // The space after a pending delimiter (`i`: the space's byte): the field ends at the delimiter.
+  void end_pending_field(qint64 i) {
+    state_ = pending_state_;
+    if (pending_carried_) {
+      // The delimiter was the last byte of the chunk before: the field's bytes are carried, without it.
+      if (columns_ && (!first_open_ || first_counted_)) end_field(i);
+    } else if (columns_ && (!first_open_ || first_counted_)) {
+      end_field(pending_at_);
+    }
+    ++fields_;
+    state_ = FIELD_START;
+    quoted_field_ = false;
+  }
+  // A pending delimiter with no space after it: the field's text, the field going on (after a closing quote, text
+  // that breaks the quoting).
+  void keep_pending_as_text() {
+    ++scan_.lone_separators;
+    if (pending_carried_ && !carry_long_) carry_.append(delim_);
+    if (pending_state_ == FIELD_START) {
+      field_begin_ = pending_carried_ ? 0 : pending_at_;
+      quoted_field_ = false;
+    } else if (pending_state_ == AFTER_CLOSE) {
+      ++scan_.breaks;
+    }
+    state_ = UNQUOTED;
+  }
+  // The chunk ends on a pending delimiter: the field's bytes before it are carried, as the field's state holds them.
+  void carry_pending_field() {
+    pending_carried_ = true;
+    if (pending_state_ == FIELD_START) return;
+    state_ = pending_state_ == AFTER_CLOSE ? QUOTE_IN_QUOTED : pending_state_;
+    carry_field(pending_at_);
+    state_ = SEPARATOR_SPACE;
+  }
   // The values of the record begun before this part are counted too: the quoted one it begins inside as column
   // `column`, the record beginning at `line`.
   void count_first_record(qint64 column, qint64 line) {
@@ -374,7 +443,7 @@ class QuoteRule {
   }
   // The byte of the part, from its start, at which the quoted field open at its end began (-1: before the part, or
   // none open).
-  qint64 open_quote_at() const { return state_ != QUOTED || (first_open_ && fields_ == 1) ? -1 : open_quote_at_; }
+  qint64 open_quote_at() const { return !in_quotes() || (first_open_ && fields_ == 1) ? -1 : open_quote_at_; }
   // Whether every field of the part was counted.
   bool counted_every_field() const { return (!began_in_quotes_ || first_counted_) && !too_wide_; }
   qint64 open_line() const { return record_line_; }
@@ -574,9 +643,9 @@ class QuoteRule {
         // A DECIMAL is of a marked form only as a whole number with dots between thousands: three digits after its
         // point.
         if (detail.scale == 3)
-          count_marked(column, kind, value, size);
+          count_marked(column, kind, value, size, record_line_);
         else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
-          keep_unmarked(column, value, size);
+          keep_unmarked(column, value, size, record_line_);
         break;
       case ColumnValues::OTHER:
       case ColumnValues::MISSING_WORD:
@@ -587,7 +656,7 @@ class QuoteRule {
           plain_alone_[static_cast<size_t>(&column - column_values_)] = 1;
         break;
       case ColumnValues::TIMESTAMP:
-        keep_stamp(column, detail.form, value, size);
+        keep_stamp(column, detail.form, value, size, record_line_);
         [[fallthrough]];
       case ColumnValues::DATE:
       case ColumnValues::TIME:
@@ -595,7 +664,7 @@ class QuoteRule {
         column.far_times += detail.far;
         [[fallthrough]];
       default:  // true or false, a dump's \N
-        if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
+        if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size, record_line_);
     }
   }
 
@@ -622,9 +691,9 @@ class QuoteRule {
         if (column.count[kind] <= ColumnValues::FIRST_LINES) column.first_odd |= 1U << (column.count[kind] - 1);
       }
       if (value && size > 0)
-        count_marked(column, kind, value, size);
+        count_marked(column, kind, value, size, record_line_);
       else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)
-        keep_unmarked(column, value, size);
+        keep_unmarked(column, value, size, record_line_);
     }
     // A long value the chunks cut: its first bytes, carried.
     if (!value && carry_long_ && carry_.size() > ColumnValues::KEPT_TEXT + (quoted_carry_ ? 1 : 0))
@@ -633,82 +702,8 @@ class QuoteRule {
       keep_text(column, kind, value, size);
   }
 
-  // The marked form of an OTHER value, or of a DECIMAL one of three digits after its point, counted.
-  [[gnu::noinline]] void count_marked(ColumnValues& column, ColumnValues::Kind kind, const char* value,
-                                      qsizetype size) const {
-    const MarkForm m = mark_form(value, size);
-    column.comma_decimals += m.form == 1;
-    column.dotted_commas += m.form == 1 && m.groups > 0;
-    column.exponent_wholes += m.form == 4;
-    if (m.form == 2 || m.form == 3) {
-      ++column.dotted_wholes;
-      if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
-      if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
-        column.first_dotted = QByteArray(value, size);
-    }
-    column.multi_dotted += m.form == 3;
-    column.long_marked += m.form > 0 && m.significant > 15;
-    if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
-    if (m.form == 1) count_comma_digits(column, m, value, size);
-    if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
-      column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
-    if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size);
-  }
-
-  // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
-  static void count_padded(ColumnValues& column, const MarkForm& m) {
-    column.padded_marked += m.padded;
-    column.padded_dotted += m.padded && m.form == 2;
-    column.padded_wholes += m.form == 6;
-    column.infinities += m.form == 5;
-  }
-
-  // A decimal comma's digits, and the text of one of more than a float may keep.
-  static void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
-    column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
-    column.comma_scale = std::max(column.comma_scale, m.scale);
-    if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
-      column.long_marked_texts << QByteArray(value, size);
-  }
-
-  // A timestamp with seconds or without: counted, and the first of each form kept.
-  void keep_stamp(ColumnValues& column, unsigned form, const char* value, qsizetype size) const {
-    const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
-    column.minute_stamps += minutes;
-    QList<qint64>& lines = column.stamp_lines[minutes];
-    if (lines.size() >= ColumnValues::FIRST_LINES) return;
-    lines << record_line_;
-    column.stamp_texts[minutes] << QByteArray(value, size);
-  }
-
-  // A value of no marked form: its line, and its text where at hand.
-  void keep_unmarked(ColumnValues& column, const char* value, qsizetype size) const {
-    column.unmarked_lines << record_line_;
-    column.unmarked_texts << (value && size <= ColumnValues::KEPT_TEXT ? QByteArray(value, size) : QByteArray());
-  }
-
-  // The text of an odd value among the first kept, and a missing value's spelling.
-  static void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
-    const bool known = value && size <= ColumnValues::KEPT_TEXT;
-    if (column.count[kind] <= ColumnValues::FIRST_LINES)
-      column.first_texts[kind] << (known ? QByteArray(value, size) : long_text(value, size));
-    if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
-      const QByteArray word(value, size);
-      if (!column.missing_words.contains(word)) column.missing_words << word;
-    }
-  }
-
-  // A long value's first bytes where one is no number's (it is text whatever follows); else, or not at hand, empty.
-  static QByteArray long_text(const char* value, qsizetype size) {
-    if (!value || size <= ColumnValues::KEPT_TEXT) return {};
-    const bool number_bytes =
-        std::string_view(value, ColumnValues::KEPT_TEXT).find_first_not_of("0123456789+-.,eE \t") ==
-        std::string_view::npos;
-    return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
-  }
-
   // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.
-  // SEPARATOR_SPACE: after the delimiter of a comma-space separator.
+  // SEPARATOR_SPACE: after the delimiter of a comma-space separator. ESCAPED: after the escape inside quotes.
   enum State : unsigned char {
     FIELD_START,
     UNQUOTED,
@@ -717,10 +712,12 @@ class QuoteRule {
     AFTER_CLOSE,
     COMMENT,
     CLOSE_BLANKS,
-    SEPARATOR_SPACE
+    SEPARATOR_SPACE,
+    ESCAPED
   };
   const char delim_, quote_;
   char comment_ = 0;
+  char escape_ = 0;  // an escape other than the quote (none: 0)
   bool space_after_ = false;
   unsigned skipping_states_ =
       1U << QUOTED | 1U << COMMENT | 1U << UNQUOTED | 1U << FIELD_START;  // see skips_plain_bytes
@@ -746,15 +743,18 @@ class QuoteRule {
   ColumnValues* column_values_ = nullptr;
   qint64 counted_columns_ = 0;
   const char* chunk_ = nullptr;
-  const char* chunk_end_ = nullptr;  // where feed_chunk's chunk ends (none: fed byte by byte)
-  qint64 field_begin_ = 0;           // where the unquoted field began in the chunk
-  qint64 chunk_at_ = 0;              // the bytes of the chunks before
-  qint64 open_quote_at_ = -1;        // see open_quote_at
-  bool quoted_field_ = false;        // the field began with a quote
-  bool quoted_in_chunk_ = false;     // and began in the chunk, at field_begin_
-  QByteArray carry_;                 // a field's bytes in the chunks before (a quoted one's from its quote)
-  bool quoted_carry_ = false;        // carry_ holds a quoted field's
-  bool carry_long_ = false;          // more of them than a text kept holds
+  const char* chunk_end_ = nullptr;    // where feed_chunk's chunk ends (none: fed byte by byte)
+  qint64 field_begin_ = 0;             // where the unquoted field began in the chunk
+  qint64 chunk_at_ = 0;                // the bytes of the chunks before
+  qint64 open_quote_at_ = -1;          // see open_quote_at
+  bool quoted_field_ = false;          // the field began with a quote
+  State pending_state_ = FIELD_START;  // SEPARATOR_SPACE: the state before the delimiter
+  qint64 pending_at_ = 0;              // where the delimiter stands in the chunk
+  bool pending_carried_ = false;       // it ended the chunk before
+  bool quoted_in_chunk_ = false;       // and began in the chunk, at field_begin_
+  QByteArray carry_;                   // a field's bytes in the chunks before (a quoted one's from its quote)
+  bool quoted_carry_ = false;          // carry_ holds a quoted field's
+  bool carry_long_ = false;            // more of them than a text kept holds
   bool too_wide_ = false;
   qint64 run_fields_ = 0, run_records_ = 0;  // records of run_fields_ fields not yet in the scan's map
   bool run_lines_wanted_ = false;            // the scan keeps fewer first lines of run_fields_ than it keeps

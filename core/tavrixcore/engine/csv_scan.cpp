@@ -151,16 +151,18 @@ thread_local const ChunkBuffer* ChunkBuffer::in_use = nullptr;
 
 // `open`: the record a part begun inside a quoted field counts the values of (see QuoteRule::count_first_record).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the
-// separator is `delim` and a space.
+// separator is `delim` and a space. `escape`: a mark other than the quote that escapes it inside quotes (none: 0).
 PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, char quote, bool in_quotes, bool last,
                    const QByteArray& line, const OpenRecord& open = {}, bool kinds = true, char comment = 0,
-                   bool space_after = false, const std::function<void(qint64, const char*, qint64)>& sink = {}) {
+                   bool space_after = false, const std::function<void(qint64, const char*, qint64)>& sink = {},
+                   char escape = 0) {
   PartScan out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(begin)) return out;
   QuoteRule rule(delim, quote, out.scan, in_quotes, line, kinds ? &out.scan.columns : nullptr);
   rule.comment_with(comment);
   if (space_after) rule.separator_with_space();
+  rule.escape_with(escape);
   if (in_quotes && open.column >= 0) {
     rule.count_first_record(open.column, open.line);
     // The value's first bytes lie in the parts before: as one pass carries them over its chunks.
@@ -267,7 +269,7 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds,
-                                       char comment, bool space_after, const PartsSink* sink) {
+                                       char comment, bool space_after, const PartsSink* sink, char escape) {
   QList<QuoteScan> out(delims.size());
   const qint64 size = QFileInfo(path).size();
   if (!QFileInfo(path).isReadable()) return out;
@@ -314,7 +316,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       at(outside, k) = scan_part(
           path, starts[k], starts[k + 1], delims[d], quote, false, k + 1 == n, line, {}, kinds, comment, space_after,
           fed ? [sink, k](qint64 offset, const char* p, qint64 bytes) { sink->chunk(k, offset, p, bytes); }
-              : std::function<void(qint64, const char*, qint64)>{});
+              : std::function<void(qint64, const char*, qint64)>{},
+          escape);
     });
     // The parts that in truth begin inside a quoted field (a record over lines cut at a part's start) are scanned
     // again so, side by side: how each part ends when begun inside quotes (by its quoting alone) tells first where
@@ -334,7 +337,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
             ends.resize(static_cast<size_t>(n));
             side_by_side(n - k, [&](qsizetype j) {
               at(ends, k + j) = scan_part(path, starts[k + j], starts[k + j + 1], delims[d], quote, true,
-                                          k + j + 1 == n, line, {}, false, comment, space_after);
+                                          k + j + 1 == n, line, {}, false, comment, space_after, {}, escape);
             });
           }
           at(begins_inside, k) = 1;
@@ -360,7 +363,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       side_by_side(again.size(), [&](qsizetype j) {
         const qsizetype k = again[j];
         at(inside, k) = scan_part(path, starts[k], starts[k + 1], delims[d], quote, true, k + 1 == n, line,
-                                  at(first, k), kinds, comment, space_after);
+                                  at(first, k), kinds, comment, space_after, {}, escape);
       });
     }
     QuoteScan& total = out[d];
@@ -372,11 +375,12 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     bool in_quotes = false;
     for (qsizetype k = 0; k < n; ++k) {
       // A part begun inside a quoted field counts the record it begins inside from that field on.
-      PartScan part = in_quotes != static_cast<bool>(at(begins_inside, k))
-                          ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
-                                      {carried - 1, open_line - lines_before, quote_at}, kinds, comment, space_after)
-                      : in_quotes ? std::move(at(inside, k))
-                                  : std::move(at(outside, k));
+      PartScan part =
+          in_quotes != static_cast<bool>(at(begins_inside, k))
+              ? scan_part(path, starts[k], starts[k + 1], delims[d], quote, in_quotes, k + 1 == n, line,
+                          {carried - 1, open_line - lines_before, quote_at}, kinds, comment, space_after, {}, escape)
+          : in_quotes ? std::move(at(inside, k))
+                      : std::move(at(outside, k));
       const qint64 part_lines_before = lines_before;
       if (!part.scan.read) return QList<QuoteScan>(delims.size());
       total.add_comments(part.scan, lines_before, in_quotes);
@@ -413,6 +417,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       open_line = part_lines_before + part.open_line;
     }
     if (in_quotes) total.open_at_end = true;
+    total.escape = escape == quote ? 0 : escape;
     total.read = true;
   }
   return out;
@@ -425,20 +430,25 @@ QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const Q
       .value(0);
 }
 
-QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line, char comment) {
-  return scan_quoting(path, QByteArray(1, delim), quote, line, true, comment).value(0);
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line, char comment, char escape) {
+  if (escape == 0 || escape == quote)
+    return scan_quoting(path, QByteArray(1, delim), quote, line, true, comment).value(0);
+  return scan_quoting_in_parts(path, QByteArray(1, delim), quote, line, PART_BYTES,
+                               scan_threads(QFileInfo(path).size()), true, comment, false, nullptr, escape)
+      .value(0);
 }
 
-QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment) {
-  return scan_quoting_in_parts(path, QByteArray(1, ','), quote, line, PART_BYTES, scan_threads(QFileInfo(path).size()),
-                               true, comment, true)
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line, char comment, char delim) {
+  return scan_quoting_in_parts(path, QByteArray(1, delim), quote, line, PART_BYTES,
+                               scan_threads(QFileInfo(path).size()), true, comment, true)
       .value(0);
 }
 
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
-                    qint64 chunk) {
+                    qint64 chunk, bool space_after) {
   PartScan out;
   QuoteRule rule(delim, quote, out.scan, false, line, &out.scan.columns);
+  if (space_after) rule.separator_with_space();
   for (qint64 at = 0; at < text.size(); at += chunk) {
     const char* p = text.constData() + at;
     const qint64 n = std::min<qint64>(chunk, text.size() - at);

@@ -162,8 +162,10 @@ struct QuoteScan {
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
   // closing quote that begin with a blank (as a comment after a value may).
   qint64 breaks = 0, blanks_after_close = 0;
-  qint64 lone_separators = 0;  // under a comma-space separator: commas outside quotes with no space after them
-  bool open_at_end = false;    // the file ends inside a quoted field
+  // Under a comma-space separator: commas outside quotes with no space after them (the text of their field).
+  qint64 lone_separators = 0;
+  bool open_at_end = false;  // the file ends inside a quoted field
+  char escape = 0;           // the escape the scan followed, other than the quote (none: 0)
   qint64 quoted_fields = 0;
   qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
@@ -223,10 +225,13 @@ struct QuoteScan {
 };
 
 // `line`: a line (without its line end) whose copies among the records are looked for; `comment`: a mark whose text
-// outside quotes, to the line's end, is a comment (none: 0).
-QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {}, char comment = 0);
-// The same under the separator ", " (a comma and a space, as the engine reads it).
-QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line = {}, char comment = 0);
+// outside quotes, to the line's end, is a comment (none: 0); `escape`: a mark other than the quote after which, inside
+// quotes, the quote or the mark itself is a value's text (none: 0).
+QuoteScan scan_quoting(const QString& path, char delim, char quote, const QByteArray& line = {}, char comment = 0,
+                       char escape = 0);
+// The same under the separator `delim` and a space (", " unless told; as the engine reads it).
+QuoteScan scan_comma_space(const QString& path, char quote, const QByteArray& line = {}, char comment = 0,
+                           char delim = ',');
 // The same under each of `delims`, in one reading of the file; without `kinds`, the quoting and the records alone
 // (no column's values counted).
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line = {},
@@ -241,14 +246,16 @@ struct PartsSink {
 };
 QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& delims, char quote,
                                        const QByteArray& line, qint64 part_bytes, qint64 threads, bool kinds = true,
-                                       char comment = 0, bool space_after = false, const PartsSink* sink = nullptr);
+                                       char comment = 0, bool space_after = false, const PartsSink* sink = nullptr,
+                                       char escape = 0);
 // The scan under `delim` (as scan_quoting) whose reading of the file also feeds `sink`.
 QuoteScan scan_quoting_with(const QString& path, char delim, char quote, const QByteArray& line, const PartsSink& sink);
 
 // The scan of a text in memory as one part of a file, read `chunk` bytes at a time; `every_byte`: each byte fed to the
-// rule one by one, the check of the scan that skips the bytes between the marks.
+// rule one by one, the check of the scan that skips the bytes between the marks; `space_after`: the separator is
+// `delim` and a space.
 QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteArray& line, bool every_byte,
-                    qint64 chunk);
+                    qint64 chunk, bool space_after = false);
 
 // The records of a text (at most `max`) split at the line ends outside quoted fields by the rule above, without
 // their line ends (a line end inside a field kept as "\n"). A last record cut by the text's end is left out unless

@@ -122,18 +122,20 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
     } catch (const Error&) {
     }
   };
-  if (sniff.delim == QLatin1String(",") && sniff.names.size() >= 2) {
+  if ((sniff.delim == QLatin1String(",") || sniff.delim == QLatin1String(";")) && sniff.names.size() >= 2) {
+    const QByteArray sep = sniff.delim.toUtf8();
     bool every = true;
     for (int i = from; i < to && every; ++i) {
       if (lines[i].isEmpty()) continue;
-      const QList<QByteArray> plain = split_fields(lines[i], ",", q);
+      const QList<QByteArray> plain = split_fields(lines[i], sep, q);
       if (plain.size() < 2) every = false;
       for (int k = 1; k < plain.size() && every; ++k)
         if (!plain[k].startsWith(' ')) every = false;
     }
     if (every) {
-      try_delim(QStringLiteral(", "),
-                QStringLiteral("every separator is followed by a space: \", \" was read as the separator"));
+      const QString spaced = sniff.delim + QLatin1Char(' ');
+      try_delim(spaced,
+                QStringLiteral("every separator is followed by a space: \"%1\" was read as the separator").arg(spaced));
       return;
     }
   }

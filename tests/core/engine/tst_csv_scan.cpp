@@ -803,8 +803,92 @@ class TestCsvScan : public QObject {
     QCOMPARE(scan.lines_outside(4, numbers), std::optional<QList<qint64>>(QList<qint64>{1}));
   }
 
+  // A comma with no space after it, under a comma-space separator, is its field's text, as the engine reads it:
+  // inside a value, ending a line, opening a value, after another; after a closing quote it breaks the quoting. The
+  // same at every chunk size, the comma or its space the last byte of a chunk.
+  void comma_space_lone_commas_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("lone");
+    QTest::addColumn<qint64>("breaks");
+    QTest::newRow("inside a value") << QByteArray("1, 2, a,b\n") << 2 << QByteArray("a,b") << qint64(1) << qint64(0);
+    QTest::newRow("ending a line") << QByteArray("1, 2, end,\n") << 2 << QByteArray("end,") << qint64(1) << qint64(0);
+    QTest::newRow("ending the file") << QByteArray("1, 2, end,") << 2 << QByteArray("end,") << qint64(1) << qint64(0);
+    QTest::newRow("opening a value") << QByteArray("1, ,x, 3\n") << 1 << QByteArray(",x") << qint64(1) << qint64(0);
+    QTest::newRow("after another") << QByteArray("1, 2,, z\n") << 1 << QByteArray("2,") << qint64(1) << qint64(0);
+    QTest::newRow("in a number") << QByteArray("1, 4900,5, z\n") << 1 << QByteArray("4900,5") << qint64(1) << qint64(0);
+    QTest::newRow("in a CRLF line") << QByteArray("1, 2, z,\r\n") << 2 << QByteArray("z,") << qint64(1) << qint64(0);
+    QTest::newRow("after a closing quote")
+        << QByteArray("1, \"q\",r, 4\n") << 1 << QByteArray() << qint64(1) << qint64(1);
+  }
+  void comma_space_lone_commas() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, column);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, lone);
+    QFETCH(qint64, breaks);
+    const QByteArray b = "id, n, name\n9, 8, \"a, b\"\n" + body;
+    const QuoteScan whole = scan_text(b, ',', '"', {}, false, 1 << 20, true);
+    QCOMPARE(whole.records_by_fields, (QMap<qint64, qint64>{{3, 3}}));
+    QCOMPARE(whole.lone_separators, lone);
+    QCOMPARE(whole.breaks, breaks);
+    QVERIFY(whole.columns_whole);
+    if (!text.isEmpty()) QCOMPARE(whole.columns[column].first_texts[ColumnValues::OTHER].last(), text);
+    QCOMPARE(whole.columns[2].quoted_texts.value(0), QByteArray("a, b"));
+    for (const bool every_byte : {false, true})
+      for (qint64 chunk = 1; chunk <= b.size(); ++chunk) {
+        const QString difference = scan_difference(whole, scan_text(b, ',', '"', {}, every_byte, chunk, true));
+        if (!difference.isEmpty())
+          QFAIL(qPrintable(QStringLiteral("%1 differ in chunks of %2").arg(difference).arg(chunk)));
+      }
+  }
+
+  // An escape other than the quote: inside quotes the quote or the escape after it is text, another byte after it
+  // breaks the quoting; outside quotes it is text. In parts as in one pass, a part's bound inside escaped values.
+  void escaped_quotes_data() {
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QByteArray>("quoted");
+    QTest::addColumn<qint64>("breaks");
+    QTest::addColumn<qint64>("line_ends");
+    QTest::newRow("an escaped quote") << QByteArray("1,\"say \\\"hi\\\"\",5\n") << QByteArray("say \\\"hi\\\"")
+                                      << qint64(0) << qint64(0);
+    QTest::newRow("an escaped escape before the closing quote")
+        << QByteArray("1,\"a\\\\\",5\n") << QByteArray("a\\\\") << qint64(0) << qint64(0);
+    QTest::newRow("an escaped quote before a line end")
+        << QByteArray("1,\"x\\\"\ny\",5\n") << QByteArray("x\\\"\ny") << qint64(0) << qint64(1);
+    QTest::newRow("the escape outside quotes") << QByteArray("1,a\\b,5\n") << QByteArray() << qint64(0) << qint64(0);
+    QTest::newRow("the escape before another byte")
+        << QByteArray("1,\"a\\b\",5\n") << QByteArray("a\\b") << qint64(1) << qint64(0);
+  }
+  void escaped_quotes() {
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, quoted);
+    QFETCH(qint64, breaks);
+    QFETCH(qint64, line_ends);
+    QByteArray b = "id,t,n\n";
+    for (int i = 1; i <= 3000; ++i)
+      b += i == 5 ? row : QByteArray::number(i) + ",\"a \\\"q\\\", b\"," + QByteArray::number(i) + "\n";
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("escaped.csv"), b);
+    const QuoteScan one =
+        scan_quoting_in_parts(path, ",", '"', {}, qint64(1) << 30, 1, true, 0, false, nullptr, '\\').value(0);
+    QCOMPARE(one.breaks, breaks);
+    QVERIFY(!one.open_at_end);
+    QCOMPARE(one.quoted_line_ends, line_ends);
+    QCOMPARE(one.records_by_fields, (QMap<qint64, qint64>{{3, 3001}}));
+    QCOMPARE(one.escape, '\\');
+    QCOMPARE(one.columns[1].quoted_texts.value(0), QByteArray("a \\\"q\\\", b"));
+    QCOMPARE(one.columns[2].count[ColumnValues::INTEGER], qint64(2999 + (row.endsWith(",5\n") ? 1 : 0)));
+    if (!quoted.isEmpty()) QCOMPARE(one.columns[1].quoted_texts.value(4), quoted);
+    const QuoteScan parts = scan_quoting_in_parts(path, ",", '"', {}, 997, 3, true, 0, false, nullptr, '\\').value(0);
+    const QString difference = scan_difference(one, parts);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Without the escape, the escaped quote closes the value and what follows it breaks the quoting.
+    if (row.contains("\\\"")) QVERIFY(!scan_quoting(path, ',', '"').follows_quoting());
+  }
+
   // A comma and a space between fields: each field's value begins after the space, a quoted one too, in parts as in
-  // one pass; a comma with no space after it outside quotes is counted, as the scan then does not split as the engine.
+  // one pass; a comma with no space after it outside quotes is counted.
   void comma_space_fields() {
     QByteArray b = "id, n, name\n";
     for (int i = 1; i <= 5000; ++i)

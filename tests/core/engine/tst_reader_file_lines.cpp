@@ -108,6 +108,12 @@ class TestReaderFileLines : public QObject {
     QFETCH(qint64, reads);
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads);
   }
+  // The same of a semicolon and a space.
+  void semicolon_space_data() {
+    TableRows add;
+    semicolon_space_rows(add);
+  }
+  void semicolon_space() { comma_space(); }
 
   // Rows of another width than the header's, counted and named by the whole file's scan.
   void uneven_rows_data() {

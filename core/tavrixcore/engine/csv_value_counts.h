@@ -1,0 +1,88 @@
+// What a column's counts keep of a value besides its kind: the marked forms of numbers, the first lines and texts of
+// the values a note names. Used by the whole file's scan alone.
+#pragma once
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "tavrixcore/engine/csv_number_marks.h"
+#include "tavrixcore/engine/csv_scan.h"
+
+namespace tavrixcore::engine::value_counts {
+
+// A value of no marked form: its line, and its text where at hand.
+inline void keep_unmarked(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
+  column.unmarked_lines << line;
+  column.unmarked_texts << (value && size <= ColumnValues::KEPT_TEXT ? QByteArray(value, size) : QByteArray());
+}
+
+// Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
+inline void count_padded(ColumnValues& column, const MarkForm& m) {
+  column.padded_marked += m.padded;
+  column.padded_dotted += m.padded && m.form == 2;
+  column.padded_wholes += m.form == 6;
+  column.infinities += m.form == 5;
+}
+
+// A decimal comma's digits, and the text of one of more than a float may keep.
+inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
+  column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
+  column.comma_scale = std::max(column.comma_scale, m.scale);
+  if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
+    column.long_marked_texts << QByteArray(value, size);
+}
+
+// A timestamp with seconds or without: counted, and the first of each form kept.
+inline void keep_stamp(ColumnValues& column, unsigned form, const char* value, qsizetype size, qint64 line) {
+  const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
+  column.minute_stamps += minutes;
+  QList<qint64>& lines = column.stamp_lines[minutes];
+  if (lines.size() >= ColumnValues::FIRST_LINES) return;
+  lines << line;
+  column.stamp_texts[minutes] << QByteArray(value, size);
+}
+
+// A long value's first bytes where one is no number's (it is text whatever follows); else, or not at hand, empty.
+inline QByteArray long_text(const char* value, qsizetype size) {
+  if (!value || size <= ColumnValues::KEPT_TEXT) return {};
+  const bool number_bytes = std::string_view(value, ColumnValues::KEPT_TEXT).find_first_not_of("0123456789+-.,eE \t") ==
+                            std::string_view::npos;
+  return number_bytes ? QByteArray() : QByteArray(value, ColumnValues::KEPT_TEXT);
+}
+
+// The text of an odd value among the first kept, and a missing value's spelling.
+inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char* value, qsizetype size) {
+  const bool known = value && size <= ColumnValues::KEPT_TEXT;
+  if (column.count[kind] <= ColumnValues::FIRST_LINES)
+    column.first_texts[kind] << (known ? QByteArray(value, size) : long_text(value, size));
+  if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
+    const QByteArray word(value, size);
+    if (!column.missing_words.contains(word)) column.missing_words << word;
+  }
+}
+
+// The marked form of an OTHER value, or of a DECIMAL one of three digits after its point, counted.
+[[gnu::noinline]] inline void count_marked(ColumnValues& column, ColumnValues::Kind kind, const char* value,
+                                           qsizetype size, qint64 line) {
+  const MarkForm m = mark_form(value, size);
+  column.comma_decimals += m.form == 1;
+  column.dotted_commas += m.form == 1 && m.groups > 0;
+  column.exponent_wholes += m.form == 4;
+  if (m.form == 2 || m.form == 3) {
+    ++column.dotted_wholes;
+    if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
+    if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
+      column.first_dotted = QByteArray(value, size);
+  }
+  column.multi_dotted += m.form == 3;
+  column.long_marked += m.form > 0 && m.significant > 15;
+  if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
+  if (m.form == 1) count_comma_digits(column, m, value, size);
+  if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+    column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+  if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size, line);
+}
+
+}  // namespace tavrixcore::engine::value_counts

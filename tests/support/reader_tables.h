@@ -1205,6 +1205,33 @@ inline QByteArray rewritten_quote_rows(bool apostrophes, int rows, const std::fu
   return b;
 }
 
+// An odd value among a column's values, for the tables of rewritten quotes: the column's values and cells, the odd
+// value and its cell, the column's type and note (%1 the odd row's line; "" where nothing is said).
+struct OddAmong {
+  const char* name;
+  std::function<QByteArray(int)> value;
+  std::function<QString(int)> cell;
+  QByteArray odd;
+  QString odd_cell, type, note;
+};
+
+inline QList<OddAmong> odd_among_numbers() {
+  auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
+  return {
+      {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
+       QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
+                      "text, as written")},
+      {"NA among floats", float_of, float_cell, "NA", "", "float64",
+       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
+      {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
+       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1")},
+      {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
+       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString()},
+      {"1.5 among whole numbers", whole_of, [](int i) { return whole_cell(i) + ".0"; }, "1.5", "1.5", "float64",
+       QString()},
+  };
+}
+
 // Files whose quoting the reader settles before the read, their columns typed by the whole file's counts all the same:
 // rows rewritten where a quote breaks the quoting, apostrophes for quotes, a sniff that gives no escape. The rewrite
 // asks the engine for the rows that break the quoting (one read), then the file is read once: bytes, columns, types,
@@ -1216,25 +1243,7 @@ inline void quoting_settled_rows(TableRows& add) {
   add.addColumn<QStringList>("rows");
   add.addColumn<QString>("warning");
   add.addColumn<qint64>("reads");
-  struct Values {
-    const char* name;
-    std::function<QByteArray(int)> value;
-    std::function<QString(int)> cell;
-    QByteArray odd;
-    QString odd_cell, type, note;  // note: %1 the odd row's line ("" where nothing is said)
-  };
-  auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
-  const QList<Values> values{
-      {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
-       QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
-                      "text, as written")},
-      {"NA among floats", float_of, float_cell, "NA", "", "float64",
-       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
-      {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
-       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1")},
-      {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
-       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString()},
-  };
+  const QList<OddAmong> values = odd_among_numbers();
   struct Case {
     bool apostrophes;
     int values, rows, at;
@@ -1243,7 +1252,7 @@ inline void quoting_settled_rows(TableRows& add) {
                           {false, 1, 30000, 25000}, {false, 2, 30000, 25000}, {false, 3, 30000, 25000},
                           {true, 0, 1000, 500},     {true, 1, 1000, 500},     {true, 2, 30000, 25000}};
   for (const Case& c : cases) {
-    const Values& v = values[c.values];
+    const OddAmong& v = values[c.values];
     QStringList cells;
     const QByteArray b = rewritten_quote_rows(c.apostrophes, c.rows, v.value, v.cell, c.at, v.odd, v.odd_cell, cells);
     QStringList notes;
@@ -1284,35 +1293,15 @@ inline void quote_broken_late_rows(TableRows& add) {
   add.addColumn<QStringList>("rows");
   add.addColumn<QString>("warning");
   add.addColumn<qint64>("reads");
-  struct Values {
-    const char* name;
-    std::function<QByteArray(int)> value;
-    std::function<QString(int)> cell;
-    QByteArray odd;
-    QString odd_cell, type, note;  // note: %1 the odd row's line ("" where nothing is said)
-  };
-  auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
-  const QList<Values> values{
-      {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
-       QStringLiteral("the column \"v\" holds number values and other text (\"abc\") and was kept as text: line %1")},
-      {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
-       QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
-                      "text, as written")},
-      {"NA among floats", float_of, float_cell, "NA", "", "float64",
-       QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
-      {"1.5 among whole numbers", whole_of, [](int i) { return whole_cell(i) + ".0"; }, "1.5", "1.5", "float64",
-       QString()},
-      {"+5 among signed whole numbers", [](int i) { return "+" + QByteArray::number(i); },
-       [](int i) { return QString::number(i); }, "+5", "5", "int64", QString()},
-  };
+  const QList<OddAmong> values = odd_among_numbers();
   struct Case {
     int values, broken, at, rows = 30000;
   };
   // The odd value below the broken row, above it past the first rows, and among the first rows.
-  const QList<Case> cases{{0, 25000, 29000}, {0, 25000, 22000}, {0, 25000, 4},     {1, 25000, 29000}, {1, 25000, 20480},
-                          {2, 25000, 29000}, {2, 29000, 25000}, {3, 25000, 29000}, {4, 25000, 29000}};
+  const QList<Case> cases{{2, 25000, 29000}, {2, 25000, 22000}, {2, 25000, 4},     {0, 25000, 29000}, {0, 25000, 20480},
+                          {1, 25000, 29000}, {1, 29000, 25000}, {4, 25000, 29000}, {3, 25000, 29000}};
   for (const Case& c : cases) {
-    const Values& v = values[c.values];
+    const OddAmong& v = values[c.values];
     QStringList cells;
     const QByteArray b = rewritten_quote_rows(false, c.rows, v.value, v.cell, c.at, v.odd, v.odd_cell, cells, c.broken);
     QStringList notes{QStringLiteral("1 row could not be read exactly under the file's quoting: line %1; its fields "

@@ -582,22 +582,20 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
   const std::optional<CodePage> latin2 =
       central && encoding == "ISO-8859-2" && bytes.all_c1() == 0 ? single_byte_page("ISO-8859-2") : std::nullopt;
   const std::optional<CodePage> cp1250 = latin2 ? single_byte_page("WINDOWS-1250") : std::nullopt;
-  if (latin2 && cp1250 && letters_only_in(*latin2, bytes, *cp1250) && convert("ISO-8859-2")) {
-    codec_ = QStringLiteral("iso-8859-2");
+  auto read_central = [&](const char* page, const QString& codec, const QString& named) {
+    if (!convert(page)) return false;
+    codec_ = codec;
     notes_ << QStringLiteral(
-                  "the text is not UTF-8 and was read as ISO-8859-2 (Central European), in which its bytes beyond "
-                  "ASCII are letters: %1")
-                  .arg(lines_list(bytes.stray_lines));
+                  "the text is not UTF-8 and was read as %1 (Central European), in which its bytes beyond ASCII are "
+                  "letters: %2")
+                  .arg(named, lines_list(bytes.stray_lines));
     return true;
-  }
-  if (central && convert("WINDOWS-1250")) {
-    codec_ = QStringLiteral("windows-1250");
-    notes_ << QStringLiteral(
-                  "the text is not UTF-8 and was read as Windows-1250 (Central European), in which its bytes "
-                  "beyond ASCII are letters: %1")
-                  .arg(lines_list(bytes.stray_lines));
+  };
+  if (latin2 && cp1250 && letters_only_in(*latin2, bytes, *cp1250) &&
+      read_central("ISO-8859-2", QStringLiteral("iso-8859-2"), QStringLiteral("ISO-8859-2")))
     return true;
-  }
+  if (central && read_central("WINDOWS-1250", QStringLiteral("windows-1250"), QStringLiteral("Windows-1250")))
+    return true;
   // Another Latin alphabet's code page, named for letters Windows-1252 holds too (`Zürich`, `Århus`), is Windows-1252.
   const std::optional<CodePage> latin_page =
       beyond_latin(encoding) ? std::nullopt : single_byte_page(encoding.isEmpty() ? "ASCII" : encoding);

@@ -22,11 +22,9 @@ class TestReaderColumnKinds : public QObject {
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_column_kinds")); }
 
-  // The odd value near the head of a file, where a sample would read it; the rows past a sample are in
-  // tst_reader_column_kinds_late.
-  void one_odd_value_data() {
-    tavrix_test::add_odd_value_rows({{30000, 1}, {30000, 4}, {30000, 20481}, {1000, 500}, {2000, 1500}});
-  }
+  // The odd value just past what a sample reads, and in the middle of a short file; the first rows of a long file are
+  // in tst_reader_column_kinds_head, the rows far past a sample in tst_reader_column_kinds_late.
+  void one_odd_value_data() { tavrix_test::add_odd_value_rows({{30000, 20481}, {1000, 500}, {2000, 1500}}); }
   void one_odd_value() { tavrix_test::check_odd_value(dir_); }
 
   // A timestamp on the first or last day a frame's times hold is within them or beyond them by its time of day: the

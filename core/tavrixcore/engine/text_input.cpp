@@ -349,7 +349,7 @@ constexpr qint64 LATIN_EVIDENCE_BYTES = 64;
 // Letters of another page that Windows-1252 reads as none tell that code page.
 constexpr qint64 CENTRAL_EVIDENCE_BYTES = 3;
 // The first bytes where the words around the bytes beyond ASCII are read to tell a Latin code page.
-constexpr qint64 FIT_HEAD_BYTES = 1 << 20;
+constexpr qint64 FIT_HEAD_BYTES = 1 << 18;
 
 // Whether uchardet's `encoding` writes a script other than Latin (Cyrillic, Greek, Arabic, Hebrew, Thai, CJK).
 bool beyond_latin(const QByteArray& encoding) {

@@ -47,11 +47,15 @@ bool among(const char16_t* set, QChar c) {
   return false;
 }
 
-// A byte's character in a page (a null QChar for none, or for a C1 control, which text does not hold).
-QChar char_of(const CodePage& page, unsigned char b) {
-  const QString s = QString::fromUtf8(page.utf8[b].data(), page.length[b]);
-  if (s.size() != 1 || (s.at(0).unicode() >= 0x80 && s.at(0).unicode() < 0xA0)) return {};
-  return s.at(0);
+// Each byte's character in a page (a null QChar for none, or for a C1 control, which text does not hold).
+using Chars = std::array<QChar, 256>;
+Chars chars_of(const CodePage& page) {
+  Chars chars{};
+  for (int b = 0; b < 256; ++b) {
+    const QString s = QString::fromUtf8(page.utf8[size_t(b)].data(), page.length[size_t(b)]);
+    if (s.size() == 1 && (s.at(0).unicode() < 0x80 || s.at(0).unicode() >= 0xA0)) chars[size_t(b)] = s.at(0);
+  }
+  return chars;
 }
 
 struct Fit {
@@ -62,12 +66,12 @@ struct Fit {
 // How a page reads the text: impossible where a byte of it is no character there (Windows-1252 always reads); else
 // the letters outside the best-fitting alphabet of the family, and the bytes that read in most of their places in
 // the head as a sign inside a word or a capital after a small letter.
-Fit fit_of(const CodePage& page, bool western, const ByteScan& bytes, const QByteArray& head) {
+Fit fit_of(const Chars& page, bool western, const ByteScan& bytes, const QByteArray& head) {
   Fit fit;
   QString letters;
   for (int b = 0x80; b <= 0xFF; ++b) {
     if (bytes.stray_high[b - 0x80] == 0) continue;
-    const QChar c = char_of(page, static_cast<unsigned char>(b));
+    const QChar c = page[size_t(b)];
     if (c.isNull()) {
       if (!western) fit.possible = false;
       continue;
@@ -94,7 +98,7 @@ Fit fit_of(const CodePage& page, bool western, const ByteScan& bytes, const QByt
   const auto at = [&](qsizetype i) {
     if (i < 0 || i >= head.size()) return QChar(u' ');
     const auto b = static_cast<unsigned char>(head[i]);
-    return b < 0x80 ? QChar(char16_t(b)) : char_of(page, b);
+    return page[b];
   };
   for (qsizetype i = 0; i < head.size(); ++i) {
     const auto b = static_cast<unsigned char>(head[i]);
@@ -117,29 +121,26 @@ Fit fit_of(const CodePage& page, bool western, const ByteScan& bytes, const QByt
 }  // namespace
 
 LatinPage latin_page_by_fit(const ByteScan& bytes, const QByteArray& head, const QByteArray& detected) {
-  static const std::optional<CodePage> cp1250 = single_byte_page("WINDOWS-1250");
-  static const std::optional<CodePage> latin2 = single_byte_page("ISO-8859-2");
-  if (!cp1250 || !latin2) return LatinPage::WESTERN;
-  const Fit west = fit_of(cp1252_page(), true, bytes, head);
-  const Fit win = fit_of(*cp1250, false, bytes, head), iso = fit_of(*latin2, false, bytes, head);
+  static const std::optional<CodePage> cp1250_page = single_byte_page("WINDOWS-1250");
+  static const std::optional<CodePage> latin2_page = single_byte_page("ISO-8859-2");
+  if (!cp1250_page || !latin2_page) return LatinPage::WESTERN;
+  static const Chars cp1252 = chars_of(cp1252_page()), cp1250 = chars_of(*cp1250_page), latin2 = chars_of(*latin2_page);
+  const Fit west = fit_of(cp1252, true, bytes, head);
+  const Fit win = fit_of(cp1250, false, bytes, head), iso = fit_of(latin2, false, bytes, head);
   if (!win.possible && !iso.possible) return LatinPage::WESTERN;
   // The better of the two Central European pages; on a tie the one uchardet names where they read the text
   // otherwise, else Windows-1250.
   bool alike = true;
   for (int b = 0x80; b <= 0xFF; ++b)
-    if (bytes.stray_high[b - 0x80] > 0 &&
-        char_of(*cp1250, static_cast<unsigned char>(b)) != char_of(*latin2, static_cast<unsigned char>(b)))
-      alike = false;
+    if (bytes.stray_high[b - 0x80] > 0 && cp1250[size_t(b)] != latin2[size_t(b)]) alike = false;
   const bool take_iso = iso.possible && (!win.possible || iso.misfits < win.misfits ||
                                          (iso.misfits == win.misfits && !alike && detected == "ISO-8859-2"));
   const Fit& central = take_iso ? iso : win;
-  const CodePage& page = take_iso ? *latin2 : *cp1250;
+  const Chars& page = take_iso ? latin2 : cp1250;
   // The bytes that read as another character than in Windows-1252.
   qint64 differing = 0;
   for (int b = 0x80; b <= 0xFF; ++b)
-    if (bytes.stray_high[b - 0x80] > 0 &&
-        char_of(page, static_cast<unsigned char>(b)) != char_of(cp1252_page(), static_cast<unsigned char>(b)))
-      differing += bytes.stray_high[b - 0x80];
+    if (bytes.stray_high[b - 0x80] > 0 && page[size_t(b)] != cp1252[size_t(b)]) differing += bytes.stray_high[b - 0x80];
   const bool named = detected == "ISO-8859-2" || detected == "WINDOWS-1250";
   // uchardet names another code page (Baltic, Turkish, ...): only a reading that fits in every byte tells otherwise.
   static const char* const latin_names[] = {

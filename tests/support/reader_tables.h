@@ -2565,6 +2565,16 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("Infinity alone") << QStringList{"\"Infinity\""} << o << QStringList{"Infinity"} << "";
   add.newRow("timestamps with T") << QStringList{"\"2024-01-02T03:04:05\"", "\"2024-12-31T23:59:59\""} << ts
                                   << QStringList{"2024-01-02 03:04:05", "2024-12-31 23:59:59"} << "";
+  add.newRow("timestamps with T and minutes") << QStringList{"\"2024-01-02T03:04\"", "\"2024-01-03T04:05\""} << ts
+                                              << QStringList{"2024-01-02 03:04:00", "2024-01-03 04:05:00"} << "";
+  add.newRow("a timestamp of minutes among timestamps and a date")
+      << QStringList{"\"2024-01-02T03:04\"", "\"2024-01-02 03:04:05\"", "\"2024-01-02\""} << ts
+      << QStringList{"2024-01-02 03:04:00", "2024-01-02 03:04:05", "2024-01-02 00:00:00"}
+      << "the date and time column \"v\" holds dates alone too, read as dates and times at midnight: record 3";
+  // The engine's cast of an instant needs its seconds: kept as written.
+  add.newRow("instants of minutes with a UTC offset")
+      << QStringList{"\"2024-01-02T03:04Z\"", "\"2024-01-02T03:04+01:00\""} << o
+      << QStringList{"2024-01-02T03:04Z", "2024-01-02T03:04+01:00"} << "";
   add.newRow("timestamps with T and microseconds")
       << QStringList{"\"2024-01-02T03:04:05.123456\"", "null", "\"2024-01-02T03:04:05.000001\""} << ts
       << QStringList{"2024-01-02 03:04:05.123456", "<missing>", "2024-01-02 03:04:05.000001"} << "";

@@ -524,10 +524,11 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
     return with_missing(QStringLiteral("time"), QStringLiteral("CAST(%1 AS TIME)").arg(q));
   if (st.uuids > 0 && st.uuids == odd && dates + stamps == 0)
     return with_missing(QStringLiteral("UUID"), QStringLiteral("CAST(%1 AS UUID)").arg(q));
-  // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank.
+  // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank, with or without its seconds
+  // (which its cast of an instant with a UTC offset needs).
   const unsigned iso = K::DASH | K::YEAR_FIRST;
-  const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
-  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0) return {};
+  const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
+  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0 || (st.zoned > 0 && (st.forms & K::NO_SECONDS))) return {};
   const QString kind = stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date");
   if (odd > 0) {
     if (dates + stamps <= odd) return {};

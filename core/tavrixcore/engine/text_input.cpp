@@ -19,6 +19,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/text_code_pages.h"
 #include "tavrixcore/engine/text_line_scan.h"
+#include "tavrixcore/engine/text_page_fit.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -345,8 +346,10 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
 constexpr qint64 RUN_EVIDENCE_BYTES = 4;
 constexpr qint64 STRONG_EVIDENCE_BYTES = 16;
 constexpr qint64 LATIN_EVIDENCE_BYTES = 64;
-// Letters of Windows-1250 that Windows-1252 reads as none (or in a case that does not fit) tell that code page.
+// Letters of another page that Windows-1252 reads as none tell that code page.
 constexpr qint64 CENTRAL_EVIDENCE_BYTES = 3;
+// The first bytes where the words around the bytes beyond ASCII are read to tell a Latin code page.
+constexpr qint64 FIT_HEAD_BYTES = 1 << 18;
 
 // Whether uchardet's `encoding` writes a script other than Latin (Cyrillic, Greek, Arabic, Hebrew, Thai, CJK).
 bool beyond_latin(const QByteArray& encoding) {
@@ -560,10 +563,6 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
   const bool strong = (bytes.stray >= RUN_EVIDENCE_BYTES && runs) ||
                       (bytes.stray >= STRONG_EVIDENCE_BYTES && beyond_latin(encoding)) ||
                       bytes.stray >= LATIN_EVIDENCE_BYTES;
-  // Letters that only Windows-1250 reads as such, on more than one line, and none that tells otherwise: Central
-  // European text, whatever uchardet says of a few lines.
-  const bool central =
-      bytes.central_letters >= CENTRAL_EVIDENCE_BYTES && bytes.central_lines >= 2 && bytes.western_letters == 0;
   // The text converted from `name`: a single-byte code page byte by byte in parts side by side (its ASCII kept, so
   // the scan's marks still hold), any other by iconv. False when the text is not valid in it.
   auto convert = [&](const QByteArray& name) {
@@ -577,11 +576,10 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
     use_converted(std::move(copy), false);
     return true;
   };
-  // ISO-8859-2 writes some of those letters where Windows-1250 writes others (ą, ś, ź) and uses no byte 0x80-0x9F:
-  // named by uchardet, and with letters that only it reads as such, the text is ISO-8859-2.
-  const std::optional<CodePage> latin2 =
-      central && encoding == "ISO-8859-2" && bytes.all_c1() == 0 ? single_byte_page("ISO-8859-2") : std::nullopt;
-  const std::optional<CodePage> cp1250 = latin2 ? single_byte_page("WINDOWS-1250") : std::nullopt;
+  // Central European text, whatever uchardet says of a few lines: the Latin page whose reading fits its words best.
+  QByteArray head;
+  if (QFile h(read_path_); !beyond_latin(encoding) && h.open(QIODevice::ReadOnly)) head = h.read(FIT_HEAD_BYTES);
+  const LatinPage fit = beyond_latin(encoding) ? LatinPage::WESTERN : latin_page_by_fit(bytes, head, encoding);
   auto read_central = [&](const char* page, const QString& codec, const QString& named) {
     if (!convert(page)) return false;
     codec_ = codec;
@@ -591,10 +589,11 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
                   .arg(named, lines_list(bytes.stray_lines));
     return true;
   };
-  if (latin2 && cp1250 && letters_only_in(*latin2, bytes, *cp1250) &&
+  if (fit == LatinPage::LATIN2 &&
       read_central("ISO-8859-2", QStringLiteral("iso-8859-2"), QStringLiteral("ISO-8859-2")))
     return true;
-  if (central && read_central("WINDOWS-1250", QStringLiteral("windows-1250"), QStringLiteral("Windows-1250")))
+  if (fit == LatinPage::CP1250 &&
+      read_central("WINDOWS-1250", QStringLiteral("windows-1250"), QStringLiteral("Windows-1250")))
     return true;
   // Another Latin alphabet's code page, named for letters Windows-1252 holds too (`Zürich`, `Århus`), is Windows-1252.
   const std::optional<CodePage> latin_page =

@@ -184,6 +184,38 @@ class TestTextEncodings : public QObject {
         << polish << "windows-1250" << 20 << "Windows-1250 (Central European)";
     QTest::newRow("five Polish cities in ISO-8859-2, 20 times")
         << polish << "iso-8859-2" << 20 << "ISO-8859-2 (Central European)";
+    // Five lines of Central European words, in either page: the page whose reading fits the words, whatever uchardet
+    // guesses of so few bytes. Where both pages read every byte alike, Windows-1250 is named.
+    const QString cp1250 = QStringLiteral("Windows-1250 (Central European)");
+    const QString latin2 = QStringLiteral("ISO-8859-2 (Central European)");
+    const QList<std::pair<const char*, QStringList>> central = {
+        {"Polish cities", polish},
+        {"a Polish pangram", {"Zażółć", "gęślą", "jaźń", "Źdźbło", "Śląsk"}},
+        {"Czech cities", {"Příbram", "Česká Lípa", "Ústí nad Labem", "Šumperk", "Žďár nad Sázavou"}},
+        {"Czech words", {"Příliš", "žluťoučký", "kůň", "úpěl", "ďábelské ódy"}},
+        {"Slovak cities", {"Košice", "Žilina", "Banská Bystrica", "Ľubochňa", "Prešov"}},
+        {"Slovak words", {"Ľudovít", "ľad", "Ťahanovce", "päť", "Šťastný"}},
+        {"Croatian cities", {"Zagreb", "Đakovo", "Čakovec", "Šibenik", "Požega"}}};
+    for (const auto& [what, words] : central) {
+      QTest::addRow("%s in Windows-1250", what) << words << "windows-1250" << 1 << cp1250;
+      QTest::addRow("%s in ISO-8859-2", what) << words << "iso-8859-2" << 1 << latin2;
+    }
+    const QStringList hungarian = {"Győr", "Pécs", "Székesfehérvár", "Kőszeg", "Hódmezővásárhely"};
+    QTest::newRow("Hungarian cities in Windows-1250") << hungarian << "windows-1250" << 1 << cp1250;
+    QTest::newRow("Hungarian cities in ISO-8859-2") << hungarian << "iso-8859-2" << 1 << cp1250;
+    QTest::newRow("Hungarian words in ISO-8859-2")
+        << QStringList{"Árvíztűrő", "tükörfúrógép", "Őrség", "Ütő", "ünnepély"} << "iso-8859-2" << 1 << cp1250;
+    QTest::newRow("two Polish cities on one line in Windows-1250")
+        << QStringList{"Łódź i Kraków"} << "windows-1250" << 1 << cp1250;
+    // Letters that a Central European page reads as other letters of its own, in West-European words.
+    QTest::newRow("Spanish cities") << QStringList{"Málaga", "Cádiz", "León", "Logroño"} << "iso-8859-1" << 1 << latin1;
+    QTest::newRow("French cities") << QStringList{"Genève", "Orléans", "Besançon", "Périgueux"} << "iso-8859-1" << 1
+                                   << latin1;
+    QTest::newRow("Danish towns") << QStringList{"Århus", "Ærø", "Køge", "Helsingør"} << "iso-8859-1" << 1 << latin1;
+    QTest::newRow("Portuguese cities") << QStringList{"São Paulo", "Guimarães", "Évora", "Olhão"} << "iso-8859-1" << 1
+                                       << latin1;
+    QTest::newRow("German cities, a pound sign")
+        << QStringList{"München", "Köln", "£5 in Düsseldorf", "Zürich"} << "iso-8859-1" << 1 << latin1;
   }
   void west_european_letters() {
     QFETCH(QStringList, cities);

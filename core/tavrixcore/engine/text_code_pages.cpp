@@ -47,50 +47,6 @@ void append_cp1252(QByteArray& out, unsigned char b) {
 
 namespace {
 
-// What the bytes 0x80-0xFF are in Windows-1250 and in Windows-1252: 'U' a capital, 'l' a small letter, '.' no letter,
-// 'x' no character.
-constexpr char CP1250_KINDS[] =
-    ".x.x....x.U.UUUUx.......x.l.llll.l.U.U....U....U...l.l...ll.U.llUUUUUUUUUUUUUUUUUUUUUUU.UUUUUUUlllllllllllllllllll"
-    "lllll.lllllll.";
-constexpr char CP1252_KINDS[] =
-    ".x.l....l.U.UxUxx.........l.lxlU..........l..........l....l.....UUUUUUUUUUUUUUUUUUUUUUU.UUUUUUUlllllllllllllllllll"
-    "lllll.llllllll";
-static_assert(sizeof(CP1250_KINDS) == 129 && sizeof(CP1252_KINDS) == 129);
-
-bool letter_of(char kind) { return kind == 'U' || kind == 'l'; }
-
-// ASCII's letters, whatever the process's locale.
-bool ascii_lower(unsigned char b) { return b >= 'a' && b <= 'z'; }
-bool ascii_letter(unsigned char b) { return ascii_lower(b) || (b >= 'A' && b <= 'Z'); }
-
-// A letter in either code page.
-bool letter_byte(unsigned char b) {
-  return ascii_letter(b) || (b >= 0x80 && (letter_of(CP1250_KINDS[b - 0x80]) || letter_of(CP1252_KINDS[b - 0x80])));
-}
-
-}  // namespace
-
-int central_evidence(unsigned char before, unsigned char b, unsigned char after) {
-  const bool left = letter_byte(before), right = letter_byte(after);
-  if (!left && !right) return 0;
-  const char central = CP1250_KINDS[b - 0x80], western = CP1252_KINDS[b - 0x80];
-  const bool central_letter = letter_of(central), western_letter = letter_of(western);
-  if (central_letter && !western_letter) {
-    // Windows-1252's superscripts (m\xb3) follow a letter: a letter of Windows-1250 stands inside a word.
-    if ((b == 0xB2 || b == 0xB3 || b == 0xB9) && !(left && right)) return 0;
-    // Windows-1252's inverted question mark opens a question (`¿Qué`): a letter of Windows-1250 that begins a word
-    // goes on in small letters.
-    if (b == 0xBF && !left && !ascii_lower(after)) return 0;
-    return 1;
-  }
-  if (western_letter && !central_letter) return -1;
-  // A capital after a small letter is unlikely: the code page that reads a small one there fits.
-  if (central_letter && western_letter && central != western && ascii_lower(before)) return central == 'l' ? 1 : -1;
-  return 0;
-}
-
-namespace {
-
 constexpr qint64 CHUNK = 1 << 20;
 // Parts of at least this size are read side by side, on at most MAX_THREADS threads.
 constexpr qint64 MIN_PART = 16 * CHUNK;
@@ -201,9 +157,8 @@ bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use,
 ByteScan scan_part(const QString& path, qint64 begin, qint64 end,
                    const std::function<void(qint64, const char*, qint64)>* seen) {
   ByteScan s;
-  qint64 line = 1, central_line = 0;
+  qint64 line = 1;
   bool after_stray = false, counted = false;
-  unsigned char before = '\n';
   const bool ok = read_part(
       path, begin, end,
       [&](const unsigned char* p, const unsigned char* stop, bool last) {
@@ -218,10 +173,7 @@ ByteScan scan_part(const QString& path, qint64 begin, qint64 end,
         while (at < limit) {
           const unsigned char* run = at;
           at = ascii_end(at, limit);
-          if (at > run) {
-            after_stray = false;
-            before = at[-1];
-          }
+          if (at > run) after_stray = false;
           if (at >= limit) break;
           const int n = utf8_length(at, stop);
           if (n > 0) {
@@ -229,22 +181,12 @@ ByteScan scan_part(const QString& path, qint64 begin, qint64 end,
             after_stray = false;
             ++s.utf8_chars;
             at += n;
-            before = 'a';
             continue;
           }
           const unsigned char b = *at;
           ++s.high[b - 0x80];
           ++s.stray_high[b - 0x80];
           ++s.stray;
-          const int evidence = central_evidence(before, b, at + 1 < stop ? at[1] : '\n');
-          if (evidence > 0) {
-            ++s.central_letters;
-            if (central_line != line_at(at)) ++s.central_lines;
-            central_line = line;
-          } else if (evidence < 0) {
-            ++s.western_letters;
-          }
-          before = b;
           if (after_stray) {
             s.in_runs += counted ? 1 : 2;
             counted = true;
@@ -379,9 +321,6 @@ FileBytes scan_file_bytes(const QString& path, std::vector<qint64> bounds, const
     s.stray += p.stray;
     s.c1 += p.c1;
     s.in_runs += p.in_runs;
-    s.central_letters += p.central_letters;
-    s.central_lines += p.central_lines;
-    s.western_letters += p.western_letters;
     for (const qint64 l : p.stray_lines)
       if (s.stray_lines.size() < 10) s.stray_lines << lines_before + l;
     for (size_t b = 0; b < 128; ++b) {

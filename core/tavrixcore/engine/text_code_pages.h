@@ -19,10 +19,6 @@ namespace tavrixcore::engine {
 // Appends byte `b` read as Windows-1252 (Latin-1 where that has no character), as UTF-8.
 void append_cp1252(QByteArray& out, unsigned char b);
 
-// What a byte above 0x7F between `before` and `after` tells of its code page: 1 where only Windows-1250 reads a letter
-// there that fits its word, -1 where only Windows-1252 does, 0 where they agree or no letter stands beside it.
-int central_evidence(unsigned char before, unsigned char b, unsigned char after);
-
 // The count of LFs in [p, end), eight bytes at a time.
 qint64 count_lfs(const char* p, const char* end);
 
@@ -34,9 +30,6 @@ bool holds_stray_bytes(const char* text, const char* end);
 struct ByteScan {
   qint64 utf8_chars = 0, stray = 0, c1 = 0;  // c1: stray bytes 0x80-0x9F
   qint64 in_runs = 0;                        // stray bytes next to another: words of a script beyond Latin
-  // Stray bytes beside a letter that Windows-1250 reads as a letter and Windows-1252 not (or in a case that does not
-  // fit the letter before it), the lines they stand on, and those that tell the other way.
-  qint64 central_letters = 0, central_lines = 0, western_letters = 0;
   QList<qint64> stray_lines;
   std::array<qint64, 128> high{}, stray_high{};  // each byte 0x80-0xFF: all of them, the stray ones
   qint64 lfs = 0;

@@ -1628,6 +1628,16 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a title and a blank line above a ; file of two columns")
         << csv << "Rain export; mm\n\ndate;rain\n" + rows << columns << types << cells
         << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    // A title the other separator splits in two, as the rows are split: the header under it decides.
+    add.newRow("a title holding , and a blank line above a ; file of two columns")
+        << csv << "Rain, daily\n\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    add.newRow("two title lines holding , above a ; file of two columns, CRLF")
+        << csv << QByteArray("Rain, daily\nGenerated 2024-04-01, by hand\n\ndate;rain\n" + rows).replace("\n", "\r\n")
+        << columns << types << cells << "f.csv: skipped 3 lines above the header; " + comma << qint64(1);
+    add.newRow("a title holding ; and a blank line above a tab file of two columns")
+        << csv << "Rain; daily\n\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
         << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);

@@ -47,9 +47,21 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     QHash<qsizetype, qint64> widths;
     qsizetype first = -1;  // the width of the first line that is no comment
     int seen = 0, split = 0, comments = 0;
+    bool titled = false;
     for (const QByteArray& line : lines) {
       if (seen >= 2000) break;
-      if (line.trimmed().isEmpty()) continue;
+      if (line.trimmed().isEmpty()) {
+        // The first blank line below at most three lines ends a title: the lines below it decide.
+        if (seen > 0 && !titled) {
+          titled = true;
+          if (seen <= 3) {
+            widths.clear();
+            seen = split = comments = 0;
+            first = -1;
+          }
+        }
+        continue;
+      }
       ++seen;
       const qsizetype width = split_fields(line, delim, '"').size();
       ++widths[width];

@@ -1613,6 +1613,34 @@ inline void file_lines_rows(TableRows& add) {
          "padded with empty values: line 5."
       << qint64(1);
 
+  // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
+  {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QStringList names{"region", "total"}, types{"object", "int64"}, cells{"north|10", "south|20", "east|30"};
+    add.newRow("a byte-order mark before a quoted header")
+        << csv << bom + "\"region\",\"total\"\nnorth,10\nsouth,20\neast,30\n"
+        << names << types << cells << QString() << qint64(1);
+    add.newRow("a byte-order mark before every field quoted, ; and CRLF")
+        << csv << bom + "\"region\";\"total\"\r\n\"north\";\"10\"\r\n\"south\";\"20\"\r\n\"east\";\"30\"\r\n"
+        << names << types << cells << QString() << qint64(1);
+    add.newRow("a byte-order mark before a comment line holding ,")
+        << csv << bom + "# export, units, mm\nregion,total\nnorth,10\nsouth,20\neast,30\n"
+        << names << types << cells << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
+    add.newRow("a byte-order mark before a comment line holding ; in a ; file")
+        << csv << bom + "# export; units; mm\nregion;total\nnorth;10\nsouth;20\neast;30\n"
+        << names << types << cells << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
+    QByteArray colors = bom + "\"color\",\"name\"\n";
+    QStringList color_cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QString color = QStringLiteral("#%1").arg(i, 6, 16, QLatin1Char('0')).toUpper();
+      colors += "\"" + color.toLatin1() + "\",\"c" + QByteArray::number(i) + "\"\n";
+      color_cells << color + QStringLiteral("|c%1").arg(i);
+    }
+    add.newRow("a byte-order mark before quoted colors starting with #")
+        << csv << colors << QStringList{"color", "name"} << QStringList{"object", "object"} << color_cells << QString()
+        << qint64(1);
+  }
+
   // Two columns under another separator than one odd line's.
   {
     QStringList cells;

@@ -1666,6 +1666,23 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a title holding ; and a blank line above a tab file of two columns")
         << csv << "Rain; daily\n\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
         << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    // Comment lines holding the other separator are no rows: however many, they do not outweigh the header.
+    add.newRow("two comment lines holding , above a ; file of two columns")
+        << csv << "# export, units\n# station, 7\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; " + comma << qint64(1);
+    add.newRow("two comment lines holding ; above a tab file of two columns, CRLF")
+        << csv
+        << QByteArray("# export; units\n# station; 7\ndate\train\n" + QByteArray(rows).replace(';', '\t'))
+               .replace("\n", "\r\n")
+        << columns << types << cells << "f.csv: skipped 2 comment lines (\"#\") above the header; " + comma
+        << qint64(1);
+    // A footer wider than the rows, below a blank line: the rows' width stays the columns'.
+    add.newRow("a blank line and a footer Total;;1234,5 below a ; file of two columns")
+        << csv << "date;rain\n" + rows + "\nTotal;;1234,5\n"
+        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 303; " + comma << qint64(1);
+    add.newRow("a blank line and a footer Total;;1234,5 below a ; file of two columns, CRLF")
+        << csv << QByteArray("date;rain\n" + rows + "\nTotal;;1234,5\n").replace("\n", "\r\n") << columns << types
+        << cells << "f.csv: skipped 1 footer line below the table: line 303; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
         << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);

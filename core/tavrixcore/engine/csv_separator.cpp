@@ -51,24 +51,25 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     for (const QByteArray& line : lines) {
       if (seen >= 2000) break;
       if (line.trimmed().isEmpty()) {
+        // A blank line below the rows: the lines under it are a footer's.
+        if (seen > 3) break;
         // The first blank line below at most three lines ends a title: the lines below it decide.
         if (seen > 0 && !titled) {
           titled = true;
-          if (seen <= 3) {
-            widths.clear();
-            seen = split = comments = 0;
-            first = -1;
-          }
+          widths.clear();
+          seen = split = comments = 0;
+          first = -1;
         }
         continue;
       }
       ++seen;
       const qsizetype width = split_fields(line, delim, '"').size();
-      ++widths[width];
+      // A comment's width tells nothing of the rows'.
       if (line.trimmed().startsWith('#')) {
         ++comments;
         continue;
       }
+      ++widths[width];
       if (width >= 2) ++split;
       if (first < 0) first = width;
     }

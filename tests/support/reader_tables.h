@@ -1613,6 +1613,34 @@ inline void file_lines_rows(TableRows& add) {
          "padded with empty values: line 5."
       << qint64(1);
 
+  // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
+  {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QStringList names{"region", "total"}, types{"object", "int64"}, cells{"north|10", "south|20", "east|30"};
+    add.newRow("a byte-order mark before a quoted header")
+        << csv << bom + "\"region\",\"total\"\nnorth,10\nsouth,20\neast,30\n"
+        << names << types << cells << QString() << qint64(1);
+    add.newRow("a byte-order mark before every field quoted, ; and CRLF")
+        << csv << bom + "\"region\";\"total\"\r\n\"north\";\"10\"\r\n\"south\";\"20\"\r\n\"east\";\"30\"\r\n"
+        << names << types << cells << QString() << qint64(1);
+    add.newRow("a byte-order mark before a comment line holding ,")
+        << csv << bom + "# export, units, mm\nregion,total\nnorth,10\nsouth,20\neast,30\n"
+        << names << types << cells << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
+    add.newRow("a byte-order mark before a comment line holding ; in a ; file")
+        << csv << bom + "# export; units; mm\nregion;total\nnorth;10\nsouth;20\neast;30\n"
+        << names << types << cells << "f.csv: skipped 1 comment line (\"#\") above the header." << qint64(1);
+    QByteArray colors = bom + "\"color\",\"name\"\n";
+    QStringList color_cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QString color = QStringLiteral("#%1").arg(i, 6, 16, QLatin1Char('0')).toUpper();
+      colors += "\"" + color.toLatin1() + "\",\"c" + QByteArray::number(i) + "\"\n";
+      color_cells << color + QStringLiteral("|c%1").arg(i);
+    }
+    add.newRow("a byte-order mark before quoted colors starting with #")
+        << csv << colors << QStringList{"color", "name"} << QStringList{"object", "object"} << color_cells << QString()
+        << qint64(1);
+  }
+
   // Two columns under another separator than one odd line's.
   {
     QStringList cells;
@@ -1628,6 +1656,33 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a title and a blank line above a ; file of two columns")
         << csv << "Rain export; mm\n\ndate;rain\n" + rows << columns << types << cells
         << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    // A title the other separator splits in two, as the rows are split: the header under it decides.
+    add.newRow("a title holding , and a blank line above a ; file of two columns")
+        << csv << "Rain, daily\n\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    add.newRow("two title lines holding , above a ; file of two columns, CRLF")
+        << csv << QByteArray("Rain, daily\nGenerated 2024-04-01, by hand\n\ndate;rain\n" + rows).replace("\n", "\r\n")
+        << columns << types << cells << "f.csv: skipped 3 lines above the header; " + comma << qint64(1);
+    add.newRow("a title holding ; and a blank line above a tab file of two columns")
+        << csv << "Rain; daily\n\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; " + comma << qint64(1);
+    // Comment lines holding the other separator are no rows: however many, they do not outweigh the header.
+    add.newRow("two comment lines holding , above a ; file of two columns")
+        << csv << "# export, units\n# station, 7\ndate;rain\n" + rows << columns << types << cells
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; " + comma << qint64(1);
+    add.newRow("two comment lines holding ; above a tab file of two columns, CRLF")
+        << csv
+        << QByteArray("# export; units\n# station; 7\ndate\train\n" + QByteArray(rows).replace(';', '\t'))
+               .replace("\n", "\r\n")
+        << columns << types << cells << "f.csv: skipped 2 comment lines (\"#\") above the header; " + comma
+        << qint64(1);
+    // A footer wider than the rows, below a blank line: the rows' width stays the columns'.
+    add.newRow("a blank line and a footer Total;;1234,5 below a ; file of two columns")
+        << csv << "date;rain\n" + rows + "\nTotal;;1234,5\n"
+        << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 303; " + comma << qint64(1);
+    add.newRow("a blank line and a footer Total;;1234,5 below a ; file of two columns, CRLF")
+        << csv << QByteArray("date;rain\n" + rows + "\nTotal;;1234,5\n").replace("\n", "\r\n") << columns << types
+        << cells << "f.csv: skipped 1 footer line below the table: line 303; " + comma << qint64(1);
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
         << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);

@@ -39,7 +39,7 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return out;
   const QByteArray head = f.read(max_bytes);
-  qsizetype start = 0;
+  qsizetype start = utf8_mark_bytes(head);
   while (start < head.size() && out.size() < max_lines) {
     const qsizetype nl = head.indexOf('\n', start);
     if (nl < 0) {

@@ -476,7 +476,8 @@ void CsvDialect::skip_footer_lines() {
   for (qsizetype i = blank - 1; i >= 0 && rows_above.size() < 3 && line_of(i) > first_data; --i)
     if (table_row(i)) rows_above << i;
   if (rows_above.isEmpty()) return;
-  const qsizetype fields = sniff.names.size();
+  // The rows' width by the whole file's scan, as above: a wider footer may have widened the sniffed columns.
+  const qsizetype fields = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
   QList<bool> numbers(fields, true);
   for (const qsizetype i : rows_above) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
@@ -515,11 +516,13 @@ void CsvDialect::skip_footer_lines() {
     footer << last_line - (tail.size() - 1 - i);
   }
   f.close();
+  const QStringList names = sniff.names.mid(0, fields);
   blank_lines(footer,
               (footer.size() == 1 ? QStringLiteral("skipped 1 footer line below the table: %1")
                                   : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
                   .arg(lines_text(footer)),
               true);
+  if (sniff.names.size() > fields) sniff.names = names;
 }
 
 void CsvDialect::skip_rule_line(const QList<QByteArray>& lines) {

@@ -451,8 +451,9 @@ QList<QByteArray> CsvDialect::first_records() const {
   // The lines every decision on the first lines reads are the records: a line end inside a quoted value is its text.
   QFile f(read_path_);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray head = f.read(1 << 20);
+  QByteArray head = f.read(1 << 20);
   const bool all = head.size() < (1 << 20);
+  head.remove(0, utf8_mark_bytes(head));
   // Where the whole file's scan under the plain rule found every quote by it, the quotes alone tell the records.
   if (scan_.follows_quoting() && !scan_stale_ && left_out_.isEmpty() && scan_comment_ == 0 && scan_delim_.size() == 1)
     return records_of_quoted_text(head, scan_quote_, SNIFF_ROWS, all);

@@ -277,7 +277,8 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
   // scanned from outside quotes side by side; a part that in truth begins inside a quoted field is scanned again so.
   // More parts than threads, taken in turn as each thread is done: a thread slowed by others on a busy machine holds
   // up the scan by one small part, not by a share of the file.
-  QList<qint64> starts{0};
+  QFile head(path);
+  QList<qint64> starts{head.open(QIODevice::ReadOnly) ? utf8_mark_bytes(head.read(3)) : 0};
   threads = std::max<qint64>(1, threads);
   const qsizetype separators = size > part_bytes ? first_line_separators(path, delims) : 0;
   const qint64 per_thread =

@@ -240,6 +240,10 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 // the next part when done with one; the parts are joined in the file's order.
 // `sink`: told the parts' bounds (their starts, then the file's size), then handed each chunk of the first
 // separator's first reading of each part, in order within the part (the parts side by side).
+// The bytes of a UTF-8 byte-order mark at the start of a file's `head` (0 or 3): no part of its first record, as
+// the engine skips them too.
+inline qsizetype utf8_mark_bytes(const QByteArray& head) { return head.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+
 struct PartsSink {
   std::function<void(const QList<qint64>& bounds)> parts;
   std::function<void(qsizetype part, qint64 offset, const char* bytes, qint64 n)> chunk;

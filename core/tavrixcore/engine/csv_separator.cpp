@@ -47,16 +47,29 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     QHash<qsizetype, qint64> widths;
     qsizetype first = -1;  // the width of the first line that is no comment
     int seen = 0, split = 0, comments = 0;
+    bool titled = false;
     for (const QByteArray& line : lines) {
       if (seen >= 2000) break;
-      if (line.trimmed().isEmpty()) continue;
+      if (line.trimmed().isEmpty()) {
+        // A blank line below the rows: the lines under it are a footer's.
+        if (seen > 3) break;
+        // The first blank line below at most three lines ends a title: the lines below it decide.
+        if (seen > 0 && !titled) {
+          titled = true;
+          widths.clear();
+          seen = split = comments = 0;
+          first = -1;
+        }
+        continue;
+      }
       ++seen;
       const qsizetype width = split_fields(line, delim, '"').size();
-      ++widths[width];
+      // A comment's width tells nothing of the rows'.
       if (line.trimmed().startsWith('#')) {
         ++comments;
         continue;
       }
+      ++widths[width];
       if (width >= 2) ++split;
       if (first < 0) first = width;
     }

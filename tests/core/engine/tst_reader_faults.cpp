@@ -134,6 +134,16 @@ class TestReaderFaults : public QObject {
     for (int i = 1; i <= 30000; ++i)
       broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
     QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(2) << qint64(1);
+    // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
+    // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
+    QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";
+    for (int i = 1; i <= 120; ++i) {
+      if (i % 30 == 8) orders += "# checkpoint\n";
+      orders += QByteArray::number(i) + (i == 25 ? ",\"broken, field," : ",name " + QByteArray::number(i) + ",") +
+                QByteArray::number(i * 10) + "\n";
+    }
+    QTest::newRow("comment lines and a quote never closed, 120 rows")
+        << orders << qint64(120) << qint64(1) << qint64(0);
     // The count of the uneven rows the scan found, the first rows' numbers, the read that meets the uneven rows, their
     // counts before and after the repair of quotes, and the read as ragged.
     QTest::newRow("a stray quote in a short file's header")

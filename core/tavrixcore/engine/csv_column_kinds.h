@@ -27,8 +27,8 @@ struct NumberSettling {
 // points (said in a semicolon file); a column of text among such numbers is its text, the values named. Other values
 // the number rule reads with the column's mark (",5", "1,5e400") are read by it where the scan keeps them all, else
 // through the checked rule. `counted`: the first columns whose values the scan counted as the read reads them (in a
-// file of uneven rows, the header's). Returns the columns the scan does not describe: the first rows decide them
-// (check_numbers, check_thousands).
+// file of uneven rows, the header's). Returns the columns the scan does not describe: the number rule over every
+// row decides them (type_undescribed).
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan);
 
 // Whether `others` texts beside `own` values of one kind (numbers, true/false) are a few texts in a column of that

@@ -1,8 +1,11 @@
 #include "tavrixcore/engine/csv_numbers.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 
+#include "tavrixcore/engine/csv_column_kinds.h"
+#include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 
@@ -161,158 +164,113 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
       .arg(first_bad, indexes, values);
 }
 
-// Reads the first rows as text to decide how number columns are read: text columns of decimal-comma numbers become
-// numbers (`comma_columns`, in a semicolon-separated file the whole file's counts did not settle), elsewhere text
-// columns of numbers with a point or an exponent the sniffer left as text are read as floats checked by the number
-// rule; DOUBLE columns (`doubles`, indexes) that hold only whole numbers are integers, or text when one goes beyond 64
-// bits. Returns whether a type changed.
-bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, const QList<int>& comma_columns,
-                   const std::function<bool(int)>& text_seen) {
-  // Each call asks one question of all its columns: three counts over a column's values `v`.
-  enum class Ask { WHOLE, DECIMAL_COMMA, RULE };
-  auto counts_of = [](Ask ask, const QString& v) -> QStringList {
-    switch (ask) {
-      case Ask::WHOLE:
-        return {
-            QStringLiteral("count(%1)").arg(v),
-            QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(v, WHOLE_NUMBER),
-            QStringLiteral("count_if(regexp_full_match(trim(%1), '%2') AND TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
-                .arg(v, WHOLE_NUMBER)};
-      case Ask::DECIMAL_COMMA:
-        return {QStringLiteral("count(%1)").arg(v), QStringLiteral("count_if(%1 > 0)").arg(number_kind_expr(v, ',')),
-                QStringLiteral("count_if(contains(%1, ','))").arg(v)};
-      case Ask::RULE: {
-        const QString kind = number_kind_expr(v, '.');
-        return {QStringLiteral("count(%1)").arg(v), QStringLiteral("count_if(%1 BETWEEN 1 AND 5)").arg(kind),
-                QStringLiteral("count_if(%1 IN (4, 5))").arg(kind)};
-      }
+void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
+                      const QList<int>& rule_columns, const QList<int>& mark_columns) {
+  QList<int> asked;
+  QStringList items;
+  for (const QList<int>* columns : {&rule_columns, &mark_columns})
+    for (const int c : *columns) {
+      if (asked.contains(c) || c < 0 || c >= names.size() || c >= plan.types.size()) continue;
+      items << QStringLiteral("{'k': %1, 'v': %2, 'm': '%3'}")
+                   .arg(asked.size())
+                   .arg(quote_identifier(names[c]),
+                        columns == &rule_columns ? QStringLiteral(".") : QStringLiteral(","));
+      asked << c;
     }
-    return {};
+  if (asked.isEmpty()) return;
+  const QString dotted = QStringLiteral("regexp_full_match(v, '%1')").arg(THOUSANDS_NUMBER);
+  const QString counts =
+      QStringLiteral(
+          "SELECT k, n, count(*), max(w // 10000), max(w % 10000), count_if(contains(v, ',')), count_if(%1), "
+          "first(v) FILTER (WHERE %1 AND NOT ends_with(v, '.000')), first(v) FILTER (WHERE %1), "
+          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0) FROM (SELECT s.k AS k, trim(s.v) AS v, "
+          "tvx_number_kind(s.v, s.m) AS n, "
+          "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s FROM (%4)) WHERE s.v IS NOT NULL) "
+          "GROUP BY k, n")
+          .arg(dotted)
+          .arg(static_cast<int>(NumberText::Kind::BEYOND))
+          .arg(items.join(QStringLiteral(", ")), text_read);
+  std::shared_ptr<const DataFrame> f;
+  try {
+    QueryResult r = con.query(counts);
+    f = result_to_frame(r);
+  } catch (const Error&) {
+    // Rows the read cannot take as they stand: the columns stay text, as written, and the load's own read meets them.
+    if (QThread::currentThread()->isInterruptionRequested()) throw;
+    return;
+  }
+  struct Seen {
+    NumberTally tally;
+    qint64 commas = 0, dotted = 0;
+    QString dots, dots_000, beyond, text;
   };
-  QList<int> candidates;
-  QList<Ask> asks;
-  QStringList quoted;
-  for (int c = 0; c < s.types.size(); ++c) {
-    if (doubles.contains(c)) {
-      asks << Ask::WHOLE;
-    } else if (comma_columns.contains(c) && s.types[c] == QLatin1String("VARCHAR")) {
-      asks << Ask::DECIMAL_COMMA;
-    } else if (doubles.isEmpty() && s.types[c] == QLatin1String("VARCHAR") && c < plan.types.size() &&
-               plan.types[c] == QLatin1String("VARCHAR") && !(text_seen && text_seen(c))) {
-      // Numbers the sniffer leaves as text ("+0012.5", leading zeros before a point): floats or exact decimals
-      // by the number rule where every value is a number and one has a point or an exponent. Whole numbers with
-      // leading zeros stay codes.
-      asks << Ask::RULE;
-    } else {
-      continue;
-    }
-    candidates << c;
-    quoted << quote_identifier(s.names[c]);
+  QList<Seen> seen(asked.size());
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    const int k = static_cast<int>(f->iat(i, 0).toLongLong());
+    const int n = static_cast<int>(f->iat(i, 1).toLongLong());
+    if (k < 0 || k >= seen.size() || n < 0 || n > static_cast<int>(NumberText::Kind::SPECIAL)) continue;
+    Seen& s = seen[k];
+    s.tally.add(static_cast<NumberText::Kind>(n), static_cast<int>(f->iat(i, 3).toLongLong()),
+                static_cast<int>(f->iat(i, 4).toLongLong()), f->iat(i, 2).toLongLong());
+    s.commas += f->iat(i, 5).toLongLong();
+    s.dotted += f->iat(i, 6).toLongLong();
+    if (s.dots.isEmpty()) s.dots = f->value_text(i, 7);
+    if (s.dots_000.isEmpty()) s.dots_000 = f->value_text(i, 8);
+    if (s.beyond.isEmpty()) s.beyond = f->value_text(i, 9);
+    if (s.text.isEmpty()) s.text = f->value_text(i, 10);
   }
-  if (candidates.isEmpty()) return false;
-  QStringList text_types;
-  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
-  const QString rows = QStringLiteral(
-                           "SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false, "
-                           "ignore_errors = true) LIMIT %5")
-                           .arg(lit, dialect_options(s, s.header), columns_option(s.names, text_types), enc)
-                           .arg(SNIFF_ROWS);
-  QList<qint64> found(candidates.size() * 3, 0);  // three counts per column
-  if (candidates.size() >= WIDE_CHECK_COLUMNS && asks.count(asks.first()) == asks.size()) {
-    // Thousands of aggregates take the engine minutes to plan: the columns as rows of one list.
-    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
-                                             "FROM (%4)) GROUP BY k")
-                                  .arg(counts_of(asks.first(), QStringLiteral("v")).join(QStringLiteral(", ")))
-                                  .arg(candidates.size())
-                                  .arg(quoted.join(QStringLiteral(", ")), rows));
-    auto f = result_to_frame(r);
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      const int k = static_cast<int>(f->iat(i, 0).toLongLong());
-      for (int j = 0; j < 3; ++j) found[3 * k + j] = f->iat(i, 1 + j).toLongLong();
-    }
-  } else {
-    QStringList aggs;
-    for (int i = 0; i < candidates.size(); ++i) aggs << counts_of(asks[i], quoted[i]);
-    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (%2)").arg(aggs.join(QStringLiteral(", ")), rows));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < f->column_count(); ++i) found[i] = f->iat(0, i).toLongLong();
-  }
-  bool changed = false;
-  for (int i = 0; i < candidates.size(); ++i) {
-    const int c = candidates[i];
-    auto at = [&](int k) { return found[i * 3 + k]; };
-    const qint64 n = at(0);
-    if (n == 0) continue;
-    if (!comma_columns.contains(c) && !doubles.contains(c)) {
-      if (at(1) != n || at(2) == 0) continue;
-      changed = true;
-      plan.types[c] = QStringLiteral("DOUBLE");
-      plan.float_text[c] = true;
-      continue;
-    }
-    if (doubles.contains(c)) {
-      if (at(1) != n) continue;  // floating point: read as DOUBLE
-      changed = true;
-      if (at(2) == n) {
-        plan.types[c] = QStringLiteral("BIGINT");
-      } else {
-        plan.types[c] = QStringLiteral("VARCHAR");
-        plan.too_big << s.names[c];
+  using Column = NumberTally::Column;
+  for (int i = 0; i < asked.size(); ++i) {
+    const int c = asked[i];
+    const Seen& s = seen[i];
+    const Column kind = s.tally.column();
+    if (rule_columns.contains(c)) {
+      // Numbers the sniffer left as text ("+0012.5", leading zeros before a point): floats or exact decimals where
+      // every value is a number and one has a point or an exponent. Whole numbers alone (leading zeros) stay codes.
+      if (kind == Column::FLOAT) {
+        plan.types[c] = QStringLiteral("DOUBLE");
+        plan.float_text[c] = true;
+      } else if (kind == Column::DECIMAL) {
+        plan.types[c] = s.tally.decimal_sql();
       }
-    } else if (at(1) == n && at(2) > 0) {
-      changed = true;
-      plan.decimal_comma[c] = true;
-      plan.decimal_comma_names << s.names[c];
+      // A few texts among such numbers keep the column as text, named.
+      using K = NumberText::Kind;
+      const qint64 texts = s.tally.count(K::TEXT);
+      if (texts > 0 && s.tally.count(K::FLOAT) + s.tally.count(K::DECIMAL) > 0 &&
+          few_texts_among(s.tally.values() - texts, texts))
+        plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, QString());
+    } else if (plan.types[c] == QLatin1String("VARCHAR")) {
+      if (s.commas == 0 || kind == Column::TEXT || kind == Column::EMPTY) continue;
+      if (kind == Column::FLOAT || kind == Column::DECIMAL) {
+        if (kind == Column::DECIMAL) plan.types[c] = s.tally.decimal_sql();
+        plan.decimal_comma[c] = true;
+        plan.decimal_comma_names << names[c];
+      } else {
+        type_by_tally(
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',');
+      }
     }
   }
-  return changed;
-}
-
-// In a semicolon-separated file, DOUBLE columns whose first rows hold only whole numbers, some with a dot between
-// groups of three digits (`2.500`): where the file writes its decimals with a comma (a decimal comma column), the
-// dots separate thousands and the column is read so; elsewhere the reading stays a guess, and is said.
-void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                     const QList<int>& columns) {
-  QList<int> candidates;
-  QStringList aggs;
-  for (int c = 0; c < s.types.size() && c < plan.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c] || !columns.contains(c)) continue;
-    const QString v = QStringLiteral("trim(%1)").arg(quote_identifier(s.names[c]));
-    const QString dotted = QStringLiteral("regexp_full_match(%1, '%2')").arg(v, THOUSANDS_NUMBER);
-    aggs << QStringLiteral("count(%1)").arg(v) << QStringLiteral("count_if(%1)").arg(dotted)
-         << QStringLiteral("count_if(%1 OR regexp_full_match(%2, '%3'))").arg(dotted, v, WHOLE_NUMBER)
-         << QStringLiteral(
-                "coalesce(first(%1) FILTER (WHERE %2 AND NOT ends_with(%1, '.000')), first(%1) FILTER "
-                "(WHERE %2))")
-                .arg(v, dotted);
-    candidates << c;
-  }
-  if (candidates.isEmpty()) return;
-  QStringList text_types;
-  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
-  QueryResult r = con.query(
-      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, parallel = false, "
-                     "ignore_errors = true) LIMIT %6)")
-          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
-               enc)
-          .arg(SNIFF_ROWS));
-  auto f = result_to_frame(r);
-  const bool decimal_comma_file = plan.decimal_comma.contains(true);
-  for (int i = 0; i < candidates.size(); ++i) {
-    const int c = candidates[i];
-    auto at = [&](int k) { return f->iat(0, i * 4 + k).toLongLong(); };
-    const qint64 n = at(0);
-    if (n == 0 || at(1) == 0 || at(2) != n) continue;
-    if (decimal_comma_file) {
-      plan.types[c] = QStringLiteral("VARCHAR");
-      plan.thousands[c] = true;
-      plan.thousands_names << s.names[c];
-    } else {
-      plan.thousands_doubt << QStringLiteral(
-                                  "the column \"%1\" holds numbers such as \"%2\" whose dot could separate "
-                                  "thousands; it was read as a decimal point")
-                                  .arg(s.names[c], f->iat(0, i * 4 + 3).toString());
+  // Decimal commas anywhere in the file make it a decimal-comma file, whose dots between three digits separate
+  // thousands.
+  const bool comma_file = plan.decimal_comma.contains(true);
+  for (int i = 0; i < asked.size(); ++i) {
+    const int c = asked[i];
+    const Seen& s = seen[i];
+    if (!rule_columns.contains(c) && plan.types[c] == QLatin1String("DOUBLE") && !plan.decimal_comma[c] &&
+        s.dotted > 0 && s.tally.column() == Column::INTEGER) {
+      // Whole numbers, some with a dot between groups of three digits: thousands where the file writes its
+      // decimals with a comma; elsewhere the reading stays a guess, and is said.
+      if (comma_file) {
+        plan.types[c] = QStringLiteral("VARCHAR");
+        plan.thousands[c] = true;
+        plan.thousands_names << names[c];
+      } else {
+        plan.thousands_doubt << QStringLiteral(
+                                    "the column \"%1\" holds numbers such as \"%2\" whose dot could separate "
+                                    "thousands; it was read as a decimal point")
+                                    .arg(names[c], s.dots.isEmpty() ? s.dots_000 : s.dots);
+      }
     }
   }
 }

@@ -31,7 +31,7 @@ struct NumberPlan {
   QList<int> engine_commas;
   QHash<int, QStringList> marks_missing;  // the words such a column reads as missing, as written
   QStringList marks_notes;                // what is said of their words for a missing value, and of codes
-  QList<int> marks_open;                  // columns whose decimal marks the counts leave to the first rows
+  QList<int> marks_open;                  // columns whose decimal marks the counts leave to the rule over every row
 
   QStringList notes() const {
     QStringList out;
@@ -80,8 +80,8 @@ extern const QString WHOLE_NUMBER;
 extern const QString DECIMAL_COMMA_NUMBER;
 extern const QString THOUSANDS_NUMBER;
 
-// From this many number columns, their checks are one expression over a list of them (integers), or read the
-// columns as rows (the first rows' checks): thousands of expressions take the engine seconds to plan.
+// From this many integer columns, their checks are one expression over a list of them: thousands of expressions take
+// the engine seconds to plan.
 constexpr int WIDE_CHECK_COLUMNS = 64;
 
 // The NumberText kind of the text `v` (an SQL expression) with the decimal mark `mark`.
@@ -116,16 +116,12 @@ QString true_false_expr(const QString& quoted, int index);
 // The check of many integer columns read as text as one condition on each row.
 QString whole_numbers_check(const QString& values, const QString& indexes);
 
-// Reads the first rows as text to decide how number columns are read (see the definition). Returns whether a type
-// changed. `comma_columns`: text columns asked for decimal commas; `text_seen`: whether a text column's first rows are
-// known to hold text that is no number (not asked).
-bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, const QList<int>& comma_columns,
-                   const std::function<bool(int)>& text_seen = {});
-// Dots between groups of three digits in a semicolon-separated file's DOUBLE columns among `columns` (see the
-// definition).
-void check_thousands(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                     const QList<int>& columns);
+// Columns no scan describes, typed by the number rule over every value of `text_read` (the whole file read with every
+// column as text): `rule_columns`, text columns of numbers with a point or an exponent, read as floats or exact
+// decimals; `mark_columns` (a semicolon file), text columns of decimal commas and float columns whose dots separate
+// thousands. Where the read cannot take the file's rows as they stand, the columns stay as they are.
+void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
+                      const QList<int>& rule_columns, const QList<int>& mark_columns);
 
 // The select item of the decimal-comma or thousands column `c` (`q` quoted) and the type the read gives its text;
 // `engine_commas`: the engine reads the decimal commas the counts allow itself (decimal_separator).

@@ -597,10 +597,13 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
   // The lines left out told the sniffer nothing about the columns' types.
   const QStringList names = sniff.names;
   const bool header = sniff.header;
+  const QString quote = sniff.quote, escape = sniff.escape;
   if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == names.size()) {
     sniff = std::move(*other);
     sniff.names = names;
     sniff.header = header;
+    // The escape the whole file's quoting decided (a doubled quote is one) stays with its quote.
+    if (sniff.quote == quote) sniff.escape = escape;
   }
 }
 

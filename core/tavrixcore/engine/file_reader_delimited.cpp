@@ -18,29 +18,6 @@ static_assert(SMALL_BUFFER_BYTES >= ENGINE_LINE_BYTES);
 
 namespace {
 
-// Whether a check of numbers over the first rows would meet a value of column `c` that is no number (text, a date,
-// a word for a missing value), told by the whole file's scan where it counts the records, though not as the sniffed
-// columns (a long row among the sniffed rows): the check is then not asked of the column.
-bool first_rows_hold_text(const CsvDialect& d, int c, int header_fields) {
-  const QuoteScan* scan = d.scan_of_records();
-  if (!scan || !scan->columns_whole || scan->usual_width() != header_fields ||
-      !(d.uneven_rows_stay() || scan->quotes == 0) || c < 0 || static_cast<size_t>(c) >= scan->columns.size())
-    return false;
-  const ColumnValues& v = scan->columns[static_cast<size_t>(c)];
-  const qint64 last = d.lines_above_rows() + SNIFF_ROWS;
-  auto among_first = [&](qint64 line) { return line <= last && d.row_line(line); };
-  for (int k = ColumnValues::TRUE_FALSE; k <= ColumnValues::MISSING_WORD; ++k)
-    if (std::any_of(v.first_lines[k].cbegin(), v.first_lines[k].cend(), among_first)) return true;
-  const QList<qint64>& lines = v.first_lines[ColumnValues::OTHER];
-  const QList<QByteArray>& texts = v.first_texts[ColumnValues::OTHER];
-  for (qsizetype i = 0; i < lines.size() && i < texts.size(); ++i) {
-    if (texts[i].isEmpty() || !among_first(lines[i])) continue;
-    const NumberText::Kind kind = NumberText::of(std::string_view(texts[i].constData(), texts[i].size())).kind;
-    if (kind < NumberText::Kind::WHOLE || kind > NumberText::Kind::DECIMAL) return true;
-  }
-  return false;
-}
-
 // The bytes of a file's head looked at for lines inside quoted values that the engine's parts could take for records.
 constexpr qint64 RECORD_LIKE_HEAD = 2 * SMALL_BUFFER_BYTES;
 
@@ -124,15 +101,26 @@ ReadOutcome DelimitedRead::run() {
   plan_.thousands = QList<bool>(s.types.size(), false);
   plan_.float_text = QList<bool>(s.types.size(), false);
   // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, every
-  // column by the fields' positions, where no repair of quotes rewrites a row). The first rows decide only the columns
-  // of a file the scan does not describe (an escape other than the quote, rows rewritten since the scan).
+  // column by the fields' positions, where no repair of quotes rewrites a row). The columns of a file the scan does
+  // not describe (an escape other than the quote, rows rewritten since the scan) are typed by the number rule over
+  // every row.
   const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names, static_cast<int>(s.names.size()), plan_);
-  const QList<int> by_rows = s.delim == QLatin1String(";") ? open_marks : QList<int>{};
-  check_numbers(con_, lit_, s, enc_, plan_, {}, by_rows, [&](int c) {
-    return dialect_->scanned_values(c) || dialect_->first_lines_hold_no_number(c) ||
-           first_rows_hold_text(*dialect_, c, header_fields_);
-  });
-  if (!by_rows.isEmpty()) check_thousands(con_, lit_, s, enc_, plan_, by_rows);
+  QList<int> by_marks, by_rule;
+  for (int c = 0; c < s.types.size() && c < plan_.types.size(); ++c) {
+    if (s.delim == QLatin1String(";") && open_marks.contains(c)) {
+      if (s.types[c] == QLatin1String("VARCHAR") || plan_.types[c] == QLatin1String("DOUBLE")) by_marks << c;
+    } else if (s.types[c] == QLatin1String("VARCHAR") && plan_.types[c] == QLatin1String("VARCHAR") &&
+               !dialect_->scanned_values(c) && !dialect_->first_lines_hold_no_number(c)) {
+      by_rule << c;
+    }
+  }
+  if (!by_marks.isEmpty() || !by_rule.isEmpty()) {
+    const QStringList text_types(s.names.size(), QStringLiteral("VARCHAR"));
+    type_undescribed(con_,
+                     QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
+                         .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_),
+                     s.names, plan_, by_rule, by_marks);
+  }
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found

@@ -106,6 +106,81 @@ class TestReaderFaults : public QObject {
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(r).arg(got[r])));
   }
 
+  // Columns no scan describes (a stray quote in the header, whose fields outnumber the rows'): typed by the number rule
+  // over every row, wherever the odd value stands, with no read again. `odd`: the row of the odd value, as loaded;
+  // `reads`: as in reads_a_file_needs (the row counts before and after the repair of quotes among them).
+  void undescribed_columns_by_every_row_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("odd");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<qint64>("reads");
+    const auto file = [](const QByteArray& header, int rows, int at, const QByteArray& odd,
+                         const std::function<QByteArray(int)>& row) {
+      QByteArray b = header;
+      for (int i = 1; i <= rows; ++i) b += i == at ? odd : row(i);
+      return b;
+    };
+    const auto plus = [](int i) {
+      return QByteArray::number(i) + ",\"y\"\"z\",+" + QByteArray::number(i).rightJustified(4, '0') + ".5\n";
+    };
+    const auto padded = [](int rows) {
+      return QStringLiteral(
+                 "%1 rows had fewer fields than the header and were padded with empty values: lines 2, 3, 4, "
+                 "5, 6, 7, 8, 9, 10, 11 and %2 more")
+          .arg(rows)
+          .arg(rows - 10);
+    };
+    const QStringList decimal{"int64", "object", "decimal", "object"}, text{"int64", "object", "object", "object"};
+    for (const auto& [rows, at] : {std::pair{30000, 25000}, std::pair{1000, 500}}) {
+      const QByteArray n = QByteArray::number(at);
+      const QString tag = QStringLiteral(" at row %1 of %2").arg(at).arg(rows);
+      QTest::addRow("%s", qPrintable("an exact decimal among floats" + tag))
+          << file("a,b,c\",x\n", rows, at, n + ",\"y\"\"z\",+0012.1234567890123456789\n", plus) << decimal << at
+          << QString(n + "|y\"z|12.1234567890123456789|") << padded(rows) + QStringLiteral(".") << qint64(6);
+      QTest::addRow("%s", qPrintable("a text among floats" + tag))
+          << file("a,b,c\",x\n", rows, at, n + ",\"y\"\"z\",abc\n", plus) << text << at << QString(n + "|y\"z|abc|")
+          << padded(rows) + QStringLiteral(
+                                "; the column \"c\"\" holds number values and other text (\"abc\") and was "
+                                "kept as text.")
+          << qint64(6);
+      // A semicolon file's one decimal comma: its dots between three digits separate thousands in every row.
+      const auto dots = [](int i) {
+        return QByteArray::number(i) + ";\"y\"\"z\";" + QByteArray::number(i % 7) + "." +
+               QByteArray::number(i * 37 % 1000).rightJustified(3, '0') + ";" + QByteArray::number(i) + "\n";
+      };
+      QTest::addRow("%s", qPrintable("a decimal comma beside dots between thousands" + tag))
+          << file("a;b;c\";x\n", rows, at, n + ";\"y\"\"z\";3.000;1,5\n", dots)
+          << QStringList{"int64", "object", "int64", "float64"} << at << QString(n + "|y\"z|3000|1.5")
+          << QStringLiteral(
+                 "the column \"x\" was read as numbers written with a decimal comma; the column \"c\"\" was "
+                 "read as whole numbers with a dot between thousands.")
+          << qint64(1);
+    }
+  }
+  void undescribed_columns_by_every_row() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, types);
+    QFETCH(int, at);
+    QFETCH(QString, odd);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("u.csv"), bytes);
+    ReadOutcome out;
+    qint64 read_count = 0;
+    try {
+      read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->value_type_names(), types);
+    QCOMPARE(joined_rows(f).value(at - 1), odd);
+    QCOMPARE(out.warning, QStringLiteral("u.csv: ") + note);
+    QCOMPARE(read_count, reads);
+  }
+
   // What a file needs of the read is decided before it: records the engine's parts would lose are read in one part
   // at once, ordinary notes over lines in parts, and a quote the whole file's scan found broken, or a short file's
   // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load.
@@ -134,8 +209,18 @@ class TestReaderFaults : public QObject {
     for (int i = 1; i <= 30000; ++i)
       broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
     QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(2) << qint64(1);
-    // The count of the uneven rows the scan found, the first rows' numbers, the read that meets the uneven rows, their
-    // counts before and after the repair of quotes, and the read as ragged.
+    // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
+    // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
+    QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";
+    for (int i = 1; i <= 120; ++i) {
+      if (i % 30 == 8) orders += "# checkpoint\n";
+      orders += QByteArray::number(i) + (i == 25 ? ",\"broken, field," : ",name " + QByteArray::number(i) + ",") +
+                QByteArray::number(i * 10) + "\n";
+    }
+    QTest::newRow("comment lines and a quote never closed, 120 rows")
+        << orders << qint64(120) << qint64(1) << qint64(0);
+    // The count of the uneven rows the scan found, the number rule over every row, the read that meets the uneven rows,
+    // their counts before and after the repair of quotes, and the read as ragged.
     QTest::newRow("a stray quote in a short file's header")
         << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(6) << qint64(4);
   }

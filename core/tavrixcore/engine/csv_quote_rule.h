@@ -513,9 +513,20 @@ class QuoteRule {
       return;
     }
     ColumnValues::Detail detail;
-    const ColumnValues::Kind kind = kind_of_value(value, size, detail);
+    CommaDecimal comma;
+    const ColumnValues::Kind kind = kind_of_value(value, size, detail, &comma);
     const qint64 seen = column.count[kind];
     switch (kind) {
+      case ColumnValues::OTHER:
+        // A decimal comma's number past the first other values: what count_other and count_marked count of it.
+        if (!comma.found || seen < ColumnValues::FIRST_LINES) break;
+        ++column.count[kind];
+        ++column.odd_others;
+        ++column.comma_decimals;
+        column.comma_whole_digits = std::max(column.comma_whole_digits, comma.whole_digits);
+        column.comma_scale = std::max(column.comma_scale, comma.scale);
+        if (column.unmarked_lines.size() >= ColumnValues::FIRST_LINES) plain_alone_[static_cast<size_t>(k)] = 1;
+        return;
       case ColumnValues::INTEGER:
         if (seen < ColumnValues::FIRST_LINES || detail.leading_zero) break;
         ++column.count[kind];
@@ -670,14 +681,15 @@ class QuoteRule {
 
   // The kind of a value's bytes, whole numbers and decimals in the chunk read 16 bytes at a time.
   [[gnu::always_inline]] ColumnValues::Kind kind_of_value(const char* value, qsizetype size,
-                                                          ColumnValues::Detail& detail) const {
+                                                          ColumnValues::Detail& detail,
+                                                          CommaDecimal* comma = nullptr) const {
     ColumnValues::Kind kind;
     // Four digits and a dash: value_kind's reading of a date or a timestamp.
     if (size >= 10 && value[4] == '-' && digits_in(eight_bytes(value), 0xFFFFFFFFULL))
       return time_kind(value, size, detail.form, detail.far);
     const auto at = reinterpret_cast<quintptr>(value);
     if (size <= 16 && at >= reinterpret_cast<quintptr>(chunk_) && at + 16 <= reinterpret_cast<quintptr>(chunk_end_) &&
-        number_kind_at_once(value, size, kind, detail))
+        number_kind_at_once(value, size, kind, detail, comma))
       return kind;
     return value_kind(value, size, detail);
   }

@@ -305,11 +305,19 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   return K::DECIMAL;
 }
 
+// A number written with a decimal comma and nothing else ("-2,5"), as number_kind_at_once tells it: its digits
+// before the comma from the first that is not 0, and after it; what mark_form finds of it (form 1, no groups).
+struct CommaDecimal {
+  bool found = false;
+  int whole_digits = 0, scale = 0;
+};
+
 // What value_kind makes of a whole number or a decimal of at most 16 bytes (`n`, at least 1), each byte's class
 // taken in one 16-byte compare: false where the value is of another form, or one value_kind must read on (16
-// digits, a point at either end). `p` has 16 bytes to read, whatever follows the value.
+// digits, a point at either end). `p` has 16 bytes to read, whatever follows the value. Where `comma` is given, a
+// number of digits around one comma is OTHER too, and told there.
 [[gnu::always_inline]] inline bool number_kind_at_once(const char* p, qsizetype n, ColumnValues::Kind& kind,
-                                                       ColumnValues::Detail& detail) {
+                                                       ColumnValues::Detail& detail, CommaDecimal* comma = nullptr) {
 #if defined(__SSE2__)
   using K = ColumnValues;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -329,6 +337,17 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
     detail.whole_digits = significant;
     detail.leading_zero = digits > 1 && p[first] == '0';
     kind = K::INTEGER;
+    return true;
+  }
+  if (comma && dot == 0) {
+    const unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))) & valid;
+    const int at = std::countr_zero(commas);
+    if ((digit | commas) != rest || commas == 0 || (commas & (commas - 1)) != 0 || at == first || at == n - 1)
+      return false;
+    comma->found = true;
+    comma->whole_digits = at - first - std::countr_one(zero >> first);  // the zeros end at the comma
+    comma->scale = static_cast<int>(n) - at - 1;
+    kind = K::OTHER;
     return true;
   }
   if ((digit | dot) != rest || dot == 0 || (dot & (dot - 1)) != 0) return false;

@@ -373,6 +373,21 @@ bool letters_only_in(const CodePage& page, const ByteScan& bytes, const CodePage
   return n >= CENTRAL_EVIDENCE_BYTES;
 }
 
+// Whether a text's bytes beyond ASCII read as Latin-1 and not as UTF-8: none forms a UTF-8 character of two bytes or
+// more, and none is 0x80-0x9F (which Windows-1252 reads otherwise: such text is converted to a copy).
+bool reads_as_latin1(const QByteArray& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
+  const auto* end = p + text.size();
+  for (; p < end; ++p) {
+    if (*p < 0x80) continue;
+    if (*p < 0xA0) return false;
+    const int follow = *p >= 0xC2 && *p < 0xE0 ? 1 : *p >= 0xE0 && *p < 0xF0 ? 2 : *p >= 0xF0 && *p < 0xF5 ? 3 : 0;
+    if (follow == 0 || end - p <= follow) continue;
+    if (std::all_of(p + 1, p + 1 + follow, [](unsigned char c) { return (c & 0xC0) == 0x80; })) return false;
+  }
+  return true;
+}
+
 QString lines_list(const QList<qint64>& lines) {
   QStringList numbers;
   for (const qint64 l : lines) numbers << QString::number(l);
@@ -442,10 +457,17 @@ bool TextInput::scan_lines_of(const QString& path, qint64 long_bytes, qint64 too
   // speed, not at one core's.
   qint64 size = text.size();
   std::optional<LineScan> scanned;
-  if (!bytes && lines_of_) scanned = lines_of_(read_path_);
-  if (!scanned) scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes, bytes);
+  // With a line scan made elsewhere, the byte scan alone reads the file meanwhile.
+  if (bytes && lines_of_) {
+    *bytes = scan_file_bytes(read_path_);
+    scanned = lines_of_(read_path_);
+    if (!scanned) scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
+  } else {
+    if (lines_of_) scanned = lines_of_(read_path_);
+    if (!scanned) scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes, bytes);
+  }
   if (!scanned) return false;
-  bool bytes_kept = bytes != nullptr;
+  bool bytes_kept = bytes != nullptr && !bytes->all.failed;
   // Zero bytes first met beyond the part that tells binary data from text are removed as well.
   if (scanned->nul && !without_nul_) {
     drop_nul_bytes(true);
@@ -501,7 +523,8 @@ bool TextInput::likely_read_as_it_is(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || bom_of(f.peek(4)) || bomless_utf16(f)) return false;
   const QByteArray head = f.peek(BINARY_PROBE);
-  return !head.contains('\0') && !holds_stray_bytes(head.constData(), head.constData() + head.size());
+  if (head.contains('\0')) return false;
+  return !holds_stray_bytes(head.constData(), head.constData() + head.size()) || reads_as_latin1(head);
 }
 
 // A text file with a few zero bytes: they are dropped (the engine refuses them). `anywhere`: the whole file was

@@ -75,7 +75,8 @@ class TextInput {
   // text file are removed when it is read, wherever they are.
   static bool looks_binary(const QString& path);
   // Whether the check likely gives the engine the delimited text at path itself, no copy: its first part is UTF-8
-  // (or ASCII) without zero bytes, and it is no UTF-16 or UTF-32 text. The rest of the file may still tell otherwise.
+  // (or ASCII), or Latin-1 that the engine reads as such, without zero bytes, and it is no UTF-16 or UTF-32 text. The
+  // rest of the file may still tell otherwise.
   static bool likely_read_as_it_is(const QString& path);
 
   // Whether the JSON text at path nests arrays and objects deeper than max_depth (one streaming pass that

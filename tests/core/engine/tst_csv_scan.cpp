@@ -236,6 +236,43 @@ class TestCsvScan : public QObject {
     QVERIFY(taken > 50000);
   }
 
+  // A number of digits around one comma read 16 bytes at a time is OTHER, with the digits mark_form finds of it, and
+  // every value mark_form takes as a decimal comma's of that form is read so. Random values of digits, zeros, signs,
+  // commas and points of 1 to 16 bytes, before random bytes.
+  void comma_decimals_at_once_as_mark_form() {
+    QRandomGenerator random(1351);
+    const QByteArray alphabet = "000123456789,,,.-+e ";
+    int taken = 0;
+    for (int round = 0; round < 200000; ++round) {
+      const int n = random.bounded(1, 17);
+      char buffer[48] = {};
+      for (int k = 0; k < n + 16; ++k) buffer[k] = alphabet[random.bounded(int(alphabet.size()))];
+      if (round % 2) {
+        const QByteArray number =
+            QByteArray::number(random.bounded(-999999, 1000000)) + ',' +
+            QByteArray::number(random.bounded(0, 100000)).rightJustified(random.bounded(1, 7), '0');
+        std::memcpy(buffer, number.constData(), size_t(std::min<qsizetype>(number.size(), n)));
+      }
+      const QByteArray value(buffer, n);
+      ColumnValues::Kind kind = ColumnValues::INTEGER;
+      ColumnValues::Detail detail;
+      value_forms::CommaDecimal comma;
+      const bool read = value_forms::number_kind_at_once(buffer, n, kind, detail, &comma);
+      const MarkForm m = mark_form(buffer, n);
+      const bool comma_form = m.form == 1 && m.groups == 0 && !value.contains('e') && !value.contains(' ');
+      if (comma_form != comma.found)
+        QFAIL(qPrintable(QStringLiteral("%1: %2 at once").arg(QLatin1String(value)).arg(comma.found)));
+      if (!comma.found) continue;
+      ++taken;
+      QVERIFY(read);
+      QCOMPARE(int(kind), int(value_forms::value_kind(buffer, n, detail)));
+      QCOMPARE(kind, ColumnValues::OTHER);
+      QCOMPARE(comma.whole_digits, m.whole_digits);
+      QCOMPARE(comma.scale, m.scale);
+    }
+    QVERIFY2(taken > 30000, qPrintable(QString::number(taken)));
+  }
+
   // Dates, timestamps and times as the engine's formats write them, with the bits that tell which format reads them;
   // a day no calendar has, a month of 13, a time past 23:59:59 or a year of two digits is other text.
   void time_forms_data() {
@@ -607,6 +644,22 @@ class TestCsvScan : public QObject {
       QVERIFY(!scan.columns[3].others_beyond_kept_plain());
       QCOMPARE(scan.columns[3].first_lines[ColumnValues::OTHER].value(10), qint64(11));
     }
+  }
+
+  // Decimal commas past the first other values, read 16 bytes at a time in a chunk, are counted as fed byte by byte:
+  // their digits before the comma from the first that is not 0 and after it, beside dotted, exponent and long ones.
+  void comma_decimals_counted_as_byte_by_byte() {
+    const QByteArray values[] = {
+        "-0,0012",           "1234,5", "+00,50", "7,1234567", "1.234,5", "1,1e-05", "0,0", "12345678901234,5",
+        "99999999999999,99", "3,",     ",5",     "1,2,3",     "12 "};
+    QByteArray text = "id;amount\n";
+    for (int i = 0; i < 600; ++i) text += QByteArray::number(i) + ';' + values[(i * 7) % std::size(values)] + '\n';
+    const QuoteScan every = scan_text(text, ';', '"', {}, true, 1 << 20);
+    const QuoteScan marks = scan_text(text, ';', '"', {}, false, 1 << 20);
+    QCOMPARE(marks.columns[1].comma_whole_digits, 14);
+    QCOMPARE(marks.columns[1].comma_scale, 7);
+    const QString difference = scan_difference(every, marks);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
   // A column of words whose later values are of every kind a word may begin: each counted by its kind past the other

@@ -87,7 +87,9 @@ class TestCsvScanAhead : public QObject {
     QTest::newRow("one column") << one_column << false << true;
     // The engine reads Latin-1 itself: the same bytes the scan read.
     QTest::newRow("a Latin-1 byte beyond the first part") << rows(',', "\xE9", 900) << false << true;
+    QTest::newRow("Latin-1 letters in the first lines") << rows(',', "Z\xFCrich \xC5rhus", 3) << false << true;
     // A copy for the engine: the scan ahead read other bytes.
+    QTest::newRow("a Windows-1252 byte in the first lines") << rows(',', "\x93q\x94 \xE9", 3) << false << false;
     QTest::newRow("a CR alone ends a line beyond the first part") << rows(',', {}, 900, "\r") << false << false;
     QTest::newRow("a zero byte beyond the first part") << rows(',', QByteArray(1, '\0'), 900) << false << false;
     QTest::newRow("a Windows-1252 byte beyond the first part") << rows(',', "\x80", 900) << false << false;
@@ -122,6 +124,26 @@ class TestCsvScanAhead : public QObject {
     const DataFramePtr frame = DataFrame::from_table(out.table);
     QCOMPARE(frame->dtype_names().value(static_cast<int>(frame->columns().indexOf(QStringLiteral("amount")))),
              QStringLiteral("float64"));
+  }
+
+  // The first part of a file, and whether the reader starts the scan ahead of the check for it: where the engine
+  // likely reads the file itself, UTF-8 or Latin-1, and not where the check gives it a copy.
+  void started_ahead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ahead");
+    QTest::newRow("ASCII") << rows(',') << true;
+    QTest::newRow("UTF-8 letters") << rows(',', "Z\xC3\xBCrich", 3) << true;
+    QTest::newRow("Latin-1 letters") << rows(',', "Z\xFCrich \xC5rhus S\xE3o", 3) << true;
+    QTest::newRow("UTF-8 letters and a stray Latin-1 byte") << rows(',', "\xC3\xA9 \xE9", 3) << false;
+    QTest::newRow("a Windows-1252 quote") << rows(',', "\x93q\x94", 3) << false;
+    QTest::newRow("a zero byte") << rows(',', QByteArray(1, '\0'), 3) << false;
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 without its mark") << QByteArray(utf16(QString::fromLatin1(rows(',')))) << false;
+  }
+  void started_ahead() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ahead);
+    QCOMPARE(TextInput::likely_read_as_it_is(tavrix_test::write_file(dir_, QStringLiteral("head.csv"), bytes)), ahead);
   }
 
   // Files the scan reads in several parts (8 MB of short rows) with one odd thing somewhere, after a separator (at 1:

@@ -108,42 +108,85 @@ class TestReaderFaults : public QObject {
 
   // What a file needs of the read is decided before it: records the engine's parts would lose are read in one part
   // at once, ordinary notes over lines in parts, and a quote the whole file's scan found broken, or a short file's
-  // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load.
+  // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load; `cells`: every row's cells
+  // joined with '|' (none: not asked).
   void reads_a_file_needs_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<qint64>("reads");
     QTest::addColumn<qint64>("in_one_part");  // of them, reads in one part
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
     QStringList cells, names, types;
     QTest::newRow("record-like lines in notes over 2 MB parts")
-        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1);
+        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1) << QStringList() << QString();
     QTest::newRow("record-like lines in notes, 65 columns")
-        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1);
+        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1)
+        << QStringList() << QString();
     QByteArray plain = "id,note,n\n", record_like = plain;
     for (int i = 1; i <= 1000; ++i) {
       const QByteArray k = QByteArray::number(i);
       plain += k + ",\"order " + k + "\nhandle, with care\"," + k + "\n";
       record_like += k + ",\"see\n" + k + ",x," + k + "\nthanks\"," + k + "\n";
     }
-    QTest::newRow("notes of two lines, 1,000 records") << plain << qint64(1000) << qint64(1) << qint64(0);
+    QTest::newRow("notes of two lines, 1,000 records")
+        << plain << qint64(1000) << qint64(1) << qint64(0) << QStringList() << QString();
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
-        << record_like << qint64(1000) << qint64(1) << qint64(1);
+        << record_like << qint64(1000) << qint64(1) << qint64(1) << QStringList() << QString();
     // Past the rows the sniff reads: the whole file's scan finds the broken quote, so the copy is repaired before
     // the read and its own scan types the columns.
     QByteArray broken = "id,desc,n\n";
     for (int i = 1; i <= 30000; ++i)
       broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-    QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(2) << qint64(1);
-    // The count of the uneven rows the scan found, the first rows' numbers, the read that meets the uneven rows, their
-    // counts before and after the repair of quotes, and the read as ragged.
+    QTest::newRow("a broken quote at row 25,000 of 30,000")
+        << broken << qint64(30000) << qint64(2) << qint64(1) << QStringList() << QString();
+    // A quote mark inside an unquoted field is text to the engine, as to the scan: the scan's records are the engine's,
+    // so the rows of another width are known before the one read, in one part as every ragged read.
     QTest::newRow("a stray quote in a short file's header")
-        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(6) << qint64(4);
+        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(1) << qint64(1)
+        << QStringList{"2|y\"z||", "3||7|"}
+        << "2 rows had fewer fields than the header and were padded with empty values: lines 2, 3.";
+    QTest::newRow("a stray quote in a header over a shorter row")
+        << QByteArray("a,b,c=1,\"x\",2.5\"z\",\n3,7\n") << qint64(1) << qint64(1) << qint64(1) << QStringList{"3|7||||"}
+        << "column 6 has no name in the header and was named \"Unnamed: 5\"; 1 row had fewer fields than the header "
+           "and was padded with empty values: line 2.";
+    // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
+    QTest::newRow("a quote inside a field after a value over lines")
+        << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
+        << QStringList{"1|x.5|", "q\"|z\"|", "3||7"}
+        << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 2 rows "
+           "had fewer fields than the header and were padded with empty values: lines 2, 3.";
+    // Inch marks inside unquoted fields of a file whose other fields are quoted, one row of another width.
+    const auto inches = [](int rows, int at, const QByteArray& odd, const QByteArray& odd_cells, QStringList& out) {
+      QByteArray b = "id,name,n\n";
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += i == at ? k + odd + "\n" : k + ",\"city " + k + "\"," + k + "\" pipe\n";
+        out << (i == at ? k + odd_cells : k + "|city " + k + "|" + k + "\" pipe");
+      }
+      return b;
+    };
+    QTest::newRow("inch marks, a short row at 700 of 1,000")
+        << inches(1000, 700, ",x", "|x|", cells) << qint64(1000) << qint64(1) << qint64(1) << cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 701.";
+    const QByteArray long_row = inches(1000, 700, ",\"x\",7,8", "|x|7|8", cells);
+    for (QString& row : cells)
+      if (!row.endsWith(QLatin1String("|7|8"))) row += QLatin1Char('|');
+    QTest::newRow("inch marks, a long row at 700 of 1,000")
+        << long_row << qint64(1000) << qint64(1) << qint64(1) << cells
+        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 701.";
+    QTest::newRow("inch marks, a short row at 25,000 of 30,000")
+        << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, rows);
     QFETCH(qint64, reads);
     QFETCH(qint64, in_one_part);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("shape.csv"), bytes);
     ReadOutcome out;
     const qint64 read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
@@ -154,7 +197,15 @@ class TestReaderFaults : public QObject {
       const auto q = result_to_frame(r);
       for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
     }
-    QCOMPARE(DataFrame::from_table(out.table)->row_count(), rows);
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->row_count(), rows);
+    if (!cells.isEmpty()) {
+      const QStringList got = joined_rows(f);
+      QCOMPARE(got.size(), cells.size());
+      for (int r = 0; r < cells.size(); ++r)
+        if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
+      QCOMPARE(out.warning, note.isEmpty() ? QString() : QStringLiteral("shape.csv: ") + note);
+    }
     QCOMPARE(read_count, reads);
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
   }

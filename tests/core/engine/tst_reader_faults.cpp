@@ -176,6 +176,17 @@ class TestReaderFaults : public QObject {
     QTest::newRow("inch marks, a long row at 700 of 1,000")
         << long_row << qint64(1000) << qint64(1) << qint64(1) << cells
         << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 701.";
+    // With no quoted field anywhere the file is read with no quote, its inch marks text all the same.
+    QByteArray unquoted = "id,name,n\n";
+    QStringList unquoted_cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      unquoted += i == 500 ? k + ",half\n" : k + "," + k + "\" pipe," + QByteArray::number(i * 3) + "\n";
+      unquoted_cells << (i == 500 ? k + "|half|" : k + "|" + k + "\" pipe|" + QByteArray::number(i * 3));
+    }
+    QTest::newRow("inch marks and no quoted field, a short row at 500 of 1,000")
+        << unquoted << qint64(1000) << qint64(1) << qint64(1) << unquoted_cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 501.";
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had fewer fields than the header and was padded with empty values: line 25001.";

@@ -339,7 +339,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   scan_under_escape();
   scan_without_quote();
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
-  if (quoting_holds() && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
+  if ((quoting_holds() || quotes_only_inside_fields()) && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
   repair_quotes_before_read();
   if (marks_.hash_line) skip_comment_lines();
@@ -365,8 +365,8 @@ bool CsvDialect::scan_describes_records() const {
   const QByteArray comment = scan_comment_ ? QByteArray(1, scan_comment_) : QByteArray();
   // An escape other than the quote: the scan followed it.
   const QString escape = scan_.escape ? QString(QLatin1Char(scan_.escape)) : sniff.quote;
-  if (!(quoting_holds() || no_quotes) || scan_stale_ || sniff.comment.toUtf8() != comment ||
-      (!sniff.quote.isEmpty() && sniff.escape != escape))
+  if (!(quoting_holds() || no_quotes || quotes_only_inside_fields()) || scan_stale_ ||
+      sniff.comment.toUtf8() != comment || (!sniff.quote.isEmpty() && sniff.escape != escape))
     return false;
   // Every record ends at a line end of its own, so that the scan's lines are the file's.
   qint64 records = 0;

@@ -185,7 +185,15 @@ class CsvDialect {
   // where the scan's split of such a line is not known.
   std::optional<QList<std::pair<qint64, qint64>>> left_out_widths() const;
   // Whether records of another width stay as the scan read them: no repair of their quotes rewrites them.
-  bool uneven_rows_stay() const { return quoting_holds() || !marks_.double_quote; }
+  bool uneven_rows_stay() const { return quoting_holds() || !marks_.double_quote || quotes_only_inside_fields(); }
+  // Whether the whole file's scan under the sniffed separator and quote (or with none, where no field opens with one)
+  // broke the quoting only by quote marks inside unquoted fields (`c"` in a header, `12" pipe`), which the engine
+  // reads as text: its records and their widths are the engine's, and no repair has a row to rewrite.
+  bool quotes_only_inside_fields() const {
+    return scan_.read && !scan_.follows_quoting() && scan_.engine_follows_quoting() && !scan_stale_ &&
+           sniff.delim.toUtf8() == scan_delim_ &&
+           (sniff.quote == QString(QLatin1Char(scan_quote_)) || (sniff.quote.isEmpty() && scan_.quoted_fields == 0));
+  }
   // Whether the read leaves lines out since the scan (lines whose kinds were counted all the same).
   bool lines_left_out() const { return !left_out_.isEmpty(); }
   // Whether the whole file's scan describes the records and values the engine reads, of the sniffed columns.

@@ -119,6 +119,7 @@ class QuoteRule {
     } else if (state_ == AFTER_CLOSE || c == quote_) {
       ++scan_.breaks;
       if (state_ == AFTER_CLOSE && c == ' ') ++scan_.blanks_after_close;
+      if (state_ == UNQUOTED) ++scan_.quotes_in_fields;
       state_ = UNQUOTED;
     }
     return false;

@@ -667,7 +667,7 @@ void CsvDialect::scan_repaired_copy() {
   if (!scan_stale_ || !scan_.read || delim.size() != 1 || sniff.quote.size() != 1) return;
   const char q = sniff.quote.at(0).toLatin1();
   QuoteScan under = scan_quoting(read_path_, delim[0], q, scan_line_, scan_comment_);
-  if (!under.follows_quoting()) return;
+  if (!under.engine_follows_quoting()) return;
   scan_ = std::move(under);
   // The lines left out so far are blank in the copy: the scan counts none of them.
   left_out_unscanned_ = left_out_;
@@ -680,7 +680,7 @@ void CsvDialect::scan_repaired_copy() {
 
 void CsvDialect::repair_quotes_before_read() {
   const QByteArray delim = sniff.delim.toUtf8();
-  if (!scan_.read || scan_.follows_quoting() || scan_stale_ || scan_comment_ != 0 || delim.size() != 1 ||
+  if (!scan_.read || scan_.engine_follows_quoting() || scan_stale_ || scan_comment_ != 0 || delim.size() != 1 ||
       delim != scan_delim_ || sniff.quote != QString(QLatin1Char(scan_quote_)) || !sniff.comment.isEmpty())
     return;
   // A record left open first (it runs on over the rows below), then the rows the engine refuses under the quoting.
@@ -727,11 +727,23 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   const char q = unquoted ? '"' : sniff.quote.at(0).toLatin1();
   // Only the rows that another reading of their quotes gives the header's fields: other uneven rows stay so.
   BadLines bad;
-  for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields, q))
-    if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
-  if (bad.isEmpty()) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
+  if (quotes_only_inside_fields() && !records_span_lines()) {
+    // The records are the file's lines, split as the engine splits them: no read of the engine is needed to find them.
+    for (qint64 pos = 0, line_no = 1; !in.atEnd(); ++line_no) {
+      QByteArray ending;
+      const QByteArray raw = in.readLine(), line = without_line_end(raw, &ending);
+      if (line_no > lines_above_rows() && line.contains(q) && split_fields(line, delim, q).size() != fields &&
+          repaired_fields(line, delim, q, fields).size() == fields)
+        bad.append({pos, line});
+      pos += raw.size();
+    }
+  } else {
+    for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields, q))
+      if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
+  }
+  if (bad.isEmpty()) return false;
   QList<qint64> lines;
   std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines);
   if (!out) return false;

@@ -387,6 +387,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       total.add_comments(part.scan, lines_before, in_quotes);
       total.breaks += part.scan.breaks;
       total.blanks_after_close += part.scan.blanks_after_close;
+      total.quotes_in_fields += part.scan.quotes_in_fields;
       total.lone_separators += part.scan.lone_separators;
       total.quotes += part.scan.quotes;
       total.quoted_fields += part.scan.quoted_fields;

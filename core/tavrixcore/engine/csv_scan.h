@@ -162,6 +162,8 @@ struct QuoteScan {
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
   // closing quote that begin with a blank (as a comment after a value may).
   qint64 breaks = 0, blanks_after_close = 0;
+  // Of the breaks, the quote marks inside an unquoted field (`12" pipe`), which the engine reads as the field's text.
+  qint64 quotes_in_fields = 0;
   // Under a comma-space separator: commas outside quotes with no space after them (the text of their field).
   qint64 lone_separators = 0;
   bool open_at_end = false;  // the file ends inside a quoted field
@@ -214,6 +216,9 @@ struct QuoteScan {
   }
   // Every quote of the file opens and closes by the rule above.
   bool follows_quoting() const { return read && breaks == 0 && !open_at_end; }
+  // Every quote of the file opens and closes by the rule or stands inside an unquoted field: the engine reads the
+  // records as the scan splits them.
+  bool engine_follows_quoting() const { return read && breaks == quotes_in_fields && !open_at_end; }
   // The number of fields of at least nine in ten records (0: none such, or fewer than two).
   qint64 usual_width() const {
     qint64 all = 0;

@@ -106,9 +106,9 @@ class TestReaderFaults : public QObject {
       if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(r).arg(got[r])));
   }
 
-  // Columns no scan describes (a stray quote in the header, whose fields outnumber the rows'): typed by the number rule
-  // over every row, wherever the odd value stands, with no read again. `odd`: the row of the odd value, as loaded;
-  // `reads`: as in reads_a_file_needs (the row counts before and after the repair of quotes among them).
+  // A stray quote in the header, whose fields outnumber the rows': the columns are typed by every row, wherever the
+  // odd value stands, and the file is read once. `odd`: the row of the odd value, as loaded; `reads`: as in
+  // reads_a_file_needs.
   void undescribed_columns_by_every_row_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("types");
@@ -138,13 +138,14 @@ class TestReaderFaults : public QObject {
       const QString tag = QStringLiteral(" at row %1 of %2").arg(at).arg(rows);
       QTest::addRow("%s", qPrintable("an exact decimal among floats" + tag))
           << file("a,b,c\",x\n", rows, at, n + ",\"y\"\"z\",+0012.1234567890123456789\n", plus) << decimal << at
-          << QString(n + "|y\"z|12.1234567890123456789|") << padded(rows) + QStringLiteral(".") << qint64(6);
+          << QString(n + "|y\"z|12.1234567890123456789|") << padded(rows) + QStringLiteral(".") << qint64(1);
       QTest::addRow("%s", qPrintable("a text among floats" + tag))
           << file("a,b,c\",x\n", rows, at, n + ",\"y\"\"z\",abc\n", plus) << text << at << QString(n + "|y\"z|abc|")
           << padded(rows) + QStringLiteral(
                                 "; the column \"c\"\" holds number values and other text (\"abc\") and was "
-                                "kept as text.")
-          << qint64(6);
+                                "kept as text: line %1.")
+                                .arg(at + 1)
+          << qint64(1);
       // A semicolon file's one decimal comma: its dots between three digits separate thousands in every row.
       const auto dots = [](int i) {
         return QByteArray::number(i) + ";\"y\"\"z\";" + QByteArray::number(i % 7) + "." +
@@ -183,32 +184,38 @@ class TestReaderFaults : public QObject {
 
   // What a file needs of the read is decided before it: records the engine's parts would lose are read in one part
   // at once, ordinary notes over lines in parts, and a quote the whole file's scan found broken, or a short file's
-  // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load.
+  // uneven rows, go straight to what mends them. `reads`: the engine's reads of the load; `cells`: every row's cells
+  // joined with '|' (none: not asked).
   void reads_a_file_needs_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<qint64>("reads");
     QTest::addColumn<qint64>("in_one_part");  // of them, reads in one part
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
     QStringList cells, names, types;
     QTest::newRow("record-like lines in notes over 2 MB parts")
-        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1);
+        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1) << QStringList() << QString();
     QTest::newRow("record-like lines in notes, 65 columns")
-        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1);
+        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1)
+        << QStringList() << QString();
     QByteArray plain = "id,note,n\n", record_like = plain;
     for (int i = 1; i <= 1000; ++i) {
       const QByteArray k = QByteArray::number(i);
       plain += k + ",\"order " + k + "\nhandle, with care\"," + k + "\n";
       record_like += k + ",\"see\n" + k + ",x," + k + "\nthanks\"," + k + "\n";
     }
-    QTest::newRow("notes of two lines, 1,000 records") << plain << qint64(1000) << qint64(1) << qint64(0);
+    QTest::newRow("notes of two lines, 1,000 records")
+        << plain << qint64(1000) << qint64(1) << qint64(0) << QStringList() << QString();
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
-        << record_like << qint64(1000) << qint64(1) << qint64(1);
+        << record_like << qint64(1000) << qint64(1) << qint64(1) << QStringList() << QString();
     // Past the rows the sniff reads: the whole file's scan finds the broken quote, so the copy is repaired before
     // the read and its own scan types the columns.
     QByteArray broken = "id,desc,n\n";
     for (int i = 1; i <= 30000; ++i)
       broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-    QTest::newRow("a broken quote at row 25,000 of 30,000") << broken << qint64(30000) << qint64(2) << qint64(1);
+    QTest::newRow("a broken quote at row 25,000 of 30,000")
+        << broken << qint64(30000) << qint64(2) << qint64(1) << QStringList() << QString();
     // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
     // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
     QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";
@@ -218,17 +225,65 @@ class TestReaderFaults : public QObject {
                 QByteArray::number(i * 10) + "\n";
     }
     QTest::newRow("comment lines and a quote never closed, 120 rows")
-        << orders << qint64(120) << qint64(1) << qint64(0);
-    // The count of the uneven rows the scan found, the number rule over every row, the read that meets the uneven rows,
-    // their counts before and after the repair of quotes, and the read as ragged.
+        << orders << qint64(120) << qint64(1) << qint64(0) << QStringList() << QString();
+    // A quote mark inside an unquoted field is text to the engine, as to the scan: the scan's records are the engine's,
+    // so the rows of another width are known before the one read, in one part as every ragged read.
     QTest::newRow("a stray quote in a short file's header")
-        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(6) << qint64(4);
+        << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(1) << qint64(1)
+        << QStringList{"2|y\"z||", "3||7|"}
+        << "2 rows had fewer fields than the header and were padded with empty values: lines 2, 3.";
+    QTest::newRow("a stray quote in a header over a shorter row")
+        << QByteArray("a,b,c=1,\"x\",2.5\"z\",\n3,7\n") << qint64(1) << qint64(1) << qint64(1) << QStringList{"3|7||||"}
+        << "column 6 has no name in the header and was named \"Unnamed: 5\"; 1 row had fewer fields than the header "
+           "and was padded with empty values: line 2.";
+    // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
+    QTest::newRow("a quote inside a field after a value over lines")
+        << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
+        << QStringList{"1|x.5|", "q\"|z\"|", "3||7"}
+        << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 2 rows "
+           "had fewer fields than the header and were padded with empty values: lines 2, 3.";
+    // Inch marks inside unquoted fields of a file whose other fields are quoted, one row of another width.
+    const auto inches = [](int rows, int at, const QByteArray& odd, const QByteArray& odd_cells, QStringList& out) {
+      QByteArray b = "id,name,n\n";
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += i == at ? k + odd + "\n" : k + ",\"city " + k + "\"," + k + "\" pipe\n";
+        out << (i == at ? k + odd_cells : k + "|city " + k + "|" + k + "\" pipe");
+      }
+      return b;
+    };
+    QTest::newRow("inch marks, a short row at 700 of 1,000")
+        << inches(1000, 700, ",x", "|x|", cells) << qint64(1000) << qint64(1) << qint64(1) << cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 701.";
+    const QByteArray long_row = inches(1000, 700, ",\"x\",7,8", "|x|7|8", cells);
+    for (QString& row : cells)
+      if (!row.endsWith(QLatin1String("|7|8"))) row += QLatin1Char('|');
+    QTest::newRow("inch marks, a long row at 700 of 1,000")
+        << long_row << qint64(1000) << qint64(1) << qint64(1) << cells
+        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 701.";
+    // With no quoted field anywhere the file is read with no quote, its inch marks text all the same.
+    QByteArray unquoted = "id,name,n\n";
+    QStringList unquoted_cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      unquoted += i == 500 ? k + ",half\n" : k + "," + k + "\" pipe," + QByteArray::number(i * 3) + "\n";
+      unquoted_cells << (i == 500 ? k + "|half|" : k + "|" + k + "\" pipe|" + QByteArray::number(i * 3));
+    }
+    QTest::newRow("inch marks and no quoted field, a short row at 500 of 1,000")
+        << unquoted << qint64(1000) << qint64(1) << qint64(1) << unquoted_cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 501.";
+    QTest::newRow("inch marks, a short row at 25,000 of 30,000")
+        << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
+        << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, rows);
     QFETCH(qint64, reads);
     QFETCH(qint64, in_one_part);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("shape.csv"), bytes);
     ReadOutcome out;
     const qint64 read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
@@ -239,7 +294,15 @@ class TestReaderFaults : public QObject {
       const auto q = result_to_frame(r);
       for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
     }
-    QCOMPARE(DataFrame::from_table(out.table)->row_count(), rows);
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->row_count(), rows);
+    if (!cells.isEmpty()) {
+      const QStringList got = joined_rows(f);
+      QCOMPARE(got.size(), cells.size());
+      for (int r = 0; r < cells.size(); ++r)
+        if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
+      QCOMPARE(out.warning, note.isEmpty() ? QString() : QStringLiteral("shape.csv: ") + note);
+    }
     QCOMPARE(read_count, reads);
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
   }

@@ -348,6 +348,9 @@ class CsvDialect {
   QString sniff_options(const QString& extra) const;
   // The whole file's scan under `delim`, and beside it the sniff likely to follow it (early_sniff_).
   void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv);
+  // The columns' types sniffed again once lines are left out or rewritten: the first `fields` names, the header and the
+  // quoting's escape kept.
+  void sniff_types_again(qsizetype fields);
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
   // (none: as the sniffer decides); none when the engine refuses it.
   // `comment`: the mark of comments, the text after it on any line left out by the engine.

@@ -460,13 +460,7 @@ void CsvDialect::skip_footer_lines() {
     }
     f.close();
     blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
-    if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == width) {
-      const QStringList names = sniff.names.mid(0, width);
-      const bool header = sniff.header;
-      sniff = std::move(*other);
-      sniff.names = names;
-      sniff.header = header;
-    }
+    sniff_types_again(width);
     return;
   }
   if (blank < 1 || blank == tail.size() - 1) return;

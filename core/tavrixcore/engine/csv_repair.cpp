@@ -593,18 +593,21 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
   notes_ << note;
   left_out_ += lines;
   std::sort(left_out_.begin(), left_out_.end());
-  if (!sniffed) return;
   // The lines left out told the sniffer nothing about the columns' types.
-  const QStringList names = sniff.names;
+  if (sniffed) sniff_types_again(sniff.names.size());
+}
+
+void CsvDialect::sniff_types_again(qsizetype fields) {
+  const QStringList names = sniff.names.mid(0, fields);
   const bool header = sniff.header;
   const QString quote = sniff.quote, escape = sniff.escape;
-  if (std::optional<CsvSniff> other = resniff(sniff.skip, sniff.header); other && other->names.size() == names.size()) {
-    sniff = std::move(*other);
-    sniff.names = names;
-    sniff.header = header;
-    // The escape the whole file's quoting decided (a doubled quote is one) stays with its quote.
-    if (sniff.quote == quote) sniff.escape = escape;
-  }
+  std::optional<CsvSniff> other = resniff(sniff.skip, header);
+  if (!other || other->names.size() != fields) return;
+  sniff = std::move(*other);
+  sniff.names = names;
+  sniff.header = header;
+  // The escape the whole file's quoting decided (a doubled quote is one) stays with its quote.
+  if (sniff.quote == quote) sniff.escape = escape;
 }
 
 bool CsvDialect::repair_rows_uneven_by_quotes(const QByteArray& delim, char q, int fields) {
@@ -751,13 +754,7 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   if (unquoted) {
     // The rewritten rows are quoted; the columns' types are sniffed again without the rows' stray fields.
     sniff.quote = sniff.escape = QStringLiteral("\"");
-    const QStringList names = sniff.names.mid(0, fields);
-    const bool header = sniff.header;
-    if (std::optional<CsvSniff> other = resniff(sniff.skip, header); other && other->names.size() == fields) {
-      sniff = std::move(*other);
-      sniff.names = names;
-      sniff.header = header;
-    }
+    sniff_types_again(fields);
   }
   return true;
 }

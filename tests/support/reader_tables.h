@@ -907,6 +907,15 @@ inline void text_among_numbers_rows(TableRows& add) {
   };
   const QString n_note =
       QStringLiteral("f.csv: the column \"n\" holds number values and other text (%1) and was kept as text: %2.");
+  const auto plus_half = [](int i) { return "+" + QByteArray::number(i) + ".5"; };
+  const auto plus_half_text = [](int i) { return QStringLiteral("+%1.5").arg(i); };
+  const auto plus_whole = [](int i) { return "+" + QByteArray::number(i); };
+  const auto plus_whole_text = [](int i) { return QStringLiteral("+%1").arg(i); };
+  const QString beyond_note = QStringLiteral(
+      "f.csv: the column \"n\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text.");
+  const QString long_note = QStringLiteral(
+      "f.csv: the column \"n\" holds numbers of more digits than a float keeps that no exact decimal of up to 38 "
+      "digits holds, and was kept as text so that every digit stays.");
   const QList<Case> cases{
       {"abc among whole numbers at row 500 of 1000",
        "id,n",
@@ -1026,6 +1035,43 @@ inline void text_among_numbers_rows(TableRows& add) {
       {"half numbers, half words of 1000", "id,name", ',', 1000, halves, halves_text, {}, "object", QString()},
       {"codes A1, 12, B7 of 1000", "id,code", ',', 1000, codes, codes_text, {}, "object", QString()},
       {"words with one true of 1000", "id,flag", ',', 1000, word, word_text, {{500, "true"}}, "object", QString()},
+      // Signed numbers the sniffer leaves as text, beside one no type holds as written: text, said.
+      {"1.5e400 among floats written with a plus at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       plus_half,
+       plus_half_text,
+       {{500, "1.5e400"}},
+       "float64",
+       beyond_note},
+      {"1.5e400 among floats written with a plus at row 25000 of 30000",
+       "id,n",
+       ',',
+       30000,
+       plus_half,
+       plus_half_text,
+       {{25000, "1.5e400"}},
+       "float64",
+       beyond_note},
+      {"1.5e400 among whole numbers written with a plus at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       plus_whole,
+       plus_whole_text,
+       {{500, "1.5e400"}},
+       "int64",
+       beyond_note},
+      {"a 40-digit number among floats written with a plus at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       plus_half,
+       plus_half_text,
+       {{500, "1234567890123456789012345678901234567890.5"}},
+       "float64",
+       long_note},
   };
   for (const Case& c : cases) {
     QStringList cells;

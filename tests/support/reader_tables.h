@@ -50,6 +50,15 @@ class TableRows {
     else
       QTest::addColumn<T>(name);
   }
+  // The columns of a table of files read as a user opens them: bytes, columns, types, rows, warning, reads.
+  void add_file_read_columns() {
+    addColumn<QByteArray>("bytes");
+    addColumn<QStringList>("columns");
+    addColumn<QStringList>("types");
+    addColumn<QStringList>("rows");
+    addColumn<QString>("warning");
+    addColumn<qint64>("reads");
+  }
   Builder newRow(const char* tag) {
     if (!collect_) return Builder(this, &QTest::newRow(tag));
     rows_.append({QString::fromUtf8(tag), {}});
@@ -527,12 +536,7 @@ inline QByteArray stamp_rows(int rows, const std::function<QDate(int)>& day, con
 // Timestamps of hours and minutes alone (no seconds), day first, month first or ISO, and beside timestamps with
 // seconds: name, bytes, columns, types, rows, note, reads.
 inline void minute_stamps_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   const QStringList columns{"id", "stamp"};
   const QStringList stamps{"int64", "datetime64[ns]"}, texts{"int64", "object"};
   const auto day = [](int i) { return QDate(2024, 1, 1).addDays(i % 700); };
@@ -802,12 +806,7 @@ inline QByteArray many_bare_commas(int rows, const std::function<bool(int)>& odd
 
 // The shapes in files of 1,000 rows, the odd value at rows 4 and 500.
 inline void counted_marks_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   for (const Shape& s : counted_marks_shapes())
     for (const int at : {4, 500}) {
       QStringList cells;
@@ -825,12 +824,7 @@ inline void counted_marks_rows(TableRows& add) {
 
 // The same past the rows a sample reads: row 25,000 of 30,000.
 inline void counted_marks_far_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   for (const Shape& s : counted_marks_shapes()) {
     QStringList cells;
     const QByteArray bytes = shape_file(s, 30000, 25000, &cells);
@@ -867,12 +861,7 @@ inline QByteArray values_file(const QByteArray& header, char sep, int rows, cons
 // at least one number (or true/false), and the other texts at most one in ten of the column's non-missing values.
 // bytes, columns, types, rows, warning, reads.
 inline void text_among_numbers_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   const auto whole = [](int i) { return QByteArray::number(i); };
   const auto whole_text = [](int i) { return QString::number(i); };
   const auto half = [](int i) { return QByteArray::number(i) + ".5"; };
@@ -1093,12 +1082,7 @@ inline void text_among_numbers_rows(TableRows& add) {
 // with every line counted where they are at most one in ten of the column's values, text with nothing said beyond.
 // bytes, columns, types, rows, warning, reads.
 inline void many_texts_among_numbers_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   struct Values {
     const char* name;
     const char* column;
@@ -1181,12 +1165,7 @@ inline QByteArray odd_number_rows(const QByteArray& sep, char quote, int rows, i
 // Files whose quote is not the usual one, each with a fraction or a word among whole numbers, within the rows a sample
 // reads and past them: bytes, columns, types, rows, warning, reads.
 inline void odd_dialect_numbers_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   struct Dialect {
     const char* name;
     QByteArray sep;
@@ -1283,12 +1262,7 @@ inline QList<OddAmong> odd_among_numbers() {
 // asks the engine for the rows that break the quoting (one read), then the file is read once: bytes, columns, types,
 // rows, warning, reads.
 inline void quoting_settled_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   const QList<OddAmong> values = odd_among_numbers();
   struct Case {
     bool apostrophes;
@@ -1333,12 +1307,7 @@ inline void quoting_settled_rows(TableRows& add) {
 // type every column wherever the odd value stands. The rewrite asks the engine for the rows that break the quoting
 // (one read), then the file is read once: bytes, columns, types, rows, warning, reads.
 inline void quote_broken_late_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("warning");
-  add.addColumn<qint64>("reads");
+  add.add_file_read_columns();
   const QList<OddAmong> values = odd_among_numbers();
   struct Case {
     int values, broken, at, rows = 30000;

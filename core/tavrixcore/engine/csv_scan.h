@@ -229,6 +229,10 @@ struct QuoteScan {
   }
 };
 
+// The bytes of a UTF-8 byte-order mark at the start of a file's `head` (0 or 3): no part of its first record, as
+// the engine skips them too.
+inline qsizetype utf8_mark_bytes(const QByteArray& head) { return head.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+
 // `line`: a line (without its line end) whose copies among the records are looked for; `comment`: a mark whose text
 // outside quotes, to the line's end, is a comment (none: 0); `escape`: a mark other than the quote after which, inside
 // quotes, the quote or the mark itself is a value's text (none: 0).
@@ -245,10 +249,6 @@ QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, cha
 // the next part when done with one; the parts are joined in the file's order.
 // `sink`: told the parts' bounds (their starts, then the file's size), then handed each chunk of the first
 // separator's first reading of each part, in order within the part (the parts side by side).
-// The bytes of a UTF-8 byte-order mark at the start of a file's `head` (0 or 3): no part of its first record, as
-// the engine skips them too.
-inline qsizetype utf8_mark_bytes(const QByteArray& head) { return head.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
-
 struct PartsSink {
   std::function<void(const QList<qint64>& bounds)> parts;
   std::function<void(qsizetype part, qint64 offset, const char* bytes, qint64 n)> chunk;

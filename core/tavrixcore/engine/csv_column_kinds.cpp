@@ -261,17 +261,20 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
   if (d.sniff.delim == QLatin1String(",")) return open;
   QList<std::optional<Marks>> marks;
   QList<int> checked;
-  bool commas = false;
+  // A column writes decimal commas; of them, one not before three digits alone ("2,5", "1.234,5").
+  bool commas = false, clear_commas = false;
   for (int c = 0; c < columns; ++c) {
     marks << (c < counted ? marks_of(d, c) : std::nullopt);
     if (!marks.last() && d.scanned_values(c)) {
       checked << c;
       const ColumnValues* v = d.scanned_values(c);
-      commas = commas || v->comma_decimals > v->grouped_commas;
+      commas = commas || v->comma_decimals > 0;
+      clear_commas = clear_commas || v->comma_decimals > v->grouped_commas;
     } else if (!marks.last()) {
       open << c;
     }
-    commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS && !marks.last()->grouped);
+    commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS);
+    clear_commas = clear_commas || (marks.last() && marks.last()->form == Marks::COMMAS && !marks.last()->grouped);
   }
   // Columns the counts describe but do not settle (a value of no counted form the scan does not keep): decimal commas
   // where the column writes some, dots between thousands where it writes a million or another column writes decimal
@@ -334,7 +337,7 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
       plan.decimal_comma[c] = true;
       // Commas before three digits alone, where no column writes another decimal comma: decimal commas, with a word.
       const ColumnValues* v = d.scanned_values(c);
-      if (m.grouped && !commas)
+      if (m.grouped && !clear_commas)
         plan.thousands_doubt << mark_doubt_note(
             name, QString::fromUtf8(v->first_grouped.isEmpty() ? v->first_grouped_any : v->first_grouped), ',');
       else

@@ -257,6 +257,13 @@ class TestOtherReaders : public QObject {
          {"int64", "float64", "float64"},
          {"1.234", "12.5", "7.0"},
          QStringLiteral("the columns \"w\", \"v\" were read as numbers written with a decimal comma")},
+        // Commas before three digits make the dots of the other column separate thousands, as decimal commas do.
+        {"commas before three digits beside dots before three digits",
+         {"1|1.234|1,234", "2|12.500|12,500", "3|7.000|7,000"},
+         {"int64", "int64", "float64"},
+         {"1.234", "12.5", "7.0"},
+         QStringLiteral("the column \"w\" was read as whole numbers with a dot between thousands; ") +
+             comma_doubt.arg("1,234")},
     };
     // The same far past the rows the scan keeps apart: every value is counted as the first are.
     Form many_commas{"30,000 commas before three digits", {}, num, {}, comma_doubt.arg("2,250")};

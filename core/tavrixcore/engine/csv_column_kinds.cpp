@@ -24,6 +24,7 @@ struct Marks {
   bool plain = false;
   bool padded = false;      // a value has blanks around it
   bool infinities = false;  // COMMAS: a value is an infinity
+  bool grouped = false;     // COMMAS: every decimal comma could as well separate thousands ("12,500")
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
   // values that are no number, as written.
@@ -110,10 +111,12 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   if (!others || !decimals || !missing) return std::nullopt;
   // Values of those forms on lines the read leaves out: above the rows (kept among the first), and below them (a
   // footer's total) by the lines' texts.
-  qint64 left_commas = 0, left_multi = 0, left_dotted = 0, left_exponents = 0, left_padded = 0, left_other = 0;
+  qint64 left_commas = 0, left_grouped = 0, left_multi = 0, left_dotted = 0, left_exponents = 0, left_padded = 0,
+         left_other = 0;
   auto leave_out = [&](const QByteArray& t) {
     const MarkForm f = mark_form(t.constData(), t.size());
     left_commas += f.form == 1;
+    left_grouped += comma_could_group(f);
     left_multi += f.form == 3;
     left_dotted += f.form == 2 && !f.padded;
     left_exponents += f.form == 4;
@@ -223,6 +226,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   }
   m.padded = v->padded_marked - left_padded > 0;
   m.infinities = v->infinities > 0;
+  m.grouped = m.form == Marks::COMMAS && rest == 0 && v->grouped_commas - left_grouped == commas;
   m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0 &&
             !m.padded && !m.infinities && m.exact.isEmpty() && rest == 0 && *long_wholes == 0;
   return m;
@@ -257,17 +261,20 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
   if (d.sniff.delim == QLatin1String(",")) return open;
   QList<std::optional<Marks>> marks;
   QList<int> checked;
-  bool commas = false;
+  // A column writes decimal commas; of them, one not before three digits alone ("2,5", "1.234,5").
+  bool commas = false, clear_commas = false;
   for (int c = 0; c < columns; ++c) {
     marks << (c < counted ? marks_of(d, c) : std::nullopt);
     if (!marks.last() && d.scanned_values(c)) {
       checked << c;
       const ColumnValues* v = d.scanned_values(c);
       commas = commas || v->comma_decimals > 0;
+      clear_commas = clear_commas || v->comma_decimals > v->grouped_commas;
     } else if (!marks.last()) {
       open << c;
     }
     commas = commas || (marks.last() && marks.last()->form == Marks::COMMAS);
+    clear_commas = clear_commas || (marks.last() && marks.last()->form == Marks::COMMAS && !marks.last()->grouped);
   }
   // Columns the counts describe but do not settle (a value of no counted form the scan does not keep): decimal commas
   // where the column writes some, dots between thousands where it writes a million or another column writes decimal
@@ -311,15 +318,11 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
       continue;
     }
     if (m.form == Marks::DOTS && !commas) {
-      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word in a
-      // semicolon file (whose numbers may well be written so).
+      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word.
       const ColumnValues* v = d.scanned_values(c);
-      if (d.sniff.delim == QLatin1String(";") && plan.types[c] == QLatin1String("DOUBLE") && open.isEmpty())
-        plan.thousands_doubt << QStringLiteral(
-                                    "the column \"%1\" holds numbers such as \"%2\" whose dot could separate "
-                                    "thousands; it was read as a decimal point")
-                                    .arg(name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any
-                                                                                           : v->first_dotted));
+      if (plan.types[c] == QLatin1String("DOUBLE") && open.isEmpty())
+        plan.thousands_doubt << mark_doubt_note(
+            name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any : v->first_dotted), '.');
       if (!open.isEmpty()) open << c;
       continue;
     }
@@ -332,7 +335,13 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     plan.float_text[c] = false;
     if (m.form == Marks::COMMAS) {
       plan.decimal_comma[c] = true;
-      plan.decimal_comma_names << name;
+      // Commas before three digits alone, where no column writes another decimal comma: decimal commas, with a word.
+      const ColumnValues* v = d.scanned_values(c);
+      if (m.grouped && !clear_commas)
+        plan.thousands_doubt << mark_doubt_note(
+            name, QString::fromUtf8(v->first_grouped.isEmpty() ? v->first_grouped_any : v->first_grouped), ',');
+      else
+        plan.decimal_comma_names << name;
       if (m.plain) plan.engine_commas << c;
     } else {
       plan.thousands[c] = true;

@@ -24,11 +24,12 @@ struct NumberSettling {
 // the comma: a column they settle is read from its text with no check of its values (`plan.marks_by_scan`), or by the
 // engine's own float read with a decimal comma where every value is a plain decimal comma or a whole number; dots
 // between three digits alone separate thousands where another column writes decimal commas, else they are decimal
-// points (said in a semicolon file); a column of text among such numbers is its text, the values named. Other values
-// the number rule reads with the column's mark (",5", "1,5e400") are read by it where the scan keeps them all, else
-// through the checked rule. `counted`: the first columns whose values the scan counted as the read reads them (in a
-// file of uneven rows, the header's). Returns the columns the scan does not describe: the number rule over every
-// row decides them (type_undescribed).
+// points, said; commas before three digits alone ("12,500") are decimal commas, said where no other column writes
+// one; a column of text among such numbers is its text, the values named. Other values the number rule reads with the
+// column's mark (",5", "1,5e400") are read by it where the scan keeps them all, else through the checked rule.
+// `counted`: the first columns whose values the scan counted as the read reads them (in a file of uneven rows, the
+// header's). Returns the columns the scan does not describe: the number rule over every row decides them
+// (type_undescribed).
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan);
 
 // Whether `others` texts beside `own` values of one kind (numbers, true/false) are a few texts in a column of that

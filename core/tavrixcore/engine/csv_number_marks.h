@@ -15,6 +15,7 @@ struct MarkForm {
   int significant = 0;  // the digits before the exponent from the first that is not 0
   bool padded = false;  // blanks (spaces, tabs) around it
   bool whole = false;   // digits alone, with a sign or not
+  bool exponent = false;
   // A decimal comma's digits before it (leading zeros not counted, dots left out) and after it.
   int whole_digits = 0, scale = 0;
 };
@@ -70,8 +71,18 @@ inline MarkForm bare_mark_form(const char* p, qsizetype n) {
     exponent = true;
   }
   if (i != n) return {};
+  out.exponent = exponent;
   out.form = comma ? 1 : exponent ? (out.groups == 0 ? 4 : 0) : out.groups == 0 ? 0 : out.groups == 1 ? 2 : 3;
   return out;
+}
+
+// Whether a decimal comma of `whole_digits` before it (leading zeros not counted) and `scale` after it, no dots
+// before it nor an exponent, could as well separate thousands ("1,234", "12,500", "7,000"; not "0,500", "1,25").
+constexpr bool comma_could_group(int whole_digits, int scale) {
+  return whole_digits >= 1 && whole_digits <= 3 && scale == 3;
+}
+inline bool comma_could_group(const MarkForm& m) {
+  return m.form == 1 && m.groups == 0 && !m.exponent && comma_could_group(m.whole_digits, m.scale);
 }
 
 inline bool mark_blank(char c) { return c == ' ' || c == '\t'; }

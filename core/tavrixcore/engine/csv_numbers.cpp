@@ -31,6 +31,17 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
+QString mark_doubt_note(const QString& name, const QString& example, char mark) {
+  return mark == ',' ? QStringLiteral(
+                           "the column \"%1\" holds numbers such as \"%2\" whose comma could separate thousands; it "
+                           "was read as a decimal comma")
+                           .arg(name, example)
+                     : QStringLiteral(
+                           "the column \"%1\" holds numbers such as \"%2\" whose dot could separate thousands; it "
+                           "was read as a decimal point")
+                           .arg(name, example);
+}
+
 QString number_kind_expr(const QString& v, char mark) {
   return QStringLiteral("tvx_number_kind(%1, '%2')").arg(v, QChar::fromLatin1(mark));
 }
@@ -266,10 +277,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.thousands[c] = true;
         plan.thousands_names << names[c];
       } else {
-        plan.thousands_doubt << QStringLiteral(
-                                    "the column \"%1\" holds numbers such as \"%2\" whose dot could separate "
-                                    "thousands; it was read as a decimal point")
-                                    .arg(names[c], s.dots.isEmpty() ? s.dots_000 : s.dots);
+        plan.thousands_doubt << mark_doubt_note(names[c], s.dots.isEmpty() ? s.dots_000 : s.dots, '.');
       }
     }
   }

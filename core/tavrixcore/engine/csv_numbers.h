@@ -105,6 +105,10 @@ void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int 
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
                    const std::function<QString()>& first_beyond, char mark = '.');
 
+// The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
+// as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
+// whose comma could separate thousands; it was read as a decimal comma".
+QString mark_doubt_note(const QString& name, const QString& example, char mark);
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index);
 // A column of whole numbers with dots between thousands, as a number; any other text stops the read.

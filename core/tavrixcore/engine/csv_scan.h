@@ -77,6 +77,10 @@ struct ColumnValues {
   // significant digits (a float may not hold them). See MarkForm.
   qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, exponent_wholes = 0,
          long_marked = 0;
+  // Decimal commas whose comma could as well separate thousands (comma_could_group), and the first of them whose last
+  // group is not "000" ("12,500"), and the first of all.
+  qint64 grouped_commas = 0;
+  QByteArray first_grouped, first_grouped_any;
   // OTHER values of those forms with blanks around them (of them, whole numbers with one dot between thousands apart),
   // whole numbers with blanks around them, and infinities ("inf", "-Infinity").
   qint64 padded_marked = 0, padded_dotted = 0, padded_wholes = 0, infinities = 0;

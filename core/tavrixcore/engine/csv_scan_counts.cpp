@@ -39,6 +39,9 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   leading_zeros += from.leading_zeros;
   comma_decimals += from.comma_decimals;
   dotted_commas += from.dotted_commas;
+  grouped_commas += from.grouped_commas;
+  if (first_grouped_any.isEmpty()) first_grouped_any = from.first_grouped_any;
+  if (first_grouped.isEmpty()) first_grouped = from.first_grouped;
   dotted_wholes += from.dotted_wholes;
   multi_dotted += from.multi_dotted;
   long_marked += from.long_marked;

@@ -26,8 +26,17 @@ inline void count_padded(ColumnValues& column, const MarkForm& m) {
   column.infinities += m.form == 5;
 }
 
+// A decimal comma whose comma could separate thousands, counted and the first kept.
+inline void count_grouped_comma(ColumnValues& column, const char* value, qsizetype size) {
+  ++column.grouped_commas;
+  if (column.first_grouped_any.isEmpty()) column.first_grouped_any = QByteArray(value, size);
+  if (column.first_grouped.isEmpty() && std::memcmp(value + size - 3, "000", 3) != 0)
+    column.first_grouped = QByteArray(value, size);
+}
+
 // A decimal comma's digits, and the text of one of more than a float may keep.
 inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
+  if (comma_could_group(m)) count_grouped_comma(column, value, size);
   column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
   column.comma_scale = std::max(column.comma_scale, m.scale);
   if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)

@@ -150,7 +150,8 @@ class TestOtherReaders : public QObject {
     QTest::newRow("commas before three digits, one column")
         << "v\n1,234\n12,500\n"
         << QStringList{"float64"} << QStringList{"1.234", "12.5"}
-        << "The column \"v\" was read as numbers written with a decimal comma.";
+        << "The column \"v\" holds numbers such as \"1,234\" whose comma could separate thousands; it was read as "
+           "a decimal comma.";
     QTest::newRow("words stay text") << "v\n0,1\nabc\n"
                                      << QStringList{"object"} << QStringList{"0,1", "abc"}
                                      << "The column \"v\" holds number values and other text (\"abc\") and was kept "
@@ -205,6 +206,103 @@ class TestOtherReaders : public QObject {
     QCOMPARE(::cells(*f, 0), cells);
     QCOMPARE(notes, note);
     QCOMPARE(reads, qint64(1));
+  }
+  // A column's decimal marks are decided by the counts of its values, whatever the separator: a semicolon file, a tab
+  // file and a pasted block of the same values give the same cells, types and words. Commas or dots that stand
+  // before three digits alone are read as decimal marks, with a word that they could separate thousands, unless
+  // another column writes decimal commas.
+  void marks_whatever_the_separator_data() {
+    QTest::addColumn<QString>("separator");  // ";", "\t", or "paste" (tab-separated, pasted)
+    QTest::addColumn<QStringList>("rows");   // "|" between fields, under "id|v" (or "id|w|v")
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("cells");  // of the last column
+    QTest::addColumn<QString>("note");       // as a file's is, after "f.csv: "
+    struct Form {
+      const char* name;
+      QStringList rows, types, cells;
+      QString note;
+    };
+    const QString commas = QStringLiteral("the column \"v\" was read as numbers written with a decimal comma");
+    const QString comma_doubt = QStringLiteral(
+        "the column \"v\" holds numbers such as \"%1\" whose comma could separate thousands; it was read as a "
+        "decimal comma");
+    const QString dot_doubt = QStringLiteral(
+        "the column \"v\" holds numbers such as \"%1\" whose dot could separate thousands; it was read as a "
+        "decimal point");
+    const QStringList num{"int64", "float64"};
+    QList<Form> forms{
+        {"commas before three digits",
+         {"1|1,234", "2|12,500", "3|7,000"},
+         num,
+         {"1.234", "12.5", "7.0"},
+         comma_doubt.arg("1,234")},
+        {"dots before three digits",
+         {"1|1.234", "2|12.500", "3|7.000"},
+         num,
+         {"1.234", "12.5", "7.0"},
+         dot_doubt.arg("1.234")},
+        {"decimal commas", {"1|0,5", "2|12,5", "3|1.234,5"}, num, {"0.5", "12.5", "1234.5"}, commas},
+        {"commas before three digits beside 0,500",
+         {"1|1,234", "2|0,500", "3|7,000"},
+         num,
+         {"1.234", "0.5", "7.0"},
+         commas},
+        {"a million of two dots",
+         {"1|1.234.567", "2|1.234", "3|999"},
+         {"int64", "int64"},
+         {"1234567", "1234", "999"},
+         QStringLiteral("the column \"v\" was read as whole numbers with a dot between thousands")},
+        {"commas before three digits beside decimal commas",
+         {"1|0,5|1,234", "2|2,5|12,500", "3|1,5|7,000"},
+         {"int64", "float64", "float64"},
+         {"1.234", "12.5", "7.0"},
+         QStringLiteral("the columns \"w\", \"v\" were read as numbers written with a decimal comma")},
+        // Commas before three digits make the dots of the other column separate thousands, as decimal commas do.
+        {"commas before three digits beside dots before three digits",
+         {"1|1.234|1,234", "2|12.500|12,500", "3|7.000|7,000"},
+         {"int64", "int64", "float64"},
+         {"1.234", "12.5", "7.0"},
+         QStringLiteral("the column \"w\" was read as whole numbers with a dot between thousands; ") +
+             comma_doubt.arg("1,234")},
+    };
+    // The same far past the rows the scan keeps apart: every value is counted as the first are.
+    Form many_commas{"30,000 commas before three digits", {}, num, {}, comma_doubt.arg("2,250")};
+    Form many_dots{"30,000 dots before three digits", {}, num, {}, dot_doubt.arg("2.250")};
+    for (int i = 1; i <= 30000; ++i) {
+      const QString whole = QString::number(i % 999 + 1);
+      many_commas.rows << QStringLiteral("%1|%2,%3").arg(i).arg(whole, i % 2 ? "250" : "500");
+      many_dots.rows << QStringLiteral("%1|%2.%3").arg(i).arg(whole, i % 2 ? "250" : "500");
+      many_commas.cells << QStringLiteral("%1.%2").arg(whole, i % 2 ? "25" : "5");
+    }
+    many_dots.cells = many_commas.cells;
+    forms << many_commas << many_dots;
+    for (const Form& f : forms)
+      for (const char* sep : {";", "\t", "paste"})
+        QTest::addRow("%s, %s", f.name, sep[0] == '\t' ? "tab" : sep)
+            << QString::fromLatin1(sep) << f.rows << f.types << f.cells << f.note;
+  }
+  void marks_whatever_the_separator() {
+    QFETCH(QString, separator);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    const bool paste = separator == QLatin1String("paste");
+    const QString sep = paste ? QStringLiteral("\t") : separator;
+    QString text = QString(types.size() == 3 ? "id|w|v\n" : "id|v\n") + rows.join(QLatin1Char('\n')) + "\n";
+    text.replace(QLatin1Char('|'), sep);
+    QString notes;
+    DataFramePtr f;
+    if (paste) {
+      f = read_pasted_text(text, &notes);
+      note[0] = note[0].toUpper();
+    } else {
+      f = read(write_file(dir_, tag() + ".csv", text.toUtf8()), &notes);
+      note.prepend(tag() + ".csv: ");
+    }
+    QCOMPARE(f->value_type_names(), types);
+    QCOMPARE(::cells(*f, int(types.size()) - 1), cells);
+    QCOMPARE(notes, note + QLatin1Char('.'));
   }
   void pasted_decimal_commas() {
     QFETCH(QString, text);

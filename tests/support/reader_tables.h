@@ -1375,12 +1375,13 @@ inline void quote_broken_late_rows(TableRows& add) {
 
 // ---- Lines: titles, comments, footers, separators, lost quotes, code pages.
 
-// 300 rows of a date and a decimal-comma number, `sep` between them; `cells` gets them as read.
-inline QByteArray rain_rows(char sep, QStringList& cells) {
+// `n` rows of a date and a decimal-comma number, `sep` between them; `cells` gets them as read.
+inline QByteArray rain_rows(char sep, QStringList& cells, int n = 300) {
   QByteArray b;
-  for (int i = 0; i < 300; ++i) {
-    const QByteArray day = QStringLiteral("2024-%1-%2")
-                               .arg(1 + i / 28, 2, 10, QLatin1Char('0'))
+  for (int i = 0; i < n; ++i) {
+    const QByteArray day = QStringLiteral("%1-%2-%3")
+                               .arg(2024 + i / 336)
+                               .arg(1 + i % 336 / 28, 2, 10, QLatin1Char('0'))
                                .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                                .toLatin1();
     b += day + sep + QByteArray::number(i % 10) + ",5\n";
@@ -1701,6 +1702,68 @@ inline void file_lines_rows(TableRows& add) {
     add.newRow("a footer Total;;1234,5 below a ; file of two columns")
         << csv << "date;rain\n" + rows + "Total;;1234,5\n"
         << columns << types << cells << "f.csv: skipped 1 footer line below the table: line 302; " + comma << qint64(1);
+    // A title block above and a wider footer below a blank line: both ends are left out.
+    for (const int n : {300, 1000}) {
+      QStringList rain_cells, sales_cells, snow_cells;
+      const QByteArray rain = rain_rows(';', rain_cells, n);
+      QByteArray sales, snow;
+      for (int i = 1; i <= n; ++i) {
+        sales += "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "\n";
+        sales_cells << QStringLiteral("r%1|%2").arg(i).arg(i * 3);
+      }
+      for (const QByteArray& line : rain.split('\n'))
+        if (!line.isEmpty()) snow += line + ";" + QByteArray::number(snow.count('\n') % 4) + "\n";
+      for (int i = 0; i < n; ++i) snow_cells << rain_cells[i] + QStringLiteral("|%1").arg(i % 4);
+      // The footer's line: below the rows, their header and the lines above it.
+      const auto footer = [n](int above) {
+        return QStringLiteral("skipped 1 footer line below the table: line %1").arg(n + above + 1);
+      };
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      add.addRow("%s", qPrintable("a title holding , above and Total;;1234,5 below a ; file of two columns" + of))
+          << csv << "Rain, daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
+          << columns << types << rain_cells << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma
+          << qint64(1);
+      add.addRow("%s", qPrintable("a title above and Total;;1234,5 below a ; file of two columns, CRLF" + of))
+          << csv << QByteArray("Rain daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\n").replace("\n", "\r\n")
+          << columns << types << rain_cells << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma
+          << qint64(1);
+      add.addRow("%s", qPrintable("a title above and Total,,60 below a , file of two columns" + of))
+          << csv << "Sales report\n\nregion,total\n" + sales + "\nTotal,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 2 lines above the header; " + footer(4) + "." << qint64(1);
+      add.addRow("%s", qPrintable("a title holding , above and two footer lines below a ; file of two columns" + of))
+          << csv << "Rain, daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\nMean;;4,1\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 2 lines above the header; " +
+                 QStringLiteral("skipped 2 footer lines below the table: lines %1, %2").arg(n + 5).arg(n + 6) + "; " +
+                 comma
+          << qint64(1);
+      add.addRow("%s", qPrintable("a title holding , above and Total;;1234,5 right below a ; file of two columns" + of))
+          << csv << "Rain, daily\n\ndate;rain\n" + rain + "Total;;1234,5\n"
+          << columns << types << rain_cells << "f.csv: skipped 2 lines above the header; " + footer(3) + "; " + comma
+          << qint64(1);
+      add.addRow("%s",
+                 qPrintable("two title lines holding , above and Total;;1234,5 below a ; file of two columns" + of))
+          << csv << "Rain, daily\nGenerated 2024-04-01, by hand\n\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
+          << columns << types << rain_cells << "f.csv: skipped 3 lines above the header; " + footer(5) + "; " + comma
+          << qint64(1);
+      add.addRow("%s", qPrintable("a title holding ; above and a wider footer below a tab file of two columns" + of))
+          << csv << "Rain; daily\n\ndate\train\n" + QByteArray(rain).replace(';', '\t') + "\nTotal\t\t1234,5\n"
+          << columns << types << rain_cells << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma
+          << qint64(1);
+      add.addRow("%s", qPrintable("a comment holding ; above and Total;;1234,5 below a ; file of two columns" + of))
+          << csv << "# export; units; mm\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 1 comment line (\"#\") above the header; " + footer(3) + "; " + comma << qint64(1);
+      add.addRow("%s", qPrintable("a comment holding , above and Total;;1234,5 below a ; file of two columns" + of))
+          << csv << "# export, units, mm\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 1 comment line (\"#\") above the header; " + footer(3) + "; " + comma << qint64(1);
+      add.addRow("%s", qPrintable("a title holding , above and Total;;;1234,5 below a ; file of three columns" + of))
+          << csv << "Rain, daily\n\ndate;rain;snow\n" + snow + "\nTotal;;;1234,5\n"
+          << QStringList{"date", "rain", "snow"} << QStringList{"datetime64[ns]", "float64", "int64"} << snow_cells
+          << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma << qint64(1);
+    }
     // A decimal comma reads as one in a tab file too.
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells

@@ -307,8 +307,9 @@ class CsvDialect {
   // A first line the sniffer read as data whose value over a column of numbers, dates or times is a name, the one
   // other text of the whole column (R's `"","height"` over `"1",150.5` / `"2",NA`): the header after all.
   void decide_names_header();
-  // Notes the lines skipped above the first line read (said once the header is decided).
-  void skipped_note(int skipped);
+  // Notes the lines skipped above the first line read (said once the header is decided), at the note `at` (none: the
+  // next).
+  void skipped_note(int skipped, std::optional<qsizetype> at = std::nullopt);
   void insert_skipped_note(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
   // A line of dashes under the header (`--,----`, as sqlcmd writes it) is left out and named.
@@ -323,7 +324,8 @@ class CsvDialect {
   // Lines below the table's last blank line (at most five) that are unlike its last rows (text where they hold numbers,
   // another number of fields), or one line alone below it that reads as a total, are a footer: left out and named; so
   // is a last line of another number of fields that begins with text where the rows hold none (`Total;;1234,5`).
-  void skip_footer_lines();
+  // `above_rows`: the file's line above the rows (none: the sniff's header line, or the lines it skips).
+  void skip_footer_lines(std::optional<qint64> above_rows = std::nullopt);
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);
@@ -355,6 +357,8 @@ class CsvDialect {
   // (none: as the sniffer decides); none when the engine refuses it.
   // `comment`: the mark of comments, the text after it on any line left out by the engine.
   std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {}) const;
+  // As resniff; where the engine refuses it, asked again once the table's footer is left out.
+  std::optional<CsvSniff> resniff_above_footer(qint64 skip, std::optional<bool> header);
 
   DbConnection& con_;
   QString path_, read_path_, options_;

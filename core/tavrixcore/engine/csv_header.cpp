@@ -187,9 +187,9 @@ void CsvDialect::insert_skipped_note(const QList<QByteArray>& lines) {
   notes_.insert(skipped_note_at_, skipped_lines_note(lines, skipped_, sniff.header || two_header_lines_));
 }
 
-void CsvDialect::skipped_note(int skipped) {
+void CsvDialect::skipped_note(int skipped, std::optional<qsizetype> at) {
   skipped_ = skipped;
-  skipped_note_at_ = static_cast<int>(notes_.size());
+  skipped_note_at_ = static_cast<int>(at.value_or(notes_.size()));
 }
 
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
@@ -207,7 +207,8 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (comments > 0 && comments >= sniff.skip) {
     const QList<QByteArray> names = split_fields(lines[comments], delim, q);
     if (names_line(names)) {
-      std::optional<CsvSniff> other = resniff(comments, true);
+      const qsizetype note_at = notes_.size();
+      std::optional<CsvSniff> other = resniff_above_footer(comments, true);
       // A file that comments may comment after a row's values too (`6;7#bla`), on any line: the engine leaves such
       // text out, and passes over the comment lines itself (none is skipped).
       QList<qint64> whole;
@@ -216,7 +217,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
       if (other && other->names.size() == names.size()) {
         sniff = std::move(*other);
         comments_above_ = true;
-        skipped_note(comments);
+        skipped_note(comments, note_at);
         if (!commented.isEmpty()) {
           if (scan_under_comments()) comment_lines_above_ = comments;
           if (!whole.isEmpty())
@@ -241,10 +242,12 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
   // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
   if (const int header = header_below_title_block(lines, delim, q, n, typical); header > sniff.skip) {
-    std::optional<CsvSniff> other = resniff(header, true);
+    // The lines above the header are said before a footer left out on the way.
+    const qsizetype note_at = notes_.size();
+    std::optional<CsvSniff> other = resniff_above_footer(header, true);
     if (other && other->names.size() == typical) {
       sniff = std::move(*other);
-      skipped_note(header);
+      skipped_note(header, note_at);
       return;
     }
   }
@@ -255,13 +258,14 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     if (sniff.skip > 0) skipped_note(static_cast<int>(sniff.skip));
     return;
   }
-  std::optional<CsvSniff> other = resniff(titles, std::nullopt);
+  const qsizetype note_at = notes_.size();
+  std::optional<CsvSniff> other = resniff_above_footer(titles, std::nullopt);
   // Comment lines above rows of data with no header line: the rows begin below them.
   const bool all_comments = std::all_of(lines.begin(), lines.begin() + titles,
                                         [](const QByteArray& line) { return line.trimmed().startsWith('#'); });
   if (!other || !(other->header || all_comments) || other->names.size() < typical) return;
   sniff = std::move(*other);
-  skipped_note(titles);
+  skipped_note(titles, note_at);
 }
 
 namespace {
@@ -407,7 +411,7 @@ void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
   sniff.skip = blank;
 }
 
-void CsvDialect::skip_footer_lines() {
+void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
@@ -423,7 +427,7 @@ void CsvDialect::skip_footer_lines() {
     tail.removeLast();
     --last_line;
   }
-  const qint64 first_data = sniff.skip + (sniff.header ? 1 : 0);
+  const qint64 first_data = above_rows.value_or(sniff.skip + (sniff.header ? 1 : 0));
   // The file's line of the tail's line `i`; a row of the table is below the header and not left out (a line of
   // dashes under the header is blanked, and is no blank line above a footer).
   auto line_of = [&](qsizetype i) { return last_line - (tail.size() - 1 - i); };

@@ -59,6 +59,18 @@ bool CsvDialect::column_has_fraction(int c) const {
              left_out_.size() - left_out_unscanned_.size() + sniff.skip + 1;
 }
 
+std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optional<bool> header) {
+  std::optional<CsvSniff> other = resniff(skip, header);
+  if (other) return other;
+  // Given lines to skip, the sniffer refuses a file any of whose rows is wider than the first one it reads: a wider
+  // footer (`Total;;1234,5`) is left out first, the rows taken to begin below line `skip` + 1, and the sniff asked
+  // again.
+  const qsizetype left = left_out_.size();
+  skip_footer_lines(skip + 1);
+  if (left_out_.size() == left) return std::nullopt;
+  return resniff(skip, header);
+}
+
 bool CsvDialect::uneven_records() const {
   if (!scan_counts_columns()) return false;
   qint64 uneven = 0;

@@ -276,6 +276,20 @@ class TestReaderFaults : public QObject {
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
+    // A title block above and a footer wider than the rows below them: both are left out before the one read.
+    QByteArray rain = "Rain, daily\n\ndate;rain\n";
+    QStringList rain_cells;
+    for (int i = 0; i < 1000; ++i) {
+      const QString day = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+      rain += day.toLatin1() + ";" + QByteArray::number(i % 10) + ",5\n";
+      rain_cells << QStringLiteral("%1|%2.5").arg(day).arg(i % 10);
+    }
+    QTest::newRow("a title above and Total;;1234,5 below 1,000 rows of two columns")
+        << rain + "\nTotal;;1234,5\n"
+        << qint64(1000) << qint64(1) << qint64(0) << rain_cells
+        << "skipped 2 lines above the header; skipped 1 footer line below the table: line 1005; the column \"rain\" "
+           "was "
+           "read as numbers written with a decimal comma.";
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);

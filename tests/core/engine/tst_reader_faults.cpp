@@ -276,6 +276,11 @@ class TestReaderFaults : public QObject {
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
+    // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
+    QTest::newRow("a Latin-1 byte as the file's last byte")
+        << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)
+        << QStringList{"1|Z\u00fcrich", "2|Jos\u00e9"}
+        << "the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);

@@ -146,6 +146,8 @@ class CsvDialect {
   const QList<int>& times_with_missing_words() const { return times_with_missing_words_; }
   // Whether a record of the file spans lines (a line end inside a quoted value).
   bool records_span_lines() const { return scan_.quoted_line_ends > 0; }
+  // The bytes of the whole file's longest record, as its scan splits the records (0: not scanned).
+  qint64 longest_record() const { return scan_.read ? scan_.longest_record : 0; }
   // Whether the whole file's scan under the sniffed separator and quote met a quote mark that breaks the quoting or is
   // left open at the file's end.
   bool quoting_breaks() const {

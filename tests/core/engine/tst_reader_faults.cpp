@@ -276,6 +276,26 @@ class TestReaderFaults : public QObject {
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
+    // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so the
+    // read allows long lines from the start. Also where the record crosses the parts the scan reads side by side.
+    const QByteArray note = QByteArray("a line of the note\n").repeated(160000);
+    const auto long_record = [&note](int before, int after, QStringList& out) {
+      QByteArray b = "id,text,n\n";
+      out.clear();
+      for (int i = 1; i <= before + after + 1; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        const bool at = i == before + 1;
+        b += k + ",\"" + (at ? note : "note " + k) + "\"," + k + "\n";
+        out << QString::fromLatin1(k + "|" + (at ? note : "note " + k) + "|" + k);
+      }
+      return b;
+    };
+    const QByteArray one_record = long_record(0, 1, cells);
+    QTest::newRow("a record of 3 MB over short lines")
+        << one_record << qint64(2) << qint64(1) << qint64(0) << cells << QString();
+    const QByteArray in_parts = long_record(150000, 150000, cells);
+    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB")
+        << in_parts << qint64(300001) << qint64(1) << qint64(0) << cells << QString();
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)

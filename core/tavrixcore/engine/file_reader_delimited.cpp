@@ -73,13 +73,8 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
   const QString long_options =
       QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
   if (long_lines) enc_ += long_options;
-  dialect_.emplace(con, read_path, enc_, tsv, marks);
-  // A record of several lines longer than the engine's line limit, though no line is: the file is read with long
-  // lines from the start.
-  if (!long_lines && dialect_->longest_record() > ENGINE_LINE_BYTES) {
-    enc_ += long_options;
-    dialect_.emplace(con, read_path, enc_, tsv, marks);
-  }
+  dialect_.emplace(con, read_path, enc_, tsv, marks, long_lines ? 0 : ENGINE_LINE_BYTES, long_options);
+  if (dialect_->long_records()) enc_ += long_options;
 }
 
 ReadOutcome DelimitedRead::run() {

@@ -276,26 +276,6 @@ class TestReaderFaults : public QObject {
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
-    // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so the
-    // read allows long lines from the start. Also where the record crosses the parts the scan reads side by side.
-    const QByteArray note = QByteArray("a line of the note\n").repeated(160000);
-    const auto long_record = [&note](int before, int after, QStringList& out) {
-      QByteArray b = "id,text,n\n";
-      out.clear();
-      for (int i = 1; i <= before + after + 1; ++i) {
-        const QByteArray k = QByteArray::number(i);
-        const bool at = i == before + 1;
-        b += k + ",\"" + (at ? note : "note " + k) + "\"," + k + "\n";
-        out << QString::fromLatin1(k + "|" + (at ? note : "note " + k) + "|" + k);
-      }
-      return b;
-    };
-    const QByteArray one_record = long_record(0, 1, cells);
-    QTest::newRow("a record of 3 MB over short lines")
-        << one_record << qint64(2) << qint64(1) << qint64(0) << cells << QString();
-    const QByteArray in_parts = long_record(150000, 150000, cells);
-    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB")
-        << in_parts << qint64(300001) << qint64(1) << qint64(0) << cells << QString();
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)
@@ -330,6 +310,54 @@ class TestReaderFaults : public QObject {
     }
     QCOMPARE(read_count, reads);
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
+  }
+
+  // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that
+  // the sniff and the read allow long lines from the start and the engine refuses neither. Also where the record
+  // crosses the parts the scan reads side by side, and where the sniff reads the record's doubled quotes.
+  // `sniffs`: the engine's sniffs of the load.
+  void long_records_read_once_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<qint64>("sniffs");
+    QStringList cells;
+    const QByteArray note = QByteArray("a line of the note\n").repeated(160000);
+    const auto long_record = [&note](int before, int after, QStringList& out) {
+      QByteArray b = "id,text,n\n";
+      out.clear();
+      for (int i = 1; i <= before + after + 1; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        const bool at = i == before + 1;
+        b += k + ",\"" + (at ? note : "note " + k) + "\"," + k + "\n";
+        out << QString::fromLatin1(k + "|" + (at ? note : "note " + k) + "|" + k);
+      }
+      return b;
+    };
+    const QByteArray one_record = long_record(0, 1, cells);
+    QTest::newRow("a record of 3 MB over short lines") << one_record << cells << qint64(1);
+    const QByteArray in_parts = long_record(150000, 150000, cells);
+    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB") << in_parts << cells << qint64(1);
+    QByteArray blob;
+    for (int i = 0; blob.size() < 5 * 1024 * 1024; ++i)
+      blob += "part " + QByteArray::number(i) + ", with \"quotes\" and\na line break;\n";
+    QTest::newRow("a value of 5 MB over lines with doubled quotes, in the first record")
+        << "id,blob,tail\n1,\"" + QByteArray(blob).replace("\"", "\"\"") + "\",end1\n2,small,end2\n"
+        << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"} << qint64(2);
+  }
+  void long_records_read_once() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, cells);
+    QFETCH(qint64, sniffs);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("long.csv"), bytes);
+    ReadOutcome out;
+    const qint64 reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    const QStringList got = joined_rows(DataFrame::from_table(out.table));
+    QCOMPARE(got.size(), cells.size());
+    for (int r = 0; r < cells.size(); ++r)
+      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
+    QCOMPARE(out.warning, QString());
+    QCOMPARE(reads, qint64(1));
+    QCOMPARE(tavrix_test::logged_queries("%sniff_csv(%"), sniffs);
   }
 
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.

@@ -350,7 +350,12 @@ class TestReaderFaults : public QObject {
     QFETCH(qint64, sniffs);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("long.csv"), bytes);
     ReadOutcome out;
-    const qint64 reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    qint64 reads = 0;
+    try {
+      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
     const QStringList got = joined_rows(DataFrame::from_table(out.table));
     QCOMPARE(got.size(), cells.size());
     for (int r = 0; r < cells.size(); ++r)

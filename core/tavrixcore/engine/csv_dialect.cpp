@@ -252,12 +252,19 @@ QString columns_option(const QStringList& names, const QStringList& types) {
 
 QList<QByteArray> first_lines_of(const QString& path) { return head_lines(path, 1 << 20, SNIFF_ROWS); }
 
-CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks)
+CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks,
+                       qint64 line_limit, const QString& long_options)
     : con_(con), path_(read_path), read_path_(read_path), options_(options), marks_(marks) {
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
   QList<QByteArray> lines = first_lines_of(path_);
   settle_quoting(lines, tsv);
+  // A record of several lines longer than the engine's line limit, though no line is: the sniff and every read allow
+  // long lines.
+  if (line_limit > 0 && scan_.read && scan_.longest_record > line_limit) {
+    options_ += long_options;
+    long_records_ = true;
+  }
   join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise. So is one whose

@@ -131,7 +131,10 @@ class CsvDialect {
  public:
   // marks: the quote marks that occur anywhere in the text. Without any the sniff tries none; with double
   // quotes only beyond the first lines the file is read with them, as quotes.
-  CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks);
+  // `long_options`: what every read of the file adds to `options` where the whole file's scan finds a record longer
+  // than `line_limit` bytes (0: not asked).
+  CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks,
+             qint64 line_limit = 0, const QString& long_options = {});
   ~CsvDialect();
   CsvDialect(const CsvDialect&) = delete;
   CsvDialect& operator=(const CsvDialect&) = delete;
@@ -146,6 +149,8 @@ class CsvDialect {
   const QList<int>& times_with_missing_words() const { return times_with_missing_words_; }
   // Whether a record of the file spans lines (a line end inside a quoted value).
   bool records_span_lines() const { return scan_.quoted_line_ends > 0; }
+  // Whether the reads take the long options (see the constructor).
+  bool long_records() const { return long_records_; }
   // Whether the whole file's scan under the sniffed separator and quote met a quote mark that breaks the quoting or is
   // left open at the file's end.
   bool quoting_breaks() const {
@@ -362,6 +367,7 @@ class CsvDialect {
 
   DbConnection& con_;
   QString path_, read_path_, options_;
+  bool long_records_ = false;
   QuoteMarks marks_;
   std::unique_ptr<QTemporaryFile> repaired_;
   QList<qint64> repaired_lines_;

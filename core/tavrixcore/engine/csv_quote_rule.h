@@ -160,6 +160,7 @@ class QuoteRule {
   // A line end outside quotes (`c` at `i`): the record ends, and the next begins.
   void end_record(char c, qint64 i) {
     const bool ended = state_ == COMMENT;  // the last field ended at a comment mark
+    record_bytes_.end_at(chunk_at_ + i);
     if (first_open_) {
       // A record begun before this part: its fields are joined to those of its beginning.
       if (columns_ && first_counted_ && !ended) end_field(i);
@@ -453,6 +454,8 @@ class QuoteRule {
   bool first_open() const { return first_open_; }
   qint64 open_fields() const { return fields_; }
   qint64 line_ends() const { return line_ends_; }
+  const RecordBytes& record_bytes() const { return record_bytes_; }
+  qint64 bytes_fed() const { return chunk_at_; }
 
  private:
   // The comment mark at `i`, outside quotes: the field ends at it (a quoted one at its closing quote, where blanks
@@ -744,6 +747,7 @@ class QuoteRule {
   qint64 line_ends_ = 0, record_line_ = 1;  // record_line_: the 1-based line the record begins at
   qint64 fields_ = 1;
   qint64 records_ended_ = 0;  // the records counted in the part
+  RecordBytes record_bytes_;  // the bytes of its records
   qint64 close_blanks_ = 0;   // the blanks after the closing quote of the field
   bool has_text_ = false;
   bool first_open_ = false;

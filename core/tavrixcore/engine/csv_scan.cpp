@@ -98,6 +98,7 @@ struct PartScan {
   qint64 open_line = 0;       // and the line it begins at
   qint64 open_quote_at = -1;  // the file's byte at which the quoted field open at its end began (-1: before it)
   qint64 line_ends = 0;
+  qint64 first_end = -1, longest = 0, open_bytes = 0;  // see RecordBytes; open_bytes: after the last record end
 };
 
 // The record a part begun inside a quoted field begins inside: its values are counted from that field on, as column
@@ -119,6 +120,11 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
   if (const qint64 q = rule.open_quote_at(); q >= 0) out.open_quote_at = begin + q;
   out.scan.read = true;
   out.scan.columns_whole = rule.counted_every_field();
+  const RecordBytes& bytes = rule.record_bytes();
+  out.first_end = bytes.first_end;
+  out.longest = bytes.longest;
+  out.open_bytes = rule.bytes_fed() - bytes.last_began;
+  out.scan.longest_record = std::max({out.first_end, out.longest, out.open_bytes});
 }
 
 constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
@@ -374,6 +380,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
     qint64 open_line = 0;  // the line the record open at the end of the part before begins at
     qint64 quote_at = -1;  // and the byte its open field's quote stands at
     bool in_quotes = false;
+    qint64 record_bytes = 0;  // of the record open at the end of the part before
     for (qsizetype k = 0; k < n; ++k) {
       // A part begun inside a quoted field counts the record it begins inside from that field on.
       PartScan part =
@@ -403,6 +410,12 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         total.columns[c].add_part(part.scan.columns[c], lines_before);
       lines_before += part.line_ends;
       total.line_ends += part.line_ends;
+      if (part.first_end < 0) {
+        record_bytes += part.open_bytes;
+      } else {
+        total.longest_record = std::max({total.longest_record, record_bytes + part.first_end, part.longest});
+        record_bytes = part.open_bytes;
+      }
       if (!(in_quotes && part.first_open) || part.open_quote_at >= 0) quote_at = part.open_quote_at;
       if (in_quotes) {
         if (part.first_open) {
@@ -418,6 +431,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
       carried = part.open_fields;
       open_line = part_lines_before + part.open_line;
     }
+    total.longest_record = std::max(total.longest_record, record_bytes);
     if (in_quotes) total.open_at_end = true;
     total.escape = escape == quote ? 0 : escape;
     total.read = true;

@@ -161,6 +161,19 @@ struct ColumnValues {
   void add_part(const ColumnValues& from, qint64 lines_before);
 };
 
+// The lengths of a part's records, by the bytes at which they end: the bytes before its first record end (-1: none
+// ends in it), its longest record between two of its record ends, and where the record after the last one began.
+struct RecordBytes {
+  qint64 first_end = -1, longest = 0, last_began = 0;
+  void end_at(qint64 at) {
+    if (first_end < 0)
+      first_end = at;
+    else
+      longest = std::max(longest, at - last_began);
+    last_began = at + 1;
+  }
+};
+
 struct QuoteScan {
   bool read = false;  // the file was read
   // Quotes outside that rule: one inside an unquoted field, or text after a closing quote; of them, the texts after a
@@ -176,6 +189,7 @@ struct QuoteScan {
   qint64 quotes = 0;  // the quote marks of the file, wherever they stand
   qint64 quoted_line_ends = 0;
   qint64 line_ends = 0;                    // every line end ('\n') of the file
+  qint64 longest_record = 0;               // the bytes of the longest record, its line end not counted
   QMap<qint64, qint64> records_by_fields;  // blank lines left out
   // The 1-based lines the first ColumnValues::FIRST_LINES records of each number of fields begin at, ascending.
   QMap<qint64, QList<qint64>> first_lines_by_fields;

@@ -70,9 +70,11 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
       latin1_(encoding == QLatin1String("latin-1")),
       input_notes_(std::move(input_notes)) {
   enc_ = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
-  if (long_lines)
-    enc_ += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
-  dialect_.emplace(con, read_path, enc_, tsv, marks);
+  const QString long_options =
+      QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
+  if (long_lines) enc_ += long_options;
+  dialect_.emplace(con, read_path, enc_, tsv, marks, long_lines ? 0 : ENGINE_LINE_BYTES, long_options);
+  if (dialect_->long_records()) enc_ += long_options;
 }
 
 ReadOutcome DelimitedRead::run() {

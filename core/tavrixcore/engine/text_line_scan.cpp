@@ -17,6 +17,7 @@ struct PartScan {
   char first = 0, last = 0;
   QuoteMarks marks{false, false, false, false};
   bool nul = false, not_utf8 = false;
+  bool cut_at_end = false;  // the part ends inside a character: at the file's end, a byte that is none
   bool failed = false;
 };
 
@@ -136,6 +137,7 @@ struct PartLines {
         break;
       }
     }
+    s.cut_at_end = split_bytes > 0;
     // A '#' at a line's start, blanks before it allowed (a chunk's start counts as one).
     for (const char* p = begin; (held & HASH) && !s.marks.hash_line && p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
@@ -253,6 +255,8 @@ std::optional<LineScan> joined_parts(const std::vector<PartScan>& parts, qint64 
     line_start = p.last_lf + 1;
   }
   check(size - line_start);
+  // The engine refuses a character the text's last bytes leave unfinished, as any byte that is none.
+  if (!parts.empty() && parts.back().cut_at_end) s.not_utf8 = true;
   return s;
 }
 

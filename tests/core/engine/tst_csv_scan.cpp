@@ -69,6 +69,7 @@ QString scan_difference(const QuoteScan& a, const QuoteScan& b) {
   check("quoted fields", a.quoted_fields, b.quoted_fields);
   check("quoted line ends", a.quoted_line_ends, b.quoted_line_ends);
   check("line ends", a.line_ends, b.line_ends);
+  check("longest record", a.longest_record, b.longest_record);
   check("records by fields", a.records_by_fields, b.records_by_fields);
   check("first lines by fields", a.first_lines_by_fields, b.first_lines_by_fields);
   check("lines like", a.lines_like, b.lines_like);

@@ -288,8 +288,12 @@ class TestReaderFaults : public QObject {
         << rain + "\nTotal;;1234,5\n"
         << qint64(1000) << qint64(1) << qint64(0) << rain_cells
         << "skipped 2 lines above the header; skipped 1 footer line below the table: line 1005; the column \"rain\" "
-           "was "
-           "read as numbers written with a decimal comma.";
+           "was read as numbers written with a decimal comma.";
+    // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
+    QTest::newRow("a Latin-1 byte as the file's last byte")
+        << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)
+        << QStringList{"1|Z\u00fcrich", "2|Jos\u00e9"}
+        << "the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);
@@ -319,6 +323,59 @@ class TestReaderFaults : public QObject {
     }
     QCOMPARE(read_count, reads);
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
+  }
+
+  // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that
+  // the sniff and the read allow long lines from the start and the engine refuses neither. Also where the record
+  // crosses the parts the scan reads side by side, and where the sniff reads the record's doubled quotes.
+  // `sniffs`: the engine's sniffs of the load.
+  void long_records_read_once_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<qint64>("sniffs");
+    QStringList cells;
+    const QByteArray note = QByteArray("a line of the note\n").repeated(160000);
+    const auto long_record = [&note](int before, int after, QStringList& out) {
+      QByteArray b = "id,text,n\n";
+      out.clear();
+      for (int i = 1; i <= before + after + 1; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        const bool at = i == before + 1;
+        b += k + ",\"" + (at ? note : "note " + k) + "\"," + k + "\n";
+        out << QString::fromLatin1(k + "|" + (at ? note : "note " + k) + "|" + k);
+      }
+      return b;
+    };
+    const QByteArray one_record = long_record(0, 1, cells);
+    QTest::newRow("a record of 3 MB over short lines") << one_record << cells << qint64(1);
+    const QByteArray in_parts = long_record(150000, 150000, cells);
+    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB") << in_parts << cells << qint64(1);
+    QByteArray blob;
+    for (int i = 0; blob.size() < 5 * 1024 * 1024; ++i)
+      blob += "part " + QByteArray::number(i) + ", with \"quotes\" and\na line break;\n";
+    QTest::newRow("a value of 5 MB over lines with doubled quotes, in the first record")
+        << "id,blob,tail\n1,\"" + QByteArray(blob).replace("\"", "\"\"") + "\",end1\n2,small,end2\n"
+        << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"} << qint64(2);
+  }
+  void long_records_read_once() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, cells);
+    QFETCH(qint64, sniffs);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("long.csv"), bytes);
+    ReadOutcome out;
+    qint64 reads = 0;
+    try {
+      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    const QStringList got = joined_rows(DataFrame::from_table(out.table));
+    QCOMPARE(got.size(), cells.size());
+    for (int r = 0; r < cells.size(); ++r)
+      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
+    QCOMPARE(out.warning, QString());
+    QCOMPARE(reads, qint64(1));
+    QCOMPARE(tavrix_test::logged_queries("%sniff_csv(%"), sniffs);
   }
 
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.

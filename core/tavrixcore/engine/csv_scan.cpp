@@ -1,7 +1,5 @@
 #include "tavrixcore/engine/csv_scan.h"
 
-#include <sys/mman.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "tavrixcore/engine/chunk_buffer.h"
 #include "tavrixcore/engine/csv_quote_rule.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 
@@ -128,32 +127,6 @@ void finish_part(QuoteRule& rule, PartScan& out, bool last, qint64 begin = 0) {
 }
 
 constexpr qint64 CHUNK = 512 << 10;  // stays in a core's cache between its read and the scan of it
-
-// A part's chunk of the file, mapped apart from the C library's heaps: each scan thread's heap would keep the freed
-// chunk at its top, which no trim gives back, for the rest of the process. A thread scanning parts in turn keeps one
-// (`in_use`), whose pages are met once.
-class ChunkBuffer {
- public:
-  explicit ChunkBuffer(qint64 bytes) : bytes_(static_cast<size_t>(bytes)) {
-    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-  }
-  ~ChunkBuffer() {
-    if (data_) munmap(data_, bytes_);
-  }
-  ChunkBuffer(const ChunkBuffer&) = delete;
-  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-  char* data() const { return data_; }
-  qint64 size() const { return static_cast<qint64>(bytes_); }
-
-  static thread_local const ChunkBuffer* in_use;
-
- private:
-  size_t bytes_;
-  char* data_ = nullptr;
-};
-
-thread_local const ChunkBuffer* ChunkBuffer::in_use = nullptr;
 
 // `open`: the record a part begun inside a quoted field counts the values of (see QuoteRule::count_first_record).
 // `kinds`: the kinds of the values are counted (else the quoting alone: how the part ends). `space_after`: the

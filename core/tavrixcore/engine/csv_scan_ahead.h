@@ -49,7 +49,7 @@ class ScanAhead {
     QList<bool> no_numbers;
   };
   QString path_;
-  std::shared_future<Asked> asked_;
+  Asked asked_;
   std::future<Sniffed> sniff_;
   std::shared_ptr<line_scan::LinesFed> lines_;
   std::future<QuoteScan> scan_;

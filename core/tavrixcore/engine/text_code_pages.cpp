@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include <iconv.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/chunk_buffer.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -137,20 +139,22 @@ bool read_part(const QString& path, qint64 begin, qint64 end, const Use& use,
                const std::function<void(qint64, const char*, qint64)>* seen = nullptr) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly) || !in.seek(begin)) return false;
-  std::vector<unsigned char> buf(static_cast<size_t>(CHUNK + 2 * HELD));
+  const ChunkBuffer chunk(CHUNK + 2 * HELD);
+  if (!chunk.data()) throw std::bad_alloc();
+  unsigned char* const buf = reinterpret_cast<unsigned char*>(chunk.data());
   qint64 kept = 0, at = begin;
   for (;;) {
     const qint64 want = std::min(CHUNK, end - at);
-    const qint64 n = want > 0 ? in.read(reinterpret_cast<char*>(buf.data() + kept), want) : 0;
+    const qint64 n = want > 0 ? in.read(reinterpret_cast<char*>(buf + kept), want) : 0;
     if (n < 0 || (want > 0 && n == 0)) return false;
-    if (seen && n > 0) (*seen)(at, reinterpret_cast<const char*>(buf.data() + kept), n);
+    if (seen && n > 0) (*seen)(at, reinterpret_cast<const char*>(buf + kept), n);
     at += n;
     const bool last = at >= end;
-    const unsigned char* stop = buf.data() + kept + n;
-    const unsigned char* used = use(buf.data(), stop, last);
+    const unsigned char* stop = buf + kept + n;
+    const unsigned char* used = use(buf, stop, last);
     if (last) return true;
     kept = stop - used;
-    memmove(buf.data(), used, static_cast<size_t>(kept));
+    memmove(buf, used, static_cast<size_t>(kept));
   }
 }
 
@@ -212,7 +216,8 @@ ByteScan scan_part(const QString& path, qint64 begin, qint64 end,
 // cannot be read, -2 when the copy cannot be written (errno tells why).
 qint64 convert_part(const QString& path, qint64 begin, qint64 end, const CodePage& page, bool strays_only, int fd,
                     qint64 offset) {
-  std::vector<char> out(static_cast<size_t>(4 * (CHUNK + 2 * HELD)));
+  const ChunkBuffer out(4 * (CHUNK + 2 * HELD));
+  if (!out.data()) throw std::bad_alloc();
   qint64 written = 0;
   bool write_failed = false;
   const bool ok = read_part(path, begin, end, [&](const unsigned char* p, const unsigned char* stop, bool last) {
@@ -341,17 +346,20 @@ QByteArray detected_encoding(const QString& path, bool* kept) {
   if (kept) *kept = false;
   if (!f.open(QIODevice::ReadOnly)) return {};
   if (kept) *kept = true;
+  const ChunkBuffer chunk(CHUNK), lines(CHUNK);
+  if (!chunk.data() || !lines.data()) throw std::bad_alloc();
   uchardet_t detector = uchardet_new();
   // uchardet takes some 30 ms a megabyte: it is fed only the lines that hold a byte beyond ASCII (the others tell it
   // nothing), up to DETECT_BYTES of them, gathered into one call a chunk (each call costs it as much as a short line).
   qint64 fed = 0;
-  QByteArray lines;
   for (int i = 0; i < 4 && !f.atEnd() && fed < DETECT_BYTES; ++i) {
-    const QByteArray chunk = f.read(CHUNK);
-    if (kept && (chunk.contains('\r') || chunk.contains('\0'))) *kept = false;
-    const char* p = chunk.constData();
-    const char* end = p + chunk.size();
-    lines.clear();
+    const qint64 read = f.read(chunk.data(), CHUNK);
+    if (read <= 0) break;
+    const char* p = chunk.data();
+    const char* end = p + read;
+    if (kept && (memchr(p, '\r', static_cast<size_t>(read)) || memchr(p, '\0', static_cast<size_t>(read))))
+      *kept = false;
+    qint64 gathered = 0;
     while (p < end && fed < DETECT_BYTES) {
       const char* high = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       if (high == end) break;
@@ -360,12 +368,12 @@ QByteArray detected_encoding(const QString& path, bool* kept) {
       const char* stop = static_cast<const char*>(memchr(high, '\n', static_cast<size_t>(end - high)));
       stop = stop ? stop + 1 : end;
       const qint64 n = std::min<qint64>(stop - start, DETECT_BYTES - fed);
-      lines.append(start, n);
+      memcpy(lines.data() + gathered, start, static_cast<size_t>(n));
+      gathered += n;
       fed += n;
       p = stop;
     }
-    if (!lines.isEmpty() && uchardet_handle_data(detector, lines.constData(), static_cast<size_t>(lines.size())) != 0)
-      break;
+    if (gathered > 0 && uchardet_handle_data(detector, lines.data(), static_cast<size_t>(gathered)) != 0) break;
   }
   uchardet_data_end(detector);
   const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();

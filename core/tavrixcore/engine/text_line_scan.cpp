@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "tavrixcore/engine/chunk_buffer.h"
 
 namespace tavrixcore::engine::line_scan {
 
@@ -185,7 +188,8 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
     lines.s.failed = true;
     return lines.s;
   }
-  std::vector<char> buf(static_cast<size_t>(CHUNK));
+  const ChunkBuffer buf(CHUNK);
+  if (!buf.data()) throw std::bad_alloc();
   for (qint64 offset = begin_at; offset < end_at;) {
     const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - offset));
     if (n <= 0) {

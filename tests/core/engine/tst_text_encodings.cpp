@@ -3,6 +3,8 @@
 // where its line ends and separators stand, whatever its script.
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <QStringEncoder>
 #include <functional>
 
@@ -38,6 +40,41 @@ class TestTextEncodings : public QObject {
 
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("encodings")); }
+
+  // The check of an 80 MB Latin-1 file reads its parts and uchardet's megabyte on threads of their own: once done, no
+  // thread's heap keeps their chunks (the engine's thresholds keep a freed megabyte in the heap it came from). First,
+  // so that no earlier thread's heap is taken up again.
+  void a_latin1_check_leaves_no_chunk_in_thread_heaps() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers' allocator keeps freed memory apart from the C library's heaps");
+#endif
+    Engine::instance();
+    const QByteArray line = "1,Z\xFCrich,M\xFCller in K\xF6ln,12.5\n";
+    QByteArray bytes = "id,city,note,amount\n";
+    bytes.reserve(80 << 20);
+    while (bytes.size() < (80 << 20)) bytes += line;
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("large_latin1.csv"), bytes);
+    bytes = QByteArray();
+    auto anon_kb = [] {
+      malloc_trim(0);
+      QFile status(QStringLiteral("/proc/self/status"));
+      if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+      for (const QByteArray& l : status.readAll().split('\n'))
+        if (l.startsWith("RssAnon:")) return l.mid(8).trimmed().split(' ').first().toLongLong();
+      return qint64(-1);
+    };
+    const qint64 before = anon_kb();
+    QVERIFY(before > 0);
+    {
+      TextInput input(path, true, delimited::ENGINE_LINE_BYTES, delimited::MAX_LINE_BYTES);
+      if (input.engine_encoding() == QLatin1String("utf-8")) input.convert_from_detected_encoding();
+      QCOMPARE(input.engine_encoding(), QStringLiteral("latin-1"));
+    }
+    const qint64 kept = anon_kb() - before;
+    // uchardet's own state (some 0.8 MB) stays in its thread's heap; a part's chunk is a megabyte more each.
+    QVERIFY2(kept < 2048, qPrintable(QStringLiteral("%1 KB kept").arg(kept)));
+    QFile::remove(path);
+  }
 
   // One byte, or a few, beyond ASCII in a file that is not UTF-8.
   void a_handful_of_bytes_is_windows_1252_data() {

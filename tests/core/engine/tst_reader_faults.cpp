@@ -182,6 +182,16 @@ class TestReaderFaults : public QObject {
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
           << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(6);
+      const auto signed_whole = [](int i) {
+        return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
+      };
+      QTest::addRow("%s", qPrintable("a whole number beyond 64 bits among signed whole numbers, quotes broken" + tag))
+          << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\",123456789012345678901234\n", signed_whole) << wide_text
+          << at << QString(n + "|\"y\"z\"|123456789012345678901234||")
+          << head + QStringLiteral(
+                        "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
+                        "every value stays exact.")
+          << qint64(6);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {

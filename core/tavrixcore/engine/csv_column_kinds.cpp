@@ -449,8 +449,7 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   }
   // Exact decimals the sniffer left as text ("+000123456789012345.5"), and numbers no type holds as written among
   // such text (beyond a float's range, more digits than a decimal holds, whole numbers beyond 64 bits): text, said.
-  const bool beyond = column == Column::BEYOND || column == Column::LONG || column == Column::WIDE_INTEGER;
-  if (!number && column != Column::DECIMAL && !beyond) return out;
+  if (!number && column != Column::DECIMAL && !held_by_no_type(column)) return out;
   if (column == Column::TEXT && odds.codes_only && type == QLatin1String("BIGINT")) {
     // Hexadecimal, binary and octal codes the engine takes for numbers are text, as written.
     plan.to_text(c, name, unnamed);

@@ -237,18 +237,20 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     const Column kind = s.tally.column();
     if (rule_columns.contains(c)) {
       // Numbers the sniffer left as text ("+0012.5", leading zeros before a point): floats or exact decimals where
-      // every value is a number and one has a point or an exponent. Whole numbers alone (leading zeros) stay codes.
+      // every value is a number and one has a point or an exponent. Whole numbers alone (leading zeros) stay codes;
+      // numbers no type holds as written are text, said.
       if (kind == Column::FLOAT) {
         plan.types[c] = QStringLiteral("DOUBLE");
         plan.float_text[c] = true;
       } else if (kind == Column::DECIMAL) {
         plan.types[c] = s.tally.decimal_sql();
+      } else if (held_by_no_type(kind)) {
+        type_by_tally(
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.');
       }
-      // A few texts among such numbers keep the column as text, named.
-      using K = NumberText::Kind;
-      const qint64 texts = s.tally.count(K::TEXT);
-      if (texts > 0 && s.tally.count(K::FLOAT) + s.tally.count(K::DECIMAL) > 0 &&
-          few_texts_among(s.tally.values() - texts, texts))
+      // A few texts among numbers of any kind keep the column as text, named.
+      const qint64 texts = s.tally.count(NumberText::Kind::TEXT);
+      if (few_texts_among(s.tally.values() - texts, texts))
         plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, QString());
     } else if (plan.types[c] == QLatin1String("VARCHAR")) {
       if (s.commas == 0 || kind == Column::TEXT || kind == Column::EMPTY) continue;

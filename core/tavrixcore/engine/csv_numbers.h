@@ -100,6 +100,12 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
 // value of it in `from` (a query reading the file with every column as text): an exact decimal, an integer, or
 // text with a word (whole numbers beyond 64 bits, more than 38 digits, a number beyond a float's range).
 void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark);
+// Whether a column of `kind` holds numbers no type holds as written (beyond a float's range, more digits than a
+// decimal holds, whole numbers beyond 64 bits): text, with the word type_by_tally gives.
+constexpr bool held_by_no_type(NumberTally::Column kind) {
+  using Column = NumberTally::Column;
+  return kind == Column::BEYOND || kind == Column::LONG || kind == Column::WIDE_INTEGER;
+}
 // The same from the rule's tally of every value of the column; `first_beyond` gives its first value beyond a float's
 // range.
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,

@@ -159,6 +159,55 @@ class TestReaderFaults : public QObject {
                  "read as whole numbers with a dot between thousands.")
           << qint64(1);
     }
+    // A header wider than the rows, with a quoted field, over rows that each break the quoting: the whole file's scan
+    // does not describe the records the engine reads, and the number rule over every row types the columns.
+    const auto broken = [](int i) { return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + ".5\n"; };
+    const QStringList wide_text{"int64", "object", "object", "object", "object"};
+    const QByteArray long_digits = "1.12345678901234567890123456789012345678901";
+    for (const auto& [rows, at] : {std::pair{30000, 25000}, std::pair{1000, 500}}) {
+      const QByteArray n = QByteArray::number(at);
+      const QString tag = QStringLiteral(" at row %1 of %2").arg(at).arg(rows);
+      const QString head = QStringLiteral(
+                               "quote marks were kept as part of the values: most rows do not follow the quoting; "
+                               "%1; ")
+                               .arg(padded(rows));
+      QTest::addRow("%s", qPrintable("a number beyond a float's range among signed floats, quotes broken" + tag))
+          << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\",1.5e400\n", broken) << wide_text << at
+          << QString(n + "|\"y\"z\"|1.5e400||")
+          << head + QStringLiteral(
+                        "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
+                        "text.")
+          << qint64(6);
+      QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
+          << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
+          << QString(n + "|\"y\"z\"|" + long_digits + "||")
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(6);
+      const auto signed_whole = [](int i) {
+        return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
+      };
+      QTest::addRow("%s", qPrintable("a whole number beyond 64 bits among signed whole numbers, quotes broken" + tag))
+          << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\",123456789012345678901234\n", signed_whole) << wide_text
+          << at << QString(n + "|\"y\"z\"|123456789012345678901234||")
+          << head + QStringLiteral(
+                        "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
+                        "every value stays exact.")
+          << qint64(6);
+      // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
+      // whole numbers are the sniff's integers, met by the read).
+      for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
+        if (sign.isEmpty() && at > 20480) continue;
+        const auto whole = [sign](int i) {
+          return QByteArray::number(i) + ",\"y\"z\"," + sign + QByteArray::number(i) + "\n";
+        };
+        QTest::addRow("%s", qPrintable("a text among " + QString(sign.isEmpty() ? "" : "signed ") +
+                                       "whole numbers, quotes broken" + tag))
+            << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\",abc\n", whole) << wide_text << at
+            << QString(n + "|\"y\"z\"|abc||")
+            << head +
+                   QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text.")
+            << qint64(6);
+      }
+    }
   }
   void undescribed_columns_by_every_row() {
     QFETCH(QByteArray, bytes);

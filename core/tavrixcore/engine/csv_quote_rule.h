@@ -527,9 +527,7 @@ class QuoteRule {
         ++column.count[kind];
         ++column.odd_others;
         ++column.comma_decimals;
-        column.comma_whole_digits = std::max(column.comma_whole_digits, comma.whole_digits);
-        column.comma_scale = std::max(column.comma_scale, comma.scale);
-        if (comma_could_group(comma.whole_digits, comma.scale)) value_counts::count_grouped_comma(column, value, size);
+        value_counts::count_comma_places(column, comma.whole_digits, comma.scale, value, size);
         if (column.unmarked_lines.size() >= ColumnValues::FIRST_LINES) plain_alone_[static_cast<size_t>(k)] = 1;
         return;
       case ColumnValues::INTEGER:

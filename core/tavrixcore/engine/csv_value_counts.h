@@ -34,6 +34,14 @@ inline void count_grouped_comma(ColumnValues& column, const char* value, qsizety
     column.first_grouped = QByteArray(value, size);
 }
 
+// A decimal comma's digits before and after it (`[sign] digits , digits`, as the fast path tells it), and whether
+// the comma could separate thousands.
+inline void count_comma_places(ColumnValues& column, int whole_digits, int scale, const char* value, qsizetype size) {
+  column.comma_whole_digits = std::max(column.comma_whole_digits, whole_digits);
+  column.comma_scale = std::max(column.comma_scale, scale);
+  if (comma_could_group(whole_digits, scale)) count_grouped_comma(column, value, size);
+}
+
 // A decimal comma's digits, and the text of one of more than a float may keep.
 inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
   if (comma_could_group(m)) count_grouped_comma(column, value, size);

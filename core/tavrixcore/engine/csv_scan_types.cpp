@@ -347,6 +347,13 @@ static void add_texts(NumberOdds& odds, const QList<qint64>& lines, const QList<
   }
 }
 
+bool numbers_past_the_scan(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || v->count[K::INTEGER] + v->count[K::LONG_INTEGER] + v->count[K::DECIMAL] <= v->count[K::OTHER]) return false;
+  NumberOdds odds;
+  return !number_tally_by_scan(d, c, d.sniff.null_word == QLatin1String("\\N"), odds);
+}
+
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds) {
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;

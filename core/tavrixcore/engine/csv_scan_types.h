@@ -82,6 +82,9 @@ struct NumberOdds {
 // missing value left out; none where the scan cannot tell (a value it does not hold whole, more other values than it
 // keeps). `dump_nulls`: "\N" is missing.
 std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool dump_nulls, NumberOdds& odds);
+// Whether column `c` holds more numbers than other texts by the scan's counts, yet the scan cannot tell them all (a
+// value of a row the quoting broke, which it does not hold whole): the number rule over every row decides it.
+bool numbers_past_the_scan(const CsvDialect& d, int c);
 
 // How many values of `kind` (a ColumnValues::Kind) column `c` holds on the lines the read keeps as rows; none where the
 // scan cannot tell.

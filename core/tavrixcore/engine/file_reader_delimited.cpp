@@ -104,15 +104,16 @@ ReadOutcome DelimitedRead::run() {
   plan_.float_text = QList<bool>(s.types.size(), false);
   // Columns the whole file's scan counted are typed by its counts: decimal marks first (in a file of uneven rows, every
   // column by the fields' positions, where no repair of quotes rewrites a row). The columns of a file the scan does
-  // not describe (an escape other than the quote, rows rewritten since the scan) are typed by the number rule over
-  // every row.
+  // not describe (an escape other than the quote, rows rewritten since the scan), and numbers beside a value it does
+  // not hold whole, are typed by the number rule over every row.
   const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names, static_cast<int>(s.names.size()), plan_);
   QList<int> by_marks, by_rule;
   for (int c = 0; c < s.types.size() && c < plan_.types.size(); ++c) {
     if (s.delim == QLatin1String(";") && open_marks.contains(c)) {
       if (s.types[c] == QLatin1String("VARCHAR") || plan_.types[c] == QLatin1String("DOUBLE")) by_marks << c;
     } else if (s.types[c] == QLatin1String("VARCHAR") && plan_.types[c] == QLatin1String("VARCHAR") &&
-               !dialect_->scanned_values(c) && !dialect_->first_lines_hold_no_number(c)) {
+               (!dialect_->scanned_values(c) || numbers_past_the_scan(*dialect_, c)) &&
+               !dialect_->first_lines_hold_no_number(c)) {
       by_rule << c;
     }
   }

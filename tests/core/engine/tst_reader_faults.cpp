@@ -507,6 +507,62 @@ class TestReaderFaults : public QObject {
     QVERIFY2(sniffs <= (at > 25000 ? 0 : 1), qPrintable(QStringLiteral("%1 sniffs").arg(sniffs)));
   }
 
+  // Signed numbers beside a row the quoting broke, whose values the whole file's scan does not hold: the number rule
+  // over every row types the column, a value no float holds and a text among the numbers named, wherever the row and
+  // the odd value stand. `odd`: the odd value's data row (0: none).
+  void numbers_beside_a_row_the_quoting_broke_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("broken");
+    QTest::addColumn<int>("odd");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("note");  // after the broken row's words
+    for (const auto& [rows, broken] :
+         {std::pair{1000, 4}, std::pair{1000, 500}, std::pair{30000, 4}, std::pair{30000, 25000}}) {
+      const QString tag = QStringLiteral(", the quoting broken at row %1 of %2").arg(broken).arg(rows);
+      const int odd = rows == 1000 ? 700 : 28000;
+      QTest::addRow("%s", qPrintable("signed floats" + tag))
+          << rows << broken << 0 << QByteArray() << "float64" << QString();
+      QTest::addRow("%s", qPrintable("a text among signed floats" + tag))
+          << rows << broken << odd << QByteArray("abc") << "object"
+          << "; the column \"c\" holds number values and other text (\"abc\") and was kept as text";
+      QTest::addRow("%s", qPrintable("1.5e400 among signed floats" + tag))
+          << rows << broken << odd << QByteArray("1.5e400") << "object"
+          << "; the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text";
+    }
+  }
+  void numbers_beside_a_row_the_quoting_broke() {
+    QFETCH(int, rows);
+    QFETCH(int, broken);
+    QFETCH(int, odd);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, type);
+    QFETCH(QString, note);
+    QByteArray b = "a,b,c\n";
+    QStringList cells;
+    const bool text = type == QLatin1String("object");
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      if (i == broken) {
+        b += n + ",\"y\"z\",\n";
+        cells << QString(n + "|y\"z|");
+      } else if (i == odd) {
+        b += n + ",," + value + "\n";
+        cells << QString(n + "||" + value);
+      } else {
+        b += n + ",,+" + n + ".5\n";
+        cells << QString(n + "||" + (text ? "+" : "") + n + ".5");
+      }
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("b.csv"), b);
+    tavrix_test::check_read(path, {"a", "b", "c"}, {"int64", "object", type}, cells,
+                            QStringLiteral("b.csv: 1 row could not be read exactly under the file's quoting: line %1; "
+                                           "its fields were kept as read%2.")
+                                .arg(broken + 1)
+                                .arg(note),
+                            2);
+  }
+
   // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole
   // file's counts, the file read once, wherever the stray stands.
   void stray_quote_beside_decimal_commas_data() {

@@ -118,6 +118,36 @@ Fit fit_of(const Chars& page, bool western, const ByteScan& bytes, const QByteAr
   return fit;
 }
 
+// The words of the head (runs of letters as `page` reads them) holding a byte beyond ASCII whose letters beyond ASCII
+// no one alphabet of the family holds: a list of towns of several languages reads word by word in its own family
+// ("Zürich", "Århus", "Besançon"), and in the other as words of no one language ("Ćrř" of "Ærø").
+int mixed_words(const Chars& page, bool western, const QByteArray& head) {
+  QList<QString> alphabets;
+  if (western)
+    for (const char16_t* a : WESTERN_ALPHABETS) alphabets << QString::fromUtf16(a);
+  else
+    for (const char16_t* a : CENTRAL_ALPHABETS) alphabets << QString::fromUtf16(a);
+  int mixed = 0;
+  QString letters;
+  const auto word_ends = [&] {
+    if (!letters.isEmpty() && std::none_of(alphabets.begin(), alphabets.end(), [&](const QString& a) {
+          return std::all_of(letters.begin(), letters.end(), [&](QChar c) { return a.contains(c); });
+        }))
+      ++mixed;
+    letters.clear();
+  };
+  for (const char b : head) {
+    const QChar c = page[static_cast<unsigned char>(b)];
+    if (!c.isLetter()) {
+      word_ends();
+    } else if (static_cast<unsigned char>(b) >= 0x80 && !letters.contains(c.toLower())) {
+      letters += c.toLower();
+    }
+  }
+  word_ends();
+  return mixed;
+}
+
 }  // namespace
 
 LatinPage latin_page_by_fit(const ByteScan& bytes, const QByteArray& head, const QByteArray& detected) {
@@ -149,7 +179,11 @@ LatinPage latin_page_by_fit(const ByteScan& bytes, const QByteArray& head, const
       std::none_of(std::begin(latin_names), std::end(latin_names), [&](const char* n) { return detected == n; });
   if (other_named && central.misfits > 0) return LatinPage::WESTERN;
   const int margin = west.misfits - central.misfits;
-  const bool better = margin >= 2 || (margin == 1 && differing >= 3) || (margin == 0 && named && differing >= 3);
+  // Alike by their letters: uchardet's name tells, unless the words read as words of one language each in
+  // Windows-1252 alone (a list of towns of several languages).
+  const bool tie_central =
+      margin == 0 && named && differing >= 3 && mixed_words(cp1252, true, head) >= mixed_words(page, false, head);
+  const bool better = margin >= 2 || (margin == 1 && differing >= 3) || tie_central;
   if (!better || differing == 0) return LatinPage::WESTERN;
   return take_iso ? LatinPage::LATIN2 : LatinPage::CP1250;
 }

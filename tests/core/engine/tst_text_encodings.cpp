@@ -215,6 +215,10 @@ class TestTextEncodings : public QObject {
     QTest::newRow("four West-European cities, 17 times") << west << "iso-8859-1" << 17 << latin1;
     QTest::newRow("six West-European cities, 20 times") << six << "iso-8859-1" << 20 << latin1;
     QTest::newRow("six West-European cities, 500 times") << six << "iso-8859-1" << 500 << latin1;
+    // Each town a word of its own language, the list of several: no Central European page reads it better.
+    const QStringList towns = {"Zürich", "Málaga", "Århus", "Köln", "Göteborg", "Ærø", "São Paulo", "Besançon"};
+    QTest::newRow("towns of eight languages") << towns << "iso-8859-1" << 1 << latin1;
+    QTest::newRow("towns of eight languages, 25 times") << towns << "iso-8859-1" << 25 << latin1;
     QTest::newRow("five Polish cities in Windows-1250")
         << polish << "windows-1250" << 1 << "Windows-1250 (Central European)";
     QTest::newRow("five Polish cities in Windows-1250, 20 times")

@@ -311,10 +311,7 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     if (m.form == Marks::CODES) {
       QStringList unnamed;
       plan.to_text(c, name, unnamed);
-      plan.marks_notes << QStringLiteral(
-                              "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was "
-                              "kept as text, as written")
-                              .arg(name, QString::fromUtf8(d.scanned_values(c)->first_leading_zero.left(40)));
+      plan.marks_notes << leading_zero_note(name, QString::fromUtf8(d.scanned_values(c)->first_leading_zero));
       continue;
     }
     if (m.form == Marks::DOTS && !commas) {
@@ -396,10 +393,7 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   if (column != Column::TEXT && column != Column::EMPTY && !odds.leading_zero.isEmpty()) {
     // Whole numbers written with a leading zero are codes (zip codes, "007"), kept as written.
     plan.to_text(c, name, unnamed);
-    out.note = QStringLiteral(
-                   "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was "
-                   "kept as text, as written")
-                   .arg(name, odds.leading_zero.left(40));
+    out.note = leading_zero_note(name, odds.leading_zero);
     out.settled = true;
     return out;
   }

@@ -42,6 +42,13 @@ QString mark_doubt_note(const QString& name, const QString& example, char mark) 
                            .arg(name, example);
 }
 
+QString leading_zero_note(const QString& name, const QString& example) {
+  return QStringLiteral(
+             "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was kept as text, as "
+             "written")
+      .arg(name, example.left(40));
+}
+
 QString number_kind_expr(const QString& v, char mark) {
   return QStringLiteral("tvx_number_kind(%1, '%2')").arg(v, QChar::fromLatin1(mark));
 }
@@ -190,17 +197,19 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     }
   if (asked.isEmpty()) return;
   const QString dotted = QStringLiteral("regexp_full_match(v, '%1')").arg(THOUSANDS_NUMBER);
+  const QString leading_zero = QStringLiteral("regexp_full_match(v, '[+-]?0[0-9]+')");
   const QString counts =
       QStringLiteral(
           "SELECT k, n, count(*), max(w // 10000), max(w % 10000), count_if(contains(v, ',')), count_if(%1), "
           "first(v) FILTER (WHERE %1 AND NOT ends_with(v, '.000')), first(v) FILTER (WHERE %1), "
-          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0) FROM (SELECT s.k AS k, trim(s.v) AS v, "
+          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5) "
+          "FROM (SELECT s.k AS k, trim(s.v) AS v, "
           "tvx_number_kind(s.v, s.m) AS n, "
           "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s FROM (%4)) WHERE s.v IS NOT NULL) "
           "GROUP BY k, n")
           .arg(dotted)
           .arg(static_cast<int>(NumberText::Kind::BEYOND))
-          .arg(items.join(QStringLiteral(", ")), text_read);
+          .arg(items.join(QStringLiteral(", ")), text_read, leading_zero);
   std::shared_ptr<const DataFrame> f;
   try {
     QueryResult r = con.query(counts);
@@ -213,7 +222,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
   struct Seen {
     NumberTally tally;
     qint64 commas = 0, dotted = 0;
-    QString dots, dots_000, beyond, text;
+    QString dots, dots_000, beyond, text, leading_zero;
   };
   QList<Seen> seen(asked.size());
   for (qint64 i = 0; i < f->row_count(); ++i) {
@@ -229,6 +238,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     if (s.dots_000.isEmpty()) s.dots_000 = f->value_text(i, 8);
     if (s.beyond.isEmpty()) s.beyond = f->value_text(i, 9);
     if (s.text.isEmpty()) s.text = f->value_text(i, 10);
+    if (s.leading_zero.isEmpty()) s.leading_zero = f->value_text(i, 11);
   }
   using Column = NumberTally::Column;
   for (int i = 0; i < asked.size(); ++i) {
@@ -237,9 +247,13 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     const Column kind = s.tally.column();
     if (rule_columns.contains(c)) {
       // Numbers the sniffer left as text ("+0012.5", leading zeros before a point): floats or exact decimals where
-      // every value is a number and one has a point or an exponent. Whole numbers alone (leading zeros) stay codes;
-      // numbers no type holds as written are text, said.
-      if (kind == Column::FLOAT) {
+      // every value is a number and one has a point or an exponent; whole numbers where none has a leading zero
+      // ("+5"), else codes, said; numbers no type holds as written are text, said.
+      if (kind == Column::INTEGER && s.leading_zero.isEmpty()) {
+        plan.types[c] = QStringLiteral("BIGINT");
+      } else if (kind == Column::INTEGER) {
+        plan.marks_notes << leading_zero_note(names[c], s.leading_zero);
+      } else if (kind == Column::FLOAT) {
         plan.types[c] = QStringLiteral("DOUBLE");
         plan.float_text[c] = true;
       } else if (kind == Column::DECIMAL) {

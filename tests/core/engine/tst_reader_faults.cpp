@@ -508,11 +508,13 @@ class TestReaderFaults : public QObject {
   }
 
   // Signed numbers beside a row the quoting broke, whose values the whole file's scan does not hold: the number rule
-  // over every row types the column, a value no float holds and a text among the numbers named, wherever the row and
-  // the odd value stand. `odd`: the odd value's data row (0: none).
+  // over every row types the column, a value no float holds, a text among the numbers and whole numbers written with a
+  // leading zero named, wherever the row and the odd value stand. `form`: each other row's value, "%1" its number;
+  // `odd`: the odd value's data row (0: none).
   void numbers_beside_a_row_the_quoting_broke_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("broken");
+    QTest::addColumn<QString>("form");
     QTest::addColumn<int>("odd");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("type");
@@ -522,25 +524,31 @@ class TestReaderFaults : public QObject {
       const QString tag = QStringLiteral(", the quoting broken at row %1 of %2").arg(broken).arg(rows);
       const int odd = rows == 1000 ? 700 : 28000;
       QTest::addRow("%s", qPrintable("signed floats" + tag))
-          << rows << broken << 0 << QByteArray() << "float64" << QString();
+          << rows << broken << "+%1.5" << 0 << QByteArray() << "float64" << QString();
       QTest::addRow("%s", qPrintable("a text among signed floats" + tag))
-          << rows << broken << odd << QByteArray("abc") << "object"
+          << rows << broken << "+%1.5" << odd << QByteArray("abc") << "object"
           << "; the column \"c\" holds number values and other text (\"abc\") and was kept as text";
       QTest::addRow("%s", qPrintable("1.5e400 among signed floats" + tag))
-          << rows << broken << odd << QByteArray("1.5e400") << "object"
+          << rows << broken << "+%1.5" << odd << QByteArray("1.5e400") << "object"
           << "; the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text";
+      QTest::addRow("%s", qPrintable("signed whole numbers" + tag))
+          << rows << broken << "+%1" << 0 << QByteArray() << "int64" << QString();
+      QTest::addRow("%s", qPrintable("signed whole numbers, one with a leading zero" + tag))
+          << rows << broken << "+%1" << odd << QByteArray("+007") << "object"
+          << "; the column \"c\" holds whole numbers written with a leading zero (\"+007\") and was kept as text, "
+             "as written";
     }
   }
   void numbers_beside_a_row_the_quoting_broke() {
     QFETCH(int, rows);
     QFETCH(int, broken);
+    QFETCH(QString, form);
     QFETCH(int, odd);
     QFETCH(QByteArray, value);
     QFETCH(QString, type);
     QFETCH(QString, note);
     QByteArray b = "a,b,c\n";
     QStringList cells;
-    const bool text = type == QLatin1String("object");
     for (int i = 1; i <= rows; ++i) {
       const QByteArray n = QByteArray::number(i);
       if (i == broken) {
@@ -550,8 +558,9 @@ class TestReaderFaults : public QObject {
         b += n + ",," + value + "\n";
         cells << QString(n + "||" + value);
       } else {
-        b += n + ",,+" + n + ".5\n";
-        cells << QString(n + "||" + (text ? "+" : "") + n + ".5");
+        const QString v = form.arg(i);
+        b += n + ",," + v.toLatin1() + "\n";
+        cells << QString(n + "||") + (type == QLatin1String("object") ? v : v.mid(1));
       }
     }
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("b.csv"), b);

@@ -1764,6 +1764,24 @@ inline void file_lines_rows(TableRows& add) {
           << QStringList{"date", "rain", "snow"} << QStringList{"datetime64[ns]", "float64", "int64"} << snow_cells
           << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma << qint64(1);
     }
+    // A title of one field with no separator, right above the header of two columns: no header of the rows.
+    for (const int n : {300, 1000}) {
+      QStringList rain_cells;
+      const QByteArray rain = rain_rows(';', rain_cells, n);
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      add.addRow("%s", qPrintable("a title of one field right above a ; file of two columns" + of))
+          << csv << "Rain daily\ndate;rain\n" + rain << columns << types << rain_cells
+          << "f.csv: skipped 1 line above the header; " + comma << qint64(1);
+      add.addRow("%s", qPrintable("a title of one field right above a tab file of two columns" + of))
+          << csv << "Rain daily\ndate\train\n" + QByteArray(rain).replace(';', '\t') << columns << types << rain_cells
+          << "f.csv: skipped 1 line above the header; " + comma << qint64(1);
+      add.addRow("%s", qPrintable("a title of one field right above a ; file of two columns and a wider footer" + of))
+          << csv << "Rain daily\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 1 line above the header; " +
+                 QStringLiteral("skipped 1 footer line below the table: line %1; ").arg(n + 4) + comma
+          << qint64(1);
+    }
     // A decimal comma reads as one in a tab file too.
     add.newRow("a comment holding ; above a tab file of two columns")
         << csv << "# export; units; mm\ndate\train\n" + QByteArray(rows).replace(';', '\t') << columns << types << cells

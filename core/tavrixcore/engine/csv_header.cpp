@@ -251,9 +251,13 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
       return;
     }
   }
+  // Title lines: less than half filled, a comment, or one field with no separator at all above rows of two.
+  const auto title = [&](int i) {
+    return filled[i] * 2 < typical || comment_line(lines[i], filled[i]) ||
+           (filled[i] == 1 && !lines[i].contains(delim));
+  };
   int titles = 0;
-  while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
-    ++titles;
+  while (titles < std::min(10, n - 2) && title(titles)) ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {
     if (sniff.skip > 0) skipped_note(static_cast<int>(sniff.skip));
     return;

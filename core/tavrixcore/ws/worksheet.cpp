@@ -188,6 +188,11 @@ void Worksheet::add_activity_log(const ActivityLog& entry) {
   activity_log_list_.append(entry);
 }
 
+void Worksheet::add_activity_logs(const QList<ActivityLog>& entries) {
+  TimedLock lock(state_mutex_);
+  activity_log_list_.append(entries);
+}
+
 QString Worksheet::get_activity_text(bool use_markdown) const {
   const QList<ActivityLog> logs = activity_log_list();
   QStringList lines;

@@ -69,6 +69,7 @@ class Worksheet {
   QList<ActivityLog> activity_log_list() const;  // oldest first
   void set_activity_log_list(const QList<ActivityLog>& list);
   void add_activity_log(const ActivityLog& entry);
+  void add_activity_logs(const QList<ActivityLog>& entries);
   // The whole log as plain text or Markdown, one entry per line, oldest first.
   QString get_activity_text(bool use_markdown) const;
 

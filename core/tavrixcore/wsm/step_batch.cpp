@@ -66,7 +66,7 @@ QList<Step> without_load(QList<Step> steps) {
 
 StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
                           const TableHandlePtr& load_table, const TableHandlePtr& current_table, bool reset) {
-  const QList<QByteArray> step_keys = VersionCache::keys_of(steps);
+  const QList<QByteArray> step_keys = versions.keys_of_kept(steps);
   const auto with_keys = [&](StepStart start, const QList<QByteArray>& current_keys) {
     start.keys = step_keys;
     start.current_keys = current_keys;
@@ -80,7 +80,7 @@ StepStart find_step_start(const VersionCache& versions, const QList<Step>& curre
   qsizetype same = 0;
   while (same < steps.size() && VersionCache::same_rows_each_run(steps[same])) ++same;
   const QList<Step> base = without_load(current_steps);
-  const QList<QByteArray> base_keys = same > 0 ? VersionCache::keys_of(base) : QList<QByteArray>();
+  const QList<QByteArray> base_keys = same > 0 ? versions.keys_of_kept(base) : QList<QByteArray>();
   const auto at = base.isEmpty() ? std::nullopt : versions.find(base_keys, base.size());
   const bool on_current = base.isEmpty() ? current_table == load_table : at && at->table == current_table;
   if (same > 0 && on_current)
@@ -217,10 +217,10 @@ QList<engine::StepRead> reused_reads(const QList<Step>& current, const QList<eng
   return reused_values(current, current_reads, steps, start, reset);
 }
 
-std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded) {
+std::optional<QList<QByteArray>> kept_version_keys(const VersionCache& versions, const QList<Step>& recorded) {
   const QList<Step> after_load = without_load(recorded);
   if (std::any_of(after_load.begin(), after_load.end(), [](const Step& s) { return s.failed(); })) return std::nullopt;
-  return VersionCache::keys_of(after_load);
+  return versions.keys_of_kept(after_load);
 }
 
 StepBatch::StepBatch(engine::DbConnection& con, StepStart start, QList<Step> steps, Env env)
@@ -381,6 +381,7 @@ void StepBatch::run() {
 QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded, QList<engine::lang::StepColumns>* columns,
                                   QList<engine::StepRead>* reads) const {
   QList<OPResult> results;
+  QList<std::pair<QString, bool>> lines;
   for (qsizetype i = 0; i < steps_.size(); ++i) {
     const Step& step = steps_[i];
     const Outcome& o = outcomes_[i];
@@ -399,12 +400,12 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded, QList
         done.msg = QStringLiteral("%1. %2").arg(step.get_friendly_name(), o.notes.join(QLatin1Char(' ')));
         done.msgs = o.notes;
       }
-      env_.log_success(done.msg);
+      lines.append({done.msg, false});
       results << done;
       continue;
     }
     // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
-    if (!o.log.isEmpty()) env_.log_error(o.log);
+    if (!o.log.isEmpty()) lines.append({o.log, true});
     results << o.result;
     if (reset_steps) {
       Step kept = step;
@@ -414,6 +415,7 @@ QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded, QList
       if (reads) *reads << std::nullopt;
     }
   }
+  if (!lines.isEmpty()) env_.log(lines);
   return results;
 }
 

@@ -68,8 +68,8 @@ QList<engine::StepRead> reused_reads(const QList<Step>& current, const QList<eng
                                      const QList<Step>& steps, const StepStart& start, bool reset);
 
 // The keys under which the version a run made is kept: none when a recorded step failed (its failure may not
-// repeat). `recorded` may start with the load step.
-std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded);
+// repeat). `recorded` may start with the load step; a step copied from a kept version takes its key.
+std::optional<QList<QByteArray>> kept_version_keys(const VersionCache& versions, const QList<Step>& recorded);
 
 // One run of steps after their start. Several steps run as one chain of views over the last stored version, and
 // only the chain's end is stored (the versions kept for undo are those runs end with). A step the engine rejects
@@ -94,8 +94,8 @@ class StepBatch {
     OPResult closed_result;
     // A refusal before the step runs (a worker-only step, code not allowed); a result without error lets it run.
     std::function<OPResult(const Step&)> refusal;
-    std::function<void(const QString&)> log_success;
-    std::function<void(const QString&)> log_error;
+    // The run's lines for the activity log, in step order: each text, and whether it tells of a failure.
+    std::function<void(const QList<std::pair<QString, bool>>&)> log;
   };
 
   StepBatch(engine::DbConnection& con, StepStart start, QList<Step> steps, Env env);

@@ -25,6 +25,38 @@ qint64 cells(const engine::TableHandle& t) {
 }
 qint64 cells(const engine::TableHandlePtr& t) { return t ? cells(*t) : 0; }
 
+// A value whose text cannot change while it is held: no pointer to an object that may.
+bool plain_value(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+      return true;
+    case QMetaType::QVariantList: {
+      const QVariantList items = v.toList();
+      return std::all_of(items.begin(), items.end(), plain_value);
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether `a` is a copy of `b` as far as its key goes: its parameters the very same shared list of plain values.
+bool same_keyed_step(const Step& a, const Step& b) {
+  const auto& pa = a.step_params.entries();
+  const auto& pb = b.step_params.entries();
+  if (a.step_type != b.step_type || a.run_on_node != b.run_on_node || a.trusted != b.trusted ||
+      pa.size() != pb.size() || (!pa.isEmpty() && pa.constData() != pb.constData()))
+    return false;
+  return std::all_of(pa.begin(), pa.end(), [](const StepParams::Entry& e) { return plain_value(e.second); });
+}
+
 }  // namespace
 
 QByteArray VersionCache::step_key(const Step& step) {
@@ -77,8 +109,20 @@ bool VersionCache::same_rows_each_run(const Step& step) {
   }
 }
 
-void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr table,
-                       const engine::TableHandlePtr& load) {
+QList<QByteArray> VersionCache::keys_of_kept(const QList<Step>& steps) const {
+  QList<QByteArray> out;
+  out.reserve(steps.size());
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    QByteArray key;
+    for (auto v = versions_.rbegin(); v != versions_.rend() && key.isEmpty(); ++v)
+      if (i < v->steps.size() && same_keyed_step(steps[i], v->steps[i])) key = v->keys[i];
+    out << (key.isEmpty() ? step_key(steps[i]) : key);
+  }
+  return out;
+}
+
+void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr table, const engine::TableHandlePtr& load,
+                       const QList<Step>& steps) {
   if (!table) return;
   std::erase_if(versions_, [&](const Version& v) { return v.keys == keys; });
   if (keys.isEmpty() || std::any_of(keys.begin(), keys.end(), [](const QByteArray& k) { return k.isEmpty(); })) {
@@ -93,7 +137,7 @@ void VersionCache::put(const QList<QByteArray>& keys, engine::TableHandlePtr tab
         std::equal(v.keys.begin(), v.keys.end(), keys.begin()))
       nearest = v.keys.size();
   const bool checkpoint = checkpoint_every_ > 0 && max_checkpoints_ > 0 && keys.size() - nearest >= checkpoint_every_;
-  versions_.push_back({keys, std::move(table), checkpoint});
+  versions_.push_back({keys, std::move(table), checkpoint, steps.size() == keys.size() ? steps : QList<Step>()});
   trim();
 }
 

@@ -40,6 +40,7 @@ class VersionCache {
     QList<QByteArray> keys;
     engine::TableHandlePtr table;
     bool checkpoint = false;
+    QList<Step> steps;  // the steps the keys are of, where given: copies that share their parameters
   };
 
   // Empty when the step cannot be keyed: no version past it is kept.
@@ -49,8 +50,13 @@ class VersionCache {
   // take a kept version in place of running (no clock, code, other source or worker).
   static bool same_rows_each_run(const Step& step);
 
-  // The newest version: `keys` are those of the steps after the load; `load` sizes the budget.
-  void put(const QList<QByteArray>& keys, engine::TableHandlePtr table, const engine::TableHandlePtr& load);
+  // The newest version: `keys` are those of the steps after the load (`steps`, where given); `load` sizes the
+  // budget.
+  void put(const QList<QByteArray>& keys, engine::TableHandlePtr table, const engine::TableHandlePtr& load,
+           const QList<Step>& steps = {});
+  // The keys of `steps`: a step that is a copy of the one a kept version holds at its place, its parameters
+  // shared and plain values, takes that version's key; any other is keyed anew.
+  QList<QByteArray> keys_of_kept(const QList<Step>& steps) const;
   // The kept version whose keys are the longest start of `keys`, at least min_steps long.
   std::optional<Version> find(const QList<QByteArray>& keys, qsizetype min_steps = 1) const;
   // The keys of the kept version that is `table`.

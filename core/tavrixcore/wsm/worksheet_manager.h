@@ -121,6 +121,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // activity
   void add_sys_log_success(const QString& text);
   void add_sys_log_err(const QString& text);
+  // Lines of one moment, in order: each text, and whether it tells of a failure.
+  void add_sys_logs(const QList<std::pair<QString, bool>>& lines);
   void add_comment(const QString& text);
   void delete_();
   // Ends the Python code a step of this worksheet is running (its step fails as cancelled); for closing.

@@ -76,8 +76,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   StepBatch batch(Engine::instance().thread_connection(), start, steps,
                   StepBatch::Env{[this] { return next_table_name(); }, closed_, closed_result(),
                                  [code_setting](const Step& s) { return refusal_of(s, code_setting); },
-                                 [this](const QString& t) { add_sys_log_success(t); },
-                                 [this](const QString& t) { add_sys_log_err(t); }});
+                                 [this](const QList<std::pair<QString, bool>>& lines) { add_sys_logs(lines); }});
   batch.run();
   results << batch.record(reset_steps, recorded, &recorded_columns, &recorded_reads);
   // A replay that ran nothing keeps the keys its start found.
@@ -94,19 +93,36 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
 void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
                                    const QList<Step>& recorded, const QList<engine::lang::StepColumns>& columns,
                                    const QList<engine::StepRead>& reads, const std::optional<QList<QByteArray>>& keys) {
-  const auto kept_keys = keys ? keys : kept_version_keys(recorded);
   auto df = DataFrame::from_table(table);
   const bool memory_short = VersionCache::memory_short();
   TimedLock lock(state_mutex_);
   if (closed_ || ws_ != w) return;
+  const auto kept_keys = keys ? keys : kept_version_keys(*versions_, recorded);
+  const qsizetype loads = !recorded.isEmpty() && StepType_is_load_step(recorded.first().step_type) ? 1 : 0;
   current_table_ = table;
   unique_values_cache_.clear();
   unique_count_cache_.clear();
   w->set_df(df);
   w->set_row_count(df->row_count());
   w->set_step_list(recorded, columns, reads);
-  if (kept_keys) versions_->put(*kept_keys, table, load_table_);
+  if (kept_keys) versions_->put(*kept_keys, table, load_table_, recorded.mid(loads));
   if (memory_short) versions_->drop_checkpoints();
+}
+
+void WorksheetManager::add_sys_logs(const QList<std::pair<QString, bool>>& lines) {
+  std::shared_ptr<Worksheet> w = ws();
+  if (!w) return;
+  QList<ActivityLog> entries;
+  entries.reserve(lines.size());
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const auto& [text, failure] : lines) {
+    ActivityLog& entry = entries.emplace_back();
+    entry.activity_text = text;
+    entry.activity_state = failure ? ActivityState::ERROR : ActivityState::SUCCESS;
+    entry.log_time = now;
+    entry.is_sys_log = true;
+  }
+  w->add_activity_logs(entries);
 }
 
 void WorksheetManager::update_steps(const QList<Step>& new_step_list) { update_steps(new_step_list, {}); }

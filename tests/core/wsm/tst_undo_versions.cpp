@@ -439,6 +439,43 @@ class TestUndoVersions : public QObject {
     wsm->delete_();
   }
 
+  void kept_steps_lend_their_keys_data() {
+    QTest::addColumn<int>("change");  // what is done to the copy of the second step
+    QTest::addColumn<bool>("same_key");
+    QTest::newRow("a copy") << 0 << true;
+    QTest::newRow("a copy given another expression in place") << 1 << false;
+    QTest::newRow("a copy marked untrusted") << 2 << false;
+    QTest::newRow("a copy to run on the worker") << 3 << false;
+    QTest::newRow("a copy given one more parameter") << 4 << false;
+    QTest::newRow("the same step read again from its dictionary") << 5 << true;
+  }
+
+  // A step copied from a kept version takes the key the version holds for it; any change to the copy is keyed by
+  // what the copy now holds: the keys are those of each step on its own, however the list came.
+  void kept_steps_lend_their_keys() {
+    QFETCH(int, change);
+    QFETCH(bool, same_key);
+    auto wsm = loaded();
+    const QList<Step> kept{filter("col[qty] < 14"), formula("total", "col[qty] * col[price]"), sort("total", true)};
+    VersionCache versions;
+    versions.put(VersionCache::keys_of(kept), wsm->current_table(), wsm->current_table(), kept);
+    QList<Step> given = kept;
+    Step& s = given[1];
+    if (change == 1) s.step_params.insert(StepParam::FORMULA_EXPRESSION, QStringLiteral("col[qty] + 1"));
+    if (change == 2) s.trusted = false;
+    if (change == 3) s.run_on_node = true;
+    if (change == 4) s.step_params.insert(StepParam::TABLE_NAME, QStringLiteral("orders"));
+    if (change == 5) s = Step::from_dict(s.to_dict(SecretForm::CLEAR));
+    const QList<QByteArray> keys = versions.keys_of_kept(given);
+    QCOMPARE(keys, VersionCache::keys_of(given));
+    QCOMPARE(keys[1] == VersionCache::step_key(kept[1]), same_key);
+    // Two kept versions: the newest one that holds the step lends its key.
+    versions.put(VersionCache::keys_of(given), wsm->current_table(), wsm->current_table(), given);
+    QCOMPARE(versions.keys_of_kept(kept), VersionCache::keys_of(kept));
+    QCOMPARE(versions.keys_of_kept(given), keys);
+    wsm->delete_();
+  }
+
   // However long the history, the tables it holds besides the load and the current data stay within the recent
   // versions' and the checkpoints' shares of the sheet's size (2.5 times each by default).
   void the_history_stays_within_its_budget() {

@@ -194,16 +194,17 @@ def read_tvxf(path):
             ints = buf(spec["data"], "<i8", n)
         unit = decimal.Decimal((0, (1,), -scale))
         out, blocks = np.empty(n, dtype=object), []
+        values = np.empty(min(n, DECIMAL_BLOCK), dtype=object)
         with decimal.localcontext(decimal.Context(prec=38, traps=[])):
-            times = unit.__rmul__
             for lo in range(0, n, DECIMAL_BLOCK):
                 hi = min(n, lo + DECIMAL_BLOCK)
+                # The block's Python integers, then their Decimal values made by one ufunc call over them.
                 if wide:
                     records[: hi - lo, 2:] = octets[16 * lo : 16 * hi].reshape(hi - lo, 16)
-                    values = pickle.loads(b"".join((pickle.PROTO, b"\x02", pickle.EMPTY_LIST, pickle.MARK, records[: hi - lo].tobytes(), pickle.APPENDS, pickle.STOP)))
+                    values[: hi - lo] = pickle.loads(b"".join((pickle.PROTO, b"\x02", pickle.EMPTY_LIST, pickle.MARK, records[: hi - lo].tobytes(), pickle.APPENDS, pickle.STOP)))
                 else:
-                    values = ints[lo:hi].tolist()
-                made = np.fromiter(map(times, values), dtype=object, count=hi - lo)
+                    values[: hi - lo] = ints[lo:hi].astype(object)
+                made = np.multiply(unit, values[: hi - lo])
                 if valid is not None:
                     made[~valid[lo:hi]] = None
                 out[lo:hi] = made

@@ -1775,6 +1775,22 @@ inline void file_lines_rows(TableRows& add) {
       add.addRow("%s", qPrintable("a title of one field right above a tab file of two columns" + of))
           << csv << "Rain daily\ndate\train\n" + QByteArray(rain).replace(';', '\t') << columns << types << rain_cells
           << "f.csv: skipped 1 line above the header; " + comma << qint64(1);
+      // Below the rows with no blank line, a wider footer splits at the decimal comma as the rows do: the header below
+      // the title, not the title, tells the separator.
+      add.addRow("%s",
+                 qPrintable("a title of one field above and Total;;1234,5 right below a ; file of two columns" + of))
+          << csv << "Rain daily\ndate;rain\n" + rain + "Total;;1234,5\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 1 line above the header; " +
+                 QStringLiteral("skipped 1 footer line below the table: line %1; ").arg(n + 3) + comma
+          << qint64(1);
+      add.addRow("%s",
+                 qPrintable("a title of one field above and a wider footer right below a tab file of two columns" + of))
+          << csv << "Rain daily\ndate\train\n" + QByteArray(rain).replace(';', '\t') + "Total\t\t1234,5\n"
+          << columns << types << rain_cells
+          << "f.csv: skipped 1 line above the header; " +
+                 QStringLiteral("skipped 1 footer line below the table: line %1; ").arg(n + 3) + comma
+          << qint64(1);
       add.addRow("%s", qPrintable("a title of one field right above a ; file of two columns and a wider footer" + of))
           << csv << "Rain daily\ndate;rain\n" + rain + "\nTotal;;1234,5\n"
           << columns << types << rain_cells

@@ -71,6 +71,10 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
       }
       ++widths[width];
       if (width >= 2) ++split;
+      // A title holding no separator at all (`Rain daily`) is no header: the line below it is.
+      if (first < 0 && line.indexOf(',') < 0 && line.indexOf(';') < 0 && line.indexOf('\t') < 0 &&
+          line.indexOf('|') < 0)
+        continue;
       if (first < 0) first = width;
     }
     // A character most lines do not hold is part of a value in a column of its own (`Smith, John` among names).

@@ -1731,6 +1731,33 @@ inline void file_lines_rows(TableRows& add) {
           << csv << "Sales report\n\nregion,total\n" + sales + "\nTotal,,60\n"
           << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
           << "f.csv: skipped 2 lines above the header; " + footer(4) + "." << qint64(1);
+      // No blank line at either end, and rows named by text as the total is: the total leaves the rows' column of
+      // numbers empty, the one line of its width in the file.
+      const QString total = QStringLiteral("skipped 1 footer line below the table: line %1.");
+      add.addRow("%s", qPrintable("a title right above and Total,,60 right below a , file of two columns" + of))
+          << csv << "Sales report\nregion,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      add.addRow("%s",
+                 qPrintable("a title and a blank line above and Total,,60 right below a , file of two columns" + of))
+          << csv << "Sales report\n\nregion,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 2 lines above the header; " + total.arg(n + 4) << qint64(1);
+      add.addRow("%s", qPrintable("Total,,60 right below a , file of two columns" + of))
+          << csv << "region,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: " + total.arg(n + 2) << qint64(1);
+      QByteArray sales3;
+      QStringList sales3_cells;
+      for (int i = 1; i <= n; ++i) {
+        sales3 +=
+            "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "," + QByteArray::number(i % 4) + "\n";
+        sales3_cells << QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i % 4);
+      }
+      add.addRow("%s", qPrintable("a title right above and Total,,60, right below a , file of three columns" + of))
+          << csv << "Sales report\nregion,total,n\n" + sales3 + "Total,,60,\n"
+          << QStringList{"region", "total", "n"} << QStringList{"object", "int64", "int64"} << sales3_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
       add.addRow("%s", qPrintable("a title holding , above and two footer lines below a ; file of two columns" + of))
           << csv << "Rain, daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\nMean;;4,1\n"
           << columns << types << rain_cells
@@ -1764,6 +1791,18 @@ inline void file_lines_rows(TableRows& add) {
           << QStringList{"date", "rain", "snow"} << QStringList{"datetime64[ns]", "float64", "int64"} << snow_cells
           << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma << qint64(1);
     }
+    // Fewer rows than the scan tells a width by: the rows above the blank line tell it, and a wider total below it is
+    // a footer as in a longer file.
+    add.newRow("a blank line and Total,,60 below three rows of two columns")
+        << csv << QByteArray("region,total\nnorth,10\nsouth,20\neast,30\n\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 1 footer line below the table: line 6."
+        << qint64(1);
+    add.newRow("a title above and a blank line and Total,,60 below three rows of two columns")
+        << csv << QByteArray("Sales report\n\nregion,total\nnorth,10\nsouth,20\neast,30\n\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"}
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << qint64(1);
     // A title of one field with no separator, right above the header of two columns: no header of the rows.
     for (const int n : {300, 1000}) {
       QStringList rain_cells;

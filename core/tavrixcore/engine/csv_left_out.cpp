@@ -104,6 +104,25 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   // dashes under the header is blanked, and is no blank line above a footer).
   auto line_of = [&](qsizetype i) { return last_line - (tail.size() - 1 - i); };
   auto table_row = [&](qsizetype i) { return line_of(i) > first_data && !left_out_.contains(line_of(i)); };
+  auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
+  // A line named by its first field (`Total,,60`) that leaves empty a column of `width` in which the table's rows
+  // above tail line `above` each hold a number: a total, whatever the rows' first fields hold.
+  auto total_beside_numbers = [&](const QList<QByteArray>& values, qsizetype above, qsizetype width) {
+    if (!holds_letter(values.value(0))) return false;
+    for (qsizetype c = 1; c < width && c < values.size(); ++c) {
+      if (!values[c].trimmed().isEmpty()) continue;
+      // The tail's first line may begin inside a line of the file.
+      qsizetype numbers = 0;
+      bool other = false;
+      for (qsizetype i = above; i >= (size > TAIL ? 1 : 0) && numbers < 2000 && table_row(i) && !other; --i) {
+        const QList<QByteArray> row = fields_of(i);
+        other = row.size() != width || !looks_numeric(row[c]);
+        numbers += !other;
+      }
+      if (numbers > 0 && !other) return true;
+    }
+    return false;
+  };
   // At most five lines below the last blank line, above which the table's rows end.
   int blank = -1;
   for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
@@ -116,8 +135,8 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
   if (blank < 0 && ((last >= 3 && last_line - 4 > first_data) || rows_affected)) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
-    // total under dates) is a footer as well.
-    auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
+    // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
+    // of numbers (`Total,,60` under `r1,3`).
     // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
     const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
     // The last three lines above it, or the table's rows of a short result.
@@ -130,10 +149,15 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       if (q && tail[i].count(q) % 2 == 1) return;
     const QList<QByteArray> total = fields_of(last);
     if (total.size() == width || !holds_letter(total.value(0))) return;
+    bool named_rows = false;
     for (const qsizetype i : rows) {
       const QList<QByteArray> row = fields_of(i);
-      if (row.size() != width || holds_letter(row.value(0))) return;
+      if (row.size() != width) return;
+      named_rows = named_rows || holds_letter(row.value(0));
     }
+    if (named_rows && !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
+                        total_beside_numbers(total, last - 1, width)))
+      return;
     f.close();
     blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
     sniff_types_again(width);
@@ -146,8 +170,16 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   for (qsizetype i = blank - 1; i >= 0 && rows_above.size() < 3 && line_of(i) > first_data; --i)
     if (table_row(i)) rows_above << i;
   if (rows_above.isEmpty()) return;
-  // The rows' width by the whole file's scan, as above: a wider footer may have widened the sniffed columns.
-  const qsizetype fields = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
+  // The rows' width by the whole file's scan, as above: a wider footer may have widened the sniffed columns. Where
+  // the file is too short for the scan to tell and the sniffed columns are not the rows' width, the rows above the
+  // blank line tell it, and a line of another width below it is a footer only as a total beside their numbers (rows
+  // of any width may follow a blank line).
+  const bool scanned = scan_delim_ == delim && scan_.usual_width() > 0;
+  const qsizetype last_row_width = fields_of(rows_above.first()).size();
+  const bool by_rows = !scanned && last_row_width != sniff.names.size() &&
+                       std::all_of(rows_above.begin(), rows_above.end(),
+                                   [&](qsizetype i) { return fields_of(i).size() == last_row_width; });
+  const qsizetype fields = scanned ? scan_.usual_width() : by_rows ? last_row_width : sniff.names.size();
   QList<bool> numbers(fields, true);
   for (const qsizetype i : rows_above) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
@@ -179,7 +211,8 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
     // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
     // line.
-    bool unlike = values.size() != fields || (blank == tail.size() - 2 && total_line(values));
+    const bool wide = values.size() != fields && (!by_rows || total_beside_numbers(values, blank - 1, fields));
+    bool unlike = wide || (blank == tail.size() - 2 && total_line(values));
     for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
       unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
     if (!unlike) return;

@@ -1738,6 +1738,10 @@ inline void file_lines_rows(TableRows& add) {
           << csv << "Sales report\nregion,total\n" + sales + "Total,,60\n"
           << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
           << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      add.addRow("%s", qPrintable("a title right above and Total,,60 right below a , file of two columns, CRLF" + of))
+          << csv << QByteArray("Sales report\nregion,total\n" + sales + "Total,,60\n").replace("\n", "\r\n")
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
       add.addRow("%s",
                  qPrintable("a title and a blank line above and Total,,60 right below a , file of two columns" + of))
           << csv << "Sales report\n\nregion,total\n" + sales + "Total,,60\n"

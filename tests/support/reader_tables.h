@@ -1762,6 +1762,28 @@ inline void file_lines_rows(TableRows& add) {
           << csv << "Sales report\nregion,total,n\n" + sales3 + "Total,,60,\n"
           << QStringList{"region", "total", "n"} << QStringList{"object", "int64", "int64"} << sales3_cells
           << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      // One row a value wider below the lines above the header: the value is kept in a column of its own.
+      const auto wider_at = [&](const char* what, int at, const QByteArray& above, const QString& skipped) {
+        QByteArray b = above + "region,total\n";
+        QStringList cells;
+        for (int i = 1; i <= n; ++i) {
+          b += "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + (i == at ? ",x\n" : "\n");
+          cells << QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i == at ? "x" : "");
+        }
+        const QString row = at == n ? QStringLiteral("the last row") : QStringLiteral("row %1").arg(at);
+        add.addRow("%s", qPrintable(what + QStringLiteral(" a , file of two columns, ") + row + " a value wider" + of))
+            << csv << b << QStringList{"region", "total", "Unnamed: 2"} << QStringList{"object", "int64", "object"}
+            << cells
+            << QStringLiteral(
+                   "f.csv: skipped %1 above the header; 1 row had more fields, kept in the added column "
+                   "\"Unnamed: 2\": line %2.")
+                   .arg(skipped)
+                   .arg(at + above.count('\n') + 1)
+            << qint64(1);
+      };
+      wider_at("a title right above", n / 2, "Sales report\n", QStringLiteral("1 line"));
+      wider_at("a title and a blank line above", n, "Sales report\n\n", QStringLiteral("2 lines"));
+      wider_at("a comment line above", n / 2, "# sales export\n", QStringLiteral("1 comment line (\"#\")"));
       add.addRow("%s", qPrintable("a title holding , above and two footer lines below a ; file of two columns" + of))
           << csv << "Rain, daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\nMean;;4,1\n"
           << columns << types << rain_cells

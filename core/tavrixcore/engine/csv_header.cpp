@@ -147,15 +147,19 @@ bool missing_marker(const QByteArray& value) {
   return missing_markers().contains(QString::fromUtf8(value.trimmed().toLower()));
 }
 
-std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment) const {
-  QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
+std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,
+                                            const QString& of) const {
+  // Given any skip, even 0, the sniffer refuses rows wider than the first it reads: another file is sniffed from its
+  // start.
+  QString forced = QStringLiteral(", delim = %1").arg(quote_literal(sniff.delim));
+  if (of.isEmpty() || skip > 0) forced += QStringLiteral(", skip = %1").arg(skip);
   // A file found commenting after its quoted values keeps its mark.
   const QString mark = comment.isEmpty() && comments_after_quotes_ ? QStringLiteral("#") : comment;
   if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   try {
-    return sniff_with(forced);
+    return of.isEmpty() ? sniff_with(forced) : sniff_csv(con_, quote_literal(of), sniff_options(forced));
   } catch (const Error&) {
     return std::nullopt;
   }

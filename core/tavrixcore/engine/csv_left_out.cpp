@@ -1,10 +1,15 @@
 // The lines left out of the read since the whole file's scan (titles, comments, footers, a line of dashes): what
 // they take from the scan's counts of the rows.
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <algorithm>
 
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
 
@@ -79,8 +84,26 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   // again.
   const qsizetype left = left_out_.size();
   skip_footer_lines(skip + 1);
-  if (left_out_.size() == left) return std::nullopt;
-  return resniff(skip, header);
+  if (left_out_.size() != left) return resniff(skip, header);
+  // No footer: a row wider than the first one below line `skip` (a value more) stands among the rows. The sniffer is
+  // asked of those lines alone, in a copy, as of a file that begins with them; the read skips the lines above.
+  QFile in(read_path_);
+  if (skip <= 0 || !in.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (qint64 line = 0; line < skip && !in.atEnd(); ++line) in.readLine();
+  const QByteArray line = in.readLine();
+  QByteArray first = line;
+  while (first.endsWith('\n') || first.endsWith('\r')) first.chop(1);
+  if (scan_delim_ != sniff.delim.toUtf8() || scan_.records_by_fields.isEmpty() || scan_delim_.size() != 1 ||
+      scan_.records_by_fields.lastKey() <= first.count(scan_delim_[0]) + 1)
+    return std::nullopt;
+  QTemporaryFile below(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!below.open()) throw Error(SafeWrite::temp_failure(below.fileTemplate(), below.errorString()));
+  SafeWrite::put_temp(below, line);
+  while (!in.atEnd()) SafeWrite::put_temp(below, in.read(1 << 20));
+  SafeWrite::finish_temp(below);
+  other = resniff(0, header, {}, below.fileName());
+  if (other) other->skip += skip;
+  return other;
 }
 
 void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {

@@ -1731,6 +1731,59 @@ inline void file_lines_rows(TableRows& add) {
           << csv << "Sales report\n\nregion,total\n" + sales + "\nTotal,,60\n"
           << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
           << "f.csv: skipped 2 lines above the header; " + footer(4) + "." << qint64(1);
+      // No blank line at either end, and rows named by text as the total is: the total leaves the rows' column of
+      // numbers empty, the one line of its width in the file.
+      const QString total = QStringLiteral("skipped 1 footer line below the table: line %1.");
+      add.addRow("%s", qPrintable("a title right above and Total,,60 right below a , file of two columns" + of))
+          << csv << "Sales report\nregion,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      add.addRow("%s", qPrintable("a title right above and Total,,60 right below a , file of two columns, CRLF" + of))
+          << csv << QByteArray("Sales report\nregion,total\n" + sales + "Total,,60\n").replace("\n", "\r\n")
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      add.addRow("%s",
+                 qPrintable("a title and a blank line above and Total,,60 right below a , file of two columns" + of))
+          << csv << "Sales report\n\nregion,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: skipped 2 lines above the header; " + total.arg(n + 4) << qint64(1);
+      add.addRow("%s", qPrintable("Total,,60 right below a , file of two columns" + of))
+          << csv << "region,total\n" + sales + "Total,,60\n"
+          << QStringList{"region", "total"} << QStringList{"object", "int64"} << sales_cells
+          << "f.csv: " + total.arg(n + 2) << qint64(1);
+      QByteArray sales3;
+      QStringList sales3_cells;
+      for (int i = 1; i <= n; ++i) {
+        sales3 +=
+            "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "," + QByteArray::number(i % 4) + "\n";
+        sales3_cells << QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i % 4);
+      }
+      add.addRow("%s", qPrintable("a title right above and Total,,60, right below a , file of three columns" + of))
+          << csv << "Sales report\nregion,total,n\n" + sales3 + "Total,,60,\n"
+          << QStringList{"region", "total", "n"} << QStringList{"object", "int64", "int64"} << sales3_cells
+          << "f.csv: skipped 1 line above the header; " + total.arg(n + 3) << qint64(1);
+      // One row a value wider below the lines above the header: the value is kept in a column of its own.
+      const auto wider_at = [&](const char* what, int at, const QByteArray& above, const QString& skipped) {
+        QByteArray b = above + "region,total\n";
+        QStringList cells;
+        for (int i = 1; i <= n; ++i) {
+          b += "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + (i == at ? ",x\n" : "\n");
+          cells << QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i == at ? "x" : "");
+        }
+        const QString row = at == n ? QStringLiteral("the last row") : QStringLiteral("row %1").arg(at);
+        add.addRow("%s", qPrintable(what + QStringLiteral(" a , file of two columns, ") + row + " a value wider" + of))
+            << csv << b << QStringList{"region", "total", "Unnamed: 2"} << QStringList{"object", "int64", "object"}
+            << cells
+            << QStringLiteral(
+                   "f.csv: skipped %1 above the header; 1 row had more fields, kept in the added column "
+                   "\"Unnamed: 2\": line %2.")
+                   .arg(skipped)
+                   .arg(at + above.count('\n') + 1)
+            << qint64(1);
+      };
+      wider_at("a title right above", n / 2, "Sales report\n", QStringLiteral("1 line"));
+      wider_at("a title and a blank line above", n, "Sales report\n\n", QStringLiteral("2 lines"));
+      wider_at("a comment line above", n / 2, "# sales export\n", QStringLiteral("1 comment line (\"#\")"));
       add.addRow("%s", qPrintable("a title holding , above and two footer lines below a ; file of two columns" + of))
           << csv << "Rain, daily\n\ndate;rain\n" + rain + "\nTotal;;1234,5\nMean;;4,1\n"
           << columns << types << rain_cells
@@ -1764,6 +1817,18 @@ inline void file_lines_rows(TableRows& add) {
           << QStringList{"date", "rain", "snow"} << QStringList{"datetime64[ns]", "float64", "int64"} << snow_cells
           << "f.csv: skipped 2 lines above the header; " + footer(4) + "; " + comma << qint64(1);
     }
+    // Fewer rows than the scan tells a width by: the rows above the blank line tell it, and a wider total below it is
+    // a footer as in a longer file.
+    add.newRow("a blank line and Total,,60 below three rows of two columns")
+        << csv << QByteArray("region,total\nnorth,10\nsouth,20\neast,30\n\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 1 footer line below the table: line 6."
+        << qint64(1);
+    add.newRow("a title above and a blank line and Total,,60 below three rows of two columns")
+        << csv << QByteArray("Sales report\n\nregion,total\nnorth,10\nsouth,20\neast,30\n\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"}
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << qint64(1);
     // A title of one field with no separator, right above the header of two columns: no header of the rows.
     for (const int n : {300, 1000}) {
       QStringList rain_cells;

@@ -361,7 +361,9 @@ class CsvDialect {
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
   // (none: as the sniffer decides); none when the engine refuses it.
   // `comment`: the mark of comments, the text after it on any line left out by the engine.
-  std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {}) const;
+  // `of`: the sniff of another file than the one read (none: that one).
+  std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {},
+                                  const QString& of = {}) const;
   // As resniff; where the engine refuses it, asked again once the table's footer is left out.
   std::optional<CsvSniff> resniff_above_footer(qint64 skip, std::optional<bool> header);
 

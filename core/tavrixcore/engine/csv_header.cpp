@@ -123,12 +123,6 @@ int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& d
   return header;
 }
 
-// Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
-bool rows_affected_line(const QByteArray& line) {
-  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
-  return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
-}
-
 }  // namespace
 
 bool holds_letter(const QByteArray& value) {
@@ -153,15 +147,19 @@ bool missing_marker(const QByteArray& value) {
   return missing_markers().contains(QString::fromUtf8(value.trimmed().toLower()));
 }
 
-std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment) const {
-  QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(skip);
+std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,
+                                            const QString& of) const {
+  // Given any skip, even 0, the sniffer refuses rows wider than the first it reads: another file is sniffed from its
+  // start.
+  QString forced = QStringLiteral(", delim = %1").arg(quote_literal(sniff.delim));
+  if (of.isEmpty() || skip > 0) forced += QStringLiteral(", skip = %1").arg(skip);
   // A file found commenting after its quoted values keeps its mark.
   const QString mark = comment.isEmpty() && comments_after_quotes_ ? QStringLiteral("#") : comment;
   if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   try {
-    return sniff_with(forced);
+    return of.isEmpty() ? sniff_with(forced) : sniff_csv(con_, quote_literal(of), sniff_options(forced));
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -413,118 +411,6 @@ void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
       split_fields(lines[blank], sniff.delim.toUtf8(), sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1());
   if (first.isEmpty() || QString::fromUtf8(first[0]).trimmed() != sniff.names.value(0).trimmed()) return;
   sniff.skip = blank;
-}
-
-void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
-  const QByteArray delim = sniff.delim.toUtf8();
-  if (!scan_.read || delim.isEmpty()) return;
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  QFile f(read_path_);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const qint64 size = f.size();
-  constexpr qint64 TAIL = 64 * 1024;
-  if (!f.seek(std::max<qint64>(0, size - TAIL))) return;
-  QList<QByteArray> tail = f.read(TAIL).split('\n');
-  // The line numbers: the last piece is the text after the file's last line end.
-  qint64 last_line = scan_.line_ends + 1;
-  while (!tail.isEmpty() && tail.last().trimmed().isEmpty()) {
-    tail.removeLast();
-    --last_line;
-  }
-  const qint64 first_data = above_rows.value_or(sniff.skip + (sniff.header ? 1 : 0));
-  // The file's line of the tail's line `i`; a row of the table is below the header and not left out (a line of
-  // dashes under the header is blanked, and is no blank line above a footer).
-  auto line_of = [&](qsizetype i) { return last_line - (tail.size() - 1 - i); };
-  auto table_row = [&](qsizetype i) { return line_of(i) > first_data && !left_out_.contains(line_of(i)); };
-  // At most five lines below the last blank line, above which the table's rows end.
-  int blank = -1;
-  for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
-    if (tail[i].trimmed().isEmpty() && !left_out_.contains(line_of(i))) {
-      blank = i;
-      break;
-    }
-  const qsizetype last = tail.size() - 1;
-  // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
-  const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
-  if (blank < 0 && ((last >= 3 && last_line - 4 > first_data) || rows_affected)) {
-    // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
-    // total under dates) is a footer as well.
-    auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
-    // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
-    const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
-    // The last three lines above it, or the table's rows of a short result.
-    QList<qsizetype> rows;
-    for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && (!rows_affected || line_of(i) > first_data); --i)
-      if (!rows_affected || table_row(i)) rows << i;
-    if (rows.isEmpty()) return;
-    // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
-    for (const qsizetype i : rows + QList<qsizetype>{last})
-      if (q && tail[i].count(q) % 2 == 1) return;
-    const QList<QByteArray> total = fields_of(last);
-    if (total.size() == width || !holds_letter(total.value(0))) return;
-    for (const qsizetype i : rows) {
-      const QList<QByteArray> row = fields_of(i);
-      if (row.size() != width || holds_letter(row.value(0))) return;
-    }
-    f.close();
-    blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
-    sniff_types_again(width);
-    return;
-  }
-  if (blank < 1 || blank == tail.size() - 1) return;
-  // The table's last rows above the blank line, up to three (a short result, as sqlcmd's "(2 rows affected)" closes,
-  // has fewer).
-  QList<qsizetype> rows_above;
-  for (qsizetype i = blank - 1; i >= 0 && rows_above.size() < 3 && line_of(i) > first_data; --i)
-    if (table_row(i)) rows_above << i;
-  if (rows_above.isEmpty()) return;
-  // The rows' width by the whole file's scan, as above: a wider footer may have widened the sniffed columns.
-  const qsizetype fields = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
-  QList<bool> numbers(fields, true);
-  for (const qsizetype i : rows_above) {
-    const QList<QByteArray> values = split_fields(tail[i], delim, q);
-    if (values.size() != fields) return;
-    for (qsizetype c = 0; c < fields; ++c)
-      if (!looks_numeric(values[c])) numbers[c] = false;
-  }
-  if (!numbers.contains(true)) return;
-  // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
-  // the tail's rows), as sums of counts and amounts are.
-  auto number_of = [](const QByteArray& v) { return field_number(v).value_or(0); };
-  auto total_line = [&](const QList<QByteArray>& values) {
-    if (values.size() != fields || !holds_letter(values.value(0))) return false;
-    bool any = false;
-    for (qsizetype c = 1; c < fields; ++c) {
-      if (!numbers[c] || !looks_numeric(values[c])) continue;
-      any = true;
-      const double total = number_of(values[c]);
-      for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
-        const QList<QByteArray> row = split_fields(tail[i], delim, q);
-        if (row.size() != fields || !looks_numeric(row[c])) break;
-        if (number_of(row[c]) > total) return false;
-      }
-    }
-    return any;
-  };
-  QList<qint64> footer;
-  for (int i = blank + 1; i < tail.size(); ++i) {
-    const QList<QByteArray> values = split_fields(tail[i], delim, q);
-    // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
-    // line.
-    bool unlike = values.size() != fields || (blank == tail.size() - 2 && total_line(values));
-    for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
-      unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
-    if (!unlike) return;
-    footer << last_line - (tail.size() - 1 - i);
-  }
-  f.close();
-  const QStringList names = sniff.names.mid(0, fields);
-  blank_lines(footer,
-              (footer.size() == 1 ? QStringLiteral("skipped 1 footer line below the table: %1")
-                                  : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
-                  .arg(lines_text(footer)),
-              true);
-  if (sniff.names.size() > fields) sniff.names = names;
 }
 
 void CsvDialect::skip_rule_line(const QList<QByteArray>& lines) {

@@ -1,10 +1,27 @@
 // The lines left out of the read since the whole file's scan (titles, comments, footers, a line of dashes): what
 // they take from the scan's counts of the rows.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <algorithm>
 
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
+
+namespace {
+
+// Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
+bool rows_affected_line(const QByteArray& line) {
+  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
+  return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
+}
+
+}  // namespace
 
 std::optional<QList<std::pair<qint64, QByteArray>>> CsvDialect::left_out_values(int c) const {
   if (c < 0 || static_cast<size_t>(c) >= scan_.columns.size() || scan_delim_.size() != 1) return std::nullopt;
@@ -67,8 +84,171 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   // again.
   const qsizetype left = left_out_.size();
   skip_footer_lines(skip + 1);
-  if (left_out_.size() == left) return std::nullopt;
-  return resniff(skip, header);
+  if (left_out_.size() != left) return resniff(skip, header);
+  // No footer: a row wider than the first one below line `skip` (a value more) stands among the rows. The sniffer is
+  // asked of those lines alone, in a copy, as of a file that begins with them; the read skips the lines above.
+  QFile in(read_path_);
+  if (skip <= 0 || !in.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (qint64 line = 0; line < skip && !in.atEnd(); ++line) in.readLine();
+  const QByteArray line = in.readLine();
+  QByteArray first = line;
+  while (first.endsWith('\n') || first.endsWith('\r')) first.chop(1);
+  if (scan_delim_ != sniff.delim.toUtf8() || scan_.records_by_fields.isEmpty() || scan_delim_.size() != 1 ||
+      scan_.records_by_fields.lastKey() <= first.count(scan_delim_[0]) + 1)
+    return std::nullopt;
+  QTemporaryFile below(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!below.open()) throw Error(SafeWrite::temp_failure(below.fileTemplate(), below.errorString()));
+  SafeWrite::put_temp(below, line);
+  while (!in.atEnd()) SafeWrite::put_temp(below, in.read(1 << 20));
+  SafeWrite::finish_temp(below);
+  other = resniff(0, header, {}, below.fileName());
+  if (other) other->skip += skip;
+  return other;
+}
+
+void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!scan_.read || delim.isEmpty()) return;
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const qint64 size = f.size();
+  constexpr qint64 TAIL = 64 * 1024;
+  if (!f.seek(std::max<qint64>(0, size - TAIL))) return;
+  QList<QByteArray> tail = f.read(TAIL).split('\n');
+  // The line numbers: the last piece is the text after the file's last line end.
+  qint64 last_line = scan_.line_ends + 1;
+  while (!tail.isEmpty() && tail.last().trimmed().isEmpty()) {
+    tail.removeLast();
+    --last_line;
+  }
+  const qint64 first_data = above_rows.value_or(sniff.skip + (sniff.header ? 1 : 0));
+  // The file's line of the tail's line `i`; a row of the table is below the header and not left out (a line of
+  // dashes under the header is blanked, and is no blank line above a footer).
+  auto line_of = [&](qsizetype i) { return last_line - (tail.size() - 1 - i); };
+  auto table_row = [&](qsizetype i) { return line_of(i) > first_data && !left_out_.contains(line_of(i)); };
+  auto fields_of = [&](qsizetype i) { return split_fields(QByteArray(tail[i]).replace('\r', ""), delim, q); };
+  // A line named by its first field (`Total,,60`) that leaves empty a column of `width` in which the table's rows
+  // above tail line `above` each hold a number: a total, whatever the rows' first fields hold.
+  auto total_beside_numbers = [&](const QList<QByteArray>& values, qsizetype above, qsizetype width) {
+    if (!holds_letter(values.value(0))) return false;
+    for (qsizetype c = 1; c < width && c < values.size(); ++c) {
+      if (!values[c].trimmed().isEmpty()) continue;
+      // The tail's first line may begin inside a line of the file.
+      qsizetype numbers = 0;
+      bool other = false;
+      for (qsizetype i = above; i >= (size > TAIL ? 1 : 0) && numbers < 2000 && table_row(i) && !other; --i) {
+        const QList<QByteArray> row = fields_of(i);
+        other = row.size() != width || !looks_numeric(row[c]);
+        numbers += !other;
+      }
+      if (numbers > 0 && !other) return true;
+    }
+    return false;
+  };
+  // At most five lines below the last blank line, above which the table's rows end.
+  int blank = -1;
+  for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
+    if (tail[i].trimmed().isEmpty() && !left_out_.contains(line_of(i))) {
+      blank = i;
+      break;
+    }
+  const qsizetype last = tail.size() - 1;
+  // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
+  const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
+  if (blank < 0 && ((last >= 3 && last_line - 4 > first_data) || rows_affected)) {
+    // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
+    // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
+    // of numbers (`Total,,60` under `r1,3`).
+    // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
+    const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
+    // The last three lines above it, or the table's rows of a short result.
+    QList<qsizetype> rows;
+    for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && (!rows_affected || line_of(i) > first_data); --i)
+      if (!rows_affected || table_row(i)) rows << i;
+    if (rows.isEmpty()) return;
+    // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
+    for (const qsizetype i : rows + QList<qsizetype>{last})
+      if (q && tail[i].count(q) % 2 == 1) return;
+    const QList<QByteArray> total = fields_of(last);
+    if (total.size() == width || !holds_letter(total.value(0))) return;
+    bool named_rows = false;
+    for (const qsizetype i : rows) {
+      const QList<QByteArray> row = fields_of(i);
+      if (row.size() != width) return;
+      named_rows = named_rows || holds_letter(row.value(0));
+    }
+    if (named_rows && !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
+                        total_beside_numbers(total, last - 1, width)))
+      return;
+    f.close();
+    blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
+    sniff_types_again(width);
+    return;
+  }
+  if (blank < 1 || blank == tail.size() - 1) return;
+  // The table's last rows above the blank line, up to three (a short result, as sqlcmd's "(2 rows affected)" closes,
+  // has fewer).
+  QList<qsizetype> rows_above;
+  for (qsizetype i = blank - 1; i >= 0 && rows_above.size() < 3 && line_of(i) > first_data; --i)
+    if (table_row(i)) rows_above << i;
+  if (rows_above.isEmpty()) return;
+  // The rows' width by the whole file's scan, as above: a wider footer may have widened the sniffed columns. Where
+  // the file is too short for the scan to tell and the sniffed columns are not the rows' width, the rows above the
+  // blank line tell it, and a line of another width below it is a footer only as a total beside their numbers (rows
+  // of any width may follow a blank line).
+  const bool scanned = scan_delim_ == delim && scan_.usual_width() > 0;
+  const qsizetype last_row_width = fields_of(rows_above.first()).size();
+  const bool by_rows = !scanned && last_row_width != sniff.names.size() &&
+                       std::all_of(rows_above.begin(), rows_above.end(),
+                                   [&](qsizetype i) { return fields_of(i).size() == last_row_width; });
+  const qsizetype fields = scanned ? scan_.usual_width() : by_rows ? last_row_width : sniff.names.size();
+  QList<bool> numbers(fields, true);
+  for (const qsizetype i : rows_above) {
+    const QList<QByteArray> values = split_fields(tail[i], delim, q);
+    if (values.size() != fields) return;
+    for (qsizetype c = 0; c < fields; ++c)
+      if (!looks_numeric(values[c])) numbers[c] = false;
+  }
+  if (!numbers.contains(true)) return;
+  // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
+  // the tail's rows), as sums of counts and amounts are.
+  auto number_of = [](const QByteArray& v) { return field_number(v).value_or(0); };
+  auto total_line = [&](const QList<QByteArray>& values) {
+    if (values.size() != fields || !holds_letter(values.value(0))) return false;
+    bool any = false;
+    for (qsizetype c = 1; c < fields; ++c) {
+      if (!numbers[c] || !looks_numeric(values[c])) continue;
+      any = true;
+      const double total = number_of(values[c]);
+      for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
+        const QList<QByteArray> row = split_fields(tail[i], delim, q);
+        if (row.size() != fields || !looks_numeric(row[c])) break;
+        if (number_of(row[c]) > total) return false;
+      }
+    }
+    return any;
+  };
+  QList<qint64> footer;
+  for (int i = blank + 1; i < tail.size(); ++i) {
+    const QList<QByteArray> values = split_fields(tail[i], delim, q);
+    // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
+    // line.
+    const bool wide = values.size() != fields && (!by_rows || total_beside_numbers(values, blank - 1, fields));
+    bool unlike = wide || (blank == tail.size() - 2 && total_line(values));
+    for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
+      unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
+    if (!unlike) return;
+    footer << last_line - (tail.size() - 1 - i);
+  }
+  f.close();
+  const QStringList names = sniff.names.mid(0, fields);
+  blank_lines(footer,
+              (footer.size() == 1 ? QStringLiteral("skipped 1 footer line below the table: %1")
+                                  : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
+                  .arg(lines_text(footer)),
+              true);
+  if (sniff.names.size() > fields) sniff.names = names;
 }
 
 bool CsvDialect::uneven_records() const {

@@ -540,11 +540,37 @@ def _rows_affected(line):
     return False
 
 
+def _lines_of_width(lines, sep, q, width):
+    """The lines of `width` fields."""
+    return sum(1 for line in lines if line.count(sep) >= width - 1 and
+               len(_split_fields(line.replace("\r", ""), sep, q)[0]) == width)
+
+
+def _total_beside_numbers(lines, values, above, first, sep, q, width, left_out):
+    """Whether a line named by its first field leaves empty a column of `width` in which the table's rows from line
+    `above` up (at most 2,000) each hold a number."""
+    if not _holds_letter(values[0]):
+        return False
+    for c in range(1, min(width, len(values))):
+        if values[c].strip():
+            continue
+        numbers, other, i = 0, False, above
+        while i >= first and numbers < 2000 and i not in left_out and not other:
+            row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
+            other = len(row) != width or not _looks_numeric(row[c])
+            numbers += not other
+            i -= 1
+        if numbers > 0 and not other:
+            return True
+    return False
+
+
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
     its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
     another number of fields), or one line alone below it that reads as a total; or, with no blank line, a last line
-    of another number of fields whose first field holds a letter where the rows' hold none. The lines the reader
+    of another number of fields whose first field holds a letter where the rows' hold none, or the one line of its
+    width that leaves empty a column of numbers (`Total,,60` under `r1,3`). The lines the reader
     left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
     last = len(lines) - 1
     while last >= 0 and not lines[last].strip():
@@ -564,10 +590,16 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
         total = _split_fields(lines[last].replace("\r", ""), sep, q)[0]
         if len(total) == width or not _holds_letter(total[0]):
             return []
+        named = False
         for i in rows:
             row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
-            if len(row) != width or _holds_letter(row[0]):
+            if len(row) != width:
                 return []
+            named = named or _holds_letter(row[0])
+        # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers.
+        if named and not (_lines_of_width(lines, sep, q, len(total)) == 1 and
+                          _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
+            return []
         return [last]
     if blank < 1:
         return []

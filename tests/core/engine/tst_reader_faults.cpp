@@ -338,6 +338,18 @@ class TestReaderFaults : public QObject {
         << qint64(1000) << qint64(1) << qint64(0) << rain_cells
         << "skipped 2 lines above the header; skipped 1 footer line below the table: line 1005; the column \"rain\" "
            "was read as numbers written with a decimal comma.";
+    // A title right above and a total one field wider right below the rows, no blank line at either end: both are left
+    // out before the one read, the total's empty last field with it.
+    QByteArray sales = "Sales report\nregion,total,n\n";
+    QStringList sales_cells;
+    for (int i = 1; i <= 1000; ++i) {
+      sales += "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "," + QByteArray::number(i % 4) + "\n";
+      sales_cells << QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i % 4);
+    }
+    QTest::newRow("a title above and Total,,60, right below 1,000 rows of three columns")
+        << sales + "Total,,60,\n"
+        << qint64(1000) << qint64(1) << qint64(0) << sales_cells
+        << "skipped 1 line above the header; skipped 1 footer line below the table: line 1003.";
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)

@@ -86,7 +86,8 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   skip_footer_lines(skip + 1);
   if (left_out_.size() != left) return resniff(skip, header);
   // No footer: a row wider than the first one below line `skip` (a value more) stands among the rows. The sniffer is
-  // asked of those lines alone, in a copy, as of a file that begins with them; the read skips the lines above.
+  // asked of those lines alone, in a copy of as many as it samples (twice over, for records over lines), as of a
+  // file that begins with them; the read skips the lines above.
   QFile in(read_path_);
   if (skip <= 0 || !in.open(QIODevice::ReadOnly)) return std::nullopt;
   for (qint64 line = 0; line < skip && !in.atEnd(); ++line) in.readLine();
@@ -99,7 +100,7 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   QTemporaryFile below(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
   if (!below.open()) throw Error(SafeWrite::temp_failure(below.fileTemplate(), below.errorString()));
   SafeWrite::put_temp(below, line);
-  while (!in.atEnd()) SafeWrite::put_temp(below, in.read(1 << 20));
+  for (qint64 n = 1; n < 2 * SNIFF_ROWS && !in.atEnd(); ++n) SafeWrite::put_temp(below, in.readLine());
   SafeWrite::finish_temp(below);
   other = resniff(0, header, {}, below.fileName());
   if (other) other->skip += skip;

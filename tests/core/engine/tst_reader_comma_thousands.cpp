@@ -35,6 +35,30 @@ class TestReaderCommaThousands : public QObject {
                             warning, reads);
   }
 
+  // Beside a row whose quote breaks the quoting, the column is still read by its counts.
+  void beside_a_row_the_quoting_broke_data() {
+    QTest::addColumn<QByteArray>("sep");
+    QTest::newRow("tab") << QByteArray("\t");
+    QTest::newRow("comma, quoted") << QByteArray(",");
+  }
+  void beside_a_row_the_quoting_broke() {
+    QFETCH(QByteArray, sep);
+    QByteArray bytes = "a" + sep + "b" + sep + "c\n";
+    QStringList rows;
+    for (int i = 1; i <= 1000; ++i) {
+      QByteArray v = tavrix_test::reader_tables::comma_grouped(1000000 + qint64(i) * 1111);
+      if (sep == ",") v = '"' + v + '"';
+      bytes += QByteArray::number(i) + sep + (i == 300 ? "\"y\"z\"" : "x") + sep + v + "\n";
+      rows << QStringLiteral("%1|%2|%3").arg(i).arg(i == 300 ? "y\"z" : "x").arg(1000000 + qint64(i) * 1111);
+    }
+    tavrix_test::check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), {"a", "b", "c"},
+                            {"int64", "object", "int64"}, rows,
+                            QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line 301; "
+                                           "its fields were kept as read; the column \"c\" was read as numbers with a "
+                                           "comma between thousands."),
+                            1);
+  }
+
   // A pasted block (tab-separated, as a sheet copies it) is read as a file is.
   void pasted_block_data() {
     QTest::addColumn<QStringList>("values");  // of the column "v", under "id\tv"

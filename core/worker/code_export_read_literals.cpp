@@ -55,18 +55,19 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
   if (!r->stray_encoding.isEmpty()) parts << QStringLiteral("\"stray\": %1").arg(pystr(r->stray_encoding));
   if (r->line_ends_to_lf) parts << QStringLiteral("\"lf\": True");
   if (!r->comment.isEmpty()) parts << QStringLiteral("\"comment\": %1").arg(pystr(r->comment));
-  // Each column's decimal mark and thousands dots as the record of its column gives them (an older record: its lists).
-  QStringList decimal_comma = r->decimal_comma, thousands = r->thousands;
+  // Each column's decimal mark and thousands marks as the record of its column gives them (an older record: its lists).
+  QStringList decimal_comma = r->decimal_comma, thousands = r->thousands, comma_thousands;
   if (!r->columns.isEmpty()) {
     decimal_comma.clear();
     thousands.clear();
     for (const engine::LoadRecord::Column& c : r->columns) {
       if (c.decimal_mark == QLatin1String(",")) decimal_comma << c.name;
-      if (c.thousands) thousands << c.name;
+      if (c.thousands) (c.thousands_mark == QLatin1String(",") ? comma_thousands : thousands) << c.name;
     }
   }
   if (!decimal_comma.isEmpty()) parts << QStringLiteral("\"decimal_comma\": %1").arg(names(decimal_comma));
   if (!thousands.isEmpty()) parts << QStringLiteral("\"thousands\": %1").arg(names(thousands));
+  if (!comma_thousands.isEmpty()) parts << QStringLiteral("\"comma_thousands\": %1").arg(names(comma_thousands));
   if (r->nulls != QStringList{QString()}) parts << QStringLiteral("\"nulls\": %1").arg(names(r->nulls));
   if (!r->time_nulls.isEmpty()) {
     QStringList cols;

@@ -14,7 +14,8 @@ using K = ColumnValues;
 
 // What the whole file's counts tell of a column's decimal commas and dots between thousands.
 struct Marks {
-  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES, TEXT, RULE } form = NONE;
+  // GROUPS: numbers with commas between thousands, a decimal point or none ("1,234,567", "12,345.67", "999").
+  enum Form { NONE, COMMAS, THOUSANDS, DOTS, CODES, TEXT, RULE, GROUPS } form = NONE;
   // RULE: numbers of no counted form beside decimal commas that make the column text by the number rule (beyond a
   // float's range, more digits than a decimal holds): the rule's tally and the first value beyond a float's range.
   NumberTally tally;
@@ -25,6 +26,7 @@ struct Marks {
   bool padded = false;      // a value has blanks around it
   bool infinities = false;  // COMMAS: a value is an infinity
   bool grouped = false;     // COMMAS: every decimal comma could as well separate thousands ("12,500")
+  bool points = false;      // GROUPS: a value has a decimal point
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
   // values that are no number, as written.
@@ -232,13 +234,105 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   return m;
 }
 
+// Column `c` by its numbers with commas between thousands (MarkForm 7: two commas or more, or a decimal point after
+// them): GROUPS where every value on the rows is such a number, a whole number, a decimal of a point, a comma before
+// three digits alone ("1,234") or a word for a missing value; TEXT, the values named, where other values break the
+// groups ("1,23,4", "12,3456") and are a few; none where no value is of that form or the counts cannot tell.
+std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v || v->comma_grouped == 0) return std::nullopt;
+  // Values of that form on lines the read leaves out (a footer's total) are not the rows'.
+  qint64 left = 0, left_grouped = 0, left_commas = 0;
+  auto leave_out = [&](const QByteArray& t) {
+    const MarkForm f = mark_form(t.constData(), t.size());
+    left += f.form == 7;
+    left_commas += f.form == 1;
+    left_grouped += comma_could_group(f);
+  };
+  const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
+  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j)
+    if (v->first_lines[K::OTHER][j] <= above) leave_out(v->first_texts[K::OTHER].value(j));
+  if (d.lines_left_out()) {
+    const auto below = d.left_out_values(c);
+    if (!below) return std::nullopt;
+    for (const auto& [line, t] : *below)
+      if (line > above) leave_out(t);
+  }
+  const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), missing = kind_on_rows(d, c, K::MISSING_WORD);
+  const std::optional<qint64> longs = count_on_rows(d, c, K::LONG_INTEGER);
+  if (!others || !missing || !longs) return std::nullopt;
+  const qint64 grouped = v->comma_grouped - left, commas = v->grouped_commas - left_grouped;
+  if (grouped <= 0) return std::nullopt;
+  Marks m;
+  // Values that break the groups: decimal commas of another form, and other text of no marked form.
+  const qint64 broken = v->comma_decimals - left_commas - commas;
+  const qint64 rest = others->count - grouped - commas - broken;
+  if (broken > 0 && !v->first_ungrouped.isEmpty() && d.row_line(v->first_ungrouped_line)) {
+    m.text.words << QString::fromUtf8(v->first_ungrouped);
+    m.text.lines << v->first_ungrouped_line;
+  }
+  if (rest > 0) {
+    for (qsizetype j = 0; j < v->unmarked_lines.size(); ++j) {
+      const QByteArray& t = v->unmarked_texts.value(j);
+      if (!d.row_line(v->unmarked_lines[j]) || t.trimmed().isEmpty() || missing_marker(t) ||
+          NumberText::of(std::string_view(t)).is_number())
+        continue;
+      m.text.lines << v->unmarked_lines[j];
+      const QString text = QString::fromUtf8(t);
+      if (m.text.words.size() < 3 && !m.text.words.contains(text)) m.text.words << text;
+    }
+  }
+  if (broken > 0 || rest > 0) {
+    // Named where they are a few among the numbers; else the column is text, as any column of words.
+    m.text.count = broken + rest;
+    std::sort(m.text.lines.begin(), m.text.lines.end());
+    if (m.text.lines.size() > K::FIRST_LINES) m.text.lines.resize(K::FIRST_LINES);
+    if (m.text.words.isEmpty() || !few_texts_among(grouped + commas + v->count[K::INTEGER], m.text.count))
+      return std::nullopt;
+    m.form = Marks::TEXT;
+    return m;
+  }
+  // Every value a float holds as written, none a code of a leading zero nor of another kind.
+  if (v->long_marked > 0 || *longs > 0 || v->long_numbers.values() > 0 || v->leading_zeros > 0 || v->infinities > 0 ||
+      v->padded_marked > 0 || v->dotted_commas > 0)
+    return std::nullopt;
+  for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
+    if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
+    const std::optional<qint64> n = count_on_rows(d, c, k);
+    if (!n || *n > 0) return std::nullopt;
+  }
+  if (missing->count > 0) {
+    for (const QByteArray& w : v->missing_words) {
+      // "nan" is no word for a missing value among numbers a point may write.
+      if (NumberText::of(std::string_view(w)).is_number()) return std::nullopt;
+      m.missing.words << QString::fromUtf8(w);
+    }
+    m.missing.count = missing->count;
+    m.missing.lines = missing->lines;
+  }
+  m.form = Marks::GROUPS;
+  m.points = v->comma_grouped_points > 0 || v->count[K::DECIMAL] > 0;
+  return m;
+}
+
+// The word on a column of marked numbers whose words for a missing value are read as missing.
+QString missing_marks_note(const QString& name, const Marks::Values& missing) {
+  QStringList quoted;
+  for (const QString& w : missing.words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+  return QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
+      .arg(name, quoted.join(QStringLiteral(", ")), lines_text(missing.lines, missing.count));
+}
+
 // The column read from its text by the marks: dots between thousands dropped, the decimal comma a point, words for a
 // missing value missing.
 QString marks_expr(const QString& q, const Marks& m, bool dots) {
   const QString bare = m.padded ? QStringLiteral("trim(%1, ' \t')").arg(q) : q;
   QString text = dots ? QStringLiteral("replace(%1, '.', '')").arg(bare) : bare;
   QString value = m.form == Marks::COMMAS ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
-                                          : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+                  : m.form == Marks::GROUPS
+                      ? QStringLiteral("CAST(replace(%1, ',', '') AS %2)")
+                            .arg(bare, m.points ? QStringLiteral("DOUBLE") : QStringLiteral("BIGINT"))
+                      : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
   // Exact decimals by the number rule, which reads blanks and dots between thousands too.
   if (!m.exact.isEmpty()) value = exact_decimal_expr(q, m.exact, ',');
   // Infinities by their words: the counts found no other value of letters.
@@ -258,13 +352,38 @@ QString marks_expr(const QString& q, const Marks& m, bool dots) {
 QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, int counted, NumberPlan& plan) {
   QList<int> open;
   const qsizetype columns = std::min(names.size(), plan.types.size());
+  // Commas between thousands, in a file of any separator: such a column writes no decimal comma.
+  QList<int> grouped;
+  for (int c = 0; c < columns && c < counted; ++c) {
+    const std::optional<Marks> m = comma_groups_of(d, c);
+    if (!m) continue;
+    grouped << c;
+    const QString& name = names[c];
+    QStringList unnamed;
+    plan.to_text(c, name, unnamed);
+    if (m->form == Marks::TEXT) {
+      plan.marks_notes << kept_as_text_note(name, QStringLiteral("number"), m->text.words,
+                                            lines_text(m->text.lines, m->text.count));
+      continue;
+    }
+    plan.float_text[c] = false;
+    plan.thousands[c] = true;
+    plan.comma_groups.insert(c, m->points ? QStringLiteral("DOUBLE") : QStringLiteral("BIGINT"));
+    plan.comma_group_names << name;
+    plan.marks_by_scan.insert(c, marks_expr(quote_identifier(name), *m, false));
+    if (!m->missing.words.isEmpty()) {
+      plan.marks_missing.insert(c, m->missing.words);
+      plan.marks_notes << missing_marks_note(name, m->missing);
+    }
+  }
   if (d.sniff.delim == QLatin1String(",")) return open;
   QList<std::optional<Marks>> marks;
   QList<int> checked;
   // A column writes decimal commas; of them, one not before three digits alone ("2,5", "1.234,5").
   bool commas = false, clear_commas = false;
   for (int c = 0; c < columns; ++c) {
-    marks << (c < counted ? marks_of(d, c) : std::nullopt);
+    marks << (c < counted && !grouped.contains(c) ? marks_of(d, c) : std::nullopt);
+    if (grouped.contains(c)) continue;
     if (!marks.last() && d.scanned_values(c)) {
       checked << c;
       const ColumnValues* v = d.scanned_values(c);
@@ -346,12 +465,8 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     }
     plan.marks_by_scan.insert(c, marks_expr(q, m, !m.plain));
     if (!m.missing.words.isEmpty()) {
-      QStringList quoted;
-      for (const QString& w : m.missing.words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
       plan.marks_missing.insert(c, m.missing.words);
-      plan.marks_notes << QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
-                              .arg(name, quoted.join(QStringLiteral(", ")),
-                                   lines_text(m.missing.lines, m.missing.count));
+      plan.marks_notes << missing_marks_note(name, m.missing);
     }
   }
   std::sort(open.begin(), open.end());
@@ -473,12 +588,15 @@ QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& pl
                                                              : QStringLiteral("text");
     // Decimal commas and dots between thousands are read from the column's text.
     if (col.kind == QLatin1String("text") && plan.decimal_comma.value(c)) col.kind = QStringLiteral("float");
-    if (col.kind == QLatin1String("text") && plan.thousands.value(c)) col.kind = QStringLiteral("integer");
+    if (col.kind == QLatin1String("text") && plan.thousands.value(c))
+      col.kind =
+          plan.comma_groups.value(c) == QLatin1String("DOUBLE") ? QStringLiteral("float") : QStringLiteral("integer");
     // A column of dates and times read beside dates is read in the engine's own form.
     if (col.kind == QLatin1String("date")) col.format = s.date_format;
     if (col.kind == QLatin1String("timestamp") && !own_form.contains(c)) col.format = s.timestamp_format;
     if (plan.decimal_comma.value(c)) col.decimal_mark = QStringLiteral(",");
     col.thousands = plan.thousands.value(c);
+    if (plan.comma_groups.contains(c)) col.thousands_mark = QStringLiteral(",");
     if (col.kind != QLatin1String("text")) {
       col.missing = missing.contains(c) ? missing.value(c) : plan.marks_missing.value(c);
       if (!s.null_word.isEmpty()) col.missing << s.null_word;

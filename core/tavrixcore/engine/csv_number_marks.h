@@ -9,9 +9,10 @@ struct MarkForm {
   // 1: a number written with a decimal comma ("-2,5", "1.234,5", "1,1e-05"); 2: a whole number with dots between
   // thousands ("1.234"), 3: with two dots or more ("1.234.567"); 4: a whole number with an exponent ("3e-05"), which
   // either decimal mark reads; 5: an infinity ("inf", "-Infinity", any case); 6: a whole number with blanks around it
-  // ("12 "); 0: none of these. An exponent has at most two digits.
+  // ("12 "); 7: a number with commas between thousands, of two commas or more or with a decimal point ("1,234,567",
+  // "12,345.67"; "1,234" alone is of form 1); 0: none of these. An exponent has at most two digits.
   int form = 0;
-  int groups = 0;       // the groups of three digits after a dot
+  int groups = 0;       // the groups of three digits after a dot (form 7: after a comma)
   int significant = 0;  // the digits before the exponent from the first that is not 0
   bool padded = false;  // blanks (spaces, tabs) around it
   bool whole = false;   // digits alone, with a sign or not
@@ -53,6 +54,25 @@ inline MarkForm bare_mark_form(const char* p, qsizetype n) {
     for (qsizetype k = 1; k <= 3; ++k) count(p[i + k]);
     i += 4;
     ++out.groups;
+  }
+  if (out.groups == 0 && lead <= 3 && i + 4 <= n && p[i] == ',') {
+    // Commas between thousands, a decimal point after them or not: form 7 where no decimal comma reads it.
+    qsizetype k = i;
+    int groups = 0, significant = out.significant;
+    while (k + 4 <= n && p[k] == ',' && digit(k + 1) && digit(k + 2) && digit(k + 3) && !digit(k + 4)) {
+      for (qsizetype j = 1; j <= 3; ++j) significant += significant > 0 || p[k + j] != '0';
+      k += 4;
+      ++groups;
+    }
+    const bool point = k + 1 < n && p[k] == '.' && digit(k + 1);
+    if (point)
+      for (++k; digit(k); ++k) significant += significant > 0 || p[k] != '0';
+    if (k == n && (groups >= 2 || (groups == 1 && point))) {
+      out.form = 7;
+      out.groups = groups;
+      out.significant = significant;
+      return out;
+    }
   }
   const bool comma = i < n && p[i] == ',';
   if (comma) {
@@ -96,6 +116,8 @@ inline MarkForm mark_form(const char* p, qsizetype n) {
   MarkForm out = bare_mark_form(p + b, e - b);
   out.padded = true;
   if (out.whole) out.form = 6;
+  // Commas between thousands are read with no blanks around them.
+  if (out.form == 7) return {};
   return out;
 }
 

@@ -32,6 +32,9 @@ struct NumberPlan {
   QHash<int, QStringList> marks_missing;  // the words such a column reads as missing, as written
   QStringList marks_notes;                // what is said of their words for a missing value, and of codes
   QList<int> marks_open;                  // columns whose decimal marks the counts leave to the rule over every row
+  // Thousands columns whose marks are commas ("1,234,567"; a decimal point or none), each by the type it is read as.
+  QHash<int, QString> comma_groups;
+  QStringList comma_group_names;
 
   QStringList notes() const {
     QStringList out;
@@ -50,6 +53,10 @@ struct NumberPlan {
       out << FileReader::columns_note(thousands_names,
                                       QStringLiteral("was read as whole numbers with a dot between thousands"),
                                       QStringLiteral("were read as whole numbers with dots between thousands"));
+    if (!comma_group_names.isEmpty())
+      out << FileReader::columns_note(comma_group_names,
+                                      QStringLiteral("was read as numbers with a comma between thousands"),
+                                      QStringLiteral("were read as numbers with commas between thousands"));
     out << thousands_doubt;
     if (!kept_text.isEmpty())
       out << FileReader::columns_note(
@@ -71,6 +78,7 @@ struct NumberPlan {
     if (thousands[c]) {
       thousands[c] = false;
       thousands_names.removeAll(name);
+      if (comma_groups.remove(c) > 0) comma_group_names.removeAll(name);
     }
     if (!reason.contains(name)) reason << name;
   }

@@ -527,7 +527,7 @@ class QuoteRule {
         ++column.count[kind];
         ++column.odd_others;
         ++column.comma_decimals;
-        value_counts::count_comma_places(column, comma.whole_digits, comma.scale, value, size);
+        value_counts::count_comma_places(column, comma.whole_digits, comma.scale, value, size, record_line_);
         if (column.unmarked_lines.size() >= ColumnValues::FIRST_LINES) plain_alone_[static_cast<size_t>(k)] = 1;
         return;
       case ColumnValues::INTEGER:

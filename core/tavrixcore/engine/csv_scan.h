@@ -81,6 +81,11 @@ struct ColumnValues {
   // group is not "000" ("12,500"), and the first of all.
   qint64 grouped_commas = 0;
   QByteArray first_grouped, first_grouped_any;
+  // OTHER numbers with commas between thousands (MarkForm 7: "1,234,567", "12,345.67"), those with a decimal point
+  // apart; and the first decimal comma whose comma could not separate thousands ("12,3456"), with its line.
+  qint64 comma_grouped = 0, comma_grouped_points = 0;
+  QByteArray first_ungrouped;
+  qint64 first_ungrouped_line = 0;
   // OTHER values of those forms with blanks around them (of them, whole numbers with one dot between thousands apart),
   // whole numbers with blanks around them, and infinities ("inf", "-Infinity").
   qint64 padded_marked = 0, padded_dotted = 0, padded_wholes = 0, infinities = 0;

@@ -42,6 +42,12 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   grouped_commas += from.grouped_commas;
   if (first_grouped_any.isEmpty()) first_grouped_any = from.first_grouped_any;
   if (first_grouped.isEmpty()) first_grouped = from.first_grouped;
+  comma_grouped += from.comma_grouped;
+  comma_grouped_points += from.comma_grouped_points;
+  if (first_ungrouped.isEmpty() && !from.first_ungrouped.isEmpty()) {
+    first_ungrouped = from.first_ungrouped;
+    first_ungrouped_line = lines_before + from.first_ungrouped_line;
+  }
   dotted_wholes += from.dotted_wholes;
   multi_dotted += from.multi_dotted;
   long_marked += from.long_marked;

@@ -34,17 +34,31 @@ inline void count_grouped_comma(ColumnValues& column, const char* value, qsizety
     column.first_grouped = QByteArray(value, size);
 }
 
+// The first decimal comma that could not separate thousands, and its line.
+inline void keep_ungrouped(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
+  column.first_ungrouped = QByteArray(value, std::min<qsizetype>(size, ColumnValues::KEPT_TEXT));
+  column.first_ungrouped_line = line;
+}
+
 // A decimal comma's digits before and after it (`[sign] digits , digits`, as the fast path tells it), and whether
 // the comma could separate thousands.
-inline void count_comma_places(ColumnValues& column, int whole_digits, int scale, const char* value, qsizetype size) {
+inline void count_comma_places(ColumnValues& column, int whole_digits, int scale, const char* value, qsizetype size,
+                               qint64 line) {
   column.comma_whole_digits = std::max(column.comma_whole_digits, whole_digits);
   column.comma_scale = std::max(column.comma_scale, scale);
-  if (comma_could_group(whole_digits, scale)) count_grouped_comma(column, value, size);
+  if (comma_could_group(whole_digits, scale))
+    count_grouped_comma(column, value, size);
+  else if (column.first_ungrouped.isEmpty())
+    keep_ungrouped(column, value, size, line);
 }
 
 // A decimal comma's digits, and the text of one of more than a float may keep.
-inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
-  if (comma_could_group(m)) count_grouped_comma(column, value, size);
+inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size,
+                               qint64 line) {
+  if (comma_could_group(m))
+    count_grouped_comma(column, value, size);
+  else if (column.first_ungrouped.isEmpty())
+    keep_ungrouped(column, value, size, line);
   column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
   column.comma_scale = std::max(column.comma_scale, m.scale);
   if (m.significant > 15 && column.long_marked_texts.size() < ColumnValues::FIRST_LINES)
@@ -94,9 +108,13 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
       column.first_dotted = QByteArray(value, size);
   }
   column.multi_dotted += m.form == 3;
+  if (m.form == 7) {
+    ++column.comma_grouped;
+    column.comma_grouped_points += std::memchr(value, '.', static_cast<size_t>(size)) != nullptr;
+  }
   column.long_marked += m.form > 0 && m.significant > 15;
-  if (m.form > 0 && (m.padded || m.form >= 5)) count_padded(column, m);
-  if (m.form == 1) count_comma_digits(column, m, value, size);
+  if (m.form > 0 && (m.padded || m.form == 5 || m.form == 6)) count_padded(column, m);
+  if (m.form == 1) count_comma_digits(column, m, value, size, line);
   if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
     column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
   if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size, line);

@@ -112,10 +112,13 @@ QStringList texts_from(const QJsonValue& v) {
 
 QJsonArray columns_json(const QList<LoadRecord::Column>& columns) {
   QJsonArray out;
-  for (const LoadRecord::Column& c : columns)
-    out << QJsonObject{{"name", c.name},           {"kind", c.kind},
-                       {"format", c.format},       {"decimal_mark", c.decimal_mark},
-                       {"thousands", c.thousands}, {"missing", texts_json(c.missing)}};
+  for (const LoadRecord::Column& c : columns) {
+    QJsonObject o{{"name", c.name},           {"kind", c.kind},
+                  {"format", c.format},       {"decimal_mark", c.decimal_mark},
+                  {"thousands", c.thousands}, {"missing", texts_json(c.missing)}};
+    if (c.thousands) o.insert(QStringLiteral("thousands_mark"), c.thousands_mark);
+    out << o;
+  }
   return out;
 }
 
@@ -132,6 +135,11 @@ QList<LoadRecord::Column> columns_from(const QJsonValue& v) {
     c.format = o.value(QStringLiteral("format")).toString();
     c.decimal_mark = o.value(QStringLiteral("decimal_mark")).toString(QStringLiteral("."));
     c.thousands = o.value(QStringLiteral("thousands")).toBool();
+    // An older record's marks between thousands are dots.
+    c.thousands_mark = o.value(QStringLiteral("thousands_mark")).toString(QStringLiteral("."));
+    if (c.thousands_mark != QLatin1String(".") && c.thousands_mark != QLatin1String(","))
+      throw InvalidInputError(QStringLiteral("A read record's column \"%1\" has no known thousands mark (\"%2\")")
+                                  .arg(c.name, c.thousands_mark));
     c.missing = texts_from(o.value(QStringLiteral("missing")));
     out << c;
   }
@@ -327,7 +335,7 @@ LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan&
   if (!s.null_word.isEmpty()) r.nulls << s.null_word;
   for (qsizetype c = 0; c < names.size(); ++c) {
     if (plan.decimal_comma.value(c)) r.decimal_comma << names[c];
-    if (plan.thousands.value(c)) r.thousands << names[c];
+    if (plan.thousands.value(c) && !plan.comma_groups.contains(c)) r.thousands << names[c];
   }
   r.repaired = rewritten_lines(text_path, read_path, r.repaired_from);
   return with_line_rules(std::move(r), text_path);

@@ -62,8 +62,9 @@ struct LoadRecord {
     QString kind;    // "integer", "float", "decimal", "date", "timestamp", "time", "boolean" or "text"
     QString format;  // a date's or timestamp's strptime codes ("" for the engine's own ISO form)
     QString decimal_mark = QStringLiteral(".");
-    bool thousands = false;  // dots between thousands
-    QStringList missing;     // the words read as missing besides the empty field, as written
+    bool thousands = false;                        // marks between thousands
+    QStringList missing;                           // the words read as missing besides the empty field, as written
+    QString thousands_mark = QStringLiteral(".");  // the mark between thousands: "." or ","
     bool operator==(const Column&) const = default;
   };
   QList<Column> columns;

@@ -268,11 +268,13 @@ class _ReadText:
 
 
 def _number_text(t, name, dialect):
-    """A field's text in a number's form, where the worksheet read a decimal comma or dots between thousands."""
+    """A field's text in a number's form, where the worksheet read a decimal comma or marks between thousands."""
     if name in dialect.get("decimal_comma", ()):
         return t.strip().replace(".", "").replace(",", ".")
     if name in dialect.get("thousands", ()):
         return t.strip().replace(".", "")
+    if name in dialect.get("comma_thousands", ()):
+        return t.strip().replace(",", "")
     return t
 
 
@@ -495,7 +497,8 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
     dialect = dialect or {}
     nulls = _nulls(dialect)
     names = [n for n, _ in columns]
-    number_texts = set(dialect.get("decimal_comma", ())) | set(dialect.get("thousands", ()))
+    number_texts = (set(dialect.get("decimal_comma", ())) | set(dialect.get("thousands", ()))
+                    | set(dialect.get("comma_thousands", ())))
     try:
         head = pd.read_csv(_src(source), **dict(opts, nrows=1))
     except pd.errors.EmptyDataError:  # no row below the header

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "code_export_record_cases.h"
+#include "support/reader_comma_thousands.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_tables.h"
 
@@ -56,6 +57,10 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     text_among_numbers_rows(texts);
     for (const auto& r : texts.rows())
       if (!r.tag.contains(QLatin1String("of 30000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    TableRows grouped(true);
+    comma_thousands_rows(grouped);
+    for (const auto& r : grouped.rows())
+      if (r.tag.contains(QLatin1String("of 1000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else if (table == QLatin1String("file lines")) {
     TableRows lines(true);
     file_lines_rows(lines);

@@ -1,0 +1,77 @@
+#pragma once
+
+// Numbers written with commas between thousands ("1,234,567", "12,345.67"), in files of every separator: the files
+// and what the worksheet reads of each, shared by the reader test and the exported reader's cases.
+
+#include "support/reader_tables.h"
+
+namespace tavrix_test::reader_tables {
+
+// `n` written with commas between its groups of three digits ("1234567" -> "1,234,567").
+inline QByteArray comma_grouped(qint64 n) {
+  QByteArray digits = QByteArray::number(n), out;
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
+// comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
+inline void comma_thousands_rows(TableRows& add) {
+  add.add_file_read_columns();
+  const auto millions = [](int i) { return comma_grouped(1000000 + qint64(i) * 1111); };
+  const auto millions_cell = [](int i) { return QString::number(1000000 + qint64(i) * 1111); };
+  // "1,001" ... "999,999": a comma alone before three digits, which could as well be a decimal comma.
+  const auto groups = [](int i) { return comma_grouped(1000 + qint64(i) * 37 % 998000); };
+  const auto groups_cell = [](int i) { return QString::number(1000 + qint64(i) * 37 % 998000); };
+  const auto wholes = [](int i) { return QByteArray::number(i % 1000); };
+  const auto wholes_cell = [](int i) { return QString::number(i % 1000); };
+  struct Case {
+    const char* name;
+    std::function<QByteArray(int)> value;
+    std::function<QString(int)> cell;
+    QByteArray odd;
+    QString odd_cell;  // the odd value as read; "" where the column is text
+    QString type;
+  };
+  const QString read_note =
+      QStringLiteral("f.csv: the column \"v\" was read as numbers with a comma between thousands.");
+  const QString text_note = QStringLiteral(
+      "f.csv: the column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
+  const QList<Case> cases{
+      {"a million among commas before three digits", groups, groups_cell, "1,234,567", "1234567", "int64"},
+      {"a million among whole numbers", wholes, wholes_cell, "1,234,567", "1234567", "int64"},
+      {"a decimal point among millions", millions, millions_cell, "12,345.67", "12345.67", "float64"},
+      {"a decimal point among commas before three digits", groups, groups_cell, "1,234.5", "1234.5", "float64"},
+      {"a broken group among millions", millions, millions_cell, "1,23,4", "", "object"},
+      {"four digits after a comma among millions", millions, millions_cell, "12,3456", "", "object"},
+  };
+  struct Place {
+    int rows, at;
+  };
+  const QList<Place> places{{30000, 4}, {30000, 20481}, {30000, 30000}, {1000, 500}};
+  for (const char sep : {'\t', ',', '|', ';'}) {
+    const char* sep_name = sep == '\t' ? "tab" : sep == ',' ? "comma, quoted" : sep == '|' ? "pipe" : "semicolon";
+    const auto quoted = [sep](const QByteArray& v) { return sep == ',' && v.contains(',') ? '"' + v + '"' : v; };
+    for (const Case& k : cases)
+      for (const Place& p : places) {
+        QStringList cells;
+        const bool text = k.odd_cell.isEmpty();
+        const QByteArray bytes = values_file(
+            QByteArray("id") + sep + "v", sep, p.rows, [&](int i) { return quoted(k.value(i)); },
+            [&](int i) {
+              // A whole number in a float column is shown with its point.
+              return text ? QString::fromUtf8(k.value(i)) : k.cell(i) + (k.type == "float64" ? ".0" : "");
+            },
+            {{p.at, quoted(k.odd)}}, cells);
+        if (!text) cells[p.at - 1] = QStringLiteral("%1|%2").arg(p.at).arg(k.odd_cell);
+        add.addRow("%s, %s, row %d of %d", sep_name, k.name, p.at, p.rows)
+            << bytes << QStringList{"id", "v"} << QStringList{"int64", k.type} << cells
+            << (text ? text_note.arg(QString::fromUtf8(k.odd)).arg(p.at + 1) : read_note) << qint64(1);
+      }
+  }
+}
+
+}  // namespace tavrix_test::reader_tables

@@ -14,6 +14,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -396,8 +397,8 @@ QString whole_digits(const Cell& cell) {
   return plain.empty() || plain.find('.') != std::string::npos ? cell_digits(cell) : QString::fromStdString(plain);
 }
 
-// The text cells of a column: words for a missing value ("n/a", "NA"), read as missing in a column of numbers, dates
-// or true/false, and other texts; the sheet rows of the first of each and the first three other texts.
+// The text cells of a column: words for a missing value ("n/a", "NA", "#N/A"), read as missing in a column of numbers,
+// dates or true/false, and other texts; the sheet rows of the first of each and the first three other texts.
 struct TextCells {
   qint64 missing = 0, others = 0;
   QList<qint64> missing_rows, other_rows;
@@ -406,7 +407,7 @@ struct TextCells {
 };
 
 bool missing_word_cell(const Cell& cell) {
-  return cell.kind == Cell::TEXT && missing_marker(cell.text.trimmed().toUtf8());
+  return cell.kind == Cell::TEXT && ColumnValues::missing_word(cell.text.toUtf8());
 }
 
 // "row 4", "rows 4, 9 and 3 more".

@@ -31,7 +31,9 @@ constexpr double EPOCH_1900 = 25569.0, EPOCH_1904 = 24107.0;
 struct Cell {
   enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE, TIME } kind = EMPTY;
   double num = 0;
-  QString text;      // a NUMBER cell: the digits its XML holds, where its double may not give them back
+  // a NUMBER cell: the digits its XML holds, where its double may not give them back; an EMPTY one: the error its
+  // formula gave ("#N/A"), if any
+  QString text;
   bool day = false;  // a DATE cell whose format shows no time of day
 };
 
@@ -264,7 +266,7 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   }
   if (t == QLatin1String("b")) return Cell{Cell::BOOL, v.trimmed() == QLatin1String("1") ? 1.0 : 0.0, {}};
   if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) return Cell{Cell::TEXT, 0, v};
-  if (t == QLatin1String("e")) return Cell{};
+  if (t == QLatin1String("e")) return Cell{Cell::EMPTY, 0, v.trimmed()};
   bool ok = false;
   double d = v.toDouble(&ok);
   if (!ok) {
@@ -397,13 +399,13 @@ QString whole_digits(const Cell& cell) {
   return plain.empty() || plain.find('.') != std::string::npos ? cell_digits(cell) : QString::fromStdString(plain);
 }
 
-// The text cells of a column: words for a missing value ("n/a", "NA", "#N/A"), read as missing in a column of numbers,
-// dates or true/false, and other texts; the sheet rows of the first of each and the first three other texts.
+// The text cells of a column that are words for a missing value ("n/a", "NA", "#N/A"), read as missing in a column of
+// numbers, dates or true/false, and the cells of a formula's error, missing in any; the sheet rows of the first of
+// each and their words.
 struct TextCells {
-  qint64 missing = 0, others = 0;
-  QList<qint64> missing_rows, other_rows;
-  QStringList missing_words, other_texts;
-  qint64 numbers = 0;  // the column's number cells
+  qint64 missing = 0, errors = 0;
+  QList<qint64> missing_rows, error_rows;
+  QStringList missing_words, error_words;
 };
 
 bool missing_word_cell(const Cell& cell) {
@@ -432,20 +434,20 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
   decimal_scale = -1;
   for (qint64 r = 1; r <= nrows; ++r) {
     const auto& row = rows[static_cast<size_t>(r)];
-    if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
+    if (c >= row.size()) continue;
     const Cell& cell = row[c];
-    if (cell.kind == Cell::NUMBER) ++texts.numbers;
+    if (cell.kind == Cell::EMPTY) {
+      if (cell.text.isEmpty()) continue;
+      if (texts.error_rows.size() < 10) texts.error_rows << r + 1;
+      if (texts.error_words.size() < 10 && !texts.error_words.contains(cell.text)) texts.error_words << cell.text;
+      ++texts.errors;
+      continue;
+    }
     if (missing_word_cell(cell)) {
       if (texts.missing_rows.size() < 10) texts.missing_rows << r + 1;
       if (texts.missing_words.size() < 10 && !texts.missing_words.contains(cell.text)) texts.missing_words << cell.text;
       ++texts.missing;
       continue;
-    }
-    if (cell.kind == Cell::TEXT) {
-      if (texts.other_rows.size() < 10) texts.other_rows << r + 1;
-      if (texts.other_texts.size() < 3 && !texts.other_texts.contains(cell.text))
-        texts.other_texts << cell.text.left(40);
-      ++texts.others;
     }
     any = true;
     all_num = all_num && cell.kind == Cell::NUMBER;
@@ -512,6 +514,59 @@ QString number_cell_text(const Cell& cell, int scale) {
   return digits.isEmpty() ? cell.text : digits;
 }
 
+// A cell's text in a text column.
+QString cell_text(const Cell& cell, double epoch_offset, int scale) {
+  if (cell.kind == Cell::TEXT) return cell.text;
+  if (cell.kind == Cell::BOOL) return cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False");
+  if (cell.kind == Cell::DATE) return Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string();
+  if (cell.kind == Cell::TIME) return time_text(cell.num);
+  return number_cell_text(cell, scale);
+}
+
+// The kind a text column's note names a cell by; "" for a text.
+QString kind_word(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::NUMBER:
+      return QStringLiteral("number");
+    case Cell::DATE:
+      return QStringLiteral("date");
+    case Cell::TIME:
+      return QStringLiteral("time");
+    case Cell::BOOL:
+      return QStringLiteral("true/false");
+    default:
+      return {};
+  }
+}
+
+// Of a column kept as text whose cells of one kind (numbers, dates, times, true/false) are more than all its others
+// (words for a missing value aside), the note naming those others; "" for any other column.
+QString odd_cells_note(const std::vector<std::vector<Cell>>& rows, size_t c, const QString& name, double epoch_offset) {
+  QHash<QString, qint64> counts;
+  qint64 all = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind == Cell::EMPTY || missing_word_cell(rows[r][c])) continue;
+    ++counts[kind_word(rows[r][c])];
+    ++all;
+  }
+  QString most;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (!it.key().isEmpty() && (most.isEmpty() || it.value() > counts.value(most))) most = it.key();
+  const qint64 others = all - counts.value(most);
+  if (most.isEmpty() || others == 0 || counts.value(most) <= others) return {};
+  QList<qint64> odd_rows;
+  QStringList odd_texts;
+  for (size_t r = 1; r < rows.size() && (odd_rows.size() < 10 || odd_texts.size() < 3); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind == Cell::EMPTY || missing_word_cell(rows[r][c]) ||
+        kind_word(rows[r][c]) == most)
+      continue;
+    if (odd_rows.size() < 10) odd_rows << qint64(r) + 1;
+    const QString text = cell_text(rows[r][c], epoch_offset, -1).left(40);
+    if (odd_texts.size() < 3 && !odd_texts.contains(text)) odd_texts << text;
+  }
+  return delimited::kept_as_text_note(name, most, odd_texts, sheet_rows_text(odd_rows, others));
+}
+
 void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, int scale) {
   switch (t) {
     case DType::INT64: {
@@ -530,16 +585,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, in
       col.append_int(date_ns(cell.num, epoch_offset));
       break;
     default:
-      if (cell.kind == Cell::TEXT)
-        col.append_text(cell.text);
-      else if (cell.kind == Cell::BOOL)
-        col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
-      else if (cell.kind == Cell::DATE)
-        col.append_text(Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string());
-      else if (cell.kind == Cell::TIME)
-        col.append_text(time_text(cell.num));
-      else
-        col.append_text(number_cell_text(cell, scale));
+      col.append_text(cell_text(cell, epoch_offset, scale));
   }
 }
 
@@ -592,9 +638,15 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
       kept.marks_notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
                               .arg(kind, name, quoted.join(QStringLiteral(", ")),
                                    sheet_rows_text(texts.missing_rows, texts.missing));
-    } else if (!typed && texts.numbers > texts.others && texts.others > 0) {
-      kept.marks_notes << delimited::kept_as_text_note(name, QStringLiteral("number"), texts.other_texts,
-                                                       sheet_rows_text(texts.other_rows, texts.others));
+    } else if (!typed) {
+      if (const QString odd = odd_cells_note(rows, c, name, epoch_offset); !odd.isEmpty()) kept.marks_notes << odd;
+    }
+    if (texts.errors > 0) {
+      QStringList quoted;
+      for (const QString& w : texts.error_words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+      kept.marks_notes << QStringLiteral("the column \"%1\" holds formula errors (%2), read as missing: %3")
+                              .arg(name, quoted.join(QStringLiteral(", ")),
+                                   sheet_rows_text(texts.error_rows, texts.errors));
     }
     Column col(name, t);
     col.set_date_only(date_only);

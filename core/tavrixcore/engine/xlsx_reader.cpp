@@ -3,6 +3,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -421,15 +422,46 @@ QString sheet_rows_text(const QList<qint64>& rows, qint64 total) {
   return text;
 }
 
+// Milliseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
+// its serials below 60 are one day later than the days they count.
+double date_ms(double serial, double epoch_offset) {
+  if (epoch_offset == EPOCH_1900 && serial > 0 && serial < 60) serial += 1;
+  return std::round((serial - epoch_offset) * 86400000.0);
+}
+
+// Whether a date cell's day is beyond the times a frame holds (nanoseconds in 64 bits).
+bool far_date(const Cell& cell, double epoch_offset) {
+  return std::fabs(date_ms(cell.num, epoch_offset)) > 9223372036854.0;
+}
+
+// Nanoseconds since 1970 of a date cell's serial, of a day a frame holds.
+qint64 date_ns(double serial, double epoch_offset) {
+  return static_cast<qint64>(date_ms(serial, epoch_offset)) * 1000000LL;
+}
+
+// A time cell's text: "HH:MM:SS", with microseconds when it has them.
+QString time_text(double fraction) {
+  const qint64 us = std::llround(fraction * 86400.0 * 1e6);
+  const qint64 s = us / 1000000, rest = us % 1000000;
+  QString text = QStringLiteral("%1:%2:%3")
+                     .arg(s / 3600 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(s % 60, 2, 10, QLatin1Char('0'));
+  if (rest) text += QStringLiteral(".%1").arg(rest, 6, 10, QLatin1Char('0'));
+  return text;
+}
+
 // Narrowest type that holds every non-empty cell of column c (words for a missing value aside, where other cells
 // type it), number cells typed by the number rule over their XML digits: `decimal_scale` is the scale of an exact
-// decimal column (an OBJECT one), else -1; all_date_day: every cell a date with no time.
+// decimal column (an OBJECT one), else -1; all_date_day: every cell a date with no time; `far_dates`: a column of dates
+// kept as text, one of them beyond the days a frame holds.
 // `numbers`: the rule's tally of a column of number cells only (none for others); `first_beyond`: its first number
 // beyond a float's range; `texts`: the column's text cells.
 DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale,
-                  std::optional<NumberTally>& numbers, QString& first_beyond, TextCells& texts) {
+                  std::optional<NumberTally>& numbers, QString& first_beyond, TextCells& texts, double epoch_offset,
+                  bool& far_dates) {
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
-  bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
+  bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false, far = false;
   NumberTally tally;
   decimal_scale = -1;
   for (qint64 r = 1; r <= nrows; ++r) {
@@ -459,6 +491,7 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
     }
     all_bool = all_bool && cell.kind == Cell::BOOL;
     all_date = all_date && cell.kind == Cell::DATE;
+    far = far || (all_date && far_date(cell, epoch_offset));
     all_day = all_day && cell.day;
   }
   all_date_day = all_date && all_day;
@@ -478,26 +511,9 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
         return DType::OBJECT;
     }
   }
-  return all_bool ? DType::BOOL : all_date ? DType::DATETIME : DType::OBJECT;
-}
-
-// Nanoseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
-// its serials below 60 are one day later than the days they count.
-qint64 date_ns(double serial, double epoch_offset) {
-  if (epoch_offset == EPOCH_1900 && serial > 0 && serial < 60) serial += 1;
-  return static_cast<qint64>(std::llround((serial - epoch_offset) * 86400000.0)) * 1000000LL;
-}
-
-// A time cell's text: "HH:MM:SS", with microseconds when it has them.
-QString time_text(double fraction) {
-  const qint64 us = std::llround(fraction * 86400.0 * 1e6);
-  const qint64 s = us / 1000000, rest = us % 1000000;
-  QString text = QStringLiteral("%1:%2:%3")
-                     .arg(s / 3600 % 24, 2, 10, QLatin1Char('0'))
-                     .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(s % 60, 2, 10, QLatin1Char('0'));
-  if (rest) text += QStringLiteral(".%1").arg(rest, 6, 10, QLatin1Char('0'));
-  return text;
+  far_dates = all_date && far;
+  all_date_day = all_date_day && !far;
+  return all_bool ? DType::BOOL : all_date && !far ? DType::DATETIME : DType::OBJECT;
 }
 
 // A number cell's text in a text or exact decimal column: as its float where a float gives back its XML digits,
@@ -518,6 +534,11 @@ QString number_cell_text(const Cell& cell, int scale) {
 QString cell_text(const Cell& cell, double epoch_offset, int scale) {
   if (cell.kind == Cell::TEXT) return cell.text;
   if (cell.kind == Cell::BOOL) return cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False");
+  if (cell.kind == Cell::DATE && far_date(cell, epoch_offset)) {
+    const double ms = date_ms(cell.num, epoch_offset), days = std::floor(ms / 86400000.0);
+    const QString day = QDate::fromJulianDay(2440588 + static_cast<qint64>(days)).toString(Qt::ISODate);
+    return cell.day ? day : day + QLatin1Char(' ') + time_text((ms - days * 86400000.0) / 86400000.0);
+  }
   if (cell.kind == Cell::DATE) return Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string();
   if (cell.kind == Cell::TIME) return time_text(cell.num);
   return number_cell_text(cell, scale);
@@ -621,7 +642,9 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     std::optional<NumberTally> numbers;
     QString first_beyond;
     TextCells texts;
-    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts);
+    bool far_dates = false;
+    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts, epoch_offset, far_dates);
+    if (far_dates) kept.marks_notes << FileReader::times_as_text_note({name});
     using Kind = NumberTally::Column;
     if (numbers && (numbers->column() == Kind::WIDE_INTEGER || numbers->column() == Kind::LONG ||
                     numbers->column() == Kind::BEYOND))
@@ -638,7 +661,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
       kept.marks_notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
                               .arg(kind, name, quoted.join(QStringLiteral(", ")),
                                    sheet_rows_text(texts.missing_rows, texts.missing));
-    } else if (!typed) {
+    } else if (!typed && !far_dates) {
       if (const QString odd = odd_cells_note(rows, c, name, epoch_offset); !odd.isEmpty()) kept.marks_notes << odd;
     }
     if (texts.errors > 0) {

@@ -215,6 +215,18 @@ class TestXlsxParts : public QObject {
         << QStringList{"n:1", "n:2.5", "d:45292"} << o << QStringList{"1", "2.5", "2024-01-01"}
         << "the column \"v\" holds number values and other text (\"2024-01-01\") "
            "and was kept as text: row 4";
+    // Days a datetime column cannot hold are kept as the days they are, as text.
+    const QString far = QStringLiteral(
+        "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was "
+        "kept as text");
+    QTest::newRow("the last day a workbook holds")
+        << QStringList{"d:2958465", "d:45292"} << o << QStringList{"9999-12-31", "2024-01-01"} << far;
+    QTest::newRow("a date and time past 2262")
+        << QStringList{"d:45292", "d:200000.25"} << o << QStringList{"2024-01-01", "2447-07-30 06:00:00"} << far;
+    QTest::newRow("a word among dates, one past 2262")
+        << QStringList{"d:2958465", "d:45292", "d:45293", "s:x"} << o
+        << QStringList{"9999-12-31", "2024-01-01", "2024-01-02", "x"}
+        << "the column \"v\" holds date values and other text (\"x\") and was kept as text: row 5";
     QTest::newRow("errors among numbers")
         << QStringList{"n:1.5", "e:#N/A", "n:2.5", "e:#DIV/0!"} << "float64"
         << QStringList{"1.5", "<missing>", "2.5", "<missing>"}

@@ -588,6 +588,21 @@ QString odd_cells_note(const std::vector<std::vector<Cell>>& rows, size_t c, con
   return delimited::kept_as_text_note(name, most, odd_texts, sheet_rows_text(odd_rows, others));
 }
 
+// Of a column of dates and times, some of days alone, the note naming the fewer of the two; "" where they are one.
+QString times_beside_dates_note(const std::vector<std::vector<Cell>>& rows, size_t c, const QString& name) {
+  qint64 days = 0, times = 0;
+  QList<qint64> day_rows, time_rows;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind != Cell::DATE) continue;
+    QList<qint64>& at = rows[r][c].day ? day_rows : time_rows;
+    ++(rows[r][c].day ? days : times);
+    if (at.size() < 10) at << qint64(r) + 1;
+  }
+  if (days == 0 || times == 0) return {};
+  return delimited::times_beside_dates_note(
+      name, days < times, days < times ? sheet_rows_text(day_rows, days) : sheet_rows_text(time_rows, times));
+}
+
 void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, int scale) {
   switch (t) {
     case DType::INT64: {
@@ -645,6 +660,8 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     bool far_dates = false;
     const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts, epoch_offset, far_dates);
     if (far_dates) kept.marks_notes << FileReader::times_as_text_note({name});
+    if (t == DType::DATETIME && !date_only)
+      if (const QString mixed = times_beside_dates_note(rows, c, name); !mixed.isEmpty()) kept.marks_notes << mixed;
     using Kind = NumberTally::Column;
     if (numbers && (numbers->column() == Kind::WIDE_INTEGER || numbers->column() == Kind::LONG ||
                     numbers->column() == Kind::BEYOND))

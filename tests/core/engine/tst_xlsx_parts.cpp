@@ -227,6 +227,16 @@ class TestXlsxParts : public QObject {
         << QStringList{"d:2958465", "d:45292", "d:45293", "s:x"} << o
         << QStringList{"9999-12-31", "2024-01-01", "2024-01-02", "x"}
         << "the column \"v\" holds date values and other text (\"x\") and was kept as text: row 5";
+    // Dates beside dates and times are dates and times, as in a delimited file, the fewer named.
+    const QString ts = QStringLiteral("datetime64[ns]");
+    QTest::newRow("a time of day among dates")
+        << QStringList{"d:45292", "d:45292.5", "d:45294"} << ts
+        << QStringList{"2024-01-01 00:00:00", "2024-01-01 12:00:00", "2024-01-03 00:00:00"}
+        << "the date column \"v\" holds dates with a time of day too and was read as dates and times: row 3";
+    QTest::newRow("a date among dates and times")
+        << QStringList{"d:45292.25", "d:45293", "d:45294.75"} << ts
+        << QStringList{"2024-01-01 06:00:00", "2024-01-02 00:00:00", "2024-01-03 18:00:00"}
+        << "the date and time column \"v\" holds dates alone too, read as dates and times at midnight: row 3";
     QTest::newRow("errors among numbers")
         << QStringList{"n:1.5", "e:#N/A", "n:2.5", "e:#DIV/0!"} << "float64"
         << QStringList{"1.5", "<missing>", "2.5", "<missing>"}

@@ -2756,6 +2756,15 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("whole numbers, NA and an empty string")
       << QStringList{"\"NA\"", "3", "\"\"", "-4"} << "int64" << QStringList{"<missing>", "3", "<missing>", "-4"}
       << "the number column \"v\" holds \"NA\", \"\" for a missing value, read as missing: records 1, 3";
+  // Every word the delimited reader takes for a missing value, "#N/A" among them, is missing beside any kind.
+  add.newRow("#N/A among floats") << QStringList{"1.5", "\"#N/A\"", "2.5"} << "float64"
+                                  << QStringList{"1.5", "<missing>", "2.5"}
+                                  << "the number column \"v\" holds \"#N/A\" for a missing value, read as missing: "
+                                     "record 2";
+  add.newRow("#n/a and NA beside true and false")
+      << QStringList{"true", "\"#n/a\"", "false", "\" NA \""} << "bool"
+      << QStringList{"True", "<missing>", "False", "<missing>"}
+      << "the true/false column \"v\" holds \"#n/a\", \" NA \" for a missing value, read as missing: records 2, 4";
   add.newRow("a date among numbers")
       << QStringList{"1", "2.5", "\"2024-01-01\""} << o << QStringList{"1", "2.5", "2024-01-01"}
       << "the column \"v\" holds number values and other text (\"2024-01-01\") and was kept as text: record 3";
@@ -2773,6 +2782,10 @@ inline void json_columns_rows(TableRows& add) {
     add.newRow(qPrintable("n/a among dates" + where))
         << dates(rows, at, "\"n/a\"") << d << date_cells(rows, at, "<missing>")
         << QStringLiteral("the date column \"v\" holds \"n/a\" for a missing value, read as missing: record %1")
+               .arg(at);
+    add.newRow(qPrintable("#N/A among dates" + where))
+        << dates(rows, at, "\"#N/A\"") << d << date_cells(rows, at, "<missing>")
+        << QStringLiteral("the date column \"v\" holds \"#N/A\" for a missing value, read as missing: record %1")
                .arg(at);
     add.newRow(qPrintable("a date and text" + where))
         << dates(rows, at, "\"2024-01-01 x\"") << o << date_cells(rows, at, "2024-01-01 x")
@@ -2884,6 +2897,10 @@ inline void workbook_number_cells_rows(TableRows& add) {
   add.newRow("NA among floats") << QStringList{"1.5"} << QStringList{"NA"} << "float64"
                                 << QStringList{"1.5", "<missing>"}
                                 << "the number column \"v\" holds \"NA\" for a missing value, read as missing: row 3";
+  add.newRow("#N/A among floats") << QStringList{"1.5", "2.5"} << QStringList{"#N/A"} << "float64"
+                                  << QStringList{"1.5", "2.5", "<missing>"}
+                                  << "the number column \"v\" holds \"#N/A\" for a missing value, read as missing: "
+                                     "row 4";
   add.newRow("a word among numbers") << QStringList{"7", "12"} << QStringList{"abc"} << o
                                      << QStringList{"7", "12", "abc"}
                                      << "the column \"v\" holds number values and other text (\"abc\") and was kept "

@@ -162,6 +162,8 @@ struct ColumnValues {
   };
   static Kind kind_of(const char* p, qsizetype n, bool* fraction = nullptr);
   static Kind kind_of(const char* p, qsizetype n, Detail& detail);
+  // Whether `value`, blanks around it or not, is of the kind MISSING_WORD.
+  static bool missing_word(const QByteArray& value);
   // Adds a later part's counts, whose lines follow `lines_before` lines of the file.
   void add_part(const ColumnValues& from, qint64 lines_before);
 };

@@ -19,6 +19,12 @@ ColumnValues::Kind ColumnValues::kind_of(const char* p, qsizetype n, Detail& det
   return value_kind(p, n, detail);
 }
 
+bool ColumnValues::missing_word(const QByteArray& value) {
+  const QByteArray t = value.trimmed();
+  Detail detail;
+  return !t.isEmpty() && value_kind(t.constData(), t.size(), detail) == MISSING_WORD;
+}
+
 std::optional<QList<qint64>> QuoteScan::lines_outside(qsizetype column, unsigned kinds) const {
   if (!columns_whole || column < 0 || static_cast<size_t>(column) >= columns.size()) return std::nullopt;
   const ColumnValues& values = columns[static_cast<size_t>(column)];

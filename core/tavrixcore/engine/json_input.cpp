@@ -103,8 +103,8 @@ struct KeyStats {
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && day_records.size() < ColumnValues::FIRST_LINES)
       day_records << record;
     // The words for a missing value as the delimited reader has them (any case, blanks around).
-    if (k == ColumnValues::EMPTY ||
-        ((k == ColumnValues::MISSING_WORD || k == ColumnValues::OTHER) && text.size() <= 8 && missing_marker(text))) {
+    if (k == ColumnValues::EMPTY || k == ColumnValues::MISSING_WORD ||
+        (k == ColumnValues::OTHER && text.size() <= 8 && ColumnValues::missing_word(text))) {
       k = ColumnValues::MISSING_WORD;
       if (missing_records.size() < ColumnValues::FIRST_LINES) missing_records << record;
       const QString w = QString::fromUtf8(text);

@@ -3,6 +3,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -14,6 +15,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
+#include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -30,7 +32,9 @@ constexpr double EPOCH_1900 = 25569.0, EPOCH_1904 = 24107.0;
 struct Cell {
   enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE, TIME } kind = EMPTY;
   double num = 0;
-  QString text;      // a NUMBER cell: the digits its XML holds, where its double may not give them back
+  // a NUMBER cell: the digits its XML holds, where its double may not give them back; an EMPTY one: the error its
+  // formula gave ("#N/A"), if any
+  QString text;
   bool day = false;  // a DATE cell whose format shows no time of day
 };
 
@@ -263,7 +267,7 @@ Cell value_cell(const QString& t, const QString& v, int style, const QStringList
   }
   if (t == QLatin1String("b")) return Cell{Cell::BOOL, v.trimmed() == QLatin1String("1") ? 1.0 : 0.0, {}};
   if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) return Cell{Cell::TEXT, 0, v};
-  if (t == QLatin1String("e")) return Cell{};
+  if (t == QLatin1String("e")) return Cell{Cell::EMPTY, 0, v.trimmed()};
   bool ok = false;
   double d = v.toDouble(&ok);
   if (!ok) {
@@ -396,17 +400,17 @@ QString whole_digits(const Cell& cell) {
   return plain.empty() || plain.find('.') != std::string::npos ? cell_digits(cell) : QString::fromStdString(plain);
 }
 
-// The text cells of a column: words for a missing value ("n/a", "NA"), read as missing in a column of numbers, dates
-// or true/false, and other texts; the sheet rows of the first of each and the first three other texts.
+// The text cells of a column that are words for a missing value ("n/a", "NA", "#N/A"), read as missing in a column of
+// numbers, dates or true/false, and the cells of a formula's error, missing in any; the sheet rows of the first of
+// each and their words.
 struct TextCells {
-  qint64 missing = 0, others = 0;
-  QList<qint64> missing_rows, other_rows;
-  QStringList missing_words, other_texts;
-  qint64 numbers = 0;  // the column's number cells
+  qint64 missing = 0, errors = 0;
+  QList<qint64> missing_rows, error_rows;
+  QStringList missing_words, error_words;
 };
 
 bool missing_word_cell(const Cell& cell) {
-  return cell.kind == Cell::TEXT && missing_marker(cell.text.trimmed().toUtf8());
+  return cell.kind == Cell::TEXT && ColumnValues::missing_word(cell.text.toUtf8());
 }
 
 // "row 4", "rows 4, 9 and 3 more".
@@ -418,33 +422,64 @@ QString sheet_rows_text(const QList<qint64>& rows, qint64 total) {
   return text;
 }
 
+// Milliseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
+// its serials below 60 are one day later than the days they count.
+double date_ms(double serial, double epoch_offset) {
+  if (epoch_offset == EPOCH_1900 && serial > 0 && serial < 60) serial += 1;
+  return std::round((serial - epoch_offset) * 86400000.0);
+}
+
+// Whether a date cell's day is beyond the times a frame holds (nanoseconds in 64 bits).
+bool far_date(const Cell& cell, double epoch_offset) {
+  return std::fabs(date_ms(cell.num, epoch_offset)) > 9223372036854.0;
+}
+
+// Nanoseconds since 1970 of a date cell's serial, of a day a frame holds.
+qint64 date_ns(double serial, double epoch_offset) {
+  return static_cast<qint64>(date_ms(serial, epoch_offset)) * 1000000LL;
+}
+
+// A time cell's text: "HH:MM:SS", with microseconds when it has them.
+QString time_text(double fraction) {
+  const qint64 us = std::llround(fraction * 86400.0 * 1e6);
+  const qint64 s = us / 1000000, rest = us % 1000000;
+  QString text = QStringLiteral("%1:%2:%3")
+                     .arg(s / 3600 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(s % 60, 2, 10, QLatin1Char('0'));
+  if (rest) text += QStringLiteral(".%1").arg(rest, 6, 10, QLatin1Char('0'));
+  return text;
+}
+
 // Narrowest type that holds every non-empty cell of column c (words for a missing value aside, where other cells
 // type it), number cells typed by the number rule over their XML digits: `decimal_scale` is the scale of an exact
-// decimal column (an OBJECT one), else -1; all_date_day: every cell a date with no time.
+// decimal column (an OBJECT one), else -1; all_date_day: every cell a date with no time; `far_dates`: a column of dates
+// kept as text, one of them beyond the days a frame holds.
 // `numbers`: the rule's tally of a column of number cells only (none for others); `first_beyond`: its first number
 // beyond a float's range; `texts`: the column's text cells.
 DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day, int& decimal_scale,
-                  std::optional<NumberTally>& numbers, QString& first_beyond, TextCells& texts) {
+                  std::optional<NumberTally>& numbers, QString& first_beyond, TextCells& texts, double epoch_offset,
+                  bool& far_dates) {
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
-  bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
+  bool all_whole = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false, far = false;
   NumberTally tally;
   decimal_scale = -1;
   for (qint64 r = 1; r <= nrows; ++r) {
     const auto& row = rows[static_cast<size_t>(r)];
-    if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
+    if (c >= row.size()) continue;
     const Cell& cell = row[c];
-    if (cell.kind == Cell::NUMBER) ++texts.numbers;
+    if (cell.kind == Cell::EMPTY) {
+      if (cell.text.isEmpty()) continue;
+      if (texts.error_rows.size() < 10) texts.error_rows << r + 1;
+      if (texts.error_words.size() < 10 && !texts.error_words.contains(cell.text)) texts.error_words << cell.text;
+      ++texts.errors;
+      continue;
+    }
     if (missing_word_cell(cell)) {
       if (texts.missing_rows.size() < 10) texts.missing_rows << r + 1;
       if (texts.missing_words.size() < 10 && !texts.missing_words.contains(cell.text)) texts.missing_words << cell.text;
       ++texts.missing;
       continue;
-    }
-    if (cell.kind == Cell::TEXT) {
-      if (texts.other_rows.size() < 10) texts.other_rows << r + 1;
-      if (texts.other_texts.size() < 3 && !texts.other_texts.contains(cell.text))
-        texts.other_texts << cell.text.left(40);
-      ++texts.others;
     }
     any = true;
     all_num = all_num && cell.kind == Cell::NUMBER;
@@ -456,6 +491,7 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
     }
     all_bool = all_bool && cell.kind == Cell::BOOL;
     all_date = all_date && cell.kind == Cell::DATE;
+    far = far || (all_date && far_date(cell, epoch_offset));
     all_day = all_day && cell.day;
   }
   all_date_day = all_date && all_day;
@@ -475,26 +511,9 @@ DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& al
         return DType::OBJECT;
     }
   }
-  return all_bool ? DType::BOOL : all_date ? DType::DATETIME : DType::OBJECT;
-}
-
-// Nanoseconds since 1970 of a date cell's serial. The 1900 system counts a 29 February 1900 that never was:
-// its serials below 60 are one day later than the days they count.
-qint64 date_ns(double serial, double epoch_offset) {
-  if (epoch_offset == EPOCH_1900 && serial > 0 && serial < 60) serial += 1;
-  return static_cast<qint64>(std::llround((serial - epoch_offset) * 86400000.0)) * 1000000LL;
-}
-
-// A time cell's text: "HH:MM:SS", with microseconds when it has them.
-QString time_text(double fraction) {
-  const qint64 us = std::llround(fraction * 86400.0 * 1e6);
-  const qint64 s = us / 1000000, rest = us % 1000000;
-  QString text = QStringLiteral("%1:%2:%3")
-                     .arg(s / 3600 % 24, 2, 10, QLatin1Char('0'))
-                     .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(s % 60, 2, 10, QLatin1Char('0'));
-  if (rest) text += QStringLiteral(".%1").arg(rest, 6, 10, QLatin1Char('0'));
-  return text;
+  far_dates = all_date && far;
+  all_date_day = all_date_day && !far;
+  return all_bool ? DType::BOOL : all_date && !far ? DType::DATETIME : DType::OBJECT;
 }
 
 // A number cell's text in a text or exact decimal column: as its float where a float gives back its XML digits,
@@ -509,6 +528,79 @@ QString number_cell_text(const Cell& cell, int scale) {
     return whole_cell(cell) ? whole_digits(cell) : float_text(cell.num);
   const QString digits = QString::fromStdString(NumberText::plain(xml));
   return digits.isEmpty() ? cell.text : digits;
+}
+
+// A cell's text in a text column.
+QString cell_text(const Cell& cell, double epoch_offset, int scale) {
+  if (cell.kind == Cell::TEXT) return cell.text;
+  if (cell.kind == Cell::BOOL) return cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False");
+  if (cell.kind == Cell::DATE && far_date(cell, epoch_offset)) {
+    const double ms = date_ms(cell.num, epoch_offset), days = std::floor(ms / 86400000.0);
+    const QString day = QDate::fromJulianDay(2440588 + static_cast<qint64>(days)).toString(Qt::ISODate);
+    return cell.day ? day : day + QLatin1Char(' ') + time_text((ms - days * 86400000.0) / 86400000.0);
+  }
+  if (cell.kind == Cell::DATE) return Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string();
+  if (cell.kind == Cell::TIME) return time_text(cell.num);
+  return number_cell_text(cell, scale);
+}
+
+// The kind a text column's note names a cell by; "" for a text.
+QString kind_word(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::NUMBER:
+      return QStringLiteral("number");
+    case Cell::DATE:
+      return QStringLiteral("date");
+    case Cell::TIME:
+      return QStringLiteral("time");
+    case Cell::BOOL:
+      return QStringLiteral("true/false");
+    default:
+      return {};
+  }
+}
+
+// Of a column kept as text whose cells of one kind (numbers, dates, times, true/false) are more than all its others
+// (words for a missing value aside), the note naming those others; "" for any other column.
+QString odd_cells_note(const std::vector<std::vector<Cell>>& rows, size_t c, const QString& name, double epoch_offset) {
+  QHash<QString, qint64> counts;
+  qint64 all = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind == Cell::EMPTY || missing_word_cell(rows[r][c])) continue;
+    ++counts[kind_word(rows[r][c])];
+    ++all;
+  }
+  QString most;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (!it.key().isEmpty() && (most.isEmpty() || it.value() > counts.value(most))) most = it.key();
+  const qint64 others = all - counts.value(most);
+  if (most.isEmpty() || others == 0 || counts.value(most) <= others) return {};
+  QList<qint64> odd_rows;
+  QStringList odd_texts;
+  for (size_t r = 1; r < rows.size() && (odd_rows.size() < 10 || odd_texts.size() < 3); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind == Cell::EMPTY || missing_word_cell(rows[r][c]) ||
+        kind_word(rows[r][c]) == most)
+      continue;
+    if (odd_rows.size() < 10) odd_rows << qint64(r) + 1;
+    const QString text = cell_text(rows[r][c], epoch_offset, -1).left(40);
+    if (odd_texts.size() < 3 && !odd_texts.contains(text)) odd_texts << text;
+  }
+  return delimited::kept_as_text_note(name, most, odd_texts, sheet_rows_text(odd_rows, others));
+}
+
+// Of a column of dates and times, some of days alone, the note naming the fewer of the two; "" where they are one.
+QString times_beside_dates_note(const std::vector<std::vector<Cell>>& rows, size_t c, const QString& name) {
+  qint64 days = 0, times = 0;
+  QList<qint64> day_rows, time_rows;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (c >= rows[r].size() || rows[r][c].kind != Cell::DATE) continue;
+    QList<qint64>& at = rows[r][c].day ? day_rows : time_rows;
+    ++(rows[r][c].day ? days : times);
+    if (at.size() < 10) at << qint64(r) + 1;
+  }
+  if (days == 0 || times == 0) return {};
+  return delimited::times_beside_dates_note(
+      name, days < times, days < times ? sheet_rows_text(day_rows, days) : sheet_rows_text(time_rows, times));
 }
 
 void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, int scale) {
@@ -529,16 +621,7 @@ void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset, in
       col.append_int(date_ns(cell.num, epoch_offset));
       break;
     default:
-      if (cell.kind == Cell::TEXT)
-        col.append_text(cell.text);
-      else if (cell.kind == Cell::BOOL)
-        col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
-      else if (cell.kind == Cell::DATE)
-        col.append_text(Timestamp{date_ns(cell.num, epoch_offset), {}, cell.day}.to_string());
-      else if (cell.kind == Cell::TIME)
-        col.append_text(time_text(cell.num));
-      else
-        col.append_text(number_cell_text(cell, scale));
+      col.append_text(cell_text(cell, epoch_offset, scale));
   }
 }
 
@@ -574,7 +657,11 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     std::optional<NumberTally> numbers;
     QString first_beyond;
     TextCells texts;
-    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts);
+    bool far_dates = false;
+    const DType t = column_type(rows, c, date_only, scale, numbers, first_beyond, texts, epoch_offset, far_dates);
+    if (far_dates) kept.marks_notes << FileReader::times_as_text_note({name});
+    if (t == DType::DATETIME && !date_only)
+      if (const QString mixed = times_beside_dates_note(rows, c, name); !mixed.isEmpty()) kept.marks_notes << mixed;
     using Kind = NumberTally::Column;
     if (numbers && (numbers->column() == Kind::WIDE_INTEGER || numbers->column() == Kind::LONG ||
                     numbers->column() == Kind::BEYOND))
@@ -591,9 +678,15 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
       kept.marks_notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
                               .arg(kind, name, quoted.join(QStringLiteral(", ")),
                                    sheet_rows_text(texts.missing_rows, texts.missing));
-    } else if (!typed && texts.numbers > texts.others && texts.others > 0) {
-      kept.marks_notes << delimited::kept_as_text_note(name, QStringLiteral("number"), texts.other_texts,
-                                                       sheet_rows_text(texts.other_rows, texts.others));
+    } else if (!typed && !far_dates) {
+      if (const QString odd = odd_cells_note(rows, c, name, epoch_offset); !odd.isEmpty()) kept.marks_notes << odd;
+    }
+    if (texts.errors > 0) {
+      QStringList quoted;
+      for (const QString& w : texts.error_words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+      kept.marks_notes << QStringLiteral("the column \"%1\" holds formula errors (%2), read as missing: %3")
+                              .arg(name, quoted.join(QStringLiteral(", ")),
+                                   sheet_rows_text(texts.error_rows, texts.errors));
     }
     Column col(name, t);
     col.set_date_only(date_only);

@@ -91,6 +91,40 @@ QStringList grid_rows(const QList<QList<XlsxCell>>& grid) {
   return out;
 }
 
+// A sheet of header "id", "v" whose row i holds id i and in "v" the cell `cells[i]` gives as "kind:value": "n" a
+// number, "d" a number of a date format, "b" true/false, "e" a formula's error, "s" an inline text.
+QString kinds_book(const QString& path, const QStringList& cells) {
+  QByteArray rows = "<row r=\"1\">" + inline_cell("A1", "id") + inline_cell("B1", "v") + "</row>";
+  for (int i = 0; i < cells.size(); ++i) {
+    const QByteArray r = QByteArray::number(i + 2), ref = "B" + r, value = cells[i].mid(2).toUtf8();
+    const QChar kind = cells[i][0];
+    const QByteArray cell = kind == u's'   ? inline_cell(ref, value)
+                            : kind == u'd' ? "<c r=\"" + ref + "\" s=\"1\"><v>" + value + "</v></c>"
+                            : kind == u'b' ? "<c r=\"" + ref + "\" t=\"b\"><v>" + value + "</v></c>"
+                            : kind == u'e' ? "<c r=\"" + ref + "\" t=\"e\"><f>A1/0</f><v>" + value + "</v></c>"
+                                           : "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + QByteArray::number(i + 1) + "</v></c>" + cell + "</row>";
+  }
+  auto parts = book_parts("inline", true);
+  for (auto& [name, data] : parts) {
+    if (name == u"xl/worksheets/sheet1.xml")
+      data = "<worksheet xmlns=\"" + NS + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+    if (name == u"xl/styles.xml")
+      data = "<styleSheet xmlns=\"" + NS +
+             "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+  }
+  tavrix_test::write_zip(path, parts);
+  return path;
+}
+
+// Every cell of column `col`, a missing one as "<missing>".
+QStringList column_cells(const DataFrame& f, int col) {
+  QStringList out;
+  for (qint64 r = 0; r < f.row_count(); ++r)
+    out << (f.is_null(r, col) ? QStringLiteral("<missing>") : f.value_text(r, col));
+  return out;
+}
+
 }  // namespace
 
 class TestXlsxParts : public QObject {
@@ -156,6 +190,75 @@ class TestXlsxParts : public QObject {
     QCOMPARE(frame_rows(*frame),
              (QStringList{"a,sum,when,at", "1,,1900-01-01 12:00:00,12:00:00", "2,,1900-02-28 06:00:00,18:00:00.500000",
                           "3,4,1900-03-01 00:00:00,00:00:00"}));
+  }
+
+  // A column of dates, true/false or numbers beside cells of another kind is text, and says which cells made it so;
+  // a formula's error is missing, named, beside any kind.
+  void cells_beside_another_kind_data() {
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("note");  // "" for none
+    const QString o = QStringLiteral("object");
+    QTest::newRow("a word among dates") << QStringList{"d:45292", "s:Infinity", "d:45294"} << o
+                                        << QStringList{"2024-01-01", "Infinity", "2024-01-03"}
+                                        << "the column \"v\" holds date values and other text (\"Infinity\") and was "
+                                           "kept as text: row 3";
+    QTest::newRow("a number among dates") << QStringList{"d:45292", "n:7", "d:45294", "d:45295"} << o
+                                          << QStringList{"2024-01-01", "7", "2024-01-03", "2024-01-04"}
+                                          << "the column \"v\" holds date values and other text (\"7\") and was kept "
+                                             "as text: row 3";
+    QTest::newRow("a word among true and false")
+        << QStringList{"b:1", "s:yes", "b:0", "b:1"} << o << QStringList{"True", "yes", "False", "True"}
+        << "the column \"v\" holds true/false values and other text (\"yes\") and was kept as text: row 3";
+    QTest::newRow("a date among numbers")
+        << QStringList{"n:1", "n:2.5", "d:45292"} << o << QStringList{"1", "2.5", "2024-01-01"}
+        << "the column \"v\" holds number values and other text (\"2024-01-01\") "
+           "and was kept as text: row 4";
+    // Days a datetime column cannot hold are kept as the days they are, as text.
+    const QString far = QStringLiteral(
+        "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was "
+        "kept as text");
+    QTest::newRow("the last day a workbook holds")
+        << QStringList{"d:2958465", "d:45292"} << o << QStringList{"9999-12-31", "2024-01-01"} << far;
+    QTest::newRow("a date and time past 2262")
+        << QStringList{"d:45292", "d:200000.25"} << o << QStringList{"2024-01-01", "2447-07-30 06:00:00"} << far;
+    QTest::newRow("a word among dates, one past 2262")
+        << QStringList{"d:2958465", "d:45292", "d:45293", "s:x"} << o
+        << QStringList{"9999-12-31", "2024-01-01", "2024-01-02", "x"}
+        << "the column \"v\" holds date values and other text (\"x\") and was kept as text: row 5";
+    // Dates beside dates and times are dates and times, as in a delimited file, the fewer named.
+    const QString ts = QStringLiteral("datetime64[ns]");
+    QTest::newRow("a time of day among dates")
+        << QStringList{"d:45292", "d:45292.5", "d:45294"} << ts
+        << QStringList{"2024-01-01 00:00:00", "2024-01-01 12:00:00", "2024-01-03 00:00:00"}
+        << "the date column \"v\" holds dates with a time of day too and was read as dates and times: row 3";
+    QTest::newRow("a date among dates and times")
+        << QStringList{"d:45292.25", "d:45293", "d:45294.75"} << ts
+        << QStringList{"2024-01-01 06:00:00", "2024-01-02 00:00:00", "2024-01-03 18:00:00"}
+        << "the date and time column \"v\" holds dates alone too, read as dates and times at midnight: row 3";
+    QTest::newRow("errors among numbers")
+        << QStringList{"n:1.5", "e:#N/A", "n:2.5", "e:#DIV/0!"} << "float64"
+        << QStringList{"1.5", "<missing>", "2.5", "<missing>"}
+        << "the column \"v\" holds formula errors (\"#N/A\", \"#DIV/0!\"), read as missing: rows 3, 5";
+    QTest::newRow("an error among words")
+        << QStringList{"s:a", "e:#VALUE!", "s:b"} << o << QStringList{"a", "<missing>", "b"}
+        << "the column \"v\" holds formula errors (\"#VALUE!\"), read as missing: "
+           "row 3";
+  }
+  void cells_beside_another_kind() {
+    QFETCH(QStringList, cells);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, note);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]"), "_");
+    QStringList notes;
+    const auto f =
+        XlsxReader::read_frame(kinds_book(dir_ + "/" + tag + ".xlsx", cells), {}, -1, nullptr, nullptr, &notes);
+    QCOMPARE(f->columns(), (QStringList{"id", "v"}));
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", type}));
+    QCOMPARE(column_cells(*f, 1), texts);
+    QCOMPARE(notes.join(QStringLiteral("; ")), note);
   }
 
   // A part that is there but broken is still refused by both, naming it.

@@ -139,7 +139,7 @@ bool names_line(const QList<QByteArray>& fields) {
 }
 
 const QStringList& missing_markers() {
-  static const QStringList markers{"na", "n/a", "nan", "null", "none", "-", "?", "."};
+  static const QStringList markers{"na", "n/a", "#n/a", "nan", "null", "none", "-", "?", "."};
   return markers;
 }
 

@@ -528,8 +528,10 @@ void CsvDialect::skip_comment_lines() {
   auto like_rows = [&](const QByteArray& line) {
     const QList<QByteArray> values = split_fields(line, delim, q);
     if (values.size() != fields) return false;
+    // A missing value's word that begins with '#' (`#N/A`) is a value of the rows.
     for (qsizetype c = 0; c < fields; ++c)
-      if (numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c].trimmed().mid(c == 0 ? 1 : 0)))
+      if (numbers[c] && !values[c].trimmed().isEmpty() && !missing_marker(values[c]) &&
+          !looks_numeric(values[c].trimmed().mid(c == 0 ? 1 : 0)))
         return false;
     return true;
   };

@@ -764,4 +764,5 @@ def write_csv_part(frame, f, header, sep):
     f.write(text.replace(na, "") if na else text)
 
 
-_NA_MARK = "\x00tavrix-missing\x00"
+# No NUL at its end: the float formatter's fixed-width strings drop trailing NULs.
+_NA_MARK = "\x1ftavrix-missing\x1f"

@@ -761,6 +761,26 @@ class TestCsvScan : public QObject {
     }
   }
 
+  // The words for a missing value are one rule: the scan's counts and the reader's checks take the same words, in
+  // any case and with blanks around.
+  void missing_words_agree() {
+    const auto same = [](const QByteArray& v) { return missing_marker(v) == ColumnValues::missing_word(v); };
+    for (const QString& w : missing_markers())
+      for (const QByteArray& v : {w.toUtf8(), w.toUpper().toUtf8(), " " + w.toUtf8() + "\t"}) {
+        QVERIFY2(missing_marker(v), v.constData());
+        QVERIFY2(same(v), v.constData());
+      }
+    for (const char* v : {"#N/A", "NA", "n/a", "NULL", "None", "nan", "-", "?", "."}) QVERIFY2(same(v), v);
+    const QByteArray alphabet("nNaA/#?.-lLuUoOeE ");
+    QRandomGenerator random(7);
+    for (int n = 0; n < 100000; ++n) {
+      QByteArray v;
+      const int size = random.bounded(1, 6);
+      for (int k = 0; k < size; ++k) v += alphabet[random.bounded(int(alphabet.size()))];
+      if (!same(v)) QFAIL(qPrintable(QStringLiteral("missing to one rule only: \"%1\"").arg(QString::fromLatin1(v))));
+    }
+  }
+
   // A value of up to the length of the texts kept that a chunk's end cuts is read as a whole, as one in a chunk:
   // a long word keeps its text for the notes, and a long number written with leading zeros is a number.
   void long_values_across_chunk_ends() {

@@ -97,7 +97,7 @@ void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int 
 }
 
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark) {
+                   const std::function<QString()>& first_beyond, char mark, const QString& beyond_lines) {
   using Column = NumberTally::Column;
   QStringList unnamed;
   switch (t.column()) {
@@ -117,8 +117,9 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
       plan.to_text(c, name, unnamed);
       plan.beyond_float << QStringLiteral(
                                "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
-                               "text")
-                               .arg(name, first_beyond().left(40));
+                               "text%3")
+                               .arg(name, first_beyond().left(40),
+                                    beyond_lines.isEmpty() ? QString() : QStringLiteral(": ") + beyond_lines);
       return;
     default:
       plan.to_text(c, name, plan.kept_text);
@@ -183,7 +184,8 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
 }
 
 void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
-                      const QList<int>& rule_columns, const QList<int>& mark_columns) {
+                      const QList<int>& rule_columns, const QList<int>& mark_columns, std::optional<RowPlaces> places,
+                      const QString& row_column) {
   QList<int> asked;
   QStringList items;
   for (const QList<int>* columns : {&rule_columns, &mark_columns})
@@ -196,20 +198,40 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
       asked << c;
     }
   if (asked.isEmpty()) return;
+  if (row_column.isEmpty()) places.reset();
+  // The rows whose values hold line ends, with how many, as one more item (past the columns): the lines of the rows
+  // the notes name count them.
+  const int spans = static_cast<int>(asked.size());
+  const QString row = places ? quote_identifier(row_column) : QStringLiteral("0");
+  if (places && places->values_hold_line_ends) {
+    QStringList all;
+    for (const QString& name : names) all << quote_identifier(name);
+    const QString joined = QStringLiteral("concat(%1)").arg(all.join(QStringLiteral(", ")));
+    items << QStringLiteral(
+                 "{'k': %1, 'v': CASE WHEN contains(%2, chr(10)) THEN CAST(length(%2) - length(replace(%2, chr(10), "
+                 "'')) AS VARCHAR) END, 'm': '.'}")
+                 .arg(spans)
+                 .arg(joined);
+  }
   const QString dotted = QStringLiteral("regexp_full_match(v, '%1')").arg(THOUSANDS_NUMBER);
   const QString leading_zero = QStringLiteral("regexp_full_match(v, '[+-]?0[0-9]+')");
   const QString counts =
       QStringLiteral(
           "SELECT k, n, count(*), max(w // 10000), max(w % 10000), count_if(contains(v, ',')), count_if(%1), "
           "first(v) FILTER (WHERE %1 AND NOT ends_with(v, '.000')), first(v) FILTER (WHERE %1), "
-          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5) "
-          "FROM (SELECT s.k AS k, trim(s.v) AS v, "
+          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5), "
+          "array_to_string(min(o, 10), ','), "
+          "array_to_string(min(CASE WHEN k = %6 AND o < 2147483648 THEN o * 4294967296 + TRY_CAST(v AS BIGINT) END, "
+          "100000), ',') "
+          "FROM (SELECT s.k AS k, trim(s.v) AS v, o, "
           "tvx_number_kind(s.v, s.m) AS n, "
-          "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s FROM (%4)) WHERE s.v IS NOT NULL) "
+          "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s, %7 AS o FROM (%4)) WHERE s.v IS NOT NULL) "
           "GROUP BY k, n")
           .arg(dotted)
           .arg(static_cast<int>(NumberText::Kind::BEYOND))
-          .arg(items.join(QStringLiteral(", ")), text_read, leading_zero);
+          .arg(items.join(QStringLiteral(", ")), text_read, leading_zero)
+          .arg(spans)
+          .arg(row);
   std::shared_ptr<const DataFrame> f;
   try {
     QueryResult r = con.query(counts);
@@ -223,11 +245,24 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     NumberTally tally;
     qint64 commas = 0, dotted = 0;
     QString dots, dots_000, beyond, text, leading_zero;
+    QList<qint64> beyond_rows, text_rows;  // the first of them
+  };
+  const auto row_list = [](const QString& text) {
+    QList<qint64> out;
+    for (const QString& r : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << r.toLongLong();
+    return out;
   };
   QList<Seen> seen(asked.size());
   for (qint64 i = 0; i < f->row_count(); ++i) {
     const int k = static_cast<int>(f->iat(i, 0).toLongLong());
     const int n = static_cast<int>(f->iat(i, 1).toLongLong());
+    if (k == spans && places) {
+      // The smallest listed rows are all those up to the last listed one.
+      const QList<qint64> listed = row_list(f->value_text(i, 13));
+      for (const qint64 r : listed) places->line_ends[r >> 32] += r & 0xFFFFFFFF;
+      if (listed.size() < f->iat(i, 2).toLongLong()) places->placed_to = listed.isEmpty() ? 0 : listed.last() >> 32;
+      continue;
+    }
     if (k < 0 || k >= seen.size() || n < 0 || n > static_cast<int>(NumberText::Kind::SPECIAL)) continue;
     Seen& s = seen[k];
     s.tally.add(static_cast<NumberText::Kind>(n), static_cast<int>(f->iat(i, 3).toLongLong()),
@@ -239,7 +274,15 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     if (s.beyond.isEmpty()) s.beyond = f->value_text(i, 9);
     if (s.text.isEmpty()) s.text = f->value_text(i, 10);
     if (s.leading_zero.isEmpty()) s.leading_zero = f->value_text(i, 11);
+    if (n == static_cast<int>(NumberText::Kind::BEYOND)) s.beyond_rows = row_list(f->value_text(i, 12));
+    if (n == static_cast<int>(NumberText::Kind::TEXT)) s.text_rows = row_list(f->value_text(i, 12));
   }
+  // The lines of the first rows named, where every one of them is placed.
+  const auto lines = [&](const QList<qint64>& rows, qint64 total) {
+    if (!places || rows.isEmpty()) return QString();
+    const QList<qint64> at = lines_of_rows(*places, rows);
+    return at.size() == rows.size() ? lines_text(at, total) : QString();
+  };
   using Column = NumberTally::Column;
   for (int i = 0; i < asked.size(); ++i) {
     const int c = asked[i];
@@ -260,12 +303,13 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.types[c] = s.tally.decimal_sql();
       } else if (held_by_no_type(kind)) {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.');
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.',
+            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
       }
       // A few texts among numbers of any kind keep the column as text, named.
       const qint64 texts = s.tally.count(NumberText::Kind::TEXT);
       if (few_texts_among(s.tally.values() - texts, texts))
-        plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, QString());
+        plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, lines(s.text_rows, texts));
     } else if (plan.types[c] == QLatin1String("VARCHAR")) {
       if (s.commas == 0 || kind == Column::TEXT || kind == Column::EMPTY) continue;
       if (kind == Column::FLOAT || kind == Column::DECIMAL) {
@@ -274,7 +318,8 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.decimal_comma_names << names[c];
       } else {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',');
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',',
+            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -107,9 +108,9 @@ constexpr bool held_by_no_type(NumberTally::Column kind) {
   return kind == Column::BEYOND || kind == Column::LONG || kind == Column::WIDE_INTEGER;
 }
 // The same from the rule's tally of every value of the column; `first_beyond` gives its first value beyond a float's
-// range.
+// range; `beyond_lines`, where known, names the lines of such numbers.
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark = '.');
+                   const std::function<QString()>& first_beyond, char mark = '.', const QString& beyond_lines = {});
 
 // The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
@@ -131,9 +132,12 @@ QString whole_numbers_check(const QString& values, const QString& indexes);
 // Columns no scan describes, typed by the number rule over every value of `text_read` (the whole file read with every
 // column as text): `rule_columns`, text columns of numbers with a point or an exponent, read as floats or exact
 // decimals; `mark_columns` (a semicolon file), text columns of decimal commas and float columns whose dots separate
-// thousands. Where the read cannot take the file's rows as they stand, the columns stay as they are.
+// thousands. Where the read cannot take the file's rows as they stand, the columns stay as they are. With `places`,
+// `text_read` gives each row's number (1-based, in the file's order) in the column `row_column`, and the notes name
+// the lines of the values they name.
 void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
-                      const QList<int>& rule_columns, const QList<int>& mark_columns);
+                      const QList<int>& rule_columns, const QList<int>& mark_columns,
+                      std::optional<RowPlaces> places = std::nullopt, const QString& row_column = {});
 
 // The select item of the decimal-comma or thousands column `c` (`q` quoted) and the type the read gives its text;
 // `engine_commas`: the engine reads the decimal commas the counts allow itself (decimal_separator).

@@ -119,10 +119,25 @@ ReadOutcome DelimitedRead::run() {
   }
   if (!by_marks.isEmpty() || !by_rule.isEmpty()) {
     const QStringList text_types(s.names.size(), QStringLiteral("VARCHAR"));
+    // Each row numbered in the file's order, so that the notes name the lines of the values they name.
+    QString row_column = QStringLiteral("tvx_row");
+    while (s.names.contains(row_column)) row_column += QLatin1Char('_');
+    QStringList aliases;
+    for (const QString& name : s.names) aliases << quote_identifier(name);
+    aliases << quote_identifier(row_column);
+    RowPlaces places;
+    places.path = dialect_->read_path();
+    places.above = dialect_->lines_above_rows();
+    places.blank_rows = s.names.size() == 1;
+    places.comment = s.comment.isEmpty() ? '\0' : s.comment.at(0).toLatin1();
+    places.kept = [this](qint64 line) { return dialect_->row_line(line); };
+    places.values_hold_line_ends = !s.quote.isEmpty();
     type_undescribed(con_,
-                     QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
-                         .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_),
-                     s.names, plan_, by_rule, by_marks);
+                     QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false) WITH "
+                                    "ORDINALITY AS tvx_read(%5)")
+                         .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_,
+                              aliases.join(QStringLiteral(", "))),
+                     s.names, plan_, by_rule, by_marks, std::move(places), row_column);
   }
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");

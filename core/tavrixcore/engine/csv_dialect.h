@@ -74,7 +74,8 @@ struct RowPlaces {
   std::function<bool(qint64)> kept;
   QMap<qint64, qint64> line_ends;
   qint64 placed_to = -1;
-  bool values_hold_line_ends = false;  // whether a quoted value may hold a line end (line_ends to be counted)
+  // Where a quoted value may hold a line end: the SQL of a row's line ends inside its values (line_ends counted by it).
+  QString line_ends_sql;
 };
 // The first lines (counting every line end of the file) of the given rows, ascending; a row not placed has none.
 QList<qint64> lines_of_rows(const RowPlaces& places, QList<qint64> rows);

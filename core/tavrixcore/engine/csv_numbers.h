@@ -100,7 +100,10 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
 // A column that a float (or a decimal comma's float) does not hold as written, typed by the number rule over every
 // value of it in `from` (a query reading the file with every column as text): an exact decimal, an integer, or
 // text with a word (whole numbers beyond 64 bits, more than 38 digits, a number beyond a float's range).
-void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark);
+// With `places`, `from` gives each row's number in the column `row_column` (as type_undescribed's), and the note on
+// numbers beyond a float's range names their lines.
+void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark,
+                  std::optional<RowPlaces> places = std::nullopt, const QString& row_column = {});
 // Whether a column of `kind` holds numbers no type holds as written (beyond a float's range, more digits than a
 // decimal holds, whole numbers beyond 64 bits): text, with the word type_by_tally gives.
 constexpr bool held_by_no_type(NumberTally::Column kind) {

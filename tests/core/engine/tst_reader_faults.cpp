@@ -582,8 +582,8 @@ class TestReaderFaults : public QObject {
 
   // Beside a row the quoting broke, the notes of the number rule over every row name the lines of the values they name,
   // as the file counts them: a title above the header, blank lines, notes of two lines, CRLF line ends. `multi`: the
-  // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`. Records
-  // over lines cost the count of uneven rows a read of its own, the number rule's none.
+  // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`; `reads`:
+  // the engine's reads of the load (records over lines cost the count of uneven rows one, the lines none).
   void undescribed_notes_name_lines_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("broken");
@@ -594,29 +594,41 @@ class TestReaderFaults : public QObject {
     QTest::addColumn<bool>("title");
     QTest::addColumn<QByteArray>("eol");
     QTest::addColumn<QString>("note");  // its lines as %1
+    QTest::addColumn<char>("sep");      // ';': a file of decimal commas
+    QTest::addColumn<qint64>("reads");
     const QString text =
         QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text: %1");
     const QString beyond = QStringLiteral(
         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: %1");
     QTest::newRow("two texts below notes of two lines")
         << 1000 << 500 << QList<int>{700, 900} << QByteArray("abc") << QList<int>{10, 20, 600, 800} << QList<int>{}
-        << false << QByteArray("\n") << text;
-    QTest::newRow("a text below blank lines") << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{}
-                                              << QList<int>{100, 650} << false << QByteArray("\n") << text;
+        << false << QByteArray("\n") << text << ',' << qint64(3);
+    QTest::newRow("a text below blank lines")
+        << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{100, 650} << false
+        << QByteArray("\n") << text << ',' << qint64(2);
     QTest::newRow("a text below a title and a blank line")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{} << true
-        << QByteArray("\n") << text;
+        << QByteArray("\n") << text << ',' << qint64(2);
     QTest::newRow("a text below a note of two lines and a blank line, CRLF")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{10, 600} << QList<int>{650} << false
-        << QByteArray("\r\n") << text;
+        << QByteArray("\r\n") << text << ',' << qint64(3);
     QTest::newRow("1.5e400 below a note of two lines and a blank line")
         << 1000 << 4 << QList<int>{700} << QByteArray("1.5e400") << QList<int>{3} << QList<int>{200} << false
-        << QByteArray("\n") << beyond;
+        << QByteArray("\n") << beyond << ',' << qint64(3);
     QList<int> twelve;
     for (int i = 26000; i < 26012; ++i) twelve << i;
     QTest::newRow("twelve texts between notes of two lines, 30,000 rows")
         << 30000 << 25000 << twelve << QByteArray("abc") << QList<int>{3, 26005, 27000} << QList<int>{} << false
-        << QByteArray("\n") << text;
+        << QByteArray("\n") << text << ',' << qint64(3);
+    // A semicolon file's decimal commas: the read meets the number no float holds and types the column again.
+    const QString comma_beyond = QStringLiteral(
+        "the column \"c\" holds numbers beyond the range of a float (\"1,5e400\") and was kept as text: %1");
+    QTest::newRow("1,5e400 among decimal commas, semicolons")
+        << 1000 << 500 << QList<int>{700} << QByteArray("1,5e400") << QList<int>{} << QList<int>{} << false
+        << QByteArray("\n") << comma_beyond << ';' << qint64(4);
+    QTest::newRow("1,5e400 below notes of two lines and a blank line, semicolons, 30,000 rows")
+        << 30000 << 25000 << QList<int>{28000} << QByteArray("1,5e400") << QList<int>{3, 26000} << QList<int>{27000}
+        << false << QByteArray("\n") << comma_beyond << ';' << qint64(6);
   }
   void undescribed_notes_name_lines() {
     QFETCH(int, rows);
@@ -628,8 +640,11 @@ class TestReaderFaults : public QObject {
     QFETCH(bool, title);
     QFETCH(QByteArray, eol);
     QFETCH(QString, note);
+    QFETCH(char, sep);
+    QFETCH(qint64, reads);
+    const QByteArray s(1, sep);
     QByteArray b = title ? "Report of things" + eol + eol : QByteArray();
-    b += "a,b,c" + eol;
+    b += "a" + s + "b" + s + "c" + eol;
     qint64 line = title ? 4 : 2, broken_line = 0;
     QList<qint64> odd_lines;
     QStringList cells;
@@ -640,14 +655,14 @@ class TestReaderFaults : public QObject {
         ++line;
       }
       if (i == broken) {
-        b += n + ",\"y\"z\"," + eol;
+        b += n + s + "\"y\"z\"" + s + eol;
         cells << QString(n + "|y\"z|");
         broken_line = line++;
         continue;
       }
-      const QByteArray v = odd.contains(i) ? value : "+" + n + ".5";
+      const QByteArray v = odd.contains(i) ? value : sep == ';' ? n + ",5" : "+" + n + ".5";
       const QByteArray note_text = multi.contains(i) ? "note " + n + eol + "second" : QByteArray();
-      b += n + "," + (note_text.isEmpty() ? QByteArray() : "\"" + note_text + "\"") + "," + v + eol;
+      b += n + s + (note_text.isEmpty() ? QByteArray() : "\"" + note_text + "\"") + s + v + eol;
       cells << QString(n + "|" + note_text + "|" + v);
       if (odd.contains(i)) odd_lines << line;
       line += multi.contains(i) ? 2 : 1;
@@ -665,7 +680,7 @@ class TestReaderFaults : public QObject {
                                            "its fields were kept as read; %2%3.")
                                 .arg(broken_line)
                                 .arg(skipped, note.arg(lines)),
-                            multi.isEmpty() ? 2 : 3);
+                            reads);
   }
 
   // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole

@@ -552,7 +552,7 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
   add.newRow("number beyond the float range")
       << QByteArray("id,x\n1,1.5\n2,1e400\n3,2.25\n") << QStringList{"id", "x"} << QStringList{"int64", "object"}
       << QStringList{"1|1.5", "2|1e400", "3|2.25"}
-      << "f.csv: the column \"x\" holds numbers beyond the range of a float (\"1e400\") and was kept as text.";
+      << "f.csv: the column \"x\" holds numbers beyond the range of a float (\"1e400\") and was kept as text: line 3.";
 }
 
 // ---- Records whose note spans lines (tst_reader_records_over_lines).

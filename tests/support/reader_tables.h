@@ -780,7 +780,7 @@ inline QList<Shape> counted_marks_shapes() {
   out << semicolon_shape(QStringLiteral("1,5e400 among decimal commas"), comma_of, comma_text, "1,5e400", "object",
                          "1,5e400",
                          QStringLiteral("f.csv: the column \"x\" holds numbers beyond the range of a float "
-                                        "(\"1,5e400\") and was kept as text."));
+                                        "(\"1,5e400\") and was kept as text: line %1."));
   out << semicolon_shape(QStringLiteral("1,5e123 among decimal commas"), comma_of, comma_cell, "1,5e123", "float64",
                          "1.5e+123", commas);
   out << semicolon_shape(
@@ -812,7 +812,8 @@ inline void counted_marks_rows(TableRows& add) {
       QStringList cells;
       const QByteArray bytes = shape_file(s, 1000, at, &cells);
       add.addRow("%s, row %d of 1000", qPrintable(s.name), at)
-          << bytes << s.columns << s.types << cells << s.note << s.reads;
+          << bytes << s.columns << s.types << cells
+          << (s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note) << s.reads;
     }
   QStringList cells;
   const QByteArray bytes = many_bare_commas(
@@ -829,7 +830,8 @@ inline void counted_marks_far_rows(TableRows& add) {
     QStringList cells;
     const QByteArray bytes = shape_file(s, 30000, 25000, &cells);
     add.addRow("%s, row 25000 of 30000", qPrintable(s.name))
-        << bytes << s.columns << s.types << cells << s.note << s.reads;
+        << bytes << s.columns << s.types << cells << (s.note.contains(QLatin1String("%1")) ? s.note.arg(25001) : s.note)
+        << s.reads;
   }
   QStringList cells;
   const QByteArray bytes = many_bare_commas(
@@ -901,7 +903,7 @@ inline void text_among_numbers_rows(TableRows& add) {
   const auto plus_whole = [](int i) { return "+" + QByteArray::number(i); };
   const auto plus_whole_text = [](int i) { return QStringLiteral("+%1").arg(i); };
   const QString beyond_note = QStringLiteral(
-      "f.csv: the column \"n\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text.");
+      "f.csv: the column \"n\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: %1.");
   const QString long_note = QStringLiteral(
       "f.csv: the column \"n\" holds numbers of more digits than a float keeps that no exact decimal of up to 38 "
       "digits holds, and was kept as text so that every digit stays.");
@@ -1033,7 +1035,7 @@ inline void text_among_numbers_rows(TableRows& add) {
        plus_half_text,
        {{500, "1.5e400"}},
        "float64",
-       beyond_note},
+       beyond_note.arg(QStringLiteral("line 501"))},
       {"1.5e400 among floats written with a plus at row 25000 of 30000",
        "id,n",
        ',',
@@ -1042,7 +1044,27 @@ inline void text_among_numbers_rows(TableRows& add) {
        plus_half_text,
        {{25000, "1.5e400"}},
        "float64",
-       beyond_note},
+       beyond_note.arg(QStringLiteral("line 25001"))},
+      {"twelve 1.5e400 among floats written with a plus, every 100th row of 1000",
+       "id,n",
+       ',',
+       1000,
+       plus_half,
+       plus_half_text,
+       {{100, "1.5e400"},
+        {200, "1.5e400"},
+        {300, "1.5e400"},
+        {400, "1.5e400"},
+        {500, "1.5e400"},
+        {600, "1.5e400"},
+        {700, "1.5e400"},
+        {800, "1.5e400"},
+        {900, "1.5e400"},
+        {910, "1.5e400"},
+        {920, "1.5e400"},
+        {930, "1.5e400"}},
+       "float64",
+       beyond_note.arg(QStringLiteral("lines 101, 201, 301, 401, 501, 601, 701, 801, 901, 911 and 2 more"))},
       {"1.5e400 among whole numbers written with a plus at row 500 of 1000",
        "id,n",
        ',',
@@ -1051,7 +1073,7 @@ inline void text_among_numbers_rows(TableRows& add) {
        plus_whole_text,
        {{500, "1.5e400"}},
        "int64",
-       beyond_note},
+       beyond_note.arg(QStringLiteral("line 501"))},
       {"a 40-digit number among floats written with a plus at row 500 of 1000",
        "id,n",
        ',',

@@ -20,6 +20,7 @@ struct Marks {
   // float's range, more digits than a decimal holds): the rule's tally and the first value beyond a float's range.
   NumberTally tally;
   QString first_beyond;
+  QList<qint64> beyond_lines;  // the lines of every value beyond a float's range
   // COMMAS: every value a plain decimal comma or a whole number (the engine's float read with a decimal comma keeps
   // them); else some carry dots between thousands.
   bool plain = false;
@@ -65,9 +66,9 @@ bool text_among_marks(const CsvDialect& d, const ColumnValues& v, bool commas, q
 
 // The values on the rows of no form the counts take apart ("1,5e400", ",5"): each a number by the rule with the mark
 // `mark`, their tally; none where one is not (text, a decimal point beside decimal commas) or where the scan keeps
-// fewer than `rest` of them.
+// fewer than `rest` of them. `beyond_lines`: the lines of those beyond a float's range.
 std::optional<NumberTally> rest_by_rule(const CsvDialect& d, const ColumnValues& v, qint64 rest, char mark,
-                                        QString& first_beyond) {
+                                        QString& first_beyond, QList<qint64>& beyond_lines) {
   NumberTally t;
   qint64 n = 0;
   for (qsizetype j = 0; j < v.unmarked_lines.size(); ++j) {
@@ -76,6 +77,7 @@ std::optional<NumberTally> rest_by_rule(const CsvDialect& d, const ColumnValues&
     const NumberText x = NumberText::of(std::string_view(text), mark);
     if (text.isEmpty() || !x.is_number()) return std::nullopt;
     if (x.kind == NumberText::Kind::BEYOND && first_beyond.isEmpty()) first_beyond = QString::fromUtf8(text);
+    if (x.kind == NumberText::Kind::BEYOND) beyond_lines << v.unmarked_lines[j];
     t.add(x);
     ++n;
   }
@@ -166,12 +168,13 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       (!unmarked && exponents > 0 && commas == 0) || (v->infinities > 0 && commas == 0))
     return std::nullopt;
   if (rest > 0) {
-    const std::optional<NumberTally> by_point = rest_by_rule(d, *v, rest, '.', m.first_beyond);
+    const std::optional<NumberTally> by_point = rest_by_rule(d, *v, rest, '.', m.first_beyond, m.beyond_lines);
     // Numbers of a decimal point alone in a column of no decimal comma nor dots between thousands: the point's rule.
     if (unmarked && by_point) return Marks{};
     if (unmarked && decimals->count > 0) return std::nullopt;
     m.first_beyond.clear();
-    const std::optional<NumberTally> t = rest_by_rule(d, *v, rest, ',', m.first_beyond);
+    m.beyond_lines.clear();
+    const std::optional<NumberTally> t = rest_by_rule(d, *v, rest, ',', m.first_beyond, m.beyond_lines);
     if (!t) return std::nullopt;
     m.tally = *t;
     m.tally.add(NumberText::Kind::FLOAT, v->comma_whole_digits, v->comma_scale, commas);
@@ -417,7 +420,8 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     if (m.form == Marks::RULE) {
       // Beyond a float's range, or more digits than a decimal holds: text, said as the number rule says it.
       type_by_tally(
-          plan, c, name, m.tally, [&] { return m.first_beyond; }, ',');
+          plan, c, name, m.tally, [&] { return m.first_beyond; }, ',',
+          m.beyond_lines.isEmpty() ? QString() : lines_text(m.beyond_lines));
       continue;
     }
     if (m.form == Marks::TEXT) {
@@ -565,7 +569,12 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   } else if (odds.missing_count > 0) {
     return out;
   } else {
-    type_by_tally(plan, c, name, *t, [&] { return odds.first_beyond; });
+    // The lines of the numbers beyond a float's range, where the texts kept hold every one or the first ten.
+    const qint64 beyond = t->count(NumberText::Kind::BEYOND);
+    const qsizetype known = odds.beyond_lines.size();
+    type_by_tally(
+        plan, c, name, *t, [&] { return odds.first_beyond; }, '.',
+        known > 0 && (known == beyond || known >= 10) ? lines_text(odds.beyond_lines, beyond) : QString());
   }
   out.settled = true;
   return out;

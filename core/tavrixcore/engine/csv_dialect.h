@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "tavrixcore/engine/csv_scan.h"
@@ -61,6 +63,22 @@ QString columns_option(const QStringList& names, const QStringList& types);
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);
 // The 1-based line numbers (counting every line end of the file) of the given byte offsets.
 QList<qint64> lines_at(const QString& path, QList<qint64> offsets);
+// Where the rows of a read stand in its file: the lines above them, whether a blank line is a row (a file of one
+// column), the comment mark, whether the read keeps a line below them as a row, and the rows (1-based, in the read's
+// order) whose values hold line ends, with how many; rows past `placed_to` (-1: none) are not placed.
+struct RowPlaces {
+  QString path;
+  qint64 above = 0;
+  bool blank_rows = false;
+  char comment = '\0';
+  std::function<bool(qint64)> kept;
+  QMap<qint64, qint64> line_ends;
+  qint64 placed_to = -1;
+  // Where a quoted value may hold a line end: the SQL of a row's line ends inside its values (line_ends counted by it).
+  QString line_ends_sql;
+};
+// The first lines (counting every line end of the file) of the given rows, ascending; a row not placed has none.
+QList<qint64> lines_of_rows(const RowPlaces& places, QList<qint64> rows);
 
 // An engine's reason for refusing a delimited file in the user's words: advice about reader options
 // (parallel=false, null_padding, strict_mode, ...) never reaches the user; known causes are named plainly.

@@ -57,6 +57,48 @@ QList<qint64> lines_at(const QString& path, QList<qint64> offsets) {
   return out;
 }
 
+QList<qint64> lines_of_rows(const RowPlaces& places, QList<qint64> rows) {
+  std::sort(rows.begin(), rows.end());
+  if (places.placed_to >= 0) rows.erase(std::upper_bound(rows.begin(), rows.end(), places.placed_to), rows.end());
+  QList<qint64> out;
+  QFile f(places.path);
+  if (rows.isEmpty() || !f.open(QIODevice::ReadOnly)) return out;
+  qint64 line = 1, row = 0, inside = 0;  // inside: lines of the current row's values still to pass
+  int k = 0;
+  QByteArray text;  // the start of the current line, enough to tell a blank or comment line
+  const auto line_done = [&] {
+    if (inside > 0) {
+      --inside;
+    } else if (line > places.above && (places.kept ? places.kept(line) : true)) {
+      const bool blank = text.isEmpty() || text == "\r";
+      const bool comment = places.comment != '\0' && text.startsWith(places.comment);
+      if ((places.blank_rows || !blank) && !comment) {
+        ++row;
+        inside = places.line_ends.value(row);
+        while (k < rows.size() && rows[k] < row) ++k;
+        if (k < rows.size() && rows[k] == row) out << line;
+      }
+    }
+    ++line;
+    text.clear();
+  };
+  while (k < rows.size()) {
+    const QByteArray chunk = f.read(1 << 20);
+    if (chunk.isEmpty()) break;
+    qsizetype start = 0;
+    while (k < rows.size()) {
+      const qsizetype end = chunk.indexOf('\n', start);
+      if (text.size() < 2) text += chunk.mid(start, std::min<qsizetype>(2, (end < 0 ? chunk.size() : end) - start));
+      if (end < 0) break;
+      line_done();
+      start = end + 1;
+    }
+  }
+  // A last line without a line end.
+  if (k < rows.size() && !text.isEmpty()) line_done();
+  return out;
+}
+
 QString csv_reason_in_user_words(const QString& engine_reason) {
   const QString lower = engine_reason.toLower();
   if (lower.contains(QLatin1String("null_padding")) && lower.contains(QLatin1String("quoted new line")))

@@ -90,14 +90,68 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
   return f->row_count() > 0 ? f->value_text(0, 0).trimmed() : QString();
 }
 
-void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark) {
+namespace {
+
+QList<qint64> row_list(const QString& text) {
+  QList<qint64> out;
+  for (const QString& r : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << r.toLongLong();
+  return out;
+}
+
+// The aggregate listing the first rows (`o`) where `where` holds, each with its line ends (`ends`), as "o << 32 | ends"
+// joined with commas.
+QString rows_with_line_ends(const QString& where, const QString& ends) {
+  return QStringLiteral(
+             "array_to_string(min(CASE WHEN %1 AND o < 2147483648 THEN o * 4294967296 + %2 END, 100000), ',')")
+      .arg(where, ends);
+}
+
+// The rows listed by rows_with_line_ends, of `count` in all: the smallest listed are all those up to the last.
+void place_line_ends(RowPlaces& places, const QString& listed_text, qint64 count) {
+  const QList<qint64> listed = row_list(listed_text);
+  for (const qint64 r : listed) places.line_ends[r >> 32] += r & 0xFFFFFFFF;
+  if (listed.size() < count) places.placed_to = listed.isEmpty() ? 0 : listed.last() >> 32;
+}
+
+// The lines of the first rows named, of `total`, where every one of them is placed; "" else.
+QString rows_text(const std::optional<RowPlaces>& places, const QList<qint64>& rows, qint64 total) {
+  if (!places || rows.isEmpty()) return QString();
+  const QList<qint64> at = lines_of_rows(*places, rows);
+  return at.size() == rows.size() ? lines_text(at, total) : QString();
+}
+
+}  // namespace
+
+void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark,
+                  std::optional<RowPlaces> places, const QString& row_column) {
+  const NumberTally t = tally_column(con, from, name, mark);
+  if (t.column() != NumberTally::Column::BEYOND || !places || row_column.isEmpty()) {
+    type_by_tally(
+        plan, c, name, t, [&] { return first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND); }, mark);
+    return;
+  }
+  // The first number beyond a float's range and the rows of the first ten, with the rows before them whose values
+  // hold line ends, in one read.
+  const QString q = quote_identifier(name);
+  const QString ends = places->line_ends_sql.isEmpty() ? QStringLiteral("0") : places->line_ends_sql;
+  QueryResult r = con.query(
+      QStringLiteral("SELECT first(v ORDER BY o) FILTER (WHERE n = %1), array_to_string(min(o, 10) FILTER (WHERE n = "
+                     "%1), ','), %2, count_if(e > 0) FROM (SELECT trim(%3) AS v, %4 AS o, %5 AS n, %6 AS e FROM (%7))")
+          .arg(static_cast<int>(NumberText::Kind::BEYOND))
+          .arg(rows_with_line_ends(QStringLiteral("e > 0"), QStringLiteral("e")), q, quote_identifier(row_column),
+               number_kind_expr(q, mark), ends, from));
+  auto f = result_to_frame(r);
+  const QString first = f->row_count() > 0 ? f->value_text(0, 0) : QString();
+  if (f->row_count() > 0) place_line_ends(*places, f->value_text(0, 2), f->iat(0, 3).toLongLong());
+  const QString lines = f->row_count() > 0
+                            ? rows_text(places, row_list(f->value_text(0, 1)), t.count(NumberText::Kind::BEYOND))
+                            : QString();
   type_by_tally(
-      plan, c, name, tally_column(con, from, name, mark),
-      [&] { return first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND); }, mark);
+      plan, c, name, t, [&] { return first; }, mark, lines);
 }
 
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark) {
+                   const std::function<QString()>& first_beyond, char mark, const QString& beyond_lines) {
   using Column = NumberTally::Column;
   QStringList unnamed;
   switch (t.column()) {
@@ -117,8 +171,9 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
       plan.to_text(c, name, unnamed);
       plan.beyond_float << QStringLiteral(
                                "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
-                               "text")
-                               .arg(name, first_beyond().left(40));
+                               "text%3")
+                               .arg(name, first_beyond().left(40),
+                                    beyond_lines.isEmpty() ? QString() : QStringLiteral(": ") + beyond_lines);
       return;
     default:
       plan.to_text(c, name, plan.kept_text);
@@ -183,7 +238,8 @@ QString whole_numbers_check(const QString& values, const QString& indexes) {
 }
 
 void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
-                      const QList<int>& rule_columns, const QList<int>& mark_columns) {
+                      const QList<int>& rule_columns, const QList<int>& mark_columns, std::optional<RowPlaces> places,
+                      const QString& row_column) {
   QList<int> asked;
   QStringList items;
   for (const QList<int>* columns : {&rule_columns, &mark_columns})
@@ -196,20 +252,32 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
       asked << c;
     }
   if (asked.isEmpty()) return;
+  if (row_column.isEmpty()) places.reset();
+  // The rows whose values hold line ends, with how many, as one more item (past the columns): the lines of the rows
+  // the notes name count them.
+  const int spans = static_cast<int>(asked.size());
+  const QString row = places ? quote_identifier(row_column) : QStringLiteral("0");
+  if (places && !places->line_ends_sql.isEmpty())
+    items << QStringLiteral("{'k': %1, 'v': CAST(nullif(%2, 0) AS VARCHAR), 'm': '.'}")
+                 .arg(spans)
+                 .arg(places->line_ends_sql);
   const QString dotted = QStringLiteral("regexp_full_match(v, '%1')").arg(THOUSANDS_NUMBER);
   const QString leading_zero = QStringLiteral("regexp_full_match(v, '[+-]?0[0-9]+')");
   const QString counts =
       QStringLiteral(
           "SELECT k, n, count(*), max(w // 10000), max(w % 10000), count_if(contains(v, ',')), count_if(%1), "
           "first(v) FILTER (WHERE %1 AND NOT ends_with(v, '.000')), first(v) FILTER (WHERE %1), "
-          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5) "
-          "FROM (SELECT s.k AS k, trim(s.v) AS v, "
+          "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5), "
+          "array_to_string(min(o, 10), ','), "
+          "%7 "
+          "FROM (SELECT s.k AS k, trim(s.v) AS v, o, "
           "tvx_number_kind(s.v, s.m) AS n, "
-          "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s FROM (%4)) WHERE s.v IS NOT NULL) "
+          "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s, %6 AS o FROM (%4)) WHERE s.v IS NOT NULL) "
           "GROUP BY k, n")
           .arg(dotted)
           .arg(static_cast<int>(NumberText::Kind::BEYOND))
-          .arg(items.join(QStringLiteral(", ")), text_read, leading_zero);
+          .arg(items.join(QStringLiteral(", ")), text_read, leading_zero)
+          .arg(row, rows_with_line_ends(QStringLiteral("k = %1").arg(spans), QStringLiteral("TRY_CAST(v AS BIGINT)")));
   std::shared_ptr<const DataFrame> f;
   try {
     QueryResult r = con.query(counts);
@@ -223,11 +291,16 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     NumberTally tally;
     qint64 commas = 0, dotted = 0;
     QString dots, dots_000, beyond, text, leading_zero;
+    QList<qint64> beyond_rows, text_rows;  // the first of them
   };
   QList<Seen> seen(asked.size());
   for (qint64 i = 0; i < f->row_count(); ++i) {
     const int k = static_cast<int>(f->iat(i, 0).toLongLong());
     const int n = static_cast<int>(f->iat(i, 1).toLongLong());
+    if (k == spans && places) {
+      place_line_ends(*places, f->value_text(i, 13), f->iat(i, 2).toLongLong());
+      continue;
+    }
     if (k < 0 || k >= seen.size() || n < 0 || n > static_cast<int>(NumberText::Kind::SPECIAL)) continue;
     Seen& s = seen[k];
     s.tally.add(static_cast<NumberText::Kind>(n), static_cast<int>(f->iat(i, 3).toLongLong()),
@@ -239,7 +312,10 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     if (s.beyond.isEmpty()) s.beyond = f->value_text(i, 9);
     if (s.text.isEmpty()) s.text = f->value_text(i, 10);
     if (s.leading_zero.isEmpty()) s.leading_zero = f->value_text(i, 11);
+    if (n == static_cast<int>(NumberText::Kind::BEYOND)) s.beyond_rows = row_list(f->value_text(i, 12));
+    if (n == static_cast<int>(NumberText::Kind::TEXT)) s.text_rows = row_list(f->value_text(i, 12));
   }
+  const auto lines = [&](const QList<qint64>& rows, qint64 total) { return rows_text(places, rows, total); };
   using Column = NumberTally::Column;
   for (int i = 0; i < asked.size(); ++i) {
     const int c = asked[i];
@@ -260,12 +336,13 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.types[c] = s.tally.decimal_sql();
       } else if (held_by_no_type(kind)) {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.');
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.',
+            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
       }
       // A few texts among numbers of any kind keep the column as text, named.
       const qint64 texts = s.tally.count(NumberText::Kind::TEXT);
       if (few_texts_among(s.tally.values() - texts, texts))
-        plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, QString());
+        plan.marks_notes << kept_as_text_note(names[c], QStringLiteral("number"), {s.text}, lines(s.text_rows, texts));
     } else if (plan.types[c] == QLatin1String("VARCHAR")) {
       if (s.commas == 0 || kind == Column::TEXT || kind == Column::EMPTY) continue;
       if (kind == Column::FLOAT || kind == Column::DECIMAL) {
@@ -274,7 +351,8 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.decimal_comma_names << names[c];
       } else {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',');
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',',
+            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
       }
     }
   }

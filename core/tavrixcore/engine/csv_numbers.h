@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -107,7 +108,10 @@ QString first_of_kind(DbConnection& con, const QString& from, const QString& col
 // A column that a float (or a decimal comma's float) does not hold as written, typed by the number rule over every
 // value of it in `from` (a query reading the file with every column as text): an exact decimal, an integer, or
 // text with a word (whole numbers beyond 64 bits, more than 38 digits, a number beyond a float's range).
-void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark);
+// With `places`, `from` gives each row's number in the column `row_column` (as type_undescribed's), and the note on
+// numbers beyond a float's range names their lines.
+void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark,
+                  std::optional<RowPlaces> places = std::nullopt, const QString& row_column = {});
 // Whether a column of `kind` holds numbers no type holds as written (beyond a float's range, more digits than a
 // decimal holds, whole numbers beyond 64 bits): text, with the word type_by_tally gives.
 constexpr bool held_by_no_type(NumberTally::Column kind) {
@@ -115,9 +119,9 @@ constexpr bool held_by_no_type(NumberTally::Column kind) {
   return kind == Column::BEYOND || kind == Column::LONG || kind == Column::WIDE_INTEGER;
 }
 // The same from the rule's tally of every value of the column; `first_beyond` gives its first value beyond a float's
-// range.
+// range; `beyond_lines`, where known, names the lines of such numbers.
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark = '.');
+                   const std::function<QString()>& first_beyond, char mark = '.', const QString& beyond_lines = {});
 
 // The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
@@ -139,9 +143,12 @@ QString whole_numbers_check(const QString& values, const QString& indexes);
 // Columns no scan describes, typed by the number rule over every value of `text_read` (the whole file read with every
 // column as text): `rule_columns`, text columns of numbers with a point or an exponent, read as floats or exact
 // decimals; `mark_columns` (a semicolon file), text columns of decimal commas and float columns whose dots separate
-// thousands. Where the read cannot take the file's rows as they stand, the columns stay as they are.
+// thousands. Where the read cannot take the file's rows as they stand, the columns stay as they are. With `places`,
+// `text_read` gives each row's number (1-based, in the file's order) in the column `row_column`, and the notes name
+// the lines of the values they name.
 void type_undescribed(DbConnection& con, const QString& text_read, const QStringList& names, NumberPlan& plan,
-                      const QList<int>& rule_columns, const QList<int>& mark_columns);
+                      const QList<int>& rule_columns, const QList<int>& mark_columns,
+                      std::optional<RowPlaces> places = std::nullopt, const QString& row_column = {});
 
 // The select item of the decimal-comma or thousands column `c` (`q` quoted) and the type the read gives its text;
 // `engine_commas`: the engine reads the decimal commas the counts allow itself (decimal_separator).

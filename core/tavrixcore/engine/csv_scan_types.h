@@ -62,9 +62,10 @@ std::optional<OddValues> true_false_values_by_scan(const CsvDialect& d, int c);
 
 // What the odd values of a number column are, besides the rule's tally.
 struct NumberOdds {
-  bool texts = false;       // a value is of none of the scan's number kinds
-  bool codes_only = false;  // every value that is no number is a code ("0x1F", "0b101")
-  QString first_beyond;     // the first value beyond a float's range
+  bool texts = false;          // a value is of none of the scan's number kinds
+  bool codes_only = false;     // every value that is no number is a code ("0x1F", "0b101")
+  QString first_beyond;        // the first value beyond a float's range
+  QList<qint64> beyond_lines;  // the lines of such values among the texts kept, ascending
   // The values that are no number: how many, the lines of the first (ColumnValues::FIRST_LINES) and the first three
   // texts as written; texts_counted is false where the scan cannot count or name them all.
   qint64 text_count = 0;

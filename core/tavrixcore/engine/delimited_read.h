@@ -95,6 +95,11 @@ class DelimitedRead {
   void name_kept_text(int c, const QString& value);
   void read_float_column(int c, char mark);
   QString text_query() const;
+  // The read_csv call of text_query.
+  QString text_read() const;
+  // `read` (a read_csv call of the columns `names`) with each row's number (1-based, in the file's order) in a column
+  // named apart from them (`row_column`), and where its rows stand in the file (`places`), so that notes name lines.
+  QString numbered_rows(const QString& read, const QStringList& names, QString& row_column, RowPlaces& places) const;
   void read_time_column(int c);
   // Whether the whole file's scan met a date or time in column c beyond the times a frame holds.
   bool far_by_scan(int c) const;

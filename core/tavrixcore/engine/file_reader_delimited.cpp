@@ -119,10 +119,13 @@ ReadOutcome DelimitedRead::run() {
   }
   if (!by_marks.isEmpty() || !by_rule.isEmpty()) {
     const QStringList text_types(s.names.size(), QStringLiteral("VARCHAR"));
-    type_undescribed(con_,
-                     QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
-                         .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_),
-                     s.names, plan_, by_rule, by_marks);
+    QString row_column;
+    RowPlaces places;
+    const QString read =
+        numbered_rows(QStringLiteral("read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
+                          .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_),
+                      s.names, row_column, places);
+    type_undescribed(con_, read, s.names, plan_, by_rule, by_marks, std::move(places), row_column);
   }
   names_ = s.names;
   decimal_comma_file_ = s.delim == QLatin1String(";");
@@ -399,16 +402,44 @@ QString DelimitedRead::query() const {
 
 // A float or decimal-comma column meets a value a float does not hold as written: the column is typed by the
 // number rule over all its values.
-void DelimitedRead::read_float_column(int c, char mark) { type_by_rule(con_, text_query(), plan_, c, names_[c], mark); }
+void DelimitedRead::read_float_column(int c, char mark) {
+  QString row_column;
+  RowPlaces places;
+  const QString read = numbered_rows(text_read(), names_, row_column, places);
+  type_by_rule(con_, read, plan_, c, names_[c], mark, std::move(places), row_column);
+}
 
 // The file read with every column as text.
-QString DelimitedRead::text_query() const {
+QString DelimitedRead::text_query() const { return QStringLiteral("SELECT * FROM ") + text_read(); }
+
+QString DelimitedRead::text_read() const {
   const CsvSniff& s = dialect_->sniff;
   QStringList text_types;
   for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
-  return QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = %5)")
+  return QStringLiteral("read_csv(%1, %2, %3%4, null_padding = %5)")
       .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
            ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+}
+
+QString DelimitedRead::numbered_rows(const QString& read, const QStringList& names, QString& row_column,
+                                     RowPlaces& places) const {
+  const CsvSniff& s = dialect_->sniff;
+  row_column = QStringLiteral("tvx_row");
+  while (names.contains(row_column)) row_column += QLatin1Char('_');
+  QStringList columns;
+  for (const QString& name : names) columns << quote_identifier(name);
+  places.path = dialect_->read_path();
+  places.above = dialect_->lines_above_rows();
+  places.blank_rows = names.size() == 1;
+  places.comment = s.comment.isEmpty() ? '\0' : s.comment.at(0).toLatin1();
+  places.kept = [this](qint64 line) { return dialect_->row_line(line); };
+  // A quoted value may hold line ends: each row's count of them.
+  if (!s.quote.isEmpty()) {
+    const QString joined = QStringLiteral("concat(%1)").arg(columns.join(QStringLiteral(", ")));
+    places.line_ends_sql = QStringLiteral("(length(%1) - length(replace(%1, chr(10), '')))").arg(joined);
+  }
+  return QStringLiteral("SELECT * FROM %1 WITH ORDINALITY AS tvx_read(%2, %3)")
+      .arg(read, columns.join(QStringLiteral(", ")), quote_identifier(row_column));
 }
 
 // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the

@@ -188,10 +188,13 @@ class TestNumberRule : public QObject {
         note, beyond,
         "holds numbers of more digits than a float keeps that no exact decimal of up to 38 digits holds, and was "
         "kept as text so that every digit stays");
+    // A CSV note names the line of a number beyond a float's range.
+    const QString line =
+        note == number_rule::Note::BEYOND ? QStringLiteral(": line %1").arg(values.indexOf(beyond) + 2) : QString();
     if (said.isEmpty())
       QCOMPARE(warning, QString());
     else
-      QCOMPARE(warning, file_tag() + ".csv: " + said + ".");
+      QCOMPARE(warning, file_tag() + ".csv: " + said + line + ".");
   }
 
   // The same table through the JSON reader, numbers written as JSON numbers.
@@ -314,7 +317,7 @@ class TestNumberRule : public QObject {
     QCOMPARE(f->value_text(1, 1), QString("0.5"));
     QCOMPARE(warning,
              QString("tiny.csv: the column \"v\" holds numbers beyond the range of a float (\"1e-400\") and was "
-                     "kept as text."));
+                     "kept as text: line 300002."));
   }
 
   // The rule's engine functions serve the connections of other threads, where loads run.

@@ -176,7 +176,8 @@ class TestReaderFaults : public QObject {
           << QString(n + "|\"y\"z\"|1.5e400||")
           << head + QStringLiteral(
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
-                        "text.")
+                        "text: line %1.")
+                        .arg(at + 1)
           << qint64(6);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
@@ -204,7 +205,9 @@ class TestReaderFaults : public QObject {
             << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\",abc\n", whole) << wide_text << at
             << QString(n + "|\"y\"z\"|abc||")
             << head +
-                   QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text.")
+                   QStringLiteral(
+                       "the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1.")
+                       .arg(at + 1)
             << qint64(6);
       }
     }
@@ -539,10 +542,15 @@ class TestReaderFaults : public QObject {
           << rows << broken << "+%1.5" << 0 << QByteArray() << "float64" << QString();
       QTest::addRow("%s", qPrintable("a text among signed floats" + tag))
           << rows << broken << "+%1.5" << odd << QByteArray("abc") << "object"
-          << "; the column \"c\" holds number values and other text (\"abc\") and was kept as text";
+          << QStringLiteral(
+                 "; the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1")
+                 .arg(odd + 1);
       QTest::addRow("%s", qPrintable("1.5e400 among signed floats" + tag))
           << rows << broken << "+%1.5" << odd << QByteArray("1.5e400") << "object"
-          << "; the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text";
+          << QStringLiteral(
+                 "; the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: "
+                 "line %1")
+                 .arg(odd + 1);
       QTest::addRow("%s", qPrintable("signed whole numbers" + tag))
           << rows << broken << "+%1" << 0 << QByteArray() << "int64" << QString();
       QTest::addRow("%s", qPrintable("signed whole numbers, one with a leading zero" + tag))
@@ -582,6 +590,109 @@ class TestReaderFaults : public QObject {
                                 .arg(broken + 1)
                                 .arg(note),
                             2);
+  }
+
+  // Beside a row the quoting broke, the notes of the number rule over every row name the lines of the values they name,
+  // as the file counts them: a title above the header, blank lines, notes of two lines, CRLF line ends. `multi`: the
+  // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`; `reads`:
+  // the engine's reads of the load (records over lines cost the count of uneven rows one, the lines none).
+  void undescribed_notes_name_lines_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("broken");
+    QTest::addColumn<QList<int>>("odd");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QList<int>>("multi");
+    QTest::addColumn<QList<int>>("blank");
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<QByteArray>("eol");
+    QTest::addColumn<QString>("note");  // its lines as %1
+    QTest::addColumn<char>("sep");      // ';': a file of decimal commas
+    QTest::addColumn<qint64>("reads");
+    const QString text =
+        QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text: %1");
+    const QString beyond = QStringLiteral(
+        "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: %1");
+    QTest::newRow("two texts below notes of two lines")
+        << 1000 << 500 << QList<int>{700, 900} << QByteArray("abc") << QList<int>{10, 20, 600, 800} << QList<int>{}
+        << false << QByteArray("\n") << text << ',' << qint64(3);
+    QTest::newRow("a text below blank lines")
+        << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{100, 650} << false
+        << QByteArray("\n") << text << ',' << qint64(2);
+    QTest::newRow("a text below a title and a blank line")
+        << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{} << true
+        << QByteArray("\n") << text << ',' << qint64(2);
+    QTest::newRow("a text below a note of two lines and a blank line, CRLF")
+        << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{10, 600} << QList<int>{650} << false
+        << QByteArray("\r\n") << text << ',' << qint64(3);
+    QTest::newRow("1.5e400 below a note of two lines and a blank line")
+        << 1000 << 4 << QList<int>{700} << QByteArray("1.5e400") << QList<int>{3} << QList<int>{200} << false
+        << QByteArray("\n") << beyond << ',' << qint64(3);
+    QList<int> twelve;
+    for (int i = 26000; i < 26012; ++i) twelve << i;
+    QTest::newRow("twelve texts between notes of two lines, 30,000 rows")
+        << 30000 << 25000 << twelve << QByteArray("abc") << QList<int>{3, 26005, 27000} << QList<int>{} << false
+        << QByteArray("\n") << text << ',' << qint64(3);
+    // A semicolon file's decimal commas: the read meets the number no float holds and types the column again.
+    const QString comma_beyond = QStringLiteral(
+        "the column \"c\" holds numbers beyond the range of a float (\"1,5e400\") and was kept as text: %1");
+    QTest::newRow("1,5e400 among decimal commas, semicolons")
+        << 1000 << 500 << QList<int>{700} << QByteArray("1,5e400") << QList<int>{} << QList<int>{} << false
+        << QByteArray("\n") << comma_beyond << ';' << qint64(4);
+    QTest::newRow("1,5e400 below notes of two lines and a blank line, semicolons, 30,000 rows")
+        << 30000 << 25000 << QList<int>{28000} << QByteArray("1,5e400") << QList<int>{3, 26000} << QList<int>{27000}
+        << false << QByteArray("\n") << comma_beyond << ';' << qint64(6);
+  }
+  void undescribed_notes_name_lines() {
+    QFETCH(int, rows);
+    QFETCH(int, broken);
+    QFETCH(QList<int>, odd);
+    QFETCH(QByteArray, value);
+    QFETCH(QList<int>, multi);
+    QFETCH(QList<int>, blank);
+    QFETCH(bool, title);
+    QFETCH(QByteArray, eol);
+    QFETCH(QString, note);
+    QFETCH(char, sep);
+    QFETCH(qint64, reads);
+    const QByteArray s(1, sep);
+    QByteArray b = title ? "Report of things" + eol + eol : QByteArray();
+    b += "a" + s + "b" + s + "c" + eol;
+    qint64 line = title ? 4 : 2, broken_line = 0;
+    QList<qint64> odd_lines;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      if (blank.contains(i)) {
+        b += eol;
+        ++line;
+      }
+      if (i == broken) {
+        b += n + s + "\"y\"z\"" + s + eol;
+        cells << QString(n + "|y\"z|");
+        broken_line = line++;
+        continue;
+      }
+      const QByteArray v = odd.contains(i) ? value : sep == ';' ? n + ",5" : "+" + n + ".5";
+      const QByteArray note_text = multi.contains(i) ? "note " + n + eol + "second" : QByteArray();
+      b += n + s + (note_text.isEmpty() ? QByteArray() : "\"" + note_text + "\"") + s + v + eol;
+      cells << QString(n + "|" + note_text + "|" + v);
+      if (odd.contains(i)) odd_lines << line;
+      line += multi.contains(i) ? 2 : 1;
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("l.csv"), b);
+    const QString skipped = title ? QStringLiteral("skipped 2 lines above the header; ") : QString();
+    QStringList first;
+    for (int i = 0; i < odd_lines.size() && i < 10; ++i) first << QString::number(odd_lines[i]);
+    const QString lines =
+        (odd_lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+        first.join(QStringLiteral(", ")) +
+        (odd_lines.size() > 10 ? QStringLiteral(" and %1 more").arg(odd_lines.size() - 10) : QString());
+    tavrix_test::check_read(path, {"a", "b", "c"}, {"int64", "object", "object"}, cells,
+                            QStringLiteral("l.csv: 1 row could not be read exactly under the file's quoting: line %1; "
+                                           "its fields were kept as read; %2%3.")
+                                .arg(broken_line)
+                                .arg(skipped, note.arg(lines)),
+                            reads);
   }
 
   // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole

@@ -406,7 +406,8 @@ class TestReaderWholeFile : public QObject {
       });
       QTest::newRow("1e400 at row 500 among decimals")
           << b << QStringList{"n", "ratio"} << QStringList{"int64", "object"} << rows
-          << "f.csv: the column \"ratio\" holds numbers beyond the range of a float (\"1e400\") and was kept as text."
+          << "f.csv: the column \"ratio\" holds numbers beyond the range of a float (\"1e400\") and was kept as text: "
+             "line 501."
           << -1;
     }
     {

@@ -2017,16 +2017,18 @@ inline void file_lines_rows(TableRows& add) {
       << csv << QByteArray("v\n1.5\n#N/A\n2.5\n") << QStringList{"v"} << QStringList{"float64"}
       << QStringList{"1.5", "", "2.5"}
       << "f.csv: the number column \"v\" holds \"#N/A\" for a missing value, read as missing: line 3." << qint64(1);
-  add.newRow("#N/A among whole numbers of one column, 1,000 rows") << csv << [] {
+  {
     QByteArray b = "n\n";
-    for (int i = 1; i <= 1000; ++i) b += i == 500 ? QByteArray("#N/A\n") : QByteArray::number(i) + "\n";
-    return b;
-  }() << QStringList{"n"} << QStringList{"int64"} << [] {
     QStringList cells;
-    for (int i = 1; i <= 1000; ++i) cells << (i == 500 ? QString() : QString::number(i));
-    return cells;
-  }() << "f.csv: the number column \"n\" holds \"#N/A\" for a missing value, read as missing: line 501."
-      << qint64(1);
+    for (int i = 1; i <= 1000; ++i) {
+      b += i == 500 ? QByteArray("#N/A\n") : QByteArray::number(i) + "\n";
+      cells << (i == 500 ? QString() : QString::number(i));
+    }
+    add.newRow("#N/A among whole numbers of one column, 1,000 rows")
+        << csv << b << QStringList{"n"} << QStringList{"int64"} << cells
+        << "f.csv: the number column \"n\" holds \"#N/A\" for a missing value, read as missing: line 501."
+        << qint64(1);
+  }
   add.newRow("mid-line comments in a file that comments")
       << csv << QByteArray("# comment\n# another\na;b\n1;3\n6;7#bla\n1;3#1;5\n") << QStringList{"a", "b"}
       << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7", "1|3"}

@@ -2026,8 +2026,7 @@ inline void file_lines_rows(TableRows& add) {
     }
     add.newRow("#N/A among whole numbers of one column, 1,000 rows")
         << csv << b << QStringList{"n"} << QStringList{"int64"} << cells
-        << "f.csv: the number column \"n\" holds \"#N/A\" for a missing value, read as missing: line 501."
-        << qint64(1);
+        << "f.csv: the number column \"n\" holds \"#N/A\" for a missing value, read as missing: line 501." << qint64(1);
   }
   add.newRow("mid-line comments in a file that comments")
       << csv << QByteArray("# comment\n# another\na;b\n1;3\n6;7#bla\n1;3#1;5\n") << QStringList{"a", "b"}

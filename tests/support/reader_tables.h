@@ -2693,7 +2693,8 @@ inline void mixed_width_rows(TableRows& add) {
               .arg(shorts - 10);
       add.addRow("%s, row %d of %d", k.what, at, rows)
           << b << columns << QStringList{"int64", "object", k.type} << cells
-          << ragged + QStringLiteral("; ") + k.note.arg(at + 1) << qint64(0) << qint64(1);
+          << ragged + QStringLiteral("; ") + (k.note.contains(QLatin1String("%1")) ? k.note.arg(at + 1) : k.note)
+          << qint64(0) << qint64(1);
     }
   }
 }

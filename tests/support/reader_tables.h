@@ -720,6 +720,32 @@ inline void files_as_met_rows(TableRows& add) {
   add.newRow("a column of Infinity and -Infinity")
       << QByteArray("id,until\n1,Infinity\n2,-Infinity\n3,Infinity\n") << QStringList{"id", "until"}
       << QStringList{"int64", "float64"} << QStringList{"1|inf", "2|-inf", "3|inf"} << QString() << qint64(1);
+  // More infinities than the values the scan keeps, in every spelling: floats, as a few are.
+  for (const int rows : {1000, 30000}) {
+    const QList<QByteArray> words{"Infinity", "-Infinity", "inf", "-INF", "+Infinity"};
+    QByteArray b = "id,until\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray& w = words[i % words.size()];
+      b += QByteArray::number(i) + ',' + w + '\n';
+      cells << QStringLiteral("%1|%2").arg(i).arg(w.startsWith('-') ? "-inf" : "inf");
+    }
+    add.addRow("a column of Infinity and -Infinity, %d rows", rows)
+        << b << QStringList{"id", "until"} << QStringList{"int64", "float64"} << cells << QString() << qint64(1);
+  }
+  {
+    QByteArray b = "id,until\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray w = i == 900 ? "abc" : i % 2 ? "Infinity" : "-Infinity";
+      b += QByteArray::number(i) + ',' + w + '\n';
+      cells << QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(w));
+    }
+    add.newRow("a word among 999 infinities")
+        << b << QStringList{"id", "until"} << QStringList{"int64", "object"} << cells
+        << "f.csv: the column \"until\" holds number values and other text (\"abc\") and was kept as text: line 901."
+        << qint64(1);
+  }
   add.newRow("7, nan, 9007199254740993")
       << QByteArray("id,v\n1,7\n2,nan\n3,9007199254740993\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|7", "2|", "3|9007199254740993"}

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 
@@ -361,9 +362,15 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   // Long numbers are tallied by the scan itself: every other value that is no long number must be among the texts
   // kept, and none of them on a line the read leaves out.
   const qint64 longs = v->long_numbers.values();
-  // Beyond the other values kept, plain text alone (no number): a text each.
-  if (longs == 0 ? v->counted_out() && !v->others_beyond_kept_plain() : !long_numbers_on_rows(d, *v))
-    return std::nullopt;
+  // Beyond the other values kept, plain text alone (no number): a text each; and infinities, which the scan counts
+  // (on the rows read: none left out).
+  qint64 kept_infinities = 0;
+  for (const QByteArray& t : v->first_texts[K::OTHER]) kept_infinities += mark_form(t.constData(), t.size()).form == 5;
+  const qint64 infinities_beyond = v->counted_out() && !d.lines_left_out() ? v->infinities - kept_infinities : 0;
+  const bool beyond_plain_or_infinite =
+      v->others_beyond_kept_plain() ||
+      (!d.lines_left_out() && v->odd_others - std::popcount(v->first_odd) == infinities_beyond);
+  if (longs == 0 ? v->counted_out() && !beyond_plain_or_infinite : !long_numbers_on_rows(d, *v)) return std::nullopt;
   static const QRegularExpression code(QStringLiteral("^[+-]?0[xXbBoO]"));
   NumberTally t;
   odds = {};
@@ -428,10 +435,20 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
             add_texts(odds, {r->lines[j]}, {r->texts[j]});
           }
         }
-        if (const qint64 beyond = r->count - r->texts.size(); longs == 0 && beyond > 0) {
+        if (const qint64 beyond = r->count - r->texts.size() - infinities_beyond; longs == 0 && beyond > 0) {
           odds.texts = true;
           t.add(N::TEXT, 0, 0, beyond);
           odds.text_count += beyond;
+          // Beyond the infinities kept, the first texts are those of no marked form.
+          const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
+          for (qsizetype j = 0; infinities_beyond > 0 && j < v->unmarked_lines.size(); ++j)
+            if (v->unmarked_lines[j] > above && !r->lines.contains(v->unmarked_lines[j]) &&
+                !v->unmarked_texts[j].isEmpty())
+              add_texts(odds, {v->unmarked_lines[j]}, {v->unmarked_texts[j]});
+        }
+        if (longs == 0 && infinities_beyond > 0) {
+          odds.texts = true;
+          t.add(N::SPECIAL, 0, 0, infinities_beyond);
         }
         break;
       default:  // true or false, a dump's \N, dates and times: no number

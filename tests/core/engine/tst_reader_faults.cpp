@@ -177,11 +177,11 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
                         "text.")
-          << qint64(6);
+          << qint64(5);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
-          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(6);
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(5);
       const auto signed_whole = [](int i) {
         return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
       };
@@ -191,7 +191,7 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
                         "every value stays exact.")
-          << qint64(6);
+          << qint64(5);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
@@ -205,7 +205,7 @@ class TestReaderFaults : public QObject {
             << QString(n + "|\"y\"z\"|abc||")
             << head +
                    QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text.")
-            << qint64(6);
+            << qint64(5);
       }
     }
   }
@@ -258,13 +258,38 @@ class TestReaderFaults : public QObject {
         << plain << qint64(1000) << qint64(1) << qint64(0) << QStringList() << QString();
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
         << record_like << qint64(1000) << qint64(1) << qint64(1) << QStringList() << QString();
-    // Past the rows the sniff reads: the whole file's scan finds the broken quote, so the copy is repaired before
-    // the read and its own scan types the columns.
-    QByteArray broken = "id,desc,n\n";
-    for (int i = 1; i <= 30000; ++i)
-      broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-    QTest::newRow("a broken quote at row 25,000 of 30,000")
-        << broken << qint64(30000) << qint64(2) << qint64(1) << QStringList() << QString();
+    // A quote that closes before more text breaks its row: the rows that do are found line by line where no quoted
+    // value runs over lines, the copy is repaired before the read and its own scan types the columns. Doubled quotes
+    // inside a value and a quote inside an unquoted field follow the quoting, as the engine reads them.
+    const auto broken = [](int rows, int at, const QByteArray& end, QStringList& out) {
+      QByteArray b = "id,desc,n" + end;
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        const bool odd = rows == 1000 && (i == 300 || i == 600);
+        b += k +
+             (i == at           ? ",\"a, \"b\",\"\"x"
+              : i == 300 && odd ? ",\"say \"\"hi\"\"\",x"
+              : odd             ? ",12\" pipe,x"
+                                : ",\"a, b\",x") +
+             end;
+        out << k + (i == at ? "|a, \"b|\"x" : i == 300 && odd ? "|say \"hi\"|x" : odd ? "|12\" pipe|x" : "|a, b|x");
+      }
+      return b;
+    };
+    const auto broken_note = [](int at) {
+      return QStringLiteral(
+                 "1 row could not be read exactly under the file's quoting: line %1; its fields were kept "
+                 "as read.")
+          .arg(at + 1);
+    };
+    for (const auto& [rows, at, end] : {std::tuple{30000, 25000, "\n"}, std::tuple{30000, 25000, "\r\n"},
+                                        std::tuple{1000, 4, "\n"}, std::tuple{1000, 900, "\r\n"}}) {
+      const QByteArray b = broken(rows, at, end, cells);
+      QTest::addRow("a broken quote at row %d of %d%s%s", at, rows,
+                    rows == 1000 ? ", doubled quotes, an inch mark" : "", QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(at);
+    }
     // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
     // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
     QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";

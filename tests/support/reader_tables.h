@@ -2491,13 +2491,13 @@ inline void uneven_rows_rows(TableRows& add) {
         << qint64(0) << qint64(1);
   }
   // A separator after a row's last field, the field beyond the header empty: a row of the header's to the engine, no
-  // column added and no word, counted by the engine (the scan does not tell it from a long row).
+  // column added and no word, as the whole file's scan tells where every field beyond the header is empty.
   {
     QStringList cells;
     QByteArray b = uneven_file(30000, {}, {}, cells);
     b.replace("\n20481,name 20481,204815\n", "\n20481,name 20481,204815,\n");
     add.newRow("a separator after the last field at row 20481 of 30000")
-        << b << columns << types << cells << QString() << qint64(0) << qint64(2);
+        << b << columns << types << cells << QString() << qint64(0) << qint64(1);
   }
   // A top sample names the uneven rows among its own: a long row beyond it adds no column. Where more rows of a width
   // than the scan keeps lines of stand within the sample, the engine counts them.

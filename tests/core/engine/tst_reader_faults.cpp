@@ -363,6 +363,31 @@ class TestReaderFaults : public QObject {
         << qint64(1000) << qint64(1) << qint64(0) << rain_cells
         << "skipped 2 lines above the header; skipped 1 footer line below the table: line 1005; the column \"rain\" "
            "was read as numbers written with a decimal comma.";
+    // Separators after a row's last field, past the rows the sniff reads: the engine reads such a row as one of the
+    // header's width, and so does the whole file's scan where every field beyond the header is empty (in one part, as
+    // every ragged read).
+    const auto trailing = [](int rows, const std::function<QByteArray(int)>& after, bool quoted, const QByteArray& end,
+                             QStringList& out) {
+      QByteArray b = "id,name,n" + end;
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), name = "name " + k, n = QByteArray::number(i * 3);
+        b += k + "," + (quoted ? '"' + name + '"' : name) + "," + n + after(i) + end;
+        out << k + "|" + name + "|" + n;
+      }
+      return b;
+    };
+    const auto every_thousandth = [](int i) { return i > 20480 && i % 1000 == 0 ? QByteArray(",") : QByteArray(); };
+    const auto at_25000 = [](int i) { return i == 25000 ? QByteArray(",,") : QByteArray(); };
+    QByteArray b = trailing(30000, every_thousandth, false, "\n", cells);
+    QTest::newRow("a trailing separator on every 1,000th row past 20,480 of 30,000")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    b = trailing(30000, at_25000, false, "\r\n", cells);
+    QTest::newRow("two trailing separators at row 25,000 of 30,000, CRLF")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    b = trailing(30000, at_25000, true, "\n", cells);
+    QTest::newRow("two trailing separators at row 25,000 of 30,000, quoted names")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)

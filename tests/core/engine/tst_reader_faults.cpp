@@ -388,6 +388,21 @@ class TestReaderFaults : public QObject {
     b = trailing(30000, at_25000, true, "\n", cells);
     QTest::newRow("two trailing separators at row 25,000 of 30,000, quoted names")
         << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    // A value whose quote breaks, under a header of one field more than the rows: its row is found line by line, so
+    // that the engine reads the file once. In Latin-1 the text is converted first and read as its UTF-8 twin, the
+    // quote marks no part of the values.
+    const QString twin_note = QStringLiteral(
+        "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; line breaks "
+        "and other control characters in the header name \"c 1\" were replaced by spaces; 2 rows had fewer fields than "
+        "the header and were padded with empty values: lines 2, 3.");
+    for (const bool latin1 : {false, true})
+      QTest::addRow("a broken quoted value holding %s, a control byte in the header", latin1 ? "Latin-1" : "UTF-8")
+          << QByteArray(
+                 "a,b,c\x0f"
+                 "1,\"x\",2.5\n2,\"y") +
+                 (latin1 ? "\xB9" : "\xC2\xB9") + "\"z\",\n3,,7\n"
+          << qint64(2) << qint64(1) << qint64(1) << QStringList{"2|y\u00b9\"z|||", "3||7||"}
+          << (latin1 ? "the text is not UTF-8 and was read as Latin-1 (ISO-8859-1); " + twin_note : twin_note);
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)

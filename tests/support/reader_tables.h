@@ -1306,9 +1306,8 @@ inline QList<OddAmong> odd_among_numbers() {
 }
 
 // Files whose quoting the reader settles before the read, their columns typed by the whole file's counts all the same:
-// rows rewritten where a quote breaks the quoting, apostrophes for quotes, a sniff that gives no escape. The rewrite
-// asks the engine for the rows that break the quoting (one read), then the file is read once: bytes, columns, types,
-// rows, warning, reads.
+// rows rewritten where a quote breaks the quoting, apostrophes for quotes, a sniff that gives no escape. The rows that
+// break the quoting are found line by line, and the file is read once: bytes, columns, types, rows, warning, reads.
 inline void quoting_settled_rows(TableRows& add) {
   add.add_file_read_columns();
   const QList<OddAmong> values = odd_among_numbers();
@@ -1339,7 +1338,7 @@ inline void quoting_settled_rows(TableRows& add) {
     add.addRow("%s at row %d of %d, %s", v.name, c.at, c.rows,
                c.apostrophes ? "quoted with apostrophes" : "one row's quote broken")
         << b << columns << types << cells << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "."
-        << qint64(2);
+        << qint64(1);
   }
   add.newRow("quoted thousands without a header, no escape sniffed")
       << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
@@ -1352,8 +1351,8 @@ inline void quoting_settled_rows(TableRows& add) {
 
 // Files whose broken row stands past the rows the engine's sniffer reads, so that the sniff keeps the quote and only a
 // read under it meets the row: the row is rewritten before the read and the copy scanned again, so that its counts
-// type every column wherever the odd value stands. The rewrite asks the engine for the rows that break the quoting
-// (one read), then the file is read once: bytes, columns, types, rows, warning, reads.
+// type every column wherever the odd value stands. The rows that break the quoting are found line by line, and the
+// file is read once: bytes, columns, types, rows, warning, reads.
 inline void quote_broken_late_rows(TableRows& add) {
   add.add_file_read_columns();
   const QList<OddAmong> values = odd_among_numbers();
@@ -1373,7 +1372,7 @@ inline void quote_broken_late_rows(TableRows& add) {
     if (!v.note.isEmpty()) notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
     add.addRow("%s at row %d, the quote broken at row %d of %d", v.name, c.at, c.broken, c.rows)
         << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", v.type} << cells
-        << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(2);
+        << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);
   }
   {
     // A paged export's header repeated above row 10,000, left out before the rows are rewritten.
@@ -1386,7 +1385,7 @@ inline void quote_broken_late_rows(TableRows& add) {
                "f.csv: 1 row could not be read exactly under the file's quoting: line 25002; its fields "
                "were kept as read; skipped 1 repeated header line: line 10001; the column \"v\" holds "
                "number values and other text (\"abc\") and was kept as text: line 29002.")
-        << qint64(2);
+        << qint64(1);
   }
   // A quote inside an unquoted field breaks no record: the file is read as it is, once.
   QByteArray b = "id,desc,v\n";
@@ -1414,7 +1413,7 @@ inline void quote_broken_late_rows(TableRows& add) {
                .arg(25001 + above)
                .arg(said)
                .arg(29001 + above)
-        << qint64(2);
+        << qint64(1);
   }
   add.newRow("a quote inside an unquoted field at row 25000 of 30000")
       << b << QStringList{"id", "desc", "v"} << QStringList{"int64", "object", "int64"} << cells << QString()
@@ -2621,13 +2620,13 @@ inline void uneven_rows_rows(TableRows& add) {
         << qint64(0) << qint64(1);
   }
   // A separator after a row's last field, the field beyond the header empty: a row of the header's to the engine, no
-  // column added and no word, counted by the engine (the scan does not tell it from a long row).
+  // column added and no word, as the whole file's scan tells where every field beyond the header is empty.
   {
     QStringList cells;
     QByteArray b = uneven_file(30000, {}, {}, cells);
     b.replace("\n20481,name 20481,204815\n", "\n20481,name 20481,204815,\n");
     add.newRow("a separator after the last field at row 20481 of 30000")
-        << b << columns << types << cells << QString() << qint64(0) << qint64(2);
+        << b << columns << types << cells << QString() << qint64(0) << qint64(1);
   }
   // A top sample names the uneven rows among its own: a long row beyond it adds no column. Where more rows of a width
   // than the scan keeps lines of stand within the sample, the engine counts them.

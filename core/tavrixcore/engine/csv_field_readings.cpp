@@ -1,8 +1,11 @@
 #include "tavrixcore/engine/csv_field_readings.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 
 // The readings of a line whose quotes break the quoting, as the repairs rewrite it.
@@ -167,6 +170,55 @@ QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int
   QList<QByteArray> fields = repaired_fields(line, delim, q, record_fields);
   for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
   return fields.join(delim);
+}
+
+std::optional<QList<std::pair<qint64, QByteArray>>> quoting_breaks_of_lines(const QString& read_path, char delim,
+                                                                            char q, qint64 above, qsizetype fields,
+                                                                            qint64& good) {
+  QFile in(read_path);
+  if (!in.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: %2").arg(read_path, in.errorString()));
+  const qint64 size = in.size();
+  const uchar* map = size > 0 ? in.map(0, size) : nullptr;
+  if (size > 0 && !map) throw Error(QStringLiteral("Cannot read %1: %2").arg(read_path, in.errorString()));
+  const char* const begin = reinterpret_cast<const char*>(map);
+  const char* const end = begin + size;
+  QList<std::pair<qint64, QByteArray>> bad;
+  good = 0;
+  qint64 line_no = 0;
+  for (const char* p = begin; p < end;) {
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    while (stop > p && stop[-1] == '\r') --stop;
+    const char* const line = p;
+    p = lf ? lf + 1 : end;
+    const bool quoted = memchr(line, q, static_cast<size_t>(stop - line)) != nullptr;
+    if (!quoted) {
+      good += ++line_no > above && stop > line && std::count(line, stop, delim) < fields;
+      continue;
+    }
+    // As the engine reads a line: a quote at a field's start opens it, a doubled quote inside is one, and the quote
+    // that closes it stands before a separator or the line's end; a quote inside an unquoted field is text.
+    qsizetype width = 1;
+    bool breaks = false, field_start = true;
+    for (const char* c = line; c < stop && !breaks; ++c) {
+      if (!field_start || *c != q) {
+        field_start = *c == delim;
+        width += field_start;
+        continue;
+      }
+      for (++c; c < stop && (*c != q || (c + 1 < stop && c[1] == q));) c += *c == q ? 2 : 1;
+      if (c >= stop) return std::nullopt;  // a record over lines
+      // The closing quote, before the separator that the loop reads next or the line's end.
+      breaks = c + 1 < stop && c[1] != delim;
+      field_start = false;
+    }
+    if (++line_no <= above) continue;
+    if (breaks)
+      bad.append({line - begin, QByteArray(line, stop - line)});
+    else
+      good += width <= fields;
+  }
+  return bad;
 }
 
 }  // namespace tavrixcore::engine

@@ -28,6 +28,20 @@ namespace {
 
 using BadLines = QList<std::pair<qint64, QByteArray>>;  // offset (at or just after the line's start) and the line
 
+// The rejected lines `query` selects (offset, text) from a rejects table.
+BadLines rejected_lines(DbConnection& con, const QString& query) {
+  QueryResult r = con.query(query);
+  auto f = result_to_frame(r);
+  BadLines bad;
+  // With CRLF line ends the engine's line begins with the LF of the line end before it.
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    QByteArray line = f->iat(i, 1).toString().toUtf8();
+    while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
+    bad.append({f->iat(i, 0).toLongLong(), line});
+  }
+  return bad;
+}
+
 // The lines the engine rejects for broken quoting under the sniff, and the count of rows it reads.
 BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString& read_path, const QString& options,
                          qint64& good) {
@@ -39,26 +53,14 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
     names << QStringLiteral("c%1").arg(c);
     types << QStringLiteral("VARCHAR");
   }
-  BadLines bad;
-  {
-    good = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
-                                        "parallel = false, ignore_errors = true, store_rejects = true, "
-                                        "rejects_table = %5, rejects_scan = %6)")
-                             .arg(quote_literal(read_path), dialect_options(sniff, sniff.header),
-                                  columns_option(names, types), options, quote_literal(rejects), quote_literal(scans)));
-    QueryResult r = con.query(
-        QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
-                       "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
-            .arg(quote_identifier(rejects)));
-    auto f = result_to_frame(r);
-    // With CRLF line ends the engine's line begins with the LF of the line end before it.
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      QByteArray line = f->iat(i, 1).toString().toUtf8();
-      while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
-      bad.append({f->iat(i, 0).toLongLong(), line});
-    }
-  }
-  return bad;
+  good = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
+                                      "parallel = false, ignore_errors = true, store_rejects = true, "
+                                      "rejects_table = %5, rejects_scan = %6)")
+                           .arg(quote_literal(read_path), dialect_options(sniff, sniff.header),
+                                columns_option(names, types), options, quote_literal(rejects), quote_literal(scans)));
+  return rejected_lines(con, QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE "
+                                            "error_type::VARCHAR IN ('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
+                                 .arg(quote_identifier(rejects)));
 }
 
 // The lines with more or fewer fields than `fields` that hold the quote, as the engine rejects them.
@@ -74,18 +76,10 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
                                "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
                     .arg(quote_literal(read_path), dialect_options(sniff, sniff.header), columns_option(names, types),
                          options, quote_literal(tables.rejects), quote_literal(tables.scans)));
-  QueryResult r = con.query(
-      QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
-                     "('TOO MANY COLUMNS', 'MISSING COLUMNS') AND contains(csv_line, %2) ORDER BY 1")
-          .arg(quote_identifier(tables.rejects), quote_literal(QString(QLatin1Char(q)))));
-  auto f = result_to_frame(r);
-  BadLines bad;
-  for (qint64 i = 0; i < f->row_count(); ++i) {
-    QByteArray line = f->iat(i, 1).toString().toUtf8();
-    while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
-    bad.append({f->iat(i, 0).toLongLong(), line});
-  }
-  return bad;
+  return rejected_lines(
+      con, QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
+                          "('TOO MANY COLUMNS', 'MISSING COLUMNS') AND contains(csv_line, %2) ORDER BY 1")
+               .arg(quote_identifier(tables.rejects), quote_literal(QString(QLatin1Char(q)))));
 }
 
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
@@ -697,7 +691,12 @@ bool CsvDialect::repair_quoting() {
   if (quoting_holds()) return false;
   if (sniff.quote.isEmpty()) return false;
   qint64 good = 0;
-  const BadLines bad = quoting_rejects(con_, sniff, read_path_, options_, good);
+  // A file whose records are its lines tells its broken lines without the engine.
+  std::optional<BadLines> by_lines;
+  const QByteArray delim = sniff.delim.toUtf8(), quote = sniff.quote.toUtf8();
+  if (delim.size() == 1 && quote.size() == 1 && sniff.escape == sniff.quote && sniff.comment.isEmpty())
+    by_lines = quoting_breaks_of_lines(read_path_, delim[0], quote[0], lines_above_rows(), sniff.names.size(), good);
+  const BadLines bad = by_lines ? *by_lines : quoting_rejects(con_, sniff, read_path_, options_, good);
   if (bad.isEmpty()) return false;
   // Most rows breaking the quoting: the file does not use it.
   if (bad.size() > good) {

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <numeric>
 
 #include "tavrixcore/engine/delimited_read.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -67,10 +68,18 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   if (line_limit && d.records_span_lines()) return std::nullopt;
   const std::optional<QList<std::pair<qint64, qint64>>> left_out = d.left_out_widths();
   if (!left_out) return std::nullopt;
+  // The engine takes a record whose fields beyond the header are all empty and unquoted (`1,2,3,` or `1,2,3,,`) for
+  // one of the header's: where every field beyond the header is so, the longer records are rows of the header's width.
+  bool beyond_empty = scan->columns_whole;
+  for (size_t c = static_cast<size_t>(header_fields); beyond_empty && c < scan->columns.size(); ++c) {
+    const ColumnValues& v = scan->columns[c];
+    beyond_empty = v.quoted_lines.isEmpty() &&
+                   v.count[ColumnValues::EMPTY] == std::accumulate(v.count.cbegin(), v.count.cend(), qint64(0));
+  }
   RaggedRows out;
   for (auto it = scan->records_by_fields.cbegin(); it != scan->records_by_fields.cend(); ++it) {
     const qint64 fields = it.key();
-    if (fields == header_fields) continue;
+    if (fields == header_fields || (beyond_empty && fields > header_fields)) continue;
     const QList<qint64> lines = scan->first_lines_by_fields.value(fields);
     if (lines.isEmpty()) return std::nullopt;
     QList<qint64> rows;
@@ -95,9 +104,8 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
     if (first.size() > ColumnValues::FIRST_LINES) first.resize(ColumnValues::FIRST_LINES);
     if (!is_short) out.max_fields = std::max<int>(out.max_fields, static_cast<int>(fields));
   }
-  // The engine takes a record whose fields beyond the header are all empty (`1,2,3,` or `1,2,3,""`) for one of the
-  // header's: long rows are the scan's only where no field beyond the header is empty or quoted, by columns counted
-  // to the end.
+  // Otherwise long rows are the scan's only where no field beyond the header is empty or quoted (`1,2,3,""` too is one
+  // of the header's), by columns counted to the end.
   for (qint64 c = header_fields; c < out.max_fields; ++c) {
     const ColumnValues* v =
         static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;

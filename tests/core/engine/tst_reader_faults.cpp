@@ -178,11 +178,11 @@ class TestReaderFaults : public QObject {
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
                         "text: line %1.")
                         .arg(at + 1)
-          << qint64(6);
+          << qint64(5);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
-          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(6);
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(5);
       const auto signed_whole = [](int i) {
         return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
       };
@@ -192,7 +192,7 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
                         "every value stays exact.")
-          << qint64(6);
+          << qint64(5);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
@@ -208,7 +208,7 @@ class TestReaderFaults : public QObject {
                    QStringLiteral(
                        "the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1.")
                        .arg(at + 1)
-            << qint64(6);
+            << qint64(5);
       }
     }
   }
@@ -261,13 +261,38 @@ class TestReaderFaults : public QObject {
         << plain << qint64(1000) << qint64(1) << qint64(0) << QStringList() << QString();
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
         << record_like << qint64(1000) << qint64(1) << qint64(1) << QStringList() << QString();
-    // Past the rows the sniff reads: the whole file's scan finds the broken quote, so the copy is repaired before
-    // the read and its own scan types the columns.
-    QByteArray broken = "id,desc,n\n";
-    for (int i = 1; i <= 30000; ++i)
-      broken += QByteArray::number(i) + (i == 25000 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-    QTest::newRow("a broken quote at row 25,000 of 30,000")
-        << broken << qint64(30000) << qint64(2) << qint64(1) << QStringList() << QString();
+    // A quote that closes before more text breaks its row: the rows that do are found line by line where no quoted
+    // value runs over lines, the copy is repaired before the read and its own scan types the columns. Doubled quotes
+    // inside a value and a quote inside an unquoted field follow the quoting, as the engine reads them.
+    const auto broken = [](int rows, int at, const QByteArray& end, QStringList& out) {
+      QByteArray b = "id,desc,n" + end;
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        const bool odd = rows == 1000 && (i == 300 || i == 600);
+        b += k +
+             (i == at           ? ",\"a, \"b\",\"\"x"
+              : i == 300 && odd ? ",\"say \"\"hi\"\"\",x"
+              : odd             ? ",12\" pipe,x"
+                                : ",\"a, b\",x") +
+             end;
+        out << k + (i == at ? "|a, \"b|\"x" : i == 300 && odd ? "|say \"hi\"|x" : odd ? "|12\" pipe|x" : "|a, b|x");
+      }
+      return b;
+    };
+    const auto broken_note = [](int at) {
+      return QStringLiteral(
+                 "1 row could not be read exactly under the file's quoting: line %1; its fields were kept "
+                 "as read.")
+          .arg(at + 1);
+    };
+    for (const auto& [rows, at, end] : {std::tuple{30000, 25000, "\n"}, std::tuple{30000, 25000, "\r\n"},
+                                        std::tuple{1000, 4, "\n"}, std::tuple{1000, 900, "\r\n"}}) {
+      const QByteArray b = broken(rows, at, end, cells);
+      QTest::addRow("a broken quote at row %d of %d%s%s", at, rows,
+                    rows == 1000 ? ", doubled quotes, an inch mark" : "", QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(at);
+    }
     // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
     // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
     QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";
@@ -353,6 +378,46 @@ class TestReaderFaults : public QObject {
         << sales + "Total,,60,\n"
         << qint64(1000) << qint64(1) << qint64(0) << sales_cells
         << "skipped 1 line above the header; skipped 1 footer line below the table: line 1003.";
+    // Separators after a row's last field, past the rows the sniff reads: the engine reads such a row as one of the
+    // header's width, and so does the whole file's scan where every field beyond the header is empty (in one part, as
+    // every ragged read).
+    const auto trailing = [](int rows, const std::function<QByteArray(int)>& after, bool quoted, const QByteArray& end,
+                             QStringList& out) {
+      QByteArray b = "id,name,n" + end;
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), name = "name " + k, n = QByteArray::number(i * 3);
+        b += k + "," + (quoted ? '"' + name + '"' : name) + "," + n + after(i) + end;
+        out << k + "|" + name + "|" + n;
+      }
+      return b;
+    };
+    const auto every_thousandth = [](int i) { return i > 20480 && i % 1000 == 0 ? QByteArray(",") : QByteArray(); };
+    const auto at_25000 = [](int i) { return i == 25000 ? QByteArray(",,") : QByteArray(); };
+    QByteArray b = trailing(30000, every_thousandth, false, "\n", cells);
+    QTest::newRow("a trailing separator on every 1,000th row past 20,480 of 30,000")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    b = trailing(30000, at_25000, false, "\r\n", cells);
+    QTest::newRow("two trailing separators at row 25,000 of 30,000, CRLF")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    b = trailing(30000, at_25000, true, "\n", cells);
+    QTest::newRow("two trailing separators at row 25,000 of 30,000, quoted names")
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    // A value whose quote breaks, under a header of one field more than the rows: its row is found line by line, so
+    // that the engine reads the file once. In Latin-1 the text is converted first and read as its UTF-8 twin, the
+    // quote marks no part of the values.
+    const QString twin_note = QStringLiteral(
+        "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; line breaks "
+        "and other control characters in the header name \"c 1\" were replaced by spaces; 2 rows had fewer fields than "
+        "the header and were padded with empty values: lines 2, 3.");
+    for (const bool latin1 : {false, true})
+      QTest::addRow("a broken quoted value holding %s, a control byte in the header", latin1 ? "Latin-1" : "UTF-8")
+          << QByteArray(
+                 "a,b,c\x0f"
+                 "1,\"x\",2.5\n2,\"y") +
+                 (latin1 ? "\xB9" : "\xC2\xB9") + "\"z\",\n3,,7\n"
+          << qint64(2) << qint64(1) << qint64(1) << QStringList{"2|y\u00b9\"z|||", "3||7||"}
+          << (latin1 ? "the text is not UTF-8 and was read as Latin-1 (ISO-8859-1); " + twin_note : twin_note);
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)

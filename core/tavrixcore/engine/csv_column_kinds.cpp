@@ -85,6 +85,21 @@ std::optional<NumberTally> rest_by_rule(const CsvDialect& d, const ColumnValues&
   return t;
 }
 
+// Calls `leave_out` with the text of each of column `c`'s OTHER values on lines the read leaves out: above the rows
+// (kept among the first values), and below them since the scan (a footer's total). False where those are not at hand.
+template <typename F>
+bool each_value_left_out(const CsvDialect& d, int c, const ColumnValues& v, F&& leave_out) {
+  const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
+  for (qsizetype j = 0; j < v.first_lines[K::OTHER].size(); ++j)
+    if (v.first_lines[K::OTHER][j] <= above) leave_out(v.first_texts[K::OTHER].value(j));
+  if (!d.lines_left_out()) return true;
+  const auto below = d.left_out_values(c);
+  if (!below) return false;
+  for (const auto& [line, t] : *below)
+    if (line > above) leave_out(t);
+  return true;
+}
+
 // Column `c`'s decimal marks by the whole file's counts: numbers written with a decimal comma ("2,5", "1.234,5") and
 // whole numbers, or whole numbers of which some have dots between thousands (one with two dots or more, "1.234.567",
 // beside "1.234" and "999", or one dot alone: DOTS, decided by the file), each beside words for a missing value; every
@@ -128,15 +143,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
     // Of the forms counted apart: a line left out holding one leaves the column to the first rows.
     left_other += (f.padded && f.form == 2) || f.form == 5 || f.form == 6;
   };
-  const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
-  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j)
-    if (v->first_lines[K::OTHER][j] <= above) leave_out(v->first_texts[K::OTHER].value(j));
-  if (d.lines_left_out()) {
-    const auto below = d.left_out_values(c);
-    if (!below) return std::nullopt;
-    for (const auto& [line, t] : *below)
-      if (line > above) leave_out(t);
-  }
+  if (!each_value_left_out(d, c, *v, leave_out)) return std::nullopt;
   // Every other value of those forms, every decimal a whole number with a dot between thousands ("1.234"), none of more
   // digits than a float holds as written; blanks around a number, and infinities beside decimal commas, are read too.
   const qint64 commas = v->comma_decimals - left_commas, multi = v->multi_dotted - left_multi,
@@ -252,15 +259,7 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     left_commas += f.form == 1;
     left_grouped += comma_could_group(f);
   };
-  const qint64 above = d.sniff.skip + (d.sniff.header ? 1 : 0);
-  for (qsizetype j = 0; j < v->first_lines[K::OTHER].size(); ++j)
-    if (v->first_lines[K::OTHER][j] <= above) leave_out(v->first_texts[K::OTHER].value(j));
-  if (d.lines_left_out()) {
-    const auto below = d.left_out_values(c);
-    if (!below) return std::nullopt;
-    for (const auto& [line, t] : *below)
-      if (line > above) leave_out(t);
-  }
+  if (!each_value_left_out(d, c, *v, leave_out)) return std::nullopt;
   const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), missing = kind_on_rows(d, c, K::MISSING_WORD);
   const std::optional<qint64> longs = count_on_rows(d, c, K::LONG_INTEGER);
   if (!others || !missing || !longs) return std::nullopt;

@@ -70,6 +70,9 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   if (!left_out) return std::nullopt;
   // The engine takes a record whose fields beyond the header are all empty and unquoted (`1,2,3,` or `1,2,3,,`) for
   // one of the header's: where every field beyond the header is so, the longer records are rows of the header's width.
+  // Where the sniffer took such a record's width for the columns', they are long rows, their empty fields in the
+  // added columns.
+  const bool wider_sniffed = d.sniff.names.size() > header_fields;
   bool beyond_empty = scan->columns_whole;
   for (size_t c = static_cast<size_t>(header_fields); beyond_empty && c < scan->columns.size(); ++c) {
     const ColumnValues& v = scan->columns[c];
@@ -79,7 +82,7 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   RaggedRows out;
   for (auto it = scan->records_by_fields.cbegin(); it != scan->records_by_fields.cend(); ++it) {
     const qint64 fields = it.key();
-    if (fields == header_fields || (beyond_empty && fields > header_fields)) continue;
+    if (fields == header_fields || (beyond_empty && !wider_sniffed && fields > header_fields)) continue;
     const QList<qint64> lines = scan->first_lines_by_fields.value(fields);
     if (lines.isEmpty()) return std::nullopt;
     QList<qint64> rows;
@@ -109,7 +112,8 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   for (qint64 c = header_fields; c < out.max_fields; ++c) {
     const ColumnValues* v =
         static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;
-    if (!scan->columns_whole || !v || v->count[ColumnValues::EMPTY] > 0 || !v->quoted_lines.isEmpty())
+    if (!scan->columns_whole || !v || (v->count[ColumnValues::EMPTY] > 0 && !beyond_empty) ||
+        !v->quoted_lines.isEmpty())
       return std::nullopt;
   }
   return out;

@@ -403,6 +403,16 @@ class TestReaderFaults : public QObject {
     b = trailing(30000, at_25000, true, "\n", cells);
     QTest::newRow("two trailing separators at row 25,000 of 30,000, quoted names")
         << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+    // Within the rows the sniff reads, such a row's width is the columns': its empty field is kept in an added column,
+    // and named.
+    const auto at_500 = [](int i) { return i == 500 ? QByteArray(",") : QByteArray(); };
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+      b = trailing(1000, at_500, false, end, cells);
+      for (QString& row : cells) row += QLatin1Char('|');
+      QTest::addRow("a trailing separator at row 500 of 1,000%s", end.size() == 2 ? ", CRLF" : "")
+          << b << qint64(1000) << qint64(1) << qint64(1) << cells
+          << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 501.";
+    }
     // A value whose quote breaks, under a header of one field more than the rows: its row is found line by line, so
     // that the engine reads the file once. In Latin-1 the text is converted first and read as its UTF-8 twin, the
     // quote marks no part of the values.

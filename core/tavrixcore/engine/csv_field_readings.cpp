@@ -191,7 +191,7 @@ std::optional<QList<std::pair<qint64, QByteArray>>> quoting_breaks_of_lines(cons
     while (stop > p && stop[-1] == '\r') --stop;
     const char* const line = p;
     p = lf ? lf + 1 : end;
-    const bool quoted = memchr(line, q, static_cast<size_t>(stop - line)) != nullptr;
+    const bool quoted = std::find(line, stop, q) != stop;
     if (!quoted) {
       good += ++line_no > above && stop > line && std::count(line, stop, delim) < fields;
       continue;

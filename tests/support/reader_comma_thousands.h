@@ -23,6 +23,8 @@ inline void comma_thousands_rows(TableRows& add) {
   add.add_file_read_columns();
   const auto millions = [](int i) { return comma_grouped(1000000 + qint64(i) * 1111); };
   const auto millions_cell = [](int i) { return QString::number(1000000 + qint64(i) * 1111); };
+  const auto pointed = [millions](int i) { return millions(i) + ".25"; };
+  const auto pointed_cell = [millions_cell](int i) { return millions_cell(i) + ".25"; };
   // "1,001" ... "999,999": a comma alone before three digits, which could as well be a decimal comma.
   const auto groups = [](int i) { return comma_grouped(1000 + qint64(i) * 37 % 998000); };
   const auto groups_cell = [](int i) { return QString::number(1000 + qint64(i) * 37 % 998000); };
@@ -35,11 +37,15 @@ inline void comma_thousands_rows(TableRows& add) {
     QByteArray odd;
     QString odd_cell;  // the odd value as read; "" where the column is text
     QString type;
+    QString note = {};  // the note where the column is text; "" for the note naming a value of no number
   };
   const QString read_note =
       QStringLiteral("f.csv: the column \"v\" was read as numbers with a comma between thousands.");
   const QString text_note = QStringLiteral(
       "f.csv: the column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
+  const QString long_note = QStringLiteral(
+      "f.csv: the column \"v\" holds numbers with commas between thousands of more digits than an integer or a "
+      "float keeps (\"%1\") and was kept as text so that every digit stays: line %2.");
   const QList<Case> cases{
       {"a million among commas before three digits", groups, groups_cell, "1,234,567", "1234567", "int64"},
       {"a million among whole numbers", wholes, wholes_cell, "1,234,567", "1234567", "int64"},
@@ -47,6 +53,18 @@ inline void comma_thousands_rows(TableRows& add) {
       {"a decimal point among commas before three digits", groups, groups_cell, "1,234.5", "1234.5", "float64"},
       {"a broken group among millions", millions, millions_cell, "1,23,4", "", "object"},
       {"four digits after a comma among millions", millions, millions_cell, "12,3456", "", "object"},
+      {"a blank before a million among millions", millions, millions_cell, " 1,234,567", "1234567", "int64"},
+      {"a blank after a million among commas before three digits", groups, groups_cell, "1,234,567 ", "1234567",
+       "int64"},
+      {"seventeen digits among millions", millions, millions_cell, "12,345,678,901,234,567", "12345678901234567",
+       "int64"},
+      {"a blank before a whole number among millions", millions, millions_cell, " 999", "999", "int64"},
+      {"seventeen digits among millions of a point", pointed, pointed_cell, "12,345,678,901,234,567", "", "object",
+       long_note},
+      {"twenty-one digits among millions", millions, millions_cell, "123,456,789,012,345,678,901", "", "object",
+       long_note},
+      {"eighteen digits and a point among millions", millions, millions_cell, "1,234,567,890,123,456.78", "", "object",
+       long_note},
   };
   struct Place {
     int rows, at;
@@ -69,7 +87,8 @@ inline void comma_thousands_rows(TableRows& add) {
         if (!text) cells[p.at - 1] = QStringLiteral("%1|%2").arg(p.at).arg(k.odd_cell);
         add.addRow("%s, %s, row %d of %d", sep_name, k.name, p.at, p.rows)
             << bytes << QStringList{"id", "v"} << QStringList{"int64", k.type} << cells
-            << (text ? text_note.arg(QString::fromUtf8(k.odd)).arg(p.at + 1) : read_note) << qint64(1);
+            << (text ? (k.note.isEmpty() ? text_note : k.note).arg(QString::fromUtf8(k.odd)).arg(p.at + 1) : read_note)
+            << qint64(1);
       }
   }
 }

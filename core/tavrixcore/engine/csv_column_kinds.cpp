@@ -28,6 +28,7 @@ struct Marks {
   bool infinities = false;  // COMMAS: a value is an infinity
   bool grouped = false;     // COMMAS: every decimal comma could as well separate thousands ("12,500")
   bool points = false;      // GROUPS: a value has a decimal point
+  bool wide = false;        // TEXT: the values named are numbers with commas that no integer or float holds
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
   // values that are no number, as written.
@@ -268,7 +269,8 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   Marks m;
   // Values that break the groups: decimal commas of another form, and other text of no marked form.
   const qint64 broken = v->comma_decimals - left_commas - commas;
-  const qint64 rest = others->count - grouped - commas - broken;
+  // Whole numbers with blanks around them are read as the numbers are, trimmed.
+  const qint64 rest = others->count - grouped - commas - broken - v->padded_wholes;
   if (broken > 0 && !v->first_ungrouped.isEmpty() && d.row_line(v->first_ungrouped_line)) {
     m.text.words << QString::fromUtf8(v->first_ungrouped);
     m.text.lines << v->first_ungrouped_line;
@@ -294,10 +296,24 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.form = Marks::TEXT;
     return m;
   }
-  // Every value a float holds as written, none a code of a leading zero nor of another kind.
-  if (v->long_marked > 0 || *longs > 0 || v->long_numbers.values() > 0 || v->leading_zeros > 0 || v->infinities > 0 ||
-      v->padded_marked > 0 || v->dotted_commas > 0)
+  // Every value an integer or a float holds as written (whole numbers of up to 18 digits where no value has a point),
+  // none a code of a leading zero nor of another kind.
+  if (v->long_marked > v->comma_grouped_long || *longs > 0 || v->long_numbers.values() > 0 || v->leading_zeros > 0 ||
+      v->infinities > 0 || v->dotted_commas > 0)
     return std::nullopt;
+  const bool points = v->comma_grouped_points > 0 || v->count[K::DECIMAL] > 0;
+  if (v->comma_grouped_wide > 0 || (points && v->comma_grouped_long > 0)) {
+    // Kept as text so that every digit stays, the first such number named.
+    const bool wide = v->comma_grouped_wide > 0;
+    const qint64 line = wide ? v->first_comma_wide_line : v->first_comma_long_line;
+    if (!d.row_line(line)) return std::nullopt;
+    m.form = Marks::TEXT;
+    m.wide = true;
+    m.text.words << QString::fromUtf8(wide ? v->first_comma_wide : v->first_comma_long);
+    m.text.lines << line;
+    m.text.count = wide ? v->comma_grouped_wide : v->comma_grouped_long;
+    return m;
+  }
   for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
     if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
     const std::optional<qint64> n = count_on_rows(d, c, k);
@@ -313,7 +329,8 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.missing.lines = missing->lines;
   }
   m.form = Marks::GROUPS;
-  m.points = v->comma_grouped_points > 0 || v->count[K::DECIMAL] > 0;
+  m.points = points;
+  m.padded = v->padded_marked > 0;
   return m;
 }
 
@@ -363,6 +380,14 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     const QString& name = names[c];
     QStringList unnamed;
     plan.to_text(c, name, unnamed);
+    if (m->form == Marks::TEXT && m->wide) {
+      plan.marks_notes << QStringLiteral(
+                              "the column \"%1\" holds numbers with commas between thousands of more digits "
+                              "than an integer or a float keeps (\"%2\") and was kept as text so that every "
+                              "digit stays: %3")
+                              .arg(name, m->text.words.value(0), lines_text(m->text.lines, m->text.count));
+      continue;
+    }
     if (m->form == Marks::TEXT) {
       plan.marks_notes << kept_as_text_note(name, QStringLiteral("number"), m->text.words,
                                             lines_text(m->text.lines, m->text.count));

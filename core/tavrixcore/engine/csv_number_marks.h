@@ -116,8 +116,6 @@ inline MarkForm mark_form(const char* p, qsizetype n) {
   MarkForm out = bare_mark_form(p + b, e - b);
   out.padded = true;
   if (out.whole) out.form = 6;
-  // Commas between thousands are read with no blanks around them.
-  if (out.form == 7) return {};
   return out;
 }
 

@@ -50,6 +50,16 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   if (first_grouped.isEmpty()) first_grouped = from.first_grouped;
   comma_grouped += from.comma_grouped;
   comma_grouped_points += from.comma_grouped_points;
+  comma_grouped_long += from.comma_grouped_long;
+  comma_grouped_wide += from.comma_grouped_wide;
+  if (first_comma_long.isEmpty() && !from.first_comma_long.isEmpty()) {
+    first_comma_long = from.first_comma_long;
+    first_comma_long_line = lines_before + from.first_comma_long_line;
+  }
+  if (first_comma_wide.isEmpty() && !from.first_comma_wide.isEmpty()) {
+    first_comma_wide = from.first_comma_wide;
+    first_comma_wide_line = lines_before + from.first_comma_wide_line;
+  }
   if (first_ungrouped.isEmpty() && !from.first_ungrouped.isEmpty()) {
     first_ungrouped = from.first_ungrouped;
     first_ungrouped_line = lines_before + from.first_ungrouped_line;

@@ -94,6 +94,25 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
   }
 }
 
+// A number with commas between thousands, and whether an integer or a float holds it as written.
+inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size,
+                               qint64 line) {
+  ++column.comma_grouped;
+  const bool point = std::memchr(value, '.', static_cast<size_t>(size)) != nullptr;
+  column.comma_grouped_points += point;
+  if (m.significant <= 15) return;
+  const QByteArray text(value, std::min<qsizetype>(size, ColumnValues::KEPT_TEXT));
+  if (column.comma_grouped_long++ == 0) {
+    column.first_comma_long = text;
+    column.first_comma_long_line = line;
+  }
+  if (!point && m.significant <= 18) return;
+  if (column.comma_grouped_wide++ == 0) {
+    column.first_comma_wide = text;
+    column.first_comma_wide_line = line;
+  }
+}
+
 // The marked form of an OTHER value, or of a DECIMAL one of three digits after its point, counted.
 [[gnu::noinline]] inline void count_marked(ColumnValues& column, ColumnValues::Kind kind, const char* value,
                                            qsizetype size, qint64 line) {
@@ -108,10 +127,7 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
       column.first_dotted = QByteArray(value, size);
   }
   column.multi_dotted += m.form == 3;
-  if (m.form == 7) {
-    ++column.comma_grouped;
-    column.comma_grouped_points += std::memchr(value, '.', static_cast<size_t>(size)) != nullptr;
-  }
+  if (m.form == 7) count_comma_groups(column, m, value, size, line);
   column.long_marked += m.form > 0 && m.significant > 15;
   if (m.form > 0 && (m.padded || m.form == 5 || m.form == 6)) count_padded(column, m);
   if (m.form == 1) count_comma_digits(column, m, value, size, line);

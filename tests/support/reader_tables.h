@@ -2936,6 +2936,35 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("true and a word") << QStringList{"true", "\"yes\""} << "object" << QStringList{"true", "yes"}
                                 << "the column \"v\" holds true/false values and other text (\"yes\") and was "
                                    "kept as text: record 2";
+  // A string "\\N" is missing in every kind of key, as a dump's mark is in a delimited file, and named once.
+  const QString dump =
+      QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+  const QString backslash_n = QStringLiteral("\"\\\\N\"");  // the JSON text of \N
+  add.newRow("\\N among floats") << QStringList{"1.5", backslash_n, "2.5"} << "float64"
+                                 << QStringList{"1.5", "<missing>", "2.5"} << dump;
+  add.newRow("\\N among whole numbers and n/a")
+      << QStringList{"1", backslash_n, "\"n/a\"", "3"} << "int64" << QStringList{"1", "<missing>", "<missing>", "3"}
+      << dump +
+             "; the number column \"v\" holds \"n/a\" for a missing "
+             "value, read as missing: record 3";
+  add.newRow("\\N among dates") << QStringList{"\"2024-01-02\"", backslash_n} << d
+                                << QStringList{"2024-01-02", "<missing>"} << dump;
+  add.newRow("\\N among words") << QStringList{"\"Ann\"", backslash_n, "\"\\\\Nx\""} << o
+                                << QStringList{"Ann", "<missing>", "\\Nx"} << dump;
+  // More digits of a second than a datetime column keeps: the column is text, named beside ordinary timestamps.
+  add.newRow("a timestamp of nanoseconds beside a timestamp")
+      << QStringList{"\"2024-01-02T03:04:05.123456789\"", "\"2024-01-02T03:04:06.5\""} << o
+      << QStringList{"2024-01-02T03:04:05.123456789", "2024-01-02T03:04:06.5"}
+      << "the column \"v\" holds date and time values and other text (\"2024-01-02T03:04:05.123456789\") and was "
+         "kept as text: record 1";
+  add.newRow("timestamps of nanoseconds beside two timestamps")
+      << QStringList{"\"2024-01-02 03:04:05\"", "\"2024-01-02 03:04:05.123456789\"", "\"2024-01-02 03:04:05.1234567\"",
+                     "\"2024-01-02 03:04:06\""}
+      << o
+      << QStringList{"2024-01-02 03:04:05", "2024-01-02 03:04:05.123456789", "2024-01-02 03:04:05.1234567",
+                     "2024-01-02 03:04:06"}
+      << "the column \"v\" holds date and time values and other text (\"2024-01-02 03:04:05.123456789\", "
+         "\"2024-01-02 03:04:05.1234567\") and was kept as text: records 2, 3";
   add.newRow("a text of digits and dates stays text")
       << QStringList{"\"Ann\"", "\"2024-01-02\"", "\"Bob\""} << o << QStringList{"Ann", "2024-01-02", "Bob"} << "";
 }
@@ -2954,6 +2983,10 @@ inline void workbook_number_cells_rows(TableRows& add) {
       << "the column \"v\" holds number values and other text (\"x\") and was kept as text: row 4";
   // Text cells beside number cells: words for a missing value are missing, as in a delimited file; other words keep
   // the column as text, named where the numbers are more.
+  add.newRow("\\N among floats") << QStringList{"1.5", "2.5"} << QStringList{"\\N"} << "float64"
+                                 << QStringList{"1.5", "2.5", "<missing>"}
+                                 << "the values \"\\N\" were read as missing (a database dump's mark for a missing "
+                                    "value)";
   add.newRow("n/a among whole numbers") << QStringList{"7", "12"} << QStringList{"n/a"} << "int64"
                                         << QStringList{"7", "12", "<missing>"}
                                         << "the number column \"v\" holds \"n/a\" for a missing value, read as "

@@ -19,6 +19,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_scan_ahead.h"
+#include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -517,7 +518,7 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only)
     sniff.names = names;
     sniff.header = header;
     sniff.null_word = QStringLiteral("\\N");
-    notes_ << QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+    notes_ << delimited::dump_nulls_note();
   } catch (const Error&) {
   }
 }

@@ -529,6 +529,10 @@ Error reader_fault(const Error& e) {
                e.message());
 }
 
+QString dump_nulls_note() {
+  return QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+}
+
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines) {
   QStringList quoted;
   for (const QString& v : values) quoted << QStringLiteral("\"%1\"").arg(v.left(40));

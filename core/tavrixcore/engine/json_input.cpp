@@ -62,6 +62,15 @@ bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
   return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
 }
 
+// Whether `t` is a timestamp but for more than six digits of its second's fraction.
+bool finer_timestamp(const QByteArray& t) {
+  const qsizetype point = t.lastIndexOf('.');
+  if (point < 0 || t.size() - point - 1 <= 6) return false;
+  if (!std::all_of(t.begin() + point + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  ColumnValues::Detail detail;
+  return ColumnValues::kind_of(t.constData(), point + 7, detail) == ColumnValues::TIMESTAMP;
+}
+
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
   // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
@@ -77,8 +86,9 @@ struct KeyStats {
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
   unsigned forms = 0;
-  qint64 zoned = 0;  // TIMESTAMP strings with a UTC offset
-  qint64 uuids = 0;  // OTHER strings that are UUIDs
+  qint64 zoned = 0;        // TIMESTAMP strings with a UTC offset
+  qint64 uuids = 0;        // OTHER strings that are UUIDs
+  qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
   qint64 first_number = 0, number_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
   QStringList number_texts;                     // the first three, as written
@@ -97,6 +107,12 @@ struct KeyStats {
       ++zoned;
     } else if (k == ColumnValues::OTHER && uuid_text(text)) {
       ++uuids;
+    } else if (k == ColumnValues::OTHER && finer_timestamp(text)) {
+      ++fine_stamps;
+    } else if (k == ColumnValues::DUMP_NULL) {
+      // A dump's mark for a missing value, missing in every key as in a delimited file.
+      ++string_kinds[k];
+      return;
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
     QList<qint64>& day_records = k == ColumnValues::DATE ? date_records : stamp_records;
@@ -477,8 +493,8 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   const QString q = quote_identifier(name);
   const qint64 missing = st.string_kinds[K::MISSING_WORD];
   const qint64 dates = st.string_kinds[K::DATE], stamps = st.string_kinds[K::TIMESTAMP];
-  const qint64 odd = st.strings_of(
-      {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::TIME, K::OTHER, K::EMPTY});
+  const qint64 odd =
+      st.strings_of({K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::TIME, K::OTHER, K::EMPTY});
   QStringList words, quoted;
   for (const QString& w : st.missing_words) {
     const QString lower = quote_literal(w.trimmed().toLower());
@@ -531,7 +547,8 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0 || (st.zoned > 0 && (st.forms & K::NO_SECONDS))) return {};
   const QString kind = stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date");
   if (odd > 0) {
-    if (dates + stamps <= odd) return {};
+    // Timestamps of finer seconds beside others are named, as a delimited file names them.
+    if (dates + stamps <= odd && st.fine_stamps < odd) return {};
     return kept(kind, st.odd_texts, st.odd_records, odd);
   }
   // Instants (with a UTC offset) beside local dates or times are no one kind.
@@ -558,11 +575,18 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   std::vector<bool> quote(stats.size(), false);
   bool any_quoted = false;
   QStringList as_text, long_digits;
+  const auto dump_nulls = [](const KeyStats& s) {
+    return s.strings && !s.nested && s.string_kinds[ColumnValues::DUMP_NULL] > 0;
+  };
+  if (std::any_of(stats.begin(), stats.end(), dump_nulls)) notes_ << delimited::dump_nulls_note();
   for (size_t k = 0; k < stats.size(); ++k) {
     const QString name = first.keys[qsizetype(k)];
     if (stats[k].strings && !stats[k].nested) {
-      const QString value = strings_read(name, stats[k], notes_);
-      if (!value.isEmpty()) cast_items_ << QStringLiteral("%1 AS %2").arg(value, quote_identifier(name));
+      const QString q = quote_identifier(name);
+      QString value = strings_read(name, stats[k], notes_);
+      if (dump_nulls(stats[k]))
+        value = QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %2 END").arg(q, value.isEmpty() ? q : value);
+      if (!value.isEmpty()) cast_items_ << QStringLiteral("%1 AS %2").arg(value, q);
       quote[k] = stats[k].numbers || stats[k].booleans || stats[k].special_texts;
       any_quoted = any_quoted || quote[k];
       text_keys_ << name;

@@ -636,8 +636,18 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   const SheetPart part = locate_sheet(zip, path, sheet_name);
   const QStringList shared = read_shared_strings(zip, path);
   const DateStyles styles = read_date_styles(zip, path);
-  const auto rows = read_sheet_rows(zip, part.entry, path, max_rows, sheet_rows, shared, styles);
+  auto rows = read_sheet_rows(zip, part.entry, path, max_rows, sheet_rows, shared, styles);
   if (rows.empty()) return DataFrame::empty_frame();
+  // Text cells "\N", a dump's mark, are missing in every column, as in a delimited file.
+  bool dump_nulls = false;
+  for (size_t r = 1; r < rows.size(); ++r)
+    for (Cell& cell : rows[r]) {
+      ColumnValues::Detail detail;
+      const QByteArray t = cell.kind == Cell::TEXT ? cell.text.toUtf8() : QByteArray();
+      if (t.isEmpty() || ColumnValues::kind_of(t.constData(), t.size(), detail) != ColumnValues::DUMP_NULL) continue;
+      cell = Cell{};
+      dump_nulls = true;
+    }
 
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -650,6 +660,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   kept.types.resize(qsizetype(ncols));
   kept.decimal_comma.resize(qsizetype(ncols));
   kept.thousands.resize(qsizetype(ncols));
+  if (dump_nulls) kept.marks_notes << delimited::dump_nulls_note();
   for (size_t c = 0; c < ncols; ++c) {
     const QString name = header_name(rows[0], c, used, renamed);
     bool date_only = false;

@@ -64,7 +64,11 @@ def _json_value(v, kind):
         return _json_dump(v) if kind == "text" else None
     if isinstance(v, (bool, np.bool_)):
         return ("true" if v else "false") if kind == "text" else bool(v)
-    if kind == "text" or not isinstance(v, str):
+    if not isinstance(v, str):
+        return v
+    if v == "\\N":  # a dump's mark, missing in every key
+        return None
+    if kind == "text":
         return v
     t = v.strip()
     if kind in ("int", "uint8", "decimal"):
@@ -380,11 +384,17 @@ def _cell_number(text, kind):
     return None
 
 
+def _without_dump_nulls(df):
+    """Text cells "\\N", a dump's mark, missing in every column, as the worksheet read them."""
+    marks = df.isin(["\\N"])
+    return df.mask(marks).infer_objects() if marks.to_numpy().any() else df
+
+
 def _read_workbook(path):
     """A workbook's first sheet as pandas reads it; where pandas stops on a number cell beyond a float's range, as
     openpyxl reads the cells (the number cells' XML texts then read by _workbook_numbers)."""
     try:
-        return pd.read_excel(path)
+        return _without_dump_nulls(pd.read_excel(path))
     except OverflowError:
         pass
     import openpyxl
@@ -402,7 +412,7 @@ def _read_workbook(path):
     whole = [[int(v) if isinstance(v, float) and v.is_integer() else v for v in r] for r in rows[1:]]
     names = [("Unnamed: %d" % j) if v is None else str(v) for j, v in enumerate(rows[0])]
     df = pd.DataFrame(whole, columns=names, dtype=object)
-    return df.infer_objects()
+    return _without_dump_nulls(df.infer_objects())
 
 
 def _workbook_numbers(path, df, columns):

@@ -1876,6 +1876,66 @@ inline void file_lines_rows(TableRows& add) {
         << QStringList{"region", "total"} << QStringList{"object", "int64"}
         << QStringList{"north|10", "south|20", "east|30"}
         << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << qint64(1);
+    add.newRow("Total,,60 right below three rows of two columns")
+        << csv << QByteArray("region,total\nnorth,10\nsouth,20\neast,30\nTotal,,60\n") << QStringList{"region", "total"}
+        << QStringList{"object", "int64"} << QStringList{"north|10", "south|20", "east|30"}
+        << "f.csv: skipped 1 footer line below the table: line 5." << qint64(1);
+    add.newRow("Total,,60 right below three rows of two columns, CRLF")
+        << csv << QByteArray("region,total\r\nnorth,10\r\nsouth,20\r\neast,30\r\nTotal,,60\r\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"} << "f.csv: skipped 1 footer line below the table: line 5."
+        << qint64(1);
+    add.newRow("a title right above and Total,,60 right below three rows of two columns")
+        << csv << QByteArray("Sales report\nregion,total\nnorth,10\nsouth,20\neast,30\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"}
+        << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 6." << qint64(1);
+    add.newRow("a title and a blank line above and Total,,60 right below three rows of two columns")
+        << csv << QByteArray("Sales report\n\nregion,total\nnorth,10\nsouth,20\neast,30\nTotal,,60\n")
+        << QStringList{"region", "total"} << QStringList{"object", "int64"}
+        << QStringList{"north|10", "south|20", "east|30"}
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 7." << qint64(1);
+    // A last row of the rows' width named a total, with no blank line above it, under rows named by text: a footer
+    // where it leaves a column of numbers empty, or holds in each a number no smaller than any above it.
+    for (const int n : {3, 300, 1000}) {
+      QByteArray sales = "region,units,revenue\n";
+      QStringList cells;
+      qint64 units = 0;
+      double revenue = 0;
+      for (int i = 1; i <= n; ++i) {
+        const QByteArray region =
+            n == 3 ? QList<QByteArray>{"north", "south", "east"}[i - 1] : "r" + QByteArray::number(i);
+        const int u = n == 3 ? i * 10 : i % 4 + 1;
+        const QByteArray r = n == 3 ? QByteArray::number(i * 100) + ".5" : QByteArray::number(u * 2) + ".5";
+        sales += region + "," + QByteArray::number(u) + "," + r + "\n";
+        cells << QString::fromUtf8(region + "|" + QByteArray::number(u) + "|" + r);
+        units += u;
+        revenue += r.toDouble();
+      }
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      const QString footer = QStringLiteral("f.csv: skipped 1 footer line below the table: line %1.").arg(n + 2);
+      const QByteArray filled = "Total," + QByteArray::number(units) + "," + QByteArray::number(revenue) + "\n";
+      const QList<std::pair<QString, QByteArray>> totals{
+          {QStringLiteral("Total,%1,").arg(units), "Total," + QByteArray::number(units) + ",\n"},
+          {QString::fromUtf8(filled.trimmed()), filled},
+      };
+      for (const auto& [what, total] : totals)
+        for (const bool crlf : {false, true})
+          add.addRow("%s", qPrintable(what + " right below a , file of three columns named by text" + of +
+                                      (crlf ? ", CRLF" : "")))
+              << csv << (crlf ? QByteArray(sales + total).replace("\n", "\r\n") : sales + total)
+              << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"} << cells
+              << footer << qint64(1);
+      if (n != 300) continue;
+      add.addRow("%s", qPrintable("GRAND TOTAL:,,<revenue> right below a , file of three columns named by text" + of))
+          << csv << sales + "GRAND TOTAL:,," + QByteArray::number(revenue) + "\n"
+          << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"} << cells << footer
+          << qint64(1);
+      add.addRow("%s", qPrintable("Sum;<units>; right below a ; file of three columns named by text" + of))
+          << csv << QByteArray(sales + "Sum," + QByteArray::number(units) + ",\n").replace(',', ';')
+          << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"} << cells << footer
+          << qint64(1);
+    }
     // A title of one field with no separator, right above the header of two columns: no header of the rows.
     for (const int n : {300, 1000}) {
       QStringList rain_cells;

@@ -21,6 +21,14 @@ bool rows_affected_line(const QByteArray& line) {
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
+// Whether a first field names a total ("Total", "Grand total:", "SUM"): a last row so named is a footer where its
+// numbers read as totals.
+bool total_word(const QByteArray& field) {
+  QByteArray w = field.trimmed().toLower();
+  if (w.endsWith(':')) w.chop(1);
+  return w == "total" || w == "totals" || w == "grand total" || w == "subtotal" || w == "sum";
+}
+
 }  // namespace
 
 std::optional<QList<std::pair<qint64, QByteArray>>> CsvDialect::left_out_values(int c) const {
@@ -147,9 +155,10 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     }
     return false;
   };
-  // At most five lines below the last blank line, above which the table's rows end.
+  // At most five lines below the last blank line, above which the table's rows end (a blank line above the rows is a
+  // title block's).
   int blank = -1;
-  for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6; --i)
+  for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6 && line_of(i) > first_data; --i)
     if (tail[i].trimmed().isEmpty() && !left_out_.contains(line_of(i))) {
       blank = i;
       break;
@@ -157,31 +166,59 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   const qsizetype last = tail.size() - 1;
   // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
   const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
-  if (blank < 0 && ((last >= 3 && last_line - 4 > first_data) || rows_affected)) {
+  if (blank < 0) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
     // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
-    // of numbers (`Total,,60` under `r1,3`).
-    // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
-    const qsizetype width = scan_delim_ == delim && scan_.usual_width() > 0 ? scan_.usual_width() : sniff.names.size();
-    // The last three lines above it, or the table's rows of a short result.
+    // of numbers (`Total,,60` under `r1,3`), and a last line of the rows' width named a total (`Total,5,`) that leaves
+    // one empty or holds in each a number no smaller than any above it.
+    // The table's last three rows above it, or the rows of a short result.
     QList<qsizetype> rows;
-    for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && (!rows_affected || line_of(i) > first_data); --i)
-      if (!rows_affected || table_row(i)) rows << i;
-    if (rows.isEmpty()) return;
+    for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && line_of(i) > first_data; --i)
+      if (table_row(i)) rows << i;
+    if (rows.isEmpty() || (rows.size() < 3 && !rows_affected)) return;
     // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
     for (const qsizetype i : rows + QList<qsizetype>{last})
       if (q && tail[i].count(q) % 2 == 1) return;
+    // The rows' width by the whole file's scan: the sniffer may have counted the line's fields among the columns.
+    // Where the file is too short for the scan to tell, the rows above tell it, as below a blank line.
+    const bool scanned = scan_delim_ == delim && scan_.usual_width() > 0;
+    qsizetype width = scanned ? scan_.usual_width() : sniff.names.size();
+    const qsizetype rows_width = fields_of(rows.first()).size();
+    if (!scanned &&
+        std::all_of(rows.begin(), rows.end(), [&](qsizetype i) { return fields_of(i).size() == rows_width; }))
+      width = rows_width;
     const QList<QByteArray> total = fields_of(last);
-    if (total.size() == width || !holds_letter(total.value(0))) return;
+    if (!holds_letter(total.value(0))) return;
     bool named_rows = false;
     for (const qsizetype i : rows) {
       const QList<QByteArray> row = fields_of(i);
       if (row.size() != width) return;
       named_rows = named_rows || holds_letter(row.value(0));
     }
-    if (named_rows && !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
-                        total_beside_numbers(total, last - 1, width)))
+    // In each column whose last rows hold numbers, a number no smaller than any of the column's above it (within the
+    // tail's rows), as sums of counts and amounts are.
+    auto totals_of_rows = [&]() {
+      bool any = false;
+      for (qsizetype c = 1; c < width; ++c) {
+        if (!std::all_of(rows.begin(), rows.end(), [&](qsizetype i) { return looks_numeric(fields_of(i)[c]); }))
+          continue;
+        if (!looks_numeric(total[c])) return false;
+        any = true;
+        const double sum = field_number(total[c]).value_or(0);
+        for (qsizetype i = last - 1; i >= (size > TAIL ? 1 : 0) && i >= last - 2000 && table_row(i); --i) {
+          const QList<QByteArray> row = fields_of(i);
+          if (row.size() != width || !looks_numeric(row[c])) break;
+          if (field_number(row[c]).value_or(0) > sum) return false;
+        }
+      }
+      return any;
+    };
+    if (total.size() == width) {
+      if (!total_word(total[0]) || !(total_beside_numbers(total, last - 1, width) || totals_of_rows())) return;
+    } else if (named_rows && !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
+                               total_beside_numbers(total, last - 1, width))) {
       return;
+    }
     f.close();
     blank_lines({last_line}, QStringLiteral("skipped 1 footer line below the table: line %1").arg(last_line), false);
     sniff_types_again(width);

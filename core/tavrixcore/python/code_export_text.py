@@ -565,30 +565,36 @@ def _total_beside_numbers(lines, values, above, first, sep, q, width, left_out):
     return False
 
 
+def _total_word(v):
+    """Whether a first field names a total ("Total", "Grand total:", "SUM")."""
+    w = v.strip(" \t\r\n\v\f").lower()
+    w = w[:-1] if w.endswith(":") else w
+    return w in ("total", "totals", "grand total", "subtotal", "sum")
+
+
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
     its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
     another number of fields), or one line alone below it that reads as a total; or, with no blank line, a last line
-    of another number of fields whose first field holds a letter where the rows' hold none, or the one line of its
-    width that leaves empty a column of numbers (`Total,,60` under `r1,3`). The lines the reader
+    of another number of fields whose first field holds a letter where the rows' hold none, the one line of its
+    width that leaves empty a column of numbers (`Total,,60` under `r1,3`), or a last line of the rows' width named a
+    total that leaves one empty or holds in each a number no smaller than any above it. The lines the reader
     left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
     last = len(lines) - 1
     while last >= 0 and not lines[last].strip():
         last -= 1
-    blank = next((i for i in range(last, max(-1, last - 6), -1) if not lines[i].strip() and i not in left_out), -1)
+    blank = next((i for i in range(last, max(first - 1, last - 6), -1) if not lines[i].strip() and i not in left_out),
+                 -1)
     if blank < 0:
         # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
-        if affected:
-            rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
-        elif last < 3 or last - 3 <= first:
+        rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
+        if not rows or (len(rows) < 3 and not affected):
             return []
-        else:
-            rows = list(range(last - 3, last))
-        if not rows or (q and any(lines[i].count(q) % 2 for i in rows + [last])):
+        if q and any(lines[i].count(q) % 2 for i in rows + [last]):
             return []
         total = _split_fields(lines[last].replace("\r", ""), sep, q)[0]
-        if len(total) == width or not _holds_letter(total[0]):
+        if not _holds_letter(total[0]):
             return []
         named = False
         for i in rows:
@@ -596,9 +602,34 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
             if len(row) != width:
                 return []
             named = named or _holds_letter(row[0])
+
+        def totals_of_rows():
+            found = False
+            for c in range(1, width):
+                if not all(_looks_numeric(_split_fields(lines[i].replace("\r", ""), sep, q)[0][c]) for i in rows):
+                    continue
+                if not _looks_numeric(total[c]):
+                    return False
+                found = True
+                most = _number_of(total[c])
+                i = last - 1
+                while i >= first and i >= last - 2000 and i not in left_out:
+                    row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
+                    if len(row) != width or not _looks_numeric(row[c]):
+                        break
+                    if _number_of(row[c]) > most:
+                        return False
+                    i -= 1
+            return found
+
+        if len(total) == width:
+            # A last row named a total that leaves a column of numbers empty or holds a total in each.
+            if not _total_word(total[0]) or not (
+                    _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out) or totals_of_rows()):
+                return []
         # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers.
-        if named and not (_lines_of_width(lines, sep, q, len(total)) == 1 and
-                          _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
+        elif named and not (_lines_of_width(lines, sep, q, len(total)) == 1 and
+                            _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
             return []
         return [last]
     if blank < 1:

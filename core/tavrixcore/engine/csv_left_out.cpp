@@ -171,10 +171,10 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
     // of numbers (`Total,,60` under `r1,3`), and a last line of the rows' width named a total (`Total,5,`) that leaves
     // one empty or holds in each a number no smaller than any above it.
-    // The table's last three rows above it, or the rows of a short result.
+    // The last three lines above it, or the table's rows of a short result.
     QList<qsizetype> rows;
     for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && line_of(i) > first_data; --i)
-      if (table_row(i)) rows << i;
+      if (!rows_affected || table_row(i)) rows << i;
     if (rows.isEmpty() || (rows.size() < 3 && !rows_affected)) return;
     // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
     for (const qsizetype i : rows + QList<qsizetype>{last})

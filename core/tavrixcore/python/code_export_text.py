@@ -588,7 +588,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     if blank < 0:
         # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
-        rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
+        rows = [i for i in range(last - 1, first - 1, -1) if not affected or i not in left_out][:3]
         if not rows or (len(rows) < 3 and not affected):
             return []
         if q and any(lines[i].count(q) % 2 for i in rows + [last]):

@@ -17,6 +17,48 @@ inline QByteArray comma_grouped(qint64 n) {
   return out;
 }
 
+// A file of one column of numbers with commas between thousands, most of them with commas: the commas are no
+// separator. Of two and three rows, and of 300 and 1,000 rows of millions (every third negative) with the odd value at
+// row 4 and a negative million last. bytes, columns, types, rows, warning, reads.
+inline void comma_thousands_one_column_rows(TableRows& add) {
+  const QString read_note =
+      QStringLiteral("f.csv: the column \"v\" was read as numbers with a comma between thousands.");
+  add.addRow("one column, two millions") << QByteArray("v\n1,234,567\n-2,000,000\n") << QStringList{"v"}
+                                         << QStringList{"int64"} << QStringList{"1234567", "-2000000"} << read_note
+                                         << qint64(1);
+  add.addRow("one column, three millions")
+      << QByteArray("v\n1,234,567\n-2,000,000\n3,000,000\n") << QStringList{"v"} << QStringList{"int64"}
+      << QStringList{"1234567", "-2000000", "3000000"} << read_note << qint64(1);
+  struct Case {
+    const char* name;
+    QByteArray odd;
+    QString odd_cell, type, note;
+  };
+  const QList<Case> cases{
+      {"a whole number", "15", "15", "int64", read_note},
+      {"a comma before three digits", "1,234", "1234", "int64", read_note},
+      {"a decimal point", "1,234.5", "1234.5", "float64", read_note},
+      {"a word for a missing value", "NA", "", "int64",
+       read_note.chopped(1) + "; the number column \"v\" holds \"NA\" for a missing value, read as missing: line 5."},
+  };
+  for (const int rows : {300, 1000})
+    for (const Case& k : cases) {
+      QByteArray bytes = "v\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const qint64 n = (i % 3 == 0 ? -1 : 1) * (1000000 + qint64(i) * 1111);
+        const QByteArray v = i == 4      ? k.odd
+                             : i == rows ? QByteArray("-2,000,000")
+                                         : (n < 0 ? "-" : "") + comma_grouped(std::abs(n));
+        bytes += v + "\n";
+        const QString whole = i == rows ? QStringLiteral("-2000000") : QString::number(n);
+        cells << (i == 4 ? k.odd_cell : k.type == "float64" ? whole + ".0" : whole);
+      }
+      add.addRow("one column, %s at row 4 of %d", k.name, rows)
+          << bytes << QStringList{"v"} << QStringList{k.type} << cells << k.note << qint64(1);
+    }
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -91,6 +133,7 @@ inline void comma_thousands_rows(TableRows& add) {
             << qint64(1);
       }
   }
+  comma_thousands_one_column_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

@@ -125,6 +125,10 @@ bool looks_numeric(const QByteArray& field);
 // fields of two or more: the rows decide, not a comment, title or footer line that holds another separator. Empty on a
 // tie.
 QString separator_of_rows(const QList<QByteArray>& lines);
+// A file of one column of numbers written with commas between thousands (`v` / `1,234,567` / `-2,000,000` / `15`):
+// its first line holds no comma, no line holds another separator or a quote, every line holding a comma is such a
+// number and one at least has two commas or a point. The separator none of its lines holds (";"), or empty.
+QByteArray separator_of_grouped_numbers(const QList<QByteArray>& lines);
 // The separator options the sniff is given for a file without quoted fields, from its first records.
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv);
 
@@ -133,6 +137,10 @@ QList<QByteArray> first_lines_of(const QString& path);
 // The separator and the line (the first that is no comment) the dialect's first whole-file scan is asked under, as
 // the first lines settle them; no scan is asked for without a one-byte separator. `fields`: the number of fields
 // the separator splits most of those lines into.
+// The separator most of the first lines (at most 200) whose quotes pair up agree on, of `candidates`; `fields` gets
+// the number of fields it splits them into. Empty when none splits them.
+QByteArray separator_of_closed_lines(const QList<QByteArray>& lines, const QList<QByteArray>& candidates, char q,
+                                     int& fields);
 struct FirstScan {
   static constexpr char QUOTE = '"';
   QByteArray delim, line;

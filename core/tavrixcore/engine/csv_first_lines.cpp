@@ -105,8 +105,8 @@ struct Seen {
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
-        // "nan" and "null" the sniffer may read as a value of a type.
-        (v.trimmed().toLower() == "nan" || v.trimmed().toLower() == "null" ? unsure : missing) = true;
+        // A word the sniffer may read as a value of a type ("nan", "null").
+        (word_of_a_type(v, QString()) ? unsure : missing) = true;
         return;
       case K::DUMP_NULL:
         unsure = true;

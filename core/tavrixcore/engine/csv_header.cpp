@@ -9,6 +9,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
 
@@ -139,12 +140,18 @@ bool names_line(const QList<QByteArray>& fields) {
 }
 
 const QStringList& missing_markers() {
-  static const QStringList markers{"na", "n/a", "#n/a", "nan", "null", "none", "-", "?", "."};
+  static const QStringList markers = [] {
+    QStringList out;
+    for (const std::string_view w : value_forms::missing_words)
+      out << QString::fromLatin1(w.data(), static_cast<qsizetype>(w.size()));
+    return out;
+  }();
   return markers;
 }
 
 bool missing_marker(const QByteArray& value) {
-  return missing_markers().contains(QString::fromUtf8(value.trimmed().toLower()));
+  const QByteArray t = value.trimmed();
+  return value_forms::missing_word(t.constData(), t.size());
 }
 
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,

@@ -292,6 +292,28 @@ QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray&
   return rewritten;
 }
 
+// An empty temporary file for a repaired copy of the input.
+std::unique_ptr<QTemporaryFile> repair_copy() {
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
+  return out;
+}
+
+// `in` with its `bad` lines rewritten, in a temporary copy; `lines`: the lines rewritten (none: no copy is kept).
+std::unique_ptr<QTemporaryFile> rewritten_copy(QFile& in, const BadLines& bad, const QByteArray& delim, char q,
+                                               int fields, QList<qint64>& lines) {
+  in.seek(0);
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  SafeWrite::finish_temp(*out);
+  in.close();
+  if (lines.isEmpty()) out.reset();
+  return out;
+}
+
+}  // namespace
+
 // The separator most of the first lines (at most 200) whose quotes pair up agree on: of `candidates`, the one
 // that splits the most of them into one number of fields (two or more), more fields on a tie; `fields` gets that
 // number. Empty when none splits them. Lines that follow the quoting under a separator decide first: under another
@@ -328,28 +350,6 @@ QByteArray separator_of_closed_lines(const QList<QByteArray>& lines, const QList
   return {};
 }
 
-// An empty temporary file for a repaired copy of the input.
-std::unique_ptr<QTemporaryFile> repair_copy() {
-  auto out =
-      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
-  return out;
-}
-
-// `in` with its `bad` lines rewritten, in a temporary copy; `lines`: the lines rewritten (none: no copy is kept).
-std::unique_ptr<QTemporaryFile> rewritten_copy(QFile& in, const BadLines& bad, const QByteArray& delim, char q,
-                                               int fields, QList<qint64>& lines) {
-  in.seek(0);
-  std::unique_ptr<QTemporaryFile> out = repair_copy();
-  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
-  SafeWrite::finish_temp(*out);
-  in.close();
-  if (lines.isEmpty()) out.reset();
-  return out;
-}
-
-}  // namespace
-
 bool CsvDialect::repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
@@ -371,25 +371,6 @@ bool CsvDialect::repair_unclosed_quotes() {
   if (sniff.quote.isEmpty() || sniff.delim.isEmpty()) return false;
   return repair_unclosed_quotes_with(sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
                                      record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
-}
-
-FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
-  FirstScan out;
-  out.delim = separator_of_closed_lines(lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"},
-                                        FirstScan::QUOTE, out.fields);
-  // A file of one column: no first line holds a separator (a tab, in a tab file such as a paste, whose commas are
-  // text), and the scan counts its values all the same.
-  if (out.delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [tsv](const QByteArray& l) {
-        return l.contains('\t') || (!tsv && (l.contains(',') || l.contains(';') || l.contains('|')));
-      }))
-    out.delim = tsv ? QByteArray("\t") : QByteArray(",");
-  // The first line that is no comment: its copies further on are repeated headers once it is the header.
-  for (const QByteArray& line : lines)
-    if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#')) {
-      out.line = line;
-      break;
-    }
-  return out;
 }
 
 void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {

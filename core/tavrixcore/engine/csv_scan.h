@@ -32,7 +32,7 @@ struct ColumnValues {
     DATE,          // a day of the calendar: 2024-01-31, 31/01/2024, 01.31.2024 (see Form)
     TIMESTAMP,     // a date, 'T' or a blank, and a time
     TIME,          // 9:05:00, 23:59:59.125
-    MISSING_WORD,  // a word files write for a missing value: na, n/a, #n/a, nan, null, none, -, ?, . (any case)
+    MISSING_WORD,  // a word files write for a missing value (value_forms::missing_words, any case)
     OTHER,
     KINDS
   };

@@ -3,6 +3,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 // How a delimited file's separator is told: by its rows, not by a comment, title or footer line that holds another.
@@ -115,8 +116,52 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
   return {};
 }
 
+QByteArray separator_of_grouped_numbers(const QList<QByteArray>& lines) {
+  bool first = true, grouped = false;
+  for (const QByteArray& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    if (line.contains(';') || line.contains('\t') || line.contains('|') || line.contains('"')) return {};
+    if (first) {
+      first = false;
+      if (line.contains(',')) return {};
+      continue;
+    }
+    if (!line.contains(',')) continue;
+    const MarkForm m = mark_form(line.constData(), line.size());
+    if (m.form != 7 && !comma_could_group(m)) return {};
+    grouped = grouped || m.form == 7;
+  }
+  return grouped ? QByteArray(";") : QByteArray();
+}
+
+FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
+  FirstScan out;
+  // A column of numbers with commas between thousands is scanned whole, under a separator none of its lines holds.
+  if (!tsv) out.delim = separator_of_grouped_numbers(lines);
+  if (!out.delim.isEmpty())
+    out.fields = 1;
+  else
+    out.delim = separator_of_closed_lines(lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"},
+                                          FirstScan::QUOTE, out.fields);
+  // A file of one column: no first line holds a separator (a tab, in a tab file such as a paste, whose commas are
+  // text), and the scan counts its values all the same.
+  if (out.delim.isEmpty() && !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [tsv](const QByteArray& l) {
+        return l.contains('\t') || (!tsv && (l.contains(',') || l.contains(';') || l.contains('|')));
+      }))
+    out.delim = tsv ? QByteArray("\t") : QByteArray(",");
+  // The first line that is no comment: its copies further on are repeated headers once it is the header.
+  for (const QByteArray& line : lines)
+    if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#')) {
+      out.line = line;
+      break;
+    }
+  return out;
+}
+
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
   if (tsv) return QStringLiteral(", delim = '\t'");
+  if (const QByteArray one = separator_of_grouped_numbers(lines); !one.isEmpty())
+    return QStringLiteral(", delim = %1").arg(quote_literal(QString::fromLatin1(one)));
   QString sole = sole_delimiter(lines);
   if (sole.isEmpty()) sole = separator_of_rows(lines);
   if (sole.isEmpty()) sole = separator_of_one_column(lines);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -184,14 +185,37 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
   return K::TIMESTAMP;
 }
 
-// A word files write for a missing value, any case.
+// The words files write for a missing value, in lower case: any case of one is missing. Every rule that reads
+// missing words asks these: the scan's kinds, the reader's checks (missing_markers) and the plain-text test below.
+inline constexpr std::array<std::string_view, 9> missing_words{"na",   "n/a", "#n/a", "nan", "null",
+                                                               "none", "-",   "?",    "."};
+
+inline constexpr size_t longest_missing_word = [] {
+  size_t n = 0;
+  for (const std::string_view w : missing_words) n = std::max(n, w.size());
+  return n;
+}();
+
+// The first bytes of the missing words, in either case.
+inline constexpr std::array<bool, 256> missing_word_starts = [] {
+  std::array<bool, 256> starts{};
+  for (const std::string_view w : missing_words) {
+    const char c = w[0];
+    starts[static_cast<unsigned char>(c)] = true;
+    if (c >= 'a' && c <= 'z') starts[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+  }
+  return starts;
+}();
+
+// Whether p[0, n) is one of the missing words, in any case.
 inline bool missing_word(const char* p, qsizetype n) {
-  if (n > 4) return false;
-  char w[4];
+  if (n <= 0 || static_cast<size_t>(n) > longest_missing_word) return false;
+  char w[longest_missing_word];
   for (qsizetype i = 0; i < n; ++i) w[i] = p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] - 'A' + 'a') : p[i];
   const std::string_view v(w, static_cast<size_t>(n));
-  return v == "na" || v == "n/a" || v == "#n/a" || v == "nan" || v == "null" || v == "none" || v == "-" || v == "?" ||
-         v == ".";
+  for (const std::string_view m : missing_words)
+    if (v == m) return true;
+  return false;
 }
 
 // The kind of a value that begins with no digit nor sign, told by its first byte.
@@ -206,17 +230,27 @@ inline ColumnValues::Kind word_kind(const char* p, qsizetype n) {
                : K::OTHER;
   }
   if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
-  if (c == 'n' || c == 'N' || c == '?' || c == '#' || (c == '.' && n == 1))
-    return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
+  if (missing_word_starts[static_cast<unsigned char>(c)]) return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
   return K::OTHER;
 }
 
-// Whether a value that begins with a letter of "true", "false", "inf", "nan", "na", "null", "none" or with '#', '?' or
-// a backslash is none of those words (nor "#n/a", "\N"), in any case, blanks after it or not.
+// The first bytes of the other words value_kind reads: true, false, inf, infinity and a dump's \N.
+inline constexpr std::string_view other_word_starts = "tTfFiI\\";
+
+// No missing word begins as another word does: no_word tells those apart by the first byte.
+static_assert([] {
+  for (const std::string_view w : missing_words)
+    for (const char c : other_word_starts)
+      if (w[0] == c || (w[0] >= 'a' && w[0] <= 'z' && w[0] - 'a' + 'A' == c)) return false;
+  return true;
+}());
+
+// Whether a value that begins with the first byte of a word value_kind reads (true, false, inf, infinity, \N or a
+// missing word) is none of those words, in any case, blanks after it or not.
 inline bool no_word(const char* p, qsizetype n) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   while (n > 1 && blank(p[n - 1])) --n;
-  // Any case: each word's other bytes are letters or keep the bit of lower case ('/').
+  // Any case: each word's other bytes are letters.
   const auto is = [p, n](const char* w, qsizetype size) {
     if (n != size) return false;
     for (qsizetype i = 1; i < size; ++i)
@@ -230,14 +264,10 @@ inline bool no_word(const char* p, qsizetype n) {
       return !is("false", 5);
     case 'i':
       return !is("inf", 3) && !is("infinity", 8);
-    case 'n':
-      return !is("na", 2) && !is("n/a", 3) && !is("nan", 3) && !is("null", 4) && !is("none", 4);
-    case '#':
-      return !is("#n/a", 4);
-    case '?':
-      return n != 1;
-    default:  // a backslash
+    case '\\' | 0x20:
       return !is("\\n", 2);
+    default:
+      return !missing_word(p, n);
   }
 }
 
@@ -250,7 +280,9 @@ inline bool no_word(const char* p, qsizetype n) {
     std::array<unsigned char, 256> c{};
     c.fill(2);
     for (const char b : std::string_view("0123456789+-. \t\r\n\v\f")) c[static_cast<unsigned char>(b)] = 0;
-    for (const char b : std::string_view("tTfFiInN#?\\")) c[static_cast<unsigned char>(b)] = 1;
+    for (const char b : other_word_starts) c[static_cast<unsigned char>(b)] = 1;
+    for (size_t b = 0; b < c.size(); ++b)
+      if (missing_word_starts[b] && c[b] != 0) c[b] = 1;
     return c;
   }();
   if (static_cast<size_t>(n - 1) >= static_cast<size_t>(ColumnValues::KEPT_TEXT)) return false;
@@ -274,7 +306,7 @@ inline ColumnValues::Kind value_kind(const char* p, qsizetype n, ColumnValues::D
   qsizetype lead = first;  // the first digit that is not 0
   while (lead < i && p[lead] == '0') ++lead;
   qsizetype significant = i - lead;
-  if (digits == 0) return n == 1 && c == '-' ? K::MISSING_WORD : K::OTHER;
+  if (digits == 0) return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
   if (i == n) {
     if (significant > 15 && digits > 18) return K::OTHER;
     detail.whole_digits = static_cast<int>(significant);

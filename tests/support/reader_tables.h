@@ -2353,6 +2353,34 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                .arg(listed_lines(commented))
         << qint64(1);
   }
+  // A MySQL INTO OUTFILE line break (a backslash before the line end) past the first 20,480 lines, which the whole
+  // file's scan finds as two short records side by side; the file lines table holds one in the first lines.
+  for (const int at : at_rows) {
+    if (at <= 20480) continue;
+    for (const bool header : {false, true}) {
+      const QByteArray end = header ? "\r\n" : "\n";
+      QByteArray b = header ? "id\tname\tn" + end : QByteArray();
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + (i == at ? "\tfirst\\" + end + "second\t" : "\tv" + k + "\t") + k + end;
+        cells << QStringLiteral("%1|%2|%1").arg(i).arg(i == at ? QStringLiteral("first\nsecond") : "v" + k);
+      }
+      add.addRow("a MySQL INTO OUTFILE line break at row %d of %d, %s", at, rows,
+                 header ? "CRLF, a header" : "LF, no header")
+          << QStringLiteral("f.txt") << b
+          << (header ? QStringList{"id", "name", "n"} : QStringList{"column0", "column1", "column2"})
+          << QStringList{"int64", "object", "int64"} << cells
+          << QStringLiteral(
+                 "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: "
+                 "line %1%2")
+                 .arg(at + (header ? 1 : 0))
+                 .arg(header ? QStringLiteral(".")
+                             : QStringLiteral("; the first line was read as data, not as column names (it looks like "
+                                              "the other rows)."))
+          << qint64(1);
+    }
+  }
 }
 
 // ---- A comma and a space between fields.

@@ -2391,20 +2391,26 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
         << qint64(1);
   }
   // A MySQL INTO OUTFILE line break (a backslash before the line end) past the first 20,480 lines, which the whole
-  // file's scan finds as two short records side by side; the file lines table holds one in the first lines.
+  // file's scan finds as short records side by side; the file lines table holds one in the first lines.
   for (const int at : at_rows) {
     if (at <= 20480) continue;
-    for (const bool header : {false, true}) {
+    for (const int shape : {0, 1, 2}) {
+      const bool header = shape == 1;
       const QByteArray end = header ? "\r\n" : "\n";
+      const QByteArray value = shape == 2 ? "first\\" + end + "second\\" + end + "third" : "first\\" + end + "second";
       QByteArray b = header ? "id\tname\tn" + end : QByteArray();
       QStringList cells;
       for (int i = 1; i <= rows; ++i) {
         const QByteArray k = QByteArray::number(i);
-        b += k + (i == at ? "\tfirst\\" + end + "second\t" : "\tv" + k + "\t") + k + end;
-        cells << QStringLiteral("%1|%2|%1").arg(i).arg(i == at ? QStringLiteral("first\nsecond") : "v" + k);
+        b += k + "\t" + (i == at ? value : "v" + k) + "\t" + k + end;
+        cells << QStringLiteral("%1|%2|%1")
+                     .arg(i)
+                     .arg(i == at ? QString::fromLatin1(QByteArray(value).replace("\\" + end, "\n")) : "v" + k);
       }
       add.addRow("a MySQL INTO OUTFILE line break at row %d of %d, %s", at, rows,
-                 header ? "CRLF, a header" : "LF, no header")
+                 shape == 0   ? "LF, no header"
+                 : shape == 1 ? "CRLF, a header"
+                              : "a value over three lines")
           << QStringLiteral("f.txt") << b
           << (header ? QStringList{"id", "name", "n"} : QStringList{"column0", "column1", "column2"})
           << QStringList{"int64", "object", "int64"} << cells

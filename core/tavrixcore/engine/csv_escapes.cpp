@@ -32,18 +32,19 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 }
 
 // Whether a line past the first `first` lines ends so, by the whole file's scan: a record of fewer fields than the rows
-// right before another, the two together of the rows' `width` (a value's line break splits a record so), whose first
-// line ends in the backslash. Only those lines are read.
+// right before another such, the two of no more fields than the rows together (a value's line breaks split a record
+// so), whose first line ends in the backslash. Only those lines are read.
 bool ends_escaped_past(const QuoteScan& scan, const QString& path, qsizetype width, qsizetype first) {
   if (!scan.read || scan.quotes > 0) return false;
+  QHash<qint64, qint64> short_lines;  // line: its fields
+  for (auto it = scan.first_lines_by_fields.cbegin(); it != scan.first_lines_by_fields.cend(); ++it)
+    if (it.key() < width)
+      for (const qint64 line : it.value()) short_lines.insert(line, it.key());
   QList<qint64> at;
-  const auto& by_fields = scan.first_lines_by_fields;
-  for (auto it = by_fields.cbegin(); it != by_fields.cend(); ++it) {
-    if (it.key() >= width) continue;
-    const QList<qint64> next = by_fields.value(width - it.key() + 1);
-    for (const qint64 line : it.value())
-      if (line > first && next.contains(line + 1)) at << line;
-  }
+  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it)
+    if (it.key() > first && short_lines.contains(it.key() + 1) &&
+        it.value() + short_lines.value(it.key() + 1) - 1 <= width)
+      at << it.key();
   if (at.isEmpty()) return false;
   std::sort(at.begin(), at.end());
   QFile in(path);

@@ -1052,6 +1052,43 @@ inline void text_among_numbers_rows(TableRows& add) {
       {"half numbers, half words of 1000", "id,name", ',', 1000, halves, halves_text, {}, "object", QString()},
       {"codes A1, 12, B7 of 1000", "id,code", ',', 1000, codes, codes_text, {}, "object", QString()},
       {"words with one true of 1000", "id,flag", ',', 1000, word, word_text, {{500, "true"}}, "object", QString()},
+      // Codes the engine's cast takes for numbers are text among numbers as any other.
+      {"0x1F among whole numbers at row 500 of 1000",
+       "id,n",
+       ',',
+       1000,
+       whole,
+       whole_text,
+       {{500, "0x1F"}},
+       "int64",
+       n_note.arg("\"0x1F\"", "line 501")},
+      {"0b101 among whole numbers at row 4 of 30000",
+       "id,n",
+       ',',
+       30000,
+       whole,
+       whole_text,
+       {{4, "0b101"}},
+       "int64",
+       n_note.arg("\"0b101\"", "line 5")},
+      {"0o17 among whole numbers at row 20481 of 30000",
+       "id,n",
+       ',',
+       30000,
+       whole,
+       whole_text,
+       {{20481, "0o17"}},
+       "int64",
+       n_note.arg("\"0o17\"", "line 20482")},
+      {"0x1F among floats at row 30000 of 30000",
+       "id,n",
+       ',',
+       30000,
+       half,
+       half_text,
+       {{30000, "0x1F"}},
+       "float64",
+       n_note.arg("\"0x1F\"", "line 30001")},
       // Signed numbers the sniffer leaves as text, beside one no type holds as written: text, said.
       {"1.5e400 among floats written with a plus at row 500 of 1000",
        "id,n",
@@ -2412,6 +2449,40 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                .arg(mark + 3)
                .arg(listed_lines(commented))
         << qint64(1);
+  }
+  // A MySQL INTO OUTFILE line break (a backslash before the line end) past the first 20,480 lines, which the whole
+  // file's scan finds as short records side by side; the file lines table holds one in the first lines.
+  for (const int at : at_rows) {
+    if (at <= 20480) continue;
+    for (const int shape : {0, 1, 2}) {
+      const bool header = shape == 1;
+      const QByteArray end = header ? "\r\n" : "\n";
+      const QByteArray value = shape == 2 ? "first\\" + end + "second\\" + end + "third" : "first\\" + end + "second";
+      QByteArray b = header ? "id\tname\tn" + end : QByteArray();
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + "\t" + (i == at ? value : "v" + k) + "\t" + k + end;
+        cells << QStringLiteral("%1|%2|%1")
+                     .arg(i)
+                     .arg(i == at ? QString::fromLatin1(QByteArray(value).replace("\\" + end, "\n")) : "v" + k);
+      }
+      add.addRow("a MySQL INTO OUTFILE line break at row %d of %d, %s", at, rows,
+                 shape == 0   ? "LF, no header"
+                 : shape == 1 ? "CRLF, a header"
+                              : "a value over three lines")
+          << QStringLiteral("f.txt") << b
+          << (header ? QStringList{"id", "name", "n"} : QStringList{"column0", "column1", "column2"})
+          << QStringList{"int64", "object", "int64"} << cells
+          << QStringLiteral(
+                 "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: "
+                 "line %1%2")
+                 .arg(at + (header ? 1 : 0))
+                 .arg(header ? QStringLiteral(".")
+                             : QStringLiteral("; the first line was read as data, not as column names (it looks like "
+                                              "the other rows)."))
+          << qint64(1);
+    }
   }
 }
 

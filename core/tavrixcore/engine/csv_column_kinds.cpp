@@ -569,8 +569,8 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
     return out;
   }
   // Text among numbers, by the whole file's counts whatever the first rows held: the column is its text, with the
-  // values and lines that made it so where they are a few.
-  const bool texts = column == Column::TEXT && !odds.codes_only && odds.texts_counted && !odds.text_values.isEmpty();
+  // values and lines that made it so where they are a few (codes the engine takes for numbers, "0x1F", among them).
+  const bool texts = column == Column::TEXT && odds.texts_counted && !odds.text_values.isEmpty();
   // Text among decimal marks is named by them (settle_marks_by_scan).
   if (texts && d.sniff.delim != QLatin1String(","))
     if (const std::optional<Marks> m = marks_of(d, c); m && (m->form == Marks::TEXT || m->form == Marks::RULE))

@@ -31,13 +31,56 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
   return line;
 }
 
+// Whether a line past the first `first` lines ends so, by the whole file's scan: a record of fewer fields than the rows
+// right before another such, the two of no more fields than the rows together (a value's line breaks split a record
+// so), whose first line ends in the backslash. Only those lines are read.
+bool ends_escaped_past(const QuoteScan& scan, const QString& path, qsizetype width, qsizetype first) {
+  if (!scan.read || scan.quotes > 0) return false;
+  QHash<qint64, qint64> short_lines;  // line: its fields
+  for (auto it = scan.first_lines_by_fields.cbegin(); it != scan.first_lines_by_fields.cend(); ++it)
+    if (it.key() < width)
+      for (const qint64 line : it.value()) short_lines.insert(line, it.key());
+  QList<qint64> at;
+  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it)
+    if (it.key() > first && short_lines.contains(it.key() + 1) &&
+        it.value() + short_lines.value(it.key() + 1) - 1 <= width)
+      at << it.key();
+  if (at.isEmpty()) return false;
+  std::sort(at.begin(), at.end());
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  qint64 line_no = 1;
+  qsizetype k = 0;
+  QByteArray line;
+  while (k < at.size()) {
+    const QByteArray block = in.read(1 << 20);
+    if (block.isEmpty()) break;
+    qsizetype from = 0;
+    while (k < at.size() && from < block.size()) {
+      const qsizetype end = block.indexOf('\n', from);
+      if (line_no == at[k]) line += block.mid(from, end < 0 ? -1 : end - from);
+      if (end < 0) break;
+      if (line_no == at[k]) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (escaped_end(line)) return true;
+        line.clear();
+        ++k;
+      }
+      ++line_no;
+      from = end + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   if (scan_delim_.size() != 1 || marks_.double_quote) return false;
   const QByteArray delim = scan_delim_;
+  const bool in_first = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) { return escaped_end(l); });
   // Most files hold no such line: nothing to join.
-  if (std::none_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) { return escaped_end(l); })) return false;
+  if (!in_first && (scan_.records_by_fields.size() < 2 || scan_.line_ends <= lines.size())) return false;
   // The rows' width: that of most lines neither ending so nor following such a line.
   QHash<qsizetype, int> widths;
   for (qsizetype i = 0; i < lines.size(); ++i)
@@ -61,7 +104,7 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
     ++found;
     i = k;
   }
-  if (found == 0) return false;
+  if (found == 0 && !ends_escaped_past(scan_, read_path_, width, lines.size())) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   auto out =

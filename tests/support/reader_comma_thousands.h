@@ -46,6 +46,8 @@ inline void comma_thousands_rows(TableRows& add) {
   const QString long_note = QStringLiteral(
       "f.csv: the column \"v\" holds numbers with commas between thousands of more digits than a float keeps and "
       "than an exact decimal of 38 digits holds (\"%1\") and was kept as text so that every digit stays: line %2.");
+  const QString beyond_note = QStringLiteral(
+      "f.csv: the column \"v\" holds numbers beyond the range of a float (\"%1\") and was kept as text: line %2.");
   const auto hundredths = [millions_cell](int i) { return millions_cell(i) + ".00"; };
   const QList<Case> cases{
       {"a million among commas before three digits", groups, groups_cell, "1,234,567", "1234567", "int64"},
@@ -75,6 +77,7 @@ inline void comma_thousands_rows(TableRows& add) {
        "123,456,789,012,345,678,901,234,567,890,123,456.25", "123456789012345678901234567890123456.25", "decimal"},
       {"thirty-nine digits with a point among millions of a point", pointed, pointed_cell,
        "1,234,567,890,123,456,789,012,345,678,901,234,567.25", "", "object", long_note},
+      {"a number beyond a float's range among millions", millions, millions_cell, "1e400", "", "object", beyond_note},
   };
   struct Place {
     int rows, at;

@@ -318,6 +318,19 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   if (column == NumberTally::Column::LONG || column == NumberTally::Column::BEYOND) {
     // Kept as text so that every digit stays, the first such number named.
     const bool wide = v->comma_grouped_wide > 0;
+    if (!wide && column == NumberTally::Column::BEYOND) {
+      // A number beyond a float's range beside them: text, said as the number rule says it, the first kept named.
+      for (qsizetype j = 0; j < v->unmarked_lines.size(); ++j) {
+        const QByteArray& x = v->unmarked_texts.value(j);
+        if (!d.row_line(v->unmarked_lines[j]) || NumberText::of(std::string_view(x)).kind != N::BEYOND) continue;
+        if (m.first_beyond.isEmpty()) m.first_beyond = QString::fromUtf8(x);
+        m.beyond_lines << v->unmarked_lines[j];
+      }
+      if (m.first_beyond.isEmpty()) return std::nullopt;
+      m.form = Marks::RULE;
+      m.tally = t;
+      return m;
+    }
     if (!wide && v->comma_grouped_long == 0) return std::nullopt;
     const qint64 line = wide ? v->first_comma_wide_line : v->first_comma_long_line;
     if (!d.row_line(line)) return std::nullopt;
@@ -397,6 +410,12 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     const QString& name = names[c];
     QStringList unnamed;
     plan.to_text(c, name, unnamed);
+    if (m->form == Marks::RULE) {
+      type_by_tally(
+          plan, c, name, m->tally, [&] { return m->first_beyond; }, '.',
+          lines_text(m->beyond_lines, m->tally.count(NumberText::Kind::BEYOND)));
+      continue;
+    }
     if (m->form == Marks::TEXT && m->wide) {
       plan.marks_notes << QStringLiteral(
                               "the column \"%1\" holds numbers with commas between thousands of more digits "

@@ -591,8 +591,11 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       continue;
     }
     if (stats[k].strings) {
-      // Arrays or objects beside strings: text, each string as its value, the others as their JSON text.
+      // Arrays or objects beside strings: text, each string as its value, the others as their JSON text (a number
+      // outside them as written).
       text_keys_ << name;
+      quote[k] = stats[k].numbers || stats[k].special_texts;
+      any_quoted = any_quoted || quote[k];
       const QString q = quote_identifier(name);
       if (dump_nulls(stats[k]))
         cast_items_ << QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %1 END AS %1").arg(q);

@@ -86,8 +86,11 @@ inline void comma_thousands_rows(TableRows& add) {
   const QString text_note = QStringLiteral(
       "f.csv: the column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
   const QString long_note = QStringLiteral(
-      "f.csv: the column \"v\" holds numbers with commas between thousands of more digits than an integer or a "
-      "float keeps (\"%1\") and was kept as text so that every digit stays: line %2.");
+      "f.csv: the column \"v\" holds numbers with commas between thousands of more digits than a float keeps and "
+      "than an exact decimal of 38 digits holds (\"%1\") and was kept as text so that every digit stays: line %2.");
+  const QString beyond_note = QStringLiteral(
+      "f.csv: the column \"v\" holds numbers beyond the range of a float (\"%1\") and was kept as text: line %2.");
+  const auto hundredths = [millions_cell](int i) { return millions_cell(i) + ".00"; };
   const QList<Case> cases{
       {"a million among commas before three digits", groups, groups_cell, "1,234,567", "1234567", "int64"},
       {"a million among whole numbers", wholes, wholes_cell, "1,234,567", "1234567", "int64"},
@@ -101,12 +104,22 @@ inline void comma_thousands_rows(TableRows& add) {
       {"seventeen digits among millions", millions, millions_cell, "12,345,678,901,234,567", "12345678901234567",
        "int64"},
       {"a blank before a whole number among millions", millions, millions_cell, " 999", "999", "int64"},
-      {"seventeen digits among millions of a point", pointed, pointed_cell, "12,345,678,901,234,567", "", "object",
-       long_note},
-      {"twenty-one digits among millions", millions, millions_cell, "123,456,789,012,345,678,901", "", "object",
-       long_note},
-      {"eighteen digits and a point among millions", millions, millions_cell, "1,234,567,890,123,456.78", "", "object",
-       long_note},
+      // More digits than a float keeps: an exact decimal of up to 38 digits, else text.
+      {"seventeen digits among millions of a point", pointed, pointed_cell, "12,345,678,901,234,567",
+       "12345678901234567.00", "decimal"},
+      {"twenty-one digits among millions", millions, millions_cell, "123,456,789,012,345,678,901",
+       "123456789012345678901", "decimal"},
+      {"twenty digits among commas before three digits", groups, groups_cell, "12,345,678,901,234,567,890",
+       "12345678901234567890", "decimal"},
+      {"eighteen digits and a point among millions", millions, hundredths, "1,234,567,890,123,456.78",
+       "1234567890123456.78", "decimal"},
+      {"twenty-three plain digits among millions", millions, millions_cell, "12345678901234567890123",
+       "12345678901234567890123", "decimal"},
+      {"thirty-eight digits with a point among millions of a point", pointed, pointed_cell,
+       "123,456,789,012,345,678,901,234,567,890,123,456.25", "123456789012345678901234567890123456.25", "decimal"},
+      {"thirty-nine digits with a point among millions of a point", pointed, pointed_cell,
+       "1,234,567,890,123,456,789,012,345,678,901,234,567.25", "", "object", long_note},
+      {"a number beyond a float's range among millions", millions, millions_cell, "1e400", "", "object", beyond_note},
   };
   struct Place {
     int rows, at;

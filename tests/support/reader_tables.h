@@ -3082,6 +3082,14 @@ inline void json_columns_rows(TableRows& add) {
                                 << QStringList{"2024-01-02", "<missing>"} << dump;
   add.newRow("\\N among words") << QStringList{"\"Ann\"", backslash_n, "\"\\\\Nx\""} << o
                                 << QStringList{"Ann", "<missing>", "\\Nx"} << dump;
+  // Beside arrays and objects, a string is text as its value and "\N" missing; the others are their JSON text.
+  add.newRow("\\N among arrays and words") << QStringList{"[1, 2]", backslash_n, "\"abc\"", "{\"k\": \"\\\\N\"}"} << o
+                                           << QStringList{"[1,2]", "<missing>", "abc", "{\"k\":\"\\\\N\"}"} << dump;
+  add.newRow("numbers as written beside an array and a word")
+      << QStringList{"1.50", "[1]", "\"x\"", "12345678901234567890123", "-0.0", "true"} << o
+      << QStringList{"1.50", "[1]", "x", "12345678901234567890123", "-0.0", "true"} << "";
+  add.newRow("words beside an array") << QStringList{"\"a \\\"b\\\"\"", "[\"x\"]", "\"7\"", "\"\""} << o
+                                      << QStringList{"a \"b\"", "[\"x\"]", "7", ""} << "";
   // More digits of a second than a datetime column keeps: the column is text, named beside ordinary timestamps.
   add.newRow("a timestamp of nanoseconds beside a timestamp")
       << QStringList{"\"2024-01-02T03:04:05.123456789\"", "\"2024-01-02T03:04:06.5\""} << o

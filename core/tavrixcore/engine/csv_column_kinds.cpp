@@ -27,7 +27,7 @@ struct Marks {
   bool padded = false;      // a value has blanks around it
   bool infinities = false;  // COMMAS: a value is an infinity
   bool grouped = false;     // COMMAS: every decimal comma could as well separate thousands ("12,500")
-  bool points = false;      // GROUPS: a value has a decimal point
+  QString type;             // GROUPS: the type every value is read as ("BIGINT", "DOUBLE", "DECIMAL(p,s)")
   bool wide = false;        // TEXT: the values named are numbers with commas that no integer or float holds
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
@@ -269,8 +269,9 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   Marks m;
   // Values that break the groups: decimal commas of another form, and other text of no marked form.
   const qint64 broken = v->comma_decimals - left_commas - commas;
-  // Whole numbers with blanks around them are read as the numbers are, trimmed.
-  const qint64 rest = others->count - grouped - commas - broken - v->padded_wholes;
+  // Whole numbers with blanks around them are read as the numbers are, trimmed; numbers the rule reads (more digits
+  // than a float keeps, an exponent) by its tally.
+  const qint64 rest = others->count - grouped - commas - broken - v->padded_wholes - v->long_numbers.values();
   if (broken > 0 && !v->first_ungrouped.isEmpty() && d.row_line(v->first_ungrouped_line)) {
     m.text.words << QString::fromUtf8(v->first_ungrouped);
     m.text.lines << v->first_ungrouped_line;
@@ -296,15 +297,41 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.form = Marks::TEXT;
     return m;
   }
-  // Every value an integer or a float holds as written (whole numbers of up to 18 digits where no value has a point),
-  // none a code of a leading zero nor of another kind.
-  if (v->long_marked > v->comma_grouped_long || *longs > 0 || v->long_numbers.values() > 0 || v->leading_zeros > 0 ||
-      v->infinities > 0 || v->dotted_commas > 0)
+  // None a code of a leading zero nor of another kind.
+  if (v->long_marked > v->comma_grouped_long || v->leading_zeros > 0 || v->infinities > 0 || v->dotted_commas > 0)
     return std::nullopt;
-  const bool points = v->comma_grouped_points > 0 || v->count[K::DECIMAL] > 0;
-  if (v->comma_grouped_wide > 0 || (points && v->comma_grouped_long > 0)) {
+  // The type by the number rule over every value: an integer, a float, or an exact decimal where some value has more
+  // digits than a float keeps.
+  using N = NumberText::Kind;
+  NumberTally t = v->comma_grouped_numbers;
+  const auto add = [&t](N kind, int whole, int scale, qint64 n) {
+    if (n > 0) t.add(kind, whole, scale, n);
+  };
+  add(N::WHOLE, v->whole_digits, 0, v->count[K::INTEGER]);
+  add(N::WHOLE, v->comma_whole_digits + 3, 0, commas);
+  add(N::WHOLE, v->padded_whole_digits, 0, v->padded_wholes);
+  add(N::FLOAT, v->whole_digits, v->scale, v->count[K::DECIMAL]);
+  add(N::WHOLE, v->whole_digits, 0, *longs - std::min(*longs, v->inexact_wholes));
+  add(N::WHOLE_INEXACT, v->whole_digits, 0, std::min(*longs, v->inexact_wholes));
+  t.add(v->long_numbers);
+  const NumberTally::Column column = t.column();
+  if (column == NumberTally::Column::LONG || column == NumberTally::Column::BEYOND) {
     // Kept as text so that every digit stays, the first such number named.
     const bool wide = v->comma_grouped_wide > 0;
+    if (!wide && column == NumberTally::Column::BEYOND) {
+      // A number beyond a float's range beside them: text, said as the number rule says it, the first kept named.
+      for (qsizetype j = 0; j < v->unmarked_lines.size(); ++j) {
+        const QByteArray& x = v->unmarked_texts.value(j);
+        if (!d.row_line(v->unmarked_lines[j]) || NumberText::of(std::string_view(x)).kind != N::BEYOND) continue;
+        if (m.first_beyond.isEmpty()) m.first_beyond = QString::fromUtf8(x);
+        m.beyond_lines << v->unmarked_lines[j];
+      }
+      if (m.first_beyond.isEmpty()) return std::nullopt;
+      m.form = Marks::RULE;
+      m.tally = t;
+      return m;
+    }
+    if (!wide && v->comma_grouped_long == 0) return std::nullopt;
     const qint64 line = wide ? v->first_comma_wide_line : v->first_comma_long_line;
     if (!d.row_line(line)) return std::nullopt;
     m.form = Marks::TEXT;
@@ -314,6 +341,9 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.text.count = wide ? v->comma_grouped_wide : v->comma_grouped_long;
     return m;
   }
+  m.type = column == NumberTally::Column::INTEGER ? QStringLiteral("BIGINT")
+           : column == NumberTally::Column::FLOAT ? QStringLiteral("DOUBLE")
+                                                  : t.decimal_sql();
   for (const int k : {K::TRUE_FALSE, K::DATE, K::TIMESTAMP, K::TIME, K::DUMP_NULL}) {
     if (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) continue;
     const std::optional<qint64> n = count_on_rows(d, c, k);
@@ -329,7 +359,6 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.missing.lines = missing->lines;
   }
   m.form = Marks::GROUPS;
-  m.points = points;
   m.padded = v->padded_marked > 0;
   return m;
 }
@@ -347,11 +376,12 @@ QString missing_marks_note(const QString& name, const Marks::Values& missing) {
 QString marks_expr(const QString& q, const Marks& m, bool dots) {
   const QString bare = m.padded ? QStringLiteral("trim(%1, ' \t')").arg(q) : q;
   QString text = dots ? QStringLiteral("replace(%1, '.', '')").arg(bare) : bare;
-  QString value = m.form == Marks::COMMAS ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
-                  : m.form == Marks::GROUPS
-                      ? QStringLiteral("CAST(replace(%1, ',', '') AS %2)")
-                            .arg(bare, m.points ? QStringLiteral("DOUBLE") : QStringLiteral("BIGINT"))
-                      : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+  QString value = m.form == Marks::COMMAS   ? QStringLiteral("CAST(replace(%1, ',', '.') AS DOUBLE)").arg(text)
+                  : m.form == Marks::GROUPS ? QStringLiteral("CAST(replace(%1, ',', '') AS %2)").arg(bare, m.type)
+                                            : QStringLiteral("CAST(%1 AS BIGINT)").arg(text);
+  // Exact decimals by the number rule, which reads an exponent too.
+  if (m.form == Marks::GROUPS && m.type.startsWith(QLatin1String("DECIMAL")))
+    value = exact_decimal_expr(QStringLiteral("replace(%1, ',', '')").arg(q), m.type, '.');
   // Exact decimals by the number rule, which reads blanks and dots between thousands too.
   if (!m.exact.isEmpty()) value = exact_decimal_expr(q, m.exact, ',');
   // Infinities by their words: the counts found no other value of letters.
@@ -380,11 +410,17 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     const QString& name = names[c];
     QStringList unnamed;
     plan.to_text(c, name, unnamed);
+    if (m->form == Marks::RULE) {
+      type_by_tally(
+          plan, c, name, m->tally, [&] { return m->first_beyond; }, '.',
+          lines_text(m->beyond_lines, m->tally.count(NumberText::Kind::BEYOND)));
+      continue;
+    }
     if (m->form == Marks::TEXT && m->wide) {
       plan.marks_notes << QStringLiteral(
                               "the column \"%1\" holds numbers with commas between thousands of more digits "
-                              "than an integer or a float keeps (\"%2\") and was kept as text so that every "
-                              "digit stays: %3")
+                              "than a float keeps and than an exact decimal of 38 digits holds (\"%2\") and was "
+                              "kept as text so that every digit stays: %3")
                               .arg(name, m->text.words.value(0), lines_text(m->text.lines, m->text.count));
       continue;
     }
@@ -395,7 +431,7 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     }
     plan.float_text[c] = false;
     plan.thousands[c] = true;
-    plan.comma_groups.insert(c, m->points ? QStringLiteral("DOUBLE") : QStringLiteral("BIGINT"));
+    plan.comma_groups.insert(c, m->type);
     plan.comma_group_names << name;
     plan.marks_by_scan.insert(c, marks_expr(quote_identifier(name), *m, false));
     if (!m->missing.words.isEmpty()) {
@@ -621,9 +657,11 @@ QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& pl
                                                              : QStringLiteral("text");
     // Decimal commas and dots between thousands are read from the column's text.
     if (col.kind == QLatin1String("text") && plan.decimal_comma.value(c)) col.kind = QStringLiteral("float");
+    const QString grouped = plan.comma_groups.value(c);
     if (col.kind == QLatin1String("text") && plan.thousands.value(c))
-      col.kind =
-          plan.comma_groups.value(c) == QLatin1String("DOUBLE") ? QStringLiteral("float") : QStringLiteral("integer");
+      col.kind = grouped == QLatin1String("DOUBLE")             ? QStringLiteral("float")
+                 : grouped.startsWith(QLatin1String("DECIMAL")) ? QStringLiteral("decimal")
+                                                                : QStringLiteral("integer");
     // A column of dates and times read beside dates is read in the engine's own form.
     if (col.kind == QLatin1String("date")) col.format = s.date_format;
     if (col.kind == QLatin1String("timestamp") && !own_form.contains(c)) col.format = s.timestamp_format;

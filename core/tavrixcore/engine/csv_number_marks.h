@@ -17,7 +17,8 @@ struct MarkForm {
   bool padded = false;  // blanks (spaces, tabs) around it
   bool whole = false;   // digits alone, with a sign or not
   bool exponent = false;
-  // A decimal comma's digits before it (leading zeros not counted, dots left out) and after it.
+  // A decimal comma's digits before it (leading zeros not counted, dots left out) and after it; form 7: the digits
+  // before the point (commas left out) and after it.
   int whole_digits = 0, scale = 0;
 };
 
@@ -65,12 +66,16 @@ inline MarkForm bare_mark_form(const char* p, qsizetype n) {
       ++groups;
     }
     const bool point = k + 1 < n && p[k] == '.' && digit(k + 1);
+    const int whole = significant;
+    const qsizetype after = k + 1;
     if (point)
       for (++k; digit(k); ++k) significant += significant > 0 || p[k] != '0';
     if (k == n && (groups >= 2 || (groups == 1 && point))) {
       out.form = 7;
       out.groups = groups;
       out.significant = significant;
+      out.whole_digits = whole;
+      out.scale = point ? static_cast<int>(k - after) : 0;
       return out;
     }
   }

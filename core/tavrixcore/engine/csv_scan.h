@@ -86,14 +86,17 @@ struct ColumnValues {
   qint64 comma_grouped = 0, comma_grouped_points = 0;
   QByteArray first_ungrouped;
   qint64 first_ungrouped_line = 0;
-  // Of those, the ones of more than 15 significant digits, and the wide ones no integer or float holds as written (a
-  // point and more than 15 digits, or more than 18 digits); the first of each, with its line.
+  // Of those, the ones of more than 15 significant digits, and the wide ones of more digits than a float keeps and
+  // than 38 (NumberText LONG); the first of each, with its line. Every such number by the number rule, the commas
+  // left out.
+  NumberTally comma_grouped_numbers;
   qint64 comma_grouped_long = 0, comma_grouped_wide = 0;
   QByteArray first_comma_long, first_comma_wide;
   qint64 first_comma_long_line = 0, first_comma_wide_line = 0;
   // OTHER values of those forms with blanks around them (of them, whole numbers with one dot between thousands apart),
   // whole numbers with blanks around them, and infinities ("inf", "-Infinity").
   qint64 padded_marked = 0, padded_dotted = 0, padded_wholes = 0, infinities = 0;
+  int padded_whole_digits = 0;  // the most significant digits of those whole numbers
   // The most digits of decimal commas before the comma (leading zeros not counted) and after it; the texts of the first
   // FIRST_LINES values of more than 15 significant digits.
   int comma_whole_digits = 0, comma_scale = 0;

@@ -67,13 +67,13 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   dotted_wholes += from.dotted_wholes;
   multi_dotted += from.multi_dotted;
   long_marked += from.long_marked;
-  for (int k = 0; k < 9; ++k)
-    long_numbers.add(static_cast<NumberText::Kind>(k), from.long_numbers.whole_digits, from.long_numbers.scale,
-                     from.long_numbers.counts[k]);
+  long_numbers.add(from.long_numbers);
+  comma_grouped_numbers.add(from.comma_grouped_numbers);
   exponent_wholes += from.exponent_wholes;
   padded_marked += from.padded_marked;
   padded_dotted += from.padded_dotted;
   padded_wholes += from.padded_wholes;
+  padded_whole_digits = std::max(padded_whole_digits, from.padded_whole_digits);
   infinities += from.infinities;
   comma_whole_digits = std::max(comma_whole_digits, from.comma_whole_digits);
   comma_scale = std::max(comma_scale, from.comma_scale);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "tavrixcore/engine/csv_number_marks.h"
@@ -23,6 +24,7 @@ inline void count_padded(ColumnValues& column, const MarkForm& m) {
   column.padded_marked += m.padded;
   column.padded_dotted += m.padded && m.form == 2;
   column.padded_wholes += m.form == 6;
+  if (m.form == 6) column.padded_whole_digits = std::max(column.padded_whole_digits, m.significant);
   column.infinities += m.form == 5;
 }
 
@@ -100,13 +102,23 @@ inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const ch
   ++column.comma_grouped;
   const bool point = std::memchr(value, '.', static_cast<size_t>(size)) != nullptr;
   column.comma_grouped_points += point;
-  if (m.significant <= 15) return;
+  using N = NumberText::Kind;
+  if (m.significant <= 15) {
+    column.comma_grouped_numbers.add(point ? N::FLOAT : N::WHOLE, m.whole_digits, m.scale);
+    return;
+  }
+  std::string digits;
+  digits.reserve(static_cast<size_t>(size));
+  for (qsizetype k = 0; k < size; ++k)
+    if (value[k] != ',') digits += value[k];
+  const NumberText n = NumberText::of(std::string_view(digits));
+  column.comma_grouped_numbers.add(n);
   const QByteArray text(value, std::min<qsizetype>(size, ColumnValues::KEPT_TEXT));
   if (column.comma_grouped_long++ == 0) {
     column.first_comma_long = text;
     column.first_comma_long_line = line;
   }
-  if (!point && m.significant <= 18) return;
+  if (n.kind != N::LONG) return;
   if (column.comma_grouped_wide++ == 0) {
     column.first_comma_wide = text;
     column.first_comma_wide_line = line;

@@ -575,9 +575,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   std::vector<bool> quote(stats.size(), false);
   bool any_quoted = false;
   QStringList as_text, long_digits;
-  const auto dump_nulls = [](const KeyStats& s) {
-    return s.strings && !s.nested && s.string_kinds[ColumnValues::DUMP_NULL] > 0;
-  };
+  const auto dump_nulls = [](const KeyStats& s) { return s.strings && s.string_kinds[ColumnValues::DUMP_NULL] > 0; };
   if (std::any_of(stats.begin(), stats.end(), dump_nulls)) notes_ << delimited::dump_nulls_note();
   for (size_t k = 0; k < stats.size(); ++k) {
     const QString name = first.keys[qsizetype(k)];
@@ -590,6 +588,17 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       quote[k] = stats[k].numbers || stats[k].booleans || stats[k].special_texts;
       any_quoted = any_quoted || quote[k];
       text_keys_ << name;
+      continue;
+    }
+    if (stats[k].strings) {
+      // Arrays or objects beside strings: text, each string as its value, the others as their JSON text (a number
+      // outside them as written).
+      text_keys_ << name;
+      quote[k] = stats[k].numbers || stats[k].special_texts;
+      any_quoted = any_quoted || quote[k];
+      const QString q = quote_identifier(name);
+      if (dump_nulls(stats[k]))
+        cast_items_ << QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %1 END AS %1").arg(q);
       continue;
     }
     if (!stats[k].needs_exact()) continue;

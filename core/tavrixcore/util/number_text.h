@@ -62,6 +62,11 @@ struct NumberTally {
 
   void add(const NumberText& n);
   void add(NumberText::Kind kind, int whole, int scale_digits, qint64 times = 1);
+  // Every value of `other` too.
+  void add(const NumberTally& other) {
+    for (int k = 0; k < 9; ++k)
+      if (other.counts[k] > 0) add(static_cast<NumberText::Kind>(k), other.whole_digits, other.scale, other.counts[k]);
+  }
   qint64 count(NumberText::Kind k) const { return counts[static_cast<int>(k)]; }
   qint64 values() const {
     qint64 n = 0;

@@ -2108,6 +2108,24 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
       << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
       << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(1);
+  // A total named so below a blank line, whatever its numbers: a units sum beside a revenue figure smaller than the
+  // rows'.
+  for (const int rows : {1000, 30000}) {
+    QByteArray b = "Sales report Q1 2024\nGenerated 2024-04-01\n\nregion,units,revenue\n";
+    QStringList cells;
+    qint64 units = 0;
+    for (int i = 1; i <= rows; ++i) {
+      b += QStringLiteral("r%1,%2,%3.5\n").arg(i).arg(i * 10).arg(i * 100).toUtf8();
+      cells << QStringLiteral("r%1|%2|%3.5").arg(i).arg(i * 10).arg(i * 100);
+      units += i * 10;
+    }
+    add.addRow("a report's footer total of %d rows below a blank line, revenue smaller than the rows'", rows)
+        << csv << b + "\nTotal," + QByteArray::number(units) + ",601.5\n"
+        << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"} << cells
+        << QStringLiteral("f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line %1.")
+               .arg(rows + 6)
+        << qint64(1);
+  }
   add.newRow("a last row below a blank line, smaller than the rows above")
       << csv << QByteArray("name,n\nann,1\nbob,3\ncy,2\n\ndan,2\n") << QStringList{"name", "n"}
       << QStringList{"object", "int64"} << QStringList{"ann|1", "bob|3", "cy|2", "dan|2"} << QString() << qint64(1);

@@ -270,10 +270,10 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   QList<qint64> footer;
   for (int i = blank + 1; i < tail.size(); ++i) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
-    // One last line below a blank line that reads as a total is the table's footer, as a title block ends at a blank
-    // line.
+    // One last line below a blank line that reads as a total, or is named one, is the table's footer, as a title
+    // block ends at a blank line.
     const bool wide = values.size() != fields && (!by_rows || total_beside_numbers(values, blank - 1, fields));
-    bool unlike = wide || (blank == tail.size() - 2 && total_line(values));
+    bool unlike = wide || (blank == tail.size() - 2 && (total_line(values) || total_word(values.value(0))));
     for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
       unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
     if (!unlike) return;

@@ -575,11 +575,11 @@ def _total_word(v):
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
     its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
-    another number of fields), or one line alone below it that reads as a total; or, with no blank line, a last line
-    of another number of fields whose first field holds a letter where the rows' hold none, the one line of its
-    width that leaves empty a column of numbers (`Total,,60` under `r1,3`), or a last line of the rows' width named a
-    total that leaves one empty or holds in each a number no smaller than any above it. The lines the reader
-    left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
+    another number of fields), or one line alone below it that reads as a total or is named one; or, with no blank
+    line, a last line of another number of fields whose first field holds a letter where the rows' hold none, the one
+    line of its width that leaves empty a column of numbers (`Total,,60` under `r1,3`), or a last line of the rows'
+    width named a total that leaves one empty or holds in each a number no smaller than any above it. The lines the
+    reader left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
     last = len(lines) - 1
     while last >= 0 and not lines[last].strip():
         last -= 1
@@ -671,7 +671,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     footer = []
     for i in range(blank + 1, last + 1):
         values = _split_fields(lines[i], sep, q)[0]
-        unlike = len(values) != width or (blank == last - 1 and total_line(values))
+        unlike = len(values) != width or (blank == last - 1 and (total_line(values) or _total_word(values[0])))
         for c in range(min(width, len(values))):
             unlike = unlike or (numbers[c] and values[c].strip() != "" and not _looks_numeric(values[c]))
         if not unlike:

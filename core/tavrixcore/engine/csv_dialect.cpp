@@ -471,13 +471,6 @@ bool CsvDialect::column_only(int c, unsigned kinds) const {
   });
 }
 
-std::optional<qint64> CsvDialect::scanned_rows() const {
-  if (!scan_describes_read() || sniff.skip > 0 || two_header_lines_ || !left_out_.isEmpty()) return std::nullopt;
-  qint64 records = 0;
-  for (const qint64 n : scan_.records_by_fields) records += n;
-  return records - (sniff.header ? 1 : 0);
-}
-
 bool CsvDialect::scan_counts_columns() const {
   // The scan counts each record's fields by position, as the engine reads them into the columns (a short record's
   // columns beyond its fields padded with missing values): in records of any width, where no repair rewrites them.

@@ -191,8 +191,9 @@ class CsvDialect {
   // Whether records of another number of fields than the columns' stand on lines the read keeps, by the whole file's
   // scan (false where its counts are not the columns' values: scan_counts_columns).
   bool uneven_records() const;
-  // The rows the read gives by the whole file's scan: its records below the header; none where the scan does not
-  // tell (it does not describe the read, or lines above the header or below it are left out).
+  // The rows the read gives by the whole file's scan: its records below the header, less those on lines the read leaves
+  // out; none where the scan does not tell (it does not describe the read, the file has one column, or a line above
+  // the header or left out may join others).
   std::optional<qint64> scanned_rows() const;
   // Whether the whole file's counts of each field's position are the values the engine reads of that column, in
   // records of the sniffed width or of others (a ragged read pads and adds columns by position).

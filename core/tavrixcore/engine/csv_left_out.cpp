@@ -73,6 +73,41 @@ std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
   return n;
 }
 
+std::optional<qint64> CsvDialect::scanned_rows() const {
+  // A blank line is a row of one column (missing), and no record to the scan.
+  if (!scan_describes_read() || two_header_lines_ || sniff.names.size() < 2) return std::nullopt;
+  qint64 records = 0;
+  for (const qint64 n : scan_.records_by_fields) records += n;
+  // The lines left out since the scan that it counted as records.
+  if (!left_out_.isEmpty()) {
+    const std::optional<QList<std::pair<qint64, qint64>>> widths = left_out_widths();
+    if (!widths) return std::nullopt;
+    records -= widths->size();
+  }
+  // The records of the lines above the header the read passes over (titles, comments): each line of its own, a blank
+  // one or one of a comment alone none.
+  const qint64 above = sniff.skip + comment_lines_above_;
+  if (above > 0) {
+    QFile in(read_path_);
+    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (qint64 k = 1; k <= above; ++k) {
+      if (in.atEnd()) return std::nullopt;
+      QByteArray text = in.readLine(1 << 20);
+      if (!text.endsWith('\n')) return std::nullopt;
+      text.chop(text.endsWith("\r\n") ? 2 : 1);
+      // Counted among the lines left out where the scan met it.
+      if (std::binary_search(left_out_.begin(), left_out_.end(), k)) continue;
+      if (text.isEmpty() || (scan_comment_ && text.startsWith(scan_comment_))) continue;
+      // A quote may join the line to others; blanks alone or a comment after text are left to the read.
+      if ((scan_quote_ && text.contains(scan_quote_)) || text.trimmed().isEmpty() ||
+          (scan_comment_ && text.contains(scan_comment_)))
+        return std::nullopt;
+      --records;
+    }
+  }
+  return records - (sniff.header ? 1 : 0);
+}
+
 bool CsvDialect::row_line(qint64 line) const {
   return line > lines_above_rows() && !std::binary_search(left_out_.begin(), left_out_.end(), line);
 }

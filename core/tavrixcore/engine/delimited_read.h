@@ -76,6 +76,12 @@ class DelimitedRead {
            dialect_->column_only(c, kinds);
   }
   bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
+  // The rows the read gives, by the whole file's scan where its records are those rows (else none: the read counts
+  // them where it needs to).
+  std::optional<qint64> rows_by_scan() const {
+    if (ragged_ || !scanned_records() || names_.size() != dialect_->sniff.names.size()) return std::nullopt;
+    return dialect_->scanned_rows();
+  }
   void settle_by_scan();
   // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by
   // those counts; false where they do not settle it.

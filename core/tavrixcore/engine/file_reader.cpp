@@ -276,7 +276,7 @@ QString FileReader::repeated_names_note(const QStringList& raw, const QStringLis
 
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
                                      const SampleSpec& spec, bool keep_labels, const QString& source_name,
-                                     const QStringList& source_notes) {
+                                     const QStringList& source_notes, std::optional<qint64> source_rows) {
   auto& eng = Engine::instance();
   const SamplingTechnique technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
@@ -292,7 +292,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   if (technique == SamplingTechnique::TOP) {
     staged_sql = QStringLiteral("%1 LIMIT %2").arg(canonical).arg(n);
   } else if (technique != SamplingTechnique::ALL) {
-    const qint64 total = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+    const qint64 total =
+        source_rows ? *source_rows : con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
     out.total_rows = total;
     const qint64 take = std::min(n, total);
     if (technique == SamplingTechnique::BOTTOM) {
@@ -316,7 +317,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
   if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
     try {
-      out.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+      out.total_rows =
+          source_rows ? *source_rows : con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
     } catch (const Error&) {
       // Without a count the sample is still read; only the total stays unknown.
     }

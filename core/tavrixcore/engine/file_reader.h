@@ -42,9 +42,11 @@ class FileReader {
   // (or taken from a __tvx_label column of the source when keep_labels).
   // A source's columns named with the reserved prefix are renamed (source_name names the source in the
   // warning that says so, after the source's own sentences source_notes).
+  // `source_rows`: the source's rows where the caller knows them, so that a sample does not count them again.
   static ReadOutcome sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
                                   const SampleSpec& spec, bool keep_labels = false, const QString& source_name = {},
-                                  const QStringList& source_notes = {});
+                                  const QStringList& source_notes = {},
+                                  std::optional<qint64> source_rows = std::nullopt);
 
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".

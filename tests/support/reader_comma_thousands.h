@@ -59,6 +59,26 @@ inline void comma_thousands_one_column_rows(TableRows& add) {
     }
 }
 
+// A file of one column of decimal commas, short, and long with dots between thousands at row 4.
+inline void decimal_comma_one_column_rows(TableRows& add) {
+  const QString note = QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma.");
+  add.addRow("one column of decimal commas")
+      << QByteArray("v\n0,1\n2,5\n1.234,5\n") << QStringList{"v"} << QStringList{"float64"}
+      << QStringList{"0.1", "2.5", "1234.5"} << note << qint64(1);
+  for (const int rows : {300, 1000}) {
+    QByteArray bytes = "v\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      bytes += i == 4 ? QByteArray("1.234,5\n") : i == rows ? QByteArray("-7,5\n") : QByteArray::number(i) + ",25\n";
+      cells << (i == 4      ? QStringLiteral("1234.5")
+                : i == rows ? QStringLiteral("-7.5")
+                            : QStringLiteral("%1.25").arg(i));
+    }
+    add.addRow("one column of decimal commas, dots between thousands at row 4 of %d", rows)
+        << bytes << QStringList{"v"} << QStringList{"float64"} << cells << note << qint64(1);
+  }
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -147,6 +167,7 @@ inline void comma_thousands_rows(TableRows& add) {
       }
   }
   comma_thousands_one_column_rows(add);
+  decimal_comma_one_column_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

@@ -116,8 +116,8 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
   return {};
 }
 
-QByteArray separator_of_grouped_numbers(const QList<QByteArray>& lines) {
-  bool first = true, grouped = false;
+QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
+  bool first = true, grouped = false, decimal = false;
   for (const QByteArray& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     if (line.contains(';') || line.contains('\t') || line.contains('|') || line.contains('"')) return {};
@@ -128,16 +128,19 @@ QByteArray separator_of_grouped_numbers(const QList<QByteArray>& lines) {
     }
     if (!line.contains(',')) continue;
     const MarkForm m = mark_form(line.constData(), line.size());
-    if (m.form != 7 && !comma_could_group(m)) return {};
+    if (m.form != 7 && m.form != 1) return {};
     grouped = grouped || m.form == 7;
+    decimal = decimal || (m.form == 1 && !comma_could_group(m));
   }
-  return grouped ? QByteArray(";") : QByteArray();
+  // Commas of both readings leave the file to its rows.
+  return grouped != decimal ? QByteArray(";") : QByteArray();
 }
 
 FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
   FirstScan out;
-  // A column of numbers with commas between thousands is scanned whole, under a separator none of its lines holds.
-  if (!tsv) out.delim = separator_of_grouped_numbers(lines);
+  // A column of numbers with commas between thousands, or decimal commas, is scanned whole, under a separator none of
+  // its lines holds.
+  if (!tsv) out.delim = separator_of_comma_numbers(lines);
   if (!out.delim.isEmpty())
     out.fields = 1;
   else
@@ -160,7 +163,7 @@ FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
 
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
   if (tsv) return QStringLiteral(", delim = '\t'");
-  if (const QByteArray one = separator_of_grouped_numbers(lines); !one.isEmpty())
+  if (const QByteArray one = separator_of_comma_numbers(lines); !one.isEmpty())
     return QStringLiteral(", delim = %1").arg(quote_literal(QString::fromLatin1(one)));
   QString sole = sole_delimiter(lines);
   if (sole.isEmpty()) sole = separator_of_rows(lines);

@@ -709,6 +709,19 @@ inline void files_as_met_rows(TableRows& add) {
       << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
          "text, as written: line 2."
       << qint64(1);
+  // The lines named count the lines above the header and a quoted value's line ends.
+  add.newRow("codes with a leading zero below a title")
+      << QByteArray("Sales report\n\nid,code\n1,007\n2,1.5\n3,12\n4,08\n") << QStringList{"id", "code"}
+      << QStringList{"int64", "object"} << QStringList{"1|007", "2|1.5", "3|12", "4|08"}
+      << "f.csv: skipped 2 lines above the header; the column \"code\" holds whole numbers written with a leading "
+         "zero (\"007\") and was kept as text, as written: lines 4, 7."
+      << qint64(1);
+  add.newRow("codes with a leading zero below a quoted line end, CRLF")
+      << QByteArray("id,code,t\r\n1,007,\"a\r\nb\"\r\n2,1.5,x\r\n3,012,y\r\n") << QStringList{"id", "code", "t"}
+      << QStringList{"int64", "object", "object"} << QStringList{"1|007|a\r\nb", "2|1.5|x", "3|012|y"}
+      << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
+         "text, as written: lines 2, 5."
+      << qint64(1);
   add.newRow("decimal commas in a tab file")
       << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"} << QStringList{"int64", "float64"}
       << QStringList{"1|0.1", "2|2.5", "3|1234.5"}

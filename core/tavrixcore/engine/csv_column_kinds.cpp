@@ -464,16 +464,16 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
       continue;
     }
     if (m.form == Marks::DOTS && !commas) {
-      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word.
-      // Whole numbers of the first rows the engine would type as integers: floats too, as the marks past them make
-      // the column.
+      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word; the
+      // whole numbers beside it (which the first rows alone may have typed as integers) read as floats.
       const ColumnValues* v = d.scanned_values(c);
       const bool number = plan.types[c] == QLatin1String("DOUBLE") || plan.types[c] == QLatin1String("BIGINT");
-      if (number && open.isEmpty()) plan.types[c] = QStringLiteral("DOUBLE");
-      if (number && open.isEmpty())
+      if (number && open.isEmpty()) {
+        plan.types[c] = QStringLiteral("DOUBLE");
         plan.thousands_doubt << mark_doubt_note(
             name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any : v->first_dotted), '.',
             lines_on_rows_text(d, v->dotted_lines, v->dotted_wholes));
+      }
       if (!open.isEmpty()) open << c;
       continue;
     }

@@ -1401,6 +1401,26 @@ inline void quoting_settled_rows(TableRows& add) {
         << b << columns << types << cells << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "."
         << qint64(1);
   }
+  // A dot before three digits among whole numbers beside a row the quoting broke: read as a decimal point, named
+  // with its line.
+  for (const char* sep : {"\t", ";"}) {
+    QByteArray b = QByteArray("id") + sep + "desc" + sep + "v\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      b += n + sep + (i == 4 ? "\"a, \"b\"" : "\"a b\"") + sep + (i == 700 ? QByteArray("2.500") : whole_of(i)) + "\n";
+      cells
+          << QStringLiteral("%1|%2|%3").arg(i).arg(i == 4 ? "a, \"b" : "a b", i == 700 ? "2.5" : whole_cell(i) + ".0");
+    }
+    add.addRow("a dot before three digits at row 700 of 1000, one row's quote broken, %s",
+               sep[0] == ';' ? "semicolons" : "tabs")
+        << b << QStringList{"id", "desc", "v"} << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept as read; "
+               "the column \"v\" holds numbers such as \"2.500\" whose dot could separate thousands; it was read as a "
+               "decimal point: line 701.")
+        << qint64(1);
+  }
   add.newRow("quoted thousands without a header, no escape sniffed")
       << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
       << QStringList{"column0", "column1"} << QStringList{"object", "object"}

@@ -525,8 +525,7 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
       << QByteArray("id;qty\n1;1.000\n2;2.500\n3;3.000\n") << QStringList{"id", "qty"}
       << QStringList{"int64", "float64"} << QStringList{"1|1.0", "2|2.5", "3|3.0"}
       << "f.csv: the column \"qty\" holds numbers such as \"2.500\" whose dot could separate thousands; it was read "
-         "as "
-         "a decimal point.";
+         "as a decimal point: lines 2, 3, 4.";
   add.newRow("missing separator before a quote holding one separator")
       << QByteArray(
              "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
@@ -1125,7 +1124,7 @@ inline void values_beyond_the_sniffed_rows_rows(TableRows& add) {
       << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n007,w\n")
       << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"007", "w"}
       << "late.csv: the column \"n\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
-         "as written.";
+         "as written: line 25004.";
   add.newRow("signs in an integer column")
       << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n") << QStringList{"int64", "object"}
       << QStringList{"0", "x"} << QStringList{"0", "z"} << QString();

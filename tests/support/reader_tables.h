@@ -85,6 +85,8 @@ class TableRows {
 inline QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
 
 // One file's shape: its header and columns, and data row i's bytes and cells, `odd` holding the odd value.
+inline QString listed_lines(const QList<qint64>& lines);
+
 struct Shape {
   QString name;
   QByteArray header;
@@ -94,6 +96,8 @@ struct Shape {
   bool quoted = false;
   int first_cell = -1;
   qint64 reads = 1;  // the engine's reads of the file (-1: not asked)
+  // The lines the note names in a file of `rows` rows whose odd row is `at`, for its last placeholder (none: no such).
+  std::function<QList<qint64>(int rows, int at)> lines = {};
 };
 
 // An `id,n,day` file of ISO dates whose odd row holds `value` (quoted: between quotes) for its date; `cell`, `type`
@@ -226,9 +230,17 @@ inline QList<Shape> shapes() {
         return std::pair{QByteArray::number(i) + "," + zip.toLatin1() + "\n", QStringLiteral("%1|%2").arg(i).arg(zip)};
       },
       QStringLiteral("f.csv: the column \"zip\" holds whole numbers written with a leading zero (\"%2\") "
-                     "and was kept as text, as written."),
+                     "and was kept as text, as written: %3."),
       false,
-      1};
+      1,
+      1,
+      [](int rows, int at) {
+        // Codes below 10000 carry the zero: data rows 1 to 8999 but the odd one, each a line below its row.
+        QList<qint64> lines;
+        for (int i = 1; i <= std::min(rows, 8999); ++i)
+          if (i != at) lines << i + 1;
+        return lines;
+      }};
   out << number_shape(QStringLiteral("inf among floats"), float_of, float_cell, "inf", "float64", "inf", QString());
   out << number_shape(QStringLiteral("-Infinity among floats"), float_of, float_cell, "-Infinity", "float64", "-inf",
                       QString());
@@ -302,6 +314,27 @@ inline QList<Shape> shapes() {
                                       .arg(odd ? QStringLiteral("2.5") : whole_cell(i) + QStringLiteral(".0"))};
                },
                QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma.")};
+  // A mark before three digits alone among whole numbers could separate thousands: read as a decimal mark, named.
+  for (const char* sep : {";", "\t"}) {
+    const bool comma = sep[0] == ';';
+    out << Shape{comma ? QStringLiteral("a comma before three digits among whole numbers in a semicolon file")
+                       : QStringLiteral("a dot before three digits among whole numbers in a tab file"),
+                 QByteArray("id") + sep + "x" + sep + "name\n",
+                 {"id", "x", "name"},
+                 {"int64", "float64", "object"},
+                 [=](int i, bool odd) {
+                   const QByteArray n = QByteArray::number(i);
+                   return std::pair{
+                       n + sep + (odd ? QByteArray(comma ? "2,500" : "2.500") : whole_of(i)) + sep + "name " + n + "\n",
+                       QStringLiteral("%1|%2|name %1")
+                           .arg(i)
+                           .arg(odd ? QStringLiteral("2.5") : whole_cell(i) + QStringLiteral(".0"))};
+                 },
+                 comma ? QStringLiteral("f.csv: the column \"x\" holds numbers such as \"2,500\" whose comma could "
+                                        "separate thousands; it was read as a decimal comma: line %1.")
+                       : QStringLiteral("f.csv: the column \"x\" holds numbers such as \"2.500\" whose dot could "
+                                        "separate thousands; it was read as a decimal point: line %1.")};
+  }
   const auto comma_of = [](int i) { return QByteArray::number(i % 1000) + ",25"; };
   out << Shape{QStringLiteral("dots between thousands among decimal commas in a semicolon file"),
                "id;x;name\n",
@@ -662,19 +695,32 @@ inline void files_as_met_rows(TableRows& add) {
       << QByteArray("id,code\n1,007\n2,1.5\n3,12\n") << QStringList{"id", "code"} << QStringList{"int64", "object"}
       << QStringList{"1|007", "2|1.5", "3|12"}
       << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-         "text, as written."
+         "text, as written: line 2."
       << qint64(1);
   add.newRow("007 beside 1.5, every field quoted")
       << QByteArray("\"id\",\"code\"\n\"1\",\"007\"\n\"2\",\"1.5\"\n\"3\",\"12\"\n") << QStringList{"id", "code"}
       << QStringList{"int64", "object"} << QStringList{"1|007", "2|1.5", "3|12"}
       << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-         "text, as written."
+         "text, as written: line 2."
       << qint64(1);
   add.newRow("007 beside 1.5, semicolons")
       << QByteArray("id;code;name\n1;007;a\n2;1.5;b\n3;12;c\n") << QStringList{"id", "code", "name"}
       << QStringList{"int64", "object", "object"} << QStringList{"1|007|a", "2|1.5|b", "3|12|c"}
       << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
-         "text, as written."
+         "text, as written: line 2."
+      << qint64(1);
+  // The lines named count the lines above the header and a quoted value's line ends.
+  add.newRow("codes with a leading zero below a title")
+      << QByteArray("Sales report\n\nid,code\n1,007\n2,1.5\n3,12\n4,08\n") << QStringList{"id", "code"}
+      << QStringList{"int64", "object"} << QStringList{"1|007", "2|1.5", "3|12", "4|08"}
+      << "f.csv: skipped 2 lines above the header; the column \"code\" holds whole numbers written with a leading "
+         "zero (\"007\") and was kept as text, as written: lines 4, 7."
+      << qint64(1);
+  add.newRow("codes with a leading zero below a quoted line end, CRLF")
+      << QByteArray("id,code,t\r\n1,007,\"a\r\nb\"\r\n2,1.5,x\r\n3,012,y\r\n") << QStringList{"id", "code", "t"}
+      << QStringList{"int64", "object", "object"} << QStringList{"1|007|a\r\nb", "2|1.5|x", "3|012|y"}
+      << "f.csv: the column \"code\" holds whole numbers written with a leading zero (\"007\") and was kept as "
+         "text, as written: lines 2, 5."
       << qint64(1);
   add.newRow("decimal commas in a tab file")
       << QByteArray("id\tx\n1\t0,1\n2\t2,5\n3\t1.234,5\n") << QStringList{"id", "x"} << QStringList{"int64", "float64"}
@@ -690,13 +736,13 @@ inline void files_as_met_rows(TableRows& add) {
       << QByteArray("id;code;v\n1;007;0,5\n2;1,5;1,5\n3;12;2,5\n") << QStringList{"id", "code", "v"}
       << QStringList{"int64", "object", "float64"} << QStringList{"1|007|0.5", "2|1,5|1.5", "3|12|2.5"}
       << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the column \"code\" holds "
-         "whole numbers written with a leading zero (\"007\") and was kept as text, as written."
+         "whole numbers written with a leading zero (\"007\") and was kept as text, as written: line 2."
       << qint64(1);
   add.newRow("dots between three digits, semicolons without decimal commas")
       << QByteArray("id;qty\n1;1.000\n2;2.500\n3;3.000\n") << QStringList{"id", "qty"}
       << QStringList{"int64", "float64"} << QStringList{"1|1.0", "2|2.5", "3|3.0"}
       << "f.csv: the column \"qty\" holds numbers such as \"2.500\" whose dot could separate thousands; it was "
-         "read as a decimal point."
+         "read as a decimal point: lines 2, 3, 4."
       << qint64(1);
   add.newRow("decimal commas beside decimal points, semicolons")
       << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;7,5;5;2.25\n")
@@ -1316,21 +1362,36 @@ inline QByteArray rewritten_quote_rows(bool apostrophes, int rows, const std::fu
 }
 
 // An odd value among a column's values, for the tables of rewritten quotes: the column's values and cells, the odd
-// value and its cell, the column's type and note (%1 the odd row's line; "" where nothing is said).
+// value and its cell, the column's type and note (%1 the odd row's line, or with `lines` the lines it names in a file
+// of `rows` rows whose odd row is `at`; "" where nothing is said).
 struct OddAmong {
   const char* name;
   std::function<QByteArray(int)> value;
   std::function<QString(int)> cell;
   QByteArray odd;
   QString odd_cell, type, note;
+  std::function<QList<qint64>(int rows, int at)> lines = {};
+  QString note_at(int rows, int at) const {
+    if (lines) return note.arg(listed_lines(lines(rows, at)));
+    return note.contains(QLatin1String("%1")) ? note.arg(at + 1) : note;
+  }
 };
+
+// The lines of every data row but the odd one (each a line below its row).
+inline QList<qint64> rows_but(int rows, int at) {
+  QList<qint64> lines;
+  for (int i = 1; i <= rows; ++i)
+    if (i != at) lines << i + 1;
+  return lines;
+}
 
 inline QList<OddAmong> odd_among_numbers() {
   auto code = [](int i) { return QByteArray("0") + QByteArray::number(1000 + i % 9000); };
   return {
       {"codes beside 1.5", code, [=](int i) { return QString::fromLatin1(code(i)); }, "1.5", "1.5", "object",
        QStringLiteral("the column \"v\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
-                      "text, as written")},
+                      "text, as written: %1"),
+       rows_but},
       {"NA among floats", float_of, float_cell, "NA", "", "float64",
        QStringLiteral("the number column \"v\" holds \"NA\" for a missing value, read as missing: line %1")},
       {"abc among whole numbers", whole_of, whole_cell, "abc", "abc", "object",
@@ -1368,13 +1429,33 @@ inline void quoting_settled_rows(TableRows& add) {
       notes << QStringLiteral(
           "1 row could not be read exactly under the file's quoting: line 31; its fields were "
           "kept as read");
-    if (!v.note.isEmpty()) notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
+    if (!v.note.isEmpty()) notes << v.note_at(c.rows, c.at);
     const QStringList columns = c.apostrophes ? QStringList{"id", "desc", "v"} : QStringList{"id", "desc", "n", "v"};
     const QStringList types =
         c.apostrophes ? QStringList{"int64", "object", v.type} : QStringList{"int64", "object", "object", v.type};
     add.addRow("%s at row %d of %d, %s", v.name, c.at, c.rows,
                c.apostrophes ? "quoted with apostrophes" : "one row's quote broken")
         << b << columns << types << cells << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "."
+        << qint64(1);
+  }
+  // A dot before three digits among whole numbers beside a row the quoting broke: read as a decimal point, named
+  // with its line.
+  for (const char* sep : {"\t", ";"}) {
+    QByteArray b = QByteArray("id") + sep + "desc" + sep + "v\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      b += n + sep + (i == 4 ? "\"a, \"b\"" : "\"a b\"") + sep + (i == 700 ? QByteArray("2.500") : whole_of(i)) + "\n";
+      cells
+          << QStringLiteral("%1|%2|%3").arg(i).arg(i == 4 ? "a, \"b" : "a b", i == 700 ? "2.5" : whole_cell(i) + ".0");
+    }
+    add.addRow("a dot before three digits at row 700 of 1000, one row's quote broken, %s",
+               sep[0] == ';' ? "semicolons" : "tabs")
+        << b << QStringList{"id", "desc", "v"} << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept as read; "
+               "the column \"v\" holds numbers such as \"2.500\" whose dot could separate thousands; it was read as a "
+               "decimal point: line 701.")
         << qint64(1);
   }
   add.newRow("quoted thousands without a header, no escape sniffed")
@@ -1406,7 +1487,7 @@ inline void quote_broken_late_rows(TableRows& add) {
     QStringList notes{QStringLiteral("1 row could not be read exactly under the file's quoting: line %1; its fields "
                                      "were kept as read")
                           .arg(c.broken + 1)};
-    if (!v.note.isEmpty()) notes << (v.note.contains(QLatin1String("%1")) ? v.note.arg(c.at + 1) : v.note);
+    if (!v.note.isEmpty()) notes << v.note_at(c.rows, c.at);
     add.addRow("%s at row %d, the quote broken at row %d of %d", v.name, c.at, c.broken, c.rows)
         << b << QStringList{"id", "desc", "n", "v"} << QStringList{"int64", "object", "object", v.type} << cells
         << QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + "." << qint64(1);
@@ -2575,7 +2656,8 @@ inline void comma_space_rows(TableRows& add) {
         << b << QStringList{"id", "zip", "city"} << QStringList{"int64", "object", "object"} << cells
         << QStringLiteral("f.csv: ") + sep +
                "; the column \"zip\" holds whole numbers written with a leading zero (\"01001\") and was kept as "
-               "text, as written."
+               "text, as written: " +
+               listed_lines(rows_but(1000, 500)) + "."
         << qint64(1);
   }
   // Decimals of more digits than a float keeps, exact.
@@ -2838,6 +2920,7 @@ inline void mixed_width_rows(TableRows& add) {
     std::function<QByteArray(int)> value;
     std::function<QString(int)> cell;
     QString type, note;
+    std::function<QList<qint64>(int rows, int at)> lines = {};
   };
   const QList<Case> cases{
       {"a word among whole numbers", "abc", "abc", whole_of, whole_cell, "object",
@@ -2848,7 +2931,14 @@ inline void mixed_width_rows(TableRows& add) {
        [](int i) { return QByteArray::number(i + 1000).rightJustified(5, '0'); },
        [](int i) { return QString::number(i + 1000).rightJustified(5, QLatin1Char('0')); }, "object",
        "the column \"amount\" holds whole numbers written with a leading zero (\"01001\") and was kept as text, as "
-       "written."},
+       "written: %1.",
+       [](int rows, int at) {
+         // Below 10000 the code carries its zero; every fourth row but the odd one holds no value.
+         QList<qint64> lines;
+         for (int i = 1; i <= std::min(rows, 8999); ++i)
+           if (i % 4 != 0 && i != at) lines << i + 1;
+         return lines;
+       }},
   };
   for (const Case& k : cases) {
     for (const auto& [rows, at] : QList<std::pair<int, int>>{{1000, 500}, {30000, 4}, {30000, 20481}, {30000, 30000}}) {
@@ -2867,7 +2957,10 @@ inline void mixed_width_rows(TableRows& add) {
               .arg(shorts - 10);
       add.addRow("%s, row %d of %d", k.what, at, rows)
           << b << columns << QStringList{"int64", "object", k.type} << cells
-          << ragged + QStringLiteral("; ") + (k.note.contains(QLatin1String("%1")) ? k.note.arg(at + 1) : k.note)
+          << ragged + QStringLiteral("; ") +
+                 (k.lines                                ? k.note.arg(listed_lines(k.lines(rows, at)))
+                  : k.note.contains(QLatin1String("%1")) ? k.note.arg(at + 1)
+                                                         : k.note)
           << qint64(0) << qint64(1);
     }
   }

@@ -494,15 +494,22 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     if (m.form == Marks::CODES) {
       QStringList unnamed;
       plan.to_text(c, name, unnamed);
-      plan.marks_notes << leading_zero_note(name, QString::fromUtf8(d.scanned_values(c)->first_leading_zero));
+      const ColumnValues* v = d.scanned_values(c);
+      plan.marks_notes << leading_zero_note(name, QString::fromUtf8(v->first_leading_zero),
+                                            lines_on_rows_text(d, v->leading_zero_lines, v->leading_zeros));
       continue;
     }
     if (m.form == Marks::DOTS && !commas) {
-      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word.
+      // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word; the
+      // whole numbers beside it (which the first rows alone may have typed as integers) read as floats.
       const ColumnValues* v = d.scanned_values(c);
-      if (plan.types[c] == QLatin1String("DOUBLE") && open.isEmpty())
+      const bool number = plan.types[c] == QLatin1String("DOUBLE") || plan.types[c] == QLatin1String("BIGINT");
+      if (number && open.isEmpty()) {
+        plan.types[c] = QStringLiteral("DOUBLE");
         plan.thousands_doubt << mark_doubt_note(
-            name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any : v->first_dotted), '.');
+            name, QString::fromUtf8(v->first_dotted.isEmpty() ? v->first_dotted_any : v->first_dotted), '.',
+            lines_on_rows_text(d, v->dotted_lines, v->dotted_wholes));
+      }
       if (!open.isEmpty()) open << c;
       continue;
     }
@@ -519,7 +526,8 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
       const ColumnValues* v = d.scanned_values(c);
       if (m.grouped && !clear_commas)
         plan.thousands_doubt << mark_doubt_note(
-            name, QString::fromUtf8(v->first_grouped.isEmpty() ? v->first_grouped_any : v->first_grouped), ',');
+            name, QString::fromUtf8(v->first_grouped.isEmpty() ? v->first_grouped_any : v->first_grouped), ',',
+            lines_on_rows_text(d, v->grouped_lines, v->grouped_commas));
       else
         plan.decimal_comma_names << name;
       if (m.plain) plan.engine_commas << c;
@@ -572,7 +580,7 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   if (column != Column::TEXT && column != Column::EMPTY && !odds.leading_zero.isEmpty()) {
     // Whole numbers written with a leading zero are codes (zip codes, "007"), kept as written.
     plan.to_text(c, name, unnamed);
-    out.note = leading_zero_note(name, odds.leading_zero);
+    out.note = leading_zero_note(name, odds.leading_zero, odds.leading_zero_lines);
     out.settled = true;
     return out;
   }

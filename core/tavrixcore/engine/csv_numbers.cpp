@@ -31,22 +31,23 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
-QString mark_doubt_note(const QString& name, const QString& example, char mark) {
+QString mark_doubt_note(const QString& name, const QString& example, char mark, const QString& lines) {
+  const QString at = lines.isEmpty() ? QString() : QStringLiteral(": ") + lines;
   return mark == ',' ? QStringLiteral(
                            "the column \"%1\" holds numbers such as \"%2\" whose comma could separate thousands; it "
-                           "was read as a decimal comma")
-                           .arg(name, example)
+                           "was read as a decimal comma%3")
+                           .arg(name, example, at)
                      : QStringLiteral(
                            "the column \"%1\" holds numbers such as \"%2\" whose dot could separate thousands; it "
-                           "was read as a decimal point")
-                           .arg(name, example);
+                           "was read as a decimal point%3")
+                           .arg(name, example, at);
 }
 
-QString leading_zero_note(const QString& name, const QString& example) {
+QString leading_zero_note(const QString& name, const QString& example, const QString& lines) {
   return QStringLiteral(
              "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was kept as text, as "
-             "written")
-      .arg(name, example.left(40));
+             "written%3")
+      .arg(name, example.left(40), lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
 }
 
 QString number_kind_expr(const QString& v, char mark) {
@@ -269,7 +270,8 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
           "first(v) FILTER (WHERE %1 AND NOT ends_with(v, '.000')), first(v) FILTER (WHERE %1), "
           "first(v) FILTER (WHERE n = %2), first(v) FILTER (WHERE n = 0), first(v) FILTER (WHERE %5), "
           "array_to_string(min(o, 10), ','), "
-          "%7 "
+          "%7, coalesce(array_to_string(min(o, 10) FILTER (WHERE %5), ','), ''), count_if(%5), "
+          "coalesce(array_to_string(min(o, 10) FILTER (WHERE %1), ','), '') "
           "FROM (SELECT s.k AS k, trim(s.v) AS v, o, "
           "tvx_number_kind(s.v, s.m) AS n, "
           "tvx_number_width(s.v, s.m) AS w FROM (SELECT unnest([%3]) AS s, %6 AS o FROM (%4)) WHERE s.v IS NOT NULL) "
@@ -292,6 +294,15 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     qint64 commas = 0, dotted = 0;
     QString dots, dots_000, beyond, text, leading_zero;
     QList<qint64> beyond_rows, text_rows;  // the first of them
+    // Whole numbers written with a leading zero, and the first rows of those and of the dotted ones.
+    qint64 zeros = 0;
+    QList<qint64> zero_rows, dotted_rows;
+  };
+  // The first rows of two lists, merged.
+  const auto first_rows = [](QList<qint64>& rows, const QList<qint64>& more) {
+    rows += more;
+    std::sort(rows.begin(), rows.end());
+    if (rows.size() > 10) rows.resize(10);
   };
   QList<Seen> seen(asked.size());
   for (qint64 i = 0; i < f->row_count(); ++i) {
@@ -314,6 +325,9 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     if (s.leading_zero.isEmpty()) s.leading_zero = f->value_text(i, 11);
     if (n == static_cast<int>(NumberText::Kind::BEYOND)) s.beyond_rows = row_list(f->value_text(i, 12));
     if (n == static_cast<int>(NumberText::Kind::TEXT)) s.text_rows = row_list(f->value_text(i, 12));
+    first_rows(s.zero_rows, row_list(f->value_text(i, 14)));
+    s.zeros += f->iat(i, 15).toLongLong();
+    first_rows(s.dotted_rows, row_list(f->value_text(i, 16)));
   }
   const auto lines = [&](const QList<qint64>& rows, qint64 total) { return rows_text(places, rows, total); };
   using Column = NumberTally::Column;
@@ -328,7 +342,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
       if (kind == Column::INTEGER && s.leading_zero.isEmpty()) {
         plan.types[c] = QStringLiteral("BIGINT");
       } else if (kind == Column::INTEGER) {
-        plan.marks_notes << leading_zero_note(names[c], s.leading_zero);
+        plan.marks_notes << leading_zero_note(names[c], s.leading_zero, lines(s.zero_rows, s.zeros));
       } else if (kind == Column::FLOAT) {
         plan.types[c] = QStringLiteral("DOUBLE");
         plan.float_text[c] = true;
@@ -371,7 +385,8 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.thousands[c] = true;
         plan.thousands_names << names[c];
       } else {
-        plan.thousands_doubt << mark_doubt_note(names[c], s.dots.isEmpty() ? s.dots_000 : s.dots, '.');
+        plan.thousands_doubt << mark_doubt_note(names[c], s.dots.isEmpty() ? s.dots_000 : s.dots, '.',
+                                                lines(s.dotted_rows, s.dotted));
       }
     }
   }

@@ -125,10 +125,11 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
 
 // The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
-// whose comma could separate thousands; it was read as a decimal comma".
-QString mark_doubt_note(const QString& name, const QString& example, char mark);
-// The word on a column of whole numbers kept as text for a leading zero ("007"): codes, as written.
-QString leading_zero_note(const QString& name, const QString& example);
+// whose comma could separate thousands; it was read as a decimal comma: lines 4, 9"; `lines` may be empty.
+QString mark_doubt_note(const QString& name, const QString& example, char mark, const QString& lines);
+// The word on a column of whole numbers kept as text for a leading zero ("007"): codes, as written; `lines` (of
+// those numbers) may be empty.
+QString leading_zero_note(const QString& name, const QString& example, const QString& lines);
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index);
 // A column of whole numbers with dots between thousands, as a number; any other text stops the read.

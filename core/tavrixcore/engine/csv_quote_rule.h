@@ -648,7 +648,7 @@ class QuoteRule {
       case ColumnValues::LONG_INTEGER:
         column.whole_digits = std::max(column.whole_digits, detail.whole_digits);
         if (detail.inexact) ++column.inexact_wholes;
-        if (detail.leading_zero && ++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+        if (detail.leading_zero) keep_leading_zero(column, value, size, record_line_);
         break;
       case ColumnValues::DECIMAL:
         column.fractions += detail.fraction;

@@ -68,9 +68,11 @@ struct ColumnValues {
   int whole_digits = 0, scale = 0;
   // LONG_INTEGER values a double does not hold as written ("12345678901234567").
   qint64 inexact_wholes = 0;
-  // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), and the first of them.
+  // INTEGER and LONG_INTEGER values written with a leading zero ("007"; not "0" itself), the first of them, and the
+  // 1-based lines of the first FIRST_LINES.
   qint64 leading_zeros = 0;
   QByteArray first_leading_zero;
+  QList<qint64> leading_zero_lines;
   // OTHER values that are numbers written with a decimal comma ("2,5", "1.234,5", "1,1e-05"), those with dots between
   // thousands apart, and whole numbers with dots between thousands (DECIMAL "1.234", OTHER "1.234.567"), those of two
   // dots or more apart; OTHER whole numbers with an exponent ("3e-05"); and those of all these forms of more than 15
@@ -78,9 +80,10 @@ struct ColumnValues {
   qint64 comma_decimals = 0, dotted_commas = 0, dotted_wholes = 0, multi_dotted = 0, exponent_wholes = 0,
          long_marked = 0;
   // Decimal commas whose comma could as well separate thousands (comma_could_group), and the first of them whose last
-  // group is not "000" ("12,500"), and the first of all.
+  // group is not "000" ("12,500"), and the first of all; the lines of the first FIRST_LINES.
   qint64 grouped_commas = 0;
   QByteArray first_grouped, first_grouped_any;
+  QList<qint64> grouped_lines;
   // OTHER numbers with commas between thousands (MarkForm 7: "1,234,567", "12,345.67"), those with a decimal point
   // apart; and the first decimal comma whose comma could not separate thousands ("12,3456"), with its line.
   qint64 comma_grouped = 0, comma_grouped_points = 0;
@@ -109,8 +112,10 @@ struct ColumnValues {
   // OTHER values that are numbers of more digits than the kinds above take or with an exponent (see long_number), by
   // the number rule: floats, exact decimals, whole numbers beyond 64 bits, longer ones, beyond a float's range.
   NumberTally long_numbers;
-  // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all.
+  // The first whole number with dots between thousands whose last group is not "000" ("2.500"), and the first of all;
+  // the lines of the first FIRST_LINES of them.
   QByteArray first_dotted, first_dotted_any;
+  QList<qint64> dotted_lines;
   // The 1-based lines of the records of the first FIRST_LINES values of each kind.
   std::array<QList<qint64>, KINDS> first_lines;
   // The texts of those values of the kinds OTHER and MISSING_WORD: a value longer than KEPT_TEXT by its first

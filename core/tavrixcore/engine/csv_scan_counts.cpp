@@ -81,6 +81,11 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
     if (long_marked_texts.size() < ColumnValues::FIRST_LINES) long_marked_texts << t;
   if (first_dotted_any.isEmpty()) first_dotted_any = from.first_dotted_any;
   if (first_dotted.isEmpty()) first_dotted = from.first_dotted;
+  for (auto [to, lines] :
+       {std::pair{&leading_zero_lines, &from.leading_zero_lines}, std::pair{&grouped_lines, &from.grouped_lines},
+        std::pair{&dotted_lines, &from.dotted_lines}})
+    for (qsizetype j = 0; j < lines->size() && to->size() < ColumnValues::FIRST_LINES; ++j)
+      *to << lines_before + (*lines)[j];
   forms |= from.forms;
   far_times += from.far_times;
   minute_stamps += from.minute_stamps;

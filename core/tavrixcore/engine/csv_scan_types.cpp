@@ -492,7 +492,10 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   std::sort(odds.text_lines.begin(), odds.text_lines.end());
   if (odds.text_lines.size() > K::FIRST_LINES) odds.text_lines.resize(K::FIRST_LINES);
   odds.codes_only = codes > 0 && codes == t.count(N::TEXT);
-  if (v->leading_zeros > 0) odds.leading_zero = QString::fromUtf8(v->first_leading_zero);
+  if (v->leading_zeros > 0) {
+    odds.leading_zero = QString::fromUtf8(v->first_leading_zero);
+    odds.leading_zero_lines = lines_on_rows_text(d, v->leading_zero_lines, v->leading_zeros);
+  }
   return t;
 }
 
@@ -508,6 +511,15 @@ std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind) {
   const std::optional<OnRows> r = on_rows(d, c, *v, kind);
   if (!r) return std::nullopt;
   return KindOnRows{r->count, r->lines, r->texts};
+}
+
+QString lines_on_rows_text(const CsvDialect& d, const QList<qint64>& first, qint64 count) {
+  QList<qint64> lines;
+  for (const qint64 line : first)
+    if (d.row_line(line)) lines << line;
+  // Values beyond the lines kept may stand on lines the read leaves out: no count rather than a wrong one.
+  if (lines.isEmpty() || (count > first.size() && d.lines_left_out())) return {};
+  return lines_text(lines, count - (first.size() - lines.size()));
 }
 
 bool fault_of_the_reader(const QString& m) {

@@ -77,7 +77,8 @@ struct NumberOdds {
   QStringList missing_words;
   qint64 missing_count = 0;
   QList<qint64> missing_lines;
-  QString leading_zero;  // the first whole number written with a leading zero ("007")
+  QString leading_zero;        // the first whole number written with a leading zero ("007")
+  QString leading_zero_lines;  // the lines of such numbers, as a note names them (empty where not told)
 };
 // The number rule over every value of column `c` by the scan's counts and the texts of its odd values, words for a
 // missing value left out; none where the scan cannot tell (a value it does not hold whole, more other values than it
@@ -97,6 +98,10 @@ struct KindOnRows {
   QList<QByteArray> texts;
 };
 std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind);
+
+// "lines 5, 9" of `count` values whose first lines the scan kept (`first`, ascending), of them those on the lines the
+// read keeps as rows; empty where it cannot tell them all.
+QString lines_on_rows_text(const CsvDialect& d, const QList<qint64>& first, qint64 count);
 
 // Whether an engine error is about the values or the records of the file (not its encoding, a line's length, or the
 // engine's resources).

@@ -19,6 +19,12 @@ inline void keep_unmarked(ColumnValues& column, const char* value, qsizetype siz
   column.unmarked_texts << (value && size <= ColumnValues::KEPT_TEXT ? QByteArray(value, size) : QByteArray());
 }
 
+// A whole number written with a leading zero: counted, the first text and the first lines kept.
+inline void keep_leading_zero(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
+  if (++column.leading_zeros == 1) column.first_leading_zero = QByteArray(value, size);
+  if (column.leading_zero_lines.size() < ColumnValues::FIRST_LINES) column.leading_zero_lines << line;
+}
+
 // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
 inline void count_padded(ColumnValues& column, const MarkForm& m) {
   column.padded_marked += m.padded;
@@ -29,8 +35,9 @@ inline void count_padded(ColumnValues& column, const MarkForm& m) {
 }
 
 // A decimal comma whose comma could separate thousands, counted and the first kept.
-inline void count_grouped_comma(ColumnValues& column, const char* value, qsizetype size) {
+inline void count_grouped_comma(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
   ++column.grouped_commas;
+  if (column.grouped_lines.size() < ColumnValues::FIRST_LINES) column.grouped_lines << line;
   if (column.first_grouped_any.isEmpty()) column.first_grouped_any = QByteArray(value, size);
   if (column.first_grouped.isEmpty() && std::memcmp(value + size - 3, "000", 3) != 0)
     column.first_grouped = QByteArray(value, size);
@@ -49,7 +56,7 @@ inline void count_comma_places(ColumnValues& column, int whole_digits, int scale
   column.comma_whole_digits = std::max(column.comma_whole_digits, whole_digits);
   column.comma_scale = std::max(column.comma_scale, scale);
   if (comma_could_group(whole_digits, scale))
-    count_grouped_comma(column, value, size);
+    count_grouped_comma(column, value, size, line);
   else if (column.first_ungrouped.isEmpty())
     keep_ungrouped(column, value, size, line);
 }
@@ -58,7 +65,7 @@ inline void count_comma_places(ColumnValues& column, int whole_digits, int scale
 inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size,
                                qint64 line) {
   if (comma_could_group(m))
-    count_grouped_comma(column, value, size);
+    count_grouped_comma(column, value, size, line);
   else if (column.first_ungrouped.isEmpty())
     keep_ungrouped(column, value, size, line);
   column.comma_whole_digits = std::max(column.comma_whole_digits, m.whole_digits);
@@ -134,6 +141,7 @@ inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const ch
   column.exponent_wholes += m.form == 4;
   if (m.form == 2 || m.form == 3) {
     ++column.dotted_wholes;
+    if (column.dotted_lines.size() < ColumnValues::FIRST_LINES) column.dotted_lines << line;
     if (column.first_dotted_any.isEmpty()) column.first_dotted_any = QByteArray(value, size);
     if (column.first_dotted.isEmpty() && std::memcmp(value + size - 4, ".000", 4) != 0)
       column.first_dotted = QByteArray(value, size);

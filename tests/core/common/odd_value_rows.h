@@ -32,6 +32,7 @@ inline void check_odd_value(const QString& dir) {
   const QString path = write_file(dir, QStringLiteral("f.csv"), bytes);
   QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
   if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
+  if (s.lines) note = note.arg(reader_tables::listed_lines(s.lines(rows, at)));
   check_read(path, s.columns, s.types, cells, note, s.reads);
 }
 

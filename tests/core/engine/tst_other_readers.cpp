@@ -151,7 +151,7 @@ class TestOtherReaders : public QObject {
         << "v\n1,234\n12,500\n"
         << QStringList{"float64"} << QStringList{"1.234", "12.5"}
         << "The column \"v\" holds numbers such as \"1,234\" whose comma could separate thousands; it was read as "
-           "a decimal comma.";
+           "a decimal comma: lines 2, 3.";
     QTest::newRow("words stay text") << "v\n0,1\nabc\n"
                                      << QStringList{"object"} << QStringList{"0,1", "abc"}
                                      << "The column \"v\" holds number values and other text (\"abc\") and was kept "
@@ -225,22 +225,22 @@ class TestOtherReaders : public QObject {
     const QString commas = QStringLiteral("the column \"v\" was read as numbers written with a decimal comma");
     const QString comma_doubt = QStringLiteral(
         "the column \"v\" holds numbers such as \"%1\" whose comma could separate thousands; it was read as a "
-        "decimal comma");
+        "decimal comma: %2");
     const QString dot_doubt = QStringLiteral(
         "the column \"v\" holds numbers such as \"%1\" whose dot could separate thousands; it was read as a "
-        "decimal point");
+        "decimal point: %2");
     const QStringList num{"int64", "float64"};
     QList<Form> forms{
         {"commas before three digits",
          {"1|1,234", "2|12,500", "3|7,000"},
          num,
          {"1.234", "12.5", "7.0"},
-         comma_doubt.arg("1,234")},
+         comma_doubt.arg("1,234", "lines 2, 3, 4")},
         {"dots before three digits",
          {"1|1.234", "2|12.500", "3|7.000"},
          num,
          {"1.234", "12.5", "7.0"},
-         dot_doubt.arg("1.234")},
+         dot_doubt.arg("1.234", "lines 2, 3, 4")},
         {"decimal commas", {"1|0,5", "2|12,5", "3|1.234,5"}, num, {"0.5", "12.5", "1234.5"}, commas},
         {"commas before three digits beside 0,500",
          {"1|1,234", "2|0,500", "3|7,000"},
@@ -263,11 +263,12 @@ class TestOtherReaders : public QObject {
          {"int64", "int64", "float64"},
          {"1.234", "12.5", "7.0"},
          QStringLiteral("the column \"w\" was read as whole numbers with a dot between thousands; ") +
-             comma_doubt.arg("1,234")},
+             comma_doubt.arg("1,234", "lines 2, 3, 4")},
     };
     // The same far past the rows the scan keeps apart: every value is counted as the first are.
-    Form many_commas{"30,000 commas before three digits", {}, num, {}, comma_doubt.arg("2,250")};
-    Form many_dots{"30,000 dots before three digits", {}, num, {}, dot_doubt.arg("2.250")};
+    const QString every_line = QStringLiteral("lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 29990 more");
+    Form many_commas{"30,000 commas before three digits", {}, num, {}, comma_doubt.arg("2,250", every_line)};
+    Form many_dots{"30,000 dots before three digits", {}, num, {}, dot_doubt.arg("2.250", every_line)};
     for (int i = 1; i <= 30000; ++i) {
       const QString whole = QString::number(i % 999 + 1);
       many_commas.rows << QStringLiteral("%1|%2,%3").arg(i).arg(whole, i % 2 ? "250" : "500");

@@ -630,8 +630,10 @@ class TestReaderFaults : public QObject {
           << rows << broken << "+%1" << 0 << QByteArray() << "int64" << QString();
       QTest::addRow("%s", qPrintable("signed whole numbers, one with a leading zero" + tag))
           << rows << broken << "+%1" << odd << QByteArray("+007") << "object"
-          << "; the column \"c\" holds whole numbers written with a leading zero (\"+007\") and was kept as text, "
-             "as written";
+          << QStringLiteral(
+                 "; the column \"c\" holds whole numbers written with a leading zero (\"+007\") and was kept as "
+                 "text, as written: line %1")
+                 .arg(odd + 1);
     }
   }
   void numbers_beside_a_row_the_quoting_broke() {

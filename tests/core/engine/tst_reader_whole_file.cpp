@@ -430,7 +430,7 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("n,v\n1,007\n2,12\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
         << QStringList{"1|007", "2|12", "3|4"}
         << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
-           "as written."
+           "as written: line 2."
         << -1;
     QTest::newRow("timestamps with a time zone")
         << QByteArray("n,at\n1,2024-01-31 10:00:00+02\n2,2024-02-01 11:00:00+02\n") << QStringList{"n", "at"}

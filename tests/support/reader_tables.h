@@ -3258,8 +3258,8 @@ inline void workbook_number_cells_rows(TableRows& add) {
       << QStringList{"1.234567890123457e+17", "7"} << QStringList{} << "int64" << QStringList{"123456789012345700", "7"}
       << "";
   add.newRow("2.5e-324") << QStringList{"2.5e-324", "1.5"} << QStringList{} << o << QStringList{"2.5e-324", "1.5"}
-                         << "the column \"v\" holds numbers of more digits than a float keeps that no exact "
-                            "decimal of up to 38 digits holds, and was kept as text so that every digit stays";
+                         << "the column \"v\" holds numbers beyond the range of a float (\"2.5e-324\") and was kept "
+                            "as text";
   add.newRow("1e400") << QStringList{"1e400", "1.5"} << QStringList{} << o << QStringList{"1e400", "1.5"}
                       << "the column \"v\" holds numbers beyond the range of a float (\"1e400\") and was kept "
                          "as text";

@@ -168,10 +168,15 @@ NumberText NumberText::of(std::string_view text, char mark) {
     out.value = p.power > 0 ? (p.negative ? -HUGE_VAL : HUGE_VAL) : 0;
     return out;
   }
-  if (double_gives_back(out.value, p))
+  if (double_gives_back(out.value, p)) {
     out.kind = Kind::FLOAT;
-  else
+  } else if (std::fabs(out.value) < std::numeric_limits<double>::min() && !fits) {
+    // Below the floats of full precision ("2.5e-324" comes back as 5e-324), where no decimal of 38 digits reaches.
+    out.kind = Kind::BEYOND;
+    out.value = 0;
+  } else {
     out.kind = fits ? Kind::DECIMAL : Kind::LONG;
+  }
   return out;
 }
 

@@ -143,6 +143,9 @@ class TestNumberRule : public QObject {
     QTest::newRow("39 whole digits") << QString(39, '9') << '.' << int(K::LONG) << "";
     QTest::newRow("1e400") << "1e400" << '.' << int(K::BEYOND) << "";
     QTest::newRow("1e-400") << "1e-400" << '.' << int(K::BEYOND) << "";
+    QTest::newRow("below a float's precision") << "2.5e-324" << '.' << int(K::BEYOND) << "";
+    QTest::newRow("the least float") << "5e-324" << '.' << int(K::FLOAT) << "";
+    QTest::newRow("a float of lesser precision") << "1.5e-320" << '.' << int(K::FLOAT) << "";
     QTest::newRow("zero far below one") << "0e-400" << '.' << int(K::FLOAT) << "";
     QTest::newRow("inf") << "-Infinity" << '.' << int(K::SPECIAL) << "";
     QTest::newRow("hexadecimal") << "0x1F" << '.' << int(K::TEXT) << "";

@@ -219,7 +219,14 @@ class CsvDialect {
   // where the scan's split of such a line is not known.
   std::optional<QList<std::pair<qint64, qint64>>> left_out_widths() const;
   // Whether records of another width stay as the scan read them: no repair of their quotes rewrites them.
-  bool uneven_rows_stay() const { return quoting_holds() || !marks_.double_quote || quotes_only_inside_fields(); }
+  bool uneven_rows_stay() const {
+    return quoting_holds() || !marks_.double_quote || quotes_only_inside_fields() || scanned_without_quote();
+  }
+  // Whether the file is read with no quote, as the whole file's scan last read it: every quote mark is text to both.
+  bool scanned_without_quote() const {
+    return sniff.quote.isEmpty() && scan_quote_ == '\0' && scan_.read && !scan_stale_ &&
+           sniff.delim.toUtf8() == scan_delim_;
+  }
   // Whether the whole file's scan under the sniffed separator and quote (or with none, where no field opens with one)
   // broke the quoting only by quote marks inside unquoted fields (`c"` in a header, `12" pipe`), which the engine
   // reads as text: its records and their widths are the engine's, and no repair has a row to rewrite.

@@ -598,18 +598,17 @@ class QuoteRule {
       }
       if (field) length -= close_blanks_;  // the blanks after its closing quote, before a comment mark
       // The value between its quotes: of the kind its text is, as an unquoted one (a doubled quote inside is other
-      // text).
+      // text); two quotes alone are a missing value, as the engine reads them.
       const qint64 n = length - 2;
       const bool closed = field && n >= 0 && field[length - 1] == quote_;
       const bool known = closed && n <= ColumnValues::KEPT_TEXT;
-      if (known && n > 0) {
+      if (closed && n > 0) {
         value = field + 1;
         size = n;
-        kind = kind_of_value(value, size, detail);
-      } else if (closed && n > 0) {
-        // A long value: other text, its bytes at hand for the text kept of it.
-        value = field + 1;
-        size = n;
+        // Else a long value: other text, its bytes at hand for the text kept of it.
+        if (known) kind = kind_of_value(value, size, detail);
+      } else if (closed) {
+        kind = ColumnValues::EMPTY;
       }
       if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
         column.quoted_texts << (known ? QByteArray(field + 1, n) : QByteArray());

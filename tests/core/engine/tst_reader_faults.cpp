@@ -159,8 +159,8 @@ class TestReaderFaults : public QObject {
                  "read as whole numbers with a dot between thousands.")
           << qint64(1);
     }
-    // A header wider than the rows, with a quoted field, over rows that each break the quoting: the whole file's scan
-    // does not describe the records the engine reads, and the number rule over every row types the columns.
+    // A header wider than the rows, with a quoted field, over rows that each break the quoting: the file is read with
+    // no quote, as the whole file's scan without one counts its columns (the rows are counted apart).
     const auto broken = [](int i) { return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + ".5\n"; };
     const QStringList wide_text{"int64", "object", "object", "object", "object"};
     const QByteArray long_digits = "1.12345678901234567890123456789012345678901";
@@ -178,11 +178,11 @@ class TestReaderFaults : public QObject {
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
                         "text: line %1.")
                         .arg(at + 1)
-          << qint64(5);
+          << qint64(2);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
-          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(5);
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(2);
       const auto signed_whole = [](int i) {
         return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
       };
@@ -192,7 +192,7 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
                         "every value stays exact.")
-          << qint64(5);
+          << qint64(2);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
@@ -208,7 +208,7 @@ class TestReaderFaults : public QObject {
                    QStringLiteral(
                        "the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1.")
                        .arg(at + 1)
-            << qint64(5);
+            << qint64(2);
       }
     }
   }
@@ -433,6 +433,34 @@ class TestReaderFaults : public QObject {
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)
         << QStringList{"1|Z\u00fcrich", "2|Jos\u00e9"}
         << "the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
+    // Two quotes alone are a missing value, as the engine reads them: in a quote-everything file, and in the row the
+    // repair of a broken quote writes so. The whole file's counts type the numbers beside them ("+12.5" is the
+    // sniffer's text), with no tally of every value.
+    const auto signed_numbers = [](int rows, int at, bool quoted, bool whole, const QByteArray& end, QStringList& out) {
+      QByteArray b = (quoted ? QByteArray("\"id\",\"b\",\"v\"") : QByteArray("id,b,v")) + end;
+      out.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), v = whole ? k : k + ".5";
+        if (i == at && quoted)
+          b += "\"" + k + "\",\"x\",\"\"" + end;
+        else if (i == at)
+          b += k + ",\"y\"z\"," + end;
+        else
+          b += quoted ? "\"" + k + "\",\"x\",\"+" + v + "\"" + end : k + ",x,+" + v + end;
+        out << QString(k + (i == at ? QByteArray(quoted ? "|x|" : "|y\"z|") : "|x|" + v));
+      }
+      return b;
+    };
+    for (const auto& [rows, at, quoted, whole, end] :
+         {std::tuple{30000, 25000, false, false, "\n"}, std::tuple{30000, 20481, false, true, "\n"},
+          std::tuple{1000, 4, false, false, "\r\n"}, std::tuple{1000, 500, false, true, "\n"},
+          std::tuple{30000, 25000, true, false, "\n"}, std::tuple{30000, 4, true, true, "\r\n"},
+          std::tuple{1000, 1000, true, false, "\n"}}) {
+      const QByteArray b = signed_numbers(rows, at, quoted, whole, end, cells);
+      QTest::addRow("signed %s, %s at row %d of %d%s", whole ? "whole numbers" : "floats",
+                    quoted ? "two quotes alone" : "a broken quote", at, rows, QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << (quoted ? QString() : broken_note(at));
+    }
   }
   void reads_a_file_needs() {
     QFETCH(QByteArray, bytes);
@@ -666,10 +694,10 @@ class TestReaderFaults : public QObject {
                                            "its fields were kept as read%2.")
                                 .arg(broken + 1)
                                 .arg(note),
-                            2);
+                            1);
   }
 
-  // Beside a row the quoting broke, the notes of the number rule over every row name the lines of the values they name,
+  // Beside a row the quoting broke, the notes name the lines of the values they name,
   // as the file counts them: a title above the header, blank lines, notes of two lines, CRLF line ends. `multi`: the
   // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`; `reads`:
   // the engine's reads of the load (records over lines cost the count of uneven rows one, the lines none).
@@ -691,33 +719,33 @@ class TestReaderFaults : public QObject {
         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: %1");
     QTest::newRow("two texts below notes of two lines")
         << 1000 << 500 << QList<int>{700, 900} << QByteArray("abc") << QList<int>{10, 20, 600, 800} << QList<int>{}
-        << false << QByteArray("\n") << text << ',' << qint64(3);
+        << false << QByteArray("\n") << text << ',' << qint64(2);
     QTest::newRow("a text below blank lines")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{100, 650} << false
-        << QByteArray("\n") << text << ',' << qint64(2);
+        << QByteArray("\n") << text << ',' << qint64(1);
     QTest::newRow("a text below a title and a blank line")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{} << true
-        << QByteArray("\n") << text << ',' << qint64(2);
+        << QByteArray("\n") << text << ',' << qint64(1);
     QTest::newRow("a text below a note of two lines and a blank line, CRLF")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{10, 600} << QList<int>{650} << false
-        << QByteArray("\r\n") << text << ',' << qint64(3);
+        << QByteArray("\r\n") << text << ',' << qint64(2);
     QTest::newRow("1.5e400 below a note of two lines and a blank line")
         << 1000 << 4 << QList<int>{700} << QByteArray("1.5e400") << QList<int>{3} << QList<int>{200} << false
-        << QByteArray("\n") << beyond << ',' << qint64(3);
+        << QByteArray("\n") << beyond << ',' << qint64(2);
     QList<int> twelve;
     for (int i = 26000; i < 26012; ++i) twelve << i;
     QTest::newRow("twelve texts between notes of two lines, 30,000 rows")
         << 30000 << 25000 << twelve << QByteArray("abc") << QList<int>{3, 26005, 27000} << QList<int>{} << false
-        << QByteArray("\n") << text << ',' << qint64(3);
-    // A semicolon file's decimal commas: the read meets the number no float holds and types the column again.
+        << QByteArray("\n") << text << ',' << qint64(2);
+    // A semicolon file's decimal commas beside a number no float holds.
     const QString comma_beyond = QStringLiteral(
         "the column \"c\" holds numbers beyond the range of a float (\"1,5e400\") and was kept as text: %1");
     QTest::newRow("1,5e400 among decimal commas, semicolons")
         << 1000 << 500 << QList<int>{700} << QByteArray("1,5e400") << QList<int>{} << QList<int>{} << false
-        << QByteArray("\n") << comma_beyond << ';' << qint64(4);
+        << QByteArray("\n") << comma_beyond << ';' << qint64(1);
     QTest::newRow("1,5e400 below notes of two lines and a blank line, semicolons, 30,000 rows")
         << 30000 << 25000 << QList<int>{28000} << QByteArray("1,5e400") << QList<int>{3, 26000} << QList<int>{27000}
-        << false << QByteArray("\n") << comma_beyond << ';' << qint64(6);
+        << false << QByteArray("\n") << comma_beyond << ';' << qint64(2);
   }
   void undescribed_notes_name_lines() {
     QFETCH(int, rows);

@@ -184,40 +184,56 @@ std::optional<QList<std::pair<qint64, QByteArray>>> quoting_breaks_of_lines(cons
   const char* const end = begin + size;
   QList<std::pair<qint64, QByteArray>> bad;
   good = 0;
-  qint64 line_no = 0;
+  qint64 line_no = 0, record_line = 0;
+  qsizetype width = 1;
+  // Inside a quoted field at the last line's end: the record runs on over this line.
+  bool quoted = false;
   for (const char* p = begin; p < end;) {
     const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* stop = lf ? lf : end;
     while (stop > p && stop[-1] == '\r') --stop;
     const char* const line = p;
     p = lf ? lf + 1 : end;
-    const bool quoted = std::find(line, stop, q) != stop;
-    if (!quoted) {
-      good += ++line_no > above && stop > line && std::count(line, stop, delim) < fields;
+    ++line_no;
+    const bool continued = quoted;
+    if (!continued && std::find(line, stop, q) == stop) {
+      good += line_no > above && stop > line && std::count(line, stop, delim) < fields;
       continue;
     }
-    // As the engine reads a line: a quote at a field's start opens it, a doubled quote inside is one, and the quote
-    // that closes it stands before a separator or the line's end; a quote inside an unquoted field is text.
-    qsizetype width = 1;
-    bool breaks = false, field_start = true;
+    // As the engine reads a record: a quote at a field's start opens it, a doubled quote inside is one, and the quote
+    // that closes it stands before a separator or the line's end; a quote inside an unquoted field is text. A line
+    // end inside a quoted field is part of it.
+    if (!continued) {
+      record_line = line_no;
+      width = 1;
+    }
+    bool breaks = false, field_start = !continued;
     for (const char* c = line; c < stop && !breaks; ++c) {
-      if (!field_start || *c != q) {
+      if (!quoted && (!field_start || *c != q)) {
         field_start = *c == delim;
         width += field_start;
         continue;
       }
-      for (++c; c < stop && (*c != q || (c + 1 < stop && c[1] == q));) c += *c == q ? 2 : 1;
-      if (c >= stop) return std::nullopt;  // a record over lines
+      if (!quoted) ++c;
+      while (c < stop && (*c != q || (c + 1 < stop && c[1] == q))) c += *c == q ? 2 : 1;
+      quoted = c >= stop;
+      if (quoted) break;
       // The closing quote, before the separator that the loop reads next or the line's end.
       breaks = c + 1 < stop && c[1] != delim;
       field_start = false;
     }
-    if (++line_no <= above) continue;
+    if (quoted) continue;
+    // A record of earlier lines broken here: where the engine takes up the rows again is not known line by line. A
+    // broken record of one line is rejected to its line's end.
+    if (breaks && continued) return std::nullopt;
+    if (record_line <= above) continue;
     if (breaks)
       bad.append({line - begin, QByteArray(line, stop - line)});
     else
       good += width <= fields;
   }
+  // The file ends inside a quoted field.
+  if (quoted) return std::nullopt;
   return bad;
 }
 

@@ -21,10 +21,11 @@ QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& deli
 // A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
 QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields);
 
-// The lines of a file the engine rejects for breaking the quoting, where every record is a line of its own: below the
-// first `above` lines, each line with a quoted field whose closing quote (`q`, doubled inside it) has more text after
-// it, by its offset and its text without the line end; `good` gets the other lines of at most `fields` fields, the rows
-// the engine reads. None where a quoted field runs past its line's end. Throws where the file cannot be read.
+// The lines of a file the engine rejects for breaking the quoting, each a record of one line: below the first `above`
+// lines, each line with a quoted field whose closing quote (`q`, doubled inside it) has more text after it, by its
+// offset and its text without the line end; `good` gets the other records of at most `fields` fields, the rows the
+// engine reads. A quoted field may run over lines; none where a record of more lines than one breaks the quoting (the
+// engine's next row is not known) or the file ends inside a quoted field. Throws where the file cannot be read.
 std::optional<QList<std::pair<qint64, QByteArray>>> quoting_breaks_of_lines(const QString& read_path, char delim,
                                                                             char q, qint64 above, qsizetype fields,
                                                                             qint64& good);

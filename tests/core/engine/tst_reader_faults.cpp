@@ -293,6 +293,30 @@ class TestReaderFaults : public QObject {
                     rows == 1000 ? ", doubled quotes, an inch mark" : "", QByteArray(end) == "\r\n" ? ", CRLF" : "")
           << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(at);
     }
+    // The same among notes whose quoted line breaks make records of two lines: the scan follows each record over its
+    // lines, so that the broken row is found without the engine and the file is read once.
+    const auto broken_over_lines = [](int rows, int at, const QByteArray& end, QStringList& out, qint64& line) {
+      QByteArray b = "id,desc,n" + end;
+      out.clear();
+      line = 0;
+      for (int i = 1, at_line = 2; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), note = "note " + k + end + "second";
+        const bool two = i % 7 == 0;
+        if (i == at) line = at_line;
+        b += k + (i == at ? ",\"a, \"b\",\"\"x" : two ? ",\"" + note + "\",x" : ",\"a, b\",x") + end;
+        out << k + (i == at ? "|a, \"b|\"x" : two ? "|" + note + "|x" : "|a, b|x");
+        at_line += two ? 2 : 1;
+      }
+      return b;
+    };
+    for (const auto& [rows, at, end] : {std::tuple{30000, 25000, "\n"}, std::tuple{30000, 25000, "\r\n"},
+                                        std::tuple{1000, 4, "\n"}, std::tuple{1000, 500, "\r\n"}}) {
+      qint64 line = 0;
+      const QByteArray b = broken_over_lines(rows, at, end, cells, line);
+      QTest::addRow("a broken quote at row %d of %d among notes of two lines%s", at, rows,
+                    QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(static_cast<int>(line) - 1);
+    }
     // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
     // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
     QByteArray orders = "# orders export, part 1\n# orders export, part 2\nid,name,amount\n";
@@ -699,8 +723,8 @@ class TestReaderFaults : public QObject {
 
   // Beside a row the quoting broke, the notes name the lines of the values they name,
   // as the file counts them: a title above the header, blank lines, notes of two lines, CRLF line ends. `multi`: the
-  // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`; `reads`:
-  // the engine's reads of the load (records over lines cost the count of uneven rows one, the lines none).
+  // rows whose note takes two lines; `blank`: the rows a blank line stands above; `odd`: the rows of `value`. Each file
+  // is read once: the broken row is found line by line, records over lines and all.
   void undescribed_notes_name_lines_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("broken");
@@ -712,40 +736,38 @@ class TestReaderFaults : public QObject {
     QTest::addColumn<QByteArray>("eol");
     QTest::addColumn<QString>("note");  // its lines as %1
     QTest::addColumn<char>("sep");      // ';': a file of decimal commas
-    QTest::addColumn<qint64>("reads");
     const QString text =
         QStringLiteral("the column \"c\" holds number values and other text (\"abc\") and was kept as text: %1");
     const QString beyond = QStringLiteral(
         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as text: %1");
     QTest::newRow("two texts below notes of two lines")
         << 1000 << 500 << QList<int>{700, 900} << QByteArray("abc") << QList<int>{10, 20, 600, 800} << QList<int>{}
-        << false << QByteArray("\n") << text << ',' << qint64(2);
-    QTest::newRow("a text below blank lines")
-        << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{100, 650} << false
-        << QByteArray("\n") << text << ',' << qint64(1);
+        << false << QByteArray("\n") << text << ',';
+    QTest::newRow("a text below blank lines") << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{}
+                                              << QList<int>{100, 650} << false << QByteArray("\n") << text << ',';
     QTest::newRow("a text below a title and a blank line")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{} << QList<int>{} << true
-        << QByteArray("\n") << text << ',' << qint64(1);
+        << QByteArray("\n") << text << ',';
     QTest::newRow("a text below a note of two lines and a blank line, CRLF")
         << 1000 << 500 << QList<int>{700} << QByteArray("abc") << QList<int>{10, 600} << QList<int>{650} << false
-        << QByteArray("\r\n") << text << ',' << qint64(2);
+        << QByteArray("\r\n") << text << ',';
     QTest::newRow("1.5e400 below a note of two lines and a blank line")
         << 1000 << 4 << QList<int>{700} << QByteArray("1.5e400") << QList<int>{3} << QList<int>{200} << false
-        << QByteArray("\n") << beyond << ',' << qint64(2);
+        << QByteArray("\n") << beyond << ',';
     QList<int> twelve;
     for (int i = 26000; i < 26012; ++i) twelve << i;
     QTest::newRow("twelve texts between notes of two lines, 30,000 rows")
         << 30000 << 25000 << twelve << QByteArray("abc") << QList<int>{3, 26005, 27000} << QList<int>{} << false
-        << QByteArray("\n") << text << ',' << qint64(2);
+        << QByteArray("\n") << text << ',';
     // A semicolon file's decimal commas beside a number no float holds.
     const QString comma_beyond = QStringLiteral(
         "the column \"c\" holds numbers beyond the range of a float (\"1,5e400\") and was kept as text: %1");
     QTest::newRow("1,5e400 among decimal commas, semicolons")
         << 1000 << 500 << QList<int>{700} << QByteArray("1,5e400") << QList<int>{} << QList<int>{} << false
-        << QByteArray("\n") << comma_beyond << ';' << qint64(1);
+        << QByteArray("\n") << comma_beyond << ';';
     QTest::newRow("1,5e400 below notes of two lines and a blank line, semicolons, 30,000 rows")
         << 30000 << 25000 << QList<int>{28000} << QByteArray("1,5e400") << QList<int>{3, 26000} << QList<int>{27000}
-        << false << QByteArray("\n") << comma_beyond << ';' << qint64(2);
+        << false << QByteArray("\n") << comma_beyond << ';';
   }
   void undescribed_notes_name_lines() {
     QFETCH(int, rows);
@@ -758,7 +780,6 @@ class TestReaderFaults : public QObject {
     QFETCH(QByteArray, eol);
     QFETCH(QString, note);
     QFETCH(char, sep);
-    QFETCH(qint64, reads);
     const QByteArray s(1, sep);
     QByteArray b = title ? "Report of things" + eol + eol : QByteArray();
     b += "a" + s + "b" + s + "c" + eol;
@@ -797,7 +818,7 @@ class TestReaderFaults : public QObject {
                                            "its fields were kept as read; %2%3.")
                                 .arg(broken_line)
                                 .arg(skipped, note.arg(lines)),
-                            reads);
+                            1);
   }
 
   // A semicolon file of decimal commas whose one stray quote is rewritten: the decimal commas are read by the whole

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <numeric>
 
 #include "tavrixcore/engine/delimited_read.h"
@@ -55,6 +56,50 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
   return out;
 }
 
+namespace {
+
+// The lines of the longer records the engine takes for the header's width, every field beyond it empty and unquoted,
+// where the scan tells each longer record's fields apart: every record of each longer width and every value beyond the
+// header that is not empty are kept by their lines. None where it does not, or where a record's fields beyond the
+// header are in part empty, or one is quoted and empty.
+std::optional<QSet<qint64>> header_width_records(const QuoteScan& scan, int header_fields) {
+  if (!scan.columns_whole) return std::nullopt;
+  std::vector<QSet<qint64>> filled, quoted;
+  for (size_t c = static_cast<size_t>(header_fields); c < scan.columns.size(); ++c) {
+    const ColumnValues& v = scan.columns[c];
+    if (v.quoted_lines.size() >= ColumnValues::FIRST_LINES) return std::nullopt;
+    QSet<qint64> lines;
+    for (int k = 0; k < ColumnValues::KINDS; ++k) {
+      if (k == ColumnValues::EMPTY) continue;
+      if (v.count[k] > ColumnValues::FIRST_LINES) return std::nullopt;
+      for (const qint64 line : v.first_lines[k]) lines.insert(line);
+    }
+    filled.push_back(lines);
+    quoted.push_back(QSet<qint64>(v.quoted_lines.cbegin(), v.quoted_lines.cend()));
+  }
+  QSet<qint64> out;
+  for (auto it = scan.records_by_fields.upperBound(header_fields); it != scan.records_by_fields.cend(); ++it) {
+    const QList<qint64> lines = scan.first_lines_by_fields.value(it.key());
+    if (it.value() != lines.size() || it.key() - header_fields > static_cast<qint64>(filled.size()))
+      return std::nullopt;
+    for (const qint64 line : lines) {
+      qint64 values = 0;
+      for (qint64 c = 0; c < it.key() - header_fields; ++c) {
+        const bool value = filled[static_cast<size_t>(c)].contains(line);
+        if (!value && quoted[static_cast<size_t>(c)].contains(line)) return std::nullopt;
+        values += value;
+      }
+      if (values == 0)
+        out.insert(line);
+      else if (values != it.key() - header_fields)
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields,
                                               std::optional<qint64> line_limit) {
   const QuoteScan* scan = d.scan_of_records();
@@ -79,44 +124,56 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
     beyond_empty = v.quoted_lines.isEmpty() &&
                    v.count[ColumnValues::EMPTY] == std::accumulate(v.count.cbegin(), v.count.cend(), qint64(0));
   }
-  RaggedRows out;
-  for (auto it = scan->records_by_fields.cbegin(); it != scan->records_by_fields.cend(); ++it) {
-    const qint64 fields = it.key();
-    if (fields == header_fields || (beyond_empty && !wider_sniffed && fields > header_fields)) continue;
-    const QList<qint64> lines = scan->first_lines_by_fields.value(fields);
-    if (lines.isEmpty()) return std::nullopt;
-    QList<qint64> rows;
-    for (const qint64 line : lines)
-      if (d.row_line(line) && (!line_limit || line <= *line_limit)) rows << line;
-    qint64 count = rows.size();
-    if (it.value() > lines.size()) {
-      // Records beyond the lines kept: below the header where one kept is, and rows but for the lines left out since.
-      if (lines.last() <= d.lines_above_rows()) return std::nullopt;
-      if (line_limit && lines.last() < *line_limit) return std::nullopt;
-      if (!line_limit) {
-        count += it.value() - lines.size();
-        for (const auto& [line, width] : *left_out) count -= width == fields && line > lines.last();
+  // `header_width`: the longer records taken for the header's, by their lines (none: told by the columns' counts).
+  const auto tally = [&](const QSet<qint64>* header_width) -> std::optional<RaggedRows> {
+    RaggedRows out;
+    for (auto it = scan->records_by_fields.cbegin(); it != scan->records_by_fields.cend(); ++it) {
+      const qint64 fields = it.key();
+      if (fields == header_fields || (!header_width && beyond_empty && !wider_sniffed && fields > header_fields))
+        continue;
+      const QList<qint64> lines = scan->first_lines_by_fields.value(fields);
+      if (lines.isEmpty()) return std::nullopt;
+      QList<qint64> rows;
+      for (const qint64 line : lines)
+        if (d.row_line(line) && (!line_limit || line <= *line_limit) &&
+            !(header_width && fields > header_fields && header_width->contains(line)))
+          rows << line;
+      qint64 count = rows.size();
+      if (it.value() > lines.size()) {
+        // Records beyond the lines kept: below the header where one kept is, and rows but for the lines left out
+        // since.
+        if (lines.last() <= d.lines_above_rows()) return std::nullopt;
+        if (line_limit && lines.last() < *line_limit) return std::nullopt;
+        if (!line_limit) {
+          count += it.value() - lines.size();
+          for (const auto& [line, width] : *left_out) count -= width == fields && line > lines.last();
+        }
       }
+      if (count == 0) continue;
+      const bool is_short = fields < header_fields;
+      (is_short ? out.short_rows : out.long_rows) += count;
+      QList<qint64>& first = is_short ? out.short_lines : out.long_lines;
+      first += rows;
+      std::sort(first.begin(), first.end());
+      if (first.size() > ColumnValues::FIRST_LINES) first.resize(ColumnValues::FIRST_LINES);
+      if (!is_short) out.max_fields = std::max<int>(out.max_fields, static_cast<int>(fields));
     }
-    if (count == 0) continue;
-    const bool is_short = fields < header_fields;
-    (is_short ? out.short_rows : out.long_rows) += count;
-    QList<qint64>& first = is_short ? out.short_lines : out.long_lines;
-    first += rows;
-    std::sort(first.begin(), first.end());
-    if (first.size() > ColumnValues::FIRST_LINES) first.resize(ColumnValues::FIRST_LINES);
-    if (!is_short) out.max_fields = std::max<int>(out.max_fields, static_cast<int>(fields));
-  }
-  // Otherwise long rows are the scan's only where no field beyond the header is empty or quoted (`1,2,3,""` too is one
-  // of the header's), by columns counted to the end.
-  for (qint64 c = header_fields; c < out.max_fields; ++c) {
-    const ColumnValues* v =
-        static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;
-    if (!scan->columns_whole || !v || (v->count[ColumnValues::EMPTY] > 0 && !beyond_empty) ||
-        !v->quoted_lines.isEmpty())
-      return std::nullopt;
-  }
-  return out;
+    if (header_width) return out;
+    // Otherwise long rows are the scan's only where no field beyond the header is empty or quoted (`1,2,3,""` too is
+    // one of the header's), by columns counted to the end.
+    for (qint64 c = header_fields; c < out.max_fields; ++c) {
+      const ColumnValues* v =
+          static_cast<size_t>(c) < scan->columns.size() ? &scan->columns[static_cast<size_t>(c)] : nullptr;
+      if (!scan->columns_whole || !v || (v->count[ColumnValues::EMPTY] > 0 && !beyond_empty) ||
+          !v->quoted_lines.isEmpty())
+        return std::nullopt;
+    }
+    return out;
+  };
+  if (std::optional<RaggedRows> out = tally(nullptr)) return out;
+  // Else by each longer record's own fields, where the scan keeps them all, as the engine counts them.
+  const std::optional<QSet<qint64>> header_width = header_width_records(*scan, header_fields);
+  return header_width ? tally(&*header_width) : std::nullopt;
 }
 
 // Counts the ragged rows and adds a column for every field beyond the header.

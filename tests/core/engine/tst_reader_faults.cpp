@@ -437,6 +437,34 @@ class TestReaderFaults : public QObject {
           << b << qint64(1000) << qint64(1) << qint64(1) << cells
           << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 501.";
     }
+    // Longer rows beside rows whose fields beyond the header are empty (`7,y,7,`), which the engine takes for the
+    // header's: each longer record's fields, kept by the whole file's scan, tell them apart before the one read. The
+    // added columns are the sniffer's where it took such a row's width.
+    QByteArray mixed = "a,b,c\n";
+    for (int i = 1; i <= 40; ++i)
+      mixed += QByteArray::number(i) + (i == 7 ? ",y,7,\n" : i == 9 ? ",z,9,,\n" : i == 12 ? ",q,12,w\n" : ",x,1\n");
+    cells.clear();
+    for (int i = 1; i <= 40; ++i)
+      cells << QByteArray::number(i) + (i == 7 ? "|y|7||" : i == 9 ? "|z|9||" : i == 12 ? "|q|12|w|" : "|x|1||");
+    QTest::newRow("an empty field past the header beside a longer row")
+        << mixed << qint64(40) << qint64(1) << qint64(1) << cells
+        << "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 13.";
+    mixed = "a,b,c\n";
+    cells.clear();
+    for (int i = 1; i <= 30000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      mixed += k + (i == 25000 ? ",y,7,\n" : i == 26000 ? ",q,12,w\n" : ",x,1\n");
+      cells << k + (i == 25000 ? "|y|7|" : i == 26000 ? "|q|12|w" : "|x|1|");
+    }
+    QTest::newRow("an empty field past the header beside a longer row past the sniffed rows")
+        << mixed << qint64(30000) << qint64(1) << qint64(1) << cells
+        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 26001.";
+    QTest::newRow("a field past a widened header, empty in another row, a short row")
+        << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
+        << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}
+        << "column 2 has no name in the header and was named \"Unnamed: 1\"; 1 row had fewer fields than the header "
+           "and was padded with empty values: line 5; 2 rows had more fields, "
+           "kept in the added column \"Unnamed: 2\": lines 2, 4.";
     // A value whose quote breaks, under a header of one field more than the rows: its row is found line by line, so
     // that the engine reads the file once. In Latin-1 the text is converted first and read as its UTF-8 twin, the
     // quote marks no part of the values.

@@ -1335,6 +1335,19 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
             << (notes.isEmpty() ? QString() : QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; ")) + ".")
             << qint64(1);
       }
+  // One name written in apostrophes, which nothing in the file needs for a quote: kept as written, wherever it stands.
+  for (const auto& [rows, at] :
+       {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+    QByteArray b = "id,name\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray name = i == at ? QByteArray("'quoted'") : "name " + QByteArray::number(i);
+      b += QByteArray::number(i) + "," + name + "\n";
+      cells << QStringLiteral("%1|%2").arg(i).arg(QString::fromUtf8(name));
+    }
+    add.addRow("one name in apostrophes at row %d of %d", at, rows)
+        << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << qint64(1);
+  }
 }
 
 // `rows` rows `i,desc,v` of `v(i)` (read as `cell(i)`), the one at data row `at` holding `odd` (read as `odd_cell`).

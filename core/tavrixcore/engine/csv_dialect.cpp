@@ -432,6 +432,17 @@ void CsvDialect::scan_under_apostrophes() {
     return;
   QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
   if (!under.follows_quoting()) return;
+  // Apostrophes quote only where needed: a quoted separator, line end or doubled apostrophe, or a column mostly quoted.
+  const bool needed = under.quoted_line_ends > 0 || under.quotes > 2 * under.quoted_fields ||
+                      under.records_by_fields != scan_.records_by_fields || !under.columns_whole ||
+                      std::any_of(under.columns.begin(), under.columns.end(), [](const ColumnValues& v) {
+                        return v.quoted > 0 && 2 * v.quoted >= v.count[ColumnValues::OTHER];
+                      });
+  if (!needed) {
+    sniff.quote = sniff.escape = QString();
+    quote_note_.clear();
+    return;
+  }
   scan_ = std::move(under);
   scan_quote_ = '\'';
   // A doubled apostrophe inside a quoted value is one, as the scan reads it.

@@ -497,6 +497,7 @@ class QuoteRule {
     const qint64 k = fields_ - 1 + (first_open_ ? first_column_ : 0);
     if (k >= counted_columns_ && !add_columns(k)) return;
     ColumnValues& column = column_values_[k];
+    column.quoted += quoted_field_;
     // The commonest: a value whole in the chunk, nothing carried, whose kind keeps nothing but its counts.
     if (carry_long_ || quoted_carry_ || !carry_.isEmpty()) return end_field_fully(i, column);
     const char* value = chunk_ + field_begin_;

@@ -107,6 +107,7 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
       if (j < from.first_texts[k].size()) first_texts[k] << from.first_texts[k][j];
     }
   }
+  quoted += from.quoted;
   for (qsizetype j = 0; j < from.quoted_lines.size() && quoted_lines.size() < ColumnValues::FIRST_LINES; ++j) {
     quoted_lines << lines_before + from.quoted_lines[j];
     quoted_texts << from.quoted_texts[j];

@@ -289,11 +289,14 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   QString staged_sql = canonical;
   qint64 first_position = 0;
   TableHandlePtr positions;
+  // The source's row count: the caller's where it knows it, otherwise one count of the source.
+  const auto source_count = [&] {
+    return source_rows ? *source_rows : con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+  };
   if (technique == SamplingTechnique::TOP) {
     staged_sql = QStringLiteral("%1 LIMIT %2").arg(canonical).arg(n);
   } else if (technique != SamplingTechnique::ALL) {
-    const qint64 total =
-        source_rows ? *source_rows : con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+    const qint64 total = source_count();
     out.total_rows = total;
     const qint64 take = std::min(n, total);
     if (technique == SamplingTechnique::BOTTOM) {
@@ -317,8 +320,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
   if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
     try {
-      out.total_rows =
-          source_rows ? *source_rows : con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+      out.total_rows = source_count();
     } catch (const Error&) {
       // Without a count the sample is still read; only the total stays unknown.
     }

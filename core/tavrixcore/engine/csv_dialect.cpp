@@ -316,6 +316,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
     if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty()) quote_note_ = apostrophes_note();
     scan_under_apostrophes();
+    scan_for_needed_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
     skip_title_lines(lines);

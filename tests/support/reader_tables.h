@@ -1348,6 +1348,25 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
     add.addRow("one name in apostrophes at row %d of %d", at, rows)
         << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << qint64(1);
   }
+  // One name whose apostrophes the file needs for a quote: read under them and said, wherever it stands.
+  const QList<std::pair<const char*, QByteArray>> needed{
+      {"a separator", "a,b"}, {"a doubled apostrophe", "it''s"}, {"a line end", "two\nlines"}};
+  for (const auto& [shape, inside] : needed)
+    for (const auto& [rows, at] :
+         {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+      QByteArray b = "id,name\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray name = i == at ? "'" + inside + "'" : "name " + QByteArray::number(i);
+        b += QByteArray::number(i) + "," + name + "\n";
+        const QString cell = i == at ? QString::fromUtf8(inside).replace(QStringLiteral("''"), QStringLiteral("'"))
+                                     : QString::fromUtf8(name);
+        cells << QStringLiteral("%1|%2").arg(i).arg(cell);
+      }
+      add.addRow("a name in apostrophes holding %s at row %d of %d", shape, at, rows)
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells
+          << QStringLiteral("f.csv: the values are quoted with apostrophes (').") << qint64(1);
+    }
 }
 
 // `rows` rows `i,desc,v` of `v(i)` (read as `cell(i)`), the one at data row `at` holding `odd` (read as `odd_cell`).

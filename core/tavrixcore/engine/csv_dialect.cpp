@@ -314,9 +314,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     choose_quote(lines);
     scan_repaired_copy();
     // Apostrophes the sniffer took for the quote, in a file without double quotes: said, as the values lose them.
-    if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty())
-      quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
+    if (sniff.quote == QLatin1String("'") && quote_note_.isEmpty()) quote_note_ = apostrophes_note();
     scan_under_apostrophes();
+    scan_for_needed_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
     skip_title_lines(lines);
@@ -423,30 +423,6 @@ void CsvDialect::scan_under_sniffed_separator() {
   if (delim.size() != 1) return;
   scan_ = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_);
   scan_delim_ = delim;
-}
-
-void CsvDialect::scan_under_apostrophes() {
-  const QByteArray delim = sniff.delim.toUtf8();
-  if (sniff.quote != QLatin1String("'") || marks_.double_quote || !scan_.read || delim != scan_delim_ || scan_stale_ ||
-      !left_out_.isEmpty() || repaired_)
-    return;
-  QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
-  if (!under.follows_quoting()) return;
-  // Apostrophes quote only where needed: a quoted separator, line end or doubled apostrophe, or a column mostly quoted.
-  const bool needed = under.quoted_line_ends > 0 || under.quotes > 2 * under.quoted_fields ||
-                      under.records_by_fields != scan_.records_by_fields || !under.columns_whole ||
-                      std::any_of(under.columns.begin(), under.columns.end(), [](const ColumnValues& v) {
-                        return v.quoted > 0 && 2 * v.quoted >= v.count[ColumnValues::OTHER];
-                      });
-  if (!needed) {
-    sniff.quote = sniff.escape = QString();
-    quote_note_.clear();
-    return;
-  }
-  scan_ = std::move(under);
-  scan_quote_ = '\'';
-  // A doubled apostrophe inside a quoted value is one, as the scan reads it.
-  sniff.escape = sniff.quote;
 }
 
 void CsvDialect::scan_under_escape() {
@@ -773,8 +749,7 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
       sniff = strict;
     }
   }
-  if (chosen == '\'' && sniff.quote == QLatin1String("'"))
-    quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
+  if (chosen == '\'' && sniff.quote == QLatin1String("'")) quote_note_ = apostrophes_note();
 }
 
 }  // namespace tavrixcore::engine

@@ -561,11 +561,24 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
   // encoding, and their lines are named. Few: no more than its UTF-8 characters (text of a single-byte encoding
   // holds next to none, as its bytes above 0x7F seldom form one).
   if (bytes.stray > 0 && bytes.utf8_chars >= bytes.stray) {
+    // Several lines whose bytes are Shift-JIS letters: no UTF-8, and named as such.
+    const ShiftJisLines japanese =
+        bytes.stray_lines.size() >= 2 ? shift_jis_lines(read_path_) : ShiftJisLines{0, {}, false};
     auto copy = temp_copy(read_path_);
     write_converted(read_path_, scanned, cp1252_page(), true, *copy, read_path_);
     use_converted(std::move(copy), true);
     const QString name = bytes.c1 > 0 ? QStringLiteral("Windows-1252") : QStringLiteral("Latin-1 (ISO-8859-1)");
     stray_codec_ = bytes.c1 > 0 ? QStringLiteral("cp1252") : QStringLiteral("latin-1");
+    if (japanese.all && japanese.lines >= 2) {
+      notes_ << QStringLiteral(
+                    "the text is UTF-8 except for %1, which are not UTF-8 and read as Shift-JIS (Japanese) letters; "
+                    "their %2 bytes that are no UTF-8 were read as %3")
+                    .arg(lines_list(japanese.first) +
+                         (japanese.lines > 10 ? QStringLiteral(" and %1 more").arg(japanese.lines - 10) : QString()))
+                    .arg(bytes.stray)
+                    .arg(name);
+      return true;
+    }
     notes_ << (bytes.stray == 1 ? QStringLiteral("the text is UTF-8 except for 1 byte, which was read as %1: %2")
                                       .arg(name, lines_list(bytes.stray_lines))
                                 : QStringLiteral("the text is UTF-8 except for %1 bytes, which were read as %2: %3%4")

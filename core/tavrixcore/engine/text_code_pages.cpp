@@ -494,6 +494,16 @@ bool shift_jis_letters(const unsigned char* p, const unsigned char* end, iconv_t
   return letters >= 2;
 }
 
+// Whether the line [p, end) is UTF-8 throughout.
+bool utf8_line(const unsigned char* p, const unsigned char* end) {
+  while ((p = ascii_end(p, end)) < end) {
+    const int n = utf8_length(p, end);
+    if (n <= 0) return false;
+    p += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 ShiftJisLines shift_jis_lines(const QString& path) {
@@ -509,20 +519,48 @@ ShiftJisLines shift_jis_lines(const QString& path) {
     const QByteArray text = in.readLine();
     if (text.isEmpty()) break;
     const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
-    const auto* end = p + text.size();
-    bool utf8 = true;
-    for (const unsigned char* at = p; utf8 && (at = ascii_end(at, end)) < end;) {
-      const int n = utf8_length(at, end);
-      utf8 = n > 0;
-      at += n;
-    }
-    if (utf8) continue;
-    out.all = shift_jis_letters(p, end, cd);
+    if (utf8_line(p, p + text.size())) continue;
+    out.all = shift_jis_letters(p, p + text.size(), cd);
     if (out.all && out.lines++ < 10) out.first << line;
   }
   iconv_close(cd);
   if (in.error() != QFileDevice::NoError) out.all = false;
   return out;
+}
+
+bool write_shift_jis_lines(const QString& path, QFileDevice& out, const QString& source) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  QByteArray kept, utf8;
+  bool ok = true;
+  while (ok && !in.atEnd()) {
+    const QByteArray line = in.readLine();
+    if (line.isEmpty()) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.constData());
+    if (utf8_line(p, p + line.size())) {
+      kept += line;
+    } else {
+      utf8.resize(3 * line.size());
+      char* src = const_cast<char*>(line.constData());
+      char* dst = utf8.data();
+      size_t src_left = size_t(line.size()), dst_left = size_t(utf8.size());
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      ok = iconv(cd, &src, &src_left, &dst, &dst_left) != size_t(-1) && src_left == 0;
+      kept.append(utf8.constData(), utf8.size() - qsizetype(dst_left));
+    }
+    if (kept.size() >= CHUNK || in.atEnd()) {
+      if (out.write(kept) != kept.size())
+        throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
+      kept.clear();
+    }
+  }
+  iconv_close(cd);
+  if (in.error() != QFileDevice::NoError)
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  if (!out.flush()) throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
+  return ok;
 }
 
 }  // namespace tavrixcore::engine

@@ -84,5 +84,8 @@ struct ShiftJisLines {
   bool all = true;
 };
 ShiftJisLines shift_jis_lines(const QString& path);
+// Writes the text into `out` (empty) with each line that is no UTF-8 read as Shift-JIS (Windows' code page 932), the
+// others as they are. False when such a line is no Shift-JIS; throws Error naming `source` when a read or write fails.
+bool write_shift_jis_lines(const QString& path, QFileDevice& out, const QString& source);
 
 }  // namespace tavrixcore::engine

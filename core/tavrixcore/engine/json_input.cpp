@@ -83,6 +83,9 @@ struct KeyStats {
   qint64 elements = 0;
   // true and false; objects and arrays
   bool booleans = false, nested = false;
+  // A number inside the arrays or objects that the engine's own reading would not show as written: any but a whole
+  // number of 64 bits in its plain form.
+  bool nested_numbers_altered = false;
   // The strings by the delimited reader's kinds of a value (ColumnValues::Kind), the Form bits of their dates and
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
@@ -322,6 +325,11 @@ class Scanner {
       value_key_ = key_;
     } else if (c == '{' || c == '[') {
       s->others = s->nested = true;
+      Nest& n = nests_[place_ == Place::RECORD ? 0 : 1];
+      if (n.depth < 0) {
+        n.depth = qsizetype(stack_.size());
+        n.key = key_;
+      }
     }
   }
 
@@ -376,7 +384,20 @@ class Scanner {
     return i;
   }
 
+  // Whether the number `t` is a whole number of 64 bits as the engine writes it back.
+  static bool plain_whole(const std::string& t) {
+    const size_t digits = t.size() - (t[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 19 || (t[t.size() - digits] == '0' && (digits > 1 || t[0] == '-'))) return false;
+    qint64 v = 0;
+    return std::all_of(t.end() - qsizetype(digits), t.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc();
+  }
+
   void end_token() {
+    if ((tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity") && !plain_whole(tok_text_))
+      for (int i = 0; i < 2; ++i)
+        if (nests_[i].depth >= 0 && qsizetype(stack_.size()) > nests_[i].depth)
+          (i == 0 ? record_stats : column_stats)[size_t(nests_[i].key)].nested_numbers_altered = true;
     if (tok_key_ >= 0) {
       KeyStats& s = (tok_place_ == Place::RECORD ? record_stats : column_stats)[size_t(tok_key_)];
       if (tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity")
@@ -444,6 +465,8 @@ class Scanner {
         if (!stack_.empty()) stack_.pop_back();
         set_place();
         expect_key_ = false;
+        for (Nest& n : nests_)
+          if (qsizetype(stack_.size()) == n.depth) n.depth = -1;
         if (wrapping_ && stack_.size() == wrap_depth_) {
           wrapping_ = false;
           put_as_string(plain_json(held_));
@@ -501,6 +524,13 @@ class Scanner {
   Place quote_place_ = Place::OTHER;
   // A nested key's array or object (wrapping_, begun at stack depth wrap_depth_) or string (holding_) held whole.
   bool wrapping_ = false, holding_ = false;
+  // The arrays or objects of a record's key and of a column's element whose numbers are told: begun at stack depth
+  // `depth` (-1 for none).
+  struct Nest {
+    qsizetype depth = -1;
+    int key = -1;
+  };
+  std::array<Nest, 2> nests_;
   size_t wrap_depth_ = 0;
   std::string held_;
   std::string* out_ = nullptr;
@@ -637,7 +667,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       text_keys_ << name;
       continue;
     }
-    if (stats[k].nested) {
+    if (stats[k].nested && (stats[k].strings || stats[k].nested_numbers_altered)) {
       // Arrays or objects: text, each as the file's JSON text (no blanks, every digit as written), a string as its
       // value, a number beside them as written. A string written like an array or an object keeps its quote marks
       // beside them, so that the two stay apart.

@@ -785,6 +785,52 @@ inline void windows_1252_rows(TableRows& add) {
   for (int i = 1; i <= 5000; ++i) large += QByteArray::number(i) + ",Ann\n";
   large += "5001,Jos\xE9\n5002,Bob\n";
   add.newRow("José at row 5,001") << large << QStringList{"5001|José", "5002|Bob"} << latin1;
+  // Japanese cities in Shift-JIS on lines of their own among UTF-8 ones. On five lines or more they are read as
+  // Shift-JIS; on fewer, each byte that is no UTF-8 is read as Windows-1252 and the note names the lines as Shift-JIS
+  // letters, not UTF-8.
+  struct ShiftJisCity {
+    QByteArray bytes;
+    QString city, as_cp1252;
+  };
+  const QList<ShiftJisCity> shift_jis = {
+      {QByteArray::fromHex("96bc8cc389ae"), "名古屋", QStringLiteral("\u2013\u00bc\u0152\u00c9\u00ae")},
+      {QByteArray::fromHex("8e449679"), "札幌", QStringLiteral("\u017dD\u2013y")},
+      {QByteArray::fromHex("8c46967b"), "熊本", QStringLiteral("\u0152F\u2013{")},
+      {QByteArray::fromHex("938c8b9e"), "東京", QStringLiteral("\u201c\u0152\u2039\u017e")},
+      {QByteArray::fromHex("89a1956c"), "横浜", QStringLiteral("\u2030\u00a1\u2022l")},
+      {QByteArray::fromHex("8be091f2"), "金沢", QStringLiteral("\u2039\u00e0\u2018\u00f2")}};
+  const QStringList utf8_cities = {"大阪", "京都", "神戸", "福岡", "仙台", "広島"};
+  // `rows` rows, those from `first` on alternately in Shift-JIS, `count` of them; `tail` the rows from `from` on.
+  const auto cities_file = [&](int rows, int first, int count, int from, QStringList& tail) {
+    QByteArray bytes = "id,city\n";
+    for (int i = 1; i <= rows; ++i) {
+      const int k = (i - first) / 2;
+      const bool japanese = i >= first && (i - first) % 2 == 0 && k < count;
+      const ShiftJisCity& c = shift_jis[k % 6];
+      bytes += QByteArray::number(i) + ',' + (japanese ? c.bytes : utf8_cities[i % 6].toUtf8()) + '\n';
+      const QString cell = !japanese ? utf8_cities[i % 6] : count < 5 ? c.as_cp1252 : c.city;
+      if (i >= from) tail << QStringLiteral("%1|%2").arg(i).arg(cell);
+    }
+    return bytes;
+  };
+  QStringList tail;
+  QByteArray bytes = cities_file(26, 21, 3, 21, tail);
+  add.newRow("Shift-JIS cities on 3 lines among UTF-8")
+      << bytes << tail
+      << "f.csv: the text is UTF-8 except for lines 22, 24, 26, which are not UTF-8 and read as Shift-JIS (Japanese) "
+         "letters; their 8 bytes that are no UTF-8 were read as Windows-1252.";
+  tail.clear();
+  bytes = cities_file(32, 21, 6, 21, tail);
+  add.newRow("Shift-JIS cities on 6 lines among UTF-8")
+      << bytes << tail
+      << "f.csv: the text is UTF-8 except for lines 22, 24, 26, 28, 30, 32, which were read as Shift-JIS (Japanese), "
+         "in which their bytes beyond ASCII are letters.";
+  tail.clear();
+  bytes = cities_file(30000, 25000, 12, 24990, tail);
+  add.newRow("Shift-JIS cities on 12 lines from row 25,000 of 30,000")
+      << bytes << tail
+      << "f.csv: the text is UTF-8 except for lines 25001, 25003, 25005, 25007, 25009, 25011, 25013, 25015, 25017, "
+         "25019 and 2 more, which were read as Shift-JIS (Japanese), in which their bytes beyond ASCII are letters.";
 }
 
 // A file large enough to be converted in parts side by side (each starting at a line's start), a stray byte as the

@@ -3251,6 +3251,53 @@ inline void json_columns_rows(TableRows& add) {
       << QStringList{"\"Ann\"", "\"2024-01-02\"", "\"Bob\""} << o << QStringList{"Ann", "2024-01-02", "Bob"} << "";
 }
 
+// Arrays and objects in a JSON key: `bytes` a file of records "id", "v" (an array of them, or one a line), `texts`
+// the cells of "v": each array or object the file's own JSON text with no blanks, every digit as written, and beside
+// them a string written like one in its quote marks, named.
+inline void json_nested_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");  // after the file's name; "" for none
+  for (const bool lines : {false, true}) {
+    const auto file = [lines](const QStringList& values) {
+      if (!lines) return json_records(values);
+      QByteArray out;
+      for (int i = 0; i < values.size(); ++i)
+        out += QStringLiteral("{\"id\": %1, \"v\": %2}\n").arg(i + 1).arg(values[i]).toUtf8();
+      return out;
+    };
+    const QString layout = lines ? QStringLiteral(", one record a line") : QStringLiteral(", an array of records");
+    add.newRow(qPrintable("numbers inside arrays and objects" + layout))
+        << file({"[1, 2.50]", "[12345678901234567890123, 1e400, -0.0, 2.5e-324]", "null",
+                 "{\"k\": 1e5, \"s\": \"a\\u00e9 \\\"b\\\"\", \"l\": [true, null, 0.10]}", "[]"})
+        << QStringList{"[1,2.50]", "[12345678901234567890123,1e400,-0.0,2.5e-324]", "<missing>",
+                       "{\"k\":1e5,\"s\":\"a\u00e9 \\\"b\\\"\",\"l\":[true,null,0.10]}", "[]"}
+        << "";
+    add.newRow(qPrintable("strings written like arrays beside arrays" + layout))
+        << file({"[1, 2]", "\"[1,2]\"", "\"x [1]\"", "{\"a\": 1}", "\"{\\\"a\\\": 1}\"", "7"})
+        << QStringList{"[1,2]", "\"[1,2]\"", "x [1]", "{\"a\":1}", "\"{\\\"a\\\": 1}\"", "7"}
+        << "the column \"v\" holds arrays or objects and strings written like them (\"[1,2]\", \"{\\\"a\\\": "
+           "1}\"), shown in their quote marks: records 2, 5";
+    for (const auto& [rows, at] : {std::pair{1000, 4}, std::pair{1000, 500}, std::pair{30000, 25000}}) {
+      const QString where = QStringLiteral(" at record %1 of %2").arg(at).arg(rows);
+      QStringList arrays, array_cells, numbers, number_cells;
+      for (int i = 1; i <= rows; ++i) {
+        arrays << (i == at ? QStringLiteral("\"[%1, %1.50]\"").arg(i) : QStringLiteral("[%1, %1.50]").arg(i));
+        array_cells << (i == at ? QStringLiteral("\"[%1, %1.50]\"").arg(i) : QStringLiteral("[%1,%1.50]").arg(i));
+        numbers << (i == at ? QStringLiteral("[1e400, 2.50]") : QStringLiteral("%1.50").arg(i));
+        number_cells << (i == at ? QStringLiteral("[1e400,2.50]") : QStringLiteral("%1.50").arg(i));
+      }
+      add.newRow(qPrintable("a string written like an array among arrays" + layout + where))
+          << file(arrays) << array_cells
+          << QStringLiteral(
+                 "the column \"v\" holds arrays or objects and strings written like them (\"[%1, %1.50]\"), shown in "
+                 "their quote marks: record %1")
+                 .arg(at);
+      add.newRow(qPrintable("an array among numbers" + layout + where)) << file(numbers) << number_cells << "";
+    }
+  }
+}
+
 // Workbook number cells (numbers_workbook of "numbers" and "texts") and their read: numbers, texts, type, cells,
 // note.
 inline void workbook_number_cells_rows(TableRows& add) {

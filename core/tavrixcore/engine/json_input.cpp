@@ -21,6 +21,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/json_text.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -82,6 +83,9 @@ struct KeyStats {
   qint64 elements = 0;
   // true and false; objects and arrays
   bool booleans = false, nested = false;
+  // A number inside the arrays or objects that the engine's own reading would not show as written: any but a whole
+  // number of 64 bits in its plain form.
+  bool nested_numbers_altered = false;
   // The strings by the delimited reader's kinds of a value (ColumnValues::Kind), the Form bits of their dates and
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
@@ -91,10 +95,20 @@ struct KeyStats {
   qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
   qint64 first_number = 0, number_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
+  // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
+  qint64 json_like = 0;
+  QList<qint64> json_like_records;
+  QStringList json_like_texts;
   QStringList number_texts;                     // the first three, as written
   QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
 
   void see_string(const std::string& raw, bool whole, qint64 record) {
+    if (!raw.empty() && (raw[0] == '[' || raw[0] == '{')) {
+      if (json_like++ < ColumnValues::FIRST_LINES) json_like_records << record;
+      if (json_like_texts.size() < 3)
+        json_like_texts << QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 40))) +
+                               (raw.size() > 40 ? "..." : "");
+    }
     QByteArray text = QByteArray::fromRawData(raw.data(), qsizetype(raw.size()));
     if (text.contains('\\')) {
       const QJsonDocument d = QJsonDocument::fromJson("[\"" + text + "\"]");
@@ -202,8 +216,9 @@ struct KeyStats {
 enum class Place { OTHER, RECORD, COLUMN };
 
 // One streaming pass over the text. Keys are those of the record objects: the objects of a top array, or top
-// objects themselves. With a rewrite set it writes the text into `out`, the numbers of the marked keys (at
-// `quote_place`) as strings.
+// objects themselves. With a rewrite set it writes the text into `out`, the numbers of the `quote` keys (at
+// `quote_place`) as strings; a `nested` key's arrays and objects as strings of their JSON text (no blanks, every
+// digit as written), and its strings written like one as strings of their JSON text, quote marks and all.
 class Scanner {
  public:
   QStringList keys;
@@ -211,8 +226,9 @@ class Scanner {
   qint64 top_values = 0;
   bool top_object = false, top_all_arrays = true, bom = false;
 
-  void set_rewrite(std::vector<bool> quote, Place quote_place, std::string* out) {
+  void set_rewrite(std::vector<bool> quote, std::vector<bool> nested, Place quote_place, std::string* out) {
     quote_ = std::move(quote);
+    nested_ = std::move(nested);
     quote_place_ = quote_place;
     out_ = out;
   }
@@ -237,6 +253,7 @@ class Scanner {
   }
   void finish() {
     if (tok_ != Tok::NONE) end_token();
+    if (out_ && (wrapping_ || holding_)) *out_ += held_;  // cut short: as it stands, for the engine to refuse
   }
 
  private:
@@ -249,10 +266,27 @@ class Scanner {
   static bool word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
   void put(char c) {
-    if (out_) *out_ += c;
+    if (out_) (wrapping_ || holding_ ? held_ : *out_) += c;
   }
   void put(const char* p, qint64 n) {
-    if (out_) out_->append(p, size_t(n));
+    if (out_) (wrapping_ || holding_ ? held_ : *out_).append(p, size_t(n));
+  }
+  // `json` as the text of a JSON string.
+  void put_as_string(const std::string& json) {
+    *out_ += '"';
+    for (const char c : json) {
+      if (c == '"' || c == '\\') *out_ += '\\';
+      *out_ += c;
+    }
+    *out_ += '"';
+  }
+  // The end of a held string: one written like an array or an object as the string of its JSON text.
+  void end_hold() {
+    holding_ = false;
+    if (held_.size() > 1 && (held_[1] == '[' || held_[1] == '{'))
+      put_as_string(plain_json(held_));
+    else
+      *out_ += held_;
   }
 
   void set_place() {
@@ -278,6 +312,12 @@ class Scanner {
     if (!s) return;
     if (place_ == Place::COLUMN) ++s->elements;
     value_record_ = place_ == Place::COLUMN ? s->elements : records_;
+    if (out_ && place_ == quote_place_ && nested_[size_t(key_)] && !wrapping_ && !holding_) {
+      held_.clear();
+      wrapping_ = c == '{' || c == '[';
+      wrap_depth_ = stack_.size();
+      holding_ = c == '"';
+    }
     if (c == '"') {
       capturing_value_ = true;
       value_raw_.clear();
@@ -285,6 +325,11 @@ class Scanner {
       value_key_ = key_;
     } else if (c == '{' || c == '[') {
       s->others = s->nested = true;
+      Nest& n = nests_[place_ == Place::RECORD ? 0 : 1];
+      if (n.depth < 0) {
+        n.depth = qsizetype(stack_.size());
+        n.key = key_;
+      }
     }
   }
 
@@ -323,6 +368,7 @@ class Scanner {
       capturing_ = false;
       read_key();
     }
+    if (holding_) end_hold();
     return i + 1;
   }
 
@@ -338,7 +384,20 @@ class Scanner {
     return i;
   }
 
+  // Whether the number `t` is a whole number of 64 bits as the engine writes it back.
+  static bool plain_whole(const std::string& t) {
+    const size_t digits = t.size() - (t[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 19 || (t[t.size() - digits] == '0' && (digits > 1 || t[0] == '-'))) return false;
+    qint64 v = 0;
+    return std::all_of(t.end() - qsizetype(digits), t.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc();
+  }
+
   void end_token() {
+    if ((tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity") && !plain_whole(tok_text_))
+      for (int i = 0; i < 2; ++i)
+        if (nests_[i].depth >= 0 && qsizetype(stack_.size()) > nests_[i].depth)
+          (i == 0 ? record_stats : column_stats)[size_t(nests_[i].key)].nested_numbers_altered = true;
     if (tok_key_ >= 0) {
       KeyStats& s = (tok_place_ == Place::RECORD ? record_stats : column_stats)[size_t(tok_key_)];
       if (tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity")
@@ -382,7 +441,6 @@ class Scanner {
   void structural(char c) {
     switch (c) {
       case '"':
-        put(c);
         in_string_ = true;
         if (expect_key_) {
           expect_key_ = false;
@@ -391,11 +449,12 @@ class Scanner {
         } else {
           value_starts(c);
         }
+        put(c);
         return;
       case '{':
       case '[':
-        put(c);
         value_starts(c);
+        put(c);
         stack_ += c;
         set_place();
         expect_key_ = c == '{';
@@ -406,6 +465,12 @@ class Scanner {
         if (!stack_.empty()) stack_.pop_back();
         set_place();
         expect_key_ = false;
+        for (Nest& n : nests_)
+          if (qsizetype(stack_.size()) == n.depth) n.depth = -1;
+        if (wrapping_ && stack_.size() == wrap_depth_) {
+          wrapping_ = false;
+          put_as_string(plain_json(held_));
+        }
         return;
       case ',':
         put(c);
@@ -416,7 +481,8 @@ class Scanner {
     }
     const bool number = (c >= '0' && c <= '9') || c == '-';
     if (!number && !word_char(c)) {
-      put(c);  // blanks, colons and anything the engine will refuse
+      // Blanks, colons and anything the engine will refuse; no blanks inside an array or object written as text.
+      if (!wrapping_ || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) put(c);
       return;
     }
     value_starts(c);
@@ -426,7 +492,7 @@ class Scanner {
     tok_place_ = place_;
     tok_key_ = place_ == Place::OTHER ? -1 : key_;
     tok_record_ = value_record_;
-    quoting_ = out_ && tok_place_ == quote_place_ && tok_key_ >= 0 && quote_[size_t(tok_key_)] &&
+    quoting_ = out_ && !wrapping_ && tok_place_ == quote_place_ && tok_key_ >= 0 && quote_[size_t(tok_key_)] &&
                (number || c == 'N' || c == 'I' || c == 't' || c == 'f');
     if (quoting_) put('"');
     put(c);
@@ -454,8 +520,19 @@ class Scanner {
   Place tok_place_ = Place::OTHER;
   int tok_key_ = -1;
   bool quoting_ = false;
-  std::vector<bool> quote_;
+  std::vector<bool> quote_, nested_;
   Place quote_place_ = Place::OTHER;
+  // A nested key's array or object (wrapping_, begun at stack depth wrap_depth_) or string (holding_) held whole.
+  bool wrapping_ = false, holding_ = false;
+  // The arrays or objects of a record's key and of a column's element whose numbers are told: begun at stack depth
+  // `depth` (-1 for none).
+  struct Nest {
+    qsizetype depth = -1;
+    int key = -1;
+  };
+  std::array<Nest, 2> nests_;
+  size_t wrap_depth_ = 0;
+  std::string held_;
   std::string* out_ = nullptr;
 };
 
@@ -572,7 +649,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   by_columns_ = first.top_values == 1 && first.top_object && first.top_all_arrays && !first.keys.isEmpty();
   const Place place = by_columns_ ? Place::COLUMN : Place::RECORD;
   const std::vector<KeyStats>& stats = by_columns_ ? first.column_stats : first.record_stats;
-  std::vector<bool> quote(stats.size(), false);
+  std::vector<bool> quote(stats.size(), false), nested(stats.size(), false);
   bool any_quoted = false;
   QStringList as_text, long_digits;
   const auto dump_nulls = [](const KeyStats& s) { return s.strings && s.string_kinds[ColumnValues::DUMP_NULL] > 0; };
@@ -590,15 +667,25 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       text_keys_ << name;
       continue;
     }
-    if (stats[k].strings) {
-      // Arrays or objects beside strings: text, each string as its value, the others as their JSON text (a number
-      // outside them as written).
+    if (stats[k].nested && (stats[k].strings || stats[k].nested_numbers_altered)) {
+      // Arrays or objects: text, each as the file's JSON text (no blanks, every digit as written), a string as its
+      // value, a number beside them as written. A string written like an array or an object keeps its quote marks
+      // beside them, so that the two stay apart.
       text_keys_ << name;
+      nested[k] = any_quoted = true;
       quote[k] = stats[k].numbers || stats[k].special_texts;
-      any_quoted = any_quoted || quote[k];
       const QString q = quote_identifier(name);
       if (dump_nulls(stats[k]))
         cast_items_ << QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %1 END AS %1").arg(q);
+      if (stats[k].json_like > 0) {
+        QStringList shown;
+        for (const QString& t : stats[k].json_like_texts) shown << QStringLiteral("\"%1\"").arg(t);
+        notes_ << QStringLiteral(
+                      "the column \"%1\" holds arrays or objects and strings written like them (%2), shown in "
+                      "their quote marks: %3")
+                      .arg(name, shown.join(QStringLiteral(", ")),
+                           records_text(stats[k].json_like_records, stats[k].json_like));
+      }
       continue;
     }
     if (!stats[k].needs_exact()) continue;
@@ -643,7 +730,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   if (!copy_->open()) throw Error(SafeWrite::temp_failure(copy_->fileTemplate(), copy_->errorString(), path));
   Scanner second;
   std::string text;
-  second.set_rewrite(quote, place, &text);
+  second.set_rewrite(quote, nested, place, &text);
   const auto put = [&] {
     SafeWrite::put_temp(*copy_, QByteArray::fromStdString(text));
     text.clear();
@@ -683,34 +770,6 @@ QString JsonInput::from_sql(DbConnection& con, const QString& path_literal) cons
   }
   if (cast_items_.isEmpty()) return from;
   return QStringLiteral("SELECT * REPLACE (%1) FROM (%2)").arg(cast_items_.join(QStringLiteral(", ")), from);
-}
-
-// A streaming scan of brackets outside strings, so that a deep file fails before the engine reads it.
-bool TextInput::json_deeper_than(const QString& path, int max_depth) {
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  bool in_string = false, escaped = false;
-  int depth = 0;
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    for (const char c : chunk) {
-      if (in_string) {
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '[' || c == '{') {
-        if (++depth > max_depth) return true;
-      } else if ((c == ']' || c == '}') && depth > 0) {
-        --depth;
-      }
-    }
-  }
-  return false;
 }
 
 }  // namespace tavrixcore::engine

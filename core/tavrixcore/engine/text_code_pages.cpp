@@ -460,4 +460,107 @@ bool write_converted(const QString& path, const FileBytes& bytes, const CodePage
   return true;
 }
 
+namespace {
+
+// Whether Shift-JIS reads the code point `c` as a letter: kana, kanji, a full-width letter or digit.
+bool japanese_letter(char32_t c) {
+  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || c == 0x3005 ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
+         (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+// Whether each byte beyond ASCII of the line [p, end) is part of a Shift-JIS double-byte letter, two letters at
+// least (`cd` reads Shift-JIS).
+bool shift_jis_letters(const unsigned char* p, const unsigned char* end, iconv_t cd) {
+  int letters = 0;
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    // A double-byte letter: a first byte of the rows of kana and kanji, a second one of the code page's.
+    const bool first = (*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xEF);
+    if (!first || end - p < 2 || p[1] < 0x40 || p[1] == 0x7F || p[1] > 0xFC) return false;
+    char in[2] = {char(p[0]), char(p[1])};
+    char32_t c = 0;
+    char* src = in;
+    char* dst = reinterpret_cast<char*>(&c);
+    size_t src_left = 2, dst_left = sizeof c;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == size_t(-1) || dst_left != 0 || !japanese_letter(c)) return false;
+    ++letters;
+    p += 2;
+  }
+  return letters >= 2;
+}
+
+// Whether the line [p, end) is UTF-8 throughout.
+bool utf8_line(const unsigned char* p, const unsigned char* end) {
+  while ((p = ascii_end(p, end)) < end) {
+    const int n = utf8_length(p, end);
+    if (n <= 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+ShiftJisLines shift_jis_lines(const QString& path) {
+  ShiftJisLines out;
+  QFile in(path);
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1) || !in.open(QIODevice::ReadOnly)) {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    out.all = false;
+    return out;
+  }
+  for (qint64 line = 1; out.all && !in.atEnd(); ++line) {
+    const QByteArray text = in.readLine();
+    if (text.isEmpty()) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
+    if (utf8_line(p, p + text.size())) continue;
+    out.all = shift_jis_letters(p, p + text.size(), cd);
+    if (out.all && out.lines++ < 10) out.first << line;
+  }
+  iconv_close(cd);
+  if (in.error() != QFileDevice::NoError) out.all = false;
+  return out;
+}
+
+bool write_shift_jis_lines(const QString& path, QFileDevice& out, const QString& source) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  QByteArray kept, utf8;
+  bool ok = true;
+  while (ok && !in.atEnd()) {
+    const QByteArray line = in.readLine();
+    if (line.isEmpty()) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.constData());
+    if (utf8_line(p, p + line.size())) {
+      kept += line;
+    } else {
+      utf8.resize(3 * line.size());
+      char* src = const_cast<char*>(line.constData());
+      char* dst = utf8.data();
+      size_t src_left = size_t(line.size()), dst_left = size_t(utf8.size());
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      ok = iconv(cd, &src, &src_left, &dst, &dst_left) != size_t(-1) && src_left == 0;
+      kept.append(utf8.constData(), utf8.size() - qsizetype(dst_left));
+    }
+    if (kept.size() >= CHUNK || in.atEnd()) {
+      if (out.write(kept) != kept.size())
+        throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
+      kept.clear();
+    }
+  }
+  iconv_close(cd);
+  if (in.error() != QFileDevice::NoError)
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  if (!out.flush()) throw Error(SafeWrite::temp_failure(out.fileName(), out.errorString(), source));
+  return ok;
+}
+
 }  // namespace tavrixcore::engine

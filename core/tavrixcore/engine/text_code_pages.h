@@ -76,4 +76,16 @@ std::optional<CodePage> single_byte_page(const QByteArray& iconv_name);
 bool write_converted(const QString& path, const FileBytes& bytes, const CodePage& page, bool strays_only,
                      QFileDevice& out, const QString& source);
 
+// The lines of a text that are no UTF-8, while each reads as Shift-JIS: its bytes beyond ASCII (those that form UTF-8
+// too) all double-byte letters (kana, kanji, full-width), two at least. `all` turns false at the first that does not.
+struct ShiftJisLines {
+  qint64 lines = 0;
+  QList<qint64> first;  // the first ten
+  bool all = true;
+};
+ShiftJisLines shift_jis_lines(const QString& path);
+// Writes the text into `out` (empty) with each line that is no UTF-8 read as Shift-JIS (Windows' code page 932), the
+// others as they are. False when such a line is no Shift-JIS; throws Error naming `source` when a read or write fails.
+bool write_shift_jis_lines(const QString& path, QFileDevice& out, const QString& source);
+
 }  // namespace tavrixcore::engine

@@ -346,6 +346,8 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
 constexpr qint64 RUN_EVIDENCE_BYTES = 4;
 constexpr qint64 STRONG_EVIDENCE_BYTES = 16;
 constexpr qint64 LATIN_EVIDENCE_BYTES = 64;
+// Lines of Shift-JIS letters among UTF-8 ones that tell that code page.
+constexpr qint64 SHIFT_JIS_EVIDENCE_LINES = 5;
 // Letters of another page that Windows-1252 reads as none tell that code page.
 constexpr qint64 CENTRAL_EVIDENCE_BYTES = 3;
 // The first bytes where the words around the bytes beyond ASCII are read to tell a Latin code page.
@@ -561,11 +563,38 @@ bool TextInput::convert(FileBytes scanned, QByteArray encoding) {
   // encoding, and their lines are named. Few: no more than its UTF-8 characters (text of a single-byte encoding
   // holds next to none, as its bytes above 0x7F seldom form one).
   if (bytes.stray > 0 && bytes.utf8_chars >= bytes.stray) {
+    // Lines whose bytes are Shift-JIS letters: read so on strong evidence, else named as no UTF-8.
+    const ShiftJisLines japanese =
+        bytes.stray_lines.size() >= 2 ? shift_jis_lines(read_path_) : ShiftJisLines{0, {}, false};
+    const QString japanese_lines =
+        lines_list(japanese.first) +
+        (japanese.lines > 10 ? QStringLiteral(" and %1 more").arg(japanese.lines - 10) : QString());
+    if (japanese.all && japanese.lines >= SHIFT_JIS_EVIDENCE_LINES) {
+      auto copy = temp_copy(read_path_);
+      if (write_shift_jis_lines(read_path_, *copy, read_path_)) {
+        use_converted(std::move(copy), false);
+        stray_codec_ = QStringLiteral("cp932 lines");
+        notes_ << QStringLiteral(
+                      "the text is UTF-8 except for %1, which were read as Shift-JIS (Japanese), in which their bytes "
+                      "beyond ASCII are letters")
+                      .arg(japanese_lines);
+        return true;
+      }
+    }
     auto copy = temp_copy(read_path_);
     write_converted(read_path_, scanned, cp1252_page(), true, *copy, read_path_);
     use_converted(std::move(copy), true);
     const QString name = bytes.c1 > 0 ? QStringLiteral("Windows-1252") : QStringLiteral("Latin-1 (ISO-8859-1)");
     stray_codec_ = bytes.c1 > 0 ? QStringLiteral("cp1252") : QStringLiteral("latin-1");
+    if (japanese.all && japanese.lines >= 2) {
+      notes_ << QStringLiteral(
+                    "the text is UTF-8 except for %1, which are not UTF-8 and read as Shift-JIS (Japanese) letters; "
+                    "their %2 bytes that are no UTF-8 were read as %3")
+                    .arg(japanese_lines)
+                    .arg(bytes.stray)
+                    .arg(name);
+      return true;
+    }
     notes_ << (bytes.stray == 1 ? QStringLiteral("the text is UTF-8 except for 1 byte, which was read as %1: %2")
                                       .arg(name, lines_list(bytes.stray_lines))
                                 : QStringLiteral("the text is UTF-8 except for %1 bytes, which were read as %2: %3%4")

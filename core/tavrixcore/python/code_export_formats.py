@@ -29,16 +29,13 @@ class _JsonNumber:
         self.text = text
 
 
-def _json_dump(v, real=False):
-    """A JSON list's or object's text as the worksheet writes it: a number with a point or an exponent as its float's
-    shortest text, and so every number of a list holding one (real)."""
+def _json_dump(v):
+    """A JSON list's or object's text as the worksheet shows it: the file's own, with no blanks, every number as
+    written."""
     if isinstance(v, _JsonNumber):
-        if real or any(c in v.text for c in ".eE"):
-            return _float_text(float(_JSON_FLOAT_WORDS.get(v.text.lower(), v.text)))
         return v.text
     if isinstance(v, list):
-        real = any(isinstance(x, _JsonNumber) and any(c in x.text for c in ".eE") for x in v)
-        return "[" + ",".join(_json_dump(x, real) for x in v) + "]"
+        return "[" + ",".join(_json_dump(x) for x in v) + "]"
     if isinstance(v, dict):
         return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in v.items()) + "}"
     return json.dumps(v, ensure_ascii=False)
@@ -52,10 +49,11 @@ _JSON_FLOAT_WORDS = {"nan": "nan", "+nan": "nan", "-nan": "nan", "inf": "inf", "
                      "infinity": "inf", "+infinity": "inf", "-infinity": "-inf"}
 
 
-def _json_value(v, kind):
+def _json_value(v, kind, nested=False):
     """A JSON value in a column of `kind` as the worksheet read it: a number by its text as written, and a string
     that is no value of the kind one of the words the worksheet read as missing there (a column of such strings
-    beside values would be text)."""
+    beside values would be text). In a column of lists or objects (nested), a string written like one shows as its
+    JSON text, quote marks and all."""
     if v is None:
         return None
     if isinstance(v, _JsonNumber):
@@ -68,6 +66,8 @@ def _json_value(v, kind):
         return v
     if v == "\\N":  # a dump's mark, missing in every key
         return None
+    if nested and v[:1] in ("[", "{"):
+        return _json_dump(v)
     if kind == "text":
         return v
     t = v.strip()
@@ -177,7 +177,9 @@ def read_json_values(path, columns):
         if kind is None:
             out[name] = df[name]
             continue
-        values = [_json_value(v, kind) for v in df[name].to_numpy(dtype=object)]
+        column = df[name].to_numpy(dtype=object)
+        nested = any(isinstance(v, (list, dict)) for v in column)
+        values = [_json_value(v, kind, nested) for v in column]
         if kind in _JSON_COLUMN:
             out[name] = pd.Series(_JSON_COLUMN[kind](values), index=df.index)
         else:

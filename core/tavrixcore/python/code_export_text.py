@@ -16,6 +16,20 @@ def _stray_handler(codec):
     return name
 
 
+def _with_strays(data, stray):
+    """UTF-8 text whose bytes that are no UTF-8 are read in `stray`; "cp932 lines": each line that is no UTF-8 is read
+    whole as Shift-JIS (Windows' code page 932)."""
+    if stray != "cp932 lines":
+        return data.decode("utf-8", errors=_stray_handler(stray))
+    lines = []
+    for line in data.split(b"\n"):
+        try:
+            lines.append(line.decode("utf-8"))
+        except UnicodeDecodeError:
+            lines.append(line.decode("cp932"))
+    return "\n".join(lines)
+
+
 def _as_read_handler(codec):
     """The decoding error handler of the worksheet's reader for `codec`: Windows-1252's five bytes of no character
     keep their Latin-1 code points, and a UTF-16 or UTF-32 text's last unit cut short at the file's end is left
@@ -196,7 +210,7 @@ def _as_read(path, dialect):
     with open(path, "rb") as f:
         data = f.read()
     stray = dialect.get("stray")
-    text = data.decode("utf-8", errors=_stray_handler(stray)) if stray else data.decode(dialect.get("encoding",
+    text = _with_strays(data, stray) if stray else data.decode(dialect.get("encoding",
                                                                                                      "utf-8"),
                                                                                          errors=_as_read_handler(dialect.get("encoding", "utf-8")))
     if text.startswith("\ufeff"):

@@ -74,6 +74,27 @@ class TestOtherReaders : public QObject {
     QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".json: " + note + ".");
   }
 
+  // An array or object is its JSON text as the file writes it, apart from a string written like one.
+  void json_nested_values_data() {
+    TableRows add;
+    json_nested_rows(add);
+  }
+  void json_nested_values() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, note);
+    QString warning;
+    auto f = read(write_file(dir_, tag() + ".json", bytes), &warning);
+    QCOMPARE(f->columns(), (QStringList{"id", "v"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "object"}));
+    QCOMPARE(f->row_count(), qint64(texts.size()));
+    const QStringList got = cells(*f, 1);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+      if (got[i] != texts[i])
+        QFAIL(qPrintable(QStringLiteral("record %1: %2, not %3").arg(i + 1).arg(got[i], texts[i])));
+    QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".json: " + note + ".");
+  }
+
   // A file of one object of arrays is read by the same counts, one array a column.
   void json_object_of_arrays() {
     QString warning;

@@ -89,6 +89,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : json.rows())
       if (!r.tag.endsWith(QLatin1String("at record 25000 of 30000")))
         add(QStringLiteral("JSON ") + r.tag, json_records(r.cells.value("values").toStringList()), "v.json");
+    TableRows nested(true);
+    json_nested_rows(nested);
+    for (const auto& r : nested.rows())
+      if (!r.tag.endsWith(QLatin1String("of 30000")))
+        add(QStringLiteral("JSON ") + r.tag, r.cells.value("bytes").toByteArray(), "v.json");
     TableRows books(true);
     workbook_number_cells_rows(books);
     QTemporaryDir dir;

@@ -67,10 +67,11 @@ struct Seen {
   bool comma_numbers = false;  // a number with a decimal comma is text to the engine (a semicolon file)
   unsigned kinds = 0;
   unsigned forms = 0;
-  bool text = false;     // a value no type reads
-  bool comma = false;    // a number written with a decimal comma, which the engine reads as text
-  bool unsure = false;   // a value the sniffer may read one way or another
-  bool missing = false;  // a word for a missing value no type reads ("NA", "-"): text to the sniffer
+  bool text = false;       // a value no type reads
+  bool comma = false;      // a number written with a decimal comma, which the engine reads as text
+  bool unsure = false;     // a value the sniffer may read one way or another
+  bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
+  bool dump_null = false;  // a dump's "\\N", which the dialect reads from the first lines themselves
 
   void add(const QByteArray& v) {
     K::Detail detail;
@@ -109,7 +110,7 @@ struct Seen {
         (word_of_a_type(v, QString()) ? unsure : missing) = true;
         return;
       case K::DUMP_NULL:
-        unsure = true;
+        dump_null = true;
         return;
       default:
         break;
@@ -119,7 +120,9 @@ struct Seen {
 
   // The sniffer's type of the column, where the values leave no doubt.
   std::optional<QString> type() const {
-    if (unsure) return std::nullopt;
+    if (dump_null) return std::nullopt;
+    // A value no type reads leaves the sniffer only text, whatever the values in doubt beside it.
+    if (unsure && !((text || missing || comma) && (kinds & TIME_KINDS) == 0)) return std::nullopt;
     // A word for a missing value makes a column text, but for dates and times, which the sniffer may keep beside it.
     if (missing) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.

@@ -61,6 +61,15 @@ bool leading_zero(const QByteArray& v) {
   return v.size() > i + 1 && v[i] == '0' && v[i + 1] >= '0' && v[i + 1] <= '9';
 }
 
+// Digits parted by commas, with a sign and one point at most ("1,234", "-2,5", "1,234.5"): no type of the engine reads
+// them.
+bool comma_digits(const QByteArray& v) {
+  const qsizetype from = v.startsWith('-') || v.startsWith('+') ? 1 : 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (v.size() < from + 3 || !digit(v[from]) || !digit(v.back()) || !v.contains(',') || v.count('.') > 1) return false;
+  return std::all_of(v.begin() + from, v.end(), [&](char c) { return digit(c) || c == ',' || c == '.'; });
+}
+
 // What the values of one column seen so far tell of its type.
 struct Seen {
   bool latin1 = false;         // the engine reads the text as Latin-1
@@ -68,10 +77,10 @@ struct Seen {
   unsigned kinds = 0;
   unsigned forms = 0;
   bool text = false;       // a value no type reads
-  bool comma = false;      // a number written with a decimal comma, which the engine reads as text
+  bool comma = false;      // a number written with commas (decimal, thousands), which the engine reads as text
   bool unsure = false;     // a value the sniffer may read one way or another
   bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
-  bool dump_null = false;  // a dump's "\\N", which the dialect reads from the first lines themselves
+  bool dump_null = false;  // a dump's "\N", which the dialect reads from the first lines themselves
 
   void add(const QByteArray& v) {
     K::Detail detail;
@@ -100,6 +109,10 @@ struct Seen {
         }
         if (comma_numbers && v.contains(',') &&
             NumberText::of(std::string_view(v.constData(), static_cast<size_t>(v.size())), ',').is_number()) {
+          comma = true;
+          return;
+        }
+        if (comma_digits(v)) {
           comma = true;
           return;
         }

@@ -528,6 +528,18 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a Latin-1 file with names beyond ASCII")
         << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << QStringList{"\u00C9tat", "n"}
         << QStringList{"object", "int64"} << QStringList{"\u00C9mile|1", "Zo\u00EB|2"} << latin1_note << 0;
+    {
+      const auto [b, rows] = rows_of("id\tamount\n", 1000, [](int i) {
+        const qint64 v = 1000000 + qint64(i) * 1111;
+        const QByteArray grouped = QByteArray::number(v / 1000000) + "," +
+                                   QByteArray::number(v / 1000 % 1000).rightJustified(3, '0') + "," +
+                                   QByteArray::number(v % 1000).rightJustified(3, '0');
+        return std::pair{QByteArray::number(i) + "\t" + grouped + "\n", QStringLiteral("%1|%2").arg(i).arg(v)};
+      });
+      QTest::newRow("a tab file of grouped numbers")
+          << b << QStringList{"id", "amount"} << QStringList{"int64", "int64"} << rows
+          << "f.csv: the column \"amount\" was read as numbers with a comma between thousands." << 0;
+    }
     // Codes written with leading zeros, a sign or as hex among words: text, with no sniff.
     QTest::newRow("codes in doubt among words")
         << QByteArray("id,code,ref\n1,007,+5\n2,A12,x\n3,0042,0x1F\n") << QStringList{"id", "code", "ref"}
@@ -656,6 +668,12 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("; a date beside decimal commas")
         << QByteArray("n;v\n1;2,5\n2;2024-01-31\n") << ';' << false << false;
     QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << true;
+    // Digits parted by commas are text to the sniffer in any file.
+    QTest::newRow("tab grouped numbers") << QByteArray("n\tv\n1\t1,234\n2\t-12,345,678.5\n") << '\t' << false << true;
+    QTest::newRow("tab decimal commas beside whole numbers")
+        << QByteArray("n\tv\n1\t2,5\n2\t3\n") << '\t' << false << true;
+    QTest::newRow("| grouped numbers and a sign") << QByteArray("n|v\n1|+1,000\n2|2,000,000\n") << '|' << false << true;
+    QTest::newRow(", quoted grouped numbers") << QByteArray("n,v\n1,\"1,234\"\n2,\"5\"\n") << ',' << false << true;
     QTest::newRow("Latin-1 letters") << QByteArray("n,city\n1,Z\xFCrich\n2,\xC5rhus\n") << ',' << true << true;
     QTest::newRow("Latin-1 names") << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << ',' << true << true;
     QTest::newRow("Latin-1 ; decimal commas")

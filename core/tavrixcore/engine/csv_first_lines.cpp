@@ -61,16 +61,26 @@ bool leading_zero(const QByteArray& v) {
   return v.size() > i + 1 && v[i] == '0' && v[i + 1] >= '0' && v[i + 1] <= '9';
 }
 
+// Digits parted by commas, with a sign and one point at most ("1,234", "-2,5", "1,234.5"): no type of the engine reads
+// them.
+bool comma_digits(const QByteArray& v) {
+  const qsizetype from = v.startsWith('-') || v.startsWith('+') ? 1 : 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (v.size() < from + 3 || !digit(v[from]) || !digit(v.back()) || !v.contains(',') || v.count('.') > 1) return false;
+  return std::all_of(v.begin() + from, v.end(), [&](char c) { return digit(c) || c == ',' || c == '.'; });
+}
+
 // What the values of one column seen so far tell of its type.
 struct Seen {
   bool latin1 = false;         // the engine reads the text as Latin-1
   bool comma_numbers = false;  // a number with a decimal comma is text to the engine (a semicolon file)
   unsigned kinds = 0;
   unsigned forms = 0;
-  bool text = false;     // a value no type reads
-  bool comma = false;    // a number written with a decimal comma, which the engine reads as text
-  bool unsure = false;   // a value the sniffer may read one way or another
-  bool missing = false;  // a word for a missing value no type reads ("NA", "-"): text to the sniffer
+  bool text = false;       // a value no type reads
+  bool comma = false;      // a number written with commas (decimal, thousands), which the engine reads as text
+  bool unsure = false;     // a value the sniffer may read one way or another
+  bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
+  bool dump_null = false;  // a dump's "\N", which the dialect reads from the first lines themselves
 
   void add(const QByteArray& v) {
     K::Detail detail;
@@ -102,6 +112,10 @@ struct Seen {
           comma = true;
           return;
         }
+        if (comma_digits(v)) {
+          comma = true;
+          return;
+        }
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
@@ -109,7 +123,7 @@ struct Seen {
         (word_of_a_type(v, QString()) ? unsure : missing) = true;
         return;
       case K::DUMP_NULL:
-        unsure = true;
+        dump_null = true;
         return;
       default:
         break;
@@ -119,7 +133,9 @@ struct Seen {
 
   // The sniffer's type of the column, where the values leave no doubt.
   std::optional<QString> type() const {
-    if (unsure) return std::nullopt;
+    if (dump_null) return std::nullopt;
+    // A value no type reads leaves the sniffer only text, whatever the values in doubt beside it.
+    if (unsure && !((text || missing || comma) && (kinds & TIME_KINDS) == 0)) return std::nullopt;
     // A word for a missing value makes a column text, but for dates and times, which the sniffer may keep beside it.
     if (missing) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.

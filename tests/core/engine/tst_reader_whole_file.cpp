@@ -528,6 +528,34 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a Latin-1 file with names beyond ASCII")
         << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << QStringList{"\u00C9tat", "n"}
         << QStringList{"object", "int64"} << QStringList{"\u00C9mile|1", "Zo\u00EB|2"} << latin1_note << 0;
+    {
+      const auto [b, rows] = rows_of("id\tamount\n", 1000, [](int i) {
+        const qint64 v = 1000000 + qint64(i) * 1111;
+        const QByteArray grouped = QByteArray::number(v / 1000000) + "," +
+                                   QByteArray::number(v / 1000 % 1000).rightJustified(3, '0') + "," +
+                                   QByteArray::number(v % 1000).rightJustified(3, '0');
+        return std::pair{QByteArray::number(i) + "\t" + grouped + "\n", QStringLiteral("%1|%2").arg(i).arg(v)};
+      });
+      QTest::newRow("a tab file of grouped numbers")
+          << b << QStringList{"id", "amount"} << QStringList{"int64", "int64"} << rows
+          << "f.csv: the column \"amount\" was read as numbers with a comma between thousands." << 0;
+    }
+    // Codes written with leading zeros, a sign or as hex among words: text, with no sniff.
+    QTest::newRow("codes in doubt among words")
+        << QByteArray("id,code,ref\n1,007,+5\n2,A12,x\n3,0042,0x1F\n") << QStringList{"id", "code", "ref"}
+        << QStringList{"int64", "object", "object"} << QStringList{"1|007|+5", "2|A12|x", "3|0042|0x1F"} << QString()
+        << 0;
+    {
+      const auto [b, rows] = rows_of("n,zip\n", 30000, [](int i) {
+        const QByteArray zip = i == 3  ? "NA"
+                               : i % 7 ? "0" + QByteArray::number(1000 + i % 9000)
+                                       : "B-" + QByteArray::number(i);
+        return std::pair{QByteArray::number(i) + "," + zip + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(zip))};
+      });
+      QTest::newRow("codes with leading zeros among words, 30,000 rows")
+          << b << QStringList{"n", "zip"} << QStringList{"int64", "object"} << rows << QString() << 0;
+    }
   }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
@@ -590,6 +618,12 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
     QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
     QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
+    // Beside a value no type reads, values in doubt leave the sniffer text alone.
+    QTest::newRow("a leading zero beside text") << QByteArray("n,v\n1,007\n2,x12\n") << true;
+    QTest::newRow("+7 beside text") << QByteArray("n,v\n1,+7\n2,abc\n") << true;
+    QTest::newRow("a code and an exponent past a double beside text")
+        << QByteArray("n,v,w\n1,0x1F,1e400\n2,id,x\n") << true;
+    QTest::newRow("a leading zero beside a word for a missing value") << QByteArray("n,v\n1,007\n2,NA\n") << true;
     // Words for a missing value no type reads are text to the sniffer, but beside dates, and "nan" is a float.
     QTest::newRow("a word for a missing value") << QByteArray("n,v\n1,2\n2,NA\n") << true;
     QTest::newRow("words for a missing value among floats, true and false and text")
@@ -633,7 +667,13 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("; quoted decimal commas") << QByteArray("n;v\n1;\"2,5\"\n2;\"3,5\"\n") << ';' << false << true;
     QTest::newRow("; a date beside decimal commas")
         << QByteArray("n;v\n1;2,5\n2;2024-01-31\n") << ';' << false << false;
-    QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << false;
+    QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << true;
+    // Digits parted by commas are text to the sniffer in any file.
+    QTest::newRow("tab grouped numbers") << QByteArray("n\tv\n1\t1,234\n2\t-12,345,678.5\n") << '\t' << false << true;
+    QTest::newRow("tab decimal commas beside whole numbers")
+        << QByteArray("n\tv\n1\t2,5\n2\t3\n") << '\t' << false << true;
+    QTest::newRow("| grouped numbers and a sign") << QByteArray("n|v\n1|+1,000\n2|2,000,000\n") << '|' << false << true;
+    QTest::newRow(", quoted grouped numbers") << QByteArray("n,v\n1,\"1,234\"\n2,\"5\"\n") << ',' << false << true;
     QTest::newRow("Latin-1 letters") << QByteArray("n,city\n1,Z\xFCrich\n2,\xC5rhus\n") << ',' << true << true;
     QTest::newRow("Latin-1 names") << QByteArray("\xC9tat,n\n\xC9mile,1\nZo\xEB,2\n") << ',' << true << true;
     QTest::newRow("Latin-1 ; decimal commas")

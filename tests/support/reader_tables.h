@@ -1702,6 +1702,37 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
       << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"} << "f.csv: skipped 2 lines above the header."
       << qint64(1);
+  // A title, a blank line, then one column's name over numbers: the title and the blank line are skipped.
+  for (const auto& [rows, end] :
+       {std::pair{5, "\n"}, {300, "\n"}, {1000, "\n"}, {30000, "\n"}, {5, "\r\n"}, {30000, "\r\n"}}) {
+    QByteArray b = QByteArray("Report") + end + end + "v" + end;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      b += QByteArray::number(i) + end;
+      cells << QString::number(i);
+    }
+    add.addRow("a title and a blank line above one column of %d whole numbers%s", rows, end[0] == '\r' ? " (CRLF)" : "")
+        << csv << b << QStringList{"v"} << QStringList{"int64"} << cells << "f.csv: skipped 2 lines above the header."
+        << qint64(1);
+  }
+  // With no blank line, a first line over one column whose only texts are its first rows stays the header, and the
+  // texts are named however few the rows.
+  add.newRow("a title over a name over three numbers in one column")
+      << csv << QByteArray("Report\nv\n1\n2\n3\n") << QStringList{"Report"} << QStringList{"object"}
+      << QStringList{"v", "1", "2", "3"}
+      << "f.csv: the column \"Report\" holds number values and other text (\"v\") and was kept as text: line 2."
+      << qint64(1);
+  add.newRow("a name over a letter over two numbers in one column")
+      << csv << QByteArray("grade\nA\n1\n2\n") << QStringList{"grade"} << QStringList{"object"}
+      << QStringList{"A", "1", "2"}
+      << "f.csv: the column \"grade\" holds number values and other text (\"A\") and was kept as text: line 2."
+      << qint64(1);
+  add.newRow("a name over two letters over five numbers in one column")
+      << csv << QByteArray("grade\r\nA\r\nB\r\n1\r\n2\r\n3\r\n4\r\n5\r\n") << QStringList{"grade"}
+      << QStringList{"object"} << QStringList{"A", "B", "1", "2", "3", "4", "5"}
+      << "f.csv: the column \"grade\" holds number values and other text (\"A\", \"B\") and was kept as text: "
+         "lines 2, 3."
+      << qint64(1);
   // R's write.csv: the row names' column has no name, every text quoted, NA for a missing value.
   add.newRow("R's write.csv header over a column of dates and NA")
       << csv << QByteArray("\"\",\"when\"\n\"1\",\"2024-01-01\"\n\"2\",NA\n\"3\",\"2024-01-03\"\n")

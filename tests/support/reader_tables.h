@@ -1715,6 +1715,18 @@ inline void file_lines_rows(TableRows& add) {
         << csv << b << QStringList{"v"} << QStringList{"int64"} << cells << "f.csv: skipped 2 lines above the header."
         << qint64(1);
   }
+  // A title that holds the separator, the file's one wider line, over one column.
+  for (const int rows : {5, 1000}) {
+    QByteArray b = "Report, Q1 2024\n\nv\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      b += QByteArray::number(i) + ".5\n";
+      cells << QString::number(i) + ".5";
+    }
+    add.addRow("a title holding the separator and a blank line above one column of %d floats", rows)
+        << csv << b << QStringList{"v"} << QStringList{"float64"} << cells << "f.csv: skipped 2 lines above the header."
+        << qint64(1);
+  }
   // With no blank line, a first line over one column whose only texts are its first rows stays the header, and the
   // texts are named however few the rows.
   add.newRow("a title over a name over three numbers in one column")

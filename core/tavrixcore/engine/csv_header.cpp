@@ -288,10 +288,16 @@ void CsvDialect::skip_title_over_one_column(const QList<QByteArray>& lines) {
   };
   int header = 1;
   while (header < std::min<int>(static_cast<int>(lines.size()), 5) && lines[header].trimmed().isEmpty()) ++header;
-  if (sniff.skip != 0 || header == 1 || header + 1 >= lines.size() || !one_name(lines[0]) || !one_name(lines[header]))
+  // The title may hold the separator (`Report, Q1`): its one record is the file's only one of more fields.
+  const qsizetype title_fields = split_fields(lines[0], delim, q).size();
+  if (sniff.skip != 0 || header == 1 || header + 1 >= lines.size() || lines[0].trimmed().startsWith('#') ||
+      !holds_letter(lines[0]) || !one_name(lines[header]))
     return;
   // By the whole file's counts: the title and the name are the column's only texts, over values of a type.
-  if (!scan_.read || !scan_.columns_whole || scan_.columns.size() != 1 || scan_delim_ != delim) return;
+  if (!scan_.read || !scan_.columns_whole || scan_.columns.empty() || scan_delim_ != delim ||
+      scan_.records_by_fields.size() != (title_fields == 1 ? 1 : 2) || scan_.records_by_fields.value(1) == 0 ||
+      (title_fields > 1 && scan_.records_by_fields.value(title_fields) != 1))
+    return;
   const ColumnValues& v = scan_.columns[0];
   using K = ColumnValues::Kind;
   qint64 typed = 0;

@@ -245,8 +245,12 @@ inline QList<PollutedFile> polluted_files() {
               {"A|12.5|3", "B|13.5|0"},
               "polluted.csv: the first two lines were read as the header (line 2 holds only text above number "
               "columns)."});
-  out.append(
-      {"one column, text line above numbers", QByteArray("grade\nA\n1\n2\n"), {"grade"}, {"A", "1", "2"}, QString()});
+  out.append({"one column, text line above numbers",
+              QByteArray("grade\nA\n1\n2\n"),
+              {"grade"},
+              {"A", "1", "2"},
+              "polluted.csv: the column \"grade\" holds number values and other text (\"A\") and was kept as text: "
+              "line 2."});
   out.append({"comment line above the header",
               QByteArray("# exported by tool 2.1\na;b\n1;3\n6;7\n"),
               {"a", "b"},

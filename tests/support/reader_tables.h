@@ -1721,6 +1721,49 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
       << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"} << "f.csv: skipped 2 lines above the header."
       << qint64(1);
+  // A title, a blank line, then one column's name over numbers: the title and the blank line are skipped.
+  for (const auto& [rows, end] :
+       {std::pair{5, "\n"}, {300, "\n"}, {1000, "\n"}, {30000, "\n"}, {5, "\r\n"}, {30000, "\r\n"}}) {
+    QByteArray b = QByteArray("Report") + end + end + "v" + end;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      b += QByteArray::number(i) + end;
+      cells << QString::number(i);
+    }
+    add.addRow("a title and a blank line above one column of %d whole numbers%s", rows, end[0] == '\r' ? " (CRLF)" : "")
+        << csv << b << QStringList{"v"} << QStringList{"int64"} << cells << "f.csv: skipped 2 lines above the header."
+        << qint64(1);
+  }
+  // A title that holds the separator, the file's one wider line, over one column.
+  for (const int rows : {5, 1000}) {
+    QByteArray b = "Report, Q1 2024\n\nv\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      b += QByteArray::number(i) + ".5\n";
+      cells << QString::number(i) + ".5";
+    }
+    add.addRow("a title holding the separator and a blank line above one column of %d floats", rows)
+        << csv << b << QStringList{"v"} << QStringList{"float64"} << cells << "f.csv: skipped 2 lines above the header."
+        << qint64(1);
+  }
+  // With no blank line, a first line over one column whose only texts are its first rows stays the header, and the
+  // texts are named however few the rows.
+  add.newRow("a title over a name over three numbers in one column")
+      << csv << QByteArray("Report\nv\n1\n2\n3\n") << QStringList{"Report"} << QStringList{"object"}
+      << QStringList{"v", "1", "2", "3"}
+      << "f.csv: the column \"Report\" holds number values and other text (\"v\") and was kept as text: line 2."
+      << qint64(1);
+  add.newRow("a name over a letter over two numbers in one column")
+      << csv << QByteArray("grade\nA\n1\n2\n") << QStringList{"grade"} << QStringList{"object"}
+      << QStringList{"A", "1", "2"}
+      << "f.csv: the column \"grade\" holds number values and other text (\"A\") and was kept as text: line 2."
+      << qint64(1);
+  add.newRow("a name over two letters over five numbers in one column")
+      << csv << QByteArray("grade\r\nA\r\nB\r\n1\r\n2\r\n3\r\n4\r\n5\r\n") << QStringList{"grade"}
+      << QStringList{"object"} << QStringList{"A", "B", "1", "2", "3", "4", "5"}
+      << "f.csv: the column \"grade\" holds number values and other text (\"A\", \"B\") and was kept as text: "
+         "lines 2, 3."
+      << qint64(1);
   // R's write.csv: the row names' column has no name, every text quoted, NA for a missing value.
   add.newRow("R's write.csv header over a column of dates and NA")
       << csv << QByteArray("\"\",\"when\"\n\"1\",\"2024-01-01\"\n\"2\",NA\n\"3\",\"2024-01-03\"\n")
@@ -2242,6 +2285,41 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("a last row below a blank line, smaller than the rows above")
       << csv << QByteArray("name,n\nann,1\nbob,3\ncy,2\n\ndan,2\n") << QStringList{"name", "n"}
       << QStringList{"object", "int64"} << QStringList{"ann|1", "bob|3", "cy|2", "dan|2"} << QString() << qint64(1);
+  // A comment line among a report's last lines is no row of the table: the total below it is the footer.
+  {
+    const QByteArray head = "region,units,revenue\nnorth,10,100.5\nsouth,20,200.5\neast,30,300.5\n";
+    const QString comment = QStringLiteral("f.csv: skipped 1 comment line (\"#\") below the header: line %1; ");
+    for (const auto& [what, tail, comment_line, total_line] :
+         {std::tuple{"right above a total that leaves a column empty", "# checked\nTotal,60,\n", 5, 6},
+          {"right above a total", "# checked\nTotal,60,601.5\n", 5, 6},
+          {"between a blank line and a total", "\n# checked\nTotal,60,601.5\n", 6, 7},
+          {"above a blank line over a total", "# checked\n\nTotal,60,601.5\n", 5, 7}})
+      add.addRow("a comment line %s", what)
+          << csv << head + tail << QStringList{"region", "units", "revenue"}
+          << QStringList{"object", "int64", "float64"}
+          << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
+          << comment.arg(comment_line) +
+                 QStringLiteral("skipped 1 footer line below the table: line %1.").arg(total_line)
+          << qint64(1);
+    QByteArray b = "region,units,revenue\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QStringLiteral("r%1,%2,%3.5\n").arg(i).arg(i).arg(i * 10).toUtf8();
+      cells << QStringLiteral("r%1|%2|%3.5").arg(i).arg(i).arg(i * 10);
+    }
+    add.newRow("a comment line right above a total of 1,000 rows")
+        << csv << b + "# checked\nTotal,500500,5005000.5\n"
+        << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"} << cells
+        << comment.arg(1002) + QStringLiteral("skipped 1 footer line below the table: line 1003.") << qint64(1);
+  }
+  // A last row named a total in the words of other languages' exports, right below the rows.
+  for (const char* word : {"Summe", "Gesamt:", "Gesamtsumme", "Total général", "TOTAL GÉNÉRAL", "Totale", "Totaal",
+                           "Suma", "Razem", "Summa", "Totalt", "Total geral"})
+    add.addRow("a last row named %s that leaves a column empty", word)
+        << csv << QByteArray("region,units,revenue\nnorth,10,100.5\nsouth,20,200.5\neast,30,300.5\n") + word + ",60,\n"
+        << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
+        << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
+        << "f.csv: skipped 1 footer line below the table: line 5." << qint64(1);
   add.newRow("values in apostrophes, no double quote")
       << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}

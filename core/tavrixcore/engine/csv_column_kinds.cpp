@@ -619,7 +619,10 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   if (texts && d.sniff.delim != QLatin1String(","))
     if (const std::optional<Marks> m = marks_of(d, c); m && (m->form == Marks::TEXT || m->form == Marks::RULE))
       return out;
-  const bool named = texts && few_texts_among(t->values() - t->count(NumberText::Kind::TEXT), odds.text_count);
+  // So are texts that stand alone on the first rows of a one-column file, however small: the header is a guess there.
+  const qint64 own = t->values() - t->count(NumberText::Kind::TEXT);
+  const bool named = texts && (few_texts_among(own, odds.text_count) ||
+                               (own > 0 && d.texts_only_first_rows(odds.text_lines, odds.text_count)));
   if (named || (texts && number)) {
     plan.to_text(c, name, unnamed);
     if (named)

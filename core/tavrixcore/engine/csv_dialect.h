@@ -202,6 +202,9 @@ class CsvDialect {
   bool scan_counts_columns() const;
   // The whole file's counts of column `c`'s values, where they are the values the engine reads (else none).
   const ColumnValues* scanned_values(int c) const;
+  // Whether the `count` texts of a one-column file at `lines` (1-based) are its first rows below the header, at most
+  // three: the header may as well be one of them, which a note says.
+  bool texts_only_first_rows(const QList<qint64>& lines, qint64 count) const;
   // Whether the read keeps `line` (1-based) as a row: below the header, not left out since the scan.
   bool row_line(qint64 line) const;
   // The values of kind `kind` (a ColumnValues::Kind) of column `c` on the lines the read leaves out beyond the first
@@ -341,6 +344,9 @@ class CsvDialect {
   // The whole file scanned again under the sniffed escape, where it is not the quote: kept where every quote follows.
   void scan_under_escape();
   void skip_title_lines(const QList<QByteArray>& lines);
+  // A title of one field, blank lines, then a name over one column of values of a type: the title and blank lines are
+  // skipped and said.
+  void skip_title_over_one_column(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
   void skip_blank_lines(const QList<QByteArray>& lines);

@@ -243,6 +243,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (sorted.isEmpty()) return;
   std::sort(sorted.begin(), sorted.end());
   const int typical = sorted[sorted.size() / 2];
+  if (typical == 1) skip_title_over_one_column(lines);
   if (typical < 2) return;
   // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
   // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
@@ -275,6 +276,47 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (!other || !(other->header || all_comments) || other->names.size() < typical) return;
   sniff = std::move(*other);
   skipped_note(titles, note_at);
+}
+
+void CsvDialect::skip_title_over_one_column(const QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const auto one_name = [&](const QByteArray& line) {
+    const QList<QByteArray> fields = split_fields(line, delim, q);
+    return fields.size() == 1 && holds_letter(fields[0]) && !line.trimmed().startsWith('#') &&
+           !missing_marker(fields[0]);
+  };
+  int header = 1;
+  while (header < std::min<int>(static_cast<int>(lines.size()), 5) && lines[header].trimmed().isEmpty()) ++header;
+  // The title may hold the separator (`Report, Q1`): its one record is the file's only one of more fields.
+  const qsizetype title_fields = split_fields(lines[0], delim, q).size();
+  if (sniff.skip != 0 || header == 1 || header + 1 >= lines.size() || lines[0].trimmed().startsWith('#') ||
+      !holds_letter(lines[0]) || !one_name(lines[header]))
+    return;
+  // By the whole file's counts: the title and the name are the column's only texts, over values of a type.
+  if (!scan_.read || !scan_.columns_whole || scan_.columns.empty() || scan_delim_ != delim ||
+      scan_.records_by_fields.size() != (title_fields == 1 ? 1 : 2) || scan_.records_by_fields.value(1) == 0 ||
+      (title_fields > 1 && scan_.records_by_fields.value(title_fields) != 1))
+    return;
+  const ColumnValues& v = scan_.columns[0];
+  using K = ColumnValues::Kind;
+  qint64 typed = 0;
+  for (const K k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::DATE, K::TIMESTAMP, K::TIME}) typed += v.count[k];
+  if (typed == 0 || v.count[K::OTHER] != 2 || v.first_lines[K::OTHER] != QList<qint64>{1, header + 1}) return;
+  const qsizetype note_at = notes_.size();
+  std::optional<CsvSniff> other = resniff_above_footer(header, true);
+  // Below a blank CRLF line the sniffer names the one column by no line ("column0"): it is the line's own name.
+  if (other && other->names.size() == 1) other->names[0] = QString::fromUtf8(split_fields(lines[header], delim, q)[0]);
+  if (!other || other->names.size() != 1) return;
+  sniff = std::move(*other);
+  skipped_note(header, note_at);
+}
+
+bool CsvDialect::texts_only_first_rows(const QList<qint64>& lines, qint64 count) const {
+  if (sniff.names.size() != 1 || !sniff.header || two_header_lines_ || count > 3 || lines.size() != count) return false;
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i] != sniff.skip + 2 + i) return false;
+  return count > 0;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -21,12 +22,21 @@ bool rows_affected_line(const QByteArray& line) {
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
-// Whether a first field names a total ("Total", "Grand total:", "SUM"): a last row so named is a footer where its
-// numbers read as totals.
+// Whether a first field names a total ("Total", "Grand total:", "SUM", "Summe", "Total général"): a last row so named
+// is a footer where its numbers read as totals. The exported reader's _TOTAL_WORDS are these words.
 bool total_word(const QByteArray& field) {
-  QByteArray w = field.trimmed().toLower();
-  if (w.endsWith(':')) w.chop(1);
-  return w == "total" || w == "totals" || w == "grand total" || w == "subtotal" || w == "sum";
+  static const QSet<QString> words{
+      QStringLiteral("total"),         QStringLiteral("totals"),      QStringLiteral("grand total"),
+      QStringLiteral("subtotal"),      QStringLiteral("sum"),         QStringLiteral("summe"),
+      QStringLiteral("gesamt"),        QStringLiteral("gesamtsumme"), QStringLiteral("insgesamt"),
+      QStringLiteral("total général"), QStringLiteral("sous-total"),  QStringLiteral("total general"),
+      QStringLiteral("suma"),          QStringLiteral("totale"),      QStringLiteral("totale generale"),
+      QStringLiteral("totaal"),        QStringLiteral("eindtotaal"),  QStringLiteral("razem"),
+      QStringLiteral("ogółem"),        QStringLiteral("summa"),       QStringLiteral("totalt"),
+      QStringLiteral("total geral"),   QStringLiteral("soma")};
+  QString w = QString::fromUtf8(field.trimmed()).toLower();
+  if (w.endsWith(QLatin1Char(':'))) w.chop(1);
+  return words.contains(w);
 }
 
 }  // namespace
@@ -181,7 +191,9 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       // The tail's first line may begin inside a line of the file.
       qsizetype numbers = 0;
       bool other = false;
-      for (qsizetype i = above; i >= (size > TAIL ? 1 : 0) && numbers < 2000 && table_row(i) && !other; --i) {
+      for (qsizetype i = above; i >= (size > TAIL ? 1 : 0) && numbers < 2000 && line_of(i) > first_data && !other;
+           --i) {
+        if (!table_row(i)) continue;
         const QList<QByteArray> row = fields_of(i);
         other = row.size() != width || !looks_numeric(row[c]);
         numbers += !other;
@@ -206,10 +218,10 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
     // of numbers (`Total,,60` under `r1,3`), and a last line of the rows' width named a total (`Total,5,`) that leaves
     // one empty or holds in each a number no smaller than any above it.
-    // The last three lines above it, or the table's rows of a short result.
+    // The table's last three rows above it (a comment line among them is none), or those of a short result.
     QList<qsizetype> rows;
     for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && line_of(i) > first_data; --i)
-      if (!rows_affected || table_row(i)) rows << i;
+      if (table_row(i)) rows << i;
     if (rows.isEmpty() || (rows.size() < 3 && !rows_affected)) return;
     // A line that opens or closes a quoted value belongs to a record over lines, never a footer of its own.
     for (const qsizetype i : rows + QList<qsizetype>{last})
@@ -240,7 +252,8 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
         if (!looks_numeric(total[c])) return false;
         any = true;
         const double sum = field_number(total[c]).value_or(0);
-        for (qsizetype i = last - 1; i >= (size > TAIL ? 1 : 0) && i >= last - 2000 && table_row(i); --i) {
+        for (qsizetype i = last - 1; i >= (size > TAIL ? 1 : 0) && i >= last - 2000 && line_of(i) > first_data; --i) {
+          if (!table_row(i)) continue;
           const QList<QByteArray> row = fields_of(i);
           if (row.size() != width || !looks_numeric(row[c])) break;
           if (field_number(row[c]).value_or(0) > sum) return false;
@@ -295,6 +308,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       any = true;
       const double total = number_of(values[c]);
       for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
+        if (!table_row(i)) continue;
         const QList<QByteArray> row = split_fields(tail[i], delim, q);
         if (row.size() != fields || !looks_numeric(row[c])) break;
         if (number_of(row[c]) > total) return false;
@@ -302,13 +316,18 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     }
     return any;
   };
+  // The lines below the blank line, but those left out already (comments).
+  QList<int> below;
+  for (int i = blank + 1; i < tail.size(); ++i)
+    if (!left_out_.contains(line_of(i))) below << i;
+  if (below.isEmpty()) return;
   QList<qint64> footer;
-  for (int i = blank + 1; i < tail.size(); ++i) {
+  for (const int i : below) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
     // One last line below a blank line that reads as a total, or is named one, is the table's footer, as a title
     // block ends at a blank line.
     const bool wide = values.size() != fields && (!by_rows || total_beside_numbers(values, blank - 1, fields));
-    bool unlike = wide || (blank == tail.size() - 2 && (total_line(values) || total_word(values.value(0))));
+    bool unlike = wide || (below.size() == 1 && (total_line(values) || total_word(values.value(0))));
     for (qsizetype c = 0; c < fields && c < values.size() && !unlike; ++c)
       unlike = numbers[c] && !values[c].trimmed().isEmpty() && !looks_numeric(values[c]);
     if (!unlike) return;

@@ -128,6 +128,8 @@ def _by_line_rules(text, path, dialect):
     first = skip + (1 if header else 0)
     if dialect.get("footer"):
         left_out = {n - 1 for n, v in repaired.items() if v[1] == "" and n - 1 < len(lines) and bare(n - 1) == v[0]}
+        # Comment lines are no rows of the table, nor a blank line above its footer.
+        left_out |= {k for k in range(first, len(lines)) if mark and lines[k].startswith(mark)}
         for k in _footer_lines([bare(k) for k in range(len(lines))], first, dialect.get("sep", ","),
                                dialect.get("quote", _QUOTE), dialect["footer"], left_out):
             lines[k] = ""
@@ -569,7 +571,10 @@ def _total_beside_numbers(lines, values, above, first, sep, q, width, left_out):
         if values[c].strip():
             continue
         numbers, other, i = 0, False, above
-        while i >= first and numbers < 2000 and i not in left_out and not other:
+        while i >= first and numbers < 2000 and not other:
+            if i in left_out:
+                i -= 1
+                continue
             row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
             other = len(row) != width or not _looks_numeric(row[c])
             numbers += not other
@@ -579,11 +584,18 @@ def _total_beside_numbers(lines, values, above, first, sep, q, width, left_out):
     return False
 
 
+# The words of a total in a report's last row, as the worksheet's reader takes them.
+_TOTAL_WORDS = frozenset((
+    "total", "totals", "grand total", "subtotal", "sum", "summe", "gesamt", "gesamtsumme", "insgesamt",
+    "total général", "sous-total", "total general", "suma", "totale", "totale generale", "totaal", "eindtotaal",
+    "razem", "ogółem", "summa", "totalt", "total geral", "soma"))
+
+
 def _total_word(v):
-    """Whether a first field names a total ("Total", "Grand total:", "SUM")."""
+    """Whether a first field names a total ("Total", "Grand total:", "SUM", "Summe", "Total général")."""
     w = v.strip(" \t\r\n\v\f").lower()
     w = w[:-1] if w.endswith(":") else w
-    return w in ("total", "totals", "grand total", "subtotal", "sum")
+    return w in _TOTAL_WORDS
 
 
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
@@ -602,7 +614,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     if blank < 0:
         # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
-        rows = [i for i in range(last - 1, first - 1, -1) if not affected or i not in left_out][:3]
+        rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
         if not rows or (len(rows) < 3 and not affected):
             return []
         if q and any(lines[i].count(q) % 2 for i in rows + [last]):
@@ -627,7 +639,10 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
                 found = True
                 most = _number_of(total[c])
                 i = last - 1
-                while i >= first and i >= last - 2000 and i not in left_out:
+                while i >= first and i >= last - 2000:
+                    if i in left_out:
+                        i -= 1
+                        continue
                     row = _split_fields(lines[i].replace("\r", ""), sep, q)[0]
                     if len(row) != width or not _looks_numeric(row[c]):
                         break
@@ -675,6 +690,8 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
             found = True
             total = _number_of(values[c])
             for i in range(blank - 1, max(-1, blank - 2001), -1):
+                if i < first or i in left_out:
+                    continue
                 row = _split_fields(lines[i], sep, q)[0]
                 if len(row) != width or not _looks_numeric(row[c]):
                     break
@@ -682,10 +699,13 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
                     return False
         return found
 
+    below = [i for i in range(blank + 1, last + 1) if i not in left_out]
+    if not below:
+        return []
     footer = []
-    for i in range(blank + 1, last + 1):
+    for i in below:
         values = _split_fields(lines[i], sep, q)[0]
-        unlike = len(values) != width or (blank == last - 1 and (total_line(values) or _total_word(values[0])))
+        unlike = len(values) != width or (len(below) == 1 and (total_line(values) or _total_word(values[0])))
         for c in range(min(width, len(values))):
             unlike = unlike or (numbers[c] and values[c].strip() != "" and not _looks_numeric(values[c]))
         if not unlike:

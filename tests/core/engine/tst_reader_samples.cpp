@@ -82,18 +82,28 @@ QList<Shape> shapes() {
                ROWS,
                false,
                false};
-  // A blank line of a one-column file is a missing value, and no record to the scan.
+  // A blank line of a one-column file is a missing value, and no record to the scan: below the header every line is a
+  // row, the last blank one too, with LF or CRLF line ends.
+  const auto blank_cells = [](qint64 i) {
+    const qint64 block = (i - 1) / 101, at = (i - 1) % 101;
+    return at == 100 ? QString() : QString::number(block * 100 + at + 1);
+  };
   out << Shape{"one column with blank lines",
                "v\n",
                {},
                [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\n\n" : "\n"); },
-               [](qint64 i) {
-                 const qint64 block = (i - 1) / 101, at = (i - 1) % 101;
-                 return at == 100 ? QString() : QString::number(block * 100 + at + 1);
-               },
+               blank_cells,
+               {},
+               ROWS + ROWS / 100};
+  out << Shape{"one column with blank lines, CRLF",
+               "v\r\n",
+               {},
+               [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\r\n\r\n" : "\r\n"); },
+               blank_cells,
                {},
                ROWS + ROWS / 100,
-               true};
+               false,
+               false};
   return out;
 }
 

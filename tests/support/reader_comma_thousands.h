@@ -79,6 +79,56 @@ inline void decimal_comma_one_column_rows(TableRows& add) {
   }
 }
 
+// Decimal commas ("0,5") with one odd value, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a file
+// of that column alone and beside an id in a semicolon and a tab file. A number with commas between thousands reads
+// the comma the other way: the column is text, the number named with its line. A whole number no float holds makes
+// the column an exact decimal.
+inline void mixed_commas_rows(TableRows& add) {
+  const auto rain = [](int i) { return QByteArray::number(i % 97) + "," + QByteArray::number(i % 10); };
+  const QString text_note = QStringLiteral(
+      "f.csv: the column \"rain\" holds number values and other text (\"%1\") and was kept as text: line %2.");
+  struct Case {
+    const char* name;
+    QByteArray odd;
+    QString odd_cell;  // "" where the column is text
+  };
+  const QList<Case> cases{
+      {"a grouped million", "1,234,567", ""},
+      {"a grouped number with a point", "1,234.5", ""},
+      {"twenty-four digits", "123456789012345678901234", "123456789012345678901234.0"},
+  };
+  struct Place {
+    int rows, at;
+  };
+  for (const Case& k : cases)
+    for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+      const bool text = k.odd_cell.isEmpty();
+      const auto cell = [&](int i) {
+        return text ? QString::fromUtf8(rain(i)) : QStringLiteral("%1.%2").arg(i % 97).arg(i % 10);
+      };
+      const QString note =
+          text ? text_note.arg(QString::fromUtf8(k.odd)).arg(p.at + 1)
+               : QStringLiteral("f.csv: the column \"rain\" was read as numbers written with a decimal comma.");
+      const QString type = text ? QStringLiteral("object") : QStringLiteral("decimal");
+      QByteArray bytes = "rain\n";
+      QStringList cells;
+      for (int i = 1; i <= p.rows; ++i) {
+        bytes += (i == p.at ? k.odd : rain(i)) + "\n";
+        cells << (i != p.at ? cell(i) : text ? QString::fromUtf8(k.odd) : k.odd_cell);
+      }
+      add.addRow("one column of decimal commas, %s at row %d of %d", k.name, p.at, p.rows)
+          << bytes << QStringList{"rain"} << QStringList{type} << cells << note << qint64(1);
+      for (const char sep : {';', '\t'}) {
+        QStringList two;
+        const QByteArray b =
+            values_file(QByteArray("id") + sep + "rain", sep, p.rows, rain, cell, {{p.at, k.odd}}, two);
+        if (!text) two[p.at - 1] = QStringLiteral("%1|%2").arg(p.at).arg(k.odd_cell);
+        add.addRow("%s, decimal commas, %s at row %d of %d", sep == ';' ? "semicolon" : "tab", k.name, p.at, p.rows)
+            << b << QStringList{"id", "rain"} << QStringList{"int64", type} << two << note << qint64(1);
+      }
+    }
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -168,6 +218,7 @@ inline void comma_thousands_rows(TableRows& add) {
   }
   comma_thousands_one_column_rows(add);
   decimal_comma_one_column_rows(add);
+  mixed_commas_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

@@ -132,10 +132,11 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   // Values of those forms on lines the read leaves out: above the rows (kept among the first), and below them (a
   // footer's total) by the lines' texts.
   qint64 left_commas = 0, left_grouped = 0, left_multi = 0, left_dotted = 0, left_exponents = 0, left_padded = 0,
-         left_other = 0;
+         left_other = 0, left_groups = 0;
   auto leave_out = [&](const QByteArray& t) {
     const MarkForm f = mark_form(t.constData(), t.size());
     left_commas += f.form == 1;
+    left_groups += f.form == 7;
     left_grouped += comma_could_group(f);
     left_multi += f.form == 3;
     left_dotted += f.form == 2 && !f.padded;
@@ -151,6 +152,17 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
                exponents = v->exponent_wholes - left_exponents;
   const qint64 apart = v->padded_dotted + v->padded_wholes + v->infinities;
   const qint64 dotted = v->dotted_wholes - v->multi_dotted - v->padded_dotted - left_dotted;
+  // Numbers with commas between thousands ("1,234,567") beside decimal commas no thousands mark reads ("0,5"): the
+  // comma is read two ways in one column, which is kept as text, the grouped numbers named.
+  if (const qint64 groups = v->comma_grouped - left_groups; groups > 0 && commas > v->grouped_commas - left_grouped) {
+    for (const qint64 line : v->comma_grouped_lines)
+      if (d.row_line(line)) m.text.lines << line;
+    if (m.text.lines.isEmpty()) return std::nullopt;
+    m.form = Marks::TEXT;
+    m.text.words << QString::fromUtf8(v->first_comma_grouped);
+    m.text.count = groups - (v->comma_grouped_lines.size() - m.text.lines.size());
+    return m;
+  }
   // Text among them that the column's decimal mark does not read: the column is its text, the values named.
   if (text_among_marks(d, *v, commas > 0, others->count - commas - multi - exponents - apart + decimals->count - dotted,
                        m.text)) {
@@ -191,7 +203,11 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       m.form = Marks::RULE;
       return m;
     }
-    if (column != NumberTally::Column::FLOAT && column != NumberTally::Column::INTEGER) return std::nullopt;
+    // Whole numbers no float holds beside decimal commas: the exact decimal every value fits.
+    if (column == NumberTally::Column::DECIMAL && v->long_marked == 0)
+      m.exact = m.tally.decimal_sql();
+    else if (column != NumberTally::Column::FLOAT && column != NumberTally::Column::INTEGER)
+      return std::nullopt;
   }
   if (v->long_marked > 0) {
     // Decimal commas of more digits than a float keeps, each by the number rule: a float where the double gives its

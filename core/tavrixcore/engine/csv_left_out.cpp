@@ -84,10 +84,23 @@ std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
 }
 
 std::optional<qint64> CsvDialect::scanned_rows() const {
-  // A blank line is a row of one column (missing), and no record to the scan.
-  if (!scan_describes_read() || two_header_lines_ || sniff.names.size() < 2) return std::nullopt;
+  if (!scan_describes_read() || two_header_lines_) return std::nullopt;
   qint64 records = 0;
   for (const qint64 n : scan_.records_by_fields) records += n;
+  // A blank line is a row of one column (missing), and no record to the scan: a file of one column is counted so where
+  // every line is a record's, a quoted value's or a comment's; else, below a header alone on the first line, every
+  // line is a row.
+  if (sniff.names.size() < 2) {
+    QFile in(read_path_);
+    if (!in.open(QIODevice::ReadOnly) || in.size() == 0 || !in.seek(in.size() - 1)) return std::nullopt;
+    const qint64 lines = scan_.line_ends + (in.read(1) == "\n" ? 0 : 1);
+    if (records + scan_.quoted_line_ends + (scan_comment_ ? scan_.comment_lines.count : 0) != lines) {
+      if (scan_.quoted_line_ends > 0 || scan_comment_ || sniff.skip > 0 || comment_lines_above_ > 0 ||
+          !left_out_.isEmpty() || !sniff.header)
+        return std::nullopt;
+      return lines - 1;
+    }
+  }
   // The lines left out since the scan that it counted as records.
   if (!left_out_.isEmpty()) {
     const std::optional<QList<std::pair<qint64, qint64>>> widths = left_out_widths();

@@ -87,6 +87,8 @@ struct ColumnValues {
   // OTHER numbers with commas between thousands (MarkForm 7: "1,234,567", "12,345.67"), those with a decimal point
   // apart; and the first decimal comma whose comma could not separate thousands ("12,3456"), with its line.
   qint64 comma_grouped = 0, comma_grouped_points = 0;
+  QByteArray first_comma_grouped;     // the first of them
+  QList<qint64> comma_grouped_lines;  // the lines of the first FIRST_LINES of them
   QByteArray first_ungrouped;
   qint64 first_ungrouped_line = 0;
   // Of those, the ones of more than 15 significant digits, and the wide ones of more digits than a float keeps and

@@ -48,6 +48,7 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   grouped_commas += from.grouped_commas;
   if (first_grouped_any.isEmpty()) first_grouped_any = from.first_grouped_any;
   if (first_grouped.isEmpty()) first_grouped = from.first_grouped;
+  if (first_comma_grouped.isEmpty()) first_comma_grouped = from.first_comma_grouped;
   comma_grouped += from.comma_grouped;
   comma_grouped_points += from.comma_grouped_points;
   comma_grouped_long += from.comma_grouped_long;
@@ -83,7 +84,7 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   if (first_dotted.isEmpty()) first_dotted = from.first_dotted;
   for (auto [to, lines] :
        {std::pair{&leading_zero_lines, &from.leading_zero_lines}, std::pair{&grouped_lines, &from.grouped_lines},
-        std::pair{&dotted_lines, &from.dotted_lines}})
+        std::pair{&dotted_lines, &from.dotted_lines}, std::pair{&comma_grouped_lines, &from.comma_grouped_lines}})
     for (qsizetype j = 0; j < lines->size() && to->size() < ColumnValues::FIRST_LINES; ++j)
       *to << lines_before + (*lines)[j];
   forms |= from.forms;

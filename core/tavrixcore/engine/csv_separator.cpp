@@ -132,8 +132,8 @@ QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
     grouped = grouped || m.form == 7;
     decimal = decimal || (m.form == 1 && !comma_could_group(m));
   }
-  // Commas of both readings leave the file to its rows.
-  return grouped != decimal ? QByteArray(";") : QByteArray();
+  // Commas of both readings are one column still, which the whole file's counts keep as text.
+  return grouped || decimal ? QByteArray(";") : QByteArray();
 }
 
 FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {

@@ -106,7 +106,9 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
 // A number with commas between thousands, and whether an integer or a float holds it as written.
 inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size,
                                qint64 line) {
-  ++column.comma_grouped;
+  if (column.comma_grouped++ == 0)
+    column.first_comma_grouped = QByteArray(value, std::min<qsizetype>(size, ColumnValues::KEPT_TEXT));
+  if (column.comma_grouped_lines.size() < ColumnValues::FIRST_LINES) column.comma_grouped_lines << line;
   const bool point = std::memchr(value, '.', static_cast<size_t>(size)) != nullptr;
   column.comma_grouped_points += point;
   using N = NumberText::Kind;

@@ -26,6 +26,7 @@ struct Shape {
   QString note;                           // after the file's name and a colon
   qint64 rows = ROWS;                     // the read's rows
   bool counted = false;                   // the scan does not tell the rows: a sample counts them
+  bool beyond = true;                     // a row of a top sample beyond the rows (which counts none)
 };
 
 QList<Shape> shapes() {
@@ -59,18 +60,50 @@ QList<Shape> shapes() {
                },
                [](qint64 i) { return QStringLiteral("%1|order %1\nhandle, with care|%1").arg(i); },
                {}};
-  // A blank line of a one-column file is a missing value, and no record to the scan.
+  // A one-column file of no blank line: every line is a record of the scan's, with a line end or not.
+  const auto one_column_row = [](qint64 i) { return QByteArray::number(i) + "\n"; };
+  const auto one_column_cells = [](qint64 i) { return QString::number(i); };
+  out << Shape{"one column", "v\n", {}, one_column_row, one_column_cells, {}, ROWS, false, false};
+  out << Shape{"one column, its last line with no line end",
+               "v\n",
+               {},
+               [](qint64 i) { return QByteArray::number(i) + (i == ROWS ? "" : "\n"); },
+               one_column_cells,
+               {},
+               ROWS,
+               false,
+               false};
+  out << Shape{"one column of quoted values over lines",
+               "v\n",
+               {},
+               [](qint64 i) { return "\"line " + QByteArray::number(i) + "\nand " + QByteArray::number(i) + "\"\n"; },
+               [](qint64 i) { return QStringLiteral("line %1\nand %1").arg(i); },
+               {},
+               ROWS,
+               false,
+               false};
+  // A blank line of a one-column file is a missing value, and no record to the scan: below the header every line is a
+  // row, the last blank one too, with LF or CRLF line ends.
+  const auto blank_cells = [](qint64 i) {
+    const qint64 block = (i - 1) / 101, at = (i - 1) % 101;
+    return at == 100 ? QString() : QString::number(block * 100 + at + 1);
+  };
   out << Shape{"one column with blank lines",
                "v\n",
                {},
                [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\n\n" : "\n"); },
-               [](qint64 i) {
-                 const qint64 block = (i - 1) / 101, at = (i - 1) % 101;
-                 return at == 100 ? QString() : QString::number(block * 100 + at + 1);
-               },
+               blank_cells,
+               {},
+               ROWS + ROWS / 100};
+  out << Shape{"one column with blank lines, CRLF",
+               "v\r\n",
+               {},
+               [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\r\n\r\n" : "\r\n"); },
+               blank_cells,
                {},
                ROWS + ROWS / 100,
-               true};
+               false,
+               false};
   return out;
 }
 
@@ -93,8 +126,9 @@ class TestReaderSamples : public QObject {
       const qint64 rows = all[k].rows;
       QTest::addRow("%s, top 10", all[k].name) << k << int(SamplingTechnique::TOP) << qint64(10) << rows;
       QTest::addRow("%s, top of every row", all[k].name) << k << int(SamplingTechnique::TOP) << rows << rows;
-      QTest::addRow("%s, top beyond the rows", all[k].name)
-          << k << int(SamplingTechnique::TOP) << 2 * rows << qint64(-1);
+      if (all[k].beyond)
+        QTest::addRow("%s, top beyond the rows", all[k].name)
+            << k << int(SamplingTechnique::TOP) << 2 * rows << qint64(-1);
       QTest::addRow("%s, bottom 5", all[k].name) << k << int(SamplingTechnique::BOTTOM) << qint64(5) << rows;
       QTest::addRow("%s, random 5", all[k].name) << k << int(SamplingTechnique::RANDOM) << qint64(5) << rows;
     }

@@ -151,8 +151,12 @@ inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const ch
   column.long_marked += m.form > 0 && m.significant > 15;
   if (m.form > 0 && (m.padded || m.form == 5 || m.form == 6)) count_padded(column, m);
   if (m.form == 1) count_comma_digits(column, m, value, size, line);
-  if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+  if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size)) {
     column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+    // A whole number of more digits written with a leading zero is a code as a short one is.
+    const qsizetype s = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    if (m.whole && value[s] == '0') keep_leading_zero(column, value, size, line);
+  }
   if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size, line);
 }
 

@@ -211,6 +211,15 @@ inline void comma_thousands_rows(TableRows& add) {
       {"thirty-nine digits with a point among millions of a point", pointed, pointed_cell,
        "1,234,567,890,123,456,789,012,345,678,901,234,567.25", "", "object", long_note},
       {"a number beyond a float's range among millions", millions, millions_cell, "1e400", "", "object", beyond_note},
+      // Whole numbers of more digits than a float keeps with blanks around them: by the number rule, trimmed.
+      {"a blank before nineteen digits among millions", millions, millions_cell, " 1234567890123456789",
+       "1234567890123456789", "int64"},
+      {"a blank after nineteen digits among millions", millions, millions_cell, "1234567890123456789 ",
+       "1234567890123456789", "int64"},
+      {"a blank before twenty-three digits among millions", millions, millions_cell, " 12345678901234567890123",
+       "12345678901234567890123", "decimal"},
+      {"a blank before nineteen digits among millions of a point", pointed, pointed_cell, " 1234567890123456789",
+       "1234567890123456789.00", "decimal"},
       // Whole numbers written with a leading zero are codes, of any length: the column as written.
       {"a leading zero before seventeen digits among millions", millions, millions_cell, "000012345678901234567", "",
        "object", zero_note},

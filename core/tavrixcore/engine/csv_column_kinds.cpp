@@ -305,7 +305,9 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     return m;
   }
   // None of another kind; whole numbers written with a leading zero are codes, the column kept as written.
-  if (v->long_marked > v->comma_grouped_long || v->infinities > 0 || v->dotted_commas > 0) return std::nullopt;
+  const qint64 padded_longs = v->padded_long_wholes.values();
+  if (v->long_marked > v->comma_grouped_long + padded_longs || v->infinities > 0 || v->dotted_commas > 0)
+    return std::nullopt;
   if (v->leading_zeros > 0) {
     m.form = Marks::CODES;
     return m;
@@ -319,7 +321,8 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   };
   add(N::WHOLE, v->whole_digits, 0, v->count[K::INTEGER]);
   add(N::WHOLE, v->comma_whole_digits + 3, 0, commas);
-  add(N::WHOLE, v->padded_whole_digits, 0, v->padded_wholes);
+  add(N::WHOLE, std::min(v->padded_whole_digits, 15), 0, v->padded_wholes - padded_longs);
+  t.add(v->padded_long_wholes);
   add(N::FLOAT, v->whole_digits, v->scale, v->count[K::DECIMAL]);
   add(N::WHOLE, v->whole_digits, 0, *longs - std::min(*longs, v->inexact_wholes));
   add(N::WHOLE_INEXACT, v->whole_digits, 0, std::min(*longs, v->inexact_wholes));

@@ -251,6 +251,20 @@ inline void comma_thousands_rows(TableRows& add) {
             << qint64(1);
       }
   }
+  // A whole number of more digits than a float keeps, written with a leading zero, among decimal commas: a code, the
+  // column as written.
+  for (const char sep : {'\t', ';'})
+    for (const Place& p : places) {
+      QStringList cells;
+      const QByteArray odd = "000012345678901234567";
+      const QByteArray bytes = values_file(
+          QByteArray("id") + sep + "v", sep, p.rows, [](int i) { return QByteArray::number(i) + ",5"; },
+          [](int i) { return QString::number(i) + ",5"; }, {{p.at, odd}}, cells);
+      add.addRow("%s, a leading zero before seventeen digits among decimal commas, row %d of %d",
+                 sep == '\t' ? "tab" : "semicolon", p.at, p.rows)
+          << bytes << QStringList{"id", "v"} << QStringList{"int64", "object"} << cells
+          << zero_note.arg(QString::fromUtf8(odd)).arg(p.at + 1) << qint64(1);
+    }
   comma_thousands_one_column_rows(add);
   comma_groups_one_column_rows(add);
   decimal_comma_one_column_rows(add);

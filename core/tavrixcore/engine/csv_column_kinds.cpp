@@ -192,6 +192,11 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       m.form = Marks::RULE;
       return m;
     }
+    // A long whole number written with a leading zero is a code beside them, as a short one is.
+    if (v->leading_zeros > 0 && column == NumberTally::Column::DECIMAL) {
+      m.form = Marks::CODES;
+      return m;
+    }
     if (column != NumberTally::Column::FLOAT && column != NumberTally::Column::INTEGER) return std::nullopt;
   }
   if (v->long_marked > 0) {

@@ -59,6 +59,74 @@ inline void comma_thousands_one_column_rows(TableRows& add) {
     }
 }
 
+// A file of one column whose every comma stands alone before three digits ("12,345", "2,000"), or of no line of names:
+// one column still, its commas between thousands (said where each could be a decimal comma). Short, and of 300 and
+// 1,000 rows with a whole number at row 4; a decimal comma or a million far down a file of 30,000 such rows decides the
+// column as the counts read it. bytes, columns, types, rows, warning, reads.
+inline void comma_groups_one_column_rows(TableRows& add) {
+  const auto doubt = [](const QString& name, const QString& example, const QList<qint64>& lines) {
+    return QStringLiteral(
+               "f.csv: the column \"%1\" holds numbers such as \"%2\" whose comma could be a decimal comma; "
+               "it was read as a comma between thousands: %3.")
+        .arg(name, example, listed_lines(lines));
+  };
+  const QString data = QStringLiteral(
+      "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like the "
+      "rows below); ");
+  add.addRow("one column of commas before three digits")
+      << QByteArray("v\n12,345\n2,000\n7,500\n") << QStringList{"v"} << QStringList{"int64"}
+      << QStringList{"12345", "2000", "7500"} << doubt("v", "12,345", {2, 3, 4}) << qint64(1);
+  add.addRow("one column of millions, no line of names")
+      << QByteArray("1,234,567\n-2,000,000\n3,000,000\n") << QStringList{"column0"} << QStringList{"int64"}
+      << QStringList{"1234567", "-2000000", "3000000"}
+      << data + "the column \"column0\" was read as numbers with a comma between thousands." << qint64(1);
+  const auto groups = [](int i) { return 1000 + qint64(i) * 37 % 998000; };
+  for (const int rows : {300, 1000}) {
+    QByteArray bytes = "v\n", bare, named;
+    QStringList cells, bare_cells, named_cells;
+    QList<qint64> lines;
+    for (int i = 1; i <= rows; ++i) {
+      bytes += (i == 4 ? QByteArray("15") : comma_grouped(groups(i))) + "\n";
+      cells << (i == 4 ? QStringLiteral("15") : QString::number(groups(i)));
+      if (i != 4) lines << i + 1;
+      const qint64 n = 1000000 + qint64(i) * 1111;
+      bare += comma_grouped(n) + "\n";
+      bare_cells << QString::number(n);
+    }
+    add.addRow("one column of commas before three digits, a whole number at row 4 of %d", rows)
+        << bytes << QStringList{"v"} << QStringList{"int64"} << cells << doubt("v", "1,037", lines) << qint64(1);
+    add.addRow("one column of millions, no line of names, of %d rows", rows)
+        << bare << QStringList{"column0"} << QStringList{"int64"} << bare_cells
+        << data + "the column \"column0\" was read as numbers with a comma between thousands." << qint64(1);
+  }
+  struct Odd {
+    const char* name;
+    QByteArray odd;
+    QString cell, type, note;
+  };
+  const QList<Odd> odds{
+      {"a decimal comma", "2,5", "2.5", "float64",
+       QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma.")},
+      {"a million", "1,234,567", "1234567", "int64",
+       QStringLiteral("f.csv: the column \"v\" was read as numbers with a comma between thousands.")},
+  };
+  for (const Odd& k : odds)
+    for (const int at : {20481, 30000}) {
+      QByteArray bytes = "v\n";
+      QStringList cells;
+      for (int i = 1; i <= 30000; ++i) {
+        bytes += (i == at ? k.odd : comma_grouped(groups(i))) + "\n";
+        const qint64 n = groups(i);
+        // Read as a decimal comma, "12,500" is 12.5 and "2,000" is 2.0.
+        QString point = QString::number(n / 1000.0, 'g', QLocale::FloatingPointShortest);
+        if (!point.contains('.')) point += ".0";
+        cells << (i == at ? k.cell : k.type == "float64" ? point : QString::number(n));
+      }
+      add.addRow("one column of commas before three digits, %s at row %d of 30000", k.name, at)
+          << bytes << QStringList{"v"} << QStringList{k.type} << cells << k.note << qint64(1);
+    }
+}
+
 // A file of one column of decimal commas, short, and long with dots between thousands at row 4.
 inline void decimal_comma_one_column_rows(TableRows& add) {
   const QString note = QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma.");
@@ -160,6 +228,9 @@ inline void comma_thousands_rows(TableRows& add) {
       "than an exact decimal of 38 digits holds (\"%1\") and was kept as text so that every digit stays: line %2.");
   const QString beyond_note = QStringLiteral(
       "f.csv: the column \"v\" holds numbers beyond the range of a float (\"%1\") and was kept as text: line %2.");
+  const QString zero_note = QStringLiteral(
+      "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"%1\") and was kept as text, as "
+      "written: line %2.");
   const auto hundredths = [millions_cell](int i) { return millions_cell(i) + ".00"; };
   const QList<Case> cases{
       {"a million among commas before three digits", groups, groups_cell, "1,234,567", "1234567", "int64"},
@@ -190,6 +261,20 @@ inline void comma_thousands_rows(TableRows& add) {
       {"thirty-nine digits with a point among millions of a point", pointed, pointed_cell,
        "1,234,567,890,123,456,789,012,345,678,901,234,567.25", "", "object", long_note},
       {"a number beyond a float's range among millions", millions, millions_cell, "1e400", "", "object", beyond_note},
+      // Whole numbers of more digits than a float keeps with blanks around them: by the number rule, trimmed.
+      {"a blank before nineteen digits among millions", millions, millions_cell, " 1234567890123456789",
+       "1234567890123456789", "int64"},
+      {"a blank after nineteen digits among millions", millions, millions_cell, "1234567890123456789 ",
+       "1234567890123456789", "int64"},
+      {"a blank before twenty-three digits among millions", millions, millions_cell, " 12345678901234567890123",
+       "12345678901234567890123", "decimal"},
+      {"a blank before nineteen digits among millions of a point", pointed, pointed_cell, " 1234567890123456789",
+       "1234567890123456789.00", "decimal"},
+      // Whole numbers written with a leading zero are codes, of any length: the column as written.
+      {"a leading zero before seventeen digits among millions", millions, millions_cell, "000012345678901234567", "",
+       "object", zero_note},
+      {"a leading zero before ten digits among millions", millions, millions_cell, "0001234567890", "", "object",
+       zero_note},
   };
   struct Place {
     int rows, at;
@@ -216,7 +301,22 @@ inline void comma_thousands_rows(TableRows& add) {
             << qint64(1);
       }
   }
+  // A whole number of more digits than a float keeps, written with a leading zero, among decimal commas: a code, the
+  // column as written.
+  for (const char sep : {'\t', ';'})
+    for (const Place& p : places) {
+      QStringList cells;
+      const QByteArray odd = "000012345678901234567";
+      const QByteArray bytes = values_file(
+          QByteArray("id") + sep + "v", sep, p.rows, [](int i) { return QByteArray::number(i) + ",5"; },
+          [](int i) { return QString::number(i) + ",5"; }, {{p.at, odd}}, cells);
+      add.addRow("%s, a leading zero before seventeen digits among decimal commas, row %d of %d",
+                 sep == '\t' ? "tab" : "semicolon", p.at, p.rows)
+          << bytes << QStringList{"id", "v"} << QStringList{"int64", "object"} << cells
+          << zero_note.arg(QString::fromUtf8(odd)).arg(p.at + 1) << qint64(1);
+    }
   comma_thousands_one_column_rows(add);
+  comma_groups_one_column_rows(add);
   decimal_comma_one_column_rows(add);
   mixed_commas_rows(add);
 }

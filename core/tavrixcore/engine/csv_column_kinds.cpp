@@ -29,6 +29,7 @@ struct Marks {
   bool grouped = false;     // COMMAS: every decimal comma could as well separate thousands ("12,500")
   QString type;             // GROUPS: the type every value is read as ("BIGINT", "DOUBLE", "DECIMAL(p,s)")
   bool wide = false;        // TEXT: the values named are numbers with commas that no integer or float holds
+  bool doubt = false;       // GROUPS: every comma stands alone before three digits, so could be a decimal comma
   QString exact;            // COMMAS: the exact decimal ("DECIMAL(p,s)") a value no float holds makes the column
   // Words for a missing value as written ("nan" of a float column left out), how many and the first lines; TEXT: the
   // values that are no number, as written.
@@ -203,6 +204,11 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       m.form = Marks::RULE;
       return m;
     }
+    // A long whole number written with a leading zero is a code beside them, as a short one is.
+    if (v->leading_zeros > 0 && column == NumberTally::Column::DECIMAL) {
+      m.form = Marks::CODES;
+      return m;
+    }
     // Whole numbers no float holds beside decimal commas: the exact decimal every value fits.
     if (column == NumberTally::Column::DECIMAL && v->long_marked == 0)
       m.exact = m.tally.decimal_sql();
@@ -264,10 +270,14 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
 // Column `c` by its numbers with commas between thousands (MarkForm 7: two commas or more, or a decimal point after
 // them): GROUPS where every value on the rows is such a number, a whole number, a decimal of a point, a comma before
 // three digits alone ("1,234") or a word for a missing value; TEXT, the values named, where other values break the
-// groups ("1,23,4", "12,3456") and are a few; none where no value is of that form or the counts cannot tell.
+// groups ("1,23,4", "12,3456") and are a few; CODES where a whole number is written with a leading zero; none where
+// no value is of that form or the counts cannot tell.
 std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
-  if (!v || v->comma_grouped == 0) return std::nullopt;
+  // A file of one column of comma numbers is read under a separator none of its lines holds: as it writes no decimal
+  // comma beside a comma separator, a comma alone before three digits there separates thousands.
+  const bool lone = d.sniff.delim == QLatin1String(";") && d.sniff.names.size() == 1;
+  if (!v || (v->comma_grouped == 0 && !(lone && v->grouped_commas > 0))) return std::nullopt;
   // Values of that form on lines the read leaves out (a footer's total) are not the rows'.
   qint64 left = 0, left_grouped = 0, left_commas = 0;
   auto leave_out = [&](const QByteArray& t) {
@@ -281,10 +291,12 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   const std::optional<qint64> longs = count_on_rows(d, c, K::LONG_INTEGER);
   if (!others || !missing || !longs) return std::nullopt;
   const qint64 grouped = v->comma_grouped - left, commas = v->grouped_commas - left_grouped;
-  if (grouped <= 0) return std::nullopt;
-  Marks m;
   // Values that break the groups: decimal commas of another form, and other text of no marked form.
   const qint64 broken = v->comma_decimals - left_commas - commas;
+  // With no comma of two groups or a point, a decimal comma of another form makes them all decimal commas.
+  if (grouped <= 0 && !(lone && commas > 0 && broken == 0)) return std::nullopt;
+  Marks m;
+  m.doubt = grouped <= 0;
   // Whole numbers with blanks around them are read as the numbers are, trimmed; numbers the rule reads (more digits
   // than a float keeps, an exponent) by its tally.
   const qint64 rest = others->count - grouped - commas - broken - v->padded_wholes - v->long_numbers.values();
@@ -313,9 +325,14 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.form = Marks::TEXT;
     return m;
   }
-  // None a code of a leading zero nor of another kind.
-  if (v->long_marked > v->comma_grouped_long || v->leading_zeros > 0 || v->infinities > 0 || v->dotted_commas > 0)
+  // None of another kind; whole numbers written with a leading zero are codes, the column kept as written.
+  const qint64 padded_longs = v->padded_long_wholes.values();
+  if (v->long_marked > v->comma_grouped_long + padded_longs || v->infinities > 0 || v->dotted_commas > 0)
     return std::nullopt;
+  if (v->leading_zeros > 0) {
+    m.form = Marks::CODES;
+    return m;
+  }
   // The type by the number rule over every value: an integer, a float, or an exact decimal where some value has more
   // digits than a float keeps.
   using N = NumberText::Kind;
@@ -325,7 +342,8 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   };
   add(N::WHOLE, v->whole_digits, 0, v->count[K::INTEGER]);
   add(N::WHOLE, v->comma_whole_digits + 3, 0, commas);
-  add(N::WHOLE, v->padded_whole_digits, 0, v->padded_wholes);
+  add(N::WHOLE, std::min(v->padded_whole_digits, 15), 0, v->padded_wholes - padded_longs);
+  t.add(v->padded_long_wholes);
   add(N::FLOAT, v->whole_digits, v->scale, v->count[K::DECIMAL]);
   add(N::WHOLE, v->whole_digits, 0, *longs - std::min(*longs, v->inexact_wholes));
   add(N::WHOLE_INEXACT, v->whole_digits, 0, std::min(*longs, v->inexact_wholes));
@@ -440,6 +458,12 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
                               .arg(name, m->text.words.value(0), lines_text(m->text.lines, m->text.count));
       continue;
     }
+    if (m->form == Marks::CODES) {
+      const ColumnValues* v = d.scanned_values(c);
+      plan.marks_notes << leading_zero_note(name, QString::fromUtf8(v->first_leading_zero),
+                                            lines_on_rows_text(d, v->leading_zero_lines, v->leading_zeros));
+      continue;
+    }
     if (m->form == Marks::TEXT) {
       plan.marks_notes << kept_as_text_note(name, QStringLiteral("number"), m->text.words,
                                             lines_text(m->text.lines, m->text.count));
@@ -448,7 +472,14 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     plan.float_text[c] = false;
     plan.thousands[c] = true;
     plan.comma_groups.insert(c, m->type);
-    plan.comma_group_names << name;
+    if (m->doubt) {
+      const ColumnValues* v = d.scanned_values(c);
+      plan.marks_notes << comma_doubt_note(
+          name, QString::fromUtf8(v->first_grouped.isEmpty() ? v->first_grouped_any : v->first_grouped),
+          lines_on_rows_text(d, v->grouped_lines, v->grouped_commas));
+    } else {
+      plan.comma_group_names << name;
+    }
     plan.marks_by_scan.insert(c, marks_expr(quote_identifier(name), *m, false));
     if (!m->missing.words.isEmpty()) {
       plan.marks_missing.insert(c, m->missing.words);

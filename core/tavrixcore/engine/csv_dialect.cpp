@@ -293,12 +293,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
-  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then); the rows
-  // are asked only where the first name holds another separator.
+  // Not where the rows settle the sniffed one (a comment or title line holding another is the header then), nor in a
+  // column of comma numbers; the rows are asked only where the first name holds another separator.
   const QStringList others{QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")};
   const auto other_in_name = [&](const QString& d) { return d != sniff.delim && sniff.names.value(0).contains(d); };
   if (!tsv && sniff.header && std::any_of(others.begin(), others.end(), other_in_name) &&
-      separator_of_rows(lines) != sniff.delim) {
+      separator_of_rows(lines) != sniff.delim && separator_of_comma_numbers(lines).isEmpty()) {
     for (const QString& d : others) {
       if (!other_in_name(d)) continue;
       try {

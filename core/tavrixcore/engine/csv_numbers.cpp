@@ -43,6 +43,13 @@ QString mark_doubt_note(const QString& name, const QString& example, char mark, 
                            .arg(name, example, at);
 }
 
+QString comma_doubt_note(const QString& name, const QString& example, const QString& lines) {
+  return QStringLiteral(
+             "the column \"%1\" holds numbers such as \"%2\" whose comma could be a decimal comma; it was read as a "
+             "comma between thousands%3")
+      .arg(name, example, lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
+}
+
 QString leading_zero_note(const QString& name, const QString& example, const QString& lines) {
   return QStringLiteral(
              "the column \"%1\" holds whole numbers written with a leading zero (\"%2\") and was kept as text, as "

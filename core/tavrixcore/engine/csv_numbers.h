@@ -127,6 +127,8 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
 // whose comma could separate thousands; it was read as a decimal comma: lines 4, 9"; `lines` may be empty.
 QString mark_doubt_note(const QString& name, const QString& example, char mark, const QString& lines);
+// The note on a column whose commas, each alone before three digits, were read as separating thousands.
+QString comma_doubt_note(const QString& name, const QString& example, const QString& lines);
 // The word on a column of whole numbers kept as text for a leading zero ("007"): codes, as written; `lines` (of
 // those numbers) may be empty.
 QString leading_zero_note(const QString& name, const QString& example, const QString& lines);

@@ -101,7 +101,8 @@ struct ColumnValues {
   // OTHER values of those forms with blanks around them (of them, whole numbers with one dot between thousands apart),
   // whole numbers with blanks around them, and infinities ("inf", "-Infinity").
   qint64 padded_marked = 0, padded_dotted = 0, padded_wholes = 0, infinities = 0;
-  int padded_whole_digits = 0;  // the most significant digits of those whole numbers
+  int padded_whole_digits = 0;     // the most significant digits of those whole numbers
+  NumberTally padded_long_wholes;  // those of more than 15 significant digits, by the number rule
   // The most digits of decimal commas before the comma (leading zeros not counted) and after it; the texts of the first
   // FIRST_LINES values of more than 15 significant digits.
   int comma_whole_digits = 0, comma_scale = 0;

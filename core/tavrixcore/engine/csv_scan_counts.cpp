@@ -75,6 +75,7 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   padded_dotted += from.padded_dotted;
   padded_wholes += from.padded_wholes;
   padded_whole_digits = std::max(padded_whole_digits, from.padded_whole_digits);
+  padded_long_wholes.add(from.padded_long_wholes);
   infinities += from.infinities;
   comma_whole_digits = std::max(comma_whole_digits, from.comma_whole_digits);
   comma_scale = std::max(comma_scale, from.comma_scale);

@@ -117,23 +117,20 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
 }
 
 QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
-  bool first = true, grouped = false, decimal = false;
+  bool first = true, commas = false;
   for (const QByteArray& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     if (line.contains(';') || line.contains('\t') || line.contains('|') || line.contains('"')) return {};
-    if (first) {
-      first = false;
-      if (line.contains(',')) return {};
-      continue;
-    }
+    const bool name = first;
+    first = false;
     if (!line.contains(',')) continue;
+    // Every line holding a comma is one number, the first too where the file has no line of names.
     const MarkForm m = mark_form(line.constData(), line.size());
     if (m.form != 7 && m.form != 1) return {};
-    grouped = grouped || m.form == 7;
-    decimal = decimal || (m.form == 1 && !comma_could_group(m));
+    commas = commas || !name;
   }
-  // Commas of both readings are one column still, which the whole file's counts keep as text.
-  return grouped || decimal ? QByteArray(";") : QByteArray();
+  // Under one field a line the column's counts read the commas by, as thousands or decimal marks.
+  return commas ? QByteArray(";") : QByteArray();
 }
 
 FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {

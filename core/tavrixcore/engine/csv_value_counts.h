@@ -26,11 +26,13 @@ inline void keep_leading_zero(ColumnValues& column, const char* value, qsizetype
 }
 
 // Numbers with blanks around them, and infinities: apart from the per-field path, as few values are so written.
-inline void count_padded(ColumnValues& column, const MarkForm& m) {
+inline void count_padded(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size) {
   column.padded_marked += m.padded;
   column.padded_dotted += m.padded && m.form == 2;
   column.padded_wholes += m.form == 6;
   if (m.form == 6) column.padded_whole_digits = std::max(column.padded_whole_digits, m.significant);
+  if (m.form == 6 && m.significant > 15)
+    column.padded_long_wholes.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
   column.infinities += m.form == 5;
 }
 
@@ -151,10 +153,14 @@ inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const ch
   column.multi_dotted += m.form == 3;
   if (m.form == 7) count_comma_groups(column, m, value, size, line);
   column.long_marked += m.form > 0 && m.significant > 15;
-  if (m.form > 0 && (m.padded || m.form == 5 || m.form == 6)) count_padded(column, m);
+  if (m.form > 0 && (m.padded || m.form == 5 || m.form == 6)) count_padded(column, m, value, size);
   if (m.form == 1) count_comma_digits(column, m, value, size, line);
-  if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size))
+  if ((m.form == 0 || m.form == 4) && kind == ColumnValues::OTHER && ColumnValues::long_number(value, size)) {
     column.long_numbers.add(NumberText::of(std::string_view(value, static_cast<size_t>(size))));
+    // A whole number of more digits written with a leading zero is a code as a short one is.
+    const qsizetype s = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    if (m.whole && value[s] == '0') keep_leading_zero(column, value, size, line);
+  }
   if (m.form == 0 && column.unmarked_lines.size() < ColumnValues::FIRST_LINES) keep_unmarked(column, value, size, line);
 }
 

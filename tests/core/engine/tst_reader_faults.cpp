@@ -459,6 +459,29 @@ class TestReaderFaults : public QObject {
     QTest::newRow("an empty field past the header beside a longer row past the sniffed rows")
         << mixed << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 26001.";
+    // A longer row whose fields past the header are partly empty (`4,y,4,4,,7`) is a long row of all its fields, and
+    // one whose fields past it are two quotes alone (`2,"",2,""`) is one of the header's, as the engine takes them.
+    for (const auto& [rows, at, end] : {std::tuple{30000, 4, "\n"}, std::tuple{30000, 20481, "\r\n"},
+                                        std::tuple{30000, 30000, "\n"}, std::tuple{1000, 500, "\n"}}) {
+      const int quoted_empty = at > 2 ? at - 2 : at + 2;
+      mixed = "a,b,c" + QByteArray(end);
+      cells.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        mixed += (i == at             ? k + ",\"y\"," + k + "," + k + ",,7"
+                  : i == quoted_empty ? k + ",\"\"," + k + ",\"\""
+                                      : k + ",x," + k) +
+                 end;
+        cells << (i == at ? k + "|y|" + k + "|" + k + "||7" : k + (i == quoted_empty ? "||" : "|x|") + k + "|||");
+      }
+      QTest::addRow("fields past the header partly empty at row %d of %d%s", at, rows,
+                    QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << mixed << qint64(rows) << qint64(1) << qint64(1) << cells
+          << QStringLiteral(
+                 "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\", \"Unnamed: 5\": "
+                 "line %1.")
+                 .arg(at + 1);
+    }
     QTest::newRow("a field past a widened header, empty in another row, a short row")
         << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
         << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}

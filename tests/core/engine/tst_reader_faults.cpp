@@ -160,7 +160,8 @@ class TestReaderFaults : public QObject {
           << qint64(1);
     }
     // A header wider than the rows, with a quoted field, over rows that each break the quoting: the file is read with
-    // no quote, as the whole file's scan without one counts its columns (the rows are counted apart).
+    // no quote, as the whole file's scan without one counts its columns (the rows are counted apart), and its lines
+    // tell that no row's quotes give the header's fields: the engine reads it once.
     const auto broken = [](int i) { return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + ".5\n"; };
     const QStringList wide_text{"int64", "object", "object", "object", "object"};
     const QByteArray long_digits = "1.12345678901234567890123456789012345678901";
@@ -178,11 +179,11 @@ class TestReaderFaults : public QObject {
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
                         "text: line %1.")
                         .arg(at + 1)
-          << qint64(2);
+          << qint64(1);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
-          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(2);
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(1);
       const auto signed_whole = [](int i) {
         return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
       };
@@ -192,7 +193,7 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
                         "every value stays exact.")
-          << qint64(2);
+          << qint64(1);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
@@ -208,7 +209,7 @@ class TestReaderFaults : public QObject {
                    QStringLiteral(
                        "the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1.")
                        .arg(at + 1)
-            << qint64(2);
+            << qint64(1);
       }
     }
   }

@@ -169,6 +169,17 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   return header_width ? tally(&*header_width) : std::nullopt;
 }
 
+QString added_column_name(const QStringList& names, int c) {
+  const auto taken = [&](const QString& name) {
+    for (int k = 0; k < names.size(); ++k)
+      if (k != c && names[k] == name) return true;
+    return false;
+  };
+  QString name = QStringLiteral("Unnamed: %1").arg(c);
+  for (int k = 1; taken(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+  return name;
+}
+
 // Counts the ragged rows and adds a column for every field beyond the header.
 void DelimitedRead::read_ragged() {
   const CsvSniff& s = dialect_->sniff;
@@ -208,8 +219,7 @@ void DelimitedRead::read_ragged() {
       plan_.float_text << false;
     }
     if (s.header && c >= header_fields_) {
-      QString name = QStringLiteral("Unnamed: %1").arg(c);
-      for (int k = 1; names_.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+      const QString name = added_column_name(names_, c);
       names_[c] = name;
       added << name;
     } else if (names_[c].isEmpty()) {

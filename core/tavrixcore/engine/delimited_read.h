@@ -50,6 +50,8 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
 // keeps of a width do not tell how many of its records the read keeps, or where the engine may take a long row for
 // one of the header's (its fields beyond the header empty).
 std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields, std::optional<qint64> line_limit);
+// The name of column `c`, a field beyond the header, apart from the other `names`: "Unnamed: c".
+QString added_column_name(const QStringList& names, int c);
 
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
 // ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet

@@ -568,6 +568,53 @@ class TestReaderFaults : public QObject {
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
   }
 
+  // Every row a field longer than the header, numbers beside one word for a missing value: the added column is read
+  // as numbers, the word missing, and named by the column's own name, in one read.
+  void missing_word_past_the_header_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
+    for (const auto& [rows, at, word, end] :
+         {std::tuple{30000, 4, "NA", "\n"}, std::tuple{30000, 20481, "n/a", "\r\n"},
+          std::tuple{30000, 30000, "NA", "\n"}, std::tuple{1000, 500, "NULL", "\n"}, std::tuple{1000, 7, " ", "\n"}}) {
+      QByteArray b = "a,b" + QByteArray(end);
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), v = i == at ? QByteArray(word) : QByteArray::number(i * 3);
+        b += k + "," + k + "," + v + end;
+        cells << k + "|" + k + "|" + (i == at ? QByteArray() : v);
+      }
+      QTest::addRow("\"%s\" at row %d of %d%s", word, at, rows, QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << cells
+          << QStringLiteral(
+                 "%1 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4, 5, 6, 7, 8, 9, "
+                 "10, 11 and %2 more; the number column \"Unnamed: 2\" holds \"%3\" for a missing value, read as "
+                 "missing: line %4.")
+                 .arg(rows)
+                 .arg(rows - 10)
+                 .arg(QString::fromLatin1(word))
+                 .arg(at + 1);
+    }
+  }
+  void missing_word_past_the_header() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes);
+    ReadOutcome out;
+    qint64 reads = 0;
+    try {
+      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"a", "b", "Unnamed: 2"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "int64", "int64"}));
+    QCOMPARE(joined_rows(f), cells);
+    QCOMPARE(out.warning, QStringLiteral("past.csv: ") + note);
+    QCOMPARE(reads, qint64(1));
+  }
   // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that
   // the sniff and the read allow long lines from the start and the engine refuses neither. Also where the record
   // crosses the parts the scan reads side by side, and where the sniff reads the record's doubled quotes.

@@ -79,9 +79,9 @@ class DelimitedRead {
   }
   bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
   // The rows the read gives, by the whole file's scan where its records are those rows (else none: the read counts
-  // them where it needs to).
+  // them where it needs to). A ragged read pads and widens each record to one row, and adds no column but for them.
   std::optional<qint64> rows_by_scan() const {
-    if (ragged_ || !scanned_records() || names_.size() != dialect_->sniff.names.size()) return std::nullopt;
+    if (!scanned_records() || (!ragged_ && names_.size() != dialect_->sniff.names.size())) return std::nullopt;
     return dialect_->scanned_rows();
   }
   void settle_by_scan();

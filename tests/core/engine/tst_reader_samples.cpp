@@ -1,6 +1,6 @@
 // A sampled load of a delimited file: the rows the sample takes, every cell, the note, the source's total and one
 // engine read, for files the whole file's scan describes (plain, under a title and over a footer, with comment lines,
-// with records over lines).
+// with records over lines, with short rows).
 #include <QtTest>
 #include <functional>
 
@@ -59,6 +59,20 @@ QList<Shape> shapes() {
                },
                [](qint64 i) { return QStringLiteral("%1|order %1\nhandle, with care|%1").arg(i); },
                {}};
+  // Rows shorter than the header: each record is a row all the same, padded.
+  out << Shape{
+      "short rows",
+      "id,name,n\n",
+      {},
+      [plain_row](qint64 i) {
+        const QByteArray k = QByteArray::number(i);
+        return i == 3 || i == 8 ? k + ",name " + k + "\n" : plain_row(i);
+      },
+      [](qint64 i) {
+        return i == 3 || i == 8 ? QStringLiteral("%1|name %1|").arg(i)
+                                : QStringLiteral("%1|name %1|%2").arg(i).arg(2 * i);
+      },
+      QStringLiteral("2 rows had fewer fields than the header and were padded with empty values: lines 4, 9.")};
   // A blank line of a one-column file is a missing value, and no record to the scan.
   out << Shape{"one column with blank lines",
                "v\n",

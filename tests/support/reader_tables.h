@@ -2970,7 +2970,7 @@ inline void uneven_rows_rows(TableRows& add) {
         << b << columns << types << cells << QString() << qint64(0) << qint64(1);
   }
   // A top sample names the uneven rows among its own: a long row beyond it adds no column. Where more rows of a width
-  // than the scan keeps lines of stand within the sample, the engine counts them.
+  // than the scan keeps lines of stand within the sample, the engine counts them; the source's rows are the scan's.
   {
     QList<int> every;
     for (int i = 100; i <= 30000; i += 100) every << i;
@@ -2986,7 +2986,7 @@ inline void uneven_rows_rows(TableRows& add) {
                  "301, 401, 501, 601, 701, 801, 901, 1001%2.")
                  .arg(sample / 100)
                  .arg(sample > 1000 ? QStringLiteral(" and %1 more").arg(sample / 100 - 10) : QString())
-          << qint64(sample) << qint64(sample > 1000 ? 3 : 2);
+          << qint64(sample) << qint64(sample > 1000 ? 2 : 1);
     }
   }
 }

@@ -82,6 +82,16 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
                .arg(quote_identifier(tables.rejects), quote_literal(QString(QLatin1Char(q)))));
 }
 
+// Whether the engine, reading `line` with no quote, refuses it for a width other than `fields`: fewer fields, or more
+// with one beyond `fields` not empty (it takes `1,2,3,,` for a record of three).
+bool plain_width_refused(const QByteArray& line, const QByteArray& delim, int fields) {
+  qsizetype at = 0, n = 1;
+  bool filled_beyond = false;
+  for (qsizetype i; (i = line.indexOf(delim, at)) >= 0; at = i + delim.size(), ++n)
+    filled_beyond = filled_beyond || (n > fields && i > at);
+  return n < fields || filled_beyond || (n > fields && line.size() > at);
+}
+
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
 // matched by its text.
@@ -714,20 +724,29 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   BadLines bad;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  if (quotes_only_inside_fields() && !records_span_lines()) {
+  // Read with no quote, the records are the file's lines split at every separator, where no line is left out and no
+  // carriage return stands alone.
+  const bool plain_lines =
+      unquoted && sniff.comment.isEmpty() && !lines_left_out() && sniff.new_line != QLatin1String("\\r");
+  bool lines_known = plain_lines || (quotes_only_inside_fields() && !records_span_lines());
+  if (lines_known) {
     // The records are the file's lines, split as the engine splits them: no read of the engine is needed to find them.
-    for (qint64 pos = 0, line_no = 1; !in.atEnd(); ++line_no) {
+    for (qint64 pos = 0, line_no = 1; lines_known && !in.atEnd(); ++line_no) {
       QByteArray ending;
       const QByteArray raw = in.readLine(), line = without_line_end(raw, &ending);
-      if (line_no > lines_above_rows() && line.contains(q) && split_fields(line, delim, q).size() != fields &&
+      if (plain_lines && line.contains('\r')) lines_known = false;
+      const bool uneven =
+          plain_lines ? plain_width_refused(line, delim, fields) : split_fields(line, delim, q).size() != fields;
+      if (line_no > lines_above_rows() && line.contains(q) && uneven &&
           repaired_fields(line, delim, q, fields).size() == fields)
         bad.append({pos, line});
       pos += raw.size();
     }
-  } else {
+    if (!lines_known) bad.clear();
+  }
+  if (!lines_known)
     for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields, q))
       if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
-  }
   if (bad.isEmpty()) return false;
   QList<qint64> lines;
   std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines);

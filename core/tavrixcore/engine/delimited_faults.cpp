@@ -58,16 +58,16 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
 
 namespace {
 
-// The lines of the longer records the engine takes for the header's width, every field beyond it empty and unquoted,
-// where the scan tells each longer record's fields apart: every record of each longer width and every value beyond the
-// header that is not empty are kept by their lines. None where it does not, or where a record's fields beyond the
-// header are in part empty, or one is quoted and empty.
+// The lines of the longer records the engine takes for the header's width, every field beyond it empty (`1,2,3,,` or
+// `1,2,3,""`), where the scan tells each longer record's fields apart: every record of each longer width and every
+// value beyond the header that is not empty are kept by their lines. A longer record with any field beyond the header
+// filled is a long row of all its fields, its empty ones too (`1,2,3,4,,`). None where the scan does not tell them
+// apart.
 std::optional<QSet<qint64>> header_width_records(const QuoteScan& scan, int header_fields) {
   if (!scan.columns_whole) return std::nullopt;
-  std::vector<QSet<qint64>> filled, quoted;
+  std::vector<QSet<qint64>> filled;
   for (size_t c = static_cast<size_t>(header_fields); c < scan.columns.size(); ++c) {
     const ColumnValues& v = scan.columns[c];
-    if (v.quoted_lines.size() >= ColumnValues::FIRST_LINES) return std::nullopt;
     QSet<qint64> lines;
     for (int k = 0; k < ColumnValues::KINDS; ++k) {
       if (k == ColumnValues::EMPTY) continue;
@@ -75,7 +75,6 @@ std::optional<QSet<qint64>> header_width_records(const QuoteScan& scan, int head
       for (const qint64 line : v.first_lines[k]) lines.insert(line);
     }
     filled.push_back(lines);
-    quoted.push_back(QSet<qint64>(v.quoted_lines.cbegin(), v.quoted_lines.cend()));
   }
   QSet<qint64> out;
   for (auto it = scan.records_by_fields.upperBound(header_fields); it != scan.records_by_fields.cend(); ++it) {
@@ -83,16 +82,10 @@ std::optional<QSet<qint64>> header_width_records(const QuoteScan& scan, int head
     if (it.value() != lines.size() || it.key() - header_fields > static_cast<qint64>(filled.size()))
       return std::nullopt;
     for (const qint64 line : lines) {
-      qint64 values = 0;
-      for (qint64 c = 0; c < it.key() - header_fields; ++c) {
-        const bool value = filled[static_cast<size_t>(c)].contains(line);
-        if (!value && quoted[static_cast<size_t>(c)].contains(line)) return std::nullopt;
-        values += value;
-      }
-      if (values == 0)
-        out.insert(line);
-      else if (values != it.key() - header_fields)
-        return std::nullopt;
+      bool value = false;
+      for (qint64 c = 0; c < it.key() - header_fields && !value; ++c)
+        value = filled[static_cast<size_t>(c)].contains(line);
+      if (!value) out.insert(line);
     }
   }
   return out;
@@ -176,6 +169,17 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   return header_width ? tally(&*header_width) : std::nullopt;
 }
 
+QString added_column_name(const QStringList& names, int c) {
+  const auto taken = [&](const QString& name) {
+    for (int k = 0; k < names.size(); ++k)
+      if (k != c && names[k] == name) return true;
+    return false;
+  };
+  QString name = QStringLiteral("Unnamed: %1").arg(c);
+  for (int k = 1; taken(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+  return name;
+}
+
 // Counts the ragged rows and adds a column for every field beyond the header.
 void DelimitedRead::read_ragged() {
   const CsvSniff& s = dialect_->sniff;
@@ -215,8 +219,7 @@ void DelimitedRead::read_ragged() {
       plan_.float_text << false;
     }
     if (s.header && c >= header_fields_) {
-      QString name = QStringLiteral("Unnamed: %1").arg(c);
-      for (int k = 1; names_.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+      const QString name = added_column_name(names_, c);
       names_[c] = name;
       added << name;
     } else if (names_[c].isEmpty()) {

@@ -50,6 +50,8 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
 // keeps of a width do not tell how many of its records the read keeps, or where the engine may take a long row for
 // one of the header's (its fields beyond the header empty).
 std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields, std::optional<qint64> line_limit);
+// The name of column `c`, a field beyond the header, apart from the other `names`: "Unnamed: c".
+QString added_column_name(const QStringList& names, int c);
 
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
 // ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
@@ -77,9 +79,9 @@ class DelimitedRead {
   }
   bool in_checked_parts() const { return rows_checked_ && !serial_ && !ragged_; }
   // The rows the read gives, by the whole file's scan where its records are those rows (else none: the read counts
-  // them where it needs to).
+  // them where it needs to). A ragged read pads and widens each record to one row, and adds no column but for them.
   std::optional<qint64> rows_by_scan() const {
-    if (ragged_ || !scanned_records() || names_.size() != dialect_->sniff.names.size()) return std::nullopt;
+    if (!scanned_records() || (!ragged_ && names_.size() != dialect_->sniff.names.size())) return std::nullopt;
     return dialect_->scanned_rows();
   }
   void settle_by_scan();

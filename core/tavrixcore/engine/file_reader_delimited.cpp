@@ -128,6 +128,10 @@ ReadOutcome DelimitedRead::run() {
     type_undescribed(con_, read, s.names, plan_, by_rule, by_marks, std::move(places), row_column);
   }
   names_ = s.names;
+  // The sniffed fields beyond the header take their names before the scan types them, so that their reads and notes
+  // name them as the table does.
+  if (s.header)
+    for (int c = header_fields_; c < names_.size(); ++c) names_[c] = added_column_name(names_, c);
   decimal_comma_file_ = s.delim == QLatin1String(";");
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.

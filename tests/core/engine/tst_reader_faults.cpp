@@ -160,7 +160,8 @@ class TestReaderFaults : public QObject {
           << qint64(1);
     }
     // A header wider than the rows, with a quoted field, over rows that each break the quoting: the file is read with
-    // no quote, as the whole file's scan without one counts its columns (the rows are counted apart).
+    // no quote, as the whole file's scan without one counts its columns (the rows are counted apart), and its lines
+    // tell that no row's quotes give the header's fields: the engine reads it once.
     const auto broken = [](int i) { return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + ".5\n"; };
     const QStringList wide_text{"int64", "object", "object", "object", "object"};
     const QByteArray long_digits = "1.12345678901234567890123456789012345678901";
@@ -178,11 +179,11 @@ class TestReaderFaults : public QObject {
                         "the column \"c\" holds numbers beyond the range of a float (\"1.5e400\") and was kept as "
                         "text: line %1.")
                         .arg(at + 1)
-          << qint64(2);
+          << qint64(1);
       QTest::addRow("%s", qPrintable("more digits than a decimal holds among signed floats, quotes broken" + tag))
           << file("a,b,c,\"x\",2.5\n", rows, at, n + ",\"y\"z\"," + long_digits + "\n", broken) << wide_text << at
           << QString(n + "|\"y\"z\"|" + long_digits + "||")
-          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(2);
+          << head + FileReader::long_digits_note({QStringLiteral("c")}) + QStringLiteral(".") << qint64(1);
       const auto signed_whole = [](int i) {
         return QByteArray::number(i) + ",\"y\"z\",+" + QByteArray::number(i) + "\n";
       };
@@ -192,7 +193,7 @@ class TestReaderFaults : public QObject {
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
                         "every value stays exact.")
-          << qint64(2);
+          << qint64(1);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).
       for (const QByteArray& sign : {QByteArray(), QByteArray("+")}) {
@@ -208,7 +209,7 @@ class TestReaderFaults : public QObject {
                    QStringLiteral(
                        "the column \"c\" holds number values and other text (\"abc\") and was kept as text: line %1.")
                        .arg(at + 1)
-            << qint64(2);
+            << qint64(1);
       }
     }
   }
@@ -459,6 +460,29 @@ class TestReaderFaults : public QObject {
     QTest::newRow("an empty field past the header beside a longer row past the sniffed rows")
         << mixed << qint64(30000) << qint64(1) << qint64(1) << cells
         << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 26001.";
+    // A longer row whose fields past the header are partly empty (`4,y,4,4,,7`) is a long row of all its fields, and
+    // one whose fields past it are two quotes alone (`2,"",2,""`) is one of the header's, as the engine takes them.
+    for (const auto& [rows, at, end] : {std::tuple{30000, 4, "\n"}, std::tuple{30000, 20481, "\r\n"},
+                                        std::tuple{30000, 30000, "\n"}, std::tuple{1000, 500, "\n"}}) {
+      const int quoted_empty = at > 2 ? at - 2 : at + 2;
+      mixed = "a,b,c" + QByteArray(end);
+      cells.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        mixed += (i == at             ? k + ",\"y\"," + k + "," + k + ",,7"
+                  : i == quoted_empty ? k + ",\"\"," + k + ",\"\""
+                                      : k + ",x," + k) +
+                 end;
+        cells << (i == at ? k + "|y|" + k + "|" + k + "||7" : k + (i == quoted_empty ? "||" : "|x|") + k + "|||");
+      }
+      QTest::addRow("fields past the header partly empty at row %d of %d%s", at, rows,
+                    QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << mixed << qint64(rows) << qint64(1) << qint64(1) << cells
+          << QStringLiteral(
+                 "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\", \"Unnamed: 5\": "
+                 "line %1.")
+                 .arg(at + 1);
+    }
     QTest::newRow("a field past a widened header, empty in another row, a short row")
         << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
         << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}
@@ -544,6 +568,53 @@ class TestReaderFaults : public QObject {
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
   }
 
+  // Every row a field longer than the header, numbers beside one word for a missing value: the added column is read
+  // as numbers, the word missing, and named by the column's own name, in one read.
+  void missing_word_past_the_header_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
+    for (const auto& [rows, at, word, end] :
+         {std::tuple{30000, 4, "NA", "\n"}, std::tuple{30000, 20481, "n/a", "\r\n"},
+          std::tuple{30000, 30000, "NA", "\n"}, std::tuple{1000, 500, "NULL", "\n"}, std::tuple{1000, 7, " ", "\n"}}) {
+      QByteArray b = "a,b" + QByteArray(end);
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), v = i == at ? QByteArray(word) : QByteArray::number(i * 3);
+        b += k + "," + k + "," + v + end;
+        cells << k + "|" + k + "|" + (i == at ? QByteArray() : v);
+      }
+      QTest::addRow("\"%s\" at row %d of %d%s", word, at, rows, QByteArray(end) == "\r\n" ? ", CRLF" : "")
+          << b << cells
+          << QStringLiteral(
+                 "%1 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4, 5, 6, 7, 8, 9, "
+                 "10, 11 and %2 more; the number column \"Unnamed: 2\" holds \"%3\" for a missing value, read as "
+                 "missing: line %4.")
+                 .arg(rows)
+                 .arg(rows - 10)
+                 .arg(QString::fromLatin1(word))
+                 .arg(at + 1);
+    }
+  }
+  void missing_word_past_the_header() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, note);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes);
+    ReadOutcome out;
+    qint64 reads = 0;
+    try {
+      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"a", "b", "Unnamed: 2"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", "int64", "int64"}));
+    QCOMPARE(joined_rows(f), cells);
+    QCOMPARE(out.warning, QStringLiteral("past.csv: ") + note);
+    QCOMPARE(reads, qint64(1));
+  }
   // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that
   // the sniff and the read allow long lines from the start and the engine refuses neither. Also where the record
   // crosses the parts the scan reads side by side, and where the sniff reads the record's doubled quotes.

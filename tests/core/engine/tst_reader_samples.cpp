@@ -1,6 +1,6 @@
 // A sampled load of a delimited file: the rows the sample takes, every cell, the note, the source's total and one
 // engine read, for files the whole file's scan describes (plain, under a title and over a footer, with comment lines,
-// with records over lines).
+// with records over lines, with short rows).
 #include <QtTest>
 #include <functional>
 
@@ -82,6 +82,20 @@ QList<Shape> shapes() {
                ROWS,
                false,
                false};
+  // Rows shorter than the header: each record is a row all the same, padded.
+  out << Shape{
+      "short rows",
+      "id,name,n\n",
+      {},
+      [plain_row](qint64 i) {
+        const QByteArray k = QByteArray::number(i);
+        return i == 3 || i == 8 ? k + ",name " + k + "\n" : plain_row(i);
+      },
+      [](qint64 i) {
+        return i == 3 || i == 8 ? QStringLiteral("%1|name %1|").arg(i)
+                                : QStringLiteral("%1|name %1|%2").arg(i).arg(2 * i);
+      },
+      QStringLiteral("2 rows had fewer fields than the header and were padded with empty values: lines 4, 9.")};
   // A blank line of a one-column file is a missing value, and no record to the scan: below the header every line is a
   // row, the last blank one too, with LF or CRLF line ends.
   const auto blank_cells = [](qint64 i) {

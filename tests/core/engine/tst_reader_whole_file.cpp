@@ -545,6 +545,10 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("id,qty,price,ok\n1, 5,1.5,t\n2,12 , 2.25,F\n3,\t7,3,yes\n")
         << QStringList{"id", "qty", "price", "ok"} << QStringList{"int64", "int64", "float64", "object"}
         << QStringList{"1|5|1.5|t", "2|12|2.25|F", "3|7|3.0|yes"} << QString() << 0;
+    QTest::newRow("not-a-number among whole numbers and decimals")
+        << QByteArray("n,v,w\n1,nan,1.5\n2,3,NaN\n3,4,-2\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "int64", "float64"} << QStringList{"1||1.5", "2|3|nan", "3|4|-2.0"}
+        << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 2." << 0;
     {
       const auto [b, rows] = rows_of("n,v\n", 1000, [](int i) {
         const QByteArray v = i % 100 == 0 ? " " + QByteArray::number(i) : QByteArray::number(i);
@@ -642,13 +646,14 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("words for a missing value among floats, true and false and text")
         << QByteArray("n,v,ok,w,z\n1,2.5,true,x,N/A\n2,-,n/a,?,.\n3,.,#N/A,none,\n") << true;
     QTest::newRow("NA among dates") << QByteArray("n,v\n1,2024-01-31\n2,NA\n") << false;
-    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << false;
     QTest::newRow("null among whole numbers") << QByteArray("n,v\n1,2\n2,null\n") << false;
     // Values in doubt whose reading the sniffer leaves certain: numbers between blanks, t, f, yes and no.
     QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << true;
     QTest::newRow("yes, no, T and True in any case") << QByteArray("n,v,w\n1,Yes,T\n2,NO,True\n3,,f\n") << true;
     QTest::newRow("whole numbers between blanks and tabs")
         << QByteArray("n,v,w\n1, 5,5 \n2,  -6, 7\t\n3,\t8,9\n") << true;
+    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << true;
+    QTest::newRow("NaN and -nan among whole numbers") << QByteArray("n,v,w\n1,NaN,-nan\n2,3,\n3, nan,4\n") << true;
     QTest::newRow("a padded whole number beside decimals") << QByteArray("n,v\n1, 5\n2, 1.5\n3,-2.5\n") << true;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;

@@ -70,6 +70,29 @@ bool comma_digits(const QByteArray& v) {
   return std::all_of(v.begin() + from, v.end(), [&](char c) { return digit(c) || c == ',' || c == '.'; });
 }
 
+// The kind the sniffer reads a value of no kind of the scan's (or a word for a missing value) as, where it leaves no
+// doubt: a whole number between blanks or tabs, a decimal after them, t, f, yes or no in any case for true and false,
+// and not-a-number for a decimal. OTHER where in doubt.
+K::Kind engine_kind_in_doubt(const QByteArray& v) {
+  static const QSet<QByteArray> words{"t", "f", "yes", "no"};
+  if (v.size() <= 3 && words.contains(v.toLower())) return K::TRUE_FALSE;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  qsizetype from = 0, to = v.size();
+  while (from < to && blank(v[from])) ++from;
+  while (to > from && blank(v[to - 1])) --to;
+  if (to - from <= 4) {
+    const QByteArray w = v.mid(from, to - from).toLower();
+    if (w == "nan" || w == "-nan") return K::DECIMAL;
+  }
+  if ((from == 0 && to == v.size()) || from == to) return K::OTHER;
+  const QByteArray t = v.mid(from, to - from);
+  if (leading_zero(t) || t.startsWith('+')) return K::OTHER;
+  K::Detail detail;
+  const K::Kind k = K::kind_of(t.constData(), t.size(), detail);
+  // A decimal before a blank is text to the sniffer.
+  return k == K::INTEGER || (k == K::DECIMAL && to == v.size()) ? k : K::OTHER;
+}
+
 // What the values of one column seen so far tell of its type.
 struct Seen {
   bool latin1 = false;         // the engine reads the text as Latin-1
@@ -116,10 +139,18 @@ struct Seen {
           comma = true;
           return;
         }
+        if (const K::Kind read_as = engine_kind_in_doubt(v); read_as != K::OTHER) {
+          kinds |= bit(read_as);
+          return;
+        }
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
-        // A word the sniffer may read as a value of a type ("nan", "null").
+        if (const K::Kind read_as = engine_kind_in_doubt(v); read_as != K::OTHER) {
+          kinds |= bit(read_as);
+          return;
+        }
+        // A word the sniffer may read as a value of a type ("null").
         (word_of_a_type(v, QString()) ? unsure : missing) = true;
         return;
       case K::DUMP_NULL:
@@ -344,18 +375,24 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 
 namespace {
 
-// The lines of a float column's other values that are no float the number rule takes ("3.5e-05", a double's 17
-// digits, which the sniffer reads as doubles too); nothing when the column holds no such float, or when those other
+// The lines of a column's values of no kind of the scan's, and of its words for a missing value, that the sniffer reads
+// as none of `kinds`: the header's name, text. Floats the number rule takes ("3.5e-05", a double's 17 digits) are
+// doubles to it where `floats` (all of them, when the column holds no other long number); nothing when the other
 // values are not all among the ones the scan kept.
-std::optional<QList<qint64>> lines_beside_floats(const ColumnValues& v) {
-  const qint64 floats = v.long_numbers.values();
-  if (floats == 0 || v.long_numbers.count(NumberText::Kind::FLOAT) != floats) return std::nullopt;
+std::optional<QList<qint64>> lines_of_others(const ColumnValues& v, unsigned kinds, bool floats) {
+  const qint64 longs = v.long_numbers.values();
+  const qint64 read = floats && v.long_numbers.count(NumberText::Kind::FLOAT) == longs ? longs : 0;
   QList<qint64> lines;
-  const QList<QByteArray>& texts = v.first_texts[K::OTHER];
-  for (qsizetype j = 0; j < texts.size(); ++j)
-    if (!ColumnValues::long_number(texts[j].constData(), texts[j].size()))
-      lines << v.first_lines[K::OTHER].value(j, -1);
-  if (v.count[K::OTHER] - floats != lines.size()) return std::nullopt;
+  for (const K::Kind k : {K::OTHER, K::MISSING_WORD}) {
+    qint64 kept = 0;
+    const QList<QByteArray>& texts = v.first_texts[k];
+    for (qsizetype j = 0; j < texts.size(); ++j) {
+      if (k == K::OTHER && read > 0 && ColumnValues::long_number(texts[j].constData(), texts[j].size())) continue;
+      ++kept;
+      if ((kinds & bit(engine_kind_in_doubt(texts[j]))) == 0) lines << v.first_lines[k].value(j, -1);
+    }
+    if (v.count[k] - (k == K::OTHER ? read : 0) != kept) return std::nullopt;
+  }
   return lines;
 }
 
@@ -391,9 +428,10 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
       return false;
     // Values of other forms among the sampled lines (the header's name aside) are for the sniffer's reading of them.
     std::optional<QList<qint64>> others = scan.lines_outside(c, kinds);
-    if (type == QLatin1String("DOUBLE"))
-      if (const auto beside = lines_beside_floats(scan.columns[static_cast<size_t>(c)]))
-        if (const auto rest = scan.lines_outside(c, kinds | bit(K::OTHER))) others = *beside + *rest;
+    if (const auto beside =
+            lines_of_others(scan.columns[static_cast<size_t>(c)], kinds, type == QLatin1String("DOUBLE")))
+      if (const auto rest = scan.lines_outside(c, kinds | bit(K::OTHER) | bit(K::MISSING_WORD)))
+        others = *beside + *rest;
     if (!others || std::any_of(others->begin(), others->end(), [&](qint64 l) { return l != 1 && l <= sampled; }))
       return false;
     const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;

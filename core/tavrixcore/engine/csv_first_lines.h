@@ -13,7 +13,8 @@ namespace tavrixcore::engine {
 
 // What the engine's sniffer reports for `path` under `delim` and `quote` ('\0': none), from the first lines it
 // samples: a header of names, then records of its width (a line end inside a quoted value is its text) whose values are
-// whole numbers, decimals, true/false, ISO dates, timestamps and times, empty, or text no type of the engine reads.
+// whole numbers, decimals, true/false, ISO dates, timestamps and times, empty, or text no type of the engine reads
+// (whole numbers between blanks, not-a-number, and t, f, yes and no, it reads as numbers and as true and false).
 // None where the lines leave any doubt (a number with a leading zero, a value of another form, a word for a missing
 // value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`: the engine reads the text
 // as Latin-1). In a semicolon file a number written with a decimal comma is text to the engine, as it sniffs it.

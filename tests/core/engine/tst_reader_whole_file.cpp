@@ -540,6 +540,23 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"id", "amount"} << QStringList{"int64", "int64"} << rows
           << "f.csv: the column \"amount\" was read as numbers with a comma between thousands." << 0;
     }
+    // Values in doubt the sniffer reads as numbers or as true and false, with no sniff.
+    QTest::newRow("numbers between blanks, t and f")
+        << QByteArray("id,qty,price,ok\n1, 5,1.5,t\n2,12 , 2.25,F\n3,\t7,3,yes\n")
+        << QStringList{"id", "qty", "price", "ok"} << QStringList{"int64", "int64", "float64", "object"}
+        << QStringList{"1|5|1.5|t", "2|12|2.25|F", "3|7|3.0|yes"} << QString() << 0;
+    QTest::newRow("not-a-number among whole numbers and decimals")
+        << QByteArray("n,v,w\n1,nan,1.5\n2,3,NaN\n3,4,-2\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "int64", "float64"} << QStringList{"1||1.5", "2|3|nan", "3|4|-2.0"}
+        << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 2." << 0;
+    {
+      const auto [b, rows] = rows_of("n,v\n", 1000, [](int i) {
+        const QByteArray v = i % 100 == 0 ? " " + QByteArray::number(i) : QByteArray::number(i);
+        return std::pair{QByteArray::number(i) + "," + v + "\n", QStringLiteral("%1|%1").arg(i)};
+      });
+      QTest::newRow("ten padded whole numbers in 1000 rows")
+          << b << QStringList{"n", "v"} << QStringList{"int64", "int64"} << rows << QString() << 0;
+    }
     // Codes written with leading zeros, a sign or as hex among words: text, with no sniff.
     QTest::newRow("codes in doubt among words")
         << QByteArray("id,code,ref\n1,007,+5\n2,A12,x\n3,0042,0x1F\n") << QStringList{"id", "code", "ref"}
@@ -629,9 +646,15 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("words for a missing value among floats, true and false and text")
         << QByteArray("n,v,ok,w,z\n1,2.5,true,x,N/A\n2,-,n/a,?,.\n3,.,#N/A,none,\n") << true;
     QTest::newRow("NA among dates") << QByteArray("n,v\n1,2024-01-31\n2,NA\n") << false;
-    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << false;
     QTest::newRow("null among whole numbers") << QByteArray("n,v\n1,2\n2,null\n") << false;
-    QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << false;
+    // Values in doubt whose reading the sniffer leaves certain: numbers between blanks, t, f, yes and no.
+    QTest::newRow("t and f") << QByteArray("n,v\n1,t\n2,f\n") << true;
+    QTest::newRow("yes, no, T and True in any case") << QByteArray("n,v,w\n1,Yes,T\n2,NO,True\n3,,f\n") << true;
+    QTest::newRow("whole numbers between blanks and tabs")
+        << QByteArray("n,v,w\n1, 5,5 \n2,  -6, 7\t\n3,\t8,9\n") << true;
+    QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << true;
+    QTest::newRow("NaN and -nan among whole numbers") << QByteArray("n,v,w\n1,NaN,-nan\n2,3,\n3, nan,4\n") << true;
+    QTest::newRow("a padded whole number beside decimals") << QByteArray("n,v\n1, 5\n2, 1.5\n3,-2.5\n") << true;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;

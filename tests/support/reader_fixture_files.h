@@ -781,6 +781,17 @@ inline void windows_1252_rows(TableRows& add) {
   for (const auto& [bytes, word] : words)
     add.addRow("%s", qPrintable(word)) << QByteArray("id,word\n1,") + bytes + "\n"
                                        << QStringList{"1|" + word} << (bytes.contains('\x92') ? cp1252 : latin1);
+  // Windows-1252's bytes of no character among its letters in a UTF-8 text keep their Latin-1 code points.
+  {
+    QByteArray bytes = "id,word\n";
+    for (int i = 1; i <= 20; ++i) bytes += QByteArray::number(i) + ",Z\xC3\xBCrich Gen\xC3\xA8ve\n";
+    bytes +=
+        "21,\x81"
+        "caf\xE9 \x9D don\x92t\n";
+    add.newRow("Windows-1252 holes among its letters in UTF-8")
+        << bytes << QStringList{"20|Zürich Genève", QStringLiteral("21|\u0081café \u009D don’t")}
+        << "f.csv: the text is UTF-8 except for 4 bytes, which were read as Windows-1252: line 22.";
+  }
   QByteArray large = "id,name\n";
   for (int i = 1; i <= 5000; ++i) large += QByteArray::number(i) + ",Ann\n";
   large += "5001,Jos\xE9\n5002,Bob\n";

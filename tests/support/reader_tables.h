@@ -3372,8 +3372,31 @@ inline void json_nested_rows(TableRows& add) {
                  "their quote marks: record %1")
                  .arg(at);
       add.newRow(qPrintable("an array among numbers" + layout + where)) << file(numbers) << number_cells << "";
+      // One object of other keys among objects of the same: each shows only its own keys.
+      QStringList objects, object_cells;
+      for (int i = 1; i <= rows; ++i) {
+        objects << QStringLiteral("{\"%1\": %2}").arg(i == at ? "b" : "a").arg(i);
+        object_cells << QStringLiteral("{\"%1\":%2}").arg(i == at ? "b" : "a").arg(i);
+      }
+      add.newRow(qPrintable("an object of other keys among objects" + layout + where))
+          << file(objects) << object_cells << "";
     }
+    // Objects whose keys differ, or whose keys come in another order, at one place: a value, an array's element,
+    // an object inside an object.
+    add.newRow(qPrintable("objects of different keys" + layout))
+        << file({"{\"a\": 1}", "{\"b\": 2}", "null", "{\"a\": 3, \"b\": 4}", "{\"b\": 5, \"a\": 6}", "{}"})
+        << QStringList{"{\"a\":1}", "{\"b\":2}", "<missing>", "{\"a\":3,\"b\":4}", "{\"b\":5,\"a\":6}", "{}"} << "";
+    add.newRow(qPrintable("arrays of objects of different keys" + layout))
+        << file({"[{\"a\": 1}, {\"b\": 2}]", "[]", "[{\"a\": 3}]"})
+        << QStringList{"[{\"a\":1},{\"b\":2}]", "[]", "[{\"a\":3}]"} << "";
+    add.newRow(qPrintable("objects of different keys inside objects" + layout))
+        << file({"{\"o\": {\"p\": 1}, \"n\": 2}", "{\"o\": {\"q\": [3]}, \"n\": 4}"})
+        << QStringList{"{\"o\":{\"p\":1},\"n\":2}", "{\"o\":{\"q\":[3]},\"n\":4}"} << "";
   }
+  add.newRow("objects of different keys, one object of arrays")
+      << QByteArray(R"({"id": [1, 2, 3], "v": [{"a": 1}, {"b": 2}, null]})")
+      << QStringList{"{\"a\":1}", "{\"b\":2}", "<missing>"}
+      << "the file is one object of arrays: each array was read as a column";
 }
 
 // Workbook number cells (numbers_workbook of "numbers" and "texts") and their read: numbers, texts, type, cells,

@@ -225,6 +225,8 @@ class Scanner {
   std::vector<KeyStats> record_stats, column_stats;
   qint64 top_values = 0;
   bool top_object = false, top_all_arrays = true, bom = false;
+  // The keys of the objects inside the values of the records' keys, or of the columns' elements.
+  const ObjectShapes& shapes(bool columns) const { return nests_[columns ? 1 : 0].shapes; }
 
   void set_rewrite(std::vector<bool> quote, std::vector<bool> nested, Place quote_place, std::string* out) {
     quote_ = std::move(quote);
@@ -271,25 +273,17 @@ class Scanner {
   void put(const char* p, qint64 n) {
     if (out_) (wrapping_ || holding_ ? held_ : *out_).append(p, size_t(n));
   }
-  // `json` as the text of a JSON string.
-  void put_as_string(const std::string& json) {
-    *out_ += '"';
-    for (const char c : json) {
-      if (c == '"' || c == '\\') *out_ += '\\';
-      *out_ += c;
-    }
-    *out_ += '"';
-  }
   // The end of a held string: one written like an array or an object as the string of its JSON text.
   void end_hold() {
     holding_ = false;
     if (held_.size() > 1 && (held_[1] == '[' || held_[1] == '{'))
-      put_as_string(plain_json(held_));
+      put_as_string(plain_json(held_), *out_);
     else
       *out_ += held_;
   }
 
   void set_place() {
+    for (Nest& n : nests_) n.shapes.at(stack_, n.depth, n.key);
     if (stack_ == "[{" || stack_ == "{")
       place_ = Place::RECORD;
     else if (stack_ == "{[")
@@ -366,7 +360,10 @@ class Scanner {
     }
     if (capturing_) {
       capturing_ = false;
-      read_key();
+      if (place_ == Place::RECORD)
+        read_key();
+      else
+        for (Nest& n : nests_) n.shapes.key(key_raw_);
     }
     if (holding_) end_hold();
     return i + 1;
@@ -444,7 +441,7 @@ class Scanner {
         in_string_ = true;
         if (expect_key_) {
           expect_key_ = false;
-          capturing_ = place_ == Place::RECORD;
+          capturing_ = place_ == Place::RECORD || nests_[0].depth >= 0;
           key_raw_.clear();
         } else {
           value_starts(c);
@@ -469,7 +466,7 @@ class Scanner {
           if (qsizetype(stack_.size()) == n.depth) n.depth = -1;
         if (wrapping_ && stack_.size() == wrap_depth_) {
           wrapping_ = false;
-          put_as_string(plain_json(held_));
+          put_as_string(plain_json(held_), *out_);
         }
         return;
       case ',':
@@ -529,6 +526,7 @@ class Scanner {
   struct Nest {
     qsizetype depth = -1;
     int key = -1;
+    ObjectShapes shapes;
   };
   std::array<Nest, 2> nests_;
   size_t wrap_depth_ = 0;
@@ -667,7 +665,8 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       text_keys_ << name;
       continue;
     }
-    if (stats[k].nested && (stats[k].strings || stats[k].nested_numbers_altered)) {
+    if (stats[k].nested &&
+        (stats[k].strings || stats[k].nested_numbers_altered || first.shapes(by_columns_).differ(int(k)))) {
       // Arrays or objects: text, each as the file's JSON text (no blanks, every digit as written), a string as its
       // value, a number beside them as written. A string written like an array or an object keeps its quote marks
       // beside them, so that the two stay apart.

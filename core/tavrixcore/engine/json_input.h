@@ -19,11 +19,12 @@ class DbConnection;
 // the engine's sample): numbers beside words for a missing value, ISO dates and timestamps (with 'T' or a UTC offset
 // too), times of day, UUIDs, true and false, each with those words read as missing and named; any other mix is text,
 // each value as written (numbers and true/false quoted in the copy). A string "\N", a dump's mark, is missing in every
-// key, as in a delimited file. A key holding arrays or objects beside strings, or holding a number inside them that
-// the engine would write otherwise (any but a plain 64-bit whole number), is text: each array or object as the file's
-// JSON text with no blanks (every digit as written), and a string written like one beside them in its quote marks,
-// named. A file whose top is one object of arrays is
-// read by its columns, one array each. The copy (also made to drop a byte-order mark) lives as long as this object.
+// key, as in a delimited file. A key holding arrays or objects beside strings, holding a number inside them that
+// the engine would write otherwise (any but a plain 64-bit whole number), or objects whose keys differ at one place
+// in its values (which the engine's one type would fill with the keys of all), is text: each array or object as the
+// file's JSON text with no blanks (every digit as written), and a string written like one beside them in its quote
+// marks, named. A file whose top is one object of arrays is read by its columns, one array each. The copy (also made to
+// drop a byte-order mark) lives as long as this object.
 class JsonInput {
  public:
   explicit JsonInput(const QString& path);

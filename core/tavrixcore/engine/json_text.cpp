@@ -75,6 +75,52 @@ std::string plain_json(const std::string& json) {
   return out;
 }
 
+void put_as_string(const std::string& json, std::string& out) {
+  out += '"';
+  for (const char c : json) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
+  if (begin < 0) return;
+  const size_t depth = stack.size() > size_t(begin) ? stack.size() - size_t(begin) : 0;
+  while (open_.size() > depth) {
+    const Open done = std::move(open_.back());
+    open_.pop_back();
+    if (!done.object || differ(key_)) continue;
+    if (size_t(key_) >= seen_.size()) seen_.resize(size_t(key_) + 1);
+    const auto [it, fresh] = seen_[size_t(key_)].try_emplace(done.path, done.keys);
+    if (!fresh && it->second != done.keys) {
+      differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
+      differ_[size_t(key_)] = true;
+      seen_[size_t(key_)].clear();
+    }
+  }
+  while (open_.size() < depth) {
+    Open next;
+    if (open_.empty()) {
+      key_ = key;
+    } else {
+      const Open& outer = open_.back();
+      // A step into an object by its last key (after its quote mark), into an array by '['.
+      next.path = outer.path + (outer.object ? outer.keys.substr(outer.last) : std::string("["));
+    }
+    next.object = stack[size_t(begin) + open_.size()] == '{';
+    open_.push_back(std::move(next));
+  }
+}
+
+void ObjectShapes::key(const std::string& raw) {
+  if (open_.empty() || !open_.back().object || differ(key_)) return;
+  Open& o = open_.back();
+  o.last = o.keys.size();
+  o.keys += '"';
+  o.keys += raw;
+}
+
 // A streaming scan of brackets outside strings, so that a deep file fails before the engine reads it.
 bool TextInput::json_deeper_than(const QString& path, int max_depth) {
   QFile in(path);

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // A JSON value's text as a file writes it, in the one form the worksheet and the exported reader both show.
 
@@ -14,5 +16,33 @@ void put_plain_string(const QString& s, std::string& out);
 // `json` (with no blanks outside its strings) with each string that holds an escape written as put_plain_string
 // writes it; the digits and all else as they are.
 std::string plain_json(const std::string& json);
+
+// Appends `json` as the text of one JSON string.
+void put_as_string(const std::string& json, std::string& out);
+
+// The keys of the objects inside the values of a scan's keys, told as the scan meets them. Where two objects at one
+// place in a key's values (the same keys and array steps lead there) hold different keys, or the same keys in
+// another order, the engine's one type for them alters them: each would show the keys of all, in one order.
+class ObjectShapes {
+ public:
+  // The scan's stack of open arrays and objects ('[' and '{') changed; the value of key `key` began at depth
+  // `begin` (-1 for none open).
+  void at(const std::string& stack, qsizetype begin, int key);
+  // A key, as written, of the innermost object open.
+  void key(const std::string& raw);
+  // Whether the objects inside the values of `key` differ in their keys at one place.
+  bool differ(int key) const { return key >= 0 && size_t(key) < differ_.size() && differ_[size_t(key)]; }
+
+ private:
+  struct Open {
+    std::string path, keys;  // keys: each as written after a quote mark
+    size_t last = 0;         // where the last key begins in `keys`
+    bool object = false;
+  };
+  std::vector<Open> open_;
+  int key_ = -1;
+  std::vector<std::unordered_map<std::string, std::string>> seen_;  // by key, by path: the keys of the objects there
+  std::vector<bool> differ_;
+};
 
 }  // namespace tavrixcore::engine

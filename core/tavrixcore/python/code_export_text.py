@@ -6,13 +6,15 @@
 
 
 def _stray_handler(codec):
-    """A decoding error handler that reads the bytes UTF-8 does not in `codec`."""
+    """A decoding error handler that reads the bytes UTF-8 does not in `codec`, Windows-1252's five bytes of no
+    character as the worksheet's reader reads them (see _as_read_handler)."""
     import codecs
     name = "tavrix_stray_" + codec
+    errors = _as_read_handler(codec) if codecs.lookup(codec).name == "cp1252" else "replace"
     try:
         codecs.lookup_error(name)
     except LookupError:
-        codecs.register_error(name, lambda e: (e.object[e.start:e.end].decode(codec, errors="replace"), e.end))
+        codecs.register_error(name, lambda e: (e.object[e.start:e.end].decode(codec, errors=errors), e.end))
     return name
 
 

@@ -17,6 +17,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/json_text.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/typed_text.h"
 #include "tavrixcore/frame/timestamp.h"
@@ -27,39 +28,6 @@
 namespace tavrixcore::engine {
 
 namespace {
-
-template <class Out>
-void json_string(Out& out, std::string_view s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
 
 // True when s is a JSON number token: -?(0|[1-9][0-9]*)(.[0-9]+)?
 bool is_json_number(std::string_view s) {
@@ -92,7 +60,7 @@ void json_decimal(std::string& out, std::string_view digits) {
     out += plain;
     return;
   }
-  json_string(out, digits);
+  put_json_string(out, digits);
 }
 
 // The JSON form of a cell of any column type.
@@ -103,7 +71,7 @@ void json_cell(std::string& out, const Column& c, qint64 r) {
   }
   const DType t = c.dtype();
   if (c.exact_decimal()) return json_decimal(out, c.text_view(r));
-  if (dtype_is_text(t)) return json_string(out, c.text_view(r));
+  if (dtype_is_text(t)) return put_json_string(out, c.text_view(r));
   if (t == DType::BOOL) {
     out += c.int_at(r) ? "true" : "false";
     return;
@@ -111,18 +79,18 @@ void json_cell(std::string& out, const Column& c, qint64 r) {
   if (dtype_is_float(t)) {
     const double d = c.double_at(r);
     // JSON has neither NaN nor infinities: written as their text so the value is kept, apart from a missing one.
-    if (!std::isfinite(d)) return json_string(out, float_text(d).toStdString());
+    if (!std::isfinite(d)) return put_json_string(out, float_text(d).toStdString());
     out += float_text(d).toStdString();
     return;
   }
-  if (t == DType::DATETIME && c.date_only()) return json_string(out, c.text(r).toStdString());
+  if (t == DType::DATETIME && c.date_only()) return put_json_string(out, c.text(r).toStdString());
   if (t == DType::DATETIME) {
     // A zoned value is an instant: written in UTC with its offset, so no reader takes it for local time.
     QString s = Timestamp{c.int_at(r), c.tz().isEmpty() ? QString() : QStringLiteral("UTC")}.to_string();
     s[10] = QLatin1Char('T');
-    return json_string(out, s.toStdString());
+    return put_json_string(out, s.toStdString());
   }
-  if (t == DType::TIMEDELTA) return json_string(out, c.text(r).toStdString());
+  if (t == DType::TIMEDELTA) return put_json_string(out, c.text(r).toStdString());
   out += c.text(r).toStdString();
 }
 
@@ -267,14 +235,14 @@ void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
       return csv_cell(out, c, k, r);
     case Kind::FLOAT: {
       const double d = c.double_at(r);
-      if (!std::isfinite(d)) return json_string(out, std::string_view(buf, size_t(float_text_to(buf, d))));
+      if (!std::isfinite(d)) return put_json_string(out, std::string_view(buf, size_t(float_text_to(buf, d))));
       return append_chars(out, buf, float_text_to(buf, d));
     }
     case Kind::BOOL:
       out += c.int_at(r) ? "true" : "false";
       return;
     case Kind::TEXT:
-      return json_string(out, cell_text(c, r));
+      return put_json_string(out, cell_text(c, r));
     case Kind::DECIMAL:
       return json_decimal(out, cell_text(c, r));
     case Kind::STAMP:
@@ -282,11 +250,11 @@ void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
     case Kind::STAMP_ZONED: {
       const int n = Timestamp::text_to(buf, cell_int(c, r), k != Kind::STAMP);
       buf[10] = 'T';
-      return json_string(out, std::string_view(buf, static_cast<size_t>(n)));
+      return put_json_string(out, std::string_view(buf, static_cast<size_t>(n)));
     }
     case Kind::DATE:
       Timestamp::text_to(buf, cell_int(c, r), false);
-      return json_string(out, std::string_view(buf, 10));
+      return put_json_string(out, std::string_view(buf, 10));
     case Kind::OTHER:
       return json_cell(out, c, r);
   }
@@ -568,7 +536,7 @@ void Exporter::write_json(const DataFrame& frame, const QString& path) {
   auto keys = std::make_shared<std::vector<std::string>>();
   for (const auto& n : frame.columns()) {
     std::string k;
-    json_string(k, n.toStdString());
+    put_json_string(k, n.toStdString());
     keys->push_back(k + ": ");
   }
   if (file.write("[", 1) != 1) throw Error(SafeWrite::failure(path, file.errorString()));

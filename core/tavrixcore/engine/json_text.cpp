@@ -11,42 +11,8 @@
 namespace tavrixcore::engine {
 
 void put_plain_string(const QString& s, std::string& out) {
-  out += '"';
-  for (const char c : s.toUtf8()) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (uchar(c) < 0x20) {
-          static constexpr char hex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += hex[uchar(c) >> 4];
-          out += hex[uchar(c) & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  const QByteArray utf8 = s.toUtf8();
+  put_json_string(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 std::string plain_json(const std::string& json) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -9,8 +10,48 @@
 
 namespace tavrixcore::engine {
 
-// Appends the JSON text of the string `s` as Python's json.dumps writes it with no ASCII escapes: each character as
-// itself but the quote mark, the backslash and the control characters.
+// Appends the JSON text of the UTF-8 string `s` as Python's json.dumps writes it with no ASCII escapes: each character
+// as itself but the quote mark, the backslash and the control characters.
+template <class Out>
+void put_json_string(Out& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (const unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
 void put_plain_string(const QString& s, std::string& out);
 
 // `json` (with no blanks outside its strings) with each string that holds an escape written as put_plain_string

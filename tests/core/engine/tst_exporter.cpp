@@ -432,6 +432,20 @@ class TestExporter : public QObject {
     QCOMPARE(f.readAll(), QByteArray("[\n{\"b\": \"x\", \"a\": 1.0},\n{\"b\": null, \"a\": 2.0}\n]\n"));
   }
 
+  // A text's quote, backslash and control characters are escaped as json.dumps writes them, and read back as they were.
+  void json_text_escapes_read_back() {
+    Column c(QStringLiteral("t"), DType::OBJECT);
+    const QString text = QString::fromUtf8("q\"b\\s\nn\rr\tt\bb\ff\x01 \xC3\xA9");
+    c.append_text(text);
+    const QString p = dir_ + "/escapes.json";
+    std::vector<Column> cols;
+    cols.push_back(std::move(c));
+    Exporter::write_json(*DataFrame::from_columns(std::move(cols)), p);
+    QCOMPARE(file_bytes(p), QByteArray("[\n{\"t\": \"q\\\"b\\\\s\\nn\\rr\\tt\\bb\\ff\\u0001 \xC3\xA9\"}\n]\n"));
+    auto back = read_back(p);
+    QCOMPARE(back->value_text(0, 0), text);
+  }
+
   // Big integers, timestamps and nulls read back exactly from every format (xlsx keeps big integers as text).
   void edge_values_read_back_exactly_data() {
     QTest::addColumn<QString>("name");

@@ -197,6 +197,67 @@ inline void mixed_commas_rows(TableRows& add) {
     }
 }
 
+// A comma file whose numbers hold a comma, each quoted: decimal commas ("0,5", "1.234,5") and commas alone before
+// three digits ("12,345") read by the column's counts as in a file of any other separator, at rows 4, 20,481 and
+// 30,000 of 30,000 and at row 500 of 1,000. A comma read both ways in one column keeps it as text, named with the line.
+inline void quoted_commas_rows(TableRows& add) {
+  const auto quoted = [](const QByteArray& v) { return '"' + v + '"'; };
+  const auto rain = [](int i) { return QByteArray::number(i % 97) + "," + QByteArray::number(i % 10); };
+  const auto rain_cell = [](int i) { return QStringLiteral("%1.%2").arg(i % 97).arg(i % 10); };
+  const auto groups = [](int i) { return comma_grouped(1000 + qint64(i) * 37 % 998000); };
+  const auto groups_cell = [](int i) { return QString::number(1000 + qint64(i) * 37 % 998000); };
+  const QString comma_note =
+      QStringLiteral("f.csv: the column \"v\" was read as numbers written with a decimal comma.");
+  const QString text_note = QStringLiteral(
+      "f.csv: the column \"v\" holds number values and other text (\"%1\") and was kept as text: line %2.");
+  const QString zero_note = QStringLiteral(
+      "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"%1\") and was kept as text, as "
+      "written: line %2.");
+  struct Case {
+    const char* name;
+    bool decimals;  // the other values decimal commas, else commas before three digits
+    QByteArray odd;
+    QString odd_cell;  // "" where the column is text
+    QString type, note;
+  };
+  const QList<Case> cases{
+      {"dots between thousands among decimal commas", true, "1.234,5", "1234.5", "float64", comma_note},
+      {"a grouped million among decimal commas", true, "1,234,567", "", "object", text_note},
+      {"a grouped number with a point among decimal commas", true, "1,234.5", "", "object", text_note},
+      {"a whole number among commas before three digits", false, "15", "15", "int64"},
+      {"a leading zero among commas before three digits", false, "007", "", "object", zero_note},
+  };
+  struct Place {
+    int rows, at;
+  };
+  for (const Case& k : cases)
+    for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+      const bool text = k.odd_cell.isEmpty();
+      QStringList cells;
+      const QByteArray odd = k.odd.contains(',') ? quoted(k.odd) : k.odd;
+      const QByteArray bytes = values_file(
+          "id,v", ',', p.rows, [&](int i) { return quoted(k.decimals ? rain(i) : groups(i)); },
+          [&](int i) {
+            if (text) return QString::fromUtf8(k.decimals ? rain(i) : groups(i));
+            return k.decimals ? rain_cell(i) : groups_cell(i);
+          },
+          {{p.at, odd}}, cells);
+      if (!text) cells[p.at - 1] = QStringLiteral("%1|%2").arg(p.at).arg(k.odd_cell);
+      QString note = text ? k.note.arg(QString::fromUtf8(k.odd)).arg(p.at + 1) : k.note;
+      if (!k.decimals && !text) {
+        QList<qint64> lines;
+        for (int i = 1; i <= p.rows; ++i)
+          if (i != p.at) lines << i + 1;
+        note = QStringLiteral(
+                   "f.csv: the column \"v\" holds numbers such as \"%1\" whose comma could be a decimal comma; it "
+                   "was read as a comma between thousands: %2.")
+                   .arg(QString::fromUtf8(groups(1)), listed_lines(lines));
+      }
+      add.addRow("comma, quoted, %s, row %d of %d", k.name, p.at, p.rows)
+          << bytes << QStringList{"id", "v"} << QStringList{"int64", k.type} << cells << note << qint64(1);
+    }
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -319,6 +380,7 @@ inline void comma_thousands_rows(TableRows& add) {
   comma_groups_one_column_rows(add);
   decimal_comma_one_column_rows(add);
   mixed_commas_rows(add);
+  quoted_commas_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

@@ -358,10 +358,13 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
          "with empty values: line 3.";
   add.newRow("quoted thousands without a header")
       << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
-      << QStringList{"column0", "column1"} << QStringList{"object", "object"}
-      << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
+      << QStringList{"column0", "column1"} << QStringList{"int64", "int64"}
+      << QStringList{"1234|5678", "2345|6789", "3456|7890"}
       << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
-         "the rows below).";
+         "the rows below); the column \"column0\" holds numbers such as \"1,234\" whose comma could be a "
+         "decimal comma; it was read as a comma between thousands: lines 1, 2, 3; the column \"column1\" holds "
+         "numbers such as \"5,678\" whose comma could be a decimal comma; it was read as a comma between "
+         "thousands: lines 1, 2, 3.";
   add.newRow("all-text file whose first line never recurs")
       << QByteArray("Alice,London,Engineer\nBob,Paris,Teacher\nCarol,Rome,Doctor\n")
       << QStringList{"Alice", "London", "Engineer"} << QStringList{"object", "object", "object"}
@@ -1140,9 +1143,10 @@ inline void number_columns_rows(TableRows& add) {
       << QStringList{"object", "float64", "int64", "float64"}
       << QList<QStringList>{{"x", "y", "z"}, {"1.25", "-0.5", "1234.5"}, {"3", "4", "5"}, {"1.5", "2.0", "2.25"}}
       << "semi.csv: the column \"price\" was read as numbers written with a decimal comma." << qint64(1);
-  add.newRow("comma in a comma file stays text")
-      << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"object", "object"}
-      << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString() << qint64(1);
+  add.newRow("quoted decimal commas in a comma file")
+      << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"float64", "object"}
+      << QList<QStringList>{{"1.25", "2.5"}, {"x", "y"}}
+      << "c.csv: the column \"a\" was read as numbers written with a decimal comma." << qint64(1);
   add.newRow("mixed decimal column stays text")
       << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
       << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}}

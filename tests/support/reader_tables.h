@@ -1492,10 +1492,13 @@ inline void quoting_settled_rows(TableRows& add) {
   }
   add.newRow("quoted thousands without a header, no escape sniffed")
       << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
-      << QStringList{"column0", "column1"} << QStringList{"object", "object"}
-      << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
+      << QStringList{"column0", "column1"} << QStringList{"int64", "int64"}
+      << QStringList{"1234|5678", "2345|6789", "3456|7890"}
       << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
-         "the rows below)."
+         "the rows below); the column \"column0\" holds numbers such as \"1,234\" whose comma could be a "
+         "decimal comma; it was read as a comma between thousands: lines 1, 2, 3; the column \"column1\" holds "
+         "numbers such as \"5,678\" whose comma could be a decimal comma; it was read as a comma between "
+         "thousands: lines 1, 2, 3."
       << qint64(1);
 }
 

@@ -275,8 +275,10 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
 std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);
   // A file of one column of comma numbers is read under a separator none of its lines holds: as it writes no decimal
-  // comma beside a comma separator, a comma alone before three digits there separates thousands.
-  const bool lone = d.sniff.delim == QLatin1String(";") && d.sniff.names.size() == 1;
+  // comma beside a comma separator, a comma alone before three digits there separates thousands. So too in a comma
+  // file, whose numbers holding a comma are quoted: commas alone before three digits there are a doubt, said.
+  const bool lone =
+      (d.sniff.delim == QLatin1String(";") && d.sniff.names.size() == 1) || d.sniff.delim == QLatin1String(",");
   if (!v || (v->comma_grouped == 0 && !(lone && v->grouped_commas > 0))) return std::nullopt;
   // Values of that form on lines the read leaves out (a footer's total) are not the rows'.
   qint64 left = 0, left_grouped = 0, left_commas = 0;
@@ -486,14 +488,27 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
       plan.marks_notes << missing_marks_note(name, m->missing);
     }
   }
-  if (d.sniff.delim == QLatin1String(",")) return open;
+  // In a comma file, a value holding a comma is quoted: only columns of such values are read by their marks.
+  const bool comma_file = d.sniff.delim == QLatin1String(",");
+  const auto unmarked = [&](int c) {
+    const ColumnValues* v = d.scanned_values(c);
+    return comma_file && (!v || v->comma_decimals == 0);
+  };
   QList<std::optional<Marks>> marks;
   QList<int> checked;
   // A column writes decimal commas; of them, one not before three digits alone ("2,5", "1.234,5").
   bool commas = false, clear_commas = false;
   for (int c = 0; c < columns; ++c) {
-    marks << (c < counted && !grouped.contains(c) ? marks_of(d, c) : std::nullopt);
-    if (grouped.contains(c)) continue;
+    marks << (c < counted && !grouped.contains(c) && !unmarked(c) ? marks_of(d, c) : std::nullopt);
+    // There, a column of words holding a few such numbers ("a,b", "7,5") is text, nothing said.
+    if (comma_file && marks.last() && marks.last()->form == Marks::TEXT) {
+      const ColumnValues* v = d.scanned_values(c);
+      if (!few_texts_among(v->comma_decimals + v->count[K::INTEGER] + v->count[K::DECIMAL], marks.last()->text.count)) {
+        marks.last() = std::nullopt;
+        continue;
+      }
+    }
+    if (grouped.contains(c) || unmarked(c)) continue;
     if (!marks.last() && d.scanned_values(c)) {
       checked << c;
       const ColumnValues* v = d.scanned_values(c);
@@ -577,7 +592,7 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
             lines_on_rows_text(d, v->grouped_lines, v->grouped_commas));
       else
         plan.decimal_comma_names << name;
-      if (m.plain) plan.engine_commas << c;
+      if (m.plain && !comma_file) plan.engine_commas << c;
     } else {
       plan.thousands[c] = true;
       plan.thousands_names << name;

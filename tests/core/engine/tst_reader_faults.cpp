@@ -490,6 +490,10 @@ class TestReaderFaults : public QObject {
                  "line %1.")
                  .arg(at + 1);
     }
+    // With no longer row beside it, a record whose field past the header is two quotes alone adds no column.
+    QTest::newRow("two quotes alone past the header, no longer row")
+        << QByteArray("a,b,c\n1,\"x\",2,\"\"\n2,y,3\n") << qint64(2) << qint64(1) << qint64(1)
+        << QStringList{"1|x|2", "2|y|3"} << QString();
     QTest::newRow("a field past a widened header, empty in another row, a short row")
         << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
         << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}

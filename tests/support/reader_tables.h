@@ -255,6 +255,20 @@ inline QList<Shape> shapes() {
     out << number_shape(QStringLiteral("%1 among floats").arg(w), float_of, float_cell, word, "float64", QString(),
                         missing.arg(w, QStringLiteral("%1")));
   }
+  // A field of blanks alone, tabs among them, is missing as the empty field is, and named as one blank.
+  const QString date_missing =
+      QStringLiteral("f.csv: the date column \"day\" holds \" \" for a missing value, read as missing: line %1.");
+  for (const auto& [blanks, what] : {std::pair{"\t", "a tab"}, std::pair{" \t ", "a tab between blanks"}}) {
+    const QString w = QString::fromLatin1(what);
+    out << number_shape(QStringLiteral("%1 among floats").arg(w), float_of, float_cell, blanks, "float64", QString(),
+                        missing.arg(QStringLiteral(" "), QStringLiteral("%1")));
+    out << number_shape(QStringLiteral("%1 among whole numbers").arg(w), whole_of, whole_cell, blanks, "int64",
+                        QString(), missing.arg(QStringLiteral(" "), QStringLiteral("%1")));
+  }
+  for (const auto& [blanks, what] :
+       {std::pair{" ", "a blank"}, std::pair{"\t", "a tab"}, std::pair{" \t ", "a tab between blanks"}})
+    out << date_shape(QStringLiteral("%1 among dates").arg(QString::fromLatin1(what)), blanks, false, "datetime64[ns]",
+                      QString(), date_missing);
   for (const char* word : {"NA", ".", "nan"})
     out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(word)), whole_of, whole_cell,
                         word, "int64", QString(), missing.arg(QString::fromLatin1(word), QStringLiteral("%1")));
@@ -796,6 +810,10 @@ inline void files_as_met_rows(TableRows& add) {
       << QByteArray("id,v\n1,7\n2,nan\n3,9007199254740993\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|7", "2|", "3|9007199254740993"}
       << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 3." << qint64(1);
+  add.newRow("a tab alone among whole numbers")
+      << QByteArray("a,b\n1,5\n2,\t\n3,7\n") << QStringList{"a", "b"} << QStringList{"int64", "int64"}
+      << QStringList{"1|5", "2|", "3|7"}
+      << "f.csv: the number column \"b\" holds \" \" for a missing value, read as missing: line 3." << qint64(1);
   add.newRow("numbers with blanks around")
       << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);

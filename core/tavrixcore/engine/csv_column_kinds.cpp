@@ -612,13 +612,20 @@ QString missing_words_expr(const QString& q, const QStringList& words, const QSt
   QStringList markers;
   for (const QString& w : words)
     if (const QString m = quote_literal(w.trimmed().toLower()); !markers.contains(m)) markers << m;
-  return QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
+  // Blanks as the words' own are trimmed (tabs too): a field of blanks alone is the empty word.
+  return QStringLiteral(
+             "CASE WHEN lower(trim(%1, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13))) IN (%2) "
+             "THEN NULL ELSE %3 END")
       .arg(q, markers.join(QStringLiteral(", ")), value);
 }
 
 QString missing_words_named(const QStringList& words) {
   QStringList quoted;
-  for (const QString& w : words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
+  // Blanks alone, tabs among them, are named as one blank.
+  for (const QString& w : words)
+    if (const QString named = QStringLiteral("\"%1\"").arg(w.trimmed().isEmpty() ? QStringLiteral(" ") : w.left(40));
+        !quoted.contains(named))
+      quoted << named;
   return quoted.join(QStringLiteral(", "));
 }
 

@@ -18,6 +18,14 @@ QList<QByteArray> absorbed_split(const QByteArray& line, const QByteArray& delim
 // first other reading of the broken quote that does (-1: any count).
 QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields);
 
+// Whether the engine, reading `line` with no quote, refuses it for a width other than `fields`: fewer fields, or more
+// with one beyond `fields` not empty (it takes `1,2,3,,` for a record of three).
+bool plain_width_refused(const QByteArray& line, const QByteArray& delim, int fields);
+
+// Whether a quoted field of `line` has text after its closing quote (`"x"y`), which the engine runs on into the
+// lines below.
+bool text_after_closing_quote(const QByteArray& line, const QByteArray& delim, char q);
+
 // A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
 QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields);
 

@@ -82,16 +82,6 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
                .arg(quote_identifier(tables.rejects), quote_literal(QString(QLatin1Char(q)))));
 }
 
-// Whether the engine, reading `line` with no quote, refuses it for a width other than `fields`: fewer fields, or more
-// with one beyond `fields` not empty (it takes `1,2,3,,` for a record of three).
-bool plain_width_refused(const QByteArray& line, const QByteArray& delim, int fields) {
-  qsizetype at = 0, n = 1;
-  bool filled_beyond = false;
-  for (qsizetype i; (i = line.indexOf(delim, at)) >= 0; at = i + delim.size(), ++n)
-    filled_beyond = filled_beyond || (n > fields && i > at);
-  return n < fields || filled_beyond || (n > fields && line.size() > at);
-}
-
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
 // matched by its text.
@@ -737,7 +727,10 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
       if (plain_lines && line.contains('\r')) lines_known = false;
       const bool uneven =
           plain_lines ? plain_width_refused(line, delim, fields) : split_fields(line, delim, q).size() != fields;
-      if (line_no > lines_above_rows() && line.contains(q) && uneven &&
+      // A header line that breaks the quoting is rewritten too: the engine would run its quote on into the rows.
+      const bool header_broken =
+          sniff.header && line_no == lines_above_rows() && text_after_closing_quote(line, delim, q);
+      if (((line_no > lines_above_rows() && line.contains(q) && uneven) || header_broken) &&
           repaired_fields(line, delim, q, fields).size() == fields)
         bad.append({pos, line});
       pos += raw.size();

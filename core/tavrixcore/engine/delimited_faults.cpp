@@ -208,6 +208,15 @@ void DelimitedRead::read_ragged() {
       if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c])
         plan_.types[c] = s.types[c];
   }
+  // No record longer than the header by the whole file's scan: the sniffer's wider columns were a record's whose
+  // fields beyond the header are empty (`1,2,3,""`), which the engine reads as one of the header's.
+  if (by_scan && s.header && rows.long_rows == 0 && names_.size() > header_fields_) {
+    names_.resize(header_fields_);
+    plan_.types.resize(header_fields_);
+    plan_.decimal_comma.resize(header_fields_);
+    plan_.thousands.resize(header_fields_);
+    plan_.float_text.resize(header_fields_);
+  }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
   QStringList added;
   for (int c = 0; c < width; ++c) {

@@ -245,7 +245,8 @@ void DelimitedRead::settle_by_scan() {
         if (const std::optional<QString> format =
                 as == QLatin1String("DATE") ? date_format_by_scan(*dialect_, c, true) : stamp_format_beside_others(c))
           odd = time_values_by_scan(con_, *dialect_, c, as, *format);
-      if (odd && odd->own_kind > 0 && odd->others > 0 && odd->stamps == 0) {
+      // Blanks alone beside them are missing, as words for a missing value are.
+      if (odd && odd->own_kind > 0 && (odd->others > 0 || odd->missing > 0) && odd->stamps == 0) {
         settle_time_column(c, *odd, true);
         scan_typed_ << c;
         continue;

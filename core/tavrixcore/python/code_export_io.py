@@ -319,9 +319,12 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
         texts = raw.iloc[:, j].tolist()
         words = _time_nulls(name, dialect) if kind in ("datetime", "date", "time") else ()
         own = set(_column_nulls(name, dialect))
+        # A word of blanks alone stands for every field of blanks alone, tabs among them.
+        blanks = any(not w.strip() for w in own)
         vals = []
         for i, t in enumerate(texts):
-            if t == "" or t in nulls or t in own or (words and t.strip().lower() in words):
+            if (t == "" or t in nulls or t in own or (blanks and not t.strip())
+                    or (words and t.strip().lower() in words)):
                 vals.append(None)
                 continue
             t = _number_text(t, name, dialect)

@@ -338,6 +338,13 @@ class TestReaderFaults : public QObject {
         << QByteArray("a,b,c=1,\"x\",2.5\"z\",\n3,7\n") << qint64(1) << qint64(1) << qint64(1) << QStringList{"3|7||||"}
         << "column 6 has no name in the header and was named \"Unnamed: 5\"; 1 row had fewer fields than the header "
            "and was padded with empty values: line 2.";
+    // A header whose quoted name has text after its closing quote, over a row whose quote is never closed: both are
+    // rewritten, so that the engine's quote does not run on from the header into the row.
+    QTest::newRow("a stray quote in the header over a quote never closed")
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(2) << qint64(1)
+        << QStringList{"2|y\"\"3,,7"}
+        << "the header could not be read exactly under the file's quoting: line 1; its names were kept as read; 1 row "
+           "could not be read exactly under the file's quoting: line 2; its fields were kept as read.";
     // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
     QTest::newRow("a quote inside a field after a value over lines")
         << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
@@ -483,6 +490,10 @@ class TestReaderFaults : public QObject {
                  "line %1.")
                  .arg(at + 1);
     }
+    // With no longer row beside it, a record whose field past the header is two quotes alone adds no column.
+    QTest::newRow("two quotes alone past the header, no longer row")
+        << QByteArray("a,b,c\n1,\"x\",2,\"\"\n2,y,3\n") << qint64(2) << qint64(1) << qint64(1)
+        << QStringList{"1|x|2", "2|y|3"} << QString();
     QTest::newRow("a field past a widened header, empty in another row, a short row")
         << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
         << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}

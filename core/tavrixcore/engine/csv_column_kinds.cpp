@@ -401,10 +401,8 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
 
 // The word on a column of marked numbers whose words for a missing value are read as missing.
 QString missing_marks_note(const QString& name, const Marks::Values& missing) {
-  QStringList quoted;
-  for (const QString& w : missing.words) quoted << QStringLiteral("\"%1\"").arg(w.left(40));
   return QStringLiteral("the number column \"%1\" holds %2 for a missing value, read as missing: %3")
-      .arg(name, quoted.join(QStringLiteral(", ")), lines_text(missing.lines, missing.count));
+      .arg(name, missing_words_named(missing.words), lines_text(missing.lines, missing.count));
 }
 
 // The column read from its text by the marks: dots between thousands dropped, the decimal comma a point, words for a
@@ -426,10 +424,7 @@ QString marks_expr(const QString& q, const Marks& m, bool dots) {
                 "CASE WHEN lower(%1) IN ('inf', '+inf', 'infinity', '+infinity') THEN CAST('inf' AS DOUBLE) "
                 "WHEN lower(%1) IN ('-inf', '-infinity') THEN CAST('-inf' AS DOUBLE) ELSE %2 END")
                 .arg(bare, value);
-  if (m.missing.words.isEmpty()) return value;
-  QStringList words;
-  for (const QString& w : m.missing.words) words << quote_literal(w);
-  return QStringLiteral("CASE WHEN %1 IN (%2) THEN NULL ELSE %3 END").arg(q, words.join(QStringLiteral(", ")), value);
+  return m.missing.words.isEmpty() ? value : missing_words_expr(q, m.missing.words, value);
 }
 
 }  // namespace
@@ -606,27 +601,6 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
   std::sort(open.begin(), open.end());
   plan.marks_open = open;
   return open;
-}
-
-QString missing_words_expr(const QString& q, const QStringList& words, const QString& value) {
-  QStringList markers;
-  for (const QString& w : words)
-    if (const QString m = quote_literal(w.trimmed().toLower()); !markers.contains(m)) markers << m;
-  // Blanks as the words' own are trimmed (tabs too): a field of blanks alone is the empty word.
-  return QStringLiteral(
-             "CASE WHEN lower(trim(%1, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13))) IN (%2) "
-             "THEN NULL ELSE %3 END")
-      .arg(q, markers.join(QStringLiteral(", ")), value);
-}
-
-QString missing_words_named(const QStringList& words) {
-  QStringList quoted;
-  // Blanks alone, tabs among them, are named as one blank.
-  for (const QString& w : words)
-    if (const QString named = QStringLiteral("\"%1\"").arg(w.trimmed().isEmpty() ? QStringLiteral(" ") : w.left(40));
-        !quoted.contains(named))
-      quoted << named;
-  return quoted.join(QStringLiteral(", "));
 }
 
 NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& name, bool typed_read_keeps,

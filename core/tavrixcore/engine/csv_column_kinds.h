@@ -40,12 +40,6 @@ constexpr bool few_texts_among(qint64 own, qint64 others) {
   return own > 0 && others > 0 && others * 10 <= own + others;
 }
 
-// A column read as text and turned to its values by `value` (SQL over the quoted name `q`), each of `words` (as
-// written; any case, blanks around) missing: "CASE WHEN lower(trim(q)) IN (...) THEN NULL ELSE value END".
-QString missing_words_expr(const QString& q, const QStringList& words, const QString& value);
-// The words for a missing value as a note names them: "NA", "-".
-QString missing_words_named(const QStringList& words);
-
 // Column `c` (named `name`) of a sniffed number or text column by the whole file's counts: whole numbers written with
 // a leading zero are codes (text, said), whole numbers and floats beside words for a missing value are numbers with
 // those cells missing (said), numbers of forms a typed read does not take ("+1", " 3", "inf") are read as text and

@@ -483,7 +483,7 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   for (const auto& [line, w] : missing) {
     ++odds.missing_count;
     odds.missing_lines << line;
-    const QString word = w.trimmed().isEmpty() ? QStringLiteral(" ") : QString::fromUtf8(w);
+    const QString word = missing_word_kept(QString::fromUtf8(w));
     if (!odds.missing_words.contains(word)) odds.missing_words << word;
   }
   std::sort(odds.beyond_lines.begin(), odds.beyond_lines.end());
@@ -543,6 +543,33 @@ Error reader_fault(const Error& e) {
 
 QString dump_nulls_note() {
   return QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+}
+
+QString missing_word_kept(const QString& word) {
+  // The blanks missing_words_expr trims: a blank, a tab, the line ends, a vertical tab and a form feed.
+  const bool blanks = std::all_of(word.begin(), word.end(), [](QChar ch) {
+    return ch == QLatin1Char(' ') || (ch.unicode() >= 9 && ch.unicode() <= 13);
+  });
+  return blanks ? QStringLiteral(" ") : word;
+}
+
+QString missing_words_expr(const QString& q, const QStringList& words, const QString& value) {
+  QStringList markers;
+  for (const QString& w : words)
+    if (const QString m = quote_literal(w.trimmed().toLower()); !markers.contains(m)) markers << m;
+  // Blanks as the words' own are trimmed (tabs too): a field of blanks alone is the empty word.
+  return QStringLiteral(
+             "CASE WHEN lower(trim(%1, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13))) IN (%2) "
+             "THEN NULL ELSE %3 END")
+      .arg(q, markers.join(QStringLiteral(", ")), value);
+}
+
+QString missing_words_named(const QStringList& words) {
+  QStringList quoted;
+  for (const QString& w : words)
+    if (const QString named = QStringLiteral("\"%1\"").arg(missing_word_kept(w).left(40)); !quoted.contains(named))
+      quoted << named;
+  return quoted.join(QStringLiteral(", "));
 }
 
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines) {

@@ -109,6 +109,15 @@ bool fault_of_the_reader(const QString& engine_message);
 // A read the whole file's scan settled failed all the same: the reader's own fault, named with the engine's line.
 Error reader_fault(const Error& e);
 
+// A word for a missing value as the load record keeps it and a note names it: a field of blanks alone (tabs among
+// them) is one blank, which stands for every such field; any other word as written.
+QString missing_word_kept(const QString& word);
+// A column read as text and turned to its values by `value` (SQL over the quoted name `q`), each of `words` (as
+// written; any case, blanks around) missing: "CASE WHEN lower(trim(q)) IN (...) THEN NULL ELSE value END".
+QString missing_words_expr(const QString& q, const QStringList& words, const QString& value);
+// The words for a missing value as a note names them: "NA", "-", " ".
+QString missing_words_named(const QStringList& words);
+
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
 // The note of a file whose values "\N" (a dump's mark) were read as missing, in every column.

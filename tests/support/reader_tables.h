@@ -139,18 +139,23 @@ inline Shape number_shape(const QString& name, const std::function<QByteArray(in
           note};
 }
 
-// The same in a semicolon file: `id;x;name`.
-inline Shape semicolon_shape(const QString& name, const std::function<QByteArray(int)>& value,
+// The same in a file of the separator `sep`: `id;x;name`.
+inline Shape separated_shape(const QByteArray& sep, const QString& name, const std::function<QByteArray(int)>& value,
                              const std::function<QString(int)>& cell, const QByteArray& odd_value, const QString& type,
                              const QString& odd_cell, const QString& note) {
   Shape s = number_shape(name, value, cell, odd_value, type, odd_cell, note);
-  s.header = "id;x;name\n";
+  s.header = "id" + sep + "x" + sep + "name\n";
   s.row = [=](int i, bool odd) {
     const QByteArray n = QByteArray::number(i);
-    return std::pair{n + ";" + (odd ? odd_value : value(i)) + ";name " + n + "\n",
+    return std::pair{n + sep + (odd ? odd_value : value(i)) + sep + "name " + n + "\n",
                      QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? odd_cell : cell(i))};
   };
   return s;
+}
+inline Shape semicolon_shape(const QString& name, const std::function<QByteArray(int)>& value,
+                             const std::function<QString(int)>& cell, const QByteArray& odd_value, const QString& type,
+                             const QString& odd_cell, const QString& note) {
+  return separated_shape(";", name, value, cell, odd_value, type, odd_cell, note);
 }
 
 inline QByteArray float_of(int i) { return QByteArray::number(i % 1000) + ".25"; }
@@ -459,6 +464,55 @@ inline QList<Shape> shapes() {
                                                  : 999); }, " 1.234 ", "int64", "1234",
       QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between "
                      "thousands."));
+  // A field of blanks alone, tabs among them, among numbers of decimal marks: missing as the empty field is, named as
+  // one blank, whatever the separator, the quotes and the marks.
+  const QString blank_missing =
+      QStringLiteral("; the number column \"x\" holds \" \" for a missing value, read as missing: line %1.");
+  const QString grouped_commas =
+      QStringLiteral("f.csv: the column \"x\" was read as numbers with a comma between thousands");
+  const QString dotted_wholes =
+      QStringLiteral("f.csv: the column \"x\" was read as whole numbers with a dot between thousands");
+  const QString comma_read = commas.chopped(1);
+  const auto dotted_comma_of = [=](int i) -> QByteArray { return i % 2 ? QByteArray("1.234,5") : comma_of(i); };
+  const auto dotted_comma_cell = [](int i) { return i % 2 ? QStringLiteral("1234.5") : float_cell(i); };
+  const auto thousands_of = [](int i) { return QByteArray(i == 2 ? "1.234.567" : i % 2 ? "1.234" : "999"); };
+  const auto thousands_cell = [](int i) { return QString::number(i == 2 ? 1234567 : i % 2 ? 1234 : 999); };
+  const auto group_of = [](int i) -> QByteArray {
+    return i == 2 ? QByteArray("1,234,567") : QByteArray(QByteArray::number(i % 999 + 1) + ",000");
+  };
+  const auto group_cell = [](int i) { return QString::number(i == 2 ? 1234567 : (i % 999 + 1) * 1000); };
+  const auto quoted = [](const std::function<QByteArray(int)>& f) {
+    return [=](int i) -> QByteArray { return '"' + f(i) + '"'; };
+  };
+  for (const auto& [sep, file, value, cell, blanks, what, type, note] :
+       {std::tuple{";", "a semicolon file", std::function(comma_of), std::function(float_cell), " ", "a blank",
+                   "float64", comma_read},
+        std::tuple{";", "a semicolon file", std::function(comma_of), std::function(float_cell), "\t", "a tab",
+                   "float64", comma_read},
+        std::tuple{";", "a semicolon file", std::function(comma_of), std::function(float_cell), " \t ",
+                   "a tab between blanks", "float64", comma_read},
+        std::tuple{"\t", "a tab file", std::function(comma_of), std::function(float_cell), " ", "a blank", "float64",
+                   comma_read},
+        std::tuple{",", "a comma file, quoted", std::function(quoted(comma_of)), std::function(float_cell), " ",
+                   "a blank", "float64", comma_read},
+        std::tuple{",", "a comma file, quoted", std::function(quoted(comma_of)), std::function(float_cell), "\t",
+                   "a tab", "float64", comma_read},
+        std::tuple{";", "a semicolon file, dots between thousands", std::function(dotted_comma_of),
+                   std::function(dotted_comma_cell), " ", "a blank", "float64", comma_read},
+        std::tuple{";", "a semicolon file, a million among thousands", std::function(thousands_of),
+                   std::function(thousands_cell), "\t", "a tab", "int64", dotted_wholes},
+        std::tuple{";", "a semicolon file, commas between thousands", std::function(group_of),
+                   std::function(group_cell), " ", "a blank", "int64", grouped_commas},
+        std::tuple{",", "a comma file, quoted commas between thousands", std::function(quoted(group_of)),
+                   std::function(group_cell), " ", "a blank", "int64", grouped_commas}}) {
+    const bool decimal = QLatin1String(type) == QLatin1String("float64");
+    out << separated_shape(sep,
+                           QStringLiteral("%1 among %2 in %3")
+                               .arg(QString::fromLatin1(what),
+                                    decimal ? QStringLiteral("decimal commas") : QStringLiteral("grouped numbers"),
+                                    QString::fromLatin1(file)),
+                           value, cell, blanks, type, QString(), note + blank_missing);
+  }
   // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
   const QString wide = QStringLiteral(
       "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
@@ -814,6 +868,26 @@ inline void files_as_met_rows(TableRows& add) {
       << QByteArray("a,b\n1,5\n2,\t\n3,7\n") << QStringList{"a", "b"} << QStringList{"int64", "int64"}
       << QStringList{"1|5", "2|", "3|7"}
       << "f.csv: the number column \"b\" holds \" \" for a missing value, read as missing: line 3." << qint64(1);
+  // Blanks alone, a tab, the empty field and a word for a missing value among decimal marks: each missing, the blanks
+  // named once beside the word in the order of their first lines, the empty field not named.
+  add.newRow("blanks, the empty field and NA among decimal commas")
+      << QByteArray("id;x\n1;0,5\n2;\n3; \n4;NA\n5;1,25\n6;\t\n") << QStringList{"id", "x"}
+      << QStringList{"int64", "float64"} << QStringList{"1|0.5", "2|", "3|", "4|", "5|1.25", "6|"}
+      << "f.csv: the column \"x\" was read as numbers written with a decimal comma; the number column \"x\" "
+         "holds \" \", \"NA\" for a missing value, read as missing: lines 4, 5, 7."
+      << qint64(1);
+  add.newRow("NA, the empty field and a tab among dots between thousands")
+      << QByteArray("id;n\n1;1.234\n2;NA\n3;1.234.567\n4;\n5;\t\n6;999\n") << QStringList{"id", "n"}
+      << QStringList{"int64", "int64"} << QStringList{"1|1234", "2|", "3|1234567", "4|", "5|", "6|999"}
+      << "f.csv: the column \"n\" was read as whole numbers with a dot between thousands; the number column \"n\" "
+         "holds \"NA\", \" \" for a missing value, read as missing: lines 3, 6."
+      << qint64(1);
+  add.newRow("a blank and the empty field among quoted commas between thousands")
+      << QByteArray("id,v\n1,\"1,234,567\"\n2, \n3,\n4,\"12,000\"\n") << QStringList{"id", "v"}
+      << QStringList{"int64", "int64"} << QStringList{"1|1234567", "2|", "3|", "4|12000"}
+      << "f.csv: the column \"v\" was read as numbers with a comma between thousands; the number column \"v\" "
+         "holds \" \" for a missing value, read as missing: line 3."
+      << qint64(1);
   add.newRow("numbers with blanks around")
       << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
       << QStringList{"1|12", "2|7", "3|3"} << QString() << qint64(1);

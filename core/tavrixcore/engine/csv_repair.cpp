@@ -84,12 +84,13 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
 
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
-// matched by its text.
+// matched by its text. `as_text`: the file was read with no quote, and its other lines keep their quotes as text.
 QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q,
-                                int record_fields) {
+                                int record_fields, bool as_text = false) {
   QList<qint64> lines;
   qint64 pos = 0, line_no = 0;
   int k = 0;
+  const auto keep = [&](const QByteArray& l) { SafeWrite::put_temp(out, as_text ? quotes_as_text(l, delim, q) : l); };
   while (!in.atEnd()) {
     QByteArray line = in.readLine();
     const qint64 start = pos;
@@ -97,8 +98,8 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     ++line_no;
     while (k < bad.size() && bad[k].first < start - 1) ++k;
     if (k >= bad.size() || bad[k].first >= pos) {
-      SafeWrite::put_temp(out, line);
-      if (k >= bad.size()) break;
+      keep(line);
+      if (k >= bad.size() && !as_text) break;
       continue;
     }
     QByteArray ending;
@@ -107,7 +108,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       line.chop(1);
     }
     if (line != bad[k].second) {
-      SafeWrite::put_temp(out, line + ending);
+      keep(line + ending);
       continue;
     }
     ++k;
@@ -115,7 +116,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     bool clean = false;
     split_fields(line, delim, q, &clean);
     if (clean) {
-      SafeWrite::put_temp(out, line + ending);
+      keep(line + ending);
       continue;
     }
     SafeWrite::put_temp(out, requoted(line, delim, q, record_fields) + ending);
@@ -302,10 +303,10 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 
 // `in` with its `bad` lines rewritten, in a temporary copy; `lines`: the lines rewritten (none: no copy is kept).
 std::unique_ptr<QTemporaryFile> rewritten_copy(QFile& in, const BadLines& bad, const QByteArray& delim, char q,
-                                               int fields, QList<qint64>& lines) {
+                                               int fields, QList<qint64>& lines, bool as_text = false) {
   in.seek(0);
   std::unique_ptr<QTemporaryFile> out = repair_copy();
-  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields, as_text);
   SafeWrite::finish_temp(*out);
   in.close();
   if (lines.isEmpty()) out.reset();
@@ -742,7 +743,8 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
       if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
   if (bad.isEmpty()) return false;
   QList<qint64> lines;
-  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines);
+  // The copy is read with the quote: the lines read with none keep their quotes as text in it.
+  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines, unquoted);
   if (!out) return false;
   use_repaired(std::move(out), lines);
   if (unquoted) {

@@ -205,8 +205,12 @@ void DelimitedRead::read_ragged() {
     }
     // Columns the uneven rows made text take the types sniffed from the repaired rows.
     for (int c = 0; c < kept && c < s.types.size(); ++c)
-      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c])
+      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c] &&
+          s.types[c] != QLatin1String("VARCHAR")) {
         plan_.types[c] = s.types[c];
+        // The text the scan of the unrepaired rows found in it is gone.
+        time_notes_.removeIf([&](const QString& note) { return is_kept_as_text_note(note, names_[c]); });
+      }
   }
   // No record longer than the header by the whole file's scan: the sniffer's wider columns were a record's whose
   // fields beyond the header are empty (`1,2,3,""`), which the engine reads as one of the header's.

@@ -345,6 +345,24 @@ class TestReaderFaults : public QObject {
         << QStringList{"2|y\"\"3,,7"}
         << "the header could not be read exactly under the file's quoting: line 1; its names were kept as read; 1 row "
            "could not be read exactly under the file's quoting: line 2; its fields were kept as read.";
+    // Most rows break the quoting (`1,"y"z",1`), so that the file is read with its quotes as text, and one row read so
+    // is too long (`4,"a,b"c,4`): that row is rewritten as a broken quoted row, the others kept with their quotes.
+    for (const auto& [rows, at] : {std::pair{10, 4}, std::pair{1000, 4}, std::pair{1000, 500}, std::pair{30000, 4},
+                                   std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+      QByteArray b = "a,b,c\n";
+      cells.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + (i == at ? ",\"a,b\"c," : ",\"y\"z\",") + k + "\n";
+        cells << k + (i == at ? "|a,b\"c|" : "|\"y\"z\"|") + k;
+      }
+      QTest::addRow("a broken row too long among rows read with their quotes, row %d of %d", at, rows)
+          << b << qint64(rows) << qint64(2) << qint64(1) << cells
+          << QStringLiteral(
+                 "quote marks were kept as part of the values: most rows do not follow the quoting; 1 row could not "
+                 "be read exactly under the file's quoting: line %1; its fields were kept as read.")
+                 .arg(at + 1);
+    }
     // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
     QTest::newRow("a quote inside a field after a value over lines")
         << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)

@@ -172,6 +172,14 @@ QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int
   return fields.join(delim);
 }
 
+QByteArray without_line_end(QByteArray line, QByteArray* ending) {
+  while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+    ending->prepend(line.back());
+    line.chop(1);
+  }
+  return line;
+}
+
 QByteArray quotes_as_text(const QByteArray& line, const QByteArray& delim, char q) {
   if (delim.isEmpty() || !memchr(line.constData(), q, static_cast<size_t>(line.size()))) return line;
   qsizetype body = line.size();

@@ -103,10 +103,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     QByteArray ending;
-    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
-      ending.prepend(line.back());
-      line.chop(1);
-    }
+    line = without_line_end(line, &ending);
     if (line != bad[k].second) {
       keep(line + ending);
       continue;
@@ -165,14 +162,6 @@ bool open_at_end(const QByteArray& text, const QByteArray& delim, char q) {
   QuoteState state;
   state.feed(text, delim, q);
   return state.quoted;
-}
-
-QByteArray without_line_end(QByteArray line, QByteArray* ending) {
-  while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
-    ending->prepend(line.back());
-    line.chop(1);
-  }
-  return line;
 }
 
 // Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
@@ -713,6 +702,7 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   const char q = unquoted ? '"' : sniff.quote.at(0).toLatin1();
   // Only the rows that another reading of their quotes gives the header's fields: other uneven rows stay so.
   BadLines bad;
+  QList<QByteArray> header_names;  // of a header line rewritten
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   // Read with no quote, the records are the file's lines split at every separator, where no line is left out and no
@@ -731,9 +721,11 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
       // A header line that breaks the quoting is rewritten too: the engine would run its quote on into the rows.
       const bool header_broken =
           sniff.header && line_no == lines_above_rows() && text_after_closing_quote(line, delim, q);
-      if (((line_no > lines_above_rows() && line.contains(q) && uneven) || header_broken) &&
-          repaired_fields(line, delim, q, fields).size() == fields)
+      const QList<QByteArray> read = repaired_fields(line, delim, q, fields);
+      if (((line_no > lines_above_rows() && line.contains(q) && uneven) || header_broken) && read.size() == fields) {
         bad.append({pos, line});
+        if (header_broken) header_names = read;
+      }
       pos += raw.size();
     }
     if (!lines_known) bad.clear();
@@ -752,6 +744,9 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
     sniff.quote = sniff.escape = QStringLiteral("\"");
     sniff_types_again(fields);
   }
+  // The names are the rewritten header's, as the rows' fields are read.
+  for (qsizetype c = 0; c < header_names.size() && c < sniff.names.size(); ++c)
+    if (!header_names[c].isEmpty()) sniff.names[c] = QString::fromUtf8(header_names[c]);
   return true;
 }
 

@@ -191,8 +191,12 @@ void DelimitedRead::read_ragged() {
   RaggedRows rows =
       by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
+  const QStringList sniffed_names = s.names;
   if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
     lit_ = quote_literal(dialect_->read_path());
+    // A header line rewritten with the rows names its columns so.
+    for (int c = 0; c < header_fields_ && c < names_.size() && c < s.names.size(); ++c)
+      if (s.names[c] != sniffed_names.value(c) && names_[c] == sniffed_names.value(c)) names_[c] = s.names[c];
     rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
     const int kept = std::max(header_fields_, rows.max_fields);

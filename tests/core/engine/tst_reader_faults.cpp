@@ -597,6 +597,37 @@ class TestReaderFaults : public QObject {
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
   }
 
+  // A header name whose quote closes before more text (`"x"U2.5`) is read as the rows' broken fields are, its opening
+  // quote dropped, where the rows below break the quoting too and the file is first read with no quote (as where
+  // plain rows follow it).
+  void broken_header_names_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
+    QTest::addColumn<qint64>("reads");
+    const QString header = QStringLiteral(
+        "the header could not be read exactly under the file's quoting: line 1; its names were kept as read");
+    QTest::newRow("one row, never closed")
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << QStringList{"2|y\"\"3,,7"}
+        << header + "; 1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read."
+        << qint64(2);
+    QTest::newRow("two rows, never closed")
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n3,\"z\"\"4,,8\n") << QStringList{"2|y\"\"3,,7", "3|z\"\"4,,8"}
+        << header +
+               "; 2 rows could not be read exactly under the file's quoting: lines 2, 3; their fields were kept as "
+               "read."
+        << qint64(2);
+  }
+  void broken_header_names() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    tavrix_test::check_read(tavrix_test::write_file(dir_, QStringLiteral("h.csv"), bytes),
+                            {QStringLiteral("a1"), QStringLiteral("x\"U2.5")},
+                            {QStringLiteral("int64"), QStringLiteral("object")}, rows, "h.csv: " + note, reads);
+  }
+
   // Every row a field longer than the header, numbers beside one word for a missing value: the added column is read
   // as numbers, the word missing, and named by the column's own name, in one read.
   void missing_word_past_the_header_data() {

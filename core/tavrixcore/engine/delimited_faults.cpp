@@ -197,7 +197,9 @@ void DelimitedRead::read_ragged() {
     // A header line rewritten with the rows names its columns so.
     for (int c = 0; c < header_fields_ && c < names_.size() && c < s.names.size(); ++c)
       if (s.names[c] != sniffed_names.value(c) && names_[c] == sniffed_names.value(c)) names_[c] = s.names[c];
-    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+    rows = repaired ? *repaired
+                    : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
     const int kept = std::max(header_fields_, rows.max_fields);
     if (names_.size() > kept) {

@@ -341,7 +341,7 @@ class TestReaderFaults : public QObject {
     // A header whose quoted name has text after its closing quote, over a row whose quote is never closed: both are
     // rewritten, so that the engine's quote does not run on from the header into the row.
     QTest::newRow("a stray quote in the header over a quote never closed")
-        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(2) << qint64(1)
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(1) << qint64(1)
         << QStringList{"2|y\"\"3,,7"}
         << "the header could not be read exactly under the file's quoting: line 1; its names were kept as read; 1 row "
            "could not be read exactly under the file's quoting: line 2; its fields were kept as read.";
@@ -357,7 +357,7 @@ class TestReaderFaults : public QObject {
         cells << k + (i == at ? "|a,b\"c|" : "|\"y\"z\"|") + k;
       }
       QTest::addRow("a broken row too long among rows read with their quotes, row %d of %d", at, rows)
-          << b << qint64(rows) << qint64(2) << qint64(1) << cells
+          << b << qint64(rows) << qint64(1) << qint64(1) << cells
           << QStringLiteral(
                  "quote marks were kept as part of the values: most rows do not follow the quoting; 1 row could not "
                  "be read exactly under the file's quoting: line %1; its fields were kept as read.")
@@ -610,13 +610,13 @@ class TestReaderFaults : public QObject {
     QTest::newRow("one row, never closed")
         << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << QStringList{"2|y\"\"3,,7"}
         << header + "; 1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read."
-        << qint64(2);
+        << qint64(1);
     QTest::newRow("two rows, never closed")
         << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n3,\"z\"\"4,,8\n") << QStringList{"2|y\"\"3,,7", "3|z\"\"4,,8"}
         << header +
                "; 2 rows could not be read exactly under the file's quoting: lines 2, 3; their fields were kept as "
                "read."
-        << qint64(2);
+        << qint64(1);
   }
   void broken_header_names() {
     QFETCH(QByteArray, bytes);

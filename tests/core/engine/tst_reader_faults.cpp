@@ -363,6 +363,13 @@ class TestReaderFaults : public QObject {
                  "be read exactly under the file's quoting: line %1; its fields were kept as read.")
                  .arg(at + 1);
     }
+    // A broken quote that defeats even the lenient sniff, beside a longer row: the rewritten rows are read with the
+    // quote, so that no field shows the quotes of the rewriting.
+    QTest::newRow("a broken quote that defeats the lenient sniff, beside a longer row")
+        << QByteArray("a,bc\n1,\"x\"Z2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
+        << QStringList{"1|x\"Z2.5|", "2|y\"z|", "3||7"}
+        << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 1 row had "
+           "more fields, kept in the added column \"Unnamed: 2\": line 4.";
     // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
     QTest::newRow("a quote inside a field after a value over lines")
         << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)

@@ -727,8 +727,8 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
     try {
       sniff = sniff_with(forced);
     } catch (const Error&) {
+      // The rewritten rows are quoted: the copy is read with the quote all the same.
       sniff = strict;
-      return;
     }
     sniff.quote = QString(QLatin1Char(chosen));
     sniff.escape = sniff.quote;

@@ -172,6 +172,32 @@ QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int
   return fields.join(delim);
 }
 
+QByteArray without_line_end(QByteArray line, QByteArray* ending) {
+  while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+    ending->prepend(line.back());
+    line.chop(1);
+  }
+  return line;
+}
+
+QByteArray quotes_as_text(const QByteArray& line, const QByteArray& delim, char q) {
+  if (delim.isEmpty() || !memchr(line.constData(), q, static_cast<size_t>(line.size()))) return line;
+  qsizetype body = line.size();
+  while (body > 0 && (line[body - 1] == '\n' || line[body - 1] == '\r')) --body;
+  const QByteArray qq(2, q);
+  QByteArray out;
+  for (qsizetype at = 0;;) {
+    const qsizetype next = line.indexOf(delim, at);
+    const qsizetype end = next < 0 || next > body ? body : next;
+    QByteArray field = line.mid(at, end - at);
+    out += field.contains(q) ? q + field.replace(QByteArray(1, q), qq) + q : field;
+    if (end >= body) break;
+    out += delim;
+    at = end + delim.size();
+  }
+  return out + line.mid(body);
+}
+
 std::optional<QList<std::pair<qint64, QByteArray>>> quoting_breaks_of_lines(const QString& read_path, char delim,
                                                                             char q, qint64 above, qsizetype fields,
                                                                             qint64& good) {

@@ -29,6 +29,13 @@ bool text_after_closing_quote(const QByteArray& line, const QByteArray& delim, c
 // A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
 QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields);
 
+// `line` without its line end, which `ending` gets.
+QByteArray without_line_end(QByteArray line, QByteArray* ending);
+
+// A line (its line end kept) written so that, read with the quote `q`, it gives the fields it gives read with none:
+// split at every separator, each field that holds `q` quoted, its quotes doubled. A line without `q` is as it was.
+QByteArray quotes_as_text(const QByteArray& line, const QByteArray& delim, char q);
+
 // The lines of a file the engine rejects for breaking the quoting, each a record of one line: below the first `above`
 // lines, each line with a quoted field whose closing quote (`q`, doubled inside it) has more text after it, by its
 // offset and its text without the line end; `good` gets the other records of at most `fields` fields, the rows the

@@ -84,12 +84,13 @@ BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const Q
 
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
-// matched by its text.
+// matched by its text. `as_text`: the file was read with no quote, and its other lines keep their quotes as text.
 QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q,
-                                int record_fields) {
+                                int record_fields, bool as_text = false) {
   QList<qint64> lines;
   qint64 pos = 0, line_no = 0;
   int k = 0;
+  const auto keep = [&](const QByteArray& l) { SafeWrite::put_temp(out, as_text ? quotes_as_text(l, delim, q) : l); };
   while (!in.atEnd()) {
     QByteArray line = in.readLine();
     const qint64 start = pos;
@@ -97,17 +98,14 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     ++line_no;
     while (k < bad.size() && bad[k].first < start - 1) ++k;
     if (k >= bad.size() || bad[k].first >= pos) {
-      SafeWrite::put_temp(out, line);
-      if (k >= bad.size()) break;
+      keep(line);
+      if (k >= bad.size() && !as_text) break;
       continue;
     }
     QByteArray ending;
-    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
-      ending.prepend(line.back());
-      line.chop(1);
-    }
+    line = without_line_end(line, &ending);
     if (line != bad[k].second) {
-      SafeWrite::put_temp(out, line + ending);
+      keep(line + ending);
       continue;
     }
     ++k;
@@ -115,7 +113,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
     bool clean = false;
     split_fields(line, delim, q, &clean);
     if (clean) {
-      SafeWrite::put_temp(out, line + ending);
+      keep(line + ending);
       continue;
     }
     SafeWrite::put_temp(out, requoted(line, delim, q, record_fields) + ending);
@@ -164,14 +162,6 @@ bool open_at_end(const QByteArray& text, const QByteArray& delim, char q) {
   QuoteState state;
   state.feed(text, delim, q);
   return state.quoted;
-}
-
-QByteArray without_line_end(QByteArray line, QByteArray* ending) {
-  while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
-    ending->prepend(line.back());
-    line.chop(1);
-  }
-  return line;
 }
 
 // Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
@@ -302,10 +292,10 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 
 // `in` with its `bad` lines rewritten, in a temporary copy; `lines`: the lines rewritten (none: no copy is kept).
 std::unique_ptr<QTemporaryFile> rewritten_copy(QFile& in, const BadLines& bad, const QByteArray& delim, char q,
-                                               int fields, QList<qint64>& lines) {
+                                               int fields, QList<qint64>& lines, bool as_text = false) {
   in.seek(0);
   std::unique_ptr<QTemporaryFile> out = repair_copy();
-  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  lines = rewrite_bad_lines(in, *out, bad, delim, q, fields, as_text);
   SafeWrite::finish_temp(*out);
   in.close();
   if (lines.isEmpty()) out.reset();
@@ -712,6 +702,7 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   const char q = unquoted ? '"' : sniff.quote.at(0).toLatin1();
   // Only the rows that another reading of their quotes gives the header's fields: other uneven rows stay so.
   BadLines bad;
+  QList<QByteArray> header_names;  // of a header line rewritten
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   // Read with no quote, the records are the file's lines split at every separator, where no line is left out and no
@@ -730,9 +721,11 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
       // A header line that breaks the quoting is rewritten too: the engine would run its quote on into the rows.
       const bool header_broken =
           sniff.header && line_no == lines_above_rows() && text_after_closing_quote(line, delim, q);
-      if (((line_no > lines_above_rows() && line.contains(q) && uneven) || header_broken) &&
-          repaired_fields(line, delim, q, fields).size() == fields)
+      const QList<QByteArray> read = repaired_fields(line, delim, q, fields);
+      if (((line_no > lines_above_rows() && line.contains(q) && uneven) || header_broken) && read.size() == fields) {
         bad.append({pos, line});
+        if (header_broken) header_names = read;
+      }
       pos += raw.size();
     }
     if (!lines_known) bad.clear();
@@ -742,7 +735,8 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
       if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
   if (bad.isEmpty()) return false;
   QList<qint64> lines;
-  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines);
+  // The copy is read with the quote: the lines read with none keep their quotes as text in it.
+  std::unique_ptr<QTemporaryFile> out = rewritten_copy(in, bad, delim, q, fields, lines, unquoted);
   if (!out) return false;
   use_repaired(std::move(out), lines);
   if (unquoted) {
@@ -750,6 +744,11 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
     sniff.quote = sniff.escape = QStringLiteral("\"");
     sniff_types_again(fields);
   }
+  // The names are the rewritten header's, as the rows' fields are read.
+  for (qsizetype c = 0; c < header_names.size() && c < sniff.names.size(); ++c)
+    if (!header_names[c].isEmpty()) sniff.names[c] = QString::fromUtf8(header_names[c]);
+  // The copy's own scan tells its records' widths, where every quote of it follows the quoting.
+  scan_repaired_copy();
   return true;
 }
 

@@ -579,6 +579,11 @@ QString kept_as_text_note(const QString& name, const QString& kind, const QStrin
       .arg(name, kind, quoted.join(QStringLiteral(", ")), lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
 }
 
+bool is_kept_as_text_note(const QString& note, const QString& name) {
+  return note.startsWith(QStringLiteral("the column \"%1\" holds ").arg(name)) &&
+         note.contains(QLatin1String(" values and other text ("));
+}
+
 QString times_beside_dates_note(const QString& name, bool dates_fewer, const QString& lines) {
   if (dates_fewer)
     return QStringLiteral(

@@ -120,6 +120,8 @@ QString missing_words_named(const QStringList& words);
 
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
+// Whether `note` is kept_as_text_note's of the column `name`.
+bool is_kept_as_text_note(const QString& note, const QString& name);
 // The note of a file whose values "\N" (a dump's mark) were read as missing, in every column.
 QString dump_nulls_note();
 // "the date column "x" holds dates with a time of day too and was read as dates and times: line 502", or where the

@@ -191,9 +191,15 @@ void DelimitedRead::read_ragged() {
   RaggedRows rows =
       by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
+  const QStringList sniffed_names = s.names;
   if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
     lit_ = quote_literal(dialect_->read_path());
-    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    // A header line rewritten with the rows names its columns so.
+    for (int c = 0; c < header_fields_ && c < names_.size() && c < s.names.size(); ++c)
+      if (s.names[c] != sniffed_names.value(c) && names_[c] == sniffed_names.value(c)) names_[c] = s.names[c];
+    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+    rows = repaired ? *repaired
+                    : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
     const int kept = std::max(header_fields_, rows.max_fields);
     if (names_.size() > kept) {
@@ -205,8 +211,12 @@ void DelimitedRead::read_ragged() {
     }
     // Columns the uneven rows made text take the types sniffed from the repaired rows.
     for (int c = 0; c < kept && c < s.types.size(); ++c)
-      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c])
+      if (plan_.types[c] == QLatin1String("VARCHAR") && !plan_.decimal_comma[c] && !plan_.thousands[c] &&
+          s.types[c] != QLatin1String("VARCHAR")) {
         plan_.types[c] = s.types[c];
+        // The text the scan of the unrepaired rows found in it is gone.
+        time_notes_.removeIf([&](const QString& note) { return is_kept_as_text_note(note, names_[c]); });
+      }
   }
   // No record longer than the header by the whole file's scan: the sniffer's wider columns were a record's whose
   // fields beyond the header are empty (`1,2,3,""`), which the engine reads as one of the header's.

@@ -341,10 +341,35 @@ class TestReaderFaults : public QObject {
     // A header whose quoted name has text after its closing quote, over a row whose quote is never closed: both are
     // rewritten, so that the engine's quote does not run on from the header into the row.
     QTest::newRow("a stray quote in the header over a quote never closed")
-        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(2) << qint64(1)
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(1) << qint64(1)
         << QStringList{"2|y\"\"3,,7"}
         << "the header could not be read exactly under the file's quoting: line 1; its names were kept as read; 1 row "
            "could not be read exactly under the file's quoting: line 2; its fields were kept as read.";
+    // Most rows break the quoting (`1,"y"z",1`), so that the file is read with its quotes as text, and one row read so
+    // is too long (`4,"a,b"c,4`): that row is rewritten as a broken quoted row, the others kept with their quotes.
+    for (const auto& [rows, at] : {std::pair{10, 4}, std::pair{1000, 4}, std::pair{1000, 500}, std::pair{30000, 4},
+                                   std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+      QByteArray b = "a,b,c\n";
+      cells.clear();
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        b += k + (i == at ? ",\"a,b\"c," : ",\"y\"z\",") + k + "\n";
+        cells << k + (i == at ? "|a,b\"c|" : "|\"y\"z\"|") + k;
+      }
+      QTest::addRow("a broken row too long among rows read with their quotes, row %d of %d", at, rows)
+          << b << qint64(rows) << qint64(1) << qint64(1) << cells
+          << QStringLiteral(
+                 "quote marks were kept as part of the values: most rows do not follow the quoting; 1 row could not "
+                 "be read exactly under the file's quoting: line %1; its fields were kept as read.")
+                 .arg(at + 1);
+    }
+    // A broken quote that defeats even the lenient sniff, beside a longer row: the rewritten rows are read with the
+    // quote, so that no field shows the quotes of the rewriting.
+    QTest::newRow("a broken quote that defeats the lenient sniff, beside a longer row")
+        << QByteArray("a,bc\n1,\"x\"Z2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
+        << QStringList{"1|x\"Z2.5|", "2|y\"z|", "3||7"}
+        << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 1 row had "
+           "more fields, kept in the added column \"Unnamed: 2\": line 4.";
     // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
     QTest::newRow("a quote inside a field after a value over lines")
         << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
@@ -577,6 +602,37 @@ class TestReaderFaults : public QObject {
     }
     QCOMPARE(read_count, reads);
     QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
+  }
+
+  // A header name whose quote closes before more text (`"x"U2.5`) is read as the rows' broken fields are, its opening
+  // quote dropped, where the rows below break the quoting too and the file is first read with no quote (as where
+  // plain rows follow it).
+  void broken_header_names_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("note");  // after the file's name and a colon
+    QTest::addColumn<qint64>("reads");
+    const QString header = QStringLiteral(
+        "the header could not be read exactly under the file's quoting: line 1; its names were kept as read");
+    QTest::newRow("one row, never closed")
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << QStringList{"2|y\"\"3,,7"}
+        << header + "; 1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read."
+        << qint64(1);
+    QTest::newRow("two rows, never closed")
+        << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n3,\"z\"\"4,,8\n") << QStringList{"2|y\"\"3,,7", "3|z\"\"4,,8"}
+        << header +
+               "; 2 rows could not be read exactly under the file's quoting: lines 2, 3; their fields were kept as "
+               "read."
+        << qint64(1);
+  }
+  void broken_header_names() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    tavrix_test::check_read(tavrix_test::write_file(dir_, QStringLiteral("h.csv"), bytes),
+                            {QStringLiteral("a1"), QStringLiteral("x\"U2.5")},
+                            {QStringLiteral("int64"), QStringLiteral("object")}, rows, "h.csv: " + note, reads);
   }
 
   // Every row a field longer than the header, numbers beside one word for a missing value: the added column is read

@@ -81,6 +81,19 @@ bool long_double(const QByteArray& v) {
          std::all_of(v.begin() + from, v.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A whole number with two or more dots between thousands ("1.234.567"): no number, and no date, whose middle part of
+// three digits no day or month reads.
+bool dotted_thousands(const QByteArray& v) {
+  const qsizetype from = v.startsWith('-') ? 1 : 0;
+  const qsizetype first = v.indexOf('.', from);
+  if (first <= from || first - from > 3 || v.count('.') < 2 || (v.size() - first) % 4 != 0) return false;
+  for (qsizetype i = from; i < v.size(); ++i) {
+    const bool dot = i >= first && (i - first) % 4 == 0;
+    if (dot ? v[i] != '.' : (v[i] < '0' || v[i] > '9')) return false;
+  }
+  return true;
+}
+
 // A field of blanks or tabs alone, which no type of the sniffer's reads.
 bool blanks_alone(const QByteArray& v) {
   return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](char c) { return c == ' ' || c == '\t'; });
@@ -116,7 +129,7 @@ struct Seen {
   unsigned kinds = 0;
   unsigned forms = 0;
   bool text = false;       // a value no type reads
-  bool comma = false;      // a number written with commas (decimal, thousands), which the engine reads as text
+  bool comma = false;      // a number of commas (decimal, thousands) or of dots between thousands: text to the engine
   bool unsure = false;     // a value the sniffer may read one way or another
   bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
   bool blank = false;      // a field of blanks alone: text to the sniffer, though no text to the number rule
@@ -153,7 +166,7 @@ struct Seen {
           comma = true;
           return;
         }
-        if (comma_digits(v)) {
+        if (comma_digits(v) || dotted_thousands(v)) {
           comma = true;
           return;
         }

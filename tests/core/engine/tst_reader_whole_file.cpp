@@ -588,6 +588,11 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << rows
           << "f.csv: the number column \"b\" holds \" \" for a missing value, read as missing: line 501." << 0;
     }
+    // Dots between thousands are text to the sniffer; the whole file's counts read them as whole numbers.
+    QTest::newRow("; whole numbers with two dots between thousands")
+        << QByteArray("n;v\n1;1.234.567\n2;1.234\n3;999\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
+        << QStringList{"1|1234567", "2|1234", "3|999"}
+        << "f.csv: the column \"v\" was read as whole numbers with a dot between thousands." << 0;
     // Whole numbers beyond 64 bits are doubles to the sniffer; the whole file's counts keep them as text.
     QTest::newRow("whole numbers beyond 64 bits")
         << QByteArray("n,big\n1,12345678901234567890\n2,-99900000000000000000\n3,7\n") << QStringList{"n", "big"}
@@ -680,6 +685,7 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("blanks alone beside +7") << QByteArray("n,v\n1,+7\n2, \n3,4\n") << true;
     QTest::newRow("a column of blanks alone") << QByteArray("n,v\n1, \n2,   \n3,\n") << true;
     QTest::newRow("quoted blanks alone") << QByteArray("n,v\n1,\" \"\n2,\"5\"\n") << true;
+    QTest::newRow("two dots between thousands") << QByteArray("n,v\n1,1.234.567\n2,5\n3,-12.000.000\n") << true;
     // Whole numbers beyond 64 bits are doubles to the sniffer.
     QTest::newRow("whole numbers beyond 64 bits")
         << QByteArray("n,v\n1,12345678901234567890\n2,-99900000000000000000\n3,7\n") << true;
@@ -725,6 +731,8 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << true;
     // Digits parted by commas are text to the sniffer in any file.
     QTest::newRow("tab grouped numbers") << QByteArray("n\tv\n1\t1,234\n2\t-12,345,678.5\n") << '\t' << false << true;
+    QTest::newRow("; two dots between thousands beside one")
+        << QByteArray("n;v\n1;1.234.567\n2;1.234\n3;999\n") << ';' << false << true;
     QTest::newRow("tab blanks alone among whole numbers") << QByteArray("n\tv\n1\t \n2\t5\n") << '\t' << false << true;
     QTest::newRow("tab decimal commas beside whole numbers")
         << QByteArray("n\tv\n1\t2,5\n2\t3\n") << '\t' << false << true;

@@ -70,6 +70,35 @@ bool comma_digits(const QByteArray& v) {
   return std::all_of(v.begin() + from, v.end(), [&](char c) { return digit(c) || c == ',' || c == '.'; });
 }
 
+// A number of many digits the sniffer reads as a double: a float with an exponent or of many digits ("3.5e-05"), or a
+// whole number beyond 64 bits, of digits alone after a minus and no leading zero.
+bool long_double(const QByteArray& v) {
+  if (!K::long_number(v.constData(), v.size())) return false;
+  const NumberText::Kind kind = NumberText::of(std::string_view(v.constData(), static_cast<size_t>(v.size()))).kind;
+  if (kind == NumberText::Kind::FLOAT) return true;
+  const qsizetype from = v.startsWith('-') ? 1 : 0;
+  return (kind == NumberText::Kind::WIDE_WHOLE || kind == NumberText::Kind::LONG) && !leading_zero(v) &&
+         std::all_of(v.begin() + from, v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number with two or more dots between thousands ("1.234.567"): no number, and no date, whose middle part of
+// three digits no day or month reads.
+bool dotted_thousands(const QByteArray& v) {
+  const qsizetype from = v.startsWith('-') ? 1 : 0;
+  const qsizetype first = v.indexOf('.', from);
+  if (first <= from || first - from > 3 || v.count('.') < 2 || (v.size() - first) % 4 != 0) return false;
+  for (qsizetype i = from; i < v.size(); ++i) {
+    const bool dot = i >= first && (i - first) % 4 == 0;
+    if (dot ? v[i] != '.' : (v[i] < '0' || v[i] > '9')) return false;
+  }
+  return true;
+}
+
+// A field of blanks or tabs alone, which no type of the sniffer's reads.
+bool blanks_alone(const QByteArray& v) {
+  return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
 // The kind the sniffer reads a value of no kind of the scan's (or a word for a missing value) as, where it leaves no
 // doubt: a whole number between blanks or tabs, a decimal after them, t, f, yes or no in any case for true and false,
 // and not-a-number for a decimal. OTHER where in doubt.
@@ -100,12 +129,17 @@ struct Seen {
   unsigned kinds = 0;
   unsigned forms = 0;
   bool text = false;       // a value no type reads
-  bool comma = false;      // a number written with commas (decimal, thousands), which the engine reads as text
+  bool comma = false;      // a number of commas (decimal, thousands) or of dots between thousands: text to the engine
   bool unsure = false;     // a value the sniffer may read one way or another
   bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
+  bool blank = false;      // a field of blanks alone: text to the sniffer, though no text to the number rule
   bool dump_null = false;  // a dump's "\N", which the dialect reads from the first lines themselves
 
   void add(const QByteArray& v) {
+    if (blanks_alone(v)) {
+      blank = true;
+      return;
+    }
     K::Detail detail;
     const K::Kind k = K::kind_of(v.constData(), v.size(), detail);
     switch (k) {
@@ -123,10 +157,7 @@ struct Seen {
         forms |= detail.form;
         break;
       case K::OTHER:
-        // A float with an exponent or of many digits ("3.5e-05"), which the sniffer reads as a double.
-        if (K::long_number(v.constData(), v.size()) &&
-            NumberText::of(std::string_view(v.constData(), static_cast<size_t>(v.size()))).kind ==
-                NumberText::Kind::FLOAT) {
+        if (long_double(v)) {
           kinds |= bit(K::DECIMAL);
           return;
         }
@@ -135,7 +166,7 @@ struct Seen {
           comma = true;
           return;
         }
-        if (comma_digits(v)) {
+        if (comma_digits(v) || dotted_thousands(v)) {
           comma = true;
           return;
         }
@@ -166,11 +197,12 @@ struct Seen {
   std::optional<QString> type() const {
     if (dump_null) return std::nullopt;
     // A value no type reads leaves the sniffer only text, whatever the values in doubt beside it.
-    if (unsure && !((text || missing || comma) && (kinds & TIME_KINDS) == 0)) return std::nullopt;
+    if (unsure && !((text || missing || comma || blank) && (kinds & TIME_KINDS) == 0)) return std::nullopt;
     // A word for a missing value makes a column text, but for dates and times, which the sniffer may keep beside it.
     if (missing) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     // Dates beside text: whether the sniffer keeps a date format for them is its own choice.
-    if (text || comma) return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
+    if (text || comma || blank)
+      return (kinds & TIME_KINDS) ? std::nullopt : std::optional<QString>(QStringLiteral("VARCHAR"));
     const unsigned k = kinds & ~bit(K::EMPTY);
     if (k == 0) return QStringLiteral("VARCHAR");
     if ((k & ~(bit(K::INTEGER) | bit(K::LONG_INTEGER))) == 0) return QStringLiteral("BIGINT");
@@ -376,12 +408,15 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 namespace {
 
 // The lines of a column's values of no kind of the scan's, and of its words for a missing value, that the sniffer reads
-// as none of `kinds`: the header's name, text. Floats the number rule takes ("3.5e-05", a double's 17 digits) are
-// doubles to it where `floats` (all of them, when the column holds no other long number); nothing when the other
-// values are not all among the ones the scan kept.
+// as none of `kinds`: the header's name, text. Floats the number rule takes ("3.5e-05", a double's 17 digits) and whole
+// numbers beyond 64 bits are doubles to it where `floats` (all of them, when the column holds no other long number);
+// nothing when the other values are not all among the ones the scan kept.
 std::optional<QList<qint64>> lines_of_others(const ColumnValues& v, unsigned kinds, bool floats) {
   const qint64 longs = v.long_numbers.values();
-  const qint64 read = floats && v.long_numbers.count(NumberText::Kind::FLOAT) == longs ? longs : 0;
+  const qint64 doubles = v.long_numbers.count(NumberText::Kind::FLOAT) +
+                         v.long_numbers.count(NumberText::Kind::WIDE_WHOLE) +
+                         v.long_numbers.count(NumberText::Kind::LONG);
+  const qint64 read = floats && doubles == longs ? longs : 0;
   QList<qint64> lines;
   for (const K::Kind k : {K::OTHER, K::MISSING_WORD}) {
     qint64 kept = 0;

@@ -573,6 +573,33 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("codes with leading zeros among words, 30,000 rows")
           << b << QStringList{"n", "zip"} << QStringList{"int64", "object"} << rows << QString() << 0;
     }
+    // Fields of blanks alone are text to the sniffer; the whole file's counts read them as missing numbers.
+    QTest::newRow("fields of blanks alone among whole numbers")
+        << QByteArray("n,v,w\n1, ,x\n2,5,y\n3,\t,z\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "int64", "object"} << QStringList{"1||x", "2|5|y", "3||z"}
+        << "f.csv: the number column \"v\" holds \" \" for a missing value, read as missing: lines 2, 4." << 0;
+    {
+      const auto [b, rows] = rows_of("a,b\n", 1000, [](int i) {
+        const QByteArray v = i == 500 ? QByteArray("\t") : QByteArray::number(i * 2);
+        return std::pair{QByteArray::number(i) + "," + v + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(i == 500 ? QString() : QString::number(i * 2))};
+      });
+      QTest::newRow("a tab alone at row 500 of 1,000")
+          << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << rows
+          << "f.csv: the number column \"b\" holds \" \" for a missing value, read as missing: line 501." << 0;
+    }
+    // Dots between thousands are text to the sniffer; the whole file's counts read them as whole numbers.
+    QTest::newRow("; whole numbers with two dots between thousands")
+        << QByteArray("n;v\n1;1.234.567\n2;1.234\n3;999\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
+        << QStringList{"1|1234567", "2|1234", "3|999"}
+        << "f.csv: the column \"v\" was read as whole numbers with a dot between thousands." << 0;
+    // Whole numbers beyond 64 bits are doubles to the sniffer; the whole file's counts keep them as text.
+    QTest::newRow("whole numbers beyond 64 bits")
+        << QByteArray("n,big\n1,12345678901234567890\n2,-99900000000000000000\n3,7\n") << QStringList{"n", "big"}
+        << QStringList{"int64", "object"} << QStringList{"1|12345678901234567890", "2|-99900000000000000000", "3|7"}
+        << "f.csv: the column \"big\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
+           "value stays exact."
+        << 0;
   }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
@@ -653,6 +680,17 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("whole numbers between blanks and tabs")
         << QByteArray("n,v,w\n1, 5,5 \n2,  -6, 7\t\n3,\t8,9\n") << true;
     QTest::newRow("nan among floats") << QByteArray("n,v\n1,2.5\n2,nan\n") << true;
+    // Fields of blanks alone no type reads: text, whatever stands beside them but dates.
+    QTest::newRow("blanks and a tab alone among whole numbers") << QByteArray("n,v,w\n1, ,x\n2,5,y\n3,\t,z\n") << true;
+    QTest::newRow("blanks alone beside +7") << QByteArray("n,v\n1,+7\n2, \n3,4\n") << true;
+    QTest::newRow("a column of blanks alone") << QByteArray("n,v\n1, \n2,   \n3,\n") << true;
+    QTest::newRow("quoted blanks alone") << QByteArray("n,v\n1,\" \"\n2,\"5\"\n") << true;
+    QTest::newRow("two dots between thousands") << QByteArray("n,v\n1,1.234.567\n2,5\n3,-12.000.000\n") << true;
+    // Whole numbers beyond 64 bits are doubles to the sniffer.
+    QTest::newRow("whole numbers beyond 64 bits")
+        << QByteArray("n,v\n1,12345678901234567890\n2,-99900000000000000000\n3,7\n") << true;
+    QTest::newRow("a whole number of 42 digits beside a decimal")
+        << QByteArray("n,v\n1,123456789012345678901234567890123456789012\n2,0.5\n") << true;
     QTest::newRow("NaN and -nan among whole numbers") << QByteArray("n,v,w\n1,NaN,-nan\n2,3,\n3, nan,4\n") << true;
     QTest::newRow("a padded whole number beside decimals") << QByteArray("n,v\n1, 5\n2, 1.5\n3,-2.5\n") << true;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
@@ -693,6 +731,9 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("; two commas") << QByteArray("n;v\n1;2,5\n2;1,2,3\n") << ';' << false << true;
     // Digits parted by commas are text to the sniffer in any file.
     QTest::newRow("tab grouped numbers") << QByteArray("n\tv\n1\t1,234\n2\t-12,345,678.5\n") << '\t' << false << true;
+    QTest::newRow("; two dots between thousands beside one")
+        << QByteArray("n;v\n1;1.234.567\n2;1.234\n3;999\n") << ';' << false << true;
+    QTest::newRow("tab blanks alone among whole numbers") << QByteArray("n\tv\n1\t \n2\t5\n") << '\t' << false << true;
     QTest::newRow("tab decimal commas beside whole numbers")
         << QByteArray("n\tv\n1\t2,5\n2\t3\n") << '\t' << false << true;
     QTest::newRow("| grouped numbers and a sign") << QByteArray("n|v\n1|+1,000\n2|2,000,000\n") << '|' << false << true;

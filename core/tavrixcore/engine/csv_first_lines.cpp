@@ -273,7 +273,7 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 }
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
-                                             bool latin1, qint64 skip) {
+                                             bool latin1, qint64 skip, bool blanks) {
   if (delim == '\0') return std::nullopt;
   bool whole = false;
   const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
@@ -291,7 +291,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
   std::optional<bool> cr;
-  qint64 line = 0;
+  qint64 line = 0, blank = 0;
   for (qsizetype start = 0; start < head.size();) {
     // The record's end: the first line end after an even number of quotes (every quote by the rule, or fields_of
     // refuses the record).
@@ -322,6 +322,10 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
     if (line <= skip) {
       if (inner_line_end || text.contains('\r') || (quote != '\0' && text.contains(quote))) return std::nullopt;
+      continue;
+    }
+    if (blanks && text.isEmpty() && line > skip + 1) {
+      if (++blank > MARGIN / 4) return std::nullopt;
       continue;
     }
     // A line end inside a value is LF, as the records' own are.

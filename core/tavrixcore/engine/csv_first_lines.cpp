@@ -305,10 +305,10 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 }
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
-                                             bool latin1) {
+                                             bool latin1, qint64 skip, bool blanks) {
   if (delim == '\0') return std::nullopt;
   bool whole = false;
-  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, quote, whole);
+  const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
   if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
   // The head ends at a line end or the file's end: a character is never cut.
   if (!latin1) {
@@ -323,7 +323,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
   std::optional<bool> cr;
-  qint64 line = 0;
+  qint64 line = 0, blank = 0;
   for (qsizetype start = 0; start < head.size();) {
     // The record's end: the first line end after an even number of quotes (every quote by the rule, or fields_of
     // refuses the record).
@@ -352,11 +352,19 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       if (cr && *cr != has_cr) return std::nullopt;
       cr = has_cr;
     }
+    if (line <= skip) {
+      if (inner_line_end || text.contains('\r') || (quote != '\0' && text.contains(quote))) return std::nullopt;
+      continue;
+    }
+    if (blanks && text.isEmpty() && line > skip + 1) {
+      if (++blank > MARGIN / 4) return std::nullopt;
+      continue;
+    }
     // A line end inside a value is LF, as the records' own are.
     if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
     const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
     if (!fields) return std::nullopt;
-    if (line == 1) {
+    if (line == skip + 1) {
       if (fields->size() < 2) return std::nullopt;
       QSet<QString> seen;
       for (const QByteArray& f : *fields) {
@@ -378,10 +386,10 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (fields->size() != s.names.size()) return std::nullopt;
     for (qsizetype c = 0; c < fields->size(); ++c) {
       beyond[c].add(fields->at(c));
-      if (line <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
+      if (line - skip <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
     }
   }
-  if (line < 2 || !cr) return std::nullopt;
+  if (line < skip + 2 || !cr) return std::nullopt;
   bool typed = false;
   for (qsizetype c = 0; c < s.names.size(); ++c) {
     const std::optional<QString> t = sample[c].type();
@@ -401,7 +409,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
                       (!beyond[c].text && !beyond[c].comma && (beyond[c].kinds & ~bit(K::EMPTY)) == 0));
   }
   s.header = true;
-  s.skip = 0;
+  s.skip = skip;
   return s;
 }
 

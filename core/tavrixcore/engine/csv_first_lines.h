@@ -20,8 +20,12 @@ namespace tavrixcore::engine {
 // as Latin-1). In a semicolon file a number written with a decimal comma is text to the engine, as it sniffs it.
 // `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or no value at all (what the
 // number rule would ask of them is answered).
+// `skip`: lines above the header, left unread as the engine's skip leaves them (none may hold the quote).
+// `blanks`: empty lines below the header (lines a copy leaves out) are passed over, as the engine passes over them; a
+// few only, lest the rows the engine samples end elsewhere.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
-                                             QList<bool>* no_numbers = nullptr, bool latin1 = false);
+                                             QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
+                                             bool blanks = false);
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are

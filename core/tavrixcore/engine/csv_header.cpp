@@ -9,6 +9,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -154,6 +155,41 @@ bool missing_marker(const QByteArray& value) {
   return value_forms::missing_word(t.constData(), t.size());
 }
 
+std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip) const {
+  // The file the whole file's scan read, every record below the skipped lines as wide as the header, none over lines,
+  // and a quote the engine is told (or none in the text): the first lines give the engine's sniff.
+  const QByteArray delim = sniff.delim.toUtf8();
+  const bool quoted = sniff.quote == QLatin1String("\"");
+  if (delim.size() != 1 || !(quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)) ||
+      !scan_.read || scan_stale_ || read_path_ != path_ || !left_out_.isEmpty() || scan_delim_ != delim ||
+      !scan_.columns_whole || scan_.quoted_line_ends != 0 || skip < 0 || skip > 60)
+    return std::nullopt;
+  // The skipped lines' records, by their width (blank lines are none).
+  QMap<qint64, qint64> above;
+  if (skip > 0) {
+    QFile f(read_path_);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (qint64 i = 0; i < skip; ++i) {
+      QByteArray line = f.readLine(1 << 20);
+      if (!line.endsWith('\n')) return std::nullopt;
+      line.chop(line.endsWith("\r\n") ? 2 : 1);
+      if (line.isEmpty()) continue;
+      if (line.trimmed().isEmpty()) return std::nullopt;
+      ++above[line.count(delim[0]) + 1];
+    }
+  }
+  std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
+                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), skip);
+  if (!s) return std::nullopt;
+  QMap<qint64, qint64> below = scan_.records_by_fields;
+  for (auto it = above.cbegin(); it != above.cend(); ++it)
+    if ((below[it.key()] -= it.value()) < 0) return std::nullopt;
+  below.removeIf([](const auto& it) { return it.value() == 0; });
+  if (below.size() != 1 || below.firstKey() != s->names.size()) return std::nullopt;
+  if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
+  return s;
+}
+
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,
                                             const QString& of) const {
   // Given any skip, even 0, the sniffer refuses rows wider than the first it reads: another file is sniffed from its
@@ -165,6 +201,8 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+  if (of.isEmpty() && mark.isEmpty() && header != std::optional<bool>(false))
+    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip)) return lines;
   try {
     return of.isEmpty() ? sniff_with(forced) : sniff_csv(con_, quote_literal(of), sniff_options(forced));
   } catch (const Error&) {

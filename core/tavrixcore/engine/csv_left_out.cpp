@@ -10,6 +10,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -140,6 +141,17 @@ bool CsvDialect::column_has_fraction(int c) const {
   return scan_describes_read() && c >= 0 && static_cast<size_t>(c) < scan_.columns.size() &&
          scan_.columns[static_cast<size_t>(c)].fractions >
              left_out_.size() - left_out_unscanned_.size() + sniff.skip + 1;
+}
+
+std::optional<CsvSniff> CsvDialect::resniff_past_blanks(qint64 skip, bool header) {
+  const bool quoted = sniff.quote == QLatin1String("\"");
+  if (header && sniff.delim.size() == 1 && sniff.comment.isEmpty() && !comments_after_quotes_ &&
+      (quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)))
+    if (std::optional<CsvSniff> lines =
+            sniff_of_first_lines(read_path_, sniff.delim.at(0).toLatin1(), quoted ? '"' : '\0', nullptr,
+                                 options_.contains(QLatin1String("encoding = 'latin-1'")), skip, true))
+      return lines;
+  return resniff(skip, header);
 }
 
 std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optional<bool> header) {

@@ -568,7 +568,7 @@ void CsvDialect::sniff_types_again(qsizetype fields) {
   const QStringList names = sniff.names.mid(0, fields);
   const bool header = sniff.header;
   const QString quote = sniff.quote, escape = sniff.escape;
-  std::optional<CsvSniff> other = resniff(sniff.skip, header);
+  std::optional<CsvSniff> other = resniff_past_blanks(sniff.skip, header);
   if (!other || other->names.size() != fields) return;
   sniff = std::move(*other);
   sniff.names = names;

@@ -601,6 +601,58 @@ class TestReaderWholeFile : public QObject {
            "value stays exact."
         << 0;
   }
+  // Lines above the header: the first sniff is the engine's, and the one below the skipped lines the first lines'
+  // own (sniffs 1), however far past them a value of another kind stands.
+  void read_without_sniff_below_titles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
+    const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
+    const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
+    QTest::newRow("comment lines above the header")
+        << "# exported by logger 2.1\n# units: mm\n" + rain << columns << types << days
+        << "f.csv: skipped 2 comment lines (\"#\") above the header." << 1;
+    QTest::newRow("a title block holding the separator") << "Rain report, Q1, 2024\n\n" + rain << columns << types
+                                                         << days << "f.csv: skipped 2 lines above the header." << 1;
+    QTest::newRow("a title line over the header, CRLF")
+        << QByteArray("Monthly rainfall\n" + rain).replace("\n", "\r\n") << columns << types << days
+        << "f.csv: skipped 1 line above the header." << 1;
+    const auto [b, rows] = rows_of("Rain report\n\nid,rain\n", 30000, [](int i) {
+      const QByteArray r = i == 25000 ? "2.5" : QByteArray::number(i % 40);
+      return std::pair{QByteArray::number(i) + "," + r + "\n",
+                       QStringLiteral("%1|%2").arg(i).arg(i == 25000 ? "2.5" : QString::number(i % 40) + ".0")};
+    });
+    QTest::newRow("a decimal past the sniffed rows below a title")
+        << b << QStringList{"id", "rain"} << QStringList{"int64", "float64"} << rows
+        << "f.csv: skipped 2 lines above the header." << 1;
+  }
+  void read_without_sniff_below_titles() { read_without_sniff(); }
+  // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
+  // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's).
+  void read_without_sniff_past_left_out_lines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
+    const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
+    QTest::newRow("a comment line among the rows")
+        << QByteArray("id,day,rain\n1,2024-01-01,0.5\n# sensor reset\n2,2024-01-02,1.25\n3,2024-01-03,0\n") << columns
+        << types << days << "f.csv: skipped 1 comment line (\"#\") below the header: line 3." << 1;
+    QTest::newRow("a line of dashes under the header")
+        << QByteArray("id,day,rain\n--,----------,----\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n")
+        << columns << types << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+    QTest::newRow("a footer total below a blank line")
+        << QByteArray("id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n") << columns
+        << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
+  }
+  void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

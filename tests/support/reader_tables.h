@@ -1368,6 +1368,20 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
     add.addRow("one name in apostrophes at row %d of %d", at, rows)
         << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << qint64(1);
   }
+  // One whole number written in apostrophes among numbers: they are its quote, said with its line, wherever it stands.
+  for (const auto& [rows, at] :
+       {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+    QByteArray b = "id,n\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      b += n + "," + (i == at ? "'" + n + "'" : n) + "\n";
+      cells << QStringLiteral("%1|%1").arg(i);
+    }
+    add.addRow("one number in apostrophes at row %d of %d", at, rows)
+        << b << QStringList{"id", "n"} << QStringList{"int64", "int64"} << cells
+        << QStringLiteral("f.csv: the values are quoted with apostrophes ('): line %1.").arg(at + 1) << qint64(1);
+  }
   // One name whose apostrophes the file needs for a quote: read under them and said, wherever it stands.
   const QList<std::pair<const char*, QByteArray>> needed{
       {"a separator", "a,b"}, {"a doubled apostrophe", "it''s"}, {"a line end", "two\nlines"}};

@@ -154,17 +154,14 @@ void CsvDialect::scan_for_needed_apostrophes() {
     return;
   // The records alone under apostrophes, without counting the values, tell whether they can be the quote: every one
   // follows the quoting (an apostrophe inside a word, "O'Brien", is the word's), and the records come out evener (a
-  // separator or a line end inside), or as even with a doubled apostrophe or a line end inside, or with values
-  // enough wrapped in them for a column's counts to say.
+  // separator or a line end inside), or as even with values wrapped in them, which the columns' counts then judge
+  // as where the sniff saw them.
   const QuoteScan records = scan_quoting(read_path_, delim, '\'', {}, false, scan_comment_).value(0);
   if (!records.engine_follows_quoting()) return;
   const qint64 uneven = off_width_records(scan_);
   const bool evener = uneven > 0 && records.usual_width() == scan_.usual_width() && off_width_records(records) < uneven;
-  const bool as_even =
-      records.records_by_fields == scan_.records_by_fields &&
-      (records.quoted_line_ends > 0 || records.quotes - records.quotes_in_fields > 2 * records.quoted_fields);
-  const bool wrapping = records.records_by_fields == scan_.records_by_fields && records.quoted_fields >= 10;
-  if (!evener && !as_even && !wrapping) return;
+  const bool as_even = records.records_by_fields == scan_.records_by_fields && records.quoted_fields > 0;
+  if (!evener && !as_even) return;
   QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_, scan_comment_);
   if (!under.engine_follows_quoting() || !apostrophes_needed(under, scan_)) return;
   scan_ = std::move(under);

@@ -38,8 +38,9 @@ inline QList<PollutedFile> polluted_files() {
               QByteArray("id,desc,n\n1,'warm, dry; won't leak',4\n2,'cold, wet',5\n3,'hot, dry',6\n"),
               {"id", "desc", "n"},
               {"1|warm, dry; won't leak|4", "2|cold, wet|5", "3|hot, dry|6"},
-              "polluted.csv: the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
-              "file's quoting: line 2; its fields were kept as read."});
+              "polluted.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+              "doubled apostrophe inside a value: lines 2, 3, 4; 1 row could not be read exactly under the file's "
+              "quoting: line 2; its fields were kept as read."});
   out.append({"quote closed mid-field",
               QByteArray("name,n,c\n\"alpha\",1,\"a, b\"\n\"be\"ta,5,x\n\"gamma\",3,\"z\"\n"),
               {"name", "n", "c"},

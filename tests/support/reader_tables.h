@@ -1396,7 +1396,9 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
     QString note;  // said of the file whatever its values
   };
   const QList<Dialect> dialects{
-      {"names in apostrophes", ",", '\'', QStringLiteral("the values are quoted with apostrophes (')")},
+      {"names in apostrophes", ",", '\'',
+       QStringLiteral("the values are quoted with apostrophes ('): lines 2, 3, 4, 5, "
+                      "6, 7, 8, 9, 10, 11 and %1 more")},
   };
   struct Odd {
     const char* name;
@@ -1420,7 +1422,7 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
             c = f.join(QLatin1Char('|'));
           }
         QStringList notes;
-        if (!d.note.isEmpty()) notes << d.note;
+        if (!d.note.isEmpty()) notes << d.note.arg(rows - 10);
         if (!o.note.isEmpty()) notes << o.note.arg(at + 1);
         add.addRow("%s, %s at row %d of %d", d.name, o.name, at, rows)
             << b << QStringList{"id", "n", "name"} << QStringList{"int64", o.type, "object"} << cells
@@ -1440,6 +1442,20 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
     add.addRow("one name in apostrophes at row %d of %d", at, rows)
         << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << qint64(1);
   }
+  // One whole number written in apostrophes among numbers: they are its quote, said with its line, wherever it stands.
+  for (const auto& [rows, at] :
+       {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+    QByteArray b = "id,n\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      b += n + "," + (i == at ? "'" + n + "'" : n) + "\n";
+      cells << QStringLiteral("%1|%1").arg(i);
+    }
+    add.addRow("one number in apostrophes at row %d of %d", at, rows)
+        << b << QStringList{"id", "n"} << QStringList{"int64", "int64"} << cells
+        << QStringLiteral("f.csv: the values are quoted with apostrophes ('): line %1.").arg(at + 1) << qint64(1);
+  }
   // One name whose apostrophes the file needs for a quote: read under them and said, wherever it stands.
   const QList<std::pair<const char*, QByteArray>> needed{
       {"a separator", "a,b"}, {"a doubled apostrophe", "it''s"}, {"a line end", "two\nlines"}};
@@ -1457,7 +1473,68 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
       }
       add.addRow("a name in apostrophes holding %s at row %d of %d", shape, at, rows)
           << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells
-          << QStringLiteral("f.csv: the values are quoted with apostrophes (').") << qint64(1);
+          << QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or "
+                 "a doubled apostrophe inside a value: line %1.")
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  // Two of three names in apostrophes over rows with none: they are the quote of the names, named by their line.
+  add.newRow("two of three names in apostrophes over 3 rows")
+      << QByteArray("'a','b',c\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "c"}
+      << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6", "7|8|9"}
+      << QStringLiteral("f.csv: the values are quoted with apostrophes ('): line 1.") << qint64(1);
+  // A column wrapped in apostrophes from row `from` on, past the lines a sniff reads in a long file, each field of
+  // even width: they are the quote, named by the lines they change, wherever the odd value stands. A doubled
+  // apostrophe is one; one inside a word of another column is the word's.
+  struct Wrapped {
+    const char* name;
+    QByteArray name_at, city_at;  // row `at`'s fields as written (empty: as the others)
+    QString name_cell, city_cell;
+  };
+  const QList<Wrapped> wrapped{{"", {}, {}, {}, {}},
+                               {", it''s at row", "'it''s'", {}, QStringLiteral("it's"), {}},
+                               {", O'Brien in another column at row", {}, "O'Brien", {}, QStringLiteral("O'Brien")}};
+  // "lines 5, 6, ... 14 and 29987 more": the first ten of `count` lines from `first` on.
+  const auto lines_from = [](qint64 first, qint64 count) {
+    QStringList shown;
+    for (qint64 l = first; l < first + count && shown.size() < 10; ++l) shown << QString::number(l);
+    const QString more = count > 10 ? QStringLiteral(" and %1 more").arg(count - 10) : QString();
+    return (count == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + shown.join(QStringLiteral(", ")) + more;
+  };
+  for (const Wrapped& w : wrapped)
+    for (const auto& [rows, from, at] :
+         {std::tuple{30000, 20481, 4}, std::tuple{30000, 20481, 20481}, std::tuple{30000, 20481, 30000},
+          std::tuple{1000, 500, 500}, std::tuple{30000, 4, 4}}) {
+      // The quoted column alone: at the row it begins from, the sniffed lines or past them.
+      if (w.name_at.isEmpty() && w.city_at.isEmpty() && at != from) continue;
+      if (!(w.name_at.isEmpty() && w.city_at.isEmpty()) && from == 4) continue;
+      QByteArray b = "id,name,city\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QByteArray name = i >= from ? "'name " + n + "'" : "name " + n, city = "town";
+        QString name_cell = QStringLiteral("name %1").arg(i), city_cell = QStringLiteral("town");
+        if (i == at && !w.name_at.isEmpty()) name = w.name_at, name_cell = w.name_cell;
+        if (i == at && !w.city_at.isEmpty()) city = w.city_at, city_cell = w.city_cell;
+        b += n + "," + name + "," + city + "\n";
+        cells << QStringLiteral("%1|%2|%3").arg(i).arg(name_cell, city_cell);
+      }
+      // The lines of the wrapped values: from the row the column is wrapped from, and a doubled one before it.
+      const qint64 wrapped_rows = rows - from + 1;
+      const QString lines = w.name_at.isEmpty() ? lines_from(from + 1, wrapped_rows) : lines_from(at + 1, 1);
+      const QString note = !w.name_at.isEmpty()
+                               ? QStringLiteral(
+                                     "the values are quoted with apostrophes ('), which keep the separator, a "
+                                     "line end or a doubled apostrophe inside a value: ")
+                               : QStringLiteral("the values are quoted with apostrophes ('): ");
+      const QString tag =
+          w.name_at.isEmpty() && w.city_at.isEmpty()
+              ? QString::asprintf("a column in apostrophes from row %d of %d", from, rows)
+              : QString::asprintf("a column in apostrophes from row %d%s %d of %d", from, w.name, at, rows);
+      add.newRow(qPrintable(tag)) << b << QStringList{"id", "name", "city"} << QStringList{"int64", "object", "object"}
+                                  << cells << QStringLiteral("f.csv: ") + note + lines + QStringLiteral(".")
+                                  << qint64(1);
     }
 }
 
@@ -1547,8 +1624,10 @@ inline void quoting_settled_rows(TableRows& add) {
     QStringList notes;
     if (c.apostrophes)
       notes << QStringLiteral(
-          "the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
-          "file's quoting: line 3; its fields were kept as read");
+                   "the values are quoted with apostrophes ('), which keep the separator, a line end or a doubled "
+                   "apostrophe inside a value: lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and %1 more; 1 row could not be "
+                   "read exactly under the file's quoting: line 3; its fields were kept as read")
+                   .arg(c.rows - 10);
     else
       notes << QStringLiteral(
           "1 row could not be read exactly under the file's quoting: line 31; its fields were "
@@ -2418,11 +2497,13 @@ inline void file_lines_rows(TableRows& add) {
   add.newRow("values in apostrophes, no double quote")
       << csv << QByteArray("id,name\n1,'quoted'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|quoted", "2|other", "3|plain"}
-      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+      << "f.csv: the values are quoted with apostrophes ('): lines 2, 3." << qint64(1);
   add.newRow("values in apostrophes, one doubled inside")
       << csv << QByteArray("id,name\n1,'it''s'\n2,'other'\n3,plain\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|it's", "2|other", "3|plain"}
-      << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+      << "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a doubled "
+         "apostrophe inside a value: line 2."
+      << qint64(1);
   {
     QByteArray b = "id,name,n\n";
     QStringList cells;
@@ -2432,7 +2513,9 @@ inline void file_lines_rows(TableRows& add) {
     }
     add.newRow("1,000 rows of values in apostrophes holding the separator")
         << csv << b << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "float64"} << cells
-        << "f.csv: the values are quoted with apostrophes (')." << qint64(1);
+        << "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a doubled "
+           "apostrophe inside a value: lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 990 more."
+        << qint64(1);
   }
   add.newRow("rows beginning with # in a file without comments")
       << csv << QByteArray("color,name\n#FF0000,red\n#00FF00,green\n#0000FF,blue\n") << QStringList{"color", "name"}

@@ -332,11 +332,13 @@ class CsvDialect {
   // so that its counts describe the read.
   void scan_under_apostrophes();
   // One without quotes read so far whose apostrophes are needed as the quote beyond the first lines (a separator, a
-  // line end or a doubled apostrophe inside): scanned again under them and read so, as where the sniff saw them.
+  // line end or a doubled apostrophe inside, or a column mostly wrapped in them): scanned again under them and read
+  // so, as where the sniff saw them.
   void scan_for_needed_apostrophes();
   // Whether the scan under apostrophes shows them needed as the quote, beside `plain`, the scan with none.
   static bool apostrophes_needed(const QuoteScan& under, const QuoteScan& plain);
-  static QString apostrophes_note();
+  // The note of a file read under apostrophes, naming the lines whose values they change.
+  QString apostrophes_note() const;
   // A file read with no quote whose scan followed double quotes (quote marks that wrap no field, most rows breaking
   // the quoting): the whole file scanned again with every quote mark as text, so that its counts describe the read.
   void scan_without_quote();

@@ -61,6 +61,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     comma_thousands_rows(grouped);
     for (const auto& r : grouped.rows())
       if (r.tag.contains(QLatin1String("of 1000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    // Apostrophes for quotes, the files of 1,000 rows and fewer.
+    TableRows apostrophes(true);
+    odd_dialect_numbers_rows(apostrophes);
+    for (const auto& r : apostrophes.rows())
+      if (!r.tag.contains(QLatin1String("of 30000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else if (table == QLatin1String("file lines")) {
     TableRows lines(true);
     file_lines_rows(lines);

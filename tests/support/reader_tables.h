@@ -274,6 +274,23 @@ inline QList<Shape> shapes() {
        {std::pair{" ", "a blank"}, std::pair{"\t", "a tab"}, std::pair{" \t ", "a tab between blanks"}})
     out << date_shape(QStringLiteral("%1 among dates").arg(QString::fromLatin1(what)), blanks, false, "datetime64[ns]",
                       QString(), date_missing);
+  // "#N/A" among dates is missing as among numbers, quoted or not.
+  for (const bool quoted : {false, true})
+    out << date_shape(QStringLiteral("#N/A among dates"), "#N/A", quoted, "datetime64[ns]", QString(),
+                      QStringLiteral("f.csv: the date column \"day\" holds \"#N/A\" for a missing value, read as "
+                                     "missing: line %1."));
+  // A blank field among times of day is missing, as among dates.
+  out << Shape{QStringLiteral("a blank among times"),
+               "id,t\n",
+               {"id", "t"},
+               {"int64", "object"},
+               [](int i, bool odd) {
+                 const QString t = QTime(0, 0).addSecs(i * 37 % 86400).toString(QStringLiteral("HH:mm:ss"));
+                 return std::pair{QByteArray::number(i) + "," + (odd ? QByteArray(" ") : t.toLatin1()) + "\n",
+                                  QStringLiteral("%1|%2").arg(i).arg(odd ? QString() : t)};
+               },
+               QStringLiteral("f.csv: the time column \"t\" holds \" \" for a missing value, read as missing: "
+                              "line %1.")};
   for (const char* word : {"NA", ".", "nan"})
     out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(word)), whole_of, whole_cell,
                         word, "int64", QString(), missing.arg(QString::fromLatin1(word), QStringLiteral("%1")));

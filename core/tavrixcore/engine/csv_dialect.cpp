@@ -507,7 +507,8 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  QList<int> marked;  // text columns that hold a missing-value word in the first lines
+  QList<int> marked;    // text columns that hold a missing-value word in the first lines
+  QStringList written;  // those words as the lines write them, for the engine's null strings
   // Text columns of ISO dates but for a value or two in a hundred: typed as dates, the read names the others.
   QList<qint64> dates(sniff.types.size(), 0), others(sniff.types.size(), 0);
   QList<bool> text(sniff.types.size(), false);
@@ -520,7 +521,13 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
     if (c >= text.size() || !text[c]) return;
     const QByteArrayView v = field.trimmed();
     // A word for a missing value is short: a longer value is none.
-    if (v.size() <= 4 && !marked.contains(c) && missing_marker(v.toByteArray())) marked << static_cast<int>(c);
+    if (missing_marker(v.toByteArray())) {
+      if (!marked.contains(c)) marked << static_cast<int>(c);
+      for (const QByteArrayView w : {v, field}) {
+        const QString word = QString::fromUtf8(w);
+        if (!written.contains(word)) written << word;
+      }
+    }
     if (v.isEmpty()) return;
     const char* d = v.data();
     const bool day =
@@ -550,14 +557,14 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
     times_with_missing_words_ << c;
   }
   if (marked.isEmpty()) return;
+  QStringList nulls{quote_literal(QString())};
+  for (const QString& w : written) nulls << quote_literal(w);
   try {
     const CsvSniff other =
-        sniff_with(QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, "
-                                  "nullstr = ['na', 'NA', 'n/a', 'N/A', 'nan', 'NaN', 'null', "
-                                  "'NULL', 'none', 'None', '-', '?', '.']")
+        sniff_with(QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, nullstr = [%6]")
                        .arg(quote_literal(sniff.delim), quote_literal(sniff.quote), quote_literal(sniff.escape))
                        .arg(sniff.skip)
-                       .arg(sniff.header ? QStringLiteral("true") : QStringLiteral("false")));
+                       .arg(sniff.header ? QStringLiteral("true") : QStringLiteral("false"), nulls.join(u", ")));
     if (other.types.size() != sniff.types.size()) return;
     for (const int c : marked) {
       const QString& type = other.types[c];

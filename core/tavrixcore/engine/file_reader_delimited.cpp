@@ -229,19 +229,22 @@ void DelimitedRead::settle_by_scan() {
     const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
                               v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&
                               (s.date_format.isEmpty() || s.date_format == QLatin1String("%Y-%m-%d"));
-    // Dates or dates and times (ISO, or day and month in one order) beside fewer other texts (an impossible day,
-    // "2024-02-30"), which the sniffer left as text: kept as text and named, as where the others stand past
+    // Dates, dates and times (ISO, or day and month in one order) or times beside fewer other texts (an impossible
+    // day, "2024-02-30"), which the sniffer left as text: kept as text and named, as where the others stand past
     // the sniffed rows.
-    const bool times_beside_text =
-        type == QLatin1String("VARCHAR") && v && !v->counted_out() &&
-        count_on_rows(*dialect_, c, ColumnValues::OTHER).value_or(0) > 0 &&
-        (v->count[ColumnValues::DATE] > 0) != (v->count[ColumnValues::TIMESTAMP] > 0) &&
-        v->count[ColumnValues::DATE] + v->count[ColumnValues::TIMESTAMP] > v->count[ColumnValues::OTHER];
+    const qint64 dates = v ? v->count[ColumnValues::DATE] : 0, stamps = v ? v->count[ColumnValues::TIMESTAMP] : 0,
+                 times = v ? v->count[ColumnValues::TIME] : 0;
+    const bool times_beside_text = type == QLatin1String("VARCHAR") && v && !v->counted_out() &&
+                                   count_on_rows(*dialect_, c, ColumnValues::OTHER).value_or(0) > 0 &&
+                                   (dates > 0) + (stamps > 0) + (times > 0) == 1 &&
+                                   dates + stamps + times > v->count[ColumnValues::OTHER];
     if (times_beside_text) {
-      const QString as = v->count[ColumnValues::DATE] > 0 ? QStringLiteral("DATE") : QStringLiteral("TIMESTAMP");
+      const QString as = dates > 0    ? QStringLiteral("DATE")
+                         : stamps > 0 ? QStringLiteral("TIMESTAMP")
+                                      : QStringLiteral("TIME");
       plan_.types[c] = as;
       auto odd = time_values_by_scan(con_, *dialect_, c, as, QString());
-      if (!odd)
+      if (!odd && times == 0)
         if (const std::optional<QString> format =
                 as == QLatin1String("DATE") ? date_format_by_scan(*dialect_, c, true) : stamp_format_beside_others(c))
           odd = time_values_by_scan(con_, *dialect_, c, as, *format);

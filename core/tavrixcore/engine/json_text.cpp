@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "tavrixcore/engine/text_input.h"
@@ -59,11 +60,7 @@ void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
     if (!done.object || differ(key_)) continue;
     if (size_t(key_) >= seen_.size()) seen_.resize(size_t(key_) + 1);
     const auto [it, fresh] = seen_[size_t(key_)].try_emplace(done.path, done.keys);
-    if (!fresh && it->second != done.keys) {
-      differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
-      differ_[size_t(key_)] = true;
-      seen_[size_t(key_)].clear();
-    }
+    if (!fresh && it->second != done.keys) set_differ();
   }
   while (open_.size() < depth) {
     Open next;
@@ -72,17 +69,37 @@ void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
     } else {
       const Open& outer = open_.back();
       // A step into an object by its last key (after its quote mark), into an array by '['.
-      next.path = outer.path + (outer.object ? outer.keys.substr(outer.last) : std::string("["));
+      next.path = outer.path + (!outer.object          ? std::string("[")
+                                : outer.starts.empty() ? std::string()
+                                                       : outer.keys.substr(outer.starts.back()));
     }
     next.object = stack[size_t(begin) + open_.size()] == '{';
     open_.push_back(std::move(next));
   }
 }
 
+void ObjectShapes::set_differ() {
+  differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
+  differ_[size_t(key_)] = true;
+  if (size_t(key_) < seen_.size()) seen_[size_t(key_)].clear();
+}
+
 void ObjectShapes::key(const std::string& raw) {
   if (open_.empty() || !open_.back().object || differ(key_)) return;
   Open& o = open_.back();
-  o.last = o.keys.size();
+  const auto same = [&raw](std::string_view k) {
+    return k.size() == raw.size() && std::equal(k.begin(), k.end(), raw.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (size_t k = 0; k < o.starts.size(); ++k) {
+    const size_t begin = o.starts[k] + 1, end = k + 1 < o.starts.size() ? o.starts[k + 1] : o.keys.size();
+    if (same(std::string_view(o.keys).substr(begin, end - begin))) {
+      set_differ();
+      return;
+    }
+  }
+  o.starts.push_back(o.keys.size());
   o.keys += '"';
   o.keys += raw;
 }

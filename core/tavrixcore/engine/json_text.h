@@ -69,17 +69,19 @@ class ObjectShapes {
   // The scan's stack of open arrays and objects ('[' and '{') changed; the value of key `key` began at depth
   // `begin` (-1 for none open).
   void at(const std::string& stack, qsizetype begin, int key);
-  // A key, as written, of the innermost object open.
+  // A key, as written, of the innermost object open. One written twice in an object, or two that differ only in
+  // letter case, the engine's one type cannot hold apart either: the key's objects differ.
   void key(const std::string& raw);
   // Whether the objects inside the values of `key` differ in their keys at one place.
   bool differ(int key) const { return key >= 0 && size_t(key) < differ_.size() && differ_[size_t(key)]; }
 
  private:
   struct Open {
-    std::string path, keys;  // keys: each as written after a quote mark
-    size_t last = 0;         // where the last key begins in `keys`
+    std::string path, keys;      // keys: each as written after a quote mark
+    std::vector<size_t> starts;  // where each key begins in `keys`
     bool object = false;
   };
+  void set_differ();
   std::vector<Open> open_;
   int key_ = -1;
   std::vector<std::unordered_map<std::string, std::string>> seen_;  // by key, by path: the keys of the objects there

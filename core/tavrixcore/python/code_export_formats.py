@@ -29,20 +29,31 @@ class _JsonNumber:
         self.text = text
 
 
+class _JsonObject(dict):
+    """A JSON object: its keys' last values, and its pairs as written (a key twice among them) for its text."""
+    __slots__ = ("pairs",)
+
+    def __init__(self, pairs):
+        super().__init__(pairs)
+        self.pairs = pairs
+
+
 def _json_dump(v):
     """A JSON list's or object's text as the worksheet shows it: the file's own, with no blanks, every number as
-    written."""
+    written, every key as written."""
     if isinstance(v, _JsonNumber):
         return v.text
     if isinstance(v, list):
         return "[" + ",".join(_json_dump(x) for x in v) + "]"
     if isinstance(v, dict):
-        return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in v.items()) + "}"
+        pairs = getattr(v, "pairs", None) or v.items()
+        return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in pairs) + "}"
     return json.dumps(v, ensure_ascii=False)
 
 
 def _json_loads(text):
-    return json.loads(text, parse_int=_JsonNumber, parse_float=_JsonNumber, parse_constant=_JsonNumber)
+    return json.loads(text, parse_int=_JsonNumber, parse_float=_JsonNumber, parse_constant=_JsonNumber,
+                      object_pairs_hook=_JsonObject)
 
 
 _JSON_FLOAT_WORDS = {"nan": "nan", "+nan": "nan", "-nan": "nan", "inf": "inf", "+inf": "inf", "-inf": "-inf",

@@ -1003,6 +1003,16 @@ inline void json_values_rows(TableRows& add) {
   add.newRow("records one per line with a byte-order mark")
       << QByteArray("\xEF\xBB\xBF{\"x\": 1}\n{\"x\": 18446744073709551615}\n") << QStringList{"uint64"}
       << QStringList{"1", "18446744073709551615"} << "";
+  // Keys that differ only in letter case: each later one a column of its own name, every value kept.
+  add.newRow("keys that differ only in case, in some records")
+      << QByteArray(R"([{"Id": 1}, {"Id": 2, "UserUPN": "a"}, {"Id": 3, "UserUpn": "b"}])")
+      << QStringList{"int64", "object", "object"} << QStringList{"1||", "2|a|", "3||b"}
+      << "the keys \"UserUPN\" and \"UserUpn\" differ only in letter case: \"UserUpn\" was read as the column "
+         "\"UserUpn_1\"";
+  add.newRow("keys that differ only in case beside a key of the new name")
+      << QByteArray("{\"x\": 1, \"X\": 2.5, \"X_1\": \"a\"}\n{\"x\": 3, \"X\": 4.5, \"X_1\": \"b\"}\n")
+      << QStringList{"int64", "float64", "object"} << QStringList{"1|2.5|a", "3|4.5|b"}
+      << "the keys \"x\" and \"X\" differ only in letter case: \"X\" was read as the column \"X_2\"";
   add.newRow("an object of arrays") << QByteArray(R"({"a": [1, 2, 3], "b": ["x", "y", "z"]})")
                                     << QStringList{"int64", "object"} << QStringList{"1|x", "2|y", "3|z"}
                                     << "the file is one object of arrays: each array was read as a column";

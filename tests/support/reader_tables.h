@@ -3587,6 +3587,19 @@ inline void json_nested_rows(TableRows& add) {
     add.newRow(qPrintable("objects of different keys inside objects" + layout))
         << file({"{\"o\": {\"p\": 1}, \"n\": 2}", "{\"o\": {\"q\": [3]}, \"n\": 4}"})
         << QStringList{"{\"o\":{\"p\":1},\"n\":2}", "{\"o\":{\"q\":[3]},\"n\":4}"} << "";
+    // A key twice in an object, or keys that differ only in letter case: each object as written, every key kept.
+    add.newRow(qPrintable("objects holding a key twice" + layout))
+        << file({"{\"k\": 1, \"k\": 2}", "{\"k\": 3, \"k\": 4}"})
+        << QStringList{"{\"k\":1,\"k\":2}", "{\"k\":3,\"k\":4}"} << "";
+    add.newRow(qPrintable("an object holding a key twice among others" + layout))
+        << file({"{\"k\": 1}", "{\"k\": 2, \"j\": 5, \"k\": 3}"})
+        << QStringList{"{\"k\":1}", "{\"k\":2,\"j\":5,\"k\":3}"} << "";
+    add.newRow(qPrintable("objects whose keys differ only in case" + layout))
+        << file({"{\"x\": 1, \"X\": 2}", "{\"x\": 3, \"X\": 4}"})
+        << QStringList{"{\"x\":1,\"X\":2}", "{\"x\":3,\"X\":4}"} << "";
+    add.newRow(qPrintable("arrays of objects holding a key twice" + layout))
+        << file({"[{\"k\": 1, \"k\": 2}]", "[{\"k\": 3, \"k\": 4}, {\"k\": 5, \"k\": 6}]"})
+        << QStringList{"[{\"k\":1,\"k\":2}]", "[{\"k\":3,\"k\":4},{\"k\":5,\"k\":6}]"} << "";
   }
   add.newRow("objects of different keys, one object of arrays")
       << QByteArray(R"({"id": [1, 2, 3], "v": [{"a": 1}, {"b": 2}, null]})")

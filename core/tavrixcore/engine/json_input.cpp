@@ -34,44 +34,6 @@ namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
 
-// Whether `t` is a UUID in its usual text (8-4-4-4-12 hexadecimal digits).
-bool uuid_text(const QByteArray& t) {
-  if (t.size() != 36) return false;
-  for (qsizetype i = 0; i < t.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
-  }
-  return true;
-}
-
-// Whether `t` is a timestamp followed by a UTC offset ("Z", "+02:00", "-0530"), as the exporter writes a zoned one.
-bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
-  if (t.size() < 17 || t[4] != '-') return false;
-  qsizetype n = t.size();
-  if (n > 0 && t[n - 1] == 'Z') {
-    --n;
-  } else {
-    const qsizetype sign = std::max(t.lastIndexOf('+'), t.lastIndexOf('-'));
-    if (sign < 11) return false;
-    QByteArray offset = t.mid(sign + 1);
-    offset.replace(':', "");
-    if ((offset.size() != 2 && offset.size() != 4) ||
-        !std::all_of(offset.begin(), offset.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return false;
-    n = sign;
-  }
-  return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
-}
-
-// Whether `t` is a timestamp but for more than six digits of its second's fraction.
-bool finer_timestamp(const QByteArray& t) {
-  const qsizetype point = t.lastIndexOf('.');
-  if (point < 0 || t.size() - point - 1 <= 6) return false;
-  if (!std::all_of(t.begin() + point + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  ColumnValues::Detail detail;
-  return ColumnValues::kind_of(t.constData(), point + 7, detail) == ColumnValues::TIMESTAMP;
-}
-
 // What the values of one key (or the elements of one column array) hold.
 struct KeyStats {
   // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
@@ -228,9 +190,12 @@ class Scanner {
   // The keys of the objects inside the values of the records' keys, or of the columns' elements.
   const ObjectShapes& shapes(bool columns) const { return nests_[columns ? 1 : 0].shapes; }
 
-  void set_rewrite(std::vector<bool> quote, std::vector<bool> nested, Place quote_place, std::string* out) {
+  // `renamed`: by key, the text a record's key is written with in `out` ("" to keep it as written).
+  void set_rewrite(std::vector<bool> quote, std::vector<bool> nested, std::vector<std::string> renamed,
+                   Place quote_place, std::string* out) {
     quote_ = std::move(quote);
     nested_ = std::move(nested);
+    renamed_ = std::move(renamed);
     quote_place_ = quote_place;
     out_ = out;
   }
@@ -339,12 +304,12 @@ class Scanner {
         break;
       ++i;
     }
-    put(p + start, i - start);
+    if (!renaming_) put(p + start, i - start);
     if (capturing_) key_raw_.append(p + start, size_t(i - start));
     if (capturing_value_ && value_raw_.size() <= KEPT_STRING)
       value_raw_.append(p + start, size_t(std::min<qint64>(i - start, KEPT_STRING + 1)));
     if (i == n) return i;
-    put('"');
+    if (!renaming_) put('"');
     in_string_ = false;
     if (capturing_value_) {
       capturing_value_ = false;
@@ -364,6 +329,13 @@ class Scanner {
         read_key();
       else
         for (Nest& n : nests_) n.shapes.key(key_raw_);
+    }
+    if (renaming_) {
+      renaming_ = false;
+      const std::string& name = renamed_[size_t(key_)];
+      put('"');
+      put(name.empty() ? key_raw_.data() : name.data(), qint64(name.empty() ? key_raw_.size() : name.size()));
+      put('"');
     }
     if (holding_) end_hold();
     return i + 1;
@@ -443,10 +415,12 @@ class Scanner {
           expect_key_ = false;
           capturing_ = place_ == Place::RECORD || nests_[0].depth >= 0;
           key_raw_.clear();
+          // A record's key is written whole once read, under its new name where it has one.
+          renaming_ = out_ && place_ == Place::RECORD && !renamed_.empty();
         } else {
           value_starts(c);
         }
-        put(c);
+        if (!renaming_) put(c);
         return;
       case '{':
       case '[':
@@ -518,6 +492,8 @@ class Scanner {
   int tok_key_ = -1;
   bool quoting_ = false;
   std::vector<bool> quote_, nested_;
+  std::vector<std::string> renamed_;
+  bool renaming_ = false;  // a record's key, held in key_raw_
   Place quote_place_ = Place::OTHER;
   // A nested key's array or object (wrapping_, begun at stack depth wrap_depth_) or string (holding_) held whole.
   bool wrapping_ = false, holding_ = false;
@@ -647,13 +623,17 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   by_columns_ = first.top_values == 1 && first.top_object && first.top_all_arrays && !first.keys.isEmpty();
   const Place place = by_columns_ ? Place::COLUMN : Place::RECORD;
   const std::vector<KeyStats>& stats = by_columns_ ? first.column_stats : first.record_stats;
+  // Keys that differ only in letter case, each later one written in the copy under a name of its own.
+  QStringList names;
+  const std::vector<std::string> renamed = record_key_names(first.keys, names, notes_);
+  const bool any_renamed = !renamed.empty();
   std::vector<bool> quote(stats.size(), false), nested(stats.size(), false);
   bool any_quoted = false;
   QStringList as_text, long_digits;
   const auto dump_nulls = [](const KeyStats& s) { return s.strings && s.string_kinds[ColumnValues::DUMP_NULL] > 0; };
   if (std::any_of(stats.begin(), stats.end(), dump_nulls)) notes_ << delimited::dump_nulls_note();
   for (size_t k = 0; k < stats.size(); ++k) {
-    const QString name = first.keys[qsizetype(k)];
+    const QString name = names[qsizetype(k)];
     if (stats[k].strings && !stats[k].nested) {
       const QString q = quote_identifier(name);
       QString value = strings_read(name, stats[k], notes_);
@@ -706,7 +686,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
           << name;  // beyond what the types hold
   }
   if (by_columns_) {
-    columns_ = first.keys;
+    columns_ = names;
     qint64 most = 0, fewest = -1;
     for (const KeyStats& s : first.column_stats) {
       most = std::max(most, s.elements);
@@ -723,13 +703,13 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
         as_text, QStringLiteral("holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text"),
         QStringLiteral("hold numbers beyond a 64-bit integer and a 38-digit decimal and were kept as text"));
   if (!long_digits.isEmpty()) notes_ << FileReader::long_digits_note(long_digits);
-  if (!any_quoted && !first.bom) return;
+  if (!any_quoted && !first.bom && !any_renamed) return;
   copy_ =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.json")));
   if (!copy_->open()) throw Error(SafeWrite::temp_failure(copy_->fileTemplate(), copy_->errorString(), path));
   Scanner second;
   std::string text;
-  second.set_rewrite(quote, nested, place, &text);
+  second.set_rewrite(quote, nested, renamed, place, &text);
   const auto put = [&] {
     SafeWrite::put_temp(*copy_, QByteArray::fromStdString(text));
     text.clear();

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "tavrixcore/engine/text_input.h"
@@ -50,6 +51,66 @@ void put_as_string(const std::string& json, std::string& out) {
   out += '"';
 }
 
+// 8-4-4-4-12 hexadecimal digits.
+bool uuid_text(const QByteArray& t) {
+  if (t.size() != 36) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+  }
+  return true;
+}
+
+// "Z", "+02:00", "-0530" after the time, as the exporter writes a zoned timestamp.
+bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
+  if (t.size() < 17 || t[4] != '-') return false;
+  qsizetype n = t.size();
+  if (n > 0 && t[n - 1] == 'Z') {
+    --n;
+  } else {
+    const qsizetype sign = std::max(t.lastIndexOf('+'), t.lastIndexOf('-'));
+    if (sign < 11) return false;
+    QByteArray offset = t.mid(sign + 1);
+    offset.replace(':', "");
+    if ((offset.size() != 2 && offset.size() != 4) ||
+        !std::all_of(offset.begin(), offset.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    n = sign;
+  }
+  return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
+}
+
+bool finer_timestamp(const QByteArray& t) {
+  const qsizetype point = t.lastIndexOf('.');
+  if (point < 0 || t.size() - point - 1 <= 6) return false;
+  if (!std::all_of(t.begin() + point + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  ColumnValues::Detail detail;
+  return ColumnValues::kind_of(t.constData(), point + 7, detail) == ColumnValues::TIMESTAMP;
+}
+
+std::vector<std::string> record_key_names(const QStringList& keys, QStringList& names, QStringList& notes) {
+  std::vector<std::string> renamed(size_t(keys.size()));
+  bool any = false;
+  for (qsizetype k = 0; k < keys.size(); ++k) {
+    const QString& key = keys[k];
+    QString name = key;
+    for (int i = 1;
+         names.contains(name, Qt::CaseInsensitive) || (name != key && keys.contains(name, Qt::CaseInsensitive)); ++i)
+      name = QStringLiteral("%1_%2").arg(key).arg(i);
+    names << name;
+    if (name == key) continue;
+    std::string text;
+    put_plain_string(name, text);
+    renamed[size_t(k)] = text.substr(1, text.size() - 2);
+    any = true;
+    const auto same = [&](const QString& n) { return n.compare(key, Qt::CaseInsensitive) == 0; };
+    notes << QStringLiteral(
+                 "the keys \"%1\" and \"%2\" differ only in letter case: \"%2\" was read as the column \"%3\"")
+                 .arg(*std::find_if(keys.begin(), keys.end(), same), key, name);
+  }
+  return any ? renamed : std::vector<std::string>();
+}
+
 void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
   if (begin < 0) return;
   const size_t depth = stack.size() > size_t(begin) ? stack.size() - size_t(begin) : 0;
@@ -59,11 +120,7 @@ void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
     if (!done.object || differ(key_)) continue;
     if (size_t(key_) >= seen_.size()) seen_.resize(size_t(key_) + 1);
     const auto [it, fresh] = seen_[size_t(key_)].try_emplace(done.path, done.keys);
-    if (!fresh && it->second != done.keys) {
-      differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
-      differ_[size_t(key_)] = true;
-      seen_[size_t(key_)].clear();
-    }
+    if (!fresh && it->second != done.keys) set_differ();
   }
   while (open_.size() < depth) {
     Open next;
@@ -72,17 +129,37 @@ void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
     } else {
       const Open& outer = open_.back();
       // A step into an object by its last key (after its quote mark), into an array by '['.
-      next.path = outer.path + (outer.object ? outer.keys.substr(outer.last) : std::string("["));
+      next.path = outer.path + (!outer.object          ? std::string("[")
+                                : outer.starts.empty() ? std::string()
+                                                       : outer.keys.substr(outer.starts.back()));
     }
     next.object = stack[size_t(begin) + open_.size()] == '{';
     open_.push_back(std::move(next));
   }
 }
 
+void ObjectShapes::set_differ() {
+  differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
+  differ_[size_t(key_)] = true;
+  if (size_t(key_) < seen_.size()) seen_[size_t(key_)].clear();
+}
+
 void ObjectShapes::key(const std::string& raw) {
   if (open_.empty() || !open_.back().object || differ(key_)) return;
   Open& o = open_.back();
-  o.last = o.keys.size();
+  const auto same = [&raw](std::string_view k) {
+    return k.size() == raw.size() && std::equal(k.begin(), k.end(), raw.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (size_t k = 0; k < o.starts.size(); ++k) {
+    const size_t begin = o.starts[k] + 1, end = k + 1 < o.starts.size() ? o.starts[k + 1] : o.keys.size();
+    if (same(std::string_view(o.keys).substr(begin, end - begin))) {
+      set_differ();
+      return;
+    }
+  }
+  o.starts.push_back(o.keys.size());
   o.keys += '"';
   o.keys += raw;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "tavrixcore/engine/csv_scan_types.h"
 
 // A JSON value's text as a file writes it, in the one form the worksheet and the exported reader both show.
 
@@ -61,6 +65,18 @@ std::string plain_json(const std::string& json);
 // Appends `json` as the text of one JSON string.
 void put_as_string(const std::string& json, std::string& out);
 
+// Kinds of a JSON string's text beside the delimited reader's (ColumnValues::kind_of): a UUID in its usual text; a
+// timestamp followed by a UTC offset, its form in `detail`; a timestamp but for more than six digits of a second.
+bool uuid_text(const QByteArray& t);
+bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail);
+bool finer_timestamp(const QByteArray& t);
+
+// The records' keys (`keys`, in the order met) as columns, into `names`: a key that differs from an earlier one only
+// in letter case, which the engine holds apart by no name, takes its first name of "_1", "_2", ... after it that no
+// other key nor column has, named in `notes`. Returns by key the JSON text of each new name ("" for none), or none
+// where no key is renamed.
+std::vector<std::string> record_key_names(const QStringList& keys, QStringList& names, QStringList& notes);
+
 // The keys of the objects inside the values of a scan's keys, told as the scan meets them. Where two objects at one
 // place in a key's values (the same keys and array steps lead there) hold different keys, or the same keys in
 // another order, the engine's one type for them alters them: each would show the keys of all, in one order.
@@ -69,17 +85,19 @@ class ObjectShapes {
   // The scan's stack of open arrays and objects ('[' and '{') changed; the value of key `key` began at depth
   // `begin` (-1 for none open).
   void at(const std::string& stack, qsizetype begin, int key);
-  // A key, as written, of the innermost object open.
+  // A key, as written, of the innermost object open. One written twice in an object, or two that differ only in
+  // letter case, the engine's one type cannot hold apart either: the key's objects differ.
   void key(const std::string& raw);
   // Whether the objects inside the values of `key` differ in their keys at one place.
   bool differ(int key) const { return key >= 0 && size_t(key) < differ_.size() && differ_[size_t(key)]; }
 
  private:
   struct Open {
-    std::string path, keys;  // keys: each as written after a quote mark
-    size_t last = 0;         // where the last key begins in `keys`
+    std::string path, keys;      // keys: each as written after a quote mark
+    std::vector<size_t> starts;  // where each key begins in `keys`
     bool object = false;
   };
+  void set_differ();
   std::vector<Open> open_;
   int key_ = -1;
   std::vector<std::unordered_map<std::string, std::string>> seen_;  // by key, by path: the keys of the objects there

@@ -29,20 +29,31 @@ class _JsonNumber:
         self.text = text
 
 
+class _JsonObject(dict):
+    """A JSON object: its keys' last values, and its pairs as written (a key twice among them) for its text."""
+    __slots__ = ("pairs",)
+
+    def __init__(self, pairs):
+        super().__init__(pairs)
+        self.pairs = pairs
+
+
 def _json_dump(v):
     """A JSON list's or object's text as the worksheet shows it: the file's own, with no blanks, every number as
-    written."""
+    written, every key as written."""
     if isinstance(v, _JsonNumber):
         return v.text
     if isinstance(v, list):
         return "[" + ",".join(_json_dump(x) for x in v) + "]"
     if isinstance(v, dict):
-        return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in v.items()) + "}"
+        pairs = getattr(v, "pairs", None) or v.items()
+        return "{" + ",".join(json.dumps(k, ensure_ascii=False) + ":" + _json_dump(x) for k, x in pairs) + "}"
     return json.dumps(v, ensure_ascii=False)
 
 
 def _json_loads(text):
-    return json.loads(text, parse_int=_JsonNumber, parse_float=_JsonNumber, parse_constant=_JsonNumber)
+    return json.loads(text, parse_int=_JsonNumber, parse_float=_JsonNumber, parse_constant=_JsonNumber,
+                      object_pairs_hook=_JsonObject)
 
 
 _JSON_FLOAT_WORDS = {"nan": "nan", "+nan": "nan", "-nan": "nan", "inf": "inf", "+inf": "inf", "-inf": "-inf",
@@ -108,6 +119,20 @@ def _json_records(text):
     return None
 
 
+def _json_names(keys):
+    """The worksheet's column of each of the records' keys: a key that differs from an earlier one only in letter case
+    takes its first name of "_1", "_2", ... after it that no other key nor column has."""
+    lower = {k.lower() for k in keys}
+    used, out = set(), {}
+    for key in keys:
+        name, i = key, 1
+        while name.lower() in used or (name != key and name.lower() in lower):
+            name, i = f"{key}_{i}", i + 1
+        used.add(name.lower())
+        out[key] = name
+    return out
+
+
 def _json_frame(path):
     """pandas' frame of a JSON file's values as written, read as the worksheet reads the file: past a byte-order mark,
     records one per line as records, each number as the text the file writes."""
@@ -116,11 +141,12 @@ def _json_frame(path):
         text = f.read()
     records = _json_records(text)
     if records is not None:
-        names = {}
+        keys = {}
         for r in records:
             for k in r:
-                names.setdefault(k, None)
-        return pd.DataFrame({k: pd.Series([r.get(k) for r in records], dtype=object) for k in names},
+                keys.setdefault(k, None)
+        names = _json_names(list(keys))
+        return pd.DataFrame({names[k]: pd.Series([r.get(k) for r in records], dtype=object) for k in keys},
                             index=pd.RangeIndex(len(records)))
     # Another shape, as pandas reads it: its numbers by their shortest text.
     df = pd.read_json(io.StringIO(text), precise_float=True, dtype=False, convert_dates=False).astype(object)

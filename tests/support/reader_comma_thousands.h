@@ -258,6 +258,80 @@ inline void quoted_commas_rows(TableRows& add) {
     }
 }
 
+// A file of one column whose lines are nearly all one field, a few holding commas inside their value ("1,2,3" among
+// numbers, "ab,c" among words), with a line of names or none: one column wherever the odd line stands, a number
+// column's odd value named as text among numbers, a word column's kept as it is. bytes, columns, types, rows, warning,
+// reads.
+inline void odd_comma_one_column_rows(TableRows& add) {
+  // The header's word on a first line of data, as the file's size gives it.
+  const auto data = [](int rows) {
+    return rows > 20480 ? QStringLiteral(
+                              "f.csv: the first line was read as data, not as column names (it looks like "
+                              "the other rows)")
+                        : QStringLiteral(
+                              "f.csv: the first line was read as data, not as column names (its values "
+                              "hold digits and no letters, like the rows below)");
+  };
+  const QString text_note =
+      QStringLiteral("the column \"%1\" holds number values and other text (\"1,2,3\") and was kept as text: line %2.");
+  struct Place {
+    int rows, at;
+  };
+  for (const Place p : {Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+    for (const bool named : {true, false}) {
+      QByteArray bytes = named ? "v\n" : "";
+      QStringList cells;
+      for (int i = 1; i <= p.rows; ++i) {
+        const QByteArray v = i == p.at ? QByteArray("1,2,3") : QByteArray::number(i);
+        bytes += v + "\n";
+        cells << QString::fromUtf8(v);
+      }
+      const QString column = named ? QStringLiteral("v") : QStringLiteral("column0");
+      // Without a line of names the first row is data: the odd row's line is one higher than under a header.
+      const QString note = named ? QStringLiteral("f.csv: ") + text_note.arg(column).arg(p.at + 1)
+                                 : data(p.rows) + QStringLiteral("; ") + text_note.arg(column).arg(p.at);
+      add.addRow("one column of numbers, %s, commas at row %d of %d", named ? "named" : "no line of names", p.at,
+                 p.rows)
+          << bytes << QStringList{column} << QStringList{"object"} << cells << note << qint64(1);
+    }
+    // Words are text whatever they hold: nothing to say.
+    if (p.rows == 1000) continue;
+    QByteArray bytes = "v\n";
+    QStringList cells;
+    for (int i = 1; i <= p.rows; ++i) {
+      const QByteArray v = i == p.at ? QByteArray("ab,c") : "w" + QByteArray::number(i);
+      bytes += v + "\n";
+      cells << QString::fromUtf8(v);
+    }
+    add.addRow("one column of words, a comma at row %d of %d", p.at, p.rows)
+        << bytes << QStringList{"v"} << QStringList{"object"} << cells << QString() << qint64(1);
+  }
+  // Numbers whose dot could separate thousands, alone and with a blank line (a missing value) far down: the doubt is
+  // said.
+  for (const Place p : {Place{1000, 0}, Place{30000, 20481}}) {
+    QByteArray bytes = "v\n";
+    QStringList cells;
+    QList<qint64> lines;
+    for (int i = 1; i <= p.rows; ++i) {
+      const QByteArray v =
+          i == p.at ? QByteArray() : QByteArray::number(i % 9 + 1) + "." + QByteArray::number(101 + i % 89 * 10);
+      bytes += v + "\n";
+      cells << QString::fromUtf8(v);
+      if (i != p.at) lines << i + 1;
+    }
+    const QString note = QStringLiteral(
+                             "f.csv: the column \"v\" holds numbers such as \"2.111\" whose dot could separate "
+                             "thousands; it was read as a decimal point: %1.")
+                             .arg(listed_lines(lines));
+    if (p.at == 0)
+      add.addRow("one column of dots before three digits, of %d rows", p.rows)
+          << bytes << QStringList{"v"} << QStringList{"float64"} << cells << note << qint64(1);
+    else
+      add.addRow("one column of dots before three digits, a blank line at row %d of %d", p.at, p.rows)
+          << bytes << QStringList{"v"} << QStringList{"float64"} << cells << note << qint64(1);
+  }
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -381,6 +455,7 @@ inline void comma_thousands_rows(TableRows& add) {
   decimal_comma_one_column_rows(add);
   mixed_commas_rows(add);
   quoted_commas_rows(add);
+  odd_comma_one_column_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

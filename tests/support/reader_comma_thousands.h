@@ -332,6 +332,45 @@ inline void odd_comma_one_column_rows(TableRows& add) {
   }
 }
 
+// A whole number beyond 64 bits among whole numbers, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000,
+// in a comma, tab and semicolon file: the column is text, as written, and the note names the line; two such columns
+// are named each with its own lines. bytes, columns, types, rows, warning, reads.
+inline void wide_whole_rows(TableRows& add) {
+  const QByteArray wide = "123456789012345678901234";
+  const QString note = QStringLiteral(
+      "the column \"%1\" holds whole numbers beyond the 64-bit range and was kept as text so that every value stays "
+      "exact: %2");
+  struct Place {
+    int rows, at;
+  };
+  for (const char sep : {',', '\t', ';'})
+    for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+      QStringList cells;
+      const QByteArray bytes = values_file(
+          QByteArray("id") + sep + "v", sep, p.rows, [](int i) { return QByteArray::number(i * 7); },
+          [](int i) { return QString::number(i * 7); }, {{p.at, wide}}, cells);
+      add.addRow("%s, a whole number beyond 64 bits at row %d of %d",
+                 sep == ','    ? "comma"
+                 : sep == '\t' ? "tab"
+                               : "semicolon",
+                 p.at, p.rows)
+          << bytes << QStringList{"id", "v"} << QStringList{"int64", "object"} << cells
+          << QStringLiteral("f.csv: ") + note.arg("v").arg(QStringLiteral("line %1").arg(p.at + 1)) + "." << qint64(1);
+    }
+  QByteArray bytes = "id,v,w\n";
+  QStringList cells;
+  for (int i = 1; i <= 1000; ++i) {
+    const QByteArray v = i % 100 == 0 ? wide : QByteArray::number(i), w = i == 9 ? wide : QByteArray::number(i);
+    bytes += QByteArray::number(i) + "," + v + "," + w + "\n";
+    cells << QString::fromUtf8(QByteArray::number(i) + "|" + v + "|" + w);
+  }
+  add.addRow("comma, whole numbers beyond 64 bits in two columns, of 1000 rows")
+      << bytes << QStringList{"id", "v", "w"} << QStringList{"int64", "object", "object"} << cells
+      << QStringLiteral("f.csv: ") + note.arg("v", "lines 101, 201, 301, 401, 501, 601, 701, 801, 901, 1001") + "; " +
+             note.arg("w", "line 10") + "."
+      << qint64(1);
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -456,6 +495,7 @@ inline void comma_thousands_rows(TableRows& add) {
   mixed_commas_rows(add);
   quoted_commas_rows(add);
   odd_comma_one_column_rows(add);
+  wide_whole_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

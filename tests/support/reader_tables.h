@@ -462,7 +462,7 @@ inline QList<Shape> shapes() {
   // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
   const QString wide = QStringLiteral(
       "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
-      "stays exact.");
+      "stays exact: line %1.");
   for (const char* whole : {"9220000000000000000", "9223372036854775807", "-9223372036854775808"})
     out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(whole)), whole_of, whole_cell,
                         whole, "int64", QString::fromLatin1(whole), QString());

@@ -709,12 +709,15 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   } else if (odds.missing_count > 0) {
     return out;
   } else {
-    // The lines of the numbers beyond a float's range, where the texts kept hold every one or the first ten.
-    const qint64 beyond = t->count(NumberText::Kind::BEYOND);
-    const qsizetype known = odds.beyond_lines.size();
+    // The lines of the numbers that keep the column as text (beyond a float's range, or whole numbers beyond 64
+    // bits), where the texts kept hold every one or the first ten.
+    const bool wide = column == Column::WIDE_INTEGER;
+    const qint64 kept = t->count(wide ? NumberText::Kind::WIDE_WHOLE : NumberText::Kind::BEYOND);
+    const QList<qint64>& lines = wide ? odds.wide_lines : odds.beyond_lines;
+    const qsizetype known = lines.size();
     type_by_tally(
         plan, c, name, *t, [&] { return odds.first_beyond; }, '.',
-        known > 0 && (known == beyond || known >= 10) ? lines_text(odds.beyond_lines, beyond) : QString());
+        known > 0 && (known == kept || known >= 10) ? lines_text(lines, kept) : QString());
   }
   out.settled = true;
   return out;

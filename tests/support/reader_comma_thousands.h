@@ -332,6 +332,37 @@ inline void odd_comma_one_column_rows(TableRows& add) {
   }
 }
 
+// Commas alone before three digits ("1,037") beside a whole number of more digits than the counts keep apart, in a
+// tab and a semicolon file, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000: read as decimal commas in
+// an exact decimal column, the doubt said as without the whole number. bytes, columns, types, rows, warning, reads.
+inline void groups_beside_long_whole_rows(TableRows& add) {
+  const auto group = [](int i) { return 1000 + qint64(i) * 37 % 998000; };
+  struct Place {
+    int rows, at;
+  };
+  for (const QByteArray& whole : {QByteArray("1234567890123456789"), QByteArray("12345678901234567890123")})
+    for (const char sep : {'\t', ';'})
+      for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+        QStringList cells;
+        QList<qint64> lines;
+        for (int i = 1; i <= p.rows; ++i)
+          if (i != p.at) lines << i + 1;
+        const QByteArray bytes = values_file(
+            QByteArray("id") + sep + "v", sep, p.rows, [&](int i) { return comma_grouped(group(i)); },
+            [&](int i) { return QStringLiteral("%1.%2").arg(group(i) / 1000).arg(group(i) % 1000, 3, 10, QChar('0')); },
+            {{p.at, whole}}, cells);
+        cells[p.at - 1] = QStringLiteral("%1|%2.000").arg(p.at).arg(QString::fromLatin1(whole));
+        add.addRow("%s, commas before three digits beside %d plain digits, row %d of %d",
+                   sep == '\t' ? "tab" : "semicolon", int(whole.size()), p.at, p.rows)
+            << bytes << QStringList{"id", "v"} << QStringList{"int64", "decimal"} << cells
+            << QStringLiteral(
+                   "f.csv: the column \"v\" holds numbers such as \"1,037\" whose comma could separate thousands; it "
+                   "was read as a decimal comma: %1.")
+                   .arg(listed_lines(lines))
+            << qint64(1);
+      }
+}
+
 // A whole number beyond 64 bits among whole numbers, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000,
 // in a comma, tab and semicolon file: the column is text, as written, and the note names the line; two such columns
 // are named each with its own lines. bytes, columns, types, rows, warning, reads.
@@ -496,6 +527,7 @@ inline void comma_thousands_rows(TableRows& add) {
   quoted_commas_rows(add);
   odd_comma_one_column_rows(add);
   wide_whole_rows(add);
+  groups_beside_long_whole_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

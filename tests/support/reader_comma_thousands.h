@@ -258,6 +258,150 @@ inline void quoted_commas_rows(TableRows& add) {
     }
 }
 
+// A file of one column whose lines are nearly all one field, a few holding commas inside their value ("1,2,3" among
+// numbers, "ab,c" among words), with a line of names or none: one column wherever the odd line stands, a number
+// column's odd value named as text among numbers, a word column's kept as it is. bytes, columns, types, rows, warning,
+// reads.
+inline void odd_comma_one_column_rows(TableRows& add) {
+  // The header's word on a first line of data, as the file's size gives it.
+  const auto data = [](int rows) {
+    return rows > 20480 ? QStringLiteral(
+                              "f.csv: the first line was read as data, not as column names (it looks like "
+                              "the other rows)")
+                        : QStringLiteral(
+                              "f.csv: the first line was read as data, not as column names (its values "
+                              "hold digits and no letters, like the rows below)");
+  };
+  const QString text_note =
+      QStringLiteral("the column \"%1\" holds number values and other text (\"1,2,3\") and was kept as text: line %2.");
+  struct Place {
+    int rows, at;
+  };
+  for (const Place p : {Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+    for (const bool named : {true, false}) {
+      QByteArray bytes = named ? "v\n" : "";
+      QStringList cells;
+      for (int i = 1; i <= p.rows; ++i) {
+        const QByteArray v = i == p.at ? QByteArray("1,2,3") : QByteArray::number(i);
+        bytes += v + "\n";
+        cells << QString::fromUtf8(v);
+      }
+      const QString column = named ? QStringLiteral("v") : QStringLiteral("column0");
+      // Without a line of names the first row is data: the odd row's line is one higher than under a header.
+      const QString note = named ? QStringLiteral("f.csv: ") + text_note.arg(column).arg(p.at + 1)
+                                 : data(p.rows) + QStringLiteral("; ") + text_note.arg(column).arg(p.at);
+      add.addRow("one column of numbers, %s, commas at row %d of %d", named ? "named" : "no line of names", p.at,
+                 p.rows)
+          << bytes << QStringList{column} << QStringList{"object"} << cells << note << qint64(1);
+    }
+    // Words are text whatever they hold: nothing to say.
+    if (p.rows == 1000) continue;
+    QByteArray bytes = "v\n";
+    QStringList cells;
+    for (int i = 1; i <= p.rows; ++i) {
+      const QByteArray v = i == p.at ? QByteArray("ab,c") : "w" + QByteArray::number(i);
+      bytes += v + "\n";
+      cells << QString::fromUtf8(v);
+    }
+    add.addRow("one column of words, a comma at row %d of %d", p.at, p.rows)
+        << bytes << QStringList{"v"} << QStringList{"object"} << cells << QString() << qint64(1);
+  }
+  // Numbers whose dot could separate thousands, alone and with a blank line (a missing value) far down: the doubt is
+  // said.
+  for (const Place p : {Place{1000, 0}, Place{30000, 20481}}) {
+    QByteArray bytes = "v\n";
+    QStringList cells;
+    QList<qint64> lines;
+    for (int i = 1; i <= p.rows; ++i) {
+      const QByteArray v =
+          i == p.at ? QByteArray() : QByteArray::number(i % 9 + 1) + "." + QByteArray::number(101 + i % 89 * 10);
+      bytes += v + "\n";
+      cells << QString::fromUtf8(v);
+      if (i != p.at) lines << i + 1;
+    }
+    const QString note = QStringLiteral(
+                             "f.csv: the column \"v\" holds numbers such as \"2.111\" whose dot could separate "
+                             "thousands; it was read as a decimal point: %1.")
+                             .arg(listed_lines(lines));
+    if (p.at == 0)
+      add.addRow("one column of dots before three digits, of %d rows", p.rows)
+          << bytes << QStringList{"v"} << QStringList{"float64"} << cells << note << qint64(1);
+    else
+      add.addRow("one column of dots before three digits, a blank line at row %d of %d", p.at, p.rows)
+          << bytes << QStringList{"v"} << QStringList{"float64"} << cells << note << qint64(1);
+  }
+}
+
+// Commas alone before three digits ("1,037") beside a whole number of more digits than the counts keep apart, in a
+// tab and a semicolon file, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000: read as decimal commas in
+// an exact decimal column, the doubt said as without the whole number. bytes, columns, types, rows, warning, reads.
+inline void groups_beside_long_whole_rows(TableRows& add) {
+  const auto group = [](int i) { return 1000 + qint64(i) * 37 % 998000; };
+  struct Place {
+    int rows, at;
+  };
+  for (const QByteArray& whole : {QByteArray("1234567890123456789"), QByteArray("12345678901234567890123")})
+    for (const char sep : {'\t', ';'})
+      for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+        QStringList cells;
+        QList<qint64> lines;
+        for (int i = 1; i <= p.rows; ++i)
+          if (i != p.at) lines << i + 1;
+        const QByteArray bytes = values_file(
+            QByteArray("id") + sep + "v", sep, p.rows, [&](int i) { return comma_grouped(group(i)); },
+            [&](int i) { return QStringLiteral("%1.%2").arg(group(i) / 1000).arg(group(i) % 1000, 3, 10, QChar('0')); },
+            {{p.at, whole}}, cells);
+        cells[p.at - 1] = QStringLiteral("%1|%2.000").arg(p.at).arg(QString::fromLatin1(whole));
+        add.addRow("%s, commas before three digits beside %d plain digits, row %d of %d",
+                   sep == '\t' ? "tab" : "semicolon", int(whole.size()), p.at, p.rows)
+            << bytes << QStringList{"id", "v"} << QStringList{"int64", "decimal"} << cells
+            << QStringLiteral(
+                   "f.csv: the column \"v\" holds numbers such as \"1,037\" whose comma could separate thousands; it "
+                   "was read as a decimal comma: %1.")
+                   .arg(listed_lines(lines))
+            << qint64(1);
+      }
+}
+
+// A whole number beyond 64 bits among whole numbers, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000,
+// in a comma, tab and semicolon file: the column is text, as written, and the note names the line; two such columns
+// are named each with its own lines. bytes, columns, types, rows, warning, reads.
+inline void wide_whole_rows(TableRows& add) {
+  const QByteArray wide = "123456789012345678901234";
+  const QString note = QStringLiteral(
+      "the column \"%1\" holds whole numbers beyond the 64-bit range and was kept as text so that every value stays "
+      "exact: %2");
+  struct Place {
+    int rows, at;
+  };
+  for (const char sep : {',', '\t', ';'})
+    for (const Place p : {Place{30000, 4}, Place{30000, 20481}, Place{30000, 30000}, Place{1000, 500}}) {
+      QStringList cells;
+      const QByteArray bytes = values_file(
+          QByteArray("id") + sep + "v", sep, p.rows, [](int i) { return QByteArray::number(i * 7); },
+          [](int i) { return QString::number(i * 7); }, {{p.at, wide}}, cells);
+      add.addRow("%s, a whole number beyond 64 bits at row %d of %d",
+                 sep == ','    ? "comma"
+                 : sep == '\t' ? "tab"
+                               : "semicolon",
+                 p.at, p.rows)
+          << bytes << QStringList{"id", "v"} << QStringList{"int64", "object"} << cells
+          << QStringLiteral("f.csv: ") + note.arg("v").arg(QStringLiteral("line %1").arg(p.at + 1)) + "." << qint64(1);
+    }
+  QByteArray bytes = "id,v,w\n";
+  QStringList cells;
+  for (int i = 1; i <= 1000; ++i) {
+    const QByteArray v = i % 100 == 0 ? wide : QByteArray::number(i), w = i == 9 ? wide : QByteArray::number(i);
+    bytes += QByteArray::number(i) + "," + v + "," + w + "\n";
+    cells << QString::fromUtf8(QByteArray::number(i) + "|" + v + "|" + w);
+  }
+  add.addRow("comma, whole numbers beyond 64 bits in two columns, of 1000 rows")
+      << bytes << QStringList{"id", "v", "w"} << QStringList{"int64", "object", "object"} << cells
+      << QStringLiteral("f.csv: ") + note.arg("v", "lines 101, 201, 301, 401, 501, 601, 701, 801, 901, 1001") + "; " +
+             note.arg("w", "line 10") + "."
+      << qint64(1);
+}
+
 // One odd value among numbers of one form, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a tab,
 // comma (each value holding a comma quoted), pipe and semicolon file. bytes, columns, types, rows, warning, reads.
 inline void comma_thousands_rows(TableRows& add) {
@@ -381,6 +525,9 @@ inline void comma_thousands_rows(TableRows& add) {
   decimal_comma_one_column_rows(add);
   mixed_commas_rows(add);
   quoted_commas_rows(add);
+  odd_comma_one_column_rows(add);
+  wide_whole_rows(add);
+  groups_beside_long_whole_rows(add);
 }
 
 }  // namespace tavrix_test::reader_tables

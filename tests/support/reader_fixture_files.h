@@ -1129,7 +1129,7 @@ inline void number_columns_rows(TableRows& add) {
                             {"9223372036854775807", "99999999999999999999", "-12"},
                             {"5", "-9223372036854775808", "7"}}
       << "big.csv: the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-         "value stays exact."
+         "value stays exact: line 3."
       << qint64(1);
   QByteArray late = "n\n";
   for (int i = 0; i < 25000; ++i) late += QByteArray::number(i) + '\n';
@@ -1137,7 +1137,7 @@ inline void number_columns_rows(TableRows& add) {
   add.newRow("beyond 64 bits after the sniffed rows")
       << "late.csv" << late << QStringList{"object"} << QList<QStringList>{{}}
       << "late.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-         "value stays exact."
+         "value stays exact: line 25002."
       << qint64(1);
   QByteArray huge = "n\n";
   for (int i = 0; i < 25000; ++i) huge += "1" + QByteArray::number(100000000 + i) + "0000000000000\n";

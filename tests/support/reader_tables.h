@@ -533,7 +533,7 @@ inline QList<Shape> shapes() {
   // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
   const QString wide = QStringLiteral(
       "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
-      "stays exact.");
+      "stays exact: line %1.");
   for (const char* whole : {"9220000000000000000", "9223372036854775807", "-9223372036854775808"})
     out << number_shape(QStringLiteral("%1 among whole numbers").arg(QString::fromLatin1(whole)), whole_of, whole_cell,
                         whole, "int64", QString::fromLatin1(whole), QString());
@@ -557,10 +557,20 @@ inline QList<Shape> shapes() {
       QStringLiteral("a fraction among whole numbers beyond 64 bits"), beyond_64,
       [=](int i) { return QString::fromLatin1(beyond_64(i)) + QStringLiteral(".0"); }, "0.5", "decimal", "0.5",
       QString());
-  out << number_shape(
+  // Every other value is beyond 64 bits: the note names their lines, but where the odd one stands among the first
+  // rows (the scan keeps too few of their texts to tell them all).
+  Shape every_wide = number_shape(
       QStringLiteral("a whole number of 19 digits among whole numbers beyond 64 bits"), beyond_64,
       [=](int i) { return QString::fromLatin1(beyond_64(i)); }, "9220000000000000000", "object",
-      QStringLiteral("9220000000000000000"), wide);
+      QStringLiteral("9220000000000000000"), QString(wide).replace(QStringLiteral("line %1"), QStringLiteral("%2")));
+  every_wide.lines = [](int rows, int at) {
+    QList<qint64> lines;
+    if (at <= 4) return lines;
+    for (int i = 1; i <= rows; ++i)
+      if (i != at) lines << i + 1;
+    return lines;
+  };
+  out << every_wide;
   // NaN among whole numbers is missing; a whole number a float does not hold beside it stays an integer.
   out << Shape{QStringLiteral("nan beside 9007199254740993 among whole numbers"),
                "id,x,name\n",

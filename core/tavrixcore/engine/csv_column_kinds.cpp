@@ -220,6 +220,9 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   if (left_other > 0 || rest < 0 || (!unmarked && decimals->count != dotted) ||
       (!unmarked && exponents > 0 && commas == 0) || (v->infinities > 0 && commas == 0))
     return std::nullopt;
+  // Whole numbers alone among the other values (of more digits than the counts keep apart) hold no mark: they leave
+  // the commas' doubt as it is.
+  bool rest_whole = rest == 0;
   if (rest > 0) {
     const std::optional<NumberTally> by_point = rest_by_rule(d, *v, rest, '.', m.first_beyond, m.beyond_lines);
     // Numbers of a decimal point alone in a column of no decimal comma nor dots between thousands: the point's rule.
@@ -230,6 +233,8 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
     const std::optional<NumberTally> t = rest_by_rule(d, *v, rest, ',', m.first_beyond, m.beyond_lines);
     if (!t) return std::nullopt;
     m.tally = *t;
+    using N = NumberText::Kind;
+    rest_whole = t->count(N::WHOLE) + t->count(N::WHOLE_INEXACT) + t->count(N::WIDE_WHOLE) == t->values();
     m.tally.add(NumberText::Kind::FLOAT, v->comma_whole_digits, v->comma_scale, commas);
     const NumberTally::Column column = m.tally.column();
     if (column == NumberTally::Column::BEYOND || column == NumberTally::Column::LONG) {
@@ -294,7 +299,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   add_blanks(m.missing, blanks);
   m.padded = v->padded_marked - left_padded > 0;
   m.infinities = v->infinities > 0;
-  m.grouped = m.form == Marks::COMMAS && rest == 0 && v->grouped_commas - left_grouped == commas;
+  m.grouped = m.form == Marks::COMMAS && rest_whole && v->grouped_commas - left_grouped == commas;
   m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 &&
             missing->count + blanks.count == 0 && !m.padded && !m.infinities && m.exact.isEmpty() && rest == 0 &&
             *long_wholes == 0;
@@ -720,12 +725,15 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
   } else if (odds.missing_count > 0) {
     return out;
   } else {
-    // The lines of the numbers beyond a float's range, where the texts kept hold every one or the first ten.
-    const qint64 beyond = t->count(NumberText::Kind::BEYOND);
-    const qsizetype known = odds.beyond_lines.size();
+    // The lines of the numbers that keep the column as text (beyond a float's range, or whole numbers beyond 64
+    // bits), where the texts kept hold every one or the first ten.
+    const bool wide = column == Column::WIDE_INTEGER;
+    const qint64 kept = t->count(wide ? NumberText::Kind::WIDE_WHOLE : NumberText::Kind::BEYOND);
+    const QList<qint64>& lines = wide ? odds.wide_lines : odds.beyond_lines;
+    const qsizetype known = lines.size();
     type_by_tally(
         plan, c, name, *t, [&] { return odds.first_beyond; }, '.',
-        known > 0 && (known == beyond || known >= 10) ? lines_text(odds.beyond_lines, beyond) : QString());
+        known > 0 && (known == kept || known >= 10) ? lines_text(lines, kept) : QString());
   }
   out.settled = true;
   return out;

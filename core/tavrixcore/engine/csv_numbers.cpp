@@ -133,33 +133,37 @@ QString rows_text(const std::optional<RowPlaces>& places, const QList<qint64>& r
 void type_by_rule(DbConnection& con, const QString& from, NumberPlan& plan, int c, const QString& name, char mark,
                   std::optional<RowPlaces> places, const QString& row_column) {
   const NumberTally t = tally_column(con, from, name, mark);
-  if (t.column() != NumberTally::Column::BEYOND || !places || row_column.isEmpty()) {
+  // The values that keep the column as text, named with their lines: numbers beyond a float's range, or whole numbers
+  // beyond 64 bits.
+  using Column = NumberTally::Column;
+  const NumberText::Kind named =
+      t.column() == Column::WIDE_INTEGER ? NumberText::Kind::WIDE_WHOLE : NumberText::Kind::BEYOND;
+  if ((t.column() != Column::BEYOND && t.column() != Column::WIDE_INTEGER) || !places || row_column.isEmpty()) {
     type_by_tally(
         plan, c, name, t, [&] { return first_of_kind(con, from, name, mark, NumberText::Kind::BEYOND); }, mark);
     return;
   }
-  // The first number beyond a float's range and the rows of the first ten, with the rows before them whose values
-  // hold line ends, in one read.
+  // The first of them and the rows of the first ten, with the rows before them whose values hold line ends, in one
+  // read.
   const QString q = quote_identifier(name);
   const QString ends = places->line_ends_sql.isEmpty() ? QStringLiteral("0") : places->line_ends_sql;
   QueryResult r = con.query(
       QStringLiteral("SELECT first(v ORDER BY o) FILTER (WHERE n = %1), array_to_string(min(o, 10) FILTER (WHERE n = "
                      "%1), ','), %2, count_if(e > 0) FROM (SELECT trim(%3) AS v, %4 AS o, %5 AS n, %6 AS e FROM (%7))")
-          .arg(static_cast<int>(NumberText::Kind::BEYOND))
+          .arg(static_cast<int>(named))
           .arg(rows_with_line_ends(QStringLiteral("e > 0"), QStringLiteral("e")), q, quote_identifier(row_column),
                number_kind_expr(q, mark), ends, from));
   auto f = result_to_frame(r);
   const QString first = f->row_count() > 0 ? f->value_text(0, 0) : QString();
   if (f->row_count() > 0) place_line_ends(*places, f->value_text(0, 2), f->iat(0, 3).toLongLong());
-  const QString lines = f->row_count() > 0
-                            ? rows_text(places, row_list(f->value_text(0, 1)), t.count(NumberText::Kind::BEYOND))
-                            : QString();
+  const QString lines =
+      f->row_count() > 0 ? rows_text(places, row_list(f->value_text(0, 1)), t.count(named)) : QString();
   type_by_tally(
       plan, c, name, t, [&] { return first; }, mark, lines);
 }
 
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark, const QString& beyond_lines) {
+                   const std::function<QString()>& first_beyond, char mark, const QString& kept_lines) {
   using Column = NumberTally::Column;
   QStringList unnamed;
   switch (t.column()) {
@@ -171,6 +175,7 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
       return;
     case Column::WIDE_INTEGER:
       plan.to_text(c, name, plan.too_big);
+      if (!kept_lines.isEmpty()) plan.too_big_lines.insert(name, kept_lines);
       return;
     case Column::LONG:
       plan.to_text(c, name, plan.long_digits);
@@ -181,7 +186,7 @@ void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTal
                                "the column \"%1\" holds numbers beyond the range of a float (\"%2\") and was kept as "
                                "text%3")
                                .arg(name, first_beyond().left(40),
-                                    beyond_lines.isEmpty() ? QString() : QStringLiteral(": ") + beyond_lines);
+                                    kept_lines.isEmpty() ? QString() : QStringLiteral(": ") + kept_lines);
       return;
     default:
       plan.to_text(c, name, plan.kept_text);
@@ -300,7 +305,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     NumberTally tally;
     qint64 commas = 0, dotted = 0;
     QString dots, dots_000, beyond, text, leading_zero;
-    QList<qint64> beyond_rows, text_rows;  // the first of them
+    QList<qint64> beyond_rows, wide_rows, text_rows;  // the first of them
     // Whole numbers written with a leading zero, and the first rows of those and of the dotted ones.
     qint64 zeros = 0;
     QList<qint64> zero_rows, dotted_rows;
@@ -331,6 +336,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
     if (s.text.isEmpty()) s.text = f->value_text(i, 10);
     if (s.leading_zero.isEmpty()) s.leading_zero = f->value_text(i, 11);
     if (n == static_cast<int>(NumberText::Kind::BEYOND)) s.beyond_rows = row_list(f->value_text(i, 12));
+    if (n == static_cast<int>(NumberText::Kind::WIDE_WHOLE)) s.wide_rows = row_list(f->value_text(i, 12));
     if (n == static_cast<int>(NumberText::Kind::TEXT)) s.text_rows = row_list(f->value_text(i, 12));
     first_rows(s.zero_rows, row_list(f->value_text(i, 14)));
     s.zeros += f->iat(i, 15).toLongLong();
@@ -338,6 +344,12 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
   }
   const auto lines = [&](const QList<qint64>& rows, qint64 total) { return rows_text(places, rows, total); };
   using Column = NumberTally::Column;
+  // The lines of the values that keep a column as text: whole numbers beyond 64 bits, or numbers beyond a float's
+  // range.
+  const auto kept_lines = [&](const Seen& s) {
+    return s.tally.column() == Column::WIDE_INTEGER ? lines(s.wide_rows, s.tally.count(NumberText::Kind::WIDE_WHOLE))
+                                                    : lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND));
+  };
   for (int i = 0; i < asked.size(); ++i) {
     const int c = asked[i];
     const Seen& s = seen[i];
@@ -357,8 +369,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.types[c] = s.tally.decimal_sql();
       } else if (held_by_no_type(kind)) {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.',
-            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, '.', kept_lines(s));
       }
       // A few texts among numbers of any kind keep the column as text, named.
       const qint64 texts = s.tally.count(NumberText::Kind::TEXT);
@@ -372,8 +383,7 @@ void type_undescribed(DbConnection& con, const QString& text_read, const QString
         plan.decimal_comma_names << names[c];
       } else {
         type_by_tally(
-            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',',
-            lines(s.beyond_rows, s.tally.count(NumberText::Kind::BEYOND)));
+            plan, c, names[c], s.tally, [&] { return s.beyond; }, ',', kept_lines(s));
       }
     }
   }

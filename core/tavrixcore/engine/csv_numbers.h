@@ -22,6 +22,7 @@ struct NumberPlan {
   QList<bool> thousands;      // read as text and converted from whole numbers with dots between thousands
   QList<bool> float_text;     // a DOUBLE column read as text and checked for what a float does not hold
   QStringList too_big, decimal_comma_names, kept_text, thousands_names;
+  QHash<QString, QString> too_big_lines;  // of the columns in too_big, the lines of their numbers beyond 64 bits
   QStringList thousands_doubt;  // notes on columns whose dots could separate thousands, read as decimal points
   QStringList times_text;       // dates or times beyond what a frame holds, kept as written
   QStringList long_digits;      // more digits than a float keeps that no exact decimal holds, kept as written
@@ -39,13 +40,21 @@ struct NumberPlan {
 
   QStringList notes() const {
     QStringList out;
-    if (!too_big.isEmpty())
-      out << FileReader::columns_note(
-          too_big,
-          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
-                         "every value stays exact"),
-          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
-                         "every value stays exact"));
+    // Each column whose lines are known is named with them, the others together; more than ten such columns (a wide
+    // file's) are named together.
+    const bool placed = too_big.size() <= 10;
+    QStringList unplaced;
+    for (const QString& name : too_big)
+      if (!placed || !too_big_lines.contains(name)) unplaced << name;
+    const QString one = QStringLiteral(
+        "holds whole numbers beyond the 64-bit range and was kept as text so that every value stays exact");
+    if (!unplaced.isEmpty())
+      out << FileReader::columns_note(unplaced, one,
+                                      QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as "
+                                                     "text so that every value stays exact"));
+    for (const QString& name : too_big)
+      if (placed && too_big_lines.contains(name))
+        out << FileReader::columns_note({name}, one + QStringLiteral(": ") + too_big_lines.value(name), {});
     if (!decimal_comma_names.isEmpty())
       out << FileReader::columns_note(decimal_comma_names,
                                       QStringLiteral("was read as numbers written with a decimal comma"),
@@ -119,9 +128,10 @@ constexpr bool held_by_no_type(NumberTally::Column kind) {
   return kind == Column::BEYOND || kind == Column::LONG || kind == Column::WIDE_INTEGER;
 }
 // The same from the rule's tally of every value of the column; `first_beyond` gives its first value beyond a float's
-// range; `beyond_lines`, where known, names the lines of such numbers.
+// range; `kept_lines`, where known, names the lines of the numbers that keep the column as text (beyond a float's
+// range, or whole numbers beyond 64 bits).
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
-                   const std::function<QString()>& first_beyond, char mark = '.', const QString& beyond_lines = {});
+                   const std::function<QString()>& first_beyond, char mark = '.', const QString& kept_lines = {});
 
 // The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"

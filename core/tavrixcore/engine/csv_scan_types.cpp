@@ -412,10 +412,12 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
           const QByteArray& text = r->texts[j];
           if (longs > 0 && ColumnValues::long_number(text.constData(), text.size())) {
             // Tallied by the scan.
-            if (NumberText::of(std::string_view(text)).kind == N::BEYOND) {
+            const N kind = NumberText::of(std::string_view(text)).kind;
+            if (kind == N::BEYOND) {
               if (odds.first_beyond.isEmpty()) odds.first_beyond = QString::fromUtf8(text.left(40));
               odds.beyond_lines << r->lines[j];
             }
+            if (kind == N::WIDE_WHOLE) odds.wide_lines << r->lines[j];
             continue;
           }
           // A value the scan does not hold whole: it cannot tell what it is.
@@ -428,6 +430,7 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
           odds.texts = true;
           if (n.kind == N::BEYOND && odds.first_beyond.isEmpty()) odds.first_beyond = QString::fromUtf8(text.left(40));
           if (n.kind == N::BEYOND) odds.beyond_lines << r->lines[j];
+          if (n.kind == N::WIDE_WHOLE) odds.wide_lines << r->lines[j];
           if (!n.is_number() && code.match(QString::fromUtf8(text)).hasMatch()) ++codes;
           t.add(n);
           if (!n.is_number()) {
@@ -487,6 +490,7 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
     if (!odds.missing_words.contains(word)) odds.missing_words << word;
   }
   std::sort(odds.beyond_lines.begin(), odds.beyond_lines.end());
+  std::sort(odds.wide_lines.begin(), odds.wide_lines.end());
   std::sort(odds.missing_lines.begin(), odds.missing_lines.end());
   if (odds.missing_lines.size() > K::FIRST_LINES) odds.missing_lines.resize(K::FIRST_LINES);
   std::sort(odds.text_lines.begin(), odds.text_lines.end());

@@ -66,6 +66,7 @@ struct NumberOdds {
   bool codes_only = false;     // every value that is no number is a code ("0x1F", "0b101")
   QString first_beyond;        // the first value beyond a float's range
   QList<qint64> beyond_lines;  // the lines of such values among the texts kept, ascending
+  QList<qint64> wide_lines;    // the same of whole numbers beyond 64 bits
   // The values that are no number: how many, the lines of the first (ColumnValues::FIRST_LINES) and the first three
   // texts as written; texts_counted is false where the scan cannot count or name them all.
   qint64 text_count = 0;

@@ -96,6 +96,18 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
   return best != '\0' && best_count > second ? QString(QLatin1Char(best)) : QString();
 }
 
+namespace {
+
+// Of the separators none of the lines holds, the one a value holds least often further on: commas and semicolons
+// are common in text and numbers, a pipe or a tab rare.
+char unheld_separator(const QHash<char, int>& holding) {
+  for (const char d : {'|', '\t', ';', ','})
+    if (!holding.contains(d)) return d;
+  return '\0';
+}
+
+}  // namespace
+
 // Where no separator splits most lines, the file is one column: a separator none of its lines holds (the
 // engine's sniffer would take one that splits a single line).
 QString separator_of_one_column(const QList<QByteArray>& lines) {
@@ -111,9 +123,8 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
   if (seen < 2) return {};
   for (auto it = holding.cbegin(); it != holding.cend(); ++it)
     if (2 * it.value() > seen) return {};
-  for (const char d : {',', ';', '\t', '|'})
-    if (!holding.contains(d)) return QString(QLatin1Char(d));
-  return {};
+  const char d = unheld_separator(holding);
+  return d == '\0' ? QString() : QString(QLatin1Char(d));
 }
 
 QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
@@ -133,11 +144,32 @@ QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
   return commas ? QByteArray(";") : QByteArray();
 }
 
+namespace {
+
+// The separator of a file of one column, as the sniff is asked for it (delimiter_options): where its first line holds
+// no separator, no value runs over lines, and neither one separator alone nor the rows settle one.
+QString one_column_separator(const QList<QByteArray>& lines) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const QByteArray& l) {
+    return !l.trimmed().isEmpty() && !l.trimmed().startsWith('#');
+  });
+  if (first == lines.end() || first->contains(',') || first->contains(';') || first->contains('\t') ||
+      first->contains('|'))
+    return {};
+  if (std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.count('"') % 2 == 1; })) return {};
+  if (!sole_delimiter(lines).isEmpty() || !separator_of_rows(lines).isEmpty()) return {};
+  return separator_of_one_column(lines);
+}
+
+}  // namespace
+
 FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
   FirstScan out;
   // A column of numbers with commas between thousands, or decimal commas, is scanned whole, under a separator none of
   // its lines holds.
   if (!tsv) out.delim = separator_of_comma_numbers(lines);
+  // A file whose lines are nearly all one field, a few holding a separator inside their value, is one column too:
+  // under a separator none of them holds, as the sniff reads it.
+  if (out.delim.isEmpty() && !tsv) out.delim = one_column_separator(lines).toLatin1();
   if (!out.delim.isEmpty())
     out.fields = 1;
   else

@@ -32,7 +32,12 @@ inline void check_odd_value(const QString& dir) {
   const QString path = write_file(dir, QStringLiteral("f.csv"), bytes);
   QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
   if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
-  if (s.lines) note = note.arg(reader_tables::listed_lines(s.lines(rows, at)));
+  // No lines: the note names none ("...: %2." loses its place).
+  if (s.lines) {
+    const QList<qint64> lines = s.lines(rows, at);
+    note = lines.isEmpty() ? note.replace(QStringLiteral(": %2"), QString())
+                           : note.arg(reader_tables::listed_lines(lines));
+  }
   check_read(path, s.columns, s.types, cells, note, s.reads);
 }
 

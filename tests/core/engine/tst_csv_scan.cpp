@@ -1175,7 +1175,8 @@ class TestCsvScan : public QObject {
           << QStringLiteral("12345678901234567890|True|1.5")
           << QStringLiteral(
                  "settled.csv: the column \"id\" holds whole numbers beyond the 64-bit range and was kept as text so "
-                 "that every value stays exact.");
+                 "that every value stays exact: line %1.")
+                 .arg(at + 5);
       QTest::addRow("17 digits in the floats, row %d", at)
           << at << QByteArray("7,true,1234567.8901234567") << QStringList{"int64", "bool", "float64"}
           << QStringLiteral("7|True|1234567.8901234567") << none;

@@ -192,7 +192,8 @@ class TestReaderFaults : public QObject {
           << at << QString(n + "|\"y\"z\"|123456789012345678901234||")
           << head + QStringLiteral(
                         "the column \"c\" holds whole numbers beyond the 64-bit range and was kept as text so that "
-                        "every value stays exact.")
+                        "every value stays exact: line %1.")
+                        .arg(at + 1)
           << qint64(1);
       // A few texts among whole numbers, signed or not, are named as among floats (past the sniffed rows, unsigned
       // whole numbers are the sniff's integers, met by the read).

@@ -750,6 +750,8 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
     sniff.quote = sniff.escape = QStringLiteral("\"");
     sniff_types_again(fields);
   }
+  // The copy's own scan tells its ragged rows, where it reads the quotes as the engine does.
+  if (sniff.escape == sniff.quote) scan_repaired_copy();
   return true;
 }
 

@@ -193,7 +193,9 @@ void DelimitedRead::read_ragged() {
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
   if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
     lit_ = quote_literal(dialect_->read_path());
-    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+    rows = repaired ? *repaired
+                    : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
     const int kept = std::max(header_fields_, rows.max_fields);
     if (names_.size() > kept) {

@@ -2576,6 +2576,38 @@ inline void file_lines_rows(TableRows& add) {
       << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
          "line 5; the text after \"#\" was read as a comment: lines 6, 7."
       << qint64(1);
+  // A byte-order mark before the first comment line: the lines above the header, the header and the rows as without
+  // it, in a small file and with the mid-line comment among many rows.
+  {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    add.newRow("a byte-order mark before mid-line comments")
+        << csv << bom + "# comment\n# another\na;b\n1;3\n6;7#bla\n1;3#1;5\n"
+        << QStringList{"a", "b"} << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7", "1|3"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
+           "lines 5, 6."
+        << qint64(1);
+    add.newRow("a byte-order mark before mid-line comments and a comment line among the rows")
+        << csv << bom + "# comment\n# another\na;b\n1;\"x#y\"\n# mid\n6;7#bla\n1;3#1;5\n"
+        << QStringList{"a", "b"} << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
+           "line 5; the text after \"#\" was read as a comment: lines 6, 7."
+        << qint64(1);
+    for (const auto& [n, at] : {std::pair{30000, 4}, std::pair{1000, 500}}) {
+      QByteArray b = bom + "# comment\n# another\na;b\n";
+      QStringList cells;
+      for (int i = 1; i <= n; ++i) {
+        b += QByteArray::number(i) + ";" + QByteArray::number(i % 7) + (i == at ? "#bla\n" : "\n");
+        cells << QStringLiteral("%1|%2").arg(i).arg(i % 7);
+      }
+      add.addRow("a byte-order mark before a mid-line comment at row %d of %d", at, n)
+          << csv << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << cells
+          << QStringLiteral(
+                 "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as "
+                 "a comment: line %1.")
+                 .arg(at + 3)
+          << qint64(1);
+    }
+  }
   // Values followed by " # note" beside a comment line among 30,000 rows, and a quoted "#" that is text: read once.
   for (const int at : {500, 25000}) {
     QByteArray b = "# export\n# units: mm\nid;name;v\n";

@@ -471,8 +471,10 @@ def _comments_above_header(source, dialect, skip):
         return 0
     import io
     n = 0
+    # A byte-order mark is no part of the first line, as pandas reads it.
+    encoding = dialect.get("encoding", "utf-8")
     with (io.StringIO(source.text) if isinstance(source, _ReadText) else
-          open(source, encoding=dialect.get("encoding", "utf-8"), errors="replace", newline="")) as f:
+          open(source, encoding="utf-8-sig" if encoding == "utf-8" else encoding, errors="replace", newline="")) as f:
         for line in f:
             if not line.lstrip(" \t").startswith(mark):
                 break

@@ -147,6 +147,30 @@ inline void decimal_comma_one_column_rows(TableRows& add) {
   }
 }
 
+// A comma file of no line of names whose every line is two whole numbers, not every comma before three digits: two
+// columns, as in any comma file, however few digits stand on either side. bytes, columns, types, rows, warning, reads.
+inline void digit_pairs_rows(TableRows& add) {
+  const QString note =
+      QStringLiteral("f.csv: the first line was read as data, not as column names (it looks like the other rows).");
+  const QStringList columns{"column0", "column1"}, types{"int64", "int64"};
+  add.addRow("two columns of one digit each, no line of names")
+      << QByteArray("1,2\n3,4\n5,6\n7,8\n") << columns << types << QStringList{"1|2", "3|4", "5|6", "7|8"} << note
+      << qint64(1);
+  add.addRow("two columns of two digits each, no line of names")
+      << QByteArray("10,20\n30,40\n50,60\n") << columns << types << QStringList{"10|20", "30|40", "50|60"} << note
+      << qint64(1);
+  add.addRow("two columns, three digits after most commas, no line of names")
+      << QByteArray("1,234\n5,678\n9,10\n") << columns << types << QStringList{"1|234", "5|678", "9|10"} << note
+      << qint64(1);
+  QByteArray bytes;
+  QStringList cells;
+  for (int i = 1; i <= 1000; ++i) {
+    bytes += QByteArray::number(i) + "," + QByteArray::number(i % 7 * 10) + "\n";
+    cells << QStringLiteral("%1|%2").arg(i).arg(i % 7 * 10);
+  }
+  add.addRow("two columns, no line of names, of 1000 rows") << bytes << columns << types << cells << note << qint64(1);
+}
+
 // Decimal commas ("0,5") with one odd value, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a file
 // of that column alone and beside an id in a semicolon and a tab file. A number with commas between thousands reads
 // the comma the other way: the column is text, the number named with its line. A whole number no float holds makes
@@ -523,6 +547,7 @@ inline void comma_thousands_rows(TableRows& add) {
   comma_thousands_one_column_rows(add);
   comma_groups_one_column_rows(add);
   decimal_comma_one_column_rows(add);
+  digit_pairs_rows(add);
   mixed_commas_rows(add);
   quoted_commas_rows(add);
   odd_comma_one_column_rows(add);

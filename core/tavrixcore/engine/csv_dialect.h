@@ -131,7 +131,8 @@ QString separator_of_rows(const QList<QByteArray>& lines);
 // A file of one column of numbers written with commas between thousands (`v` / `1,234,567` / `-2,000,000` / `15`,
 // `12,345` / `2,000`) or with decimal commas (`v` / `0,1` / `2,5` / `1.234,5`): no line holds another separator or a
 // quote, and every line holding a comma is such a number, the first too where it is no line of names. The separator
-// none of its lines holds (";"), under which the column's counts read the commas; or empty.
+// none of its lines holds (";"), under which the column's counts read the commas; or empty, as for a file of no line
+// of names whose every line is two whole numbers (`1,2` / `3,4`) unless each comma stands before three digits.
 QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines);
 // The separator options the sniff is given for a file without quoted fields, from its first records.
 QString delimiter_options(const QList<QByteArray>& lines, bool tsv);

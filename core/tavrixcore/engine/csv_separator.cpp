@@ -127,19 +127,38 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
   return d == '\0' ? QString() : QString(QLatin1Char(d));
 }
 
+namespace {
+
+// Digits, one comma, digits ("1,2", "10,20").
+bool digit_pair(const QByteArray& line) {
+  const qsizetype comma = line.indexOf(',');
+  if (comma <= 0 || comma == line.size() - 1) return false;
+  for (qsizetype i = 0; i < line.size(); ++i)
+    if (i != comma && (line[i] < '0' || line[i] > '9')) return false;
+  return true;
+}
+
+}  // namespace
+
 QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
   bool first = true, commas = false;
+  // Without a line of names, every line two whole numbers and not every comma before three digits (thousands): the
+  // comma separates two columns, as it does in any comma file.
+  bool pairs = true, grouped = true;
   for (const QByteArray& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     if (line.contains(';') || line.contains('\t') || line.contains('|') || line.contains('"')) return {};
     const bool name = first;
     first = false;
+    pairs = pairs && digit_pair(line);
+    if (pairs) grouped = grouped && line.size() - line.indexOf(',') == 4;
     if (!line.contains(',')) continue;
     // Every line holding a comma is one number, the first too where the file has no line of names.
     const MarkForm m = mark_form(line.constData(), line.size());
     if (m.form != 7 && m.form != 1) return {};
     commas = commas || !name;
   }
+  if (pairs && !grouped) return {};
   // Under one field a line the column's counts read the commas by, as thousands or decimal marks.
   return commas ? QByteArray(";") : QByteArray();
 }

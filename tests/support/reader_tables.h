@@ -530,6 +530,66 @@ inline QList<Shape> shapes() {
                                     QString::fromLatin1(file)),
                            value, cell, blanks, type, QString(), note + blank_missing);
   }
+  // Many fields of blanks alone in a column of any kind, more than the scan keeps the texts of: each missing, named as
+  // one blank with the lines of the first (the note's %2). Ten rows from row 90 to 900 and the odd row; every 60th row
+  // (500 in 30,000) and the odd row; or every row but the odd one, which holds the column's one value.
+  const auto blank_spread = [](const QString& name, const QByteArray& sep, const QByteArray& blank,
+                               const std::function<QByteArray(int)>& value, const std::function<QString(int)>& cell,
+                               const QString& type, const QString& note) {
+    const std::array<std::function<bool(int, bool)>, 3> blank_at{
+        [](int i, bool odd) { return odd || (i % 90 == 0 && i <= 900); },
+        [](int i, bool odd) { return odd || i % 60 == 7; }, [](int, bool odd) { return !odd; }};
+    const std::array<const char*, 3> where{"at ten rows and the odd one", "at every 60th row and the odd one",
+                                           "at every row but the odd one"};
+    QList<Shape> out;
+    for (size_t k = 0; k < blank_at.size(); ++k) {
+      const auto blanks = blank_at[k];
+      Shape s{QStringLiteral("%1 %2").arg(name, QString::fromLatin1(where[k])),
+              "id" + sep + "x\n",
+              {"id", "x"},
+              {"int64", type},
+              [=](int i, bool odd) {
+                const QByteArray n = QByteArray::number(i);
+                const bool b = blanks(i, odd);
+                return std::pair{n + sep + (b ? blank : value(i)) + "\n",
+                                 QStringLiteral("%1|%2").arg(i).arg(b ? QString() : cell(i))};
+              },
+              note + QStringLiteral("\"x\" holds \" \" for a missing value, read as missing: %2.")};
+      s.lines = [=](int rows, int at) {
+        QList<qint64> lines;
+        for (int i = 1; i <= rows; ++i)
+          if (blanks(i, i == at)) lines << i + 1;
+        return lines;
+      };
+      out << s;
+    }
+    return out;
+  };
+  const QString number_column = QStringLiteral("f.csv: the number column ");
+  const auto dotted_day = [](int i) {
+    return QDate(2024, 1, 1).addDays(i % 700).toString(QStringLiteral("dd.MM.yyyy"));
+  };
+  out << blank_spread(QStringLiteral("blanks among floats"), ",", " ", float_of, float_cell, "float64", number_column);
+  out << blank_spread(
+      QStringLiteral("tabs among whole numbers"), ",", "\t", [](int i) { return QByteArray::number(i); },
+      [](int i) { return QString::number(i); }, "int64", number_column);
+  out << blank_spread(QStringLiteral("blanks among decimal commas"), ";", " ", comma_of, float_cell, "float64",
+                      commas.chopped(1) + QStringLiteral("; the number column "));
+  out << blank_spread(
+      QStringLiteral("blanks among ISO dates"), ",", " ", [](int i) { return date_of(i).toLatin1(); }, date_of,
+      "datetime64[ns]", QStringLiteral("f.csv: the date column "));
+  // Day first, dots between: the one value of a column of blanks leaves the order open, so two or more stand.
+  for (Shape& s :
+       blank_spread(
+           QStringLiteral("tabs among dotted dates"), ";", "\t", [=](int i) { return dotted_day(i).toLatin1(); },
+           [](int i) { return date_of(i); }, "datetime64[ns]", QStringLiteral("f.csv: the date column "))
+           .mid(0, 2))
+    out << s;
+  // Dots between thousands: a million among them tells the dots apart from a decimal point.
+  for (Shape& s : blank_spread(QStringLiteral("blanks among dots between thousands"), ";", " ", thousands_of,
+                               thousands_cell, "int64", dotted_wholes + QStringLiteral("; the number column "))
+                      .mid(0, 2))
+    out << s;
   // Whole numbers of 19 and 20 digits: within 64 bits an integer, beyond them text, beside fractions exact decimals.
   const QString wide = QStringLiteral(
       "f.csv: the column \"x\" holds whole numbers beyond the 64-bit range and was kept as text so that every value "
@@ -914,6 +974,13 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"int64", "int64"} << QStringList{"1|1234567", "2|", "3|", "4|12000"}
       << "f.csv: the column \"v\" was read as numbers with a comma between thousands; the number column \"v\" "
          "holds \" \" for a missing value, read as missing: line 3."
+      << qint64(1);
+  // A last row of one field more among decimal commas: the added column named in the note as in the table.
+  add.newRow("a wider last row among decimal commas")
+      << QByteArray("region;v\nA;1,5\nB;2,5\nC;3,5\nD;1;4,0\n") << QStringList{"region", "v", "Unnamed: 2"}
+      << QStringList{"object", "float64", "float64"} << QStringList{"A|1.5|", "B|2.5|", "C|3.5|", "D|1.0|4.0"}
+      << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\": line 5; the columns \"v\", "
+         "\"Unnamed: 2\" were read as numbers written with a decimal comma."
       << qint64(1);
   add.newRow("numbers with blanks around")
       << QByteArray("id,v\n1,12 \n2,\t7\n3, 3\n") << QStringList{"id", "v"} << QStringList{"int64", "int64"}
@@ -2053,6 +2120,30 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"id", "name"} << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cy", "4|Di"}
       << "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 7."
       << qint64(1);
+  // A total below a blank line under rows whose number column holds a missing value (a word or a blank field): the
+  // footer all the same, in ; files of decimal commas as in comma files.
+  for (const auto& [what, sep, value, total, missing] :
+       {std::tuple{"NA", ";", "1,5", "4,0", "NA"}, std::tuple{"an empty field", ";", "1,5", "4,0", ""},
+        std::tuple{"a blank", ";", "1,5", "4,0", " "}, std::tuple{"NA", ",", "1.5", "4.0", "NA"},
+        std::tuple{"an empty field", ",", "1.5", "4.0", ""}, std::tuple{"n/a", ",", "1.5", "4.0", "n/a"}}) {
+    const QByteArray sp(sep), m(missing);
+    const bool comma = sp == ";";
+    const QString named = m.isEmpty() ? QString()
+                                      : QStringLiteral(
+                                            "; the number column \"v\" holds \"%1\" for a missing value, read "
+                                            "as missing: line 3")
+                                            .arg(m.trimmed().isEmpty() ? QStringLiteral(" ") : QString::fromLatin1(m));
+    add.addRow("a footer total below rows holding %s in a %s file", what, comma ? "semicolon" : "comma")
+        << csv
+        << "region" + sp + "v\nA" + sp + value + "\nB" + sp + m + "\nC" + sp + (comma ? "2,5" : "2.5") + "\n\nTotal" +
+               sp + total + "\n"
+        << QStringList{"region", "v"} << QStringList{"object", "float64"} << QStringList{"A|1.5", "B|", "C|2.5"}
+        << "f.csv: skipped 1 footer line below the table: line 6" +
+               (comma ? QStringLiteral("; the column \"v\" was read as numbers written with a decimal comma")
+                      : QString()) +
+               named + "."
+        << qint64(1);
+  }
   // With no blank line, sqlcmd's count under one or two rows is a footer all the same.
   add.newRow("rows affected right below two rows")
       << csv << QByteArray("id,name\n1,Ann\n2,Bob\n(2 rows affected)\n") << QStringList{"id", "name"}
@@ -2576,6 +2667,38 @@ inline void file_lines_rows(TableRows& add) {
       << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
          "line 5; the text after \"#\" was read as a comment: lines 6, 7."
       << qint64(1);
+  // A byte-order mark before the first comment line: the lines above the header, the header and the rows as without
+  // it, in a small file and with the mid-line comment among many rows.
+  {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    add.newRow("a byte-order mark before mid-line comments")
+        << csv << bom + "# comment\n# another\na;b\n1;3\n6;7#bla\n1;3#1;5\n"
+        << QStringList{"a", "b"} << QStringList{"int64", "int64"} << QStringList{"1|3", "6|7", "1|3"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: "
+           "lines 5, 6."
+        << qint64(1);
+    add.newRow("a byte-order mark before mid-line comments and a comment line among the rows")
+        << csv << bom + "# comment\n# another\na;b\n1;\"x#y\"\n# mid\n6;7#bla\n1;3#1;5\n"
+        << QStringList{"a", "b"} << QStringList{"int64", "object"} << QStringList{"1|x#y", "6|7", "1|3"}
+        << "f.csv: skipped 2 comment lines (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
+           "line 5; the text after \"#\" was read as a comment: lines 6, 7."
+        << qint64(1);
+    for (const auto& [n, at] : {std::pair{30000, 4}, std::pair{1000, 500}}) {
+      QByteArray b = bom + "# comment\n# another\na;b\n";
+      QStringList cells;
+      for (int i = 1; i <= n; ++i) {
+        b += QByteArray::number(i) + ";" + QByteArray::number(i % 7) + (i == at ? "#bla\n" : "\n");
+        cells << QStringLiteral("%1|%2").arg(i).arg(i % 7);
+      }
+      add.addRow("a byte-order mark before a mid-line comment at row %d of %d", at, n)
+          << csv << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << cells
+          << QStringLiteral(
+                 "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as "
+                 "a comment: line %1.")
+                 .arg(at + 3)
+          << qint64(1);
+    }
+  }
   // Values followed by " # note" beside a comment line among 30,000 rows, and a quoted "#" that is text: read once.
   for (const int at : {500, 25000}) {
     QByteArray b = "# export\n# units: mm\nid;name;v\n";

@@ -66,33 +66,14 @@ bool text_among_marks(const CsvDialect& d, const ColumnValues& v, bool commas, q
   return out.count > 0;
 }
 
-// Whether `t` is a field of blanks alone, tabs among them (an empty text stands for one the scan does not keep).
-bool blanks_alone(const QByteArray& t) { return !t.isEmpty() && t.trimmed().isEmpty(); }
-
-// The fields of blanks alone among a column's values of no marked form on the rows, which are missing as the empty
-// field is: named as the one blank word, their count and first lines. The scan keeps the first such values only;
-// others beyond them are left to the counts.
-Marks::Values blanks_on_rows(const CsvDialect& d, const ColumnValues& v) {
-  Marks::Values out;
-  for (qsizetype j = 0; j < v.unmarked_lines.size(); ++j) {
-    const QByteArray& t = v.unmarked_texts.value(j);
-    if (!d.row_line(v.unmarked_lines[j]) || !blanks_alone(t)) continue;
-    if (out.count++ == 0) out.words << missing_word_kept(QString::fromUtf8(t));
-    out.lines << v.unmarked_lines[j];
-  }
-  std::sort(out.lines.begin(), out.lines.end());
+// The spellings of the words for a missing value on the rows, in the order met: those of the texts kept where every
+// one is, else the column's (a word on a line the read leaves out among them).
+QList<QByteArray> missing_spellings(const KindOnRows& missing, const ColumnValues& v) {
+  if (missing.texts.size() < missing.count) return v.missing_words;
+  QList<QByteArray> out;
+  for (const QByteArray& t : missing.texts)
+    if (const QByteArray w = missing_word_kept(QString::fromUtf8(t)).toUtf8(); !out.contains(w)) out << w;
   return out;
-}
-
-// `blanks` among the words for a missing value: their word first where its first line is, their lines merged.
-void add_blanks(Marks::Values& missing, const Marks::Values& blanks) {
-  if (blanks.count == 0) return;
-  const bool first = missing.lines.isEmpty() || blanks.lines.value(0) < missing.lines.first();
-  missing.words.insert(first ? 0 : missing.words.size(), blanks.words.value(0));
-  missing.count += blanks.count;
-  missing.lines += blanks.lines;
-  std::sort(missing.lines.begin(), missing.lines.end());
-  if (missing.lines.size() > K::FIRST_LINES) missing.lines.resize(K::FIRST_LINES);
 }
 
 // The values on the rows of no form the counts take apart ("1,5e400", ",5"): each a number by the rule with the mark
@@ -104,9 +85,7 @@ std::optional<NumberTally> rest_by_rule(const CsvDialect& d, const ColumnValues&
   qint64 n = 0;
   for (qsizetype j = 0; j < v.unmarked_lines.size(); ++j) {
     const QByteArray& text = v.unmarked_texts.value(j);
-    if (!d.row_line(v.unmarked_lines[j]) || ColumnValues::kind_of(text.constData(), text.size()) != K::OTHER ||
-        blanks_alone(text))
-      continue;
+    if (!d.row_line(v.unmarked_lines[j]) || ColumnValues::kind_of(text.constData(), text.size()) != K::OTHER) continue;
     const NumberText x = NumberText::of(std::string_view(text), mark);
     if (text.isEmpty() || !x.is_number()) return std::nullopt;
     if (x.kind == NumberText::Kind::BEYOND && first_beyond.isEmpty()) first_beyond = QString::fromUtf8(text);
@@ -161,7 +140,6 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), decimals = kind_on_rows(d, c, K::DECIMAL),
                                   missing = kind_on_rows(d, c, K::MISSING_WORD);
   if (!others || !decimals || !missing) return std::nullopt;
-  const Marks::Values blanks = blanks_on_rows(d, *v);
   // Values of those forms on lines the read leaves out: above the rows (kept among the first), and below them (a
   // footer's total) by the lines' texts.
   qint64 left_commas = 0, left_grouped = 0, left_multi = 0, left_dotted = 0, left_exponents = 0, left_padded = 0,
@@ -207,7 +185,7 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   // Other values of no counted form, each a number by the rule (text_among_marks found no text): read with the
   // column's decimal mark, a comma where the column writes one. With none, a column of no decimal comma nor dots
   // between thousands is read by the point's rule.
-  const qint64 rest = others->count - commas - multi - exponents - apart - blanks.count;
+  const qint64 rest = others->count - commas - multi - exponents - apart;
   if (unmarked && rest == 0) return Marks{};
   // Whole numbers of 16 to 18 digits beside decimal commas: floats where a double holds each, else exact decimals.
   const std::optional<qint64> long_wholes = count_on_rows(d, c, K::LONG_INTEGER);
@@ -284,7 +262,8 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
   m.form = commas > 0 || rest > 0 ? Marks::COMMAS : multi > 0 ? Marks::THOUSANDS : Marks::DOTS;
   if (missing->count > 0) {
     // "nan" beside fractions is a float's NaN, which the cast reads.
-    for (const QByteArray& w : v->missing_words) {
+    const QList<QByteArray> spellings = missing_spellings(*missing, *v);
+    for (const QByteArray& w : spellings) {
       const bool nan = NumberText::of(std::string_view(w)).is_number();
       if (nan && (m.form != Marks::COMMAS || !m.exact.isEmpty())) return std::nullopt;
       if (!nan) m.missing.words << QString::fromUtf8(w);
@@ -293,16 +272,14 @@ std::optional<Marks> marks_of(const CsvDialect& d, int c) {
       m.missing.count = missing->count;
       m.missing.lines = missing->lines;
       // The lines of "nan" are not told apart from the others'.
-      if (m.missing.words.size() != v->missing_words.size()) return std::nullopt;
+      if (m.missing.words.size() != spellings.size()) return std::nullopt;
     }
   }
-  add_blanks(m.missing, blanks);
   m.padded = v->padded_marked - left_padded > 0;
   m.infinities = v->infinities > 0;
   m.grouped = m.form == Marks::COMMAS && rest_whole && v->grouped_commas - left_grouped == commas;
-  m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 &&
-            missing->count + blanks.count == 0 && !m.padded && !m.infinities && m.exact.isEmpty() && rest == 0 &&
-            *long_wholes == 0;
+  m.plain = m.form == Marks::COMMAS && v->dotted_commas == 0 && v->dotted_wholes == 0 && missing->count == 0 &&
+            !m.padded && !m.infinities && m.exact.isEmpty() && rest == 0 && *long_wholes == 0;
   return m;
 }
 
@@ -331,7 +308,6 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   const std::optional<KindOnRows> others = kind_on_rows(d, c, K::OTHER), missing = kind_on_rows(d, c, K::MISSING_WORD);
   const std::optional<qint64> longs = count_on_rows(d, c, K::LONG_INTEGER);
   if (!others || !missing || !longs) return std::nullopt;
-  const Marks::Values blanks = blanks_on_rows(d, *v);
   const qint64 grouped = v->comma_grouped - left, commas = v->grouped_commas - left_grouped;
   // Values that break the groups: decimal commas of another form, and other text of no marked form.
   const qint64 broken = v->comma_decimals - left_commas - commas;
@@ -341,8 +317,7 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
   m.doubt = grouped <= 0;
   // Whole numbers with blanks around them are read as the numbers are, trimmed; numbers the rule reads (more digits
   // than a float keeps, an exponent) by its tally; fields of blanks alone are missing.
-  const qint64 rest =
-      others->count - grouped - commas - broken - v->padded_wholes - v->long_numbers.values() - blanks.count;
+  const qint64 rest = others->count - grouped - commas - broken - v->padded_wholes - v->long_numbers.values();
   if (broken > 0 && !v->first_ungrouped.isEmpty() && d.row_line(v->first_ungrouped_line)) {
     m.text.words << QString::fromUtf8(v->first_ungrouped);
     m.text.lines << v->first_ungrouped_line;
@@ -427,7 +402,7 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     if (!n || *n > 0) return std::nullopt;
   }
   if (missing->count > 0) {
-    for (const QByteArray& w : v->missing_words) {
+    for (const QByteArray& w : missing_spellings(*missing, *v)) {
       // "nan" is no word for a missing value among numbers a point may write.
       if (NumberText::of(std::string_view(w)).is_number()) return std::nullopt;
       m.missing.words << QString::fromUtf8(w);
@@ -435,7 +410,6 @@ std::optional<Marks> comma_groups_of(const CsvDialect& d, int c) {
     m.missing.count = missing->count;
     m.missing.lines = missing->lines;
   }
-  add_blanks(m.missing, blanks);
   m.form = Marks::GROUPS;
   m.padded = v->padded_marked > 0;
   return m;

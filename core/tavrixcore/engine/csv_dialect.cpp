@@ -233,7 +233,7 @@ QString dialect_options(const CsvSniff& s, bool header) {
           "auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
           "header = %6")
           .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape), quote_literal(s.comment))
-          .arg(s.skip)
+          .arg(s.skip + (s.skip == 0 && s.skip_marked_comment ? 1 : 0))
           .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
   if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
     o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));

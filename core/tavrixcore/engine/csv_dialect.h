@@ -28,6 +28,9 @@ struct CsvSniff {
   QString delim, quote, escape, new_line, comment, date_format, timestamp_format;
   QString null_word;  // a value read as missing besides the empty one ("" for none)
   qint64 skip = 0;
+  // A first comment line behind a UTF-8 byte-order mark, whose mark the engine's read does not see: it skips the
+  // line by count (the rows and their lines are as with skip alone).
+  bool skip_marked_comment = false;
   bool header = true;
   QStringList names;
   QStringList types;

@@ -262,6 +262,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
         comments_above_ = true;
         skipped_note(comments, note_at);
         if (!commented.isEmpty()) {
+          sniff.skip_marked_comment = marked_first_line(read_path_);
           if (scan_under_comments()) comment_lines_above_ = comments;
           if (!whole.isEmpty())
             notes_ << (whole.size() == 1

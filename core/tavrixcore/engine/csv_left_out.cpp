@@ -314,13 +314,19 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
                        std::all_of(rows_above.begin(), rows_above.end(),
                                    [&](qsizetype i) { return fields_of(i).size() == last_row_width; });
   const qsizetype fields = scanned ? scan_.usual_width() : by_rows ? last_row_width : sniff.names.size();
-  QList<bool> numbers(fields, true);
+  // A column of numbers may hold a missing value (a blank field, "NA") among them.
+  auto missing_value = [](const QByteArray& v) { return v.trimmed().isEmpty() || missing_marker(v); };
+  QList<bool> numbers(fields, true), seen(fields, false);
   for (const qsizetype i : rows_above) {
     const QList<QByteArray> values = split_fields(tail[i], delim, q);
     if (values.size() != fields) return;
-    for (qsizetype c = 0; c < fields; ++c)
-      if (!looks_numeric(values[c])) numbers[c] = false;
+    for (qsizetype c = 0; c < fields; ++c) {
+      const bool number = looks_numeric(values[c]);
+      seen[c] = seen[c] || number;
+      if (!number && !missing_value(values[c])) numbers[c] = false;
+    }
   }
+  for (qsizetype c = 0; c < fields; ++c) numbers[c] = numbers[c] && seen[c];
   if (!numbers.contains(true)) return;
   // A total: a text first, then in each number column a number no smaller than any of the column's above it (within
   // the tail's rows), as sums of counts and amounts are.
@@ -335,6 +341,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       for (int i = blank - 1; i >= 0 && i >= blank - 2000; --i) {
         if (!table_row(i)) continue;
         const QList<QByteArray> row = split_fields(tail[i], delim, q);
+        if (row.size() == fields && missing_value(row[c])) continue;
         if (row.size() != fields || !looks_numeric(row[c])) break;
         if (number_of(row[c]) > total) return false;
       }

@@ -747,8 +747,8 @@ bool CsvDialect::repair_uneven_quoted_rows(int fields) {
   // The names are the rewritten header's, as the rows' fields are read.
   for (qsizetype c = 0; c < header_names.size() && c < sniff.names.size(); ++c)
     if (!header_names[c].isEmpty()) sniff.names[c] = QString::fromUtf8(header_names[c]);
-  // The copy's own scan tells its records' widths, where every quote of it follows the quoting.
-  scan_repaired_copy();
+  // The copy's own scan tells its records' widths, where it reads the quotes as the engine does.
+  if (sniff.escape == sniff.quote) scan_repaired_copy();
   return true;
 }
 

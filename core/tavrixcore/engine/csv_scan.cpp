@@ -240,6 +240,11 @@ qint64 scan_threads(qint64 bytes) {
 
 }  // namespace
 
+bool marked_first_line(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && utf8_mark_bytes(f.read(3)) > 0;
+}
+
 QList<QuoteScan> scan_quoting(const QString& path, const QByteArray& delims, char quote, const QByteArray& line,
                               bool kinds, char comment) {
   return scan_quoting_in_parts(path, delims, quote, line, PART_BYTES, scan_threads(QFileInfo(path).size()), kinds,

@@ -275,6 +275,9 @@ struct QuoteScan {
 // the engine skips them too.
 inline qsizetype utf8_mark_bytes(const QByteArray& head) { return head.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
 
+// Whether the file at `path` begins with a UTF-8 byte-order mark.
+bool marked_first_line(const QString& path);
+
 // `line`: a line (without its line end) whose copies among the records are looked for; `comment`: a mark whose text
 // outside quotes, to the line's end, is a comment (none: 0); `escape`: a mark other than the quote after which, inside
 // quotes, the quote or the mark itself is a value's text (none: 0).

@@ -207,7 +207,8 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool besi
   const ColumnValues* v = d.scanned_values(c);
   if (!v) return std::nullopt;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
-    if (beside_others && k == K::OTHER) continue;
+    // Words for a missing value (blanks alone among them) tell no format.
+    if ((beside_others && k == K::OTHER) || k == K::MISSING_WORD) continue;
     const std::optional<OnRows> r = on_rows(d, c, *v, k);
     if (!r || (k != K::DATE && r->count > 0) || (k == K::DATE && r->count == 0)) return std::nullopt;
   }

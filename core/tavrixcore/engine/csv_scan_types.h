@@ -36,8 +36,8 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
                                              const QString& format);
 
 // The date format that reads every value of the text column `c` (day and month, or month and day, then the year),
-// where every value is such a date and only one order reads them all; none elsewhere. `beside_others`: every value
-// but those of no kind the scan tells ("31/02/2024", a word).
+// where every value but words for a missing value is such a date and only one order reads them all; none elsewhere.
+// `beside_others`: every value but those of no kind the scan tells ("31/02/2024", a word).
 std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool beside_others = false);
 
 // The timestamp format that reads every value of the text column `c` ("%d/%m/%Y %H:%M": day and month, or month and

@@ -10,6 +10,7 @@
 
 #include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/csv_scan.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 
 namespace tavrixcore::engine::value_counts {
 
@@ -100,7 +101,9 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
   if (column.count[kind] <= ColumnValues::FIRST_LINES)
     column.first_texts[kind] << (known ? QByteArray(value, size) : long_text(value, size));
   if (kind == ColumnValues::MISSING_WORD && column.missing_words.size() < ColumnValues::FIRST_LINES) {
-    const QByteArray word(value, size);
+    // Blanks alone by one spelling, which stands for every such field.
+    const QByteArray word =
+        value && size > 0 && value_forms::blank_byte(value[0]) ? QByteArray(" ") : QByteArray(value, size);
     if (!column.missing_words.contains(word)) column.missing_words << word;
   }
 }

@@ -187,6 +187,7 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
 
 // The words files write for a missing value, in lower case: any case of one is missing. Every rule that reads
 // missing words asks these: the scan's kinds, the reader's checks (missing_markers) and the plain-text test below.
+// The exported reader's _MISSING_WORDS are these words.
 inline constexpr std::array<std::string_view, 9> missing_words{"na",   "n/a", "#n/a", "nan", "null",
                                                                "none", "-",   "?",    "."};
 
@@ -218,6 +219,9 @@ inline bool missing_word(const char* p, qsizetype n) {
   return false;
 }
 
+// The blanks around a value: a blank, a tab, the line ends, a vertical tab and a form feed.
+inline bool blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 // The kind of a value that begins with no digit nor sign, told by its first byte.
 inline ColumnValues::Kind word_kind(const char* p, qsizetype n) {
   using K = ColumnValues;
@@ -230,6 +234,12 @@ inline ColumnValues::Kind word_kind(const char* p, qsizetype n) {
                : K::OTHER;
   }
   if (c == '\\') return n == 2 && p[1] == 'N' ? K::DUMP_NULL : K::OTHER;
+  // Blanks alone stand for a missing value, as an empty field does.
+  if (blank_byte(c)) {
+    for (qsizetype i = 1; i < n; ++i)
+      if (!blank_byte(p[i])) return K::OTHER;
+    return K::MISSING_WORD;
+  }
   if (missing_word_starts[static_cast<unsigned char>(c)]) return missing_word(p, n) ? K::MISSING_WORD : K::OTHER;
   return K::OTHER;
 }
@@ -248,8 +258,7 @@ static_assert([] {
 // Whether a value that begins with the first byte of a word value_kind reads (true, false, inf, infinity, \N or a
 // missing word) is none of those words, in any case, blanks after it or not.
 inline bool no_word(const char* p, qsizetype n) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (n > 1 && blank(p[n - 1])) --n;
+  while (n > 1 && blank_byte(p[n - 1])) --n;
   // Any case: each word's other bytes are letters.
   const auto is = [p, n](const char* w, qsizetype size) {
     if (n != size) return false;

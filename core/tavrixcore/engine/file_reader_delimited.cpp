@@ -106,7 +106,12 @@ ReadOutcome DelimitedRead::run() {
   // column by the fields' positions, where no repair of quotes rewrites a row). The columns of a file the scan does
   // not describe (an escape other than the quote, rows rewritten since the scan), and numbers beside a value it does
   // not hold whole, are typed by the number rule over every row.
-  const QList<int> open_marks = settle_marks_by_scan(*dialect_, s.names, static_cast<int>(s.names.size()), plan_);
+  // The sniffed fields beyond the header take their names before the scan types them, so that their reads and notes
+  // name them as the table does.
+  QStringList names = s.names;
+  if (s.header)
+    for (int c = header_fields_; c < names.size(); ++c) names[c] = added_column_name(names, c);
+  const QList<int> open_marks = settle_marks_by_scan(*dialect_, names, static_cast<int>(names.size()), plan_);
   QList<int> by_marks, by_rule;
   for (int c = 0; c < s.types.size() && c < plan_.types.size(); ++c) {
     if (s.delim == QLatin1String(";") && open_marks.contains(c)) {
@@ -123,15 +128,11 @@ ReadOutcome DelimitedRead::run() {
     RowPlaces places;
     const QString read =
         numbered_rows(QStringLiteral("read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
-                          .arg(lit_, dialect_options(s, s.header), columns_option(s.names, text_types), enc_),
-                      s.names, row_column, places);
-    type_undescribed(con_, read, s.names, plan_, by_rule, by_marks, std::move(places), row_column);
+                          .arg(lit_, dialect_options(s, s.header), columns_option(names, text_types), enc_),
+                      names, row_column, places);
+    type_undescribed(con_, read, names, plan_, by_rule, by_marks, std::move(places), row_column);
   }
-  names_ = s.names;
-  // The sniffed fields beyond the header take their names before the scan types them, so that their reads and notes
-  // name them as the table does.
-  if (s.header)
-    for (int c = header_fields_; c < names_.size(); ++c) names_[c] = added_column_name(names_, c);
+  names_ = names;
   decimal_comma_file_ = s.delim == QLatin1String(";");
   // The sniffer (which allows short rows) found more fields than the header holds, or the whole file's scan found
   // records of another width.
@@ -232,12 +233,15 @@ void DelimitedRead::settle_by_scan() {
     // Dates, dates and times (ISO, or day and month in one order) or times beside fewer other texts (an impossible
     // day, "2024-02-30"), which the sniffer left as text: kept as text and named, as where the others stand past
     // the sniffed rows.
+    // Words for a missing value alone beside them (blanks alone among them), however many: the dates decide.
     const qint64 dates = v ? v->count[ColumnValues::DATE] : 0, stamps = v ? v->count[ColumnValues::TIMESTAMP] : 0,
                  times = v ? v->count[ColumnValues::TIME] : 0;
-    const bool times_beside_text = type == QLatin1String("VARCHAR") && v && !v->counted_out() &&
-                                   count_on_rows(*dialect_, c, ColumnValues::OTHER).value_or(0) > 0 &&
-                                   (dates > 0) + (stamps > 0) + (times > 0) == 1 &&
-                                   dates + stamps + times > v->count[ColumnValues::OTHER];
+    const qint64 texts_on_rows = count_on_rows(*dialect_, c, ColumnValues::OTHER).value_or(0);
+    const bool times_beside_text =
+        type == QLatin1String("VARCHAR") && v && !v->counted_out() &&
+        texts_on_rows + count_on_rows(*dialect_, c, ColumnValues::MISSING_WORD).value_or(0) > 0 &&
+        (dates > 0) + (stamps > 0) + (times > 0) == 1 &&
+        (dates + stamps + times > v->count[ColumnValues::OTHER] || texts_on_rows == 0);
     if (times_beside_text) {
       const QString as = dates > 0    ? QStringLiteral("DATE")
                          : stamps > 0 ? QStringLiteral("TIMESTAMP")

@@ -294,8 +294,11 @@ def _time_nulls(name, dialect):
 
 
 def _without_time_nulls(s, name, dialect):
-    """s with the words the worksheet read as missing in its date or time column `name` missing."""
+    """s with the words the worksheet read as missing in its date or time column `name` missing; a word of blanks
+    alone stands for every field of blanks alone, tabs among them."""
     words = _time_nulls(name, dialect)
+    if any(not w.strip() for w in _column_nulls(name, dialect)):
+        words = words | {""}
     if not words:
         return s
     mask = np.fromiter((isinstance(v, str) and v.strip().lower() in words for v in s.to_numpy(dtype=object)), bool,
@@ -471,8 +474,10 @@ def _comments_above_header(source, dialect, skip):
         return 0
     import io
     n = 0
+    # A byte-order mark is no part of the first line, as pandas reads it.
+    encoding = dialect.get("encoding", "utf-8")
     with (io.StringIO(source.text) if isinstance(source, _ReadText) else
-          open(source, encoding=dialect.get("encoding", "utf-8"), errors="replace", newline="")) as f:
+          open(source, encoding="utf-8-sig" if encoding == "utf-8" else encoding, errors="replace", newline="")) as f:
         for line in f:
             if not line.lstrip(" \t").startswith(mark):
                 break

@@ -593,6 +593,16 @@ _TOTAL_WORDS = frozenset((
     "razem", "ogółem", "summa", "totalt", "total geral", "soma"))
 
 
+# The words files write for a missing value, as the worksheet's reader takes them (any case, blanks around).
+_MISSING_WORDS = frozenset(("na", "n/a", "#n/a", "nan", "null", "none", "-", "?", "."))
+
+
+def _missing_value(v):
+    """Whether a field is blanks alone or a word for a missing value."""
+    w = v.strip(" \t\r\n\v\f").lower()
+    return not w or w in _MISSING_WORDS
+
+
 def _total_word(v):
     """Whether a first field names a total ("Total", "Grand total:", "SUM", "Summe", "Total général")."""
     w = v.strip(" \t\r\n\v\f").lower()
@@ -672,13 +682,17 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
         i -= 1
     if not rows:
         return []
-    numbers = [True] * width
+    # A column of numbers may hold a missing value (a blank field, "NA") among them.
+    numbers, seen = [True] * width, [False] * width
     for i in rows:
         values = _split_fields(lines[i], sep, q)[0]
         if len(values) != width:
             return []
         for c in range(width):
-            numbers[c] = numbers[c] and _looks_numeric(values[c])
+            number = _looks_numeric(values[c])
+            seen[c] = seen[c] or number
+            numbers[c] = numbers[c] and (number or _missing_value(values[c]))
+    numbers = [n and s for n, s in zip(numbers, seen)]
     if not any(numbers):
         return []
 
@@ -695,6 +709,8 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
                 if i < first or i in left_out:
                     continue
                 row = _split_fields(lines[i], sep, q)[0]
+                if len(row) == width and _missing_value(row[c]):
+                    continue
                 if len(row) != width or not _looks_numeric(row[c]):
                     break
                 if _number_of(row[c]) > total:

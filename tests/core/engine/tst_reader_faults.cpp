@@ -340,7 +340,8 @@ class TestReaderFaults : public QObject {
         << "column 6 has no name in the header and was named \"Unnamed: 5\"; 1 row had fewer fields than the header "
            "and was padded with empty values: line 2.";
     // A header whose quoted name has text after its closing quote, over a row whose quote is never closed: both are
-    // rewritten, so that the engine's quote does not run on from the header into the row.
+    // rewritten, so that the engine's quote does not run on from the header into the row, and the copy's own scan
+    // counts its rows of another width, so that the file is read once.
     QTest::newRow("a stray quote in the header over a quote never closed")
         << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(1) << qint64(1)
         << QStringList{"2|y\"\"3,,7"}

@@ -606,7 +606,7 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("n,big\n1,12345678901234567890\n2,-99900000000000000000\n3,7\n") << QStringList{"n", "big"}
         << QStringList{"int64", "object"} << QStringList{"1|12345678901234567890", "2|-99900000000000000000", "3|7"}
         << "f.csv: the column \"big\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
-           "value stays exact."
+           "value stays exact: lines 2, 3."
         << 0;
   }
   // Lines above the header: the first sniff is the engine's, and the one below the skipped lines the first lines'

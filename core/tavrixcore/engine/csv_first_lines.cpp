@@ -20,7 +20,7 @@ constexpr unsigned bit(K::Kind k) { return 1U << k; }
 constexpr unsigned NUMBER_KINDS = bit(K::INTEGER) | bit(K::LONG_INTEGER) | bit(K::DECIMAL);
 constexpr unsigned TIME_KINDS = bit(K::DATE) | bit(K::TIMESTAMP) | bit(K::TIME);
 constexpr unsigned ISO_DATE = K::DASH | K::YEAR_FIRST;
-constexpr unsigned BETWEEN = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION;
+constexpr unsigned BETWEEN = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
 
 // The lines of the sniffer's sample (the header among them), give or take MARGIN: a column's type must be the same
 // at either end.
@@ -129,7 +129,7 @@ struct Seen {
   unsigned kinds = 0;
   unsigned forms = 0;
   bool text = false;       // a value no type reads
-  bool comma = false;      // a number of commas (decimal, thousands) or of dots between thousands: text to the engine
+  bool comma = false;      // a number of commas, of dots between thousands or with a plus: text to the engine
   bool unsure = false;     // a value the sniffer may read one way or another
   bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
   bool blank = false;      // a field of blanks alone: text to the sniffer, though no text to the number rule
@@ -146,14 +146,17 @@ struct Seen {
       case K::INTEGER:
       case K::LONG_INTEGER:
       case K::DECIMAL:
-        // A sign the sniffer may take for text.
-        if (leading_zero(v) || v.startsWith('+')) unsure = true;
+        // A leading zero the sniffer may take for text.
+        if (leading_zero(v)) unsure = true;
+        // A leading plus makes the number text to the sniffer, as digits parted by commas do.
+        if (v.startsWith('+')) {
+          comma = true;
+          return;
+        }
         break;
       case K::DATE:
       case K::TIMESTAMP:
       case K::TIME:
-        // A time of hours and minutes alone, which the sniffer may take for text.
-        if (detail.form & K::NO_SECONDS) unsure = true;
         forms |= detail.form;
         break;
       case K::OTHER:
@@ -210,7 +213,7 @@ struct Seen {
     if (k == bit(K::TRUE_FALSE)) return QStringLiteral("BOOLEAN");
     if (k == bit(K::DATE) && forms == ISO_DATE) return QStringLiteral("DATE");
     if (k == bit(K::TIMESTAMP) && (forms & ~BETWEEN) == ISO_DATE) return QStringLiteral("TIMESTAMP");
-    if (k == bit(K::TIME) && (forms & ~K::SECOND_FRACTION) == 0) return QStringLiteral("TIME");
+    if (k == bit(K::TIME) && (forms & ~(K::SECOND_FRACTION | K::NO_SECONDS)) == 0) return QStringLiteral("TIME");
     return std::nullopt;
   }
 };
@@ -367,11 +370,12 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (line == skip + 1) {
       if (fields->size() < 2) return std::nullopt;
       QSet<QString> seen;
-      for (const QByteArray& f : *fields) {
+      for (QByteArray f : *fields) {
+        // The sniffer drops the spaces around a name; one name, over a typed column, no type reads (below).
+        while (f.startsWith(' ')) f.remove(0, 1);
+        while (f.endsWith(' ')) f.chop(1);
         const QString name = decoded(f, latin1);
-        // Names begin with a letter; one of them, over a typed column, no type reads (below).
-        if (name.isEmpty() || !name.at(0).isLetter() || name.trimmed() != name || seen.contains(name.toLower()))
-          return std::nullopt;
+        if (name.isEmpty() || name.trimmed() != name || seen.contains(name.toLower())) return std::nullopt;
         header << f;
         for (const char c : f)
           if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
@@ -480,7 +484,7 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
     const unsigned forms = scan.columns[static_cast<size_t>(c)].forms;
     if (type == QLatin1String("DATE") && forms != ISO_DATE) return false;
     if (type == QLatin1String("TIMESTAMP") && (forms & ~BETWEEN) != ISO_DATE) return false;
-    if (type == QLatin1String("TIME") && (forms & ~K::SECOND_FRACTION) != 0) return false;
+    if (type == QLatin1String("TIME") && (forms & ~(K::SECOND_FRACTION | K::NO_SECONDS)) != 0) return false;
   }
   return true;
 }

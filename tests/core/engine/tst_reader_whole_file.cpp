@@ -425,7 +425,15 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|2.0", "2|100000.0", "3|4.0"} << QString() << 0;
     QTest::newRow("+7 among whole numbers")
         << QByteArray("n,v\n1,2\n2,+7\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
-        << QStringList{"1|2", "2|7", "3|4"} << QString() << -1;
+        << QStringList{"1|2", "2|7", "3|4"} << QString() << 0;
+    QTest::newRow("times and timestamps without seconds")
+        << QByteArray("id,clock,at\n1,09:05,2024-01-01 10:00\n2,23:59,2024-01-02T11:30\n")
+        << QStringList{"id", "clock", "at"} << QStringList{"int64", "object", "datetime64[ns]"}
+        << QStringList{"1|09:05:00|2024-01-01 10:00:00", "2|23:59:00|2024-01-02 11:30:00"} << QString() << 0;
+    QTest::newRow("names not beginning with a letter, spaces around them")
+        << QByteArray("n,#id, 2024 ,_x,\" (a)\"\n1,2,x,2,3\n2,3,y,4,5\n")
+        << QStringList{"n", "#id", "2024", "_x", "(a)"} << QStringList{"int64", "int64", "object", "int64", "int64"}
+        << QStringList{"1|2|x|2|3", "2|3|y|4|5"} << QString() << 0;
     QTest::newRow("a leading zero")
         << QByteArray("n,v\n1,007\n2,12\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
         << QStringList{"1|007", "2|12", "3|4"}
@@ -712,7 +720,6 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("an exponent among decimals") << QByteArray("n,v\n1,0.25\n2,3.5e-05\n3,-1.5E+10\n") << true;
     QTest::newRow("17 digits a double rounds") << QByteArray("n,v\n1,0.25\n2,0.12345678901234567\n") << false;
     QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
-    QTest::newRow("+7") << QByteArray("n,v\n1,2\n2,+7\n") << false;
     QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
     // Beside a value no type reads, values in doubt leave the sniffer text alone.
     QTest::newRow("a leading zero beside text") << QByteArray("n,v\n1,007\n2,x12\n") << true;
@@ -745,14 +752,28 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("n,v\n1,123456789012345678901234567890123456789012\n2,0.5\n") << true;
     QTest::newRow("NaN and -nan among whole numbers") << QByteArray("n,v,w\n1,NaN,-nan\n2,3,\n3, nan,4\n") << true;
     QTest::newRow("a padded whole number beside decimals") << QByteArray("n,v\n1, 5\n2, 1.5\n3,-2.5\n") << true;
+    // A leading plus makes a number text to the sniffer.
+    QTest::newRow("+7 among whole numbers") << QByteArray("n,v\n1,2\n2,+7\n") << true;
+    QTest::newRow("plus signs alone, on a decimal and a zero")
+        << QByteArray("n,v,w\n1,+2,+2.5\n2,+7,7\n3,+0,-1\n") << true;
+    // Times and timestamps of hours and minutes alone.
+    QTest::newRow("times without seconds") << QByteArray("n,v,w\n1,09:05,9:05\n2,23:59,23:59:10\n") << true;
+    QTest::newRow("timestamps without seconds")
+        << QByteArray("n,v,w\n1,2024-01-01 10:00,2024-01-01T10:00\n2,2024-01-02 11:30:05,2024-01-02T11:30\n") << true;
+    // Names of any first character; the sniffer drops the spaces around them, quoted or not.
+    QTest::newRow("names of digits over text and numbers") << QByteArray("n,2024,1st,1.5\n1,x,2,3\n2,y,4,5\n") << true;
+    QTest::newRow("names of signs and marks")
+        << QByteArray("#,#id,_x,(a),%,$,-,.,v\n1,2,3,4,5,6,7,8,9\n2,3,4,5,6,7,8,9,0\n") << true;
+    QTest::newRow("a quoted name of a sign") << QByteArray("\"#id\",v\n1,2\n2,3\n") << true;
+    QTest::newRow("a name of digits") << QByteArray("n,2024\n1,2\n2,3\n") << true;
+    QTest::newRow("a name with a blank before it") << QByteArray("n, v\n1,2\n2,3\n") << true;
+    QTest::newRow("names with spaces around them") << QByteArray(" n,v ,\" w \"\n1,2,3\n2,3,4\n") << true;
     QTest::newRow("day-first dates") << QByteArray("n,v\n1,31/01/2024\n2,01/02/2024\n") << false;
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
     QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
     QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
-    QTest::newRow("a name of digits") << QByteArray("n,2024\n1,2\n2,3\n") << false;
     QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << false;
-    QTest::newRow("a name with a blank before it") << QByteArray("n, v\n1,2\n2,3\n") << false;
     QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
     QTest::newRow("bytes that are not UTF-8") << QByteArray("n,name\n1,Caf\xE9\n2,Tea\n") << false;
     QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << false;

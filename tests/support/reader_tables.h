@@ -86,6 +86,7 @@ inline QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toStri
 
 // One file's shape: its header and columns, and data row i's bytes and cells, `odd` holding the odd value.
 inline QString listed_lines(const QList<qint64>& lines);
+inline QList<qint64> rows_but(int rows, int at);
 
 struct Shape {
   QString name;
@@ -371,6 +372,38 @@ inline QList<Shape> shapes() {
                        : QStringLiteral("f.csv: the column \"x\" holds numbers such as \"2.500\" whose dot could "
                                         "separate thousands; it was read as a decimal point: line %1.")};
   }
+  // Every value a dot before three digits, beside a word for a missing value: the dot's doubt is said as in the column
+  // without the word, and the word named. The values end in a digit other than 0, so each cell reads as written.
+  for (const char* sep : {";", "\t"})
+    for (const char* word : {"NA", " "})
+      for (const bool quoted : {false, true}) {
+        if (quoted && sep[0] == '\t') continue;
+        const auto dotted = [](int i) {
+          return QString::asprintf("%d.%d%d%d", 1 + i % 9, i % 10, i / 10 % 10, 1 + i % 7).toLatin1();
+        };
+        const QByteArray q = quoted ? "\"" : "";
+        out << Shape{
+            QStringLiteral("\"%1\" among dots before three digits in a %2 file%3")
+                .arg(QString::fromLatin1(word), sep[0] == ';' ? QStringLiteral("semicolon") : QStringLiteral("tab"),
+                     quoted ? QStringLiteral(", quoted") : QString()),
+            QByteArray("id") + sep + "x" + sep + "name\n",
+            {"id", "x", "name"},
+            {"int64", "float64", "object"},
+            [=](int i, bool odd) {
+              const QByteArray n = QByteArray::number(i);
+              const QByteArray v = odd ? QByteArray(word) : dotted(i);
+              return std::pair{n + sep + q + v + q + sep + "name " + n + "\n",
+                               QStringLiteral("%1|%2|name %1").arg(i).arg(odd ? QString() : v)};
+            },
+            QStringLiteral("f.csv: the column \"x\" holds numbers such as \"%2\" whose dot could separate "
+                           "thousands; it was read as a decimal point: %3; the number column \"x\" holds "
+                           "\"%4\" for a missing value, read as missing: line %1.")
+                .replace(QStringLiteral("%4"), QString::fromLatin1(word)),
+            quoted,
+            1,
+            1,
+            rows_but};
+      }
   const auto comma_of = [](int i) { return QByteArray::number(i % 1000) + ",25"; };
   out << Shape{QStringLiteral("dots between thousands among decimal commas in a semicolon file"),
                "id;x;name\n",

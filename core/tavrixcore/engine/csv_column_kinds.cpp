@@ -574,9 +574,11 @@ QList<int> settle_marks_by_scan(const CsvDialect& d, const QStringList& names, i
     }
     if (m.form == Marks::DOTS && !commas) {
       // Where no column writes a decimal comma, a dot between three digits reads as a decimal point, with a word; the
-      // whole numbers beside it (which the first rows alone may have typed as integers) read as floats.
+      // whole numbers beside it (which the first rows alone may have typed as integers) read as floats. Words for a
+      // missing value among the first rows leave it text there: the counts hold every other value a number.
       const ColumnValues* v = d.scanned_values(c);
-      const bool number = plan.types[c] == QLatin1String("DOUBLE") || plan.types[c] == QLatin1String("BIGINT");
+      const bool number = plan.types[c] == QLatin1String("DOUBLE") || plan.types[c] == QLatin1String("BIGINT") ||
+                          (plan.types[c] == QLatin1String("VARCHAR") && !m.missing.words.isEmpty());
       if (number && open.isEmpty()) {
         plan.types[c] = QStringLiteral("DOUBLE");
         plan.thousands_doubt << mark_doubt_note(

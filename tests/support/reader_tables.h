@@ -99,6 +99,8 @@ struct Shape {
   qint64 reads = 1;  // the engine's reads of the file (-1: not asked)
   // The lines the note names in a file of `rows` rows whose odd row is `at`, for its last placeholder (none: no such).
   std::function<QList<qint64>(int rows, int at)> lines = {};
+  // Where the note lists fewer lines than it names before "and N more": its last placeholder as written.
+  std::function<QString(int rows, int at)> listed = {};
 };
 
 // An `id,n,day` file of ISO dates whose odd row holds `value` (quoted: between quotes) for its date; `cell`, `type`
@@ -650,18 +652,18 @@ inline QList<Shape> shapes() {
       QStringLiteral("a fraction among whole numbers beyond 64 bits"), beyond_64,
       [=](int i) { return QString::fromLatin1(beyond_64(i)) + QStringLiteral(".0"); }, "0.5", "decimal", "0.5",
       QString());
-  // Every other value is beyond 64 bits: the note names their lines, but where the odd one stands among the first
-  // rows (the scan keeps too few of their texts to tell them all).
+  // Every other value is beyond 64 bits: the note names their lines. Where the odd one stands among the first rows,
+  // the texts the scan keeps hold nine of them, the odd one and the header's name beside.
   Shape every_wide = number_shape(
       QStringLiteral("a whole number of 19 digits among whole numbers beyond 64 bits"), beyond_64,
       [=](int i) { return QString::fromLatin1(beyond_64(i)); }, "9220000000000000000", "object",
       QStringLiteral("9220000000000000000"), QString(wide).replace(QStringLiteral("line %1"), QStringLiteral("%2")));
-  every_wide.lines = [](int rows, int at) {
-    QList<qint64> lines;
-    if (at <= 4) return lines;
-    for (int i = 1; i <= rows; ++i)
-      if (i != at) lines << i + 1;
-    return lines;
+  every_wide.listed = [](int rows, int at) {
+    if (at > 10) return listed_lines(rows_but(rows, at));
+    QStringList first;
+    for (int line = 2; line <= 11; ++line)
+      if (line != at + 1) first << QString::number(line);
+    return QStringLiteral("lines %1 and %2 more").arg(first.join(QStringLiteral(", "))).arg(rows - 1 - first.size());
   };
   out << every_wide;
   // NaN among whole numbers is missing; a whole number a float does not hold beside it stays an integer.

@@ -702,14 +702,13 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
     return out;
   } else {
     // The lines of the numbers that keep the column as text (beyond a float's range, or whole numbers beyond 64
-    // bits), where the texts kept hold every one or the first ten.
+    // bits): the texts kept are the column's first, so those among them are the first of such numbers.
     const bool wide = column == Column::WIDE_INTEGER;
     const qint64 kept = t->count(wide ? NumberText::Kind::WIDE_WHOLE : NumberText::Kind::BEYOND);
     const QList<qint64>& lines = wide ? odds.wide_lines : odds.beyond_lines;
-    const qsizetype known = lines.size();
     type_by_tally(
         plan, c, name, *t, [&] { return odds.first_beyond; }, '.',
-        known > 0 && (known == kept || known >= 10) ? lines_text(lines, kept) : QString());
+        lines.isEmpty() ? QString() : lines_text(lines, kept));
   }
   out.settled = true;
   return out;

@@ -32,8 +32,10 @@ inline void check_odd_value(const QString& dir) {
   const QString path = write_file(dir, QStringLiteral("f.csv"), bytes);
   QString note = s.note.contains(QLatin1String("%1")) ? s.note.arg(at + 1) : s.note;
   if (s.first_cell >= 0) note = note.arg(cells[at == 1 ? 1 : 0].split(QLatin1Char('|'))[s.first_cell]);
-  // No lines: the note names none ("...: %2." loses its place).
-  if (s.lines) {
+  if (s.listed) {
+    note = note.arg(s.listed(rows, at));
+  } else if (s.lines) {
+    // No lines: the note names none ("...: %2." loses its place).
     const QList<qint64> lines = s.lines(rows, at);
     note = lines.isEmpty() ? note.replace(QStringLiteral(": %2"), QString())
                            : note.arg(reader_tables::listed_lines(lines));

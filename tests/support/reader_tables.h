@@ -1059,6 +1059,26 @@ inline void files_as_met_rows(TableRows& add) {
          "for a missing value, read as missing: line 3; the date "
          "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
       << qint64(1);
+  // Dates no day of which is past 12 read in either order: the day first, as without a word for a missing value
+  // beside them, which is missing.
+  const QString blank_day = QStringLiteral(
+      "f.csv: the date column \"%1\" holds \" \" for a missing value, read as missing: "
+      "line %2.");
+  for (const char* sep : {"/", ".", "-"}) {
+    const QByteArray b = QByteArray("id,x\n1,01") + sep + "02" + sep + "2024\n2, \n3,03" + sep + "04" + sep + "2024\n";
+    add.addRow("dates of either order beside a blank, %s between", sep)
+        << b << QStringList{"id", "x"} << QStringList{"int64", "datetime64[ns]"}
+        << QStringList{"1|2024-02-01", "2|", "3|2024-04-03"} << blank_day.arg(QStringLiteral("x")).arg(3) << qint64(1);
+  }
+  add.newRow("dates of either order after a blank in a semicolon file")
+      << QByteArray("id;x\n1; \n2;01.02.2024\n3;03.04.2024\n4;05.06.2024\n") << QStringList{"id", "x"}
+      << QStringList{"int64", "datetime64[ns]"} << QStringList{"1|", "2|2024-02-01", "3|2024-04-03", "4|2024-06-05"}
+      << blank_day.arg(QStringLiteral("x")).arg(2) << qint64(1);
+  add.newRow("two columns of dates of either order, one beside a blank")
+      << QByteArray("a,b\n01/02/2024,05/06/2024\n03/04/2024, \n07/08/2024,09/10/2024\n") << QStringList{"a", "b"}
+      << QStringList{"datetime64[ns]", "datetime64[ns]"}
+      << QStringList{"2024-02-01|2024-06-05", "2024-04-03|", "2024-08-07|2024-10-09"}
+      << blank_day.arg(QStringLiteral("b")).arg(3) << qint64(1);
 }
 
 // ---- Decimal marks of a semicolon file decided by the whole file's counts: values of no counted form ("1,5e400",

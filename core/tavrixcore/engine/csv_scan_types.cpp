@@ -215,8 +215,10 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool besi
   const unsigned f = v->forms;
   const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
   if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return std::nullopt;
+  // Where either order reads every date (no day past 12), the day first, as the engine's sniffer reads such dates
+  // where no other value stands beside them.
   const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
-  if (day_first == month_first) return std::nullopt;
+  if (!day_first && !month_first) return std::nullopt;
   const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
   return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
 }

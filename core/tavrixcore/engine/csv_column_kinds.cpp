@@ -718,24 +718,9 @@ QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& pl
                                          const QHash<int, QStringList>& missing, const QList<int>& own_form) {
   QList<LoadRecord::Column> out;
   for (int c = 0; c < names.size(); ++c) {
-    const QString& type = plan.types[c];
     LoadRecord::Column col;
     col.name = names[c];
-    col.kind = type == QLatin1String("BIGINT")               ? QStringLiteral("integer")
-               : type == QLatin1String("DOUBLE")             ? QStringLiteral("float")
-               : type.startsWith(QLatin1String("DECIMAL"))   ? QStringLiteral("decimal")
-               : type == QLatin1String("DATE")               ? QStringLiteral("date")
-               : type.startsWith(QLatin1String("TIMESTAMP")) ? QStringLiteral("timestamp")
-               : type == QLatin1String("TIME")               ? QStringLiteral("time")
-               : type == QLatin1String("BOOLEAN")            ? QStringLiteral("boolean")
-                                                             : QStringLiteral("text");
-    // Decimal commas and dots between thousands are read from the column's text.
-    if (col.kind == QLatin1String("text") && plan.decimal_comma.value(c)) col.kind = QStringLiteral("float");
-    const QString grouped = plan.comma_groups.value(c);
-    if (col.kind == QLatin1String("text") && plan.thousands.value(c))
-      col.kind = grouped == QLatin1String("DOUBLE")             ? QStringLiteral("float")
-                 : grouped.startsWith(QLatin1String("DECIMAL")) ? QStringLiteral("decimal")
-                                                                : QStringLiteral("integer");
+    col.kind = column_kind(plan, c);
     // A column of dates and times read beside dates is read in the engine's own form.
     if (col.kind == QLatin1String("date")) col.format = s.date_format;
     if (col.kind == QLatin1String("timestamp") && !own_form.contains(c)) col.format = s.timestamp_format;

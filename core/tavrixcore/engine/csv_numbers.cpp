@@ -43,6 +43,66 @@ QString mark_doubt_note(const QString& name, const QString& example, char mark, 
                            .arg(name, example, at);
 }
 
+QString column_kind(const NumberPlan& plan, int c) {
+  const QString type = plan.types.value(c);
+  QString kind = type == QLatin1String("BIGINT")               ? QStringLiteral("integer")
+                 : type == QLatin1String("DOUBLE")             ? QStringLiteral("float")
+                 : type.startsWith(QLatin1String("DECIMAL"))   ? QStringLiteral("decimal")
+                 : type == QLatin1String("DATE")               ? QStringLiteral("date")
+                 : type.startsWith(QLatin1String("TIMESTAMP")) ? QStringLiteral("timestamp")
+                 : type == QLatin1String("TIME")               ? QStringLiteral("time")
+                 : type == QLatin1String("BOOLEAN")            ? QStringLiteral("boolean")
+                                                               : QStringLiteral("text");
+  if (kind == QLatin1String("text") && plan.decimal_comma.value(c)) kind = QStringLiteral("float");
+  const QString grouped = plan.comma_groups.value(c);
+  if (kind == QLatin1String("text") && plan.thousands.value(c))
+    kind = grouped == QLatin1String("DOUBLE")             ? QStringLiteral("float")
+           : grouped.startsWith(QLatin1String("DECIMAL")) ? QStringLiteral("decimal")
+                                                          : QStringLiteral("integer");
+  return kind;
+}
+
+QStringList nan_notes(const CsvDialect& d, const NumberPlan& plan, const QStringList& names,
+                      const QHash<int, QStringList>& missing) {
+  QStringList out;
+  for (int c = 0; c < names.size() && c < plan.types.size(); ++c) {
+    const ColumnValues* v = d.scanned_values(c);
+    if (!v || column_kind(plan, c) != QLatin1String("float")) continue;
+    // A spelling the column reads as missing is no NaN there.
+    const QStringList read_missing = missing.value(c) + plan.marks_missing.value(c);
+    const auto nan = [&](const QByteArray& w) {
+      return NumberText::of(std::string_view(w)).is_number() &&
+             !read_missing.contains(QString::fromUtf8(w), Qt::CaseInsensitive);
+    };
+    QStringList words;
+    for (const QByteArray& w : v->missing_words)
+      if (nan(w)) words << QString::fromUtf8(w);
+    if (words.isEmpty()) continue;
+    const std::optional<KindOnRows> r = kind_on_rows(d, c, ColumnValues::MISSING_WORD);
+    if (!r || r->count == 0) continue;
+    // Where the scan keeps every such word's text, the NaNs' own spellings and lines; where every word is a NaN,
+    // their lines; else the column's spellings alone.
+    QList<qint64> lines;
+    qint64 count = -1;
+    if (r->texts.size() < r->count && words.size() == v->missing_words.size()) {
+      lines = r->lines;
+      count = r->count;
+    } else if (r->texts.size() >= r->count) {
+      words.clear();
+      for (qsizetype j = 0; j < r->texts.size(); ++j) {
+        if (!nan(r->texts[j])) continue;
+        lines << r->lines.value(j);
+        if (const QString w = QString::fromUtf8(r->texts[j]); !words.contains(w)) words << w;
+      }
+      if (lines.isEmpty()) continue;
+    }
+    out << QStringLiteral("the number column \"%1\" holds %2 for not a number, read as NaN%3")
+               .arg(names[c], missing_words_named(words),
+                    lines.isEmpty() ? QString() : QStringLiteral(": ") + lines_text(lines, count));
+  }
+  return out;
+}
+
 QString comma_doubt_note(const QString& name, const QString& example, const QString& lines) {
   return QStringLiteral(
              "the column \"%1\" holds numbers such as \"%2\" whose comma could be a decimal comma; it was read as a "

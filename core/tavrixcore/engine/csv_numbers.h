@@ -133,6 +133,14 @@ constexpr bool held_by_no_type(NumberTally::Column kind) {
 void type_by_tally(NumberPlan& plan, int c, const QString& name, const NumberTally& t,
                    const std::function<QString()>& first_beyond, char mark = '.', const QString& kept_lines = {});
 
+// The kind column `c` of `plan` is read as: "integer", "float", "decimal", "date", "timestamp", "time", "boolean" or
+// "text"; decimal commas and dots between thousands are read from the column's text as the numbers they write.
+QString column_kind(const NumberPlan& plan, int c);
+// What is said of each float column holding "nan" (any case) on its rows: read as a float's NaN, not as missing,
+// with its lines where the scan tells them all. `missing`: the words read as missing, by column.
+QStringList nan_notes(const CsvDialect& d, const NumberPlan& plan, const QStringList& names,
+                      const QHash<int, QStringList>& missing);
+
 // The word on a column of numbers whose every mark stands before three digits ("12.500", "12,500"), read with `mark`
 // as the decimal mark though it could as well separate thousands: "the column "x" holds numbers such as "12,500"
 // whose comma could separate thousands; it was read as a decimal comma: lines 4, 9"; `lines` may be empty.

@@ -163,9 +163,10 @@ ReadOutcome DelimitedRead::run() {
           !missing_times_.contains(c))
         plan_.float_text[c] = true;
     try {
-      ReadOutcome out = FileReader::sample_query(
-          con_, query(), table_name_, spec_, false, file_name_,
-          input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() + time_notes_, rows_by_scan());
+      ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
+                                                 input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() +
+                                                     time_notes_ + nan_notes(*dialect_, plan_, names_, missing_words_),
+                                                 rows_by_scan());
       // Parts that gave other rows than the scan's records are read again in one part.
       if (in_checked_parts() && out.table->row_count() != dialect_->scanned_rows()) {
         serial_ = true;

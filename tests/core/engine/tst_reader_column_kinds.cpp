@@ -101,6 +101,21 @@ class TestReaderColumnKinds : public QObject {
           << b << QStringList{"id", "x"} << QStringList{"int64", "int64"} << QStringList{"1|12", "2|7", "3|3"}
           << QString();
     }
+    // NaN beside decimal commas is a float's NaN, said as beside decimal points.
+    for (const auto& [rows, at] : {std::pair{30000, 4}, std::pair{1000, 500}, std::pair{30000, 30000}}) {
+      QByteArray b = "id;x\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        b += QByteArray::number(i) + ";" + (i == at ? QByteArray("NaN") : QByteArray::number(i % 1000) + ",25") + "\n";
+        cells << QStringLiteral("%1|%2").arg(i).arg(i == at ? QStringLiteral("nan") : float_cell(i));
+      }
+      QTest::addRow("NaN among decimal commas at row %d of %d", at, rows)
+          << b << QStringList{"id", "x"} << QStringList{"int64", "float64"} << cells
+          << QStringLiteral(
+                 "f.csv: the column \"x\" was read as numbers written with a decimal comma; the number column "
+                 "\"x\" holds \"NaN\" for not a number, read as NaN: line %1.")
+                 .arg(at + 1);
+    }
     QTest::newRow("7, nan, 9007199254740993")
         << QByteArray("x\n7\nnan\n9007199254740993\n") << QStringList{"x"} << QStringList{"int64"}
         << QStringList{"7", "", "9007199254740993"}

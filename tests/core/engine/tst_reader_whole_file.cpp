@@ -556,7 +556,9 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("not-a-number among whole numbers and decimals")
         << QByteArray("n,v,w\n1,nan,1.5\n2,3,NaN\n3,4,-2\n") << QStringList{"n", "v", "w"}
         << QStringList{"int64", "int64", "float64"} << QStringList{"1||1.5", "2|3|nan", "3|4|-2.0"}
-        << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 2." << 0;
+        << "f.csv: the number column \"v\" holds \"nan\" for a missing value, read as missing: line 2; the number "
+           "column \"w\" holds \"NaN\" for not a number, read as NaN: line 3."
+        << 0;
     {
       const auto [b, rows] = rows_of("n,v\n", 1000, [](int i) {
         const QByteArray v = i % 100 == 0 ? " " + QByteArray::number(i) : QByteArray::number(i);

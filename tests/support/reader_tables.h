@@ -3314,8 +3314,20 @@ inline void uneven_rows_rows(TableRows& add) {
                  "301, 401, 501, 601, 701, 801, 901, 1001%2.")
                  .arg(sample / 100)
                  .arg(sample > 1000 ? QStringLiteral(" and %1 more").arg(sample / 100 - 10) : QString())
-          << qint64(sample) << qint64(sample > 1000 ? 2 : 1);
+          << qint64(sample) << qint64(1);
     }
+    // The same with CRLF line ends: the sample's own lines count its short rows.
+    QStringList cells;
+    QByteArray b = uneven_file(30000, every, {20481}, cells);
+    b.replace("\n", "\r\n");
+    cells = cells.mid(0, 5000);
+    for (QString& c : cells) c.chop(1);
+    add.newRow("a short row every 100 rows of 30000, CRLF, the first 5000 rows")
+        << b << columns << types << cells
+        << QStringLiteral(
+               "f.csv: 50 rows had fewer fields than the header and were padded with empty values: lines 101, 201, "
+               "301, 401, 501, 601, 701, 801, 901, 1001 and 40 more.")
+        << qint64(5000) << qint64(1);
   }
 }
 

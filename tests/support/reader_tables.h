@@ -3274,6 +3274,22 @@ inline void uneven_rows_rows(TableRows& add) {
         << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
         << qint64(0) << qint64(1);
   }
+  // Without a line of names, a long row among the sniffed rows is the ragged one: the other rows keep their width.
+  for (const int at : {4, 500}) {
+    QByteArray b;
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QByteArray::number(i) + ",name " + QByteArray::number(i) + (i == at ? ",extra\n" : "\n");
+      cells << QStringLiteral("%1|name %1|%2").arg(i).arg(i == at ? QStringLiteral("extra") : QString());
+    }
+    add.addRow("no line of names, a long row at row %d of 1000", at)
+        << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: the first line was read as data, not as column names (it looks like the other rows); 1 row had "
+               "more fields, kept in the added column \"column2\": line %1.")
+               .arg(at)
+        << qint64(0) << qint64(1);
+  }
   // More rows of a width than the lines the scan keeps of it: counted all the same, the first ten named.
   {
     QList<int> every;

@@ -226,21 +226,25 @@ void DelimitedRead::read_ragged() {
   std::optional<qint64> line_limit;
   if (technique_of(spec_) == SamplingTechnique::TOP)
     line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
-  const std::optional<RaggedRows> by_scan = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+  // Without a header the rows are of the whole file's usual width, where the sniffer took a longer record among its
+  // rows for the columns': the longer records are the ragged rows.
+  int fields = header_fields_;
+  if (const QuoteScan* scan = dialect_->scan_of_records(); !s.header && scan && scan->usual_width() >= 2)
+    fields = static_cast<int>(std::min<qint64>(fields, scan->usual_width()));
+  const std::optional<RaggedRows> by_scan = ragged_rows_by_scan(*dialect_, fields, line_limit);
   RaggedRows rows =
-      by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+      by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, fields, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
   const QStringList sniffed_names = s.names;
-  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
+  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(fields)) {
     lit_ = quote_literal(dialect_->read_path());
     // A header line rewritten with the rows names its columns so.
     for (int c = 0; c < header_fields_ && c < names_.size() && c < s.names.size(); ++c)
       if (s.names[c] != sniffed_names.value(c) && names_[c] == sniffed_names.value(c)) names_[c] = s.names[c];
-    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
-    rows = repaired ? *repaired
-                    : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, fields, line_limit);
+    rows = repaired ? *repaired : count_ragged_rows(con_, dialect_->read_path(), s, fields, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
-    const int kept = std::max(header_fields_, rows.max_fields);
+    const int kept = std::max(fields, rows.max_fields);
     if (names_.size() > kept) {
       names_.resize(kept);
       plan_.types.resize(kept);
@@ -280,7 +284,7 @@ void DelimitedRead::read_ragged() {
       const QString name = added_column_name(names_, c);
       names_[c] = name;
       added << name;
-    } else if (names_[c].isEmpty()) {
+    } else if (names_[c].isEmpty() || c >= fields) {
       names_[c] = QStringLiteral("column%1").arg(c);
       added << names_[c];
     }

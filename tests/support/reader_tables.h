@@ -2886,7 +2886,19 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
   if (rows == 1000)
     add.newRow("quote marks that wrap no field")
         << csv << QByteArray("a,b\n1,\"x\n2,\"y\n3,\"z\n4,\"w\"\n") << QStringList{"a", "b"}
-        << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(2);
+        << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(1);
+  // The same with one value in ten wrapped in quotes, the others opening a quote they never close.
+  {
+    QByteArray b = "a,b\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray v = i % 10 == 0 ? "\"w " + QByteArray::number(i) + "\"" : "\"x " + QByteArray::number(i);
+      b += QByteArray::number(i) + "," + v + "\n";
+      cells << QStringLiteral("%1|%2").arg(i).arg(QString::fromUtf8(v));
+    }
+    add.addRow("quote marks that wrap one value in ten, of %d rows", rows)
+        << csv << b << QStringList{"a", "b"} << QStringList{"int64", "object"} << cells << kept << qint64(1);
+  }
   // A comment line above rows of data with no header, a `#` inside a field of every row: the rows are data, the `#`
   // their text.
   const QString comment_above = QStringLiteral(

@@ -169,6 +169,37 @@ inline void digit_pairs_rows(TableRows& add) {
     cells << QStringLiteral("%1|%2").arg(i).arg(i % 7 * 10);
   }
   add.addRow("two columns, no line of names, of 1000 rows") << bytes << columns << types << cells << note << qint64(1);
+  // A sign is part of the number on either side of the comma.
+  add.addRow("two columns, every first number negative, no line of names")
+      << QByteArray("-1,5\n-2,5\n-3,5\n") << columns << types << QStringList{"-1|5", "-2|5", "-3|5"} << note
+      << qint64(1);
+  add.addRow("two columns, some first numbers signed, no line of names")
+      << QByteArray("-1,5\n2,3\n+4,6\n") << columns << types << QStringList{"-1|5", "2|3", "4|6"} << note << qint64(1);
+  // One number with commas between its thousands among the pairs, wherever it stands: a row of three fields, named by
+  // its line. Of 1,000 and 30,000 rows, the first numbers unsigned and negative.
+  struct Place {
+    int rows, at;
+  };
+  for (const bool negative : {false, true})
+    for (const Place p : {Place{30000, 4}, Place{1000, 500}, Place{30000, 25000}}) {
+      if (!negative && p.at == 25000) continue;
+      QByteArray b;
+      QStringList all;
+      for (int i = 1; i <= p.rows; ++i) {
+        const qint64 n = negative ? -i : i;
+        b +=
+            i == p.at ? QByteArray("1,234,567\n") : QByteArray::number(n) + "," + QByteArray::number(i % 7 * 10) + "\n";
+        all << (i == p.at ? QStringLiteral("1|234|567") : QStringLiteral("%1|%2|").arg(n).arg(i % 7 * 10));
+      }
+      // Past the first lines the added column holds the fields the sniffed rows did not type.
+      const QString third = p.at > 20480 ? QStringLiteral("object") : QStringLiteral("int64");
+      add.addRow("two columns%s, no line of names, a grouped number at row %d of %d",
+                 negative ? ", the first negative" : "", p.at, p.rows)
+          << b << columns + QStringList{"column2"} << types + QStringList{third} << all
+          << note.chopped(1) +
+                 QStringLiteral("; 1 row had more fields, kept in the added column \"column2\": line %1.").arg(p.at)
+          << qint64(1);
+    }
 }
 
 // Decimal commas ("0,5") with one odd value, at rows 4, 20,481 and 30,000 of 30,000 and at row 500 of 1,000, in a file

@@ -2946,7 +2946,19 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
   if (rows == 1000)
     add.newRow("quote marks that wrap no field")
         << csv << QByteArray("a,b\n1,\"x\n2,\"y\n3,\"z\n4,\"w\"\n") << QStringList{"a", "b"}
-        << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(2);
+        << QStringList{"int64", "object"} << QStringList{"1|\"x", "2|\"y", "3|\"z", "4|\"w\""} << kept << qint64(1);
+  // The same with one value in ten wrapped in quotes, the others opening a quote they never close.
+  {
+    QByteArray b = "a,b\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray v = i % 10 == 0 ? "\"w " + QByteArray::number(i) + "\"" : "\"x " + QByteArray::number(i);
+      b += QByteArray::number(i) + "," + v + "\n";
+      cells << QStringLiteral("%1|%2").arg(i).arg(QString::fromUtf8(v));
+    }
+    add.addRow("quote marks that wrap one value in ten, of %d rows", rows)
+        << csv << b << QStringList{"a", "b"} << QStringList{"int64", "object"} << cells << kept << qint64(1);
+  }
   // A comment line above rows of data with no header, a `#` inside a field of every row: the rows are data, the `#`
   // their text.
   const QString comment_above = QStringLiteral(
@@ -3334,6 +3346,22 @@ inline void uneven_rows_rows(TableRows& add) {
         << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells << long_note.arg(at + 1)
         << qint64(0) << qint64(1);
   }
+  // Without a line of names, a long row among the sniffed rows is the ragged one: the other rows keep their width.
+  for (const int at : {4, 500}) {
+    QByteArray b;
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QByteArray::number(i) + ",name " + QByteArray::number(i) + (i == at ? ",extra\n" : "\n");
+      cells << QStringLiteral("%1|name %1|%2").arg(i).arg(i == at ? QStringLiteral("extra") : QString());
+    }
+    add.addRow("no line of names, a long row at row %d of 1000", at)
+        << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: the first line was read as data, not as column names (it looks like the other rows); 1 row had "
+               "more fields, kept in the added column \"column2\": line %1.")
+               .arg(at)
+        << qint64(0) << qint64(1);
+  }
   // More rows of a width than the lines the scan keeps of it: counted all the same, the first ten named.
   {
     QList<int> every;
@@ -3374,8 +3402,20 @@ inline void uneven_rows_rows(TableRows& add) {
                  "301, 401, 501, 601, 701, 801, 901, 1001%2.")
                  .arg(sample / 100)
                  .arg(sample > 1000 ? QStringLiteral(" and %1 more").arg(sample / 100 - 10) : QString())
-          << qint64(sample) << qint64(sample > 1000 ? 2 : 1);
+          << qint64(sample) << qint64(1);
     }
+    // The same with CRLF line ends: the sample's own lines count its short rows.
+    QStringList cells;
+    QByteArray b = uneven_file(30000, every, {20481}, cells);
+    b.replace("\n", "\r\n");
+    cells = cells.mid(0, 5000);
+    for (QString& c : cells) c.chop(1);
+    add.newRow("a short row every 100 rows of 30000, CRLF, the first 5000 rows")
+        << b << columns << types << cells
+        << QStringLiteral(
+               "f.csv: 50 rows had fewer fields than the header and were padded with empty values: lines 101, 201, "
+               "301, 401, 501, 601, 701, 801, 901, 1001 and 40 more.")
+        << qint64(5000) << qint64(1);
   }
 }
 

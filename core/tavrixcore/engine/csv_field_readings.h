@@ -26,6 +26,12 @@ bool plain_width_refused(const QByteArray& line, const QByteArray& delim, int fi
 // lines below.
 bool text_after_closing_quote(const QByteArray& line, const QByteArray& delim, char q);
 
+// Of the lines below the first `above` of a file read under the quote `q` (doubled inside a value), the lines that each
+// read alone break the quoting (a quote left open at the line's end, or text after a closing quote) and the others
+// that hold a value. None where a record of more lines than one follows the quoting: there a quote wraps a value over
+// lines. Throws where the file cannot be read.
+std::optional<std::pair<qint64, qint64>> lone_line_quoting(const QString& path, char delim, char q, qint64 above);
+
 // A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
 QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields);
 

@@ -1,5 +1,9 @@
 #include "tavrixcore/engine/csv_field_readings.h"
 
+#include <QFile>
+
+#include "tavrixcore/core_def/errors.h"
+
 // How wide the engine reads a line.
 
 namespace tavrixcore::engine {
@@ -29,6 +33,56 @@ bool text_after_closing_quote(const QByteArray& line, const QByteArray& delim, c
     i += d;
   }
   return false;
+}
+
+namespace {
+
+// Where a record beginning inside a quoted value (`quoted`) or at a field's start goes on `line`, read as the engine
+// reads it: whether a closing quote has text after it, and `quoted` at the line's end.
+bool quote_breaks(const QByteArray& line, char delim, char q, bool& quoted) {
+  const qsizetype n = line.size();
+  bool field_start = !quoted;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (!quoted) {
+      if (field_start && line[i] == q)
+        quoted = true;
+      else
+        field_start = line[i] == delim;
+      continue;
+    }
+    if (line[i] != q) continue;
+    if (i + 1 < n && line[i + 1] == q) {
+      ++i;
+      continue;
+    }
+    quoted = false;
+    if (i + 1 < n && line[i + 1] != delim) return true;
+    field_start = false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::pair<qint64, qint64>> lone_line_quoting(const QString& path, char delim, char q, qint64 above) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: %2").arg(path, in.errorString()));
+  qint64 broken = 0, kept = 0, line_no = 0;
+  bool over = false;  // the record runs on over the lines below
+  while (!in.atEnd()) {
+    QByteArray ending;
+    const QByteArray line = without_line_end(in.readLine(), &ending);
+    ++line_no;
+    bool open = false;
+    const bool alone = quote_breaks(line, delim, q, open) || open;
+    if (line_no > above && !line.trimmed().isEmpty()) ++(alone ? broken : kept);
+    // The same line as a part of the record it continues: a record over lines that ends with no break wraps a value.
+    bool quoted = over;
+    const bool breaks = quote_breaks(line, delim, q, quoted);
+    if (over && !quoted && !breaks) return std::nullopt;
+    over = quoted;
+  }
+  return std::pair<qint64, qint64>{broken, kept};
 }
 
 }  // namespace tavrixcore::engine

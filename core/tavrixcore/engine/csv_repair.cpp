@@ -664,16 +664,21 @@ bool CsvDialect::repair_quoting() {
   qint64 good = 0;
   // A file whose records are its lines tells its broken lines without the engine.
   std::optional<BadLines> by_lines;
-  const QByteArray delim = sniff.delim.toUtf8(), quote = sniff.quote.toUtf8();
-  if (delim.size() == 1 && quote.size() == 1 && sniff.escape == sniff.quote && sniff.comment.isEmpty())
-    by_lines = quoting_breaks_of_lines(read_path_, delim[0], quote[0], lines_above_rows(), sniff.names.size(), good);
-  const BadLines bad = by_lines ? *by_lines : quoting_rejects(con_, sniff, read_path_, options_, good);
-  if (bad.isEmpty()) return false;
   // Most rows breaking the quoting: the file does not use it.
-  if (bad.size() > good) {
+  const auto unused = [this] {
     quote_note_ = QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
     return false;
+  };
+  const QByteArray delim = sniff.delim.toUtf8(), quote = sniff.quote.toUtf8();
+  if (delim.size() == 1 && quote.size() == 1 && sniff.escape == sniff.quote && sniff.comment.isEmpty()) {
+    by_lines = quoting_breaks_of_lines(read_path_, delim[0], quote[0], lines_above_rows(), sniff.names.size(), good);
+    // Records over lines that break it, and none that follows it: most lines breaking it alone tell as well.
+    const auto lone = by_lines ? std::nullopt : lone_line_quoting(read_path_, delim[0], quote[0], lines_above_rows());
+    if (lone && lone->first > lone->second) return unused();
   }
+  const BadLines bad = by_lines ? *by_lines : quoting_rejects(con_, sniff, read_path_, options_, good);
+  if (bad.isEmpty()) return false;
+  if (bad.size() > good) return unused();
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   QList<qint64> lines;

@@ -129,36 +129,61 @@ QString separator_of_one_column(const QList<QByteArray>& lines) {
 
 namespace {
 
-// Digits, one comma, digits ("1,2", "10,20").
+// The position after the digits from `i` on (a sign before them where `sign`), or -1 where no digit stands there.
+qsizetype digits_from(const QByteArray& line, qsizetype i, bool sign) {
+  if (sign && i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+  const qsizetype from = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i > from ? i : -1;
+}
+
+// Two whole numbers, signed or not, and one comma between them ("1,2", "-10,20", "3,-4").
 bool digit_pair(const QByteArray& line) {
-  const qsizetype comma = line.indexOf(',');
-  if (comma <= 0 || comma == line.size() - 1) return false;
-  for (qsizetype i = 0; i < line.size(); ++i)
-    if (i != comma && (line[i] < '0' || line[i] > '9')) return false;
-  return true;
+  const qsizetype comma = digits_from(line, 0, true);
+  return comma > 0 && comma < line.size() && line[comma] == ',' && digits_from(line, comma + 1, true) == line.size();
+}
+
+// One whole number with commas between its thousands, two commas or more ("1,234,567", "-2,000,000").
+bool grouped_whole(const QByteArray& line) {
+  qsizetype i = digits_from(line, 0, true);
+  const qsizetype sign = !line.isEmpty() && (line[0] == '-' || line[0] == '+');
+  if (i < 0 || i - sign > 3) return false;
+  int groups = 0;
+  for (; i < line.size(); i += 4, ++groups)
+    if (line[i] != ',' || digits_from(line, i + 1, false) != i + 4) return false;
+  return groups >= 2;
 }
 
 }  // namespace
 
 QByteArray separator_of_comma_numbers(const QList<QByteArray>& lines) {
   bool first = true, commas = false;
-  // Without a line of names, every line two whole numbers and not every comma before three digits (thousands): the
-  // comma separates two columns, as it does in any comma file.
+  // Without a line of names, every line two whole numbers and not every comma before three unsigned digits
+  // (thousands): the comma separates two columns, as it does in any comma file. A few lines of one grouped number
+  // among them are rows of three fields or more.
   bool pairs = true, grouped = true;
+  qint64 pair_lines = 0, grouped_lines = 0;
   for (const QByteArray& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     if (line.contains(';') || line.contains('\t') || line.contains('|') || line.contains('"')) return {};
     const bool name = first;
     first = false;
-    pairs = pairs && digit_pair(line);
-    if (pairs) grouped = grouped && line.size() - line.indexOf(',') == 4;
+    if (digit_pair(line)) {
+      ++pair_lines;
+      const qsizetype comma = line.indexOf(',');
+      grouped = grouped && line.size() - comma == 4 && line[comma + 1] != '-' && line[comma + 1] != '+';
+    } else if (grouped_whole(line)) {
+      ++grouped_lines;
+    } else {
+      pairs = false;
+    }
     if (!line.contains(',')) continue;
     // Every line holding a comma is one number, the first too where the file has no line of names.
     const MarkForm m = mark_form(line.constData(), line.size());
     if (m.form != 7 && m.form != 1) return {};
     commas = commas || !name;
   }
-  if (pairs && !grouped) return {};
+  if (pairs && !grouped && pair_lines > grouped_lines) return {};
   // Under one field a line the column's counts read the commas by, as thousands or decimal marks.
   return commas ? QByteArray(";") : QByteArray();
 }

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -91,21 +92,11 @@ std::optional<QSet<qint64>> header_width_records(const QuoteScan& scan, int head
   return out;
 }
 
-}  // namespace
-
-std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields,
-                                              std::optional<qint64> line_limit) {
-  const QuoteScan* scan = d.scan_of_records();
-  // The scan's counts are the columns' by the fields' positions, or most records are the header's width (the sniffer
-  // took a long row among its rows for the columns'). Without a quote mark in the file no repair of quotes rewrites a
-  // row.
-  if (!scan || !(d.scan_counts_columns() || scan->usual_width() == header_fields) ||
-      !(d.uneven_rows_stay() || scan->quotes == 0))
-    return std::nullopt;
-  // A sample's limit counts the engine's lines, which take a record over lines for one.
-  if (line_limit && d.records_span_lines()) return std::nullopt;
-  const std::optional<QList<std::pair<qint64, qint64>>> left_out = d.left_out_widths();
-  if (!left_out) return std::nullopt;
+// The ragged rows `scan` counts (on the lines up to `line_limit`, where one is given); `left_out`: the lines left out,
+// by their widths.
+std::optional<RaggedRows> ragged_rows_of(const CsvDialect& d, const QuoteScan* scan, int header_fields,
+                                         std::optional<qint64> line_limit,
+                                         const QList<std::pair<qint64, qint64>>& left_out) {
   // The engine takes a record whose fields beyond the header are all empty and unquoted (`1,2,3,` or `1,2,3,,`) for
   // one of the header's: where every field beyond the header is so, the longer records are rows of the header's width.
   // Where the sniffer took such a record's width for the columns', they are long rows, their empty fields in the
@@ -139,7 +130,7 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
         if (line_limit && lines.last() < *line_limit) return std::nullopt;
         if (!line_limit) {
           count += it.value() - lines.size();
-          for (const auto& [line, width] : *left_out) count -= width == fields && line > lines.last();
+          for (const auto& [line, width] : left_out) count -= width == fields && line > lines.last();
         }
       }
       if (count == 0) continue;
@@ -169,6 +160,54 @@ std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fi
   return header_width ? tally(&*header_width) : std::nullopt;
 }
 
+// The scan of the first `lines` lines of the file the engine reads, each a record, as the whole file's scan reads them;
+// none where its quoting is not the scan's alone (a comment mark, an escape other than the quote, a lone carriage
+// return for a line end) or the lines are more than a scan in memory takes.
+std::optional<QuoteScan> scan_of_first_lines(const CsvDialect& d, qint64 lines) {
+  const CsvSniff& s = d.sniff;
+  const QByteArray delim = s.delim.toUtf8(), quote = s.quote.toUtf8();
+  const QuoteScan* whole = d.scan_of_records();
+  if (!whole || whole->escape != 0 || delim.size() != 1 || quote.size() > 1 || !s.comment.isEmpty() ||
+      (!s.escape.isEmpty() && s.escape != s.quote) || s.new_line == QLatin1String("\\r"))
+    return std::nullopt;
+  constexpr qint64 MAX_BYTES = 64 << 20;
+  QFile in(d.read_path());
+  if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray text;
+  for (qint64 n = 0; n < lines && !in.atEnd(); ++n) {
+    text += in.readLine(MAX_BYTES);
+    if (text.size() >= MAX_BYTES) return std::nullopt;
+  }
+  return scan_text(text, delim[0], quote.isEmpty() ? '\0' : quote[0], {}, false, 1 << 20);
+}
+
+}  // namespace
+
+std::optional<RaggedRows> ragged_rows_by_scan(const CsvDialect& d, int header_fields,
+                                              std::optional<qint64> line_limit) {
+  const QuoteScan* scan = d.scan_of_records();
+  // The scan's counts are the columns' by the fields' positions, or most records are the header's width (the sniffer
+  // took a long row among its rows for the columns'). Without a quote mark in the file no repair of quotes rewrites a
+  // row.
+  if (!scan || !(d.scan_counts_columns() || scan->usual_width() == header_fields) ||
+      !(d.uneven_rows_stay() || scan->quotes == 0))
+    return std::nullopt;
+  // A sample's limit counts the engine's lines, which take a record over lines for one.
+  if (line_limit && d.records_span_lines()) return std::nullopt;
+  const std::optional<QList<std::pair<qint64, qint64>>> left_out = d.left_out_widths();
+  if (!left_out) return std::nullopt;
+  if (std::optional<RaggedRows> out = ragged_rows_of(d, scan, header_fields, line_limit, *left_out)) return out;
+  if (!line_limit) return std::nullopt;
+  // A sample holding more records of a width than the lines the scan keeps of it: the scan of the sample's own lines
+  // counts them.
+  const std::optional<QuoteScan> head = scan_of_first_lines(d, *line_limit);
+  if (!head) return std::nullopt;
+  QList<std::pair<qint64, qint64>> left_out_above;
+  for (const auto& at : *left_out)
+    if (at.first <= *line_limit) left_out_above << at;
+  return ragged_rows_of(d, &*head, header_fields, std::nullopt, left_out_above);
+}
+
 QString added_column_name(const QStringList& names, int c) {
   const auto taken = [&](const QString& name) {
     for (int k = 0; k < names.size(); ++k)
@@ -187,21 +226,25 @@ void DelimitedRead::read_ragged() {
   std::optional<qint64> line_limit;
   if (technique_of(spec_) == SamplingTechnique::TOP)
     line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
-  const std::optional<RaggedRows> by_scan = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
+  // Without a header the rows are of the whole file's usual width, where the sniffer took a longer record among its
+  // rows for the columns': the longer records are the ragged rows.
+  int fields = header_fields_;
+  if (const QuoteScan* scan = dialect_->scan_of_records(); !s.header && scan && scan->usual_width() >= 2)
+    fields = static_cast<int>(std::min<qint64>(fields, scan->usual_width()));
+  const std::optional<RaggedRows> by_scan = ragged_rows_by_scan(*dialect_, fields, line_limit);
   RaggedRows rows =
-      by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+      by_scan ? *by_scan : count_ragged_rows(con_, dialect_->read_path(), s, fields, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
   const QStringList sniffed_names = s.names;
-  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
+  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(fields)) {
     lit_ = quote_literal(dialect_->read_path());
     // A header line rewritten with the rows names its columns so.
     for (int c = 0; c < header_fields_ && c < names_.size() && c < s.names.size(); ++c)
       if (s.names[c] != sniffed_names.value(c) && names_[c] == sniffed_names.value(c)) names_[c] = s.names[c];
-    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, header_fields_, line_limit);
-    rows = repaired ? *repaired
-                    : count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
+    const std::optional<RaggedRows> repaired = ragged_rows_by_scan(*dialect_, fields, line_limit);
+    rows = repaired ? *repaired : count_ragged_rows(con_, dialect_->read_path(), s, fields, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
-    const int kept = std::max(header_fields_, rows.max_fields);
+    const int kept = std::max(fields, rows.max_fields);
     if (names_.size() > kept) {
       names_.resize(kept);
       plan_.types.resize(kept);
@@ -241,7 +284,7 @@ void DelimitedRead::read_ragged() {
       const QString name = added_column_name(names_, c);
       names_[c] = name;
       added << name;
-    } else if (names_[c].isEmpty()) {
+    } else if (names_[c].isEmpty() || c >= fields) {
       names_[c] = QStringLiteral("column%1").arg(c);
       added << names_[c];
     }

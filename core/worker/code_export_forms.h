@@ -78,6 +78,9 @@ QString time_formats_literal(const std::optional<tavrixcore::engine::TimeFormats
 // "repaired": {line: text}, ...};
 // "{}" when the file is not delimited or cannot be read now.
 QString csv_dialect_literal(const std::optional<tavrixcore::engine::LoadRecord>& read, const QString& path);
+// The reader's words of a missing value and of a report's total, as the Python assignments of _MISSING_WORDS and
+// _TOTAL_WORDS the export runtime's text rules read: the runtime holds no list of its own.
+QString reader_words_source();
 // The modules the code needs beyond pandas (and dask) and the columns it computes in floats where the worksheet
 // keeps exact decimals, in sentences that lead the files; "" when none.
 QString needs_note(const Program& prog);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "code_export_forms.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/load_record.h"
 #include "tavrixcore/engine/step_shapes.h"
 
@@ -34,6 +35,18 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
       parts << QStringLiteral("%1: %2").arg(pystr(c.name), pystr(f));
   }
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString reader_words_source() {
+  const auto words = [](const auto& list) {
+    QStringList parts;
+    for (const std::string_view w : list) parts << pystr(QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size())));
+    return QStringLiteral("frozenset((%1))").arg(parts.join(QStringLiteral(", ")));
+  };
+  return QStringLiteral(
+             "# The words of a missing value and of a total in a report's last row, in lower case, as the worksheet's "
+             "reader\n# takes them (any case, blanks around).\n_MISSING_WORDS = %1\n_TOTAL_WORDS = %2\n")
+      .arg(words(engine::value_forms::missing_words), words(engine::value_forms::total_words));
 }
 
 QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const QString& path) {

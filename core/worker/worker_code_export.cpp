@@ -117,10 +117,14 @@ QString runtime_source(bool dask) {
   QList<const char*> names{"code_export_io.py", "code_export_formats.py", "code_export_text.py",
                            "code_export_runtime.py", "code_export_predict.py"};
   if (dask) names << "code_export_dask.py";
-  for (const char* name : names)
+  for (const char* name : names) {
+    // The text rules read the reader's own word lists.
+    if (QLatin1String(name) == QLatin1String("code_export_text.py"))
+      out += reader_words_source() + QStringLiteral("\n\n");
     out += QString::fromUtf8(LocalFile::bundled(QStringLiteral(":/tavrixcore/python/") + QLatin1String(name),
                                                 QStringLiteral("The code export runtime is missing from this build"))) +
            QStringLiteral("\n\n");
+  }
   return out;
 }
 

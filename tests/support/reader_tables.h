@@ -277,6 +277,12 @@ inline QList<Shape> shapes() {
        {std::pair{" ", "a blank"}, std::pair{"\t", "a tab"}, std::pair{" \t ", "a tab between blanks"}})
     out << date_shape(QStringLiteral("%1 among dates").arg(QString::fromLatin1(what)), blanks, false, "datetime64[ns]",
                       QString(), date_missing);
+  // Blanks alone over lines, longer than the scan keeps of a value whole: missing all the same.
+  out << date_shape(QStringLiteral("300 blanks over two lines among dates"), "\n" + QByteArray(299, ' '), true,
+                    "datetime64[ns]", QString(), date_missing);
+  out << number_shape(QStringLiteral("300 blanks over two lines among floats, quoted"), float_of, float_cell,
+                      "\"\n" + QByteArray(299, ' ') + '"', "float64", QString(),
+                      missing.arg(QStringLiteral(" "), QStringLiteral("%1")));
   // "#N/A" among dates is missing as among numbers, quoted or not.
   for (const bool quoted : {false, true})
     out << date_shape(QStringLiteral("#N/A among dates"), "#N/A", quoted, "datetime64[ns]", QString(),

@@ -11,6 +11,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_first_lines.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -23,18 +24,15 @@ bool rows_affected_line(const QByteArray& line) {
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
-// Whether a first field names a total ("Total", "Grand total:", "SUM", "Summe", "Total général"): a last row so named
-// is a footer where its numbers read as totals. The exported reader's _TOTAL_WORDS are these words.
+// Whether a first field names a total (value_forms::total_words): a last row so named is a footer where its numbers
+// read as totals.
 bool total_word(const QByteArray& field) {
-  static const QSet<QString> words{
-      QStringLiteral("total"),         QStringLiteral("totals"),      QStringLiteral("grand total"),
-      QStringLiteral("subtotal"),      QStringLiteral("sum"),         QStringLiteral("summe"),
-      QStringLiteral("gesamt"),        QStringLiteral("gesamtsumme"), QStringLiteral("insgesamt"),
-      QStringLiteral("total général"), QStringLiteral("sous-total"),  QStringLiteral("total general"),
-      QStringLiteral("suma"),          QStringLiteral("totale"),      QStringLiteral("totale generale"),
-      QStringLiteral("totaal"),        QStringLiteral("eindtotaal"),  QStringLiteral("razem"),
-      QStringLiteral("ogółem"),        QStringLiteral("summa"),       QStringLiteral("totalt"),
-      QStringLiteral("total geral"),   QStringLiteral("soma")};
+  static const QSet<QString> words = [] {
+    QSet<QString> out;
+    for (const std::string_view w : value_forms::total_words)
+      out.insert(QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size())));
+    return out;
+  }();
   QString w = QString::fromUtf8(field.trimmed()).toLower();
   if (w.endsWith(QLatin1Char(':'))) w.chop(1);
   return words.contains(w);

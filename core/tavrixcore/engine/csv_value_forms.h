@@ -187,9 +187,18 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
 
 // The words files write for a missing value, in lower case: any case of one is missing. Every rule that reads
 // missing words asks these: the scan's kinds, the reader's checks (missing_markers) and the plain-text test below.
-// The exported reader's _MISSING_WORDS are these words.
+// The exported reader is given these words when its code is made.
 inline constexpr std::array<std::string_view, 9> missing_words{"na",   "n/a", "#n/a", "nan", "null",
                                                                "none", "-",   "?",    "."};
+
+// The words of a total in a report's last row ("Total", "Grand total:", "SUM", "Summe", "Total général"), in lower case
+// (UTF-8): a first field of one, in any case and with a colon after it or not, names a footer where its numbers read
+// as totals. The exported reader is given these words when its code is made.
+inline constexpr std::array<std::string_view, 23> total_words{
+    "total",  "totals",      "grand total",     "subtotal",      "sum",        "summe",
+    "gesamt", "gesamtsumme", "insgesamt",       "total général", "sous-total", "total general",
+    "suma",   "totale",      "totale generale", "totaal",        "eindtotaal", "razem",
+    "ogółem", "summa",       "totalt",          "total geral",   "soma"};
 
 inline constexpr size_t longest_missing_word = [] {
   size_t n = 0;

@@ -586,15 +586,8 @@ def _total_beside_numbers(lines, values, above, first, sep, q, width, left_out):
     return False
 
 
-# The words of a total in a report's last row, as the worksheet's reader takes them.
-_TOTAL_WORDS = frozenset((
-    "total", "totals", "grand total", "subtotal", "sum", "summe", "gesamt", "gesamtsumme", "insgesamt",
-    "total général", "sous-total", "total general", "suma", "totale", "totale generale", "totaal", "eindtotaal",
-    "razem", "ogółem", "summa", "totalt", "total geral", "soma"))
-
-
-# The words files write for a missing value, as the worksheet's reader takes them (any case, blanks around).
-_MISSING_WORDS = frozenset(("na", "n/a", "#n/a", "nan", "null", "none", "-", "?", "."))
+# _MISSING_WORDS and _TOTAL_WORDS, the words of a missing value and of a report's total, are the worksheet's reader's
+# own lists, written ahead of this text when the code is made.
 
 
 def _missing_value(v):

@@ -1,5 +1,5 @@
-// A delimited file read as the application reads it, the engine's queries that read counted, and the checks of what
-// came out: every cell, the columns, their types and the note.
+// A delimited file read as the application reads it, the engine's queries of the load counted (its reads, sniffs and
+// reads of a copy), and the checks of what came out: every cell, the columns, their types and the note.
 #pragma once
 
 #include <QtTest>
@@ -69,28 +69,58 @@ inline qint64 engine_reads(const std::function<void()>& load, const char* like =
   return logged_queries(like);
 }
 
-// Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and (reads >= 0) the engine's reads
-// of it.
-inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
-                       const QStringList& rows, const QString& note, qint64 reads,
-                       const tavrixcore::engine::SampleSpec& spec = {}) {
-  tavrixcore::engine::ReadOutcome out;
-  qint64 read_count = 0;
+// What a load asked of the engine: its reads of the file, of them those in one part, its sniffs, and its reads of a
+// rewritten copy. In what a check wants, -1 is not asked.
+struct EngineCounts {
+  qint64 reads = -1, in_one_part = -1, sniffs = -1, copies = -1;
+};
+
+// Reads the file at `path` (a sample by `spec`) as the application reads it into `out`, and what the load asked of the
+// engine into `got`; a read that throws fails the test.
+inline void counted_read(const QString& path, tavrixcore::engine::ReadOutcome& out, EngineCounts& got,
+                         const tavrixcore::engine::SampleSpec& spec = {}) {
   try {
-    read_count = engine_reads([&] { out = read_file(path, spec); });
+    got.reads = engine_reads([&] { out = read_file(path, spec); });
   } catch (const tavrixcore::Error& e) {
     QFAIL(qPrintable(e.message()));
   }
-  check_frame(out, columns, types, rows, note);
-  if (QTest::currentTestFailed()) return;
-  if (reads >= 0 && read_count != reads) {
-    // The reads, so that a failing count names them.
+  got.in_one_part = logged_queries("%read_csv(%parallel = false%");
+  got.sniffs = logged_queries("%sniff_csv(%");
+  got.copies = logged_queries("%read_csv('%input_%");
+}
+
+// Checks the counts `want` asks against those of the load, its reads named where their count differs.
+inline void check_counts(const EngineCounts& got, const EngineCounts& want) {
+  if (want.reads >= 0 && got.reads != want.reads) {
     tavrixcore::engine::QueryResult r = tavrixcore::engine::Engine::instance().thread_connection().query(
         QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
     const auto f = tavrixcore::engine::result_to_frame(r);
     for (qint64 i = 0; i < f->row_count(); ++i) qWarning("read: %s", qPrintable(f->iat(i, 0).toString().left(600)));
+    QCOMPARE(got.reads, want.reads);
   }
-  if (reads >= 0) QCOMPARE(read_count, reads);
+  if (want.in_one_part >= 0) QCOMPARE(got.in_one_part, want.in_one_part);
+  if (want.sniffs >= 0) QCOMPARE(got.sniffs, want.sniffs);
+  if (want.copies >= 0) QCOMPARE(got.copies, want.copies);
+}
+
+// Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and the counts `want` asks of it.
+inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
+                       const QStringList& rows, const QString& note, const EngineCounts& want,
+                       const tavrixcore::engine::SampleSpec& spec = {}) {
+  tavrixcore::engine::ReadOutcome out;
+  EngineCounts got;
+  counted_read(path, out, got, spec);
+  if (QTest::currentTestFailed()) return;
+  check_frame(out, columns, types, rows, note);
+  if (QTest::currentTestFailed()) return;
+  check_counts(got, want);
+}
+
+// The same, asking the engine's reads alone (reads >= 0).
+inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
+                       const QStringList& rows, const QString& note, qint64 reads,
+                       const tavrixcore::engine::SampleSpec& spec = {}) {
+  check_read(path, columns, types, rows, note, EngineCounts{.reads = reads}, spec);
 }
 
 }  // namespace tavrix_test

@@ -17,7 +17,11 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
+using tavrix_test::check_counts;
 using tavrix_test::check_frame;
+using tavrix_test::check_read;
+using tavrix_test::counted_read;
+using tavrix_test::EngineCounts;
 using tavrix_test::joined_rows;
 using tavrix_test::read_file;
 
@@ -221,19 +225,15 @@ class TestReaderFaults : public QObject {
     QFETCH(QString, odd);
     QFETCH(QString, note);
     QFETCH(qint64, reads);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("u.csv"), bytes);
     ReadOutcome out;
-    qint64 read_count = 0;
-    try {
-      read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
+    EngineCounts got;
+    counted_read(tavrix_test::write_file(dir_, QStringLiteral("u.csv"), bytes), out, got);
+    if (QTest::currentTestFailed()) return;
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->value_type_names(), types);
     QCOMPARE(joined_rows(f).value(at - 1), odd);
     QCOMPARE(out.warning, QStringLiteral("u.csv: ") + note);
-    QCOMPARE(read_count, reads);
+    check_counts(got, {.reads = reads});
   }
 
   // What a file needs of the read is decided before it: records the engine's parts would lose are read in one part
@@ -247,22 +247,34 @@ class TestReaderFaults : public QObject {
     QTest::addColumn<qint64>("in_one_part");  // of them, reads in one part
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QString>("note");  // after the file's name and a colon
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");  // none: not asked
     QStringList cells, names, types;
+    const QStringList notes_names{"id", "cat", "n", "score", "note"},
+        notes_types{"int64", "object", "int64", "float64", "object"};
+    const QByteArray notes = record_like_notes(15000, cells);
     QTest::newRow("record-like lines in notes over 2 MB parts")
-        << record_like_notes(15000, cells) << qint64(15000) << qint64(1) << qint64(1) << QStringList() << QString();
+        << notes << qint64(15000) << qint64(1) << qint64(1) << cells << QString() << notes_names << notes_types;
+    cells.clear();
+    const QByteArray wide = wide_record_like_notes(65, 6000, names, types, cells);
     QTest::newRow("record-like lines in notes, 65 columns")
-        << wide_record_like_notes(65, 6000, names, types, cells) << qint64(6000) << qint64(1) << qint64(1)
-        << QStringList() << QString();
+        << wide << qint64(6000) << qint64(1) << qint64(1) << cells << QString() << names << types;
+    const QStringList id_note_n{"id", "note", "n"}, id_desc_n{"id", "desc", "n"}, id_name_n{"id", "name", "n"};
+    const QStringList whole_text_whole{"int64", "object", "int64"}, whole_text_text{"int64", "object", "object"};
     QByteArray plain = "id,note,n\n", record_like = plain;
+    QStringList plain_cells, record_like_cells;
     for (int i = 1; i <= 1000; ++i) {
       const QByteArray k = QByteArray::number(i);
       plain += k + ",\"order " + k + "\nhandle, with care\"," + k + "\n";
+      plain_cells << k + "|order " + k + "\nhandle, with care|" + k;
       record_like += k + ",\"see\n" + k + ",x," + k + "\nthanks\"," + k + "\n";
+      record_like_cells << k + "|see\n" + k + ",x," + k + "\nthanks|" + k;
     }
     QTest::newRow("notes of two lines, 1,000 records")
-        << plain << qint64(1000) << qint64(1) << qint64(0) << QStringList() << QString();
+        << plain << qint64(1000) << qint64(1) << qint64(0) << plain_cells << QString() << id_note_n << whole_text_whole;
     QTest::newRow("notes holding a line of a record's form, 1,000 records")
-        << record_like << qint64(1000) << qint64(1) << qint64(1) << QStringList() << QString();
+        << record_like << qint64(1000) << qint64(1) << qint64(1) << record_like_cells << QString() << id_note_n
+        << whole_text_whole;
     // A quote that closes before more text breaks its row: the rows that do are found line by line where no quoted
     // value runs over lines, the copy is repaired before the read and its own scan types the columns. Doubled quotes
     // inside a value and a quote inside an unquoted field follow the quoting, as the engine reads them.
@@ -293,7 +305,7 @@ class TestReaderFaults : public QObject {
       const QByteArray b = broken(rows, at, end, cells);
       QTest::addRow("a broken quote at row %d of %d%s%s", at, rows,
                     rows == 1000 ? ", doubled quotes, an inch mark" : "", QByteArray(end) == "\r\n" ? ", CRLF" : "")
-          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(at);
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(at) << id_desc_n << whole_text_text;
     }
     // The same among notes whose quoted line breaks make records of two lines: the scan follows each record over its
     // lines, so that the broken row is found without the engine and the file is read once.
@@ -317,7 +329,8 @@ class TestReaderFaults : public QObject {
       const QByteArray b = broken_over_lines(rows, at, end, cells, line);
       QTest::addRow("a broken quote at row %d of %d among notes of two lines%s", at, rows,
                     QByteArray(end) == "\r\n" ? ", CRLF" : "")
-          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(static_cast<int>(line) - 1);
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << broken_note(static_cast<int>(line) - 1)
+          << id_desc_n << whole_text_text;
     }
     // Comment lines above the header and among the rows, and a quote never closed: the copy without the comment lines
     // keeps the quoting's escape, so that the whole file's counts type its columns and it is read once.
@@ -328,17 +341,21 @@ class TestReaderFaults : public QObject {
                 QByteArray::number(i * 10) + "\n";
     }
     QTest::newRow("comment lines and a quote never closed, 120 rows")
-        << orders << qint64(120) << qint64(1) << qint64(0) << QStringList() << QString();
+        << orders << qint64(120) << qint64(1) << qint64(0) << QStringList() << QString()
+        << QStringList{"id", "name", "amount"} << whole_text_whole;
     // A quote mark inside an unquoted field is text to the engine, as to the scan: the scan's records are the engine's,
     // so the rows of another width are known before the one read, in one part as every ragged read.
     QTest::newRow("a stray quote in a short file's header")
         << QByteArray("a,b,c\",2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(2) << qint64(1) << qint64(1)
         << QStringList{"2|y\"z||", "3||7|"}
-        << "2 rows had fewer fields than the header and were padded with empty values: lines 2, 3.";
+        << "2 rows had fewer fields than the header and were padded with empty values: lines 2, 3."
+        << QStringList{"a", "b", "c\"", "2.5"} << QStringList{"int64", "object", "int64", "object"};
     QTest::newRow("a stray quote in a header over a shorter row")
         << QByteArray("a,b,c=1,\"x\",2.5\"z\",\n3,7\n") << qint64(1) << qint64(1) << qint64(1) << QStringList{"3|7||||"}
         << "column 6 has no name in the header and was named \"Unnamed: 5\"; 1 row had fewer fields than the header "
-           "and was padded with empty values: line 2.";
+           "and was padded with empty values: line 2."
+        << QStringList{"a", "b", "c=1", "x", "2.5\"z\"", "Unnamed: 5"}
+        << QStringList{"int64", "int64", "object", "object", "object", "object"};
     // A header whose quoted name has text after its closing quote, over a row whose quote is never closed: both are
     // rewritten, so that the engine's quote does not run on from the header into the row, and the copy's own scan
     // counts its rows of another width, so that the file is read once.
@@ -346,7 +363,8 @@ class TestReaderFaults : public QObject {
         << QByteArray("a1,\"x\"U2.5\n2,\"y\"\"3,,7\n") << qint64(1) << qint64(1) << qint64(1)
         << QStringList{"2|y\"\"3,,7"}
         << "the header could not be read exactly under the file's quoting: line 1; its names were kept as read; 1 row "
-           "could not be read exactly under the file's quoting: line 2; its fields were kept as read.";
+           "could not be read exactly under the file's quoting: line 2; its fields were kept as read."
+        << QStringList{"a1", "x\"U2.5"} << QStringList{"int64", "object"};
     // Most rows break the quoting (`1,"y"z",1`), so that the file is read with its quotes as text, and one row read so
     // is too long (`4,"a,b"c,4`): that row is rewritten as a broken quoted row, the others kept with their quotes.
     for (const auto& [rows, at] : {std::pair{10, 4}, std::pair{1000, 4}, std::pair{1000, 500}, std::pair{30000, 4},
@@ -363,7 +381,8 @@ class TestReaderFaults : public QObject {
           << QStringLiteral(
                  "quote marks were kept as part of the values: most rows do not follow the quoting; 1 row could not "
                  "be read exactly under the file's quoting: line %1; its fields were kept as read.")
-                 .arg(at + 1);
+                 .arg(at + 1)
+          << QStringList{"a", "b", "c"} << whole_text_whole;
     }
     // A broken quote that defeats even the lenient sniff, beside a longer row: the rewritten rows are read with the
     // quote, so that no field shows the quotes of the rewriting.
@@ -371,13 +390,15 @@ class TestReaderFaults : public QObject {
         << QByteArray("a,bc\n1,\"x\"Z2.5\n2,\"y\"\"z\",\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
         << QStringList{"1|x\"Z2.5|", "2|y\"z|", "3||7"}
         << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 1 row had "
-           "more fields, kept in the added column \"Unnamed: 2\": line 4.";
+           "more fields, kept in the added column \"Unnamed: 2\": line 4."
+        << QStringList{"a", "bc", "Unnamed: 2"} << whole_text_whole;
     // The value over two lines closes into a record whose next field holds a quote: the first line is its own row.
     QTest::newRow("a quote inside a field after a value over lines")
         << QByteArray("a,b,c\n1,\"x.5\nq\",z\"\n3,,7\n") << qint64(3) << qint64(1) << qint64(1)
         << QStringList{"1|x.5|", "q\"|z\"|", "3||7"}
         << "1 row could not be read exactly under the file's quoting: line 2; its fields were kept as read; 2 rows "
-           "had fewer fields than the header and were padded with empty values: lines 2, 3.";
+           "had fewer fields than the header and were padded with empty values: lines 2, 3."
+        << QStringList{"a", "b", "c"} << QStringList{"object", "object", "int64"};
     // Inch marks inside unquoted fields of a file whose other fields are quoted, one row of another width.
     const auto inches = [](int rows, int at, const QByteArray& odd, const QByteArray& odd_cells, QStringList& out) {
       QByteArray b = "id,name,n\n";
@@ -391,13 +412,15 @@ class TestReaderFaults : public QObject {
     };
     QTest::newRow("inch marks, a short row at 700 of 1,000")
         << inches(1000, 700, ",x", "|x|", cells) << qint64(1000) << qint64(1) << qint64(1) << cells
-        << "1 row had fewer fields than the header and was padded with empty values: line 701.";
+        << "1 row had fewer fields than the header and was padded with empty values: line 701." << id_name_n
+        << whole_text_text;
     const QByteArray long_row = inches(1000, 700, ",\"x\",7,8", "|x|7|8", cells);
     for (QString& row : cells)
       if (!row.endsWith(QLatin1String("|7|8"))) row += QLatin1Char('|');
     QTest::newRow("inch marks, a long row at 700 of 1,000")
         << long_row << qint64(1000) << qint64(1) << qint64(1) << cells
-        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 701.";
+        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 701."
+        << QStringList{"id", "name", "n", "Unnamed: 3"} << QStringList{"int64", "object", "object", "int64"};
     // With no quoted field anywhere the file is read with no quote, its inch marks text all the same.
     QByteArray unquoted = "id,name,n\n";
     QStringList unquoted_cells;
@@ -408,10 +431,12 @@ class TestReaderFaults : public QObject {
     }
     QTest::newRow("inch marks and no quoted field, a short row at 500 of 1,000")
         << unquoted << qint64(1000) << qint64(1) << qint64(1) << unquoted_cells
-        << "1 row had fewer fields than the header and was padded with empty values: line 501.";
+        << "1 row had fewer fields than the header and was padded with empty values: line 501." << id_name_n
+        << whole_text_whole;
     QTest::newRow("inch marks, a short row at 25,000 of 30,000")
         << inches(30000, 25000, ",x", "|x|", cells) << qint64(30000) << qint64(1) << qint64(1) << cells
-        << "1 row had fewer fields than the header and was padded with empty values: line 25001.";
+        << "1 row had fewer fields than the header and was padded with empty values: line 25001." << id_name_n
+        << whole_text_text;
     // A title block above and a footer wider than the rows below them: both are left out before the one read.
     QByteArray rain = "Rain, daily\n\ndate;rain\n";
     QStringList rain_cells;
@@ -424,7 +449,8 @@ class TestReaderFaults : public QObject {
         << rain + "\nTotal;;1234,5\n"
         << qint64(1000) << qint64(1) << qint64(0) << rain_cells
         << "skipped 2 lines above the header; skipped 1 footer line below the table: line 1005; the column \"rain\" "
-           "was read as numbers written with a decimal comma.";
+           "was read as numbers written with a decimal comma."
+        << QStringList{"date", "rain"} << QStringList{"datetime64[ns]", "float64"};
     // A title right above and a total one field wider right below the rows, no blank line at either end: both are left
     // out before the one read, the total's empty last field with it.
     QByteArray sales = "Sales report\nregion,total,n\n";
@@ -436,7 +462,8 @@ class TestReaderFaults : public QObject {
     QTest::newRow("a title above and Total,,60, right below 1,000 rows of three columns")
         << sales + "Total,,60,\n"
         << qint64(1000) << qint64(1) << qint64(0) << sales_cells
-        << "skipped 1 line above the header; skipped 1 footer line below the table: line 1003.";
+        << "skipped 1 line above the header; skipped 1 footer line below the table: line 1003."
+        << QStringList{"region", "total", "n"} << QStringList{"object", "int64", "int64"};
     // Separators after a row's last field, past the rows the sniff reads: the engine reads such a row as one of the
     // header's width, and so does the whole file's scan where every field beyond the header is empty (in one part, as
     // every ragged read).
@@ -455,13 +482,13 @@ class TestReaderFaults : public QObject {
     const auto at_25000 = [](int i) { return i == 25000 ? QByteArray(",,") : QByteArray(); };
     QByteArray b = trailing(30000, every_thousandth, false, "\n", cells);
     QTest::newRow("a trailing separator on every 1,000th row past 20,480 of 30,000")
-        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString() << id_name_n << whole_text_whole;
     b = trailing(30000, at_25000, false, "\r\n", cells);
     QTest::newRow("two trailing separators at row 25,000 of 30,000, CRLF")
-        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString() << id_name_n << whole_text_whole;
     b = trailing(30000, at_25000, true, "\n", cells);
     QTest::newRow("two trailing separators at row 25,000 of 30,000, quoted names")
-        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString();
+        << b << qint64(30000) << qint64(1) << qint64(1) << cells << QString() << id_name_n << whole_text_whole;
     // Within the rows the sniff reads, such a row's width is the columns': its empty field is kept in an added column,
     // and named.
     const auto at_500 = [](int i) { return i == 500 ? QByteArray(",") : QByteArray(); };
@@ -470,7 +497,8 @@ class TestReaderFaults : public QObject {
       for (QString& row : cells) row += QLatin1Char('|');
       QTest::addRow("a trailing separator at row 500 of 1,000%s", end.size() == 2 ? ", CRLF" : "")
           << b << qint64(1000) << qint64(1) << qint64(1) << cells
-          << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 501.";
+          << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 501."
+          << QStringList{"id", "name", "n", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"};
     }
     // Longer rows beside rows whose fields beyond the header are empty (`7,y,7,`), which the engine takes for the
     // header's: each longer record's fields, kept by the whole file's scan, tell them apart before the one read. The
@@ -483,7 +511,9 @@ class TestReaderFaults : public QObject {
       cells << QByteArray::number(i) + (i == 7 ? "|y|7||" : i == 9 ? "|z|9||" : i == 12 ? "|q|12|w|" : "|x|1||");
     QTest::newRow("an empty field past the header beside a longer row")
         << mixed << qint64(40) << qint64(1) << qint64(1) << cells
-        << "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 13.";
+        << "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 13."
+        << QStringList{"a", "b", "c", "Unnamed: 3", "Unnamed: 4"}
+        << QStringList{"int64", "object", "int64", "object", "object"};
     mixed = "a,b,c\n";
     cells.clear();
     for (int i = 1; i <= 30000; ++i) {
@@ -493,9 +523,12 @@ class TestReaderFaults : public QObject {
     }
     QTest::newRow("an empty field past the header beside a longer row past the sniffed rows")
         << mixed << qint64(30000) << qint64(1) << qint64(1) << cells
-        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 26001.";
+        << "1 row had more fields, kept in the added column \"Unnamed: 3\": line 26001."
+        << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"};
     // A longer row whose fields past the header are partly empty (`4,y,4,4,,7`) is a long row of all its fields, and
     // one whose fields past it are two quotes alone (`2,"",2,""`) is one of the header's, as the engine takes them.
+    // Past the engine's sample the added columns' kinds are not asked: they are its sample's (text where the same row
+    // at row 4 gives whole numbers).
     for (const auto& [rows, at, end] : {std::tuple{30000, 4, "\n"}, std::tuple{30000, 20481, "\r\n"},
                                         std::tuple{30000, 30000, "\n"}, std::tuple{1000, 500, "\n"}}) {
       const int quoted_empty = at > 2 ? at - 2 : at + 2;
@@ -515,18 +548,21 @@ class TestReaderFaults : public QObject {
           << QStringLiteral(
                  "1 row had more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\", \"Unnamed: 5\": "
                  "line %1.")
-                 .arg(at + 1);
+                 .arg(at + 1)
+          << QStringList{"a", "b", "c", "Unnamed: 3", "Unnamed: 4", "Unnamed: 5"}
+          << (at > 20480 ? QStringList() : QStringList{"int64", "object", "int64", "int64", "object", "int64"});
     }
     // With no longer row beside it, a record whose field past the header is two quotes alone adds no column.
     QTest::newRow("two quotes alone past the header, no longer row")
         << QByteArray("a,b,c\n1,\"x\",2,\"\"\n2,y,3\n") << qint64(2) << qint64(1) << qint64(1)
-        << QStringList{"1|x|2", "2|y|3"} << QString();
+        << QStringList{"1|x|2", "2|y|3"} << QString() << QStringList{"a", "b", "c"} << whole_text_whole;
     QTest::newRow("a field past a widened header, empty in another row, a short row")
         << QByteArray("a,\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n4\n") << qint64(4) << qint64(1) << qint64(1)
         << QStringList{"1|x|2.5", "2|y\"z|", "3||7.0", "4||"}
         << "column 2 has no name in the header and was named \"Unnamed: 1\"; 1 row had fewer fields than the header "
            "and was padded with empty values: line 5; 2 rows had more fields, "
-           "kept in the added column \"Unnamed: 2\": lines 2, 4.";
+           "kept in the added column \"Unnamed: 2\": lines 2, 4."
+        << QStringList{"a", "Unnamed: 1", "Unnamed: 2"} << QStringList{"int64", "object", "float64"};
     // A value whose quote breaks, under a header of one field more than the rows: its row is found line by line, so
     // that the engine reads the file once. In Latin-1 the text is converted first and read as its UTF-8 twin, the
     // quote marks no part of the values.
@@ -541,12 +577,14 @@ class TestReaderFaults : public QObject {
                  "1,\"x\",2.5\n2,\"y") +
                  (latin1 ? "\xB9" : "\xC2\xB9") + "\"z\",\n3,,7\n"
           << qint64(2) << qint64(1) << qint64(1) << QStringList{"2|y\u00b9\"z|||", "3||7||"}
-          << (latin1 ? "the text is not UTF-8 and was read as Latin-1 (ISO-8859-1); " + twin_note : twin_note);
+          << (latin1 ? "the text is not UTF-8 and was read as Latin-1 (ISO-8859-1); " + twin_note : twin_note)
+          << QStringList{"a", "b", "c 1", "x", "2.5"} << QStringList{"int64", "object", "int64", "object", "object"};
     // A character cut by the text's end is no UTF-8: the text is converted before the engine reads it.
     QTest::newRow("a Latin-1 byte as the file's last byte")
         << QByteArray("id,name\n1,Z\xC3\xBCrich\n2,Jos\xE9") << qint64(2) << qint64(1) << qint64(0)
         << QStringList{"1|Z\u00fcrich", "2|Jos\u00e9"}
-        << "the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3.";
+        << "the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 3."
+        << QStringList{"id", "name"} << QStringList{"int64", "object"};
     // Two quotes alone are a missing value, as the engine reads them: in a quote-everything file, and in the row the
     // repair of a broken quote writes so. The whole file's counts type the numbers beside them ("+12.5" is the
     // sniffer's text), with no tally of every value.
@@ -573,7 +611,8 @@ class TestReaderFaults : public QObject {
       const QByteArray b = signed_numbers(rows, at, quoted, whole, end, cells);
       QTest::addRow("signed %s, %s at row %d of %d%s", whole ? "whole numbers" : "floats",
                     quoted ? "two quotes alone" : "a broken quote", at, rows, QByteArray(end) == "\r\n" ? ", CRLF" : "")
-          << b << qint64(rows) << qint64(1) << qint64(0) << cells << (quoted ? QString() : broken_note(at));
+          << b << qint64(rows) << qint64(1) << qint64(0) << cells << (quoted ? QString() : broken_note(at))
+          << QStringList{"id", "b", "v"} << QStringList{"int64", "object", whole ? "int64" : "float64"};
     }
   }
   void reads_a_file_needs() {
@@ -583,27 +622,25 @@ class TestReaderFaults : public QObject {
     QFETCH(qint64, in_one_part);
     QFETCH(QStringList, cells);
     QFETCH(QString, note);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("shape.csv"), bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
     ReadOutcome out;
-    const qint64 read_count = tavrix_test::engine_reads([&] { out = read_file(path); });
-    if (read_count != reads) {
-      // The reads, so that a failing count names them.
-      QueryResult r = Engine::instance().thread_connection().query(
-          QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
-      const auto q = result_to_frame(r);
-      for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
-    }
+    EngineCounts got;
+    counted_read(tavrix_test::write_file(dir_, QStringLiteral("shape.csv"), bytes), out, got);
+    if (QTest::currentTestFailed()) return;
     const auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), columns);
+    if (!types.isEmpty()) QCOMPARE(f->value_type_names(), types);
     QCOMPARE(f->row_count(), rows);
     if (!cells.isEmpty()) {
-      const QStringList got = joined_rows(f);
-      QCOMPARE(got.size(), cells.size());
+      const QStringList got_cells = joined_rows(f);
+      QCOMPARE(got_cells.size(), cells.size());
       for (int r = 0; r < cells.size(); ++r)
-        if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
+        if (got_cells[r] != cells[r])
+          QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got_cells[r], cells[r])));
       QCOMPARE(out.warning, note.isEmpty() ? QString() : QStringLiteral("shape.csv: ") + note);
     }
-    QCOMPARE(read_count, reads);
-    QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), in_one_part);
+    check_counts(got, {.reads = reads, .in_one_part = in_one_part});
   }
 
   // A header name whose quote closes before more text (`"x"U2.5`) is read as the rows' broken fields are, its opening
@@ -669,20 +706,8 @@ class TestReaderFaults : public QObject {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, cells);
     QFETCH(QString, note);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes);
-    ReadOutcome out;
-    qint64 reads = 0;
-    try {
-      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
-    const auto f = DataFrame::from_table(out.table);
-    QCOMPARE(f->columns(), (QStringList{"a", "b", "Unnamed: 2"}));
-    QCOMPARE(f->value_type_names(), (QStringList{"int64", "int64", "int64"}));
-    QCOMPARE(joined_rows(f), cells);
-    QCOMPARE(out.warning, QStringLiteral("past.csv: ") + note);
-    QCOMPARE(reads, qint64(1));
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes), {"a", "b", "Unnamed: 2"},
+               {"int64", "int64", "int64"}, cells, QStringLiteral("past.csv: ") + note, 1);
   }
   // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that
   // the sniff and the read allow long lines from the start and the engine refuses neither. Also where the record
@@ -690,9 +715,12 @@ class TestReaderFaults : public QObject {
   // `sniffs`: the engine's sniffs of the load.
   void long_records_read_once_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<qint64>("sniffs");
     QStringList cells;
+    const QStringList columns{"id", "text", "n"}, types{"int64", "object", "int64"};
     const QByteArray note = QByteArray("a line of the note\n").repeated(160000);
     const auto long_record = [&note](int before, int after, QStringList& out) {
       QByteArray b = "id,text,n\n";
@@ -706,35 +734,26 @@ class TestReaderFaults : public QObject {
       return b;
     };
     const QByteArray one_record = long_record(0, 1, cells);
-    QTest::newRow("a record of 3 MB over short lines") << one_record << cells << qint64(1);
+    QTest::newRow("a record of 3 MB over short lines") << one_record << columns << types << cells << qint64(1);
     const QByteArray in_parts = long_record(150000, 150000, cells);
-    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB") << in_parts << cells << qint64(1);
+    QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB")
+        << in_parts << columns << types << cells << qint64(1);
     QByteArray blob;
     for (int i = 0; blob.size() < 5 * 1024 * 1024; ++i)
       blob += "part " + QByteArray::number(i) + ", with \"quotes\" and\na line break;\n";
     QTest::newRow("a value of 5 MB over lines with doubled quotes, in the first record")
         << "id,blob,tail\n1,\"" + QByteArray(blob).replace("\"", "\"\"") + "\",end1\n2,small,end2\n"
+        << QStringList{"id", "blob", "tail"} << QStringList{"int64", "object", "object"}
         << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"} << qint64(2);
   }
   void long_records_read_once() {
     QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
     QFETCH(QStringList, cells);
     QFETCH(qint64, sniffs);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("long.csv"), bytes);
-    ReadOutcome out;
-    qint64 reads = 0;
-    try {
-      reads = tavrix_test::engine_reads([&] { out = read_file(path); });
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
-    }
-    const QStringList got = joined_rows(DataFrame::from_table(out.table));
-    QCOMPARE(got.size(), cells.size());
-    for (int r = 0; r < cells.size(); ++r)
-      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
-    QCOMPARE(out.warning, QString());
-    QCOMPARE(reads, qint64(1));
-    QCOMPARE(tavrix_test::logged_queries("%sniff_csv(%"), sniffs);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("long.csv"), bytes), columns, types, cells, QString(),
+               {.reads = 1, .sniffs = sniffs});
   }
 
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.
@@ -790,21 +809,14 @@ class TestReaderFaults : public QObject {
     QFETCH(int, at);
     QFETCH(QString, cell);
     QFETCH(qint64, copies);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("inch.csv"), bytes);
     ReadOutcome out;
-    const qint64 reads = tavrix_test::engine_reads([&] { out = read_file(path); });
-    if (reads != 1) {
-      // The reads, so that a failing count names them.
-      QueryResult r = Engine::instance().thread_connection().query(
-          QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
-      const auto q = result_to_frame(r);
-      for (qint64 i = 0; i < q->row_count(); ++i) qWarning("read: %s", qPrintable(q->iat(i, 0).toString().left(600)));
-    }
-    QCOMPARE(reads, qint64(1));
-    QCOMPARE(tavrix_test::logged_queries("%read_csv('%input_%"), copies);
+    EngineCounts got;
+    counted_read(tavrix_test::write_file(dir_, QStringLiteral("inch.csv"), bytes), out, got);
+    if (QTest::currentTestFailed()) return;
+    check_counts(got, {.reads = 1, .copies = copies});
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->row_count(), qint64(rows));
-    QCOMPARE(f->column_count(), 3);
+    QCOMPARE(f->columns(), (QStringList{"id", "name", "n"}));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "int64"}));
     QCOMPARE(f->iat(at - 1, 1).toString(), cell);
     QCOMPARE(f->iat(at - 1, 2).toLongLong(), qint64(at) * 3);
@@ -813,8 +825,7 @@ class TestReaderFaults : public QObject {
     // none where the first lines settle it (the mark far below them): never another after the scan.
     if (copies > 0) return;
     QCOMPARE(out.warning, QString());
-    const qint64 sniffs = tavrix_test::logged_queries("%sniff_csv(%");
-    QVERIFY2(sniffs <= (at > 25000 ? 0 : 1), qPrintable(QStringLiteral("%1 sniffs").arg(sniffs)));
+    QVERIFY2(got.sniffs <= (at > 25000 ? 0 : 1), qPrintable(QStringLiteral("%1 sniffs").arg(got.sniffs)));
   }
 
   // Signed numbers beside a row the quoting broke, whose values the whole file's scan does not hold: the number rule

@@ -95,9 +95,8 @@ class TestReaderRecordsOverLines : public QObject {
     }
     check_read(tavrix_test::write_file(dir_, QStringLiteral("parts.csv"), b),
                {"id", "note", "when", "count", "amount", "flag"},
-               {"int64", "object", "datetime64[ns]", "int64", "float64", "bool"}, rows, QString(), reads);
-    if (QTest::currentTestFailed()) return;
-    QCOMPARE(tavrix_test::logged_queries("%read_csv(%parallel = false%"), reads_in_one_part);
+               {"int64", "object", "datetime64[ns]", "int64", "float64", "bool"}, rows, QString(),
+               {.reads = reads, .in_one_part = reads_in_one_part});
   }
 };
 

@@ -27,7 +27,15 @@ struct Shape {
   qint64 rows = ROWS;                     // the read's rows
   bool counted = false;                   // the scan does not tell the rows: a sample counts them
   bool beyond = true;                     // a row of a top sample beyond the rows (which counts none)
+  QStringList columns{"id", "name", "n"}, types{"int64", "object", "int64"};
 };
+
+// The shape of a one-column file, `v`, of whole numbers or of `type`.
+Shape one_column(Shape s, const QString& type = QStringLiteral("int64")) {
+  s.columns = {"v"};
+  s.types = {type};
+  return s;
+}
 
 QList<Shape> shapes() {
   const auto plain_row = [](qint64 i) {
@@ -60,28 +68,31 @@ QList<Shape> shapes() {
                },
                [](qint64 i) { return QStringLiteral("%1|order %1\nhandle, with care|%1").arg(i); },
                {}};
+  out.last().columns = {"id", "note", "n"};
   // A one-column file of no blank line: every line is a record of the scan's, with a line end or not.
   const auto one_column_row = [](qint64 i) { return QByteArray::number(i) + "\n"; };
   const auto one_column_cells = [](qint64 i) { return QString::number(i); };
-  out << Shape{"one column", "v\n", {}, one_column_row, one_column_cells, {}, ROWS, false, false};
-  out << Shape{"one column, its last line with no line end",
-               "v\n",
-               {},
-               [](qint64 i) { return QByteArray::number(i) + (i == ROWS ? "" : "\n"); },
-               one_column_cells,
-               {},
-               ROWS,
-               false,
-               false};
-  out << Shape{"one column of quoted values over lines",
-               "v\n",
-               {},
-               [](qint64 i) { return "\"line " + QByteArray::number(i) + "\nand " + QByteArray::number(i) + "\"\n"; },
-               [](qint64 i) { return QStringLiteral("line %1\nand %1").arg(i); },
-               {},
-               ROWS,
-               false,
-               false};
+  out << one_column(Shape{"one column", "v\n", {}, one_column_row, one_column_cells, {}, ROWS, false, false});
+  out << one_column(Shape{"one column, its last line with no line end",
+                          "v\n",
+                          {},
+                          [](qint64 i) { return QByteArray::number(i) + (i == ROWS ? "" : "\n"); },
+                          one_column_cells,
+                          {},
+                          ROWS,
+                          false,
+                          false});
+  out << one_column(
+      Shape{"one column of quoted values over lines",
+            "v\n",
+            {},
+            [](qint64 i) { return "\"line " + QByteArray::number(i) + "\nand " + QByteArray::number(i) + "\"\n"; },
+            [](qint64 i) { return QStringLiteral("line %1\nand %1").arg(i); },
+            {},
+            ROWS,
+            false,
+            false},
+      "object");
   // Rows shorter than the header: each record is a row all the same, padded.
   out << Shape{
       "short rows",
@@ -102,22 +113,22 @@ QList<Shape> shapes() {
     const qint64 block = (i - 1) / 101, at = (i - 1) % 101;
     return at == 100 ? QString() : QString::number(block * 100 + at + 1);
   };
-  out << Shape{"one column with blank lines",
-               "v\n",
-               {},
-               [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\n\n" : "\n"); },
-               blank_cells,
-               {},
-               ROWS + ROWS / 100};
-  out << Shape{"one column with blank lines, CRLF",
-               "v\r\n",
-               {},
-               [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\r\n\r\n" : "\r\n"); },
-               blank_cells,
-               {},
-               ROWS + ROWS / 100,
-               false,
-               false};
+  out << one_column(Shape{"one column with blank lines",
+                          "v\n",
+                          {},
+                          [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\n\n" : "\n"); },
+                          blank_cells,
+                          {},
+                          ROWS + ROWS / 100});
+  out << one_column(Shape{"one column with blank lines, CRLF",
+                          "v\r\n",
+                          {},
+                          [](qint64 i) { return QByteArray::number(i) + (i % 100 == 0 ? "\r\n\r\n" : "\r\n"); },
+                          blank_cells,
+                          {},
+                          ROWS + ROWS / 100,
+                          false,
+                          false});
   return out;
 }
 
@@ -170,15 +181,14 @@ class TestReaderSamples : public QObject {
     for (const qint64 p : positions) cells << s.cells(p + 1);
     const SampleSpec spec{.technique = t, .sample_size = size};
     ReadOutcome out;
-    const qint64 reads = tavrix_test::engine_reads([&] { out = tavrix_test::read_file(path, spec); });
-    const auto f = DataFrame::from_table(out.table);
-    const QStringList got = tavrix_test::joined_rows(f);
-    QCOMPARE(got.size(), cells.size());
-    for (int r = 0; r < cells.size(); ++r)
-      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], cells[r])));
-    QCOMPARE(out.warning, s.note.isEmpty() ? QString() : QStringLiteral("sample.csv: ") + s.note);
+    tavrix_test::EngineCounts got;
+    tavrix_test::counted_read(path, out, got, spec);
+    if (QTest::currentTestFailed()) return;
+    tavrix_test::check_frame(out, s.columns, s.types, cells,
+                             s.note.isEmpty() ? QString() : QStringLiteral("sample.csv: ") + s.note);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(out.total_rows.value_or(-1), total);
-    QCOMPARE(reads, qint64(s.counted && total >= 0 ? 2 : 1));
+    tavrix_test::check_counts(got, {.reads = s.counted && total >= 0 ? 2 : 1});
   }
 };
 

@@ -20,9 +20,7 @@ using namespace tavrixcore;
 using namespace tavrixcore::engine;
 using tavrix_test::check_frame;
 using tavrix_test::check_read;
-using tavrix_test::engine_reads;
 using tavrix_test::joined_rows;
-using tavrix_test::logged_queries;
 using tavrix_test::read_file;
 
 using tavrix_test::reader_tables::TableRows;
@@ -671,22 +669,17 @@ class TestReaderWholeFile : public QObject {
     QFETCH(QString, warning);
     QFETCH(int, sniffs);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    ReadOutcome out;
-    qint64 sniffed = 0, reads = 0;
-    try {
-      sniffed = engine_reads([&] { out = read_file(path); }, "%sniff_csv(%");
-      reads = logged_queries("%read_csv(%");
-    } catch (const Error& e) {
-      QFAIL(qPrintable(e.message()));
+    if (sniffs >= 0) {
+      check_read(path, columns, types, rows, warning, {.reads = 1, .sniffs = sniffs});
+      return;
     }
+    ReadOutcome out;
+    tavrix_test::EngineCounts got;
+    tavrix_test::counted_read(path, out, got);
+    if (QTest::currentTestFailed()) return;
     check_frame(out, columns, types, rows, warning);
     if (QTest::currentTestFailed()) return;
-    if (sniffs >= 0) {
-      QCOMPARE(sniffed, qint64(sniffs));
-      QCOMPARE(reads, qint64(1));
-    } else {
-      QVERIFY(sniffed > 0);
-    }
+    QVERIFY(got.sniffs > 0);
   }
   // The sniff the first lines settle is the engine's own, field by field; where they leave a doubt they give none.
   void first_lines_sniff_data() {

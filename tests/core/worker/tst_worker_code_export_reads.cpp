@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include "support/polluted_files.h"
 #include "support/script_jobs.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -347,6 +351,78 @@ class TestWorkerCodeExportReads : public QObject {
           qPrintable(
               QStringLiteral("row %1: %2 where the sheet has %3").arg(k + 1).arg(cells.join('|'), sheet.join('|'))));
     }
+  }
+
+  // The exported reader's words of a missing value and of a report's total are the reader's own lists, written once
+  // into the library and the notebook when the code is made; the bundled runtime holds none of its own.
+  void word_lists_are_the_readers_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("pandas library") << "PANDAS"
+                                    << "PYTHON_LIB";
+    QTest::newRow("Dask library") << "DASK"
+                                  << "PYTHON_LIB";
+    QTest::newRow("pandas notebook") << "PANDAS"
+                                     << "JUPYTER";
+  }
+  void word_lists_are_the_readers() {
+    QFETCH(QString, engine);
+    QFETCH(QString, form);
+    QFile bundled(QStringLiteral(":/tavrixcore/python/code_export_text.py"));
+    QVERIFY(bundled.open(QIODevice::ReadOnly));
+    const QByteArray runtime = bundled.readAll();
+    QVERIFY(runtime.contains("_MISSING_WORDS") && runtime.contains("_TOTAL_WORDS"));
+    QVERIFY2(!runtime.contains("_MISSING_WORDS =") && !runtime.contains("_TOTAL_WORDS ="), "a list of its own");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("data.csv");
+    write(src, "region,units\nnorth,3\nsouth,NA\n\nTotal,3\n");
+    auto wsm = WorksheetManager::create();
+    const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(src));
+    QVERIFY2(loaded.success, qPrintable(loaded.msg));
+    GenerateCodeRequest r(TVXEng_from_string(engine), {form}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    r.step_columns = wsm->step_columns_json();
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
+    QFile made(home.filePath(form == QLatin1String("JUPYTER") ? "exports/ws1/ws1.ipynb" : "exports/ws1/ws1.py"));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QByteArray code = made.readAll();
+    if (form == QLatin1String("JUPYTER")) {
+      // The code cells in order, as a notebook runs them.
+      QByteArray cells;
+      for (const auto& cell : QJsonDocument::fromJson(code).object().value("cells").toArray())
+        if (cell.toObject().value("cell_type").toString() == QLatin1String("code"))
+          for (const auto& line : cell.toObject().value("source").toArray()) cells += line.toString().toUtf8();
+      code = cells;
+    }
+    QCOMPARE(code.count("\n_MISSING_WORDS = "), 1);
+    QCOMPARE(code.count("\n_TOTAL_WORDS = "), 1);
+    // The lists the code runs with, in its own Python.
+    const QString script = home.filePath("lists.py");
+    write(script,
+          "import json, sys\n"
+          "code = open(sys.argv[1], encoding='utf-8').read()\n"
+          "space = {'__name__': 'exported'}\n"
+          "exec(compile(code[:code.index('\\nSOURCE_PATH = ')], 'exported', 'exec'), space)\n"
+          "print(json.dumps([sorted(space['_MISSING_WORDS']), sorted(space['_TOTAL_WORDS'])]))\n");
+    const QString code_path = home.filePath("code.py");
+    write(code_path, code);
+    QProcess py;
+    py.start("/usr/bin/python3", {script, code_path});
+    QVERIFY(py.waitForFinished(120000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    const QJsonArray got = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    const auto sorted = [](QStringList words) {
+      std::sort(words.begin(), words.end());
+      return words;
+    };
+    const auto listed = [&sorted](const auto& words) {
+      QStringList out;
+      for (const std::string_view w : words) out << QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size()));
+      return sorted(out);
+    };
+    QCOMPARE(sorted(got.at(0).toVariant().toStringList()), listed(tavrixcore::engine::value_forms::missing_words));
+    QCOMPARE(sorted(got.at(1).toVariant().toStringList()), listed(tavrixcore::engine::value_forms::total_words));
   }
 };
 

@@ -1090,6 +1090,16 @@ inline void files_as_met_rows(TableRows& add) {
       << QStringList{"datetime64[ns]", "datetime64[ns]"}
       << QStringList{"2024-02-01|2024-06-05", "2024-04-03|", "2024-08-07|2024-10-09"}
       << blank_day.arg(QStringLiteral("b")).arg(3) << qint64(1);
+  // So too dates and times of either order.
+  const QString missing_stamp = QStringLiteral(
+      "f.csv: the date and time column \"x\" holds \"%1\" for a missing value, read as missing: line 3.");
+  const QStringList stamps{"1|2024-02-01 10:00:00", "2|", "3|2024-04-03 11:00:00"};
+  add.newRow("dates and times of either order beside a blank, / between")
+      << QByteArray("id,x\n1,01/02/2024 10:00:00\n2, \n3,03/04/2024 11:00:00\n") << QStringList{"id", "x"}
+      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp.arg(QStringLiteral(" ")) << qint64(1);
+  add.newRow("dates and minutes of either order beside a blank, . between")
+      << QByteArray("id,x\n1,01.02.2024 10:00\n2, \n3,03.04.2024 11:00\n") << QStringList{"id", "x"}
+      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp.arg(QStringLiteral(" ")) << qint64(1);
 }
 
 // ---- Decimal marks of a semicolon file decided by the whole file's counts: values of no counted form ("1,5e400",

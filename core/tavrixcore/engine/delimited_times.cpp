@@ -64,8 +64,9 @@ std::optional<QString> DelimitedRead::stamp_format_beside_others(int c) const {
   const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
   if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST) || (f & K::SECOND_FRACTION)) return std::nullopt;
   if ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)) return std::nullopt;
+  // Either order reads every date (no day past 12): the day first, as the engine's sniffer reads them alone.
   const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
-  if (day_first == month_first) return std::nullopt;
+  if (!day_first && !month_first) return std::nullopt;
   // Seconds or not as the first timestamp is written; those of the other form are other text to the read.
   const qint64 with_seconds = v->count[K::TIMESTAMP] - v->minute_stamps;
   const bool seconds =

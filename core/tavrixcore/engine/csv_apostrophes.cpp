@@ -36,21 +36,25 @@ class FileBytes {
   explicit FileBytes(QFile& f) : f_(f) {}
   // The byte at `at`, or -1 past the file's end.
   int at(qint64 at) {
-    while (at >= base_ + buf_.size()) {
+    if (at - base_ < size_) return static_cast<unsigned char>(data_[at - base_]);
+    while (at - base_ >= size_) {
       const QByteArray next = f_.read(1 << 20);
       if (next.isEmpty()) return -1;
-      const qint64 drop = std::clamp<qint64>(keep - base_, 0, buf_.size());
+      const qint64 drop = std::clamp<qint64>(keep - base_, 0, size_);
       buf_ = buf_.mid(drop) + next;
       base_ += drop;
+      data_ = buf_.constData();
+      size_ = buf_.size();
     }
-    return static_cast<unsigned char>(buf_[at - base_]);
+    return static_cast<unsigned char>(data_[at - base_]);
   }
   qint64 keep = 0;
 
  private:
   QFile& f_;
   QByteArray buf_;
-  qint64 base_ = 0;
+  const char* data_ = nullptr;
+  qint64 base_ = 0, size_ = 0;
 };
 
 WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const QList<qint64>& rewritten, char comment) {
@@ -60,7 +64,8 @@ WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const Q
   if (!f.open(QIODevice::ReadOnly) || delim.isEmpty()) return out;
   FileBytes bytes(f);
   const auto delim_at = [&](qint64 at) {
-    for (qsizetype k = 0; k < delim.size(); ++k)
+    if (bytes.at(at) != static_cast<unsigned char>(delim[0])) return false;
+    for (qsizetype k = 1; k < delim.size(); ++k)
       if (bytes.at(at + k) != static_cast<unsigned char>(delim[k])) return false;
     return true;
   };
@@ -71,6 +76,7 @@ WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const Q
     if (lines.size() < SHOWN) lines << line;
     ++n;
   };
+  const int delim0 = static_cast<unsigned char>(delim[0]);
   qint64 line = 1, last_wrapped = 0, last_holding = 0;
   bool field_start = true, record_start = true, in_comment = false;
   qint64 i = bytes.at(0) == 0xEF && bytes.at(1) == 0xBB && bytes.at(2) == 0xBF ? 3 : 0;
@@ -78,6 +84,11 @@ WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const Q
     bytes.keep = i;
     const int c = bytes.at(i);
     if (c < 0) break;
+    // The commonest: a byte of a field's text.
+    if (c != '\n' && c != delim0 && c != '\'' && c != comment) {
+      field_start = record_start = false;
+      continue;
+    }
     if (in_comment) {
       if (c == '\n') in_comment = false, ++line, field_start = record_start = true;
       continue;
@@ -113,11 +124,11 @@ WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const Q
             ++j;
             continue;
           }
-          value = next < 0 || next == '\n' || next == '\r' || delim_at(j + 1);
+          value = next < 0 || next == '\n' || next == '\r' || (next == delim0 && delim_at(j + 1));
           break;
         }
         if (d == '\n') ++ends;
-        if (d == '\n' || delim_at(j)) holds = true;
+        if (d == '\n' || (d == delim0 && delim_at(j))) holds = true;
       }
       if (value) {
         count(out.wrapped, out.wrapped_count, last_wrapped, line);

@@ -1706,6 +1706,70 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
                                   << cells << QStringLiteral("f.csv: ") + note + lines + QStringLiteral(".")
                                   << qint64(1);
     }
+  // An apostrophe that opens no quoted value (`'90s hits`, `'tis`) among names in apostrophes, one of which holds the
+  // separator: the word's, kept as written wherever it stands; its row is named apart from the wrapped lines.
+  for (const QByteArray& word : {QByteArray("'90s hits"), QByteArray("'tis")})
+    for (const auto& [rows, at] :
+         {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+      QByteArray b = "id,name,title\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray name = i == 2 ? QByteArray("'quoted, with comma'") : "'name " + n + "'";
+        b += n + "," + name + "," + (i == at ? word : QByteArray("song")) + "\n";
+        cells << QStringLiteral("%1|%2|%3")
+                     .arg(i)
+                     .arg(i == 2 ? QStringLiteral("quoted, with comma") : QStringLiteral("name %1").arg(i),
+                          QString::fromUtf8(i == at ? word : QByteArray("song")));
+      }
+      add.addRow("%s, its apostrophe opening no value, at row %d of %d", word.constData(), at, rows)
+          << b << QStringList{"id", "name", "title"} << QStringList{"int64", "object", "object"} << cells
+          << QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+                 "doubled apostrophe inside a value: line 3; 1 row could not be read exactly under the file's "
+                 "quoting: line %1; its fields were kept as read.")
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  // A comma and a space between fields, a column in apostrophes or one value in them holding the separator: the
+  // apostrophes' lines are named, as in a comma file.
+  for (const bool every : {true, false})
+    for (const auto& [rows, at] :
+         {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+      // One wrapped value past the first lines is no quote the sniff sees: not here.
+      if (!every && rows == 30000 && at != 4) continue;
+      QByteArray b = "a, b, c\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        b += n + ", " + (i == at ? QByteArray("'x, y'") : every ? "'b " + n + "'" : "b " + n) + ", c\n";
+        cells << QStringLiteral("%1|%2|c").arg(i).arg(i == at ? QStringLiteral("x, y") : QStringLiteral("b %1").arg(i));
+      }
+      add.addRow("comma-space, %s in apostrophes, one holding the separator at row %d of %d",
+                 every ? "every b" : "one b", at, rows)
+          << b << QStringList{"a", "b", "c"} << QStringList{"int64", "object", "object"} << cells
+          << QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+                 "doubled apostrophe inside a value: line %1; every separator is followed by a space: \", \" was "
+                 "read as the separator.")
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  // Every b in apostrophes, none holding anything: the wrapped lines.
+  {
+    QByteArray b = "a, b, c\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      b += QByteArray::number(i) + ", 'b " + QByteArray::number(i) + "', c\n";
+      cells << QStringLiteral("%1|b %1|c").arg(i);
+    }
+    add.newRow("comma-space, every b in apostrophes of 1000")
+        << b << QStringList{"a", "b", "c"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: the values are quoted with apostrophes ('): lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 990 more; "
+               "every separator is followed by a space: \", \" was read as the separator.")
+        << qint64(1);
+  }
 }
 
 // `rows` rows `i,desc,v` of `v(i)` (read as `cell(i)`), the one at data row `at` holding `odd` (read as `odd_cell`).

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
 
 // Apostrophes as the quote of a file without double quotes: taken where the whole file needs them, wherever the value
 // that needs them stands, and nowhere else.
@@ -20,81 +21,125 @@ qint64 off_width_records(const QuoteScan& scan) {
 }
 
 // The 1-based lines whose values apostrophes wrap, and of those the lines of values holding the separator, a line end
-// or a doubled apostrophe (the line a value begins on); the first of each and their counts.
+// or a doubled apostrophe (the line a value begins on); the first of each and their counts. On the lines a repair
+// rewrote (`rewritten`, ascending), each field quoted and its apostrophes doubled, a doubled one is the repair's: the
+// note of the repair names those lines.
 struct WrappedLines {
   QList<qint64> wrapped, holding;
   qint64 wrapped_count = 0, holding_count = 0;
 };
 
-WrappedLines wrapped_lines(const QString& path, char delim, char comment) {
+// A file's bytes by their offset, read a chunk at a time; those from `keep` on stay at hand while a value is looked
+// through.
+class FileBytes {
+ public:
+  explicit FileBytes(QFile& f) : f_(f) {}
+  // The byte at `at`, or -1 past the file's end.
+  int at(qint64 at) {
+    if (at - base_ < size_) return static_cast<unsigned char>(data_[at - base_]);
+    while (at - base_ >= size_) {
+      const QByteArray next = f_.read(1 << 20);
+      if (next.isEmpty()) return -1;
+      const qint64 drop = std::clamp<qint64>(keep - base_, 0, size_);
+      buf_ = buf_.mid(drop) + next;
+      base_ += drop;
+      data_ = buf_.constData();
+      size_ = buf_.size();
+    }
+    return static_cast<unsigned char>(data_[at - base_]);
+  }
+  qint64 keep = 0;
+
+ private:
+  QFile& f_;
+  QByteArray buf_;
+  const char* data_ = nullptr;
+  qint64 base_ = 0, size_ = 0;
+};
+
+WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const QList<qint64>& rewritten, char comment) {
   constexpr int SHOWN = 10;
   WrappedLines out;
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  qint64 line = 1, value_line = 0, last_wrapped = 0, last_holding = 0;
-  bool field_start = true, record_start = true, in_comment = false, in_quotes = false, after_quote = false;
-  bool holds = false, first_chunk = true;
-  const auto close = [&] {
-    if (value_line != last_wrapped) {
-      last_wrapped = value_line;
-      if (out.wrapped.size() < SHOWN) out.wrapped << value_line;
-      ++out.wrapped_count;
-    }
-    if (holds && value_line != last_holding) {
-      last_holding = value_line;
-      if (out.holding.size() < SHOWN) out.holding << value_line;
-      ++out.holding_count;
-    }
-    in_quotes = after_quote = holds = false;
+  if (!f.open(QIODevice::ReadOnly) || delim.isEmpty()) return out;
+  FileBytes bytes(f);
+  const auto delim_at = [&](qint64 at) {
+    if (bytes.at(at) != static_cast<unsigned char>(delim[0])) return false;
+    for (qsizetype k = 1; k < delim.size(); ++k)
+      if (bytes.at(at + k) != static_cast<unsigned char>(delim[k])) return false;
+    return true;
   };
-  for (;;) {
-    QByteArray chunk = f.read(1 << 20);
-    if (chunk.isEmpty()) break;
-    qsizetype i = 0;
-    if (first_chunk && chunk.startsWith("\xEF\xBB\xBF")) i = 3;
-    first_chunk = false;
-    for (; i < chunk.size(); ++i) {
-      const char c = chunk[i];
-      if (in_quotes) {
-        if (after_quote) {
-          after_quote = false;
-          if (c == '\'') {
-            holds = true;  // a doubled apostrophe
+  // A value's line, once a line.
+  const auto count = [&](QList<qint64>& lines, qint64& n, qint64& last, qint64 line) {
+    if (line == last) return;
+    last = line;
+    if (lines.size() < SHOWN) lines << line;
+    ++n;
+  };
+  const int delim0 = static_cast<unsigned char>(delim[0]);
+  qint64 line = 1, last_wrapped = 0, last_holding = 0;
+  bool field_start = true, record_start = true, in_comment = false;
+  qint64 i = bytes.at(0) == 0xEF && bytes.at(1) == 0xBB && bytes.at(2) == 0xBF ? 3 : 0;
+  for (;; ++i) {
+    bytes.keep = i;
+    const int c = bytes.at(i);
+    if (c < 0) break;
+    // The commonest: a byte of a field's text.
+    if (c != '\n' && c != delim0 && c != '\'' && c != comment) {
+      field_start = record_start = false;
+      continue;
+    }
+    if (in_comment) {
+      if (c == '\n') in_comment = false, ++line, field_start = record_start = true;
+      continue;
+    }
+    if (c == '\n') {
+      ++line;
+      field_start = record_start = true;
+      continue;
+    }
+    if (delim_at(i)) {
+      i += delim.size() - 1;
+      field_start = true;
+      record_start = false;
+      continue;
+    }
+    if (record_start && comment != 0 && c == comment) {
+      in_comment = true;
+      continue;
+    }
+    if (field_start && c == '\'') {
+      // A value wraps from here to an apostrophe before a separator, a line end or the file's end; one whose closing
+      // apostrophe has other text after it (or that none closes) is no value: the apostrophe is its word's
+      // (`'90s hits`).
+      bool holds = false, doubled = false, value = false;
+      qint64 ends = 0, j = i + 1;
+      for (; j - i <= delimited::MAX_LINE_BYTES; ++j) {
+        const int d = bytes.at(j);
+        if (d < 0) break;
+        if (d == '\'') {
+          const int next = bytes.at(j + 1);
+          if (next == '\'') {
+            doubled = true;
+            ++j;
             continue;
           }
-          close();
-        } else {
-          if (c == '\'')
-            after_quote = true;
-          else if (c == delim)
-            holds = true;
-          else if (c == '\n')
-            holds = true, ++line;
-          continue;
+          value = next < 0 || next == '\n' || next == '\r' || (next == delim0 && delim_at(j + 1));
+          break;
         }
+        if (d == '\n') ++ends;
+        if (d == '\n' || (d == delim0 && delim_at(j))) holds = true;
       }
-      if (in_comment) {
-        if (c == '\n') in_comment = false, ++line, field_start = record_start = true;
-        continue;
-      }
-      if (c == '\n') {
-        ++line;
-        field_start = record_start = true;
-      } else if (c == delim) {
-        field_start = true;
-        record_start = false;
-      } else if (record_start && comment != 0 && c == comment) {
-        in_comment = true;
-      } else {
-        if (field_start && c == '\'') {
-          in_quotes = true;
-          value_line = line;
-        }
-        field_start = record_start = false;
+      if (value) {
+        count(out.wrapped, out.wrapped_count, last_wrapped, line);
+        if (holds || (doubled && !std::binary_search(rewritten.begin(), rewritten.end(), line)))
+          count(out.holding, out.holding_count, last_holding, line);
+        line += ends;
+        i = j;
       }
     }
+    field_start = record_start = false;
   }
-  if (after_quote) close();
   return out;
 }
 
@@ -104,8 +149,7 @@ QString CsvDialect::apostrophes_note() const {
   const QString note = QStringLiteral("the values are quoted with apostrophes (')");
   const QByteArray delim = sniff.delim.toUtf8();
   const QByteArray comment = sniff.comment.toUtf8();
-  if (delim.size() != 1) return note;
-  const WrappedLines lines = wrapped_lines(read_path_, delim[0],
+  const WrappedLines lines = wrapped_lines(read_path_, delim, repaired_lines_,
                                            scan_comment_         ? scan_comment_
                                            : comment.size() == 1 ? comment[0]
                                                                  : '\0');
@@ -133,8 +177,15 @@ void CsvDialect::scan_under_apostrophes() {
       !left_out_.isEmpty() || repaired_)
     return;
   QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
-  // An apostrophe inside a word ("O'Brien") is the word's, as the engine reads it.
-  if (!under.engine_follows_quoting()) return;
+  if (!under.read) return;
+  // An apostrophe inside a word ("O'Brien") is the word's, as the engine reads it. One opening no value (`'90s hits`)
+  // breaks the quote the engine reads: the scan follows it, so that the rows it breaks are rewritten before the read.
+  if (!under.engine_follows_quoting()) {
+    scan_ = std::move(under);
+    scan_quote_ = '\'';
+    sniff.escape = sniff.quote;
+    return;
+  }
   if (!apostrophes_needed(under, scan_)) {
     sniff.quote = sniff.escape = QString();
     quote_note_.clear();
@@ -167,6 +218,21 @@ void CsvDialect::scan_for_needed_apostrophes() {
   scan_ = std::move(under);
   scan_quote_ = '\'';
   sniff.quote = sniff.escape = QStringLiteral("'");
+  quote_note_ = apostrophes_note();
+}
+
+void CsvDialect::scan_apostrophes_after_space() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.quote != QLatin1String("'") || delim.size() != 2 || marks_.double_quote || repaired_) return;
+  if (scan_.read && scan_quote_ != '\'' && delim == scan_delim_ && !scan_stale_ && left_out_.isEmpty()) {
+    QuoteScan under = scan_comma_space(read_path_, '\'', scan_line_, scan_comment_, delim[0]);
+    if (under.engine_follows_quoting()) {
+      scan_ = std::move(under);
+      scan_quote_ = '\'';
+      // A doubled apostrophe inside a quoted value is one, as the scan reads it.
+      sniff.escape = sniff.quote;
+    }
+  }
   quote_note_ = apostrophes_note();
 }
 

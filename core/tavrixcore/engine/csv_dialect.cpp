@@ -319,6 +319,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     scan_for_needed_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
+    scan_apostrophes_after_space();
     skip_title_lines(lines);
     note_comments_after_quotes();
     join_second_header(lines);

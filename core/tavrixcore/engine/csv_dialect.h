@@ -343,6 +343,8 @@ class CsvDialect {
   static bool apostrophes_needed(const QuoteScan& under, const QuoteScan& plain);
   // The note of a file read under apostrophes, naming the lines whose values they change.
   QString apostrophes_note() const;
+  // A file read under apostrophes and a separator and a space: the scan follows them, and the note names their lines.
+  void scan_apostrophes_after_space();
   // A file read with no quote whose scan followed double quotes (quote marks that wrap no field, most rows breaking
   // the quoting): the whole file scanned again with every quote mark as text, so that its counts describe the read.
   void scan_without_quote();

@@ -145,6 +145,11 @@ QList<QByteArray> absorbed_split(const QByteArray& line, const QByteArray& delim
 // A line's fields as the lenient split reads them; when that split does not give the record's fields, the
 // first other reading of the broken quote that does (-1: any count).
 QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
+  // An apostrophe opening a field that none closes is the word's (`'90s hits`, `'tis`): the field as written.
+  if (q == '\'') {
+    const QList<RawField> raw = raw_fields(line, delim, q);
+    if (record_fields < 1 || raw.size() == record_fields) return raw_values(line, raw, q);
+  }
   bool clean = false;
   const QList<QByteArray> lenient = split_fields(line, delim, q, &clean, true);
   if (record_fields < 1) return lenient;

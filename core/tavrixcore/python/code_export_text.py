@@ -413,6 +413,11 @@ def _stray_open_split(line, sep, q, width):
 
 
 def _repaired_fields(line, sep, q, width):
+    # An apostrophe opening a field that none closes is the word's ("'90s hits", "'tis"): the field as written.
+    if q == "'":
+        raw = _raw_fields(line, sep, q)
+        if width < 1 or len(raw) == width:
+            return _raw_values(line, raw, q)
     lenient, clean = _split_fields(line, sep, q, True)
     if len(lenient) == width:
         if clean or not any(q in f for f in lenient):

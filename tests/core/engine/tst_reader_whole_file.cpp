@@ -659,6 +659,12 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a footer total below a blank line")
         << QByteArray("id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n") << columns
         << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
+    QTest::newRow("a footer total below a blank line, no line of names")
+        << QByteArray("1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n")
+        << QStringList{"column0", "column1", "column2"} << types << days
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); skipped 1 "
+           "footer line below the table: line 5."
+        << 1;
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the

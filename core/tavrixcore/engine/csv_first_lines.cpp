@@ -308,7 +308,7 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 }
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
-                                             bool latin1, qint64 skip, bool blanks) {
+                                             bool latin1, qint64 skip, bool blanks, bool with_header) {
   if (delim == '\0') return std::nullopt;
   bool whole = false;
   const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
@@ -367,7 +367,16 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
     const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
     if (!fields) return std::nullopt;
-    if (line == skip + 1) {
+    if (line == skip + 1 && !with_header) {
+      // The sniffer's names of a file without a header: "column" and the column's number, padded to the digits of
+      // the last one's ("column00" .. "column10").
+      if (fields->size() < 2) return std::nullopt;
+      const int digits = static_cast<int>(QString::number(fields->size() - 1).size());
+      for (qsizetype c = 0; c < fields->size(); ++c)
+        s.names << QStringLiteral("column%1").arg(c, digits, 10, QLatin1Char('0'));
+      sample.resize(fields->size(), Seen{latin1, delim == ';'});
+      beyond.resize(fields->size(), Seen{latin1, delim == ';'});
+    } else if (line == skip + 1) {
       if (fields->size() < 2) return std::nullopt;
       QSet<QString> seen;
       for (QByteArray f : *fields) {
@@ -399,12 +408,12 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     const std::optional<QString> t = sample[c].type();
     if (!t || t != beyond[c].type()) return std::nullopt;
     s.types << *t;
-    if (*t != QLatin1String("VARCHAR") && engine_text(header[c], *t, latin1)) typed = true;
+    if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
     if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
   }
   // A name no type reads above a typed column makes the first line a header for the sniffer; over text alone it
-  // weighs the names itself.
-  if (!typed) return std::nullopt;
+  // weighs the names itself. Told there is no header, it weighs nothing.
+  if (!typed && with_header) return std::nullopt;
   s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
   if (no_numbers) {
     no_numbers->clear();
@@ -412,7 +421,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       *no_numbers << (sample[c].text ||
                       (!beyond[c].text && !beyond[c].comma && (beyond[c].kinds & ~bit(K::EMPTY)) == 0));
   }
-  s.header = true;
+  s.header = with_header;
   s.skip = skip;
   return s;
 }

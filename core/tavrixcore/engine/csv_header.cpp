@@ -155,7 +155,7 @@ bool missing_marker(const QByteArray& value) {
   return value_forms::missing_word(t.constData(), t.size());
 }
 
-std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip) const {
+std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header) const {
   // The file the whole file's scan read, every record below the skipped lines as wide as the header, none over lines,
   // and a quote the engine is told (or none in the text): the first lines give the engine's sniff.
   const QByteArray delim = sniff.delim.toUtf8();
@@ -178,8 +178,9 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip) const {
       ++above[line.count(delim[0]) + 1];
     }
   }
-  std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
-                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), skip);
+  std::optional<CsvSniff> s =
+      sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
+                           options_.contains(QLatin1String("encoding = 'latin-1'")), skip, false, header);
   if (!s) return std::nullopt;
   QMap<qint64, qint64> below = scan_.records_by_fields;
   for (auto it = above.cbegin(); it != above.cend(); ++it)
@@ -201,8 +202,8 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-  if (of.isEmpty() && mark.isEmpty() && header != std::optional<bool>(false))
-    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip)) return lines;
+  if (of.isEmpty() && mark.isEmpty())
+    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true))) return lines;
   try {
     return of.isEmpty() ? sniff_with(forced) : sniff_csv(con_, quote_literal(of), sniff_options(forced));
   } catch (const Error&) {

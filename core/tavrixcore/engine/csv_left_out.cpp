@@ -143,11 +143,11 @@ bool CsvDialect::column_has_fraction(int c) const {
 
 std::optional<CsvSniff> CsvDialect::resniff_past_blanks(qint64 skip, bool header) {
   const bool quoted = sniff.quote == QLatin1String("\"");
-  if (header && sniff.delim.size() == 1 && sniff.comment.isEmpty() && !comments_after_quotes_ &&
+  if (sniff.delim.size() == 1 && sniff.comment.isEmpty() && !comments_after_quotes_ &&
       (quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)))
     if (std::optional<CsvSniff> lines =
             sniff_of_first_lines(read_path_, sniff.delim.at(0).toLatin1(), quoted ? '"' : '\0', nullptr,
-                                 options_.contains(QLatin1String("encoding = 'latin-1'")), skip, true))
+                                 options_.contains(QLatin1String("encoding = 'latin-1'")), skip, true, header))
       return lines;
   return resniff(skip, header);
 }

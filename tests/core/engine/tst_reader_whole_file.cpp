@@ -659,8 +659,65 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a footer total below a blank line")
         << QByteArray("id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n") << columns
         << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
+    QTest::newRow("a footer total below a blank line, no line of names")
+        << QByteArray("1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n")
+        << QStringList{"column0", "column1", "column2"} << types << days
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); skipped 1 "
+           "footer line below the table: line 5."
+        << 1;
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
+  // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
+  // first lines answer as the engine would, its generated names included (sniffs 1: the first sniff's).
+  void read_without_sniff_first_line_a_row_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QString recurs = QStringLiteral(
+        "f.csv: the first line was read as data, not as column names (each of its values also occurs in its column "
+        "below).");
+    QTest::newRow("text whose first line recurs below")
+        << QByteArray("red,apple\nblue,pear\nred,apple\n") << QStringList{"column0", "column1"}
+        << QStringList{"object", "object"} << QStringList{"red|apple", "blue|pear", "red|apple"} << recurs << 1;
+    {
+      // Eleven columns: the engine pads its numbers to two digits.
+      QByteArray line;
+      QStringList names, types;
+      for (int c = 0; c <= 10; ++c) {
+        line += (c ? "," : "") + QByteArray("v") + QByteArray::number(c);
+        names << QStringLiteral("column%1").arg(c, 2, 10, QLatin1Char('0'));
+        types << QStringLiteral("object");
+      }
+      QString cells = QString::fromLatin1(line).replace(QLatin1Char(','), QLatin1Char('|'));
+      QTest::newRow("eleven text columns whose first line recurs below")
+          << line + "\n" + line + "\n" + line + "\n"
+          << names << types << QStringList{cells, cells, cells} << recurs << 1;
+    }
+    {
+      const auto [b, rows] = rows_of("red,apple\n", 30000, [](int i) {
+        const QByteArray v = i == 25000 ? "pink" : i % 2 ? "red" : "blue";
+        return std::pair{v + ",apple\n", QStringLiteral("%1|apple").arg(QString::fromLatin1(v))};
+      });
+      QStringList cells = rows;
+      cells.prepend(QStringLiteral("red|apple"));
+      QTest::newRow("a word past the sniffed rows of 30,000, first line recurring")
+          << b << QStringList{"column0", "column1"} << QStringList{"object", "object"} << cells << recurs << 1;
+    }
+    QTest::newRow("quoted thousands without a header")
+        << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
+        << QStringList{"column0", "column1"} << QStringList{"int64", "int64"}
+        << QStringList{"1234|5678", "2345|6789", "3456|7890"}
+        << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
+           "the rows below); the column \"column0\" holds numbers such as \"1,234\" whose comma could be a "
+           "decimal comma; it was read as a comma between thousands: lines 1, 2, 3; the column \"column1\" holds "
+           "numbers such as \"5,678\" whose comma could be a decimal comma; it was read as a comma between "
+           "thousands: lines 1, 2, 3."
+        << 1;
+  }
+  void read_without_sniff_first_line_a_row() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

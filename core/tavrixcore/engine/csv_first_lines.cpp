@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/csv_first_lines.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -367,7 +368,6 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
     if (!fields) return std::nullopt;
     if (line == skip + 1) {
-      QSet<QString> seen;
       for (QByteArray f : *fields) {
         // The sniffer drops the spaces around a name; one name, over a typed column, no type reads (below).
         while (f.startsWith(' ')) f.remove(0, 1);
@@ -384,10 +384,12 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
         }
         s.names << name;
       }
-      // Names alike but for case the sniffer numbers, the ones it makes among them.
-      for (const QString& name : s.names) {
-        if (seen.contains(name.toLower())) return std::nullopt;
-        seen.insert(name.toLower());
+      // A name met before, in any case, the sniffer numbers: "_1" for its first repeat, "_2" for its second, and so on
+      // until the name is new (the ones it makes among them).
+      QHash<QString, int> repeats;
+      for (QString& name : s.names) {
+        while (repeats.contains(name.toLower())) name += QStringLiteral("_%1").arg(++repeats[name.toLower()]);
+        repeats.insert(name.toLower(), 0);
       }
       // A semicolon file may write decimal commas, which the engine reads as text.
       sample.resize(fields->size(), Seen{latin1, delim == ';'});

@@ -477,6 +477,10 @@ class TestReaderWholeFile : public QObject {
                        "int64", "int64", "int64", "int64", "int64", "object"}
         << QStringList{"1|2|3|4|5|6|7|8|9|10|11|x", "2|3|4|5|6|7|8|9|10|11|12|y"}
         << "f.csv: column 3 has no name in the header and was named \"Unnamed: 2\"." << 0;
+    QTest::newRow("a name twice, the second in capitals")
+        << QByteArray("id,amount,AMOUNT\n1,1.5,2\n2,2.5,3\n") << QStringList{"id", "amount", "AMOUNT_1"}
+        << QStringList{"int64", "float64", "int64"} << QStringList{"1|1.5|2", "2|2.5|3"}
+        << "f.csv: the header names \"amount\" more than once: column 3 was named \"AMOUNT_1\"." << 0;
     QTest::newRow("one column of decimals")
         << QByteArray("amount\n1.5\n2\n-3.25\n") << QStringList{"amount"} << QStringList{"float64"}
         << QStringList{"1.5", "2.0", "-3.25"} << QString() << 0;
@@ -830,7 +834,11 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
     QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
     QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
-    QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << false;
+    QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << true;
+    // A repeated name is numbered until it is new, whatever the case.
+    QTest::newRow("a name three times, beside the name its repeat would take")
+        << QByteArray("a,a,A_1,a,a_2\n1,2,3,4,5\n2,3,4,5,6\n") << true;
+    QTest::newRow("an empty name beside the name it would take") << QByteArray("column1,,w\n1,2,3\n2,3,4\n") << true;
     QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
     QTest::newRow("bytes that are not UTF-8") << QByteArray("n,name\n1,Caf\xE9\n2,Tea\n") << false;
     QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << false;

@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/csv_first_lines.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -55,7 +56,7 @@ bool engine_text(const QByteArray& v, const QString& type = {}, bool latin1 = fa
   return !word_of_a_type(v, type);
 }
 
-// A number written with a leading zero ("007", "00.5"): the sniffer reads some of them as text.
+// A number written with a leading zero ("007", "00.5"), signed or not.
 bool leading_zero(const QByteArray& v) {
   const qsizetype i = v.startsWith('-') ? 1 : 0;
   return v.size() > i + 1 && v[i] == '0' && v[i + 1] >= '0' && v[i + 1] <= '9';
@@ -146,10 +147,9 @@ struct Seen {
       case K::INTEGER:
       case K::LONG_INTEGER:
       case K::DECIMAL:
-        // A leading zero the sniffer may take for text.
-        if (leading_zero(v)) unsure = true;
-        // A leading plus makes the number text to the sniffer, as digits parted by commas do.
-        if (v.startsWith('+')) {
+        // A leading plus or an unsigned leading zero ("007", "00.5") makes the number text to the sniffer, as digits
+        // parted by commas do; after a minus ("-007") it is a number still.
+        if (v.startsWith('+') || (v[0] == '0' && leading_zero(v))) {
           comma = true;
           return;
         }
@@ -377,19 +377,28 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       sample.resize(fields->size(), Seen{latin1, delim == ';'});
       beyond.resize(fields->size(), Seen{latin1, delim == ';'});
     } else if (line == skip + 1) {
-      if (fields->size() < 2) return std::nullopt;
-      QSet<QString> seen;
       for (QByteArray f : *fields) {
         // The sniffer drops the spaces around a name; one name, over a typed column, no type reads (below).
         while (f.startsWith(' ')) f.remove(0, 1);
         while (f.endsWith(' ')) f.chop(1);
-        const QString name = decoded(f, latin1);
-        if (name.isEmpty() || name.trimmed() != name || seen.contains(name.toLower())) return std::nullopt;
+        QString name = decoded(f, latin1);
+        if (name.trimmed() != name) return std::nullopt;
         header << f;
         for (const char c : f)
           if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-        seen.insert(name.toLower());
+        // An empty name is the sniffer's "column" and the column's index, of as many digits as the last index.
+        if (name.isEmpty()) {
+          const int digits = static_cast<int>(QString::number(fields->size() - 1).size());
+          name = QStringLiteral("column") + QString::number(s.names.size()).rightJustified(digits, QLatin1Char('0'));
+        }
         s.names << name;
+      }
+      // A name met before, in any case, the sniffer numbers: "_1" for its first repeat, "_2" for its second, and so on
+      // until the name is new (the ones it makes among them).
+      QHash<QString, int> repeats;
+      for (QString& name : s.names) {
+        while (repeats.contains(name.toLower())) name += QStringLiteral("_%1").arg(++repeats[name.toLower()]);
+        repeats.insert(name.toLower(), 0);
       }
       // A semicolon file may write decimal commas, which the engine reads as text.
       sample.resize(fields->size(), Seen{latin1, delim == ';'});

@@ -15,14 +15,14 @@ namespace tavrixcore::engine {
 // samples: a header of names, then records of its width (a line end inside a quoted value is its text) whose values are
 // whole numbers, decimals, true/false, ISO dates, timestamps and times, empty, or text no type of the engine reads
 // (whole numbers between blanks, not-a-number, and t, f, yes and no, it reads as numbers and as true and false).
-// None where the lines leave any doubt (a number with a leading zero, a value of another form, a word for a missing
-// value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`: the engine reads the text
-// as Latin-1). In a semicolon file a number written with a decimal comma is text to the engine, as it sniffs it.
-// `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or no value at all (what the
-// number rule would ask of them is answered).
-// `skip`: lines above the header, left unread as the engine's skip leaves them (none may hold the quote).
-// `blanks`: empty lines below the header (lines a copy leaves out) are passed over, as the engine passes over them; a
-// few only, lest the rows the engine samples end elsewhere.
+// A number with a leading plus or an unsigned leading zero ("007") is text to it; an empty name is "column" and the
+// column's index, a name met before (in any case) is numbered. None where the lines leave any doubt (a value of another
+// form, a word for a missing value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`:
+// the engine reads the text as Latin-1). In a semicolon file a number written with a decimal comma is text to the
+// engine, as it sniffs it. `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or
+// no value at all (what the number rule would ask of them is answered). `skip`: lines above the header, left unread as
+// the engine's skip leaves them (none may hold the quote). `blanks`: empty lines below the header (lines a copy leaves
+// out) are passed over, as the engine passes over them; a few only, lest the rows the engine samples end elsewhere.
 // `with_header`: false where the engine is told the first line below `skip` is a row, as every other one.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,

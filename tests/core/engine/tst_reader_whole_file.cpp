@@ -437,7 +437,54 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|007", "2|12", "3|4"}
         << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"007\") and was kept as text, "
            "as written: line 2."
-        << -1;
+        << 0;
+    // Codes with leading zeros beside a fraction the sniffer sees: text to it and to the whole file's counts.
+    {
+      const auto [b, rows] = rows_of("id,zip\n", 30000, [](int i) {
+        const QByteArray zip = i == 20479 ? "1.5" : QByteArray::number(i).rightJustified(5, '0');
+        return std::pair{QByteArray::number(i) + "," + zip + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(QString::fromLatin1(zip))};
+      });
+      QTest::newRow("zip codes with a fraction at row 20,479 of 30,000")
+          << b << QStringList{"id", "zip"} << QStringList{"int64", "object"} << rows
+          << "f.csv: the column \"zip\" holds whole numbers written with a leading zero (\"00001\") and was kept as "
+             "text, as written: lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 9989 more."
+          << 0;
+    }
+    QTest::newRow("leading zeros after a minus among whole numbers")
+        << QByteArray("n,v\n1,-007\n2,5\n3,-12\n") << QStringList{"n", "v"} << QStringList{"int64", "object"}
+        << QStringList{"1|-007", "2|5", "3|-12"}
+        << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"-007\") and was kept as text, "
+           "as written: line 2."
+        << 0;
+    // Empty names and one-column files: the sniffer's names and types come from the first lines.
+    {
+      const auto [b, rows] = rows_of("\"\",\"x\",\"y\"\n", 1000, [](int i) {
+        return std::pair{"\"" + QByteArray::number(i) + "\"," + QByteArray::number(i) + ".25,\"c" +
+                             QByteArray::number(i % 3) + "\"\n",
+                         QStringLiteral("%1|%1.25|c%2").arg(i).arg(i % 3)};
+      });
+      QTest::newRow("R's write.csv: an empty first name")
+          << b << QStringList{"Unnamed: 0", "x", "y"} << QStringList{"int64", "float64", "object"} << rows
+          << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"." << 0;
+    }
+    QTest::newRow("an empty name among twelve columns")
+        << QByteArray("a,b,,d,e,f,g,h,i,j,k,l\n1,2,3,4,5,6,7,8,9,10,11,x\n2,3,4,5,6,7,8,9,10,11,12,y\n")
+        << QStringList{"a", "b", "Unnamed: 2", "d", "e", "f", "g", "h", "i", "j", "k", "l"}
+        << QStringList{"int64", "int64", "int64", "int64", "int64", "int64",
+                       "int64", "int64", "int64", "int64", "int64", "object"}
+        << QStringList{"1|2|3|4|5|6|7|8|9|10|11|x", "2|3|4|5|6|7|8|9|10|11|12|y"}
+        << "f.csv: column 3 has no name in the header and was named \"Unnamed: 2\"." << 0;
+    QTest::newRow("a name twice, the second in capitals")
+        << QByteArray("id,amount,AMOUNT\n1,1.5,2\n2,2.5,3\n") << QStringList{"id", "amount", "AMOUNT_1"}
+        << QStringList{"int64", "float64", "int64"} << QStringList{"1|1.5|2", "2|2.5|3"}
+        << "f.csv: the header names \"amount\" more than once: column 3 was named \"AMOUNT_1\"." << 0;
+    QTest::newRow("one column of decimals")
+        << QByteArray("amount\n1.5\n2\n-3.25\n") << QStringList{"amount"} << QStringList{"float64"}
+        << QStringList{"1.5", "2.0", "-3.25"} << QString() << 0;
+    QTest::newRow("one column of dates, CRLF")
+        << QByteArray("day\r\n2024-01-31\r\n2024-02-01\r\n") << QStringList{"day"} << QStringList{"datetime64[ns]"}
+        << QStringList{"2024-01-31", "2024-02-01"} << QString() << 0;
     QTest::newRow("timestamps with a time zone")
         << QByteArray("n,at\n1,2024-01-31 10:00:00+02\n2,2024-02-01 11:00:00+02\n") << QStringList{"n", "at"}
         << QStringList{"int64", "datetime64[ns, UTC]"}
@@ -772,7 +819,21 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("an exponent among decimals") << QByteArray("n,v\n1,0.25\n2,3.5e-05\n3,-1.5E+10\n") << true;
     QTest::newRow("17 digits a double rounds") << QByteArray("n,v\n1,0.25\n2,0.12345678901234567\n") << false;
     QTest::newRow("an exponent past a double") << QByteArray("n,v\n1,0.25\n2,1e400\n") << false;
-    QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << false;
+    QTest::newRow("a leading zero") << QByteArray("n,v\n1,2\n2,007\n") << true;
+    // An unsigned leading zero makes a number text to the sniffer, a signed one does not.
+    QTest::newRow("leading zeros on whole numbers and decimals, signed or not")
+        << QByteArray("n,v,w,x,y\n1,007,00.5,-007,1\n2,12,1.5,-00.5,00\n3,,2,5,2\n") << true;
+    QTest::newRow("a leading zero beside true and false") << QByteArray("n,v\n1,007\n2,true\n") << true;
+    // Empty names the sniffer makes "column" and the index, as many digits as the last index has.
+    QTest::newRow("an empty name") << QByteArray("n,,w\n1,2,x\n2,3,y\n") << true;
+    QTest::newRow("an empty name first and one of blanks") << QByteArray(",  ,v\n1,2,3\n2,3,4\n") << true;
+    QTest::newRow("an empty name among twelve columns")
+        << QByteArray("a,b,,d,e,f,g,h,i,j,k,\n1,2,3,4,5,6,7,8,9,10,11,12\n2,3,4,5,6,7,8,9,10,11,12,13\n") << true;
+    QTest::newRow("a quoted empty name") << QByteArray("\"\",\"x\"\n\"1\",1.5\n\"2\",-2\n") << true;
+    // One column: a name over a typed column is the header, as over many.
+    QTest::newRow("one column of whole numbers") << QByteArray("v\n1\n2\n") << true;
+    QTest::newRow("one column of dates, CRLF") << QByteArray("day\r\n2024-01-01\r\n2024-01-02\r\n") << true;
+    QTest::newRow("one column of decimals, no last line end") << QByteArray("v w\n1.5\n2") << true;
     // Beside a value no type reads, values in doubt leave the sniffer text alone.
     QTest::newRow("a leading zero beside text") << QByteArray("n,v\n1,007\n2,x12\n") << true;
     QTest::newRow("+7 beside text") << QByteArray("n,v\n1,+7\n2,abc\n") << true;
@@ -825,7 +886,11 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
     QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
     QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
-    QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << false;
+    QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << true;
+    // A repeated name is numbered until it is new, whatever the case.
+    QTest::newRow("a name three times, beside the name its repeat would take")
+        << QByteArray("a,a,A_1,a,a_2\n1,2,3,4,5\n2,3,4,5,6\n") << true;
+    QTest::newRow("an empty name beside the name it would take") << QByteArray("column1,,w\n1,2,3\n2,3,4\n") << true;
     QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
     QTest::newRow("bytes that are not UTF-8") << QByteArray("n,name\n1,Caf\xE9\n2,Tea\n") << false;
     QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << false;

@@ -70,14 +70,14 @@ inline qint64 engine_reads(const std::function<void()>& load, const char* like =
 }
 
 // Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and (reads >= 0) the engine's reads
-// of it.
+// of it, the queries like `like`.
 inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
                        const QStringList& rows, const QString& note, qint64 reads,
-                       const tavrixcore::engine::SampleSpec& spec = {}) {
+                       const tavrixcore::engine::SampleSpec& spec = {}, const char* like = "%read_csv(%") {
   tavrixcore::engine::ReadOutcome out;
   qint64 read_count = 0;
   try {
-    read_count = engine_reads([&] { out = read_file(path, spec); });
+    read_count = engine_reads([&] { out = read_file(path, spec); }, like);
   } catch (const tavrixcore::Error& e) {
     QFAIL(qPrintable(e.message()));
   }
@@ -86,7 +86,8 @@ inline void check_read(const QString& path, const QStringList& columns, const QS
   if (reads >= 0 && read_count != reads) {
     // The reads, so that a failing count names them.
     tavrixcore::engine::QueryResult r = tavrixcore::engine::Engine::instance().thread_connection().query(
-        QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+        QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
+            .arg(tavrixcore::engine::quote_literal(QString::fromLatin1(like))));
     const auto f = tavrixcore::engine::result_to_frame(r);
     for (qint64 i = 0; i < f->row_count(); ++i) qWarning("read: %s", qPrintable(f->iat(i, 0).toString().left(600)));
   }

@@ -63,8 +63,8 @@ class Scanner {
     quote_place_ = quote_place;
     out_ = out;
   }
-  // Each but the last of a key a record holds more than once (`repeated`, as the first pass counted) is written in
-  // `out` under a key of `drop` and its key and time, which no column has: the engine reads the last.
+  // Each but the last of a key a record holds more than once (`repeated`, as a first pass counted) is not counted,
+  // and is written in `out` under a key of `drop`, its key and time, which no column has: the engine reads the last.
   void set_drop(std::map<std::pair<qint64, int>, int> repeated_keys, std::string drop) {
     drop_ = std::move(repeated_keys);
     drop_base_ = std::move(drop);
@@ -128,7 +128,7 @@ class Scanner {
   }
 
   KeyStats* stats_here() {
-    if (key_ < 0 || place_ == Place::OTHER) return nullptr;
+    if (key_ < 0 || place_ == Place::OTHER || dropping_) return nullptr;
     return &(place_ == Place::RECORD ? record_stats : column_stats)[size_t(key_)];
   }
 
@@ -203,9 +203,7 @@ class Scanner {
     if (renaming_) {
       renaming_ = false;
       std::string name = renamed_.empty() ? std::string() : renamed_[size_t(key_)];
-      const int time = key_times_[size_t(key_)];
-      if (const auto it = drop_.find({records_, key_}); it != drop_.end() && time < it->second)
-        name = drop_base_ + std::to_string(key_) + '_' + std::to_string(time);
+      if (dropping_) name = drop_base_ + std::to_string(key_) + '_' + std::to_string(key_times_[size_t(key_)]);
       put('"');
       put(name.empty() ? key_raw_.data() : name.data(), qint64(name.empty() ? key_raw_.size() : name.size()));
       put('"');
@@ -284,6 +282,8 @@ class Scanner {
     key_times_[k] = key_record_[k] == records_ ? key_times_[k] + 1 : 1;
     key_record_[k] = records_;
     if (key_times_[k] > 1) repeated[{records_, found}] = key_times_[k];
+    const auto drop = drop_.find({records_, found});
+    dropping_ = drop != drop_.end() && key_times_[k] < drop->second;
   }
 
   void structural(char c) {
@@ -340,7 +340,7 @@ class Scanner {
     tok_text_.clear();
     tok_text_ += c;
     tok_place_ = place_;
-    tok_key_ = place_ == Place::OTHER ? -1 : key_;
+    tok_key_ = place_ == Place::OTHER || dropping_ ? -1 : key_;
     tok_record_ = value_record_;
     quoting_ = out_ && !wrapping_ && tok_place_ == quote_place_ && tok_key_ >= 0 && quote_[size_t(tok_key_)] &&
                (number || c == 'N' || c == 'I' || c == 't' || c == 'f');
@@ -376,6 +376,7 @@ class Scanner {
   std::vector<int> key_times_;      // by key, the times that record holds it so far
   std::map<std::pair<qint64, int>, int> drop_;
   std::string drop_base_;
+  bool dropping_ = false;  // the value of the record's key met last is one the read leaves out: not counted
   bool renaming_ = false;  // a record's key, held in key_raw_
   Place quote_place_ = Place::OTHER;
   // A nested key's array or object (wrapping_, begun at stack depth wrap_depth_) or string (holding_) held whole.
@@ -528,6 +529,13 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
 JsonInput::JsonInput(const QString& path) : read_path_(path) {
   Scanner first;
   scan(path, first, [] {});
+  if (!first.repeated.empty()) {
+    // Counted again without the values the read leaves out: those of a key before its last in a record.
+    const auto repeated = first.repeated;
+    first = Scanner();
+    first.set_drop(repeated, {});
+    scan(path, first, [] {});
+  }
   // One top object whose every value is an array is a table by its columns.
   by_columns_ = first.top_values == 1 && first.top_object && first.top_all_arrays && !first.keys.isEmpty();
   const Place place = by_columns_ ? Place::COLUMN : Place::RECORD;

@@ -1029,6 +1029,107 @@ inline void json_values_rows(TableRows& add) {
                                           << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
 }
 
+// A JSON file of records in a layout: "one a line", "an array", "a pretty array", "CRLF line ends", "a byte-order
+// mark" or "no final line end" (one a line each); a record is its keys with the JSON text of their values.
+inline QByteArray json_records_file(const QList<QList<QPair<QString, QString>>>& records, const QString& layout) {
+  QStringList texts;
+  for (const auto& record : records) {
+    QStringList pairs;
+    const bool pretty = layout == QLatin1String("a pretty array");
+    for (const auto& [key, value] : record)
+      pairs << QStringLiteral("%1\"%2\": %3").arg(pretty ? QStringLiteral("    ") : QString(), key, value);
+    texts << (pretty ? "  {\n" + pairs.join(",\n") + "\n  }" : "{" + pairs.join(", ") + "}");
+  }
+  if (layout == QLatin1String("an array")) return ("[" + texts.join(",\n") + "]").toUtf8();
+  if (layout == QLatin1String("a pretty array")) return ("[\n" + texts.join(",\n") + "\n]\n").toUtf8();
+  const QString end = layout == QLatin1String("CRLF line ends") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QByteArray out = (texts.join(end) + end).toUtf8();
+  if (layout == QLatin1String("no final line end")) out.chop(1);
+  return layout == QLatin1String("a byte-order mark") ? "\xEF\xBB\xBF" + out : out;
+}
+
+// The keys of a JSON file's records, each a column wherever it is first met, in every layout: records
+// {"id": i, "UserUPN": "a<i>"} with one odd record, at records 4, 20,481 and 30,000 of 30,000 (past the engine's
+// sample of its first records) and 500 of 1,000. The engine reads the file once, told every key and its type.
+inline void json_record_keys_rows(TableRows& add) {
+  add.addColumn<QByteArray>("json");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");  // after "f.json: "; "" for none
+  add.addColumn<qint64>("reads");  // the engine's queries of the file
+  struct Shape {
+    const char* name;
+    QList<QPair<QString, QString>> odd;  // the odd record, %1 its number
+    QStringList columns, types;
+    QString cell, odd_cell, note;  // a row's cells and the odd one's (%1 the record), the note (%1 the record)
+  };
+  const QList<Shape> shapes{
+      {"a key first met",
+       {{"id", "%1"}, {"other", "\"b%1\""}},
+       {"id", "UserUPN", "other"},
+       {"int64", "object", "object"},
+       "%1|a%1|",
+       "%1||b%1",
+       ""},
+      {"a key that differs only in case",
+       {{"id", "%1"}, {"UserUpn", "\"b%1\""}},
+       {"id", "UserUPN", "UserUpn_1"},
+       {"int64", "object", "object"},
+       "%1|a%1|",
+       "%1||b%1",
+       "the keys \"UserUPN\" and \"UserUpn\" differ only in letter case: \"UserUpn\" was read as the column "
+       "\"UserUpn_1\""},
+      {"a record holding a key twice",
+       {{"id", "%1"}, {"UserUPN", "\"x%1\""}, {"UserUPN", "\"a%1\""}},
+       {"id", "UserUPN"},
+       {"int64", "object"},
+       "%1|a%1",
+       "%1|a%1",
+       "record %1 holds the key \"UserUPN\" twice: the last value was read"},
+      {"a record holding a key twice, first with a text",
+       {{"id", "\"x%1\""}, {"id", "%1"}, {"UserUPN", "\"a%1\""}},
+       {"id", "UserUPN"},
+       {"int64", "object"},
+       "%1|a%1",
+       "%1|a%1",
+       "record %1 holds the key \"id\" twice: the last value was read"},
+      {"a fraction among whole numbers",
+       {{"id", "%1.5"}, {"UserUPN", "\"a%1\""}},
+       {"id", "UserUPN"},
+       {"float64", "object"},
+       "%1.0|a%1",
+       "%1.5|a%1",
+       ""},
+  };
+  const auto add_row = [&](const Shape& s, int records, int at, const QString& layout) {
+    QList<QList<QPair<QString, QString>>> file;
+    QStringList rows;
+    for (int i = 1; i <= records; ++i) {
+      const QString n = QString::number(i);
+      QList<QPair<QString, QString>> record{{"id", n}, {"UserUPN", QStringLiteral("\"a%1\"").arg(i)}};
+      if (i == at) {
+        record.clear();
+        for (const auto& [key, value] : s.odd) record << QPair<QString, QString>{key, QString(value).arg(i)};
+      }
+      file << record;
+      rows << QString(i == at ? s.odd_cell : s.cell).arg(i);
+    }
+    add.newRow(qPrintable(QStringLiteral("%1 at record %2 of %3, %4").arg(s.name).arg(at).arg(records).arg(layout)))
+        << json_records_file(file, layout) << s.columns << s.types << rows
+        << (s.note.isEmpty() ? QString() : QStringLiteral("f.json: %1.").arg(QString(s.note).arg(at))) << qint64(1);
+  };
+  for (const Shape& s : shapes) {
+    for (const char* layout : {"one a line", "an array"})
+      for (const auto& [records, at] :
+           {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}})
+        add_row(s, records, at, QString::fromLatin1(layout));
+    if (s.types.first() == QLatin1String("int64"))
+      for (const char* layout : {"a pretty array", "CRLF line ends", "a byte-order mark", "no final line end"})
+        add_row(s, 30000, 30000, QString::fromLatin1(layout));
+  }
+}
+
 // Rows with fewer or more fields than the header: every row kept, short rows padded with nulls, extra
 // fields in added columns, and a warning that says so.
 inline void ragged_rows_rows(TableRows& add) {

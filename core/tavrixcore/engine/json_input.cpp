@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/json_key_stats.h"
 #include "tavrixcore/engine/json_text.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
@@ -33,146 +35,6 @@ namespace tavrixcore::engine {
 namespace {
 
 constexpr qint64 CHUNK = 1 << 20;
-
-// What the values of one key (or the elements of one column array) hold.
-struct KeyStats {
-  // others: booleans, objects, arrays; special_texts: "nan", "inf" or "-inf", the text of a float's NaN and
-  // infinities (as the exporter writes them)
-  bool numbers = false, strings = false, special_texts = false, others = false;
-  bool beyond_uint64 = false, negative = false;
-  NumberTally tally;
-  std::string beyond_example;  // the first number beyond a double's range
-  qint64 elements = 0;
-  // true and false; objects and arrays
-  bool booleans = false, nested = false;
-  // A number inside the arrays or objects that the engine's own reading would not show as written: any but a whole
-  // number of 64 bits in its plain form.
-  bool nested_numbers_altered = false;
-  // The strings by the delimited reader's kinds of a value (ColumnValues::Kind), the Form bits of their dates and
-  // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
-  std::array<qint64, ColumnValues::KINDS> string_kinds{};
-  unsigned forms = 0;
-  qint64 zoned = 0;        // TIMESTAMP strings with a UTC offset
-  qint64 uuids = 0;        // OTHER strings that are UUIDs
-  qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
-  qint64 first_number = 0, number_count = 0;
-  QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
-  // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
-  qint64 json_like = 0;
-  QList<qint64> json_like_records;
-  QStringList json_like_texts;
-  QStringList number_texts;                     // the first three, as written
-  QStringList odd_texts, missing_words, texts;  // texts: of every string that is no missing word
-
-  void see_string(const std::string& raw, bool whole, qint64 record) {
-    if (!raw.empty() && (raw[0] == '[' || raw[0] == '{')) {
-      if (json_like++ < ColumnValues::FIRST_LINES) json_like_records << record;
-      if (json_like_texts.size() < 3)
-        json_like_texts << QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 40))) +
-                               (raw.size() > 40 ? "..." : "");
-    }
-    QByteArray text = QByteArray::fromRawData(raw.data(), qsizetype(raw.size()));
-    if (text.contains('\\')) {
-      const QJsonDocument d = QJsonDocument::fromJson("[\"" + text + "\"]");
-      if (d.isArray()) text = d.array().at(0).toString().toUtf8();
-    }
-    ColumnValues::Detail detail;
-    ColumnValues::Kind k = whole ? ColumnValues::kind_of(text.constData(), text.size(), detail) : ColumnValues::OTHER;
-    if (k == ColumnValues::OTHER && zoned_timestamp(text, detail)) {
-      k = ColumnValues::TIMESTAMP;
-      ++zoned;
-    } else if (k == ColumnValues::OTHER && uuid_text(text)) {
-      ++uuids;
-    } else if (k == ColumnValues::OTHER && finer_timestamp(text)) {
-      ++fine_stamps;
-    } else if (k == ColumnValues::DUMP_NULL) {
-      // A dump's mark for a missing value, missing in every key as in a delimited file.
-      ++string_kinds[k];
-      return;
-    }
-    if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
-    QList<qint64>& day_records = k == ColumnValues::DATE ? date_records : stamp_records;
-    if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && day_records.size() < ColumnValues::FIRST_LINES)
-      day_records << record;
-    // The words for a missing value as the delimited reader has them (any case, blanks around).
-    if (k == ColumnValues::EMPTY || k == ColumnValues::MISSING_WORD ||
-        (k == ColumnValues::OTHER && text.size() <= 8 && ColumnValues::missing_word(text))) {
-      k = ColumnValues::MISSING_WORD;
-      if (missing_records.size() < ColumnValues::FIRST_LINES) missing_records << record;
-      const QString w = QString::fromUtf8(text);
-      if (missing_words.size() < ColumnValues::FIRST_LINES && !missing_words.contains(w)) missing_words << w;
-    } else {
-      const bool odd = k != ColumnValues::DATE && k != ColumnValues::TIMESTAMP;
-      if (text_records.size() < ColumnValues::FIRST_LINES) text_records << record;
-      if (odd && odd_records.size() < ColumnValues::FIRST_LINES) odd_records << record;
-      if (texts.size() < 3 || (odd && odd_texts.size() < 3)) {
-        const QString t = QString::fromUtf8(text) + (whole ? QString() : QStringLiteral("..."));
-        if (texts.size() < 3 && !texts.contains(t)) texts << t;
-        if (odd && odd_texts.size() < 3 && !odd_texts.contains(t)) odd_texts << t;
-      }
-    }
-    ++string_kinds[k];
-  }
-  qint64 strings_of(std::initializer_list<ColumnValues::Kind> kinds) const {
-    qint64 n = 0;
-    for (const auto k : kinds) n += string_kinds[k];
-    return n;
-  }
-
-  void see_number(std::string_view t, qint64 record) {
-    if (!numbers) first_number = record;
-    numbers = true;
-    ++number_count;
-    if (number_records.size() < ColumnValues::FIRST_LINES) number_records << record;
-    if (number_texts.size() < 3) {
-      const QString n = QString::fromUtf8(t.data(), qsizetype(std::min<size_t>(t.size(), 40)));
-      if (!number_texts.contains(n)) number_texts << n;
-    }
-    if (t == "NaN" || t == "Infinity" || t == "-Infinity") {
-      tally.add(NumberText::Kind::SPECIAL, 0, 0);
-      return;
-    }
-    const NumberText n = NumberText::of(t);
-    tally.add(n);
-    if (n.kind == NumberText::Kind::BEYOND && beyond_example.empty()) beyond_example = std::string(t.substr(0, 40));
-    if (!n.is_whole()) return;
-    negative = negative || (!t.empty() && t[0] == '-');
-    if (n.kind == NumberText::Kind::WIDE_WHOLE || n.kind == NumberText::Kind::LONG) {
-      quint64 u = 0;
-      if (negative || std::from_chars(t.data(), t.data() + t.size(), u).ec != std::errc()) beyond_uint64 = true;
-    }
-  }
-  // Values only an exact decimal or text keeps as written.
-  bool exact_needed() const {
-    using K = NumberText::Kind;
-    return tally.count(K::DECIMAL) + tally.count(K::WHOLE_INEXACT) + tally.count(K::WIDE_WHOLE) + tally.count(K::LONG) +
-               tally.count(K::BEYOND) >
-           0;
-  }
-  // A number the engine's reader would not keep as written (by the number rule): beyond 64 bits, a decimal a
-  // double changes, a number beyond a double's range, a whole number a double changes in a column of doubles.
-  // Beside texts (a text column) such numbers are kept as written.
-  bool needs_exact() const {
-    if (!numbers || others) return false;
-    if (strings) return exact_needed();
-    if (special_texts) return true;
-    const auto c = tally.column();
-    return c != NumberTally::Column::FLOAT && c != NumberTally::Column::INTEGER;
-  }
-  // The engine type of the key's numbers read as text; "" to keep the text.
-  QString exact_type() const { return strings ? QString() : number_type(); }
-  // The engine type that holds the key's numbers as written ("" for none), read from their text.
-  QString number_type() const {
-    using Column = NumberTally::Column;
-    const Column c = tally.column();
-    if (!special_texts && c == Column::FLOAT) return QStringLiteral("DOUBLE");
-    if (special_texts) return c == Column::FLOAT || c == Column::INTEGER ? QStringLiteral("DOUBLE") : QString();
-    if (c == Column::INTEGER) return QStringLiteral("BIGINT");
-    if (c == Column::WIDE_INTEGER && !negative && !beyond_uint64) return QStringLiteral("UBIGINT");
-    if (c == Column::WIDE_INTEGER || c == Column::DECIMAL) return tally.decimal_sql();
-    return {};
-  }
-};
 
 // Where a value stands: a value of a record's key, an element of a top object's array, or elsewhere.
 enum class Place { OTHER, RECORD, COLUMN };
@@ -189,6 +51,8 @@ class Scanner {
   bool top_object = false, top_all_arrays = true, bom = false;
   // The keys of the objects inside the values of the records' keys, or of the columns' elements.
   const ObjectShapes& shapes(bool columns) const { return nests_[columns ? 1 : 0].shapes; }
+  // By record and key, the times a record holds a key written more than once.
+  std::map<std::pair<qint64, int>, int> repeated;
 
   // `renamed`: by key, the text a record's key is written with in `out` ("" to keep it as written).
   void set_rewrite(std::vector<bool> quote, std::vector<bool> nested, std::vector<std::string> renamed,
@@ -198,6 +62,12 @@ class Scanner {
     renamed_ = std::move(renamed);
     quote_place_ = quote_place;
     out_ = out;
+  }
+  // Each but the last of a key a record holds more than once (`repeated`, as a first pass counted) is not counted,
+  // and is written in `out` under a key of `drop`, its key and time, which no column has: the engine reads the last.
+  void set_drop(std::map<std::pair<qint64, int>, int> repeated_keys, std::string drop) {
+    drop_ = std::move(repeated_keys);
+    drop_base_ = std::move(drop);
   }
 
   void feed(const char* p, qint64 n) {
@@ -258,7 +128,7 @@ class Scanner {
   }
 
   KeyStats* stats_here() {
-    if (key_ < 0 || place_ == Place::OTHER) return nullptr;
+    if (key_ < 0 || place_ == Place::OTHER || dropping_) return nullptr;
     return &(place_ == Place::RECORD ? record_stats : column_stats)[size_t(key_)];
   }
 
@@ -332,7 +202,8 @@ class Scanner {
     }
     if (renaming_) {
       renaming_ = false;
-      const std::string& name = renamed_[size_t(key_)];
+      std::string name = renamed_.empty() ? std::string() : renamed_[size_t(key_)];
+      if (dropping_) name = drop_base_ + std::to_string(key_) + '_' + std::to_string(key_times_[size_t(key_)]);
       put('"');
       put(name.empty() ? key_raw_.data() : name.data(), qint64(name.empty() ? key_raw_.size() : name.size()));
       put('"');
@@ -403,8 +274,16 @@ class Scanner {
       keys << name;
       record_stats.emplace_back();
       column_stats.emplace_back();
+      key_record_.push_back(0);
+      key_times_.push_back(0);
     }
     key_ = found;
+    const size_t k = size_t(found);
+    key_times_[k] = key_record_[k] == records_ ? key_times_[k] + 1 : 1;
+    key_record_[k] = records_;
+    if (key_times_[k] > 1) repeated[{records_, found}] = key_times_[k];
+    const auto drop = drop_.find({records_, found});
+    dropping_ = drop != drop_.end() && key_times_[k] < drop->second;
   }
 
   void structural(char c) {
@@ -416,7 +295,7 @@ class Scanner {
           capturing_ = place_ == Place::RECORD || nests_[0].depth >= 0;
           key_raw_.clear();
           // A record's key is written whole once read, under its new name where it has one.
-          renaming_ = out_ && place_ == Place::RECORD && !renamed_.empty();
+          renaming_ = out_ && place_ == Place::RECORD && (!renamed_.empty() || !drop_.empty());
         } else {
           value_starts(c);
         }
@@ -461,7 +340,7 @@ class Scanner {
     tok_text_.clear();
     tok_text_ += c;
     tok_place_ = place_;
-    tok_key_ = place_ == Place::OTHER ? -1 : key_;
+    tok_key_ = place_ == Place::OTHER || dropping_ ? -1 : key_;
     tok_record_ = value_record_;
     quoting_ = out_ && !wrapping_ && tok_place_ == quote_place_ && tok_key_ >= 0 && quote_[size_t(tok_key_)] &&
                (number || c == 'N' || c == 'I' || c == 't' || c == 'f');
@@ -493,6 +372,11 @@ class Scanner {
   bool quoting_ = false;
   std::vector<bool> quote_, nested_;
   std::vector<std::string> renamed_;
+  std::vector<qint64> key_record_;  // by key, the record it was met in last
+  std::vector<int> key_times_;      // by key, the times that record holds it so far
+  std::map<std::pair<qint64, int>, int> drop_;
+  std::string drop_base_;
+  bool dropping_ = false;  // the value of the record's key met last is one the read leaves out: not counted
   bool renaming_ = false;  // a record's key, held in key_raw_
   Place quote_place_ = Place::OTHER;
   // A nested key's array or object (wrapping_, begun at stack depth wrap_depth_) or string (holding_) held whole.
@@ -533,6 +417,32 @@ QString records_text(const QList<qint64>& records, qint64 total) {
       (total == 1 ? QStringLiteral("record ") : QStringLiteral("records ")) + shown.join(QStringLiteral(", "));
   if (total > shown.size()) text += QStringLiteral(" and %1 more").arg(total - shown.size());
   return text;
+}
+
+// "record 4 holds the key "a" twice: the last value was read", for each key records hold more than once.
+QStringList repeated_keys_notes(const std::map<std::pair<qint64, int>, int>& repeated, const QStringList& keys) {
+  struct Repeats {
+    QList<qint64> records;
+    qint64 count = 0;
+    int most = 0;
+  };
+  std::map<int, Repeats> by_key;
+  for (const auto& [at, times] : repeated) {
+    Repeats& r = by_key[at.second];
+    if (r.records.size() < ColumnValues::FIRST_LINES) r.records << at.first;
+    ++r.count;
+    r.most = std::max(r.most, times);
+  }
+  QStringList notes;
+  for (const auto& [key, r] : by_key)
+    notes << QStringLiteral("%1 %2 the key \"%3\" %4: the last %5")
+                 .arg(records_text(r.records, r.count), r.count == 1 ? QStringLiteral("holds") : QStringLiteral("hold"),
+                      keys[key],
+                      r.most == 2
+                          ? QStringLiteral("twice")
+                          : (r.count == 1 ? QStringLiteral("%1 times") : QStringLiteral("up to %1 times")).arg(r.most),
+                      r.count == 1 ? QStringLiteral("value was read") : QStringLiteral("values were read"));
+  return notes;
 }
 
 // How a key whose values hold strings is read, by the kinds of every one of its values: a number column whose
@@ -619,6 +529,13 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
 JsonInput::JsonInput(const QString& path) : read_path_(path) {
   Scanner first;
   scan(path, first, [] {});
+  if (!first.repeated.empty()) {
+    // Counted again without the values the read leaves out: those of a key before its last in a record.
+    const auto repeated = first.repeated;
+    first = Scanner();
+    first.set_drop(repeated, {});
+    scan(path, first, [] {});
+  }
   // One top object whose every value is an array is a table by its columns.
   by_columns_ = first.top_values == 1 && first.top_object && first.top_all_arrays && !first.keys.isEmpty();
   const Place place = by_columns_ ? Place::COLUMN : Place::RECORD;
@@ -685,8 +602,21 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       (stats[k].tally.column() == NumberTally::Column::LONG ? long_digits : as_text)
           << name;  // beyond what the types hold
   }
+  // Every key any record holds is a column, read in the type its values in every record decide where they decide it
+  // (the engine's sample is its first records).
+  columns_ = names;
+  for (size_t k = 0; k < stats.size(); ++k) {
+    const QString type = text_keys_.contains(names[qsizetype(k)]) ? QStringLiteral("VARCHAR") : stats[k].read_type();
+    read_types_ << (by_columns_ && !type.isEmpty() ? type + QStringLiteral("[]") : type);
+  }
+  // A record holding a key more than once is read as json.loads reads it, by its last value: the copy writes the
+  // others under keys no column has.
+  std::string drop = "tvx_repeated_";
+  while (std::any_of(names.begin(), names.end(),
+                     [&](const QString& n) { return n.startsWith(QString::fromStdString(drop), Qt::CaseInsensitive); }))
+    drop.insert(0, 1, '_');
+  notes_ << repeated_keys_notes(first.repeated, first.keys);
   if (by_columns_) {
-    columns_ = names;
     qint64 most = 0, fewest = -1;
     for (const KeyStats& s : first.column_stats) {
       most = std::max(most, s.elements);
@@ -703,13 +633,14 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
         as_text, QStringLiteral("holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text"),
         QStringLiteral("hold numbers beyond a 64-bit integer and a 38-digit decimal and were kept as text"));
   if (!long_digits.isEmpty()) notes_ << FileReader::long_digits_note(long_digits);
-  if (!any_quoted && !first.bom && !any_renamed) return;
+  if (!any_quoted && !first.bom && !any_renamed && first.repeated.empty()) return;
   copy_ =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.json")));
   if (!copy_->open()) throw Error(SafeWrite::temp_failure(copy_->fileTemplate(), copy_->errorString(), path));
   Scanner second;
   std::string text;
   second.set_rewrite(quote, nested, renamed, place, &text);
+  second.set_drop(first.repeated, drop);
   const auto put = [&] {
     SafeWrite::put_temp(*copy_, QByteArray::fromStdString(text));
     text.clear();
@@ -726,19 +657,24 @@ QString JsonInput::from_sql(DbConnection& con, const QString& path_literal) cons
   // Dates and times among strings are told by the counts of every value, not by the engine's sample.
   QString read =
       QStringLiteral("read_json_auto(%1, dateformat = 'disabled', timestampformat = 'disabled')").arg(path_literal);
-  if (!text_keys_.isEmpty()) {
-    // The engine still takes strings for dates where every one of its sample is a word its cast reads as a date
-    // ("infinity", "epoch"): the keys of strings are read as text by name, the others as the engine types them.
-    QueryResult r = con.query(QStringLiteral("DESCRIBE SELECT * FROM %1").arg(read));
-    const auto types = result_to_frame(r);
-    QStringList items;
-    for (qint64 i = 0; i < types->row_count(); ++i) {
-      const QString name = types->value_text(i, 0);
-      const QString type = !text_keys_.contains(name) ? types->value_text(i, 1)
-                           : by_columns_              ? QStringLiteral("VARCHAR[]")
-                                                      : QStringLiteral("VARCHAR");
-      items << quote_literal(name) + QStringLiteral(": ") + quote_literal(type);
+  if (!columns_.isEmpty()) {
+    // Each key by name, in the type every record's values decide (strings as text: the engine would take a sample of
+    // words its cast reads as dates, "infinity" or "epoch", for dates). The others in the engine's types: of its
+    // sample, and where a key is first met past it, of every record.
+    QStringList types = read_types_;
+    for (const QString& sample : {QString(), QStringLiteral(", sample_size = -1")}) {
+      if (!types.contains(QString())) break;
+      QueryResult r = con.query(QStringLiteral("DESCRIBE SELECT * FROM %1").arg(read.chopped(1) + sample + ')'));
+      const auto described = result_to_frame(r);
+      for (qint64 i = 0; i < described->row_count(); ++i) {
+        const qsizetype k = columns_.indexOf(described->value_text(i, 0));
+        if (k >= 0 && types[k].isEmpty()) types[k] = described->value_text(i, 1);
+      }
     }
+    QStringList items;
+    for (qsizetype k = 0; k < columns_.size(); ++k)
+      items << quote_literal(columns_[k]) + QStringLiteral(": ") +
+                   quote_literal(types[k].isEmpty() ? QStringLiteral("JSON") : types[k]);
     read = QStringLiteral("read_json(%1, columns = {%2})").arg(path_literal, items.join(QStringLiteral(", ")));
   }
   QString from = QStringLiteral("SELECT * FROM %1").arg(read);

@@ -43,7 +43,8 @@ class JsonInput {
   QString read_path_;
   QStringList notes_;
   bool by_columns_ = false;
-  QStringList columns_;     // by_columns_: the keys in file order
+  QStringList columns_;     // the records' keys (or the arrays) in file order, as columns
+  QStringList read_types_;  // by column, the engine type it is read in; "" for the engine's own
   QStringList cast_items_;  // "CAST(... AS type) AS name" for the keys retyped
   QStringList text_keys_;   // keys of strings (or numbers written as strings in the copy), read as text
   std::unique_ptr<QTemporaryFile> copy_;

@@ -76,11 +76,11 @@ struct EngineCounts {
 };
 
 // Reads the file at `path` (a sample by `spec`) as the application reads it into `out`, and what the load asked of the
-// engine into `got`; a read that throws fails the test.
+// engine into `got`, its reads the queries like `like`; a read that throws fails the test.
 inline void counted_read(const QString& path, tavrixcore::engine::ReadOutcome& out, EngineCounts& got,
-                         const tavrixcore::engine::SampleSpec& spec = {}) {
+                         const tavrixcore::engine::SampleSpec& spec = {}, const char* like = "%read_csv(%") {
   try {
-    got.reads = engine_reads([&] { out = read_file(path, spec); });
+    got.reads = engine_reads([&] { out = read_file(path, spec); }, like);
   } catch (const tavrixcore::Error& e) {
     QFAIL(qPrintable(e.message()));
   }
@@ -90,10 +90,11 @@ inline void counted_read(const QString& path, tavrixcore::engine::ReadOutcome& o
 }
 
 // Checks the counts `want` asks against those of the load, its reads named where their count differs.
-inline void check_counts(const EngineCounts& got, const EngineCounts& want) {
+inline void check_counts(const EngineCounts& got, const EngineCounts& want, const char* like = "%read_csv(%") {
   if (want.reads >= 0 && got.reads != want.reads) {
     tavrixcore::engine::QueryResult r = tavrixcore::engine::Engine::instance().thread_connection().query(
-        QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE '%read_csv(%'"));
+        QStringLiteral("SELECT message FROM duckdb_logs WHERE type = 'QueryLog' AND message LIKE %1")
+            .arg(tavrixcore::engine::quote_literal(QString::fromLatin1(like))));
     const auto f = tavrixcore::engine::result_to_frame(r);
     for (qint64 i = 0; i < f->row_count(); ++i) qWarning("read: %s", qPrintable(f->iat(i, 0).toString().left(600)));
     QCOMPARE(got.reads, want.reads);
@@ -103,24 +104,25 @@ inline void check_counts(const EngineCounts& got, const EngineCounts& want) {
   if (want.copies >= 0) QCOMPARE(got.copies, want.copies);
 }
 
-// Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and the counts `want` asks of it.
+// Reads the file at `path` (a sample by `spec`) and checks it as check_frame does, and the counts `want` asks of it
+// (its reads the queries like `like`).
 inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
                        const QStringList& rows, const QString& note, const EngineCounts& want,
-                       const tavrixcore::engine::SampleSpec& spec = {}) {
+                       const tavrixcore::engine::SampleSpec& spec = {}, const char* like = "%read_csv(%") {
   tavrixcore::engine::ReadOutcome out;
   EngineCounts got;
-  counted_read(path, out, got, spec);
+  counted_read(path, out, got, spec, like);
   if (QTest::currentTestFailed()) return;
   check_frame(out, columns, types, rows, note);
   if (QTest::currentTestFailed()) return;
-  check_counts(got, want);
+  check_counts(got, want, like);
 }
 
 // The same, asking the engine's reads alone (reads >= 0).
 inline void check_read(const QString& path, const QStringList& columns, const QStringList& types,
                        const QStringList& rows, const QString& note, qint64 reads,
-                       const tavrixcore::engine::SampleSpec& spec = {}) {
-  check_read(path, columns, types, rows, note, EngineCounts{.reads = reads}, spec);
+                       const tavrixcore::engine::SampleSpec& spec = {}, const char* like = "%read_csv(%") {
+  check_read(path, columns, types, rows, note, EngineCounts{.reads = reads}, spec, like);
 }
 
 }  // namespace tavrix_test

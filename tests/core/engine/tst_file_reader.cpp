@@ -21,6 +21,7 @@ using namespace tavrixcore::engine;
 
 using tavrix_test::reader_tables::boolean_spellings_rows;
 using tavrix_test::reader_tables::csv_decimals_rows;
+using tavrix_test::reader_tables::json_record_keys_rows;
 using tavrix_test::reader_tables::json_values_rows;
 using tavrix_test::reader_tables::late_file;
 using tavrix_test::reader_tables::number_columns_rows;
@@ -166,6 +167,22 @@ class TestFileReader : public QObject {
     lines.removeLast();
     QCOMPARE(lines.mid(1).join(QLatin1Char('\n')),
              QString(rows.join(QLatin1Char('\n'))).replace(QLatin1Char('|'), QLatin1Char(',')));
+  }
+
+  // Every key any record holds is a column, wherever it is first met, in the type the values of every record decide:
+  // the engine reads the file once, told every key.
+  void json_record_keys_data() {
+    TableRows rows;
+    json_record_keys_rows(rows);
+  }
+  void json_record_keys() {
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    tavrix_test::check_read(write_file(dir_, "f.json", json), columns, types, rows, note, reads, {}, "%read_json%");
   }
 
   // A Parquet file's NaN and infinities are values, apart from its missing ones, in the frame and in every export.

@@ -183,6 +183,7 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
   } else {
     add_files(boolean_spellings_rows, "file", "f.csv");
     add_files(json_values_rows, "json", "v.json");
+    add_files(json_record_keys_rows, "json", "v.json");
     add_files(ragged_rows_rows, "bytes", "f.csv");
     add_files(csv_decimals_rows, "bytes", "f.csv");
     add_files(number_columns_rows, "bytes", "f.csv");

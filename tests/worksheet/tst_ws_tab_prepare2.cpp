@@ -331,6 +331,11 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(QStringList, b);
     WSTab* tab = open_file(csv("missing.csv", "id,a,b,t\n1,1.5,10,x\n2,,20,\n3,nan,,y\n4,4.5,40,z\n5,3.0,,w\n"));
     QVERIFY(tab);
+    // The load names the "nan" it read; that is all it says.
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(R"(holds "nan" for not a number, read as NaN: line 4)"),
+             qPrintable(boxes.texts().first()));
+    boxes.clear();
     const int before = steps(tab).size();
     const QStringList t_before = col(tab, "t");
     // b then a selected, t hidden while selected: the step lists b, a

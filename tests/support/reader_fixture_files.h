@@ -158,6 +158,16 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
       << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
          "\"\\N\" were read as missing (a database dump's mark for a missing value)."
       << qint64(1);
+  // As a database writes every value quoted with its escape a backslash: a quote and a line end escaped, \N bare.
+  add.newRow("a quoted dump escaping with a backslash beside \\N")
+      << QByteArray(
+             "\"1\",\"name 1\",\"1.5\"\n\"2\",\"first\\\nsecond 2\",\"2.5\"\n\"3\",\"name 3\",\\N\n"
+             "\"4\",\"say \\\"hi\\\" 4\",\"4.5\"\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"}
+      << QStringList{"1|name 1|1.5", "2|first\nsecond 2|2.5", "3|name 3|", "4|say \"hi\" 4|4.5"}
+      << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+      << qint64(3);  // the quoting checked and the numbers typed by reads of their own
   add.newRow("a comment holding the separator above the header")
       << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
       << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}

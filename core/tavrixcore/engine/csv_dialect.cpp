@@ -237,11 +237,16 @@ QString dialect_options(const CsvSniff& s, bool header) {
           .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
   if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
     o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
-  if (!s.null_word.isEmpty()) o += QStringLiteral(", nullstr = ['', %1]").arg(quote_literal(s.null_word));
+  if (!s.null_word.isEmpty() && !null_word_holds_escape(s))
+    o += QStringLiteral(", nullstr = ['', %1]").arg(quote_literal(s.null_word));
   if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
   if (!s.timestamp_format.isEmpty())
     o += QStringLiteral(", timestampformat = %1").arg(quote_literal(s.timestamp_format));
   return o;
+}
+
+bool null_word_holds_escape(const CsvSniff& s) {
+  return !s.null_word.isEmpty() && s.escape.size() == 1 && s.escape != s.quote && s.null_word.contains(s.escape);
 }
 
 QString columns_option(const QStringList& names, const QStringList& types) {

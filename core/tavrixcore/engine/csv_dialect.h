@@ -60,6 +60,13 @@ constexpr qint64 SMALL_BUFFER_BYTES = 2 * 1024 * 1024;
 CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options);
 // read_csv options that repeat the sniffed dialect without detecting anything again.
 QString dialect_options(const CsvSniff& s, bool header);
+// A missing-value word that holds the escape (`\N` beside a backslash escape): the engine takes no such null string,
+// so the word is read as text and made missing over the read (csv_read_source).
+bool null_word_holds_escape(const CsvSniff& s);
+// The engine's read of the file's columns as `types`, the missing-value word read as missing in every column; with
+// `ordinal`, each row's number past the columns under that name.
+QString csv_read_source(const QString& lit, const CsvSniff& s, const QStringList& names, const QStringList& types,
+                        const QString& rest, const QString& ordinal = QString());
 QString columns_option(const QStringList& names, const QStringList& types);
 
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).

@@ -107,7 +107,10 @@ class DelimitedRead {
   QString text_read() const;
   // `read` (a read_csv call of the columns `names`) with each row's number (1-based, in the file's order) in a column
   // named apart from them (`row_column`), and where its rows stand in the file (`places`), so that notes name lines.
-  QString numbered_rows(const QString& read, const QStringList& names, QString& row_column, RowPlaces& places) const;
+  // The file read with every column as text, each row numbered in `row_column`; `rest`: the read's options past the
+  // columns.
+  QString numbered_rows(const QString& rest, const QStringList& names, QString& row_column, RowPlaces& places) const;
+  QString text_rest() const;
   void read_time_column(int c);
   // Whether the whole file's scan met a date or time in column c beyond the times a frame holds.
   bool far_by_scan(int c) const;

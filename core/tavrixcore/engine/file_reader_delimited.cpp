@@ -123,13 +123,10 @@ ReadOutcome DelimitedRead::run() {
     }
   }
   if (!by_marks.isEmpty() || !by_rule.isEmpty()) {
-    const QStringList text_types(s.names.size(), QStringLiteral("VARCHAR"));
     QString row_column;
     RowPlaces places;
     const QString read =
-        numbered_rows(QStringLiteral("read_csv(%1, %2, %3%4, null_padding = true, parallel = false)")
-                          .arg(lit_, dialect_options(s, s.header), columns_option(names, text_types), enc_),
-                      names, row_column, places);
+        numbered_rows(enc_ + QStringLiteral(", null_padding = true, parallel = false"), names, row_column, places);
     type_undescribed(con_, read, names, plan_, by_rule, by_marks, std::move(places), row_column);
   }
   names_ = names;
@@ -394,13 +391,14 @@ QString DelimitedRead::query() const {
       items << q;
     }
   }
-  QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
-                     .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit_,
-                          dialect_options(s, s.header), columns_option(names_, read_types),
-                          enc_ + (engine_commas ? QStringLiteral(", decimal_separator = ','") : QString()),
-                          ragged_   ? QStringLiteral("true, parallel = false")
-                          : serial_ ? QStringLiteral("false, parallel = false")
-                                    : QStringLiteral("false"));
+  const QString rest = enc_ + (engine_commas ? QStringLiteral(", decimal_separator = ','") : QString()) +
+                       QStringLiteral(", null_padding = ") +
+                       (ragged_   ? QStringLiteral("true, parallel = false")
+                        : serial_ ? QStringLiteral("false, parallel = false")
+                                  : QStringLiteral("false"));
+  QString from = QStringLiteral("SELECT %1 FROM %2")
+                     .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"),
+                          csv_read_source(lit_, s, names_, read_types, rest));
   if (one_check) {
     QStringList values, indexes;
     for (int c : integers) {
@@ -418,7 +416,7 @@ QString DelimitedRead::query() const {
 void DelimitedRead::read_float_column(int c, char mark) {
   QString row_column;
   RowPlaces places;
-  const QString read = numbered_rows(text_read(), names_, row_column, places);
+  const QString read = numbered_rows(text_rest(), names_, row_column, places);
   type_by_rule(con_, read, plan_, c, names_[c], mark, std::move(places), row_column);
 }
 
@@ -429,12 +427,15 @@ QString DelimitedRead::text_read() const {
   const CsvSniff& s = dialect_->sniff;
   QStringList text_types;
   for (int k = 0; k < names_.size(); ++k) text_types << QStringLiteral("VARCHAR");
-  return QStringLiteral("read_csv(%1, %2, %3%4, null_padding = %5)")
-      .arg(lit_, dialect_options(s, s.header), columns_option(names_, text_types), enc_,
-           ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+  return csv_read_source(lit_, s, names_, text_types, text_rest());
 }
 
-QString DelimitedRead::numbered_rows(const QString& read, const QStringList& names, QString& row_column,
+QString DelimitedRead::text_rest() const {
+  return enc_ + QStringLiteral(", null_padding = ") +
+         (ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+}
+
+QString DelimitedRead::numbered_rows(const QString& rest, const QStringList& names, QString& row_column,
                                      RowPlaces& places) const {
   const CsvSniff& s = dialect_->sniff;
   row_column = QStringLiteral("tvx_row");
@@ -451,8 +452,8 @@ QString DelimitedRead::numbered_rows(const QString& read, const QStringList& nam
     const QString joined = QStringLiteral("concat(%1)").arg(columns.join(QStringLiteral(", ")));
     places.line_ends_sql = QStringLiteral("(length(%1) - length(replace(%1, chr(10), '')))").arg(joined);
   }
-  return QStringLiteral("SELECT * FROM %1 WITH ORDINALITY AS tvx_read(%2, %3)")
-      .arg(read, columns.join(QStringLiteral(", ")), quote_identifier(row_column));
+  return QStringLiteral("SELECT * FROM ") +
+         csv_read_source(lit_, s, names, QStringList(names.size(), QStringLiteral("VARCHAR")), rest, row_column);
 }
 
 // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the
@@ -489,3 +490,27 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
 }
 
 }  // namespace tavrixcore::engine::delimited
+
+namespace tavrixcore::engine {
+
+QString csv_read_source(const QString& lit, const CsvSniff& s, const QStringList& names, const QStringList& types,
+                        const QString& rest, const QString& ordinal) {
+  const bool apart = null_word_holds_escape(s);
+  QStringList columns, items;
+  for (int c = 0; c < names.size(); ++c) {
+    columns << quote_identifier(names[c]);
+    items << QStringLiteral("CAST(NULLIF(%1, %2) AS %3) AS %1")
+                 .arg(columns.last(), quote_literal(s.null_word), types.value(c));
+  }
+  QString read =
+      QStringLiteral("read_csv(%1, %2, %3%4)")
+          .arg(lit, dialect_options(s, s.header),
+               columns_option(names, apart ? QStringList(names.size(), QStringLiteral("VARCHAR")) : types), rest);
+  if (!ordinal.isEmpty()) {
+    read += QStringLiteral(" WITH ORDINALITY AS tvx_read(%1, %2)").arg(columns.join(u", "), quote_identifier(ordinal));
+    items << quote_identifier(ordinal);
+  }
+  return apart ? QStringLiteral("(SELECT %1 FROM %2)").arg(items.join(u", "), read) : read;
+}
+
+}  // namespace tavrixcore::engine

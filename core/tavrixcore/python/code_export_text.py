@@ -208,8 +208,9 @@ def _as_read(path, dialect):
     without the lines above the header. None when the file is read as it is."""
     # pandas takes CR, LF and CRLF for line ends alike: mixed ones matter only to the numbers of rewritten lines.
     spaced = _has_space_before_quote(path, dialect)
+    escaped_nulls = _escaped_null_words(dialect)
     if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or _line_rules(dialect) or spaced or
-            _scan(path, "")[1]):
+            escaped_nulls or _scan(path, "")[1]):
         return None
     with open(path, "rb") as f:
         data = f.read()
@@ -226,7 +227,29 @@ def _as_read(path, dialect):
         text = _spaces_before_quotes(text, dialect["sep"], dialect.get("quote", _QUOTE))
     if _line_rules(dialect) or _titled(dialect):
         text = _by_line_rules(text, path, dialect)
+    if escaped_nulls:
+        text = _bare_words_emptied(text, dialect, escaped_nulls)
     return text
+
+
+def _escaped_null_words(dialect):
+    """The words for a missing value that hold the escape (a dump's \\N beside a backslash escape): pandas takes the
+    escape out of them as of any other text, so the worksheet's reader's bare such fields are made empty first."""
+    quote, escape = dialect.get("quote", _QUOTE), dialect.get("escape", "")
+    if not quote or not escape or escape == quote:
+        return []
+    return [w for w in dialect.get("nulls", ()) if escape in w]
+
+
+def _bare_words_emptied(text, dialect, words):
+    """The text with every unquoted field that is one of words emptied; quoted values (their escapes followed) are
+    kept as written."""
+    sep, quote, escape = dialect.get("sep", ","), dialect.get("quote", _QUOTE), dialect["escape"]
+    q, e, s = re.escape(quote), re.escape(escape), re.escape(sep)
+    bare = "|".join(re.escape(w) for w in words)
+    pattern = re.compile("(?:^|(?<=%s))%s(?:[^%s%s]|%s[\\s\\S])*%s|(?:^|(?<=%s))(?:%s)(?=%s|\\r?$)"
+                         % (s, q, q, e, e, q, s, bare, s), re.M)
+    return pattern.sub(lambda m: m.group(0) if m.group(0).startswith(quote) else "", text)
 
 
 # The worksheet's reader's repair of a quote that opens a field no quote closes (a stray quote): the line costs its

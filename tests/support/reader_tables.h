@@ -2284,6 +2284,35 @@ inline void file_lines_rows(TableRows& add) {
                named + "."
         << qint64(1);
   }
+  // The empty row a worksheet writes is a line of separators alone: above a total it is the blank line above a
+  // footer, and is left out with it as a blank line is.
+  add.newRow("an Excel report, its footer total below an empty row of commas")
+      << csv
+      << QByteArray(
+             "Sales report Q1 2024,,\r\nGenerated 2024-04-01,,\r\n,,\r\nregion,units,revenue\r\nr1,10,100.5\r\n"
+             "r2,20,200.5\r\nr3,30,300.5\r\n,,\r\nTotal,60,601.5\r\n")
+      << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
+      << QStringList{"r1|10|100.5", "r2|20|200.5", "r3|30|300.5"}
+      << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << qint64(1);
+  for (const auto& [what, sep, rows] : {std::tuple{"semicolons", ";", 1000}, std::tuple{"tabs", "\t", 3}}) {
+    const QByteArray sp(sep);
+    QByteArray bytes = "Umsatz 2024" + sp + sp + "\r\n" + sp + sp + "\r\nRegion" + sp + "Menge" + sp + "Umsatz\r\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      bytes += "r" + QByteArray::number(i) + sp + QByteArray::number(i) + sp + QByteArray::number(i) + ",5\r\n";
+      cells << QStringLiteral("r%1|%1|%1.5").arg(i);
+    }
+    bytes += sp + sp + "\r\nSumme" + sp + QByteArray::number(rows * (rows + 1) / 2) + sp +
+             QByteArray::number(rows * (rows + 2) / 2) + ",0\r\n";
+    add.addRow("a report of decimal commas, its footer total below an empty row of %s", what)
+        << csv << bytes << QStringList{"Region", "Menge", "Umsatz"} << QStringList{"object", "int64", "float64"}
+        << cells
+        << QStringLiteral(
+               "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line %1; "
+               "the column \"Umsatz\" was read as numbers written with a decimal comma.")
+               .arg(rows + 5)
+        << qint64(1);
+  }
   // With no blank line, sqlcmd's count under one or two rows is a footer all the same.
   add.newRow("rows affected right below two rows")
       << csv << QByteArray("id,name\n1,Ann\n2,Bob\n(2 rows affected)\n") << QStringList{"id", "name"}

@@ -18,6 +18,15 @@ namespace tavrixcore::engine {
 
 namespace {
 
+// Whether a line holds separators alone (`,,`, `;;`, `\t\t`): the empty row a worksheet writes, a blank line to the
+// footer rule.
+bool separators_only(const QByteArray& line, const QByteArray& delim, char q) {
+  const QByteArray bare = QByteArray(line).replace('\r', "").trimmed();
+  if (!bare.contains(delim)) return false;
+  const QList<QByteArray> fields = split_fields(bare, delim, q);
+  return std::all_of(fields.begin(), fields.end(), [](const QByteArray& f) { return f.trimmed().isEmpty(); });
+}
+
 // Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
 bool rows_affected_line(const QByteArray& line) {
   static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
@@ -229,7 +238,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   // title block's).
   int blank = -1;
   for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6 && line_of(i) > first_data; --i)
-    if (tail[i].trimmed().isEmpty() && !left_out_.contains(line_of(i))) {
+    if ((tail[i].trimmed().isEmpty() || separators_only(tail[i], delim, q)) && !left_out_.contains(line_of(i))) {
       blank = i;
       break;
     }
@@ -365,7 +374,10 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   }
   f.close();
   const QStringList names = sniff.names.mid(0, fields);
-  blank_lines(footer,
+  // A worksheet's empty row above the footer is left out with it, as the reader drops a blank line.
+  QList<qint64> left = footer;
+  if (!QByteArray(tail[blank]).replace('\r', "").isEmpty()) left.prepend(line_of(blank));
+  blank_lines(left,
               (footer.size() == 1 ? QStringLiteral("skipped 1 footer line below the table: %1")
                                   : QStringLiteral("skipped %1 footer lines below the table: %2").arg(footer.size()))
                   .arg(lines_text(footer)),

@@ -631,6 +631,13 @@ def _total_word(v):
     return w in _TOTAL_WORDS
 
 
+def _empty_row(line, sep, q):
+    """Whether a line is blank or holds separators alone (`,,`, `;;`: the empty row a worksheet writes)."""
+    if not line.strip():
+        return True
+    return sep in line and all(not f.strip() for f in _split_fields(line.replace("\r", ""), sep, q)[0])
+
+
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     """The indexes of the lines of a footer below the table, as the worksheet's reader tells them: the lines below
     its last blank line (at most five) that are unlike its last rows (up to three; text where they hold numbers,
@@ -638,12 +645,15 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     line, a last line of another number of fields whose first field holds a letter where the rows' hold none, the one
     line of its width that leaves empty a column of numbers (`Total,,60` under `r1,3`), or a last line of the rows'
     width named a total that leaves one empty or holds in each a number no smaller than any above it. The lines the
-    reader left out (`left_out`, indexes) are no rows and no blank line. [] where the file has none."""
+    reader left out (`left_out`, indexes) are no rows and no blank line. A line of separators alone above the footer
+    is among the indexes, as the reader leaves it out with it. [] where the file has none."""
     last = len(lines) - 1
     while last >= 0 and not lines[last].strip():
         last -= 1
-    blank = next((i for i in range(last, max(first - 1, last - 6), -1) if not lines[i].strip() and i not in left_out),
-                 -1)
+    # A line of separators alone (`,,`) is the empty row a worksheet writes: a blank line here, left out with the
+    # footer (the reader may have left it out already).
+    blank = next((i for i in range(last, max(first - 1, last - 6), -1)
+                  if _empty_row(lines[i], sep, q) and (i not in left_out or lines[i])), -1)
     if blank < 0:
         # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
@@ -750,4 +760,4 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
         if not unlike:
             return []
         footer.append(i)
-    return footer
+    return footer + ([blank] if lines[blank] else [])

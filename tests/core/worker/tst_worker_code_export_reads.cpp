@@ -245,6 +245,16 @@ QList<ReadCase> read_faults() {
                   "3,Tea pot,\"Holds 1 l, glass\",https://example.com/3\n"
                   "4,Blue mug\"Holds 300 ml, dishwasher safe\",https://example.com/4\n"
                   "5,Plate,\"Flat, white\",https://example.com/5\n"};
+  out << ReadCase{"a footer line of text below an empty row of commas",
+                  "region,units,revenue\r\nr1,10,100.5\r\nr2,20,200.5\r\nr3,30,300.5\r\n,,\r\nSource: ERP export\r\n"};
+  out << ReadCase{"a footer line of text below an empty row of semicolons",
+                  many_rows("Umsatz 2024;;\r\n;;\r\nRegion;Menge;Umsatz\r\n", 1000, [](int i) {
+                    return "r" + QByteArray::number(i) + ';' + QByteArray::number(i) + ';' + QByteArray::number(i) +
+                           (i == 999 ? ",5\r\n;;\r\nQuelle: ERP\r" : ",5\r");
+                  })};
+  out << ReadCase{"a footer line of text below an empty row of tabs",
+                  "Umsatz 2024\t\t\n\t\t\nRegion\tMenge\tUmsatz\nr1\t1\t1,5\nr2\t2\t2,5\nr3\t3\t3,5\n\t\t\n"
+                  "Quelle: ERP\n"};
   out << ReadCase{"one byte of another encoding", "id,name\n1,Ann\n2,Jos\xe9\n3,Bob\n"};
   out << ReadCase{"UTF-16 text", QByteArray("\xff\xfei\0d\0,\0n\0\n\0001\0,\0\xe9\0\n\0", 20)};
   return out;

@@ -2156,6 +2156,23 @@ inline void file_lines_rows(TableRows& add) {
       << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
          "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
       << qint64(1);
+  // COPY's text escapes other than \N stay as written (a file with \N need be no dump), and the note says so.
+  add.newRow("a COPY dump with \\t, \\n and \\\\ in its values")
+      << QStringLiteral("f.tsv")
+      << QByteArray("id\tname\tn\n1\tfoo\\tbar\t5\n2\tline\\nbreak\t6\n3\tback\\\\slash\t7\n4\tx\t\\N\n")
+      << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|foo\\tbar|5", "2|line\\nbreak|6", "3|back\\\\slash|7", "4|x|"}
+      << "f.tsv: the values \"\\N\" were read as missing (a database dump's mark for a missing value); the backslash "
+         "escapes \"\\\\\", \"\\t\" and \"\\n\" were kept as written, not decoded: lines 2, 3, 4."
+      << qint64(1);
+  add.newRow("a header-less COPY dump with \\\\ in a value")
+      << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tC:\\\\temp\t\\N\n3\tCy\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Ann|", "2|C:\\\\temp|", "3|Cy|"}
+      << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value); the backslash escapes \"\\\\\" "
+         "were kept as written, not decoded: line 2."
+      << qint64(1);
   add.newRow("a MySQL INTO OUTFILE file with an escaped line end")
       << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\tAnn\n2\tplain\tBob\n3\tx\tCy\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}

@@ -212,4 +212,36 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   return true;
 }
 
+// A dump writes a backslash in a value as "\\" and may write a tab or a line break as "\t" or "\n"; a file with "\N"
+// need be no such dump (a Windows path holds "\n" as text), so they are kept as written and named.
+void CsvDialect::note_kept_dump_escapes() {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  static const QByteArray kinds = QByteArrayLiteral("\\tnr");
+  QList<bool> seen(kinds.size(), false);
+  QList<qint64> at;
+  const qint64 first = sniff.skip + (sniff.header ? 1 : 0);
+  for (qint64 line_no = 1; !in.atEnd(); ++line_no) {
+    const QByteArray line = in.readLine();
+    if (line_no <= first) continue;
+    bool found = false;
+    for (qsizetype i = line.indexOf('\\'); i >= 0 && i + 1 < line.size(); i = line.indexOf('\\', i + 1)) {
+      const qsizetype k = kinds.indexOf(line[i + 1]);
+      if (k < 0) continue;
+      seen[k] = found = true;
+      ++i;  // the escaped character is no backslash of its own
+    }
+    if (found) at << line_no;
+  }
+  if (at.isEmpty()) return;
+  QStringList names;
+  for (qsizetype k = 0; k < kinds.size(); ++k)
+    if (seen[k]) names << QStringLiteral("\"\\%1\"").arg(QLatin1Char(kinds[k]));
+  const QString listed = names.size() == 1 ? names[0]
+                                           : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                                                 QStringLiteral(" and ") + names.back();
+  notes_ << QStringLiteral("the backslash escapes %1 were kept as written, not decoded%2")
+                .arg(listed, repaired_ ? QString() : QStringLiteral(": ") + lines_text(at));
+}
+
 }  // namespace tavrixcore::engine

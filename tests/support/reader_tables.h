@@ -2220,6 +2220,23 @@ inline void file_lines_rows(TableRows& add) {
       << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
          "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
       << qint64(1);
+  // COPY's text escapes other than \N stay as written (a file with \N need be no dump), and the note says so.
+  add.newRow("a COPY dump with \\t, \\n and \\\\ in its values")
+      << QStringLiteral("f.tsv")
+      << QByteArray("id\tname\tn\n1\tfoo\\tbar\t5\n2\tline\\nbreak\t6\n3\tback\\\\slash\t7\n4\tx\t\\N\n")
+      << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|foo\\tbar|5", "2|line\\nbreak|6", "3|back\\\\slash|7", "4|x|"}
+      << "f.tsv: the values \"\\N\" were read as missing (a database dump's mark for a missing value); the backslash "
+         "escapes \"\\\\\", \"\\t\" and \"\\n\" were kept as written, not decoded: lines 2, 3, 4."
+      << qint64(1);
+  add.newRow("a header-less COPY dump with \\\\ in a value")
+      << QStringLiteral("f.txt") << QByteArray("1\tAnn\t\\N\n2\tC:\\\\temp\t\\N\n3\tCy\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Ann|", "2|C:\\\\temp|", "3|Cy|"}
+      << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value); the backslash escapes \"\\\\\" "
+         "were kept as written, not decoded: line 2."
+      << qint64(1);
   add.newRow("a MySQL INTO OUTFILE file with an escaped line end")
       << QStringLiteral("f.txt") << QByteArray("1\tfirst\\\nsecond\tAnn\n2\tplain\tBob\n3\tx\tCy\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
@@ -2234,6 +2251,35 @@ inline void file_lines_rows(TableRows& add) {
       << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
          "the first line was read as data, not as column names (it looks like the other rows); the values "
          "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+      << qint64(1);
+  // MySQL's INTO OUTFILE writes a separator inside a value with a backslash before it, as it does a line break.
+  add.newRow("a MySQL INTO OUTFILE file with an escaped tab in its first line")
+      << QStringLiteral("f.tsv") << QByteArray("1\tfoo\\\tbar\t5\n2\tplain\t6\n3\tthird\t7\n4\tfourth\t\\N\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|foo\tbar|5", "2|plain|6", "3|third|7", "4|fourth|"}
+      << "f.tsv: 1 tab written as \"\\\" before it was read as a tab in its value: line 1; the first line was read "
+         "as data, not as column names (it looks like the other rows); the values \"\\N\" were read as missing (a "
+         "database dump's mark for a missing value)."
+      << qint64(1);
+  add.newRow("a MySQL INTO OUTFILE file with a header and three escaped tabs")
+      << QStringLiteral("f.tsv") << QByteArray("id\tname\tn\n1\tfoo\\\tbar\t5\n2\tbaz\t6\n3\tqux\\\t\\\tz\t7\n")
+      << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|foo\tbar|5", "2|baz|6", "3|qux\t\tz|7"}
+      << "f.tsv: 3 tabs written as \"\\\" before them were read as tabs in their values: lines 2, 4." << qint64(1);
+  add.newRow("a MySQL INTO OUTFILE value with an escaped tab and an escaped line end")
+      << QStringLiteral("f.txt") << QByteArray("1\ta\\\tb\\\nc\t5\n2\tx\t6\n3\ty\t7\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|a\tb\nc|5", "2|x|6", "3|y|7"}
+      << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
+         "1 tab written as \"\\\" before it was read as a tab in its value: line 1; the first line was read as data, "
+         "not as column names (it looks like the other rows)."
+      << qint64(1);
+  add.newRow("a comma dump with an escaped comma")
+      << QStringLiteral("f.csv") << QByteArray("1,a\\,b,5\n2,plain,6\n3,x,7\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "int64"}
+      << QStringList{"1|a,b|5", "2|plain|6", "3|x|7"}
+      << "f.csv: 1 separator written as \"\\\" before it was read as a separator in its value: line 1; the first "
+         "line was read as data, not as column names (it looks like the other rows)."
       << qint64(1);
   add.newRow("sqlcmd's dashes under the names")
       << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cid\n") << QStringList{"id", "name"}
@@ -3166,6 +3212,25 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                "%2.")
                .arg(mark + 3)
                .arg(listed_lines(commented))
+        << qint64(1);
+  }
+  // A MySQL INTO OUTFILE tab inside a value (a backslash before it), in the first lines or past them, where the whole
+  // file's scan finds it as a record of one field more than the rows.
+  for (const int at : at_rows) {
+    QByteArray b;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      b += k + "\t" + (i == at ? QByteArray("foo\\\tbar") : "v" + k) + "\t" + k + "\n";
+      cells << QStringLiteral("%1|%2|%1").arg(i).arg(i == at ? QStringLiteral("foo\tbar") : "v" + k);
+    }
+    add.addRow("a MySQL INTO OUTFILE escaped tab at row %d of %d", at, rows)
+        << QStringLiteral("f.txt") << b << QStringList{"column0", "column1", "column2"}
+        << QStringList{"int64", "object", "int64"} << cells
+        << QStringLiteral(
+               "f.txt: 1 tab written as \"\\\" before it was read as a tab in its value: line %1; the first line was "
+               "read as data, not as column names (it looks like the other rows).")
+               .arg(at)
         << qint64(1);
   }
   // A MySQL INTO OUTFILE line break (a backslash before the line end) past the first 20,480 lines, which the whole

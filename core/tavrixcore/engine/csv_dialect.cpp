@@ -506,7 +506,9 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only)
     sniff.null_word = QStringLiteral("\\N");
     notes_ << delimited::dump_nulls_note();
   } catch (const Error&) {
+    return;
   }
+  note_kept_dump_escapes();
 }
 
 void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {

@@ -412,6 +412,9 @@ class CsvDialect {
   // A database dump's "\N" for a missing value, as a whole field of the first records: read as missing.
   // `scan_only`: the whole file's scan alone is asked (the first lines hold none).
   void read_dump_nulls(const QList<QByteArray>& lines, bool scan_only = false);
+  // In a file read as a database dump: names the dump's backslash escapes ("\\", "\t", "\n") its values keep as
+  // written.
+  void note_kept_dump_escapes();
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
   QString sniff_options(const QString& extra) const;

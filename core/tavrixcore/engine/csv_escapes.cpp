@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -9,7 +10,7 @@
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/util/safe_write.h"
 
-// Line breaks inside values that a dump writes as a backslash before the line end (MySQL's `SELECT ... INTO
+// Line breaks and separators inside values that a dump writes with a backslash before them (MySQL's `SELECT ... INTO
 // OUTFILE`), where CSV writers quote the value instead.
 
 namespace tavrixcore::engine {
@@ -23,6 +24,39 @@ bool escaped_end(const QByteArray& line) {
   return n % 2 == 1;
 }
 
+// Whether a backslash escapes the character at `at`: an odd number of them right before it.
+bool escaped_at(const QByteArray& line, qsizetype at) {
+  qsizetype n = 0;
+  while (n < at && line[at - 1 - n] == '\\') ++n;
+  return n % 2 == 1;
+}
+
+// Whether a separator in the line has a backslash before it so: a separator in its value.
+bool escaped_separator(const QByteArray& line, char delim) {
+  for (qsizetype i = line.indexOf(delim); i >= 0; i = line.indexOf(delim, i + 1))
+    if (escaped_at(line, i)) return true;
+  return false;
+}
+
+bool escaped(const QByteArray& line, char delim) { return escaped_end(line) || escaped_separator(line, delim); }
+
+// A dump's record split into fields: a separator a backslash escapes is text in its value, without the backslash.
+QList<QByteArray> dump_fields(const QByteArray& record, char delim) {
+  QList<QByteArray> fields{QByteArray()};
+  qsizetype from = 0;
+  for (qsizetype i = record.indexOf(delim); i >= 0; i = record.indexOf(delim, i + 1)) {
+    if (escaped_at(record, i)) {
+      fields.back() += record.mid(from, i - 1 - from) + delim;
+    } else {
+      fields.back() += record.mid(from, i - from);
+      fields << QByteArray();
+    }
+    from = i + 1;
+  }
+  fields.back() += record.mid(from);
+  return fields;
+}
+
 QByteArray body_of(QByteArray line, QByteArray* ending) {
   while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
     ending->prepend(line.back());
@@ -33,14 +67,19 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 
 // Whether a line past the first `first` lines ends so, by the whole file's scan: a record of fewer fields than the rows
 // right before another such, the two of no more fields than the rows together (a value's line breaks split a record
-// so), whose first line ends in the backslash. Only those lines are read.
-bool ends_escaped_past(const QuoteScan& scan, const QString& path, qsizetype width, qsizetype first) {
+// so), whose first line ends in the backslash; or a record of more fields than the rows that holds the fields of a row
+// once its escaped separators are read as text. Only those lines are read.
+bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first) {
   if (!scan.read || scan.quotes > 0) return false;
   QHash<qint64, qint64> short_lines;  // line: its fields
+  QSet<qint64> long_lines;
   for (auto it = scan.first_lines_by_fields.cbegin(); it != scan.first_lines_by_fields.cend(); ++it)
-    if (it.key() < width)
-      for (const qint64 line : it.value()) short_lines.insert(line, it.key());
-  QList<qint64> at;
+    for (const qint64 line : it.value())
+      if (it.key() < width)
+        short_lines.insert(line, it.key());
+      else if (it.key() > width && line > first)
+        long_lines.insert(line);
+  QList<qint64> at(long_lines.cbegin(), long_lines.cend());
   for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it)
     if (it.key() > first && short_lines.contains(it.key() + 1) &&
         it.value() + short_lines.value(it.key() + 1) - 1 <= width)
@@ -62,7 +101,9 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, qsizetype wid
       if (end < 0) break;
       if (line_no == at[k]) {
         if (line.endsWith('\r')) line.chop(1);
-        if (escaped_end(line)) return true;
+        if (long_lines.contains(at[k]) ? escaped_separator(line, delim) && dump_fields(line, delim).size() == width
+                                       : escaped_end(line))
+          return true;
         line.clear();
         ++k;
       }
@@ -78,45 +119,50 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, qsizetype wid
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   if (scan_delim_.size() != 1 || marks_.double_quote) return false;
   const QByteArray delim = scan_delim_;
-  const bool in_first = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) { return escaped_end(l); });
+  const char d = delim[0];
+  const bool in_first = std::any_of(lines.cbegin(), lines.cend(), [d](const QByteArray& l) { return escaped(l, d); });
   // Most files hold no such line: nothing to join.
   if (!in_first && (scan_.records_by_fields.size() < 2 || scan_.line_ends <= lines.size())) return false;
   // The rows' width: that of most lines neither ending so nor following such a line.
   QHash<qsizetype, int> widths;
   for (qsizetype i = 0; i < lines.size(); ++i)
-    if (!escaped_end(lines[i]) && (i == 0 || !escaped_end(lines[i - 1])))
+    if (!escaped(lines[i], d) && (i == 0 || !escaped_end(lines[i - 1])))
       ++widths[split_fields(lines[i], delim, '\0').size()];
   qsizetype width = 0;
   for (auto it = widths.cbegin(); it != widths.cend(); ++it)
     if (it.value() > widths.value(width)) width = it.key();
   if (width < 2) return false;
-  // In the first lines, every line that ends so joins the next into a record of the rows' width.
+  // In the first lines, every line that ends so joins the next into a record of the rows' width, its escaped
+  // separators read as text.
   int found = 0;
-  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-    if (!escaped_end(lines[i])) continue;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!escaped(lines[i], d)) continue;
+    if (i + 1 == lines.size() && escaped_end(lines[i])) break;  // cut by the first lines' end
     QByteArray record = lines[i];
     qsizetype k = i;
     while (escaped_end(record) && k + 1 < lines.size()) {
       record.chop(1);
       record += '\n' + lines[++k];
     }
-    if (split_fields(record, delim, '\0').size() != width) return false;
+    if (dump_fields(record, d).size() != width) return false;
     ++found;
     i = k;
   }
-  if (found == 0 && !ends_escaped_past(scan_, read_path_, width, lines.size())) return false;
+  if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size())) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   auto out =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
   if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
   QList<qint64> joined;
+  QList<qint64> with_delims;
+  qsizetype escaped_delims = 0;
   qint64 line_no = 0;
   while (!in.atEnd()) {
     QByteArray ending;
     QByteArray record = body_of(in.readLine(), &ending);
     const qint64 first = ++line_no;
-    if (!escaped_end(record) && !record.contains('"')) {
+    if (!escaped(record, d) && !record.contains('"')) {
       SafeWrite::put_temp(*out, record + ending);
       continue;
     }
@@ -127,11 +173,16 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
       ++line_no;
     }
     if (line_no > first) joined << first;
-    // A field with a line break (or a quote mark) quoted, so that the engine reads them as text; the others as
-    // written, a dump's \N among them.
-    QList<QByteArray> fields = split_fields(record, delim, '\0');
+    const qsizetype delims = split_fields(record, delim, '\0').size() - dump_fields(record, d).size();
+    if (delims > 0) {
+      with_delims << first;
+      escaped_delims += delims;
+    }
+    // A field with a line break, a separator (or a quote mark) quoted, so that the engine reads them as text; the
+    // others as written, a dump's \N among them.
+    QList<QByteArray> fields = dump_fields(record, d);
     for (QByteArray& f : fields)
-      if (f.contains('\n') || f.contains('"')) f = '"' + f.replace("\"", "\"\"") + '"';
+      if (f.contains('\n') || f.contains('"') || f.contains(d)) f = '"' + f.replace("\"", "\"\"") + '"';
     SafeWrite::put_temp(*out, fields.join(delim) + ending);
   }
   SafeWrite::finish_temp(*out);
@@ -142,14 +193,55 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   escaped_line_ends_ = true;
   scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
   lines = first_records();
-  notes_ << (joined.size() == 1
-                 ? QStringLiteral("1 line break written as \"\\\" before the line end was read as a line "
-                                  "break in its value: %1")
-                 : QStringLiteral("%1 line breaks written as \"\\\" before the line end were read as "
-                                  "line breaks in their values: %2")
-                       .arg(joined.size()))
-                .arg(lines_text(joined));
+  if (!joined.isEmpty())
+    notes_ << (joined.size() == 1
+                   ? QStringLiteral("1 line break written as \"\\\" before the line end was read as a line "
+                                    "break in its value: %1")
+                   : QStringLiteral("%1 line breaks written as \"\\\" before the line end were read as "
+                                    "line breaks in their values: %2")
+                         .arg(joined.size()))
+                  .arg(lines_text(joined));
+  const QString sep = d == '\t' ? QStringLiteral("tab") : QStringLiteral("separator");
+  if (!with_delims.isEmpty())
+    notes_ << (escaped_delims == 1
+                   ? QStringLiteral("1 %1 written as \"\\\" before it was read as a %1 in its value: %2").arg(sep)
+                   : QStringLiteral("%1 %2s written as \"\\\" before them were read as %2s in their values: %3")
+                         .arg(escaped_delims)
+                         .arg(sep))
+                  .arg(lines_text(with_delims));
   return true;
+}
+
+// A dump writes a backslash in a value as "\\" and may write a tab or a line break as "\t" or "\n"; a file with "\N"
+// need be no such dump (a Windows path holds "\n" as text), so they are kept as written and named.
+void CsvDialect::note_kept_dump_escapes() {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  static const QByteArray kinds = QByteArrayLiteral("\\tnr");
+  QList<bool> seen(kinds.size(), false);
+  QList<qint64> at;
+  const qint64 first = sniff.skip + (sniff.header ? 1 : 0);
+  for (qint64 line_no = 1; !in.atEnd(); ++line_no) {
+    const QByteArray line = in.readLine();
+    if (line_no <= first) continue;
+    bool found = false;
+    for (qsizetype i = line.indexOf('\\'); i >= 0 && i + 1 < line.size(); i = line.indexOf('\\', i + 1)) {
+      const qsizetype k = kinds.indexOf(line[i + 1]);
+      if (k < 0) continue;
+      seen[k] = found = true;
+      ++i;  // the escaped character is no backslash of its own
+    }
+    if (found) at << line_no;
+  }
+  if (at.isEmpty()) return;
+  QStringList names;
+  for (qsizetype k = 0; k < kinds.size(); ++k)
+    if (seen[k]) names << QStringLiteral("\"\\%1\"").arg(QLatin1Char(kinds[k]));
+  const QString listed = names.size() == 1 ? names[0]
+                                           : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                                                 QStringLiteral(" and ") + names.back();
+  notes_ << QStringLiteral("the backslash escapes %1 were kept as written, not decoded%2")
+                .arg(listed, repaired_ ? QString() : QStringLiteral(": ") + lines_text(at));
 }
 
 }  // namespace tavrixcore::engine

@@ -752,6 +752,46 @@ inline QList<Shape> edge_day_stamp_shapes() {
   return out;
 }
 
+// Dates of day and month in either order (m/d/Y with commas and CRLF as a US export writes them; d.m.Y with
+// semicolons) whose odd row holds a date with a time of day (quoted: between quotes): dates and times, the dates at
+// midnight, wherever it stands; a time of day no one format reads beside them keeps the column as text.
+inline QList<Shape> stamp_beside_dates_shapes() {
+  const QString stamped = QStringLiteral(
+      "f.csv: the date column \"day\" holds dates with a time of day too and was read as dates and times: line %1.");
+  const QString kept = QStringLiteral(
+      "f.csv: the column \"day\" holds date values and other text (\"%1\") and was kept as text: line %2.");
+  QList<Shape> out;
+  for (const auto& [form, sep, end, write, odd, odd_cell] :
+       {std::tuple{"m/d/Y", ",", "\r\n", "MM/dd/yyyy", "05/15/2025 10:00", "2025-05-15 10:00:00"},
+        std::tuple{"d.m.Y", ";", "\r\n", "dd.MM.yyyy", "15.05.2025 10:00", "2025-05-15 10:00:00"},
+        std::tuple{"m/d/Y", ",", "\n", "MM/dd/yyyy", "05/15/2025 10:00:30", "2025-05-15 10:00:30"},
+        std::tuple{"d.m.Y", ";", "\n", "dd.MM.yyyy", "15.05.2025 10:00:00.5", ""}}) {
+    for (const bool quoted : {false, true}) {
+      const bool as_text = QLatin1String(odd_cell).isEmpty();
+      const QByteArray s = sep, e = end, value = odd;
+      const QString w = QString::fromLatin1(write), o = QString::fromLatin1(odd), oc = QString::fromLatin1(odd_cell);
+      Shape shape{QStringLiteral("%1 among %2 dates%3")
+                      .arg(o, QString::fromLatin1(form), quoted ? QStringLiteral(", quoted") : QString()),
+                  "id" + s + "day" + s + "n" + e,
+                  {"id", "day", "n"},
+                  {"int64", as_text ? "object" : "datetime64[ns]", "int64"},
+                  [=](int i, bool is_odd) {
+                    const QByteArray n = QByteArray::number(i);
+                    const QDate d = QDate(2024, 1, 1).addDays(i % 700);
+                    const QByteArray v = is_odd ? (quoted ? '"' + value + '"' : value) : d.toString(w).toLatin1();
+                    const QString cell = is_odd    ? (as_text ? o : oc)
+                                         : as_text ? d.toString(w)
+                                                   : d.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+                    return std::pair{n + s + v + s + n + e, QStringLiteral("%1|%2|%1").arg(i).arg(cell)};
+                  },
+                  as_text ? kept.arg(o, QStringLiteral("%1")) : stamped,
+                  quoted};
+      out << shape;
+    }
+  }
+  return out;
+}
+
 // `rows` rows `id,stamp` of day `day(i)` at i % 24 hours and i % 60 minutes written by `write` ("dd/MM/yyyy HH:mm"),
 // `odd` at the rows of `at` in its place (with its cell); `cells` gets them as read.
 inline QByteArray stamp_rows(int rows, const std::function<QDate(int)>& day, const QString& write,

@@ -124,6 +124,7 @@ class DelimitedRead {
   // "%m/%d/%Y %H:%M:%S"), by the scan, beside words for a missing value and values of no kind the scan tells
   // ("31/02/2024 10:00", a word); none where other kinds stand beside them or the forms leave it open.
   std::optional<QString> stamp_format_beside_others(int c) const;
+  bool settle_stamps_beside_dates(int c);
 
   DbConnection& con_;
   const QString file_name_;

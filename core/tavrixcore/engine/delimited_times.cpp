@@ -77,6 +77,66 @@ std::optional<QString> DelimitedRead::stamp_format_beside_others(int c) const {
          (seconds ? QStringLiteral("%H:%M:%S") : QStringLiteral("%H:%M"));
 }
 
+// Day and month (or month and day) dates beside such dates with a time of day ("05/14/2025", "05/15/2025 10:00"),
+// wherever the first of them stands: dates and times, each with its format (a date at midnight), named as ISO dates
+// beside ISO dates and times are. Where one format cannot read every time of day (seconds in some, a fraction), the
+// column is kept as text and named. False where the column holds other values, or the scan cannot tell.
+bool DelimitedRead::settle_stamps_beside_dates(int c) {
+  using K = ColumnValues;
+  const QString& type = plan_.types[c];
+  if (type != QLatin1String("VARCHAR") && type != QLatin1String("DATE")) return false;
+  if (plan_.decimal_comma[c] || plan_.thousands[c] || dialect_->lines_left_out()) return false;
+  const ColumnValues* v = dialect_->scanned_values(c);
+  if (!v || v->counted_out() || v->count[K::DATE] == 0 || v->count[K::TIMESTAMP] == 0) return false;
+  for (int k = K::INTEGER; k < K::KINDS; ++k) {
+    if (k == K::DATE || k == K::TIMESTAMP) continue;
+    const std::optional<qint64> n = count_on_rows(*dialect_, c, k);
+    if (!n || *n > 0) return false;
+  }
+  const unsigned f = v->forms;
+  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
+  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return false;
+  const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
+  if (!day_first && !month_first) return false;
+  const std::optional<KindOnRows> dates = kind_on_rows(*dialect_, c, K::DATE);
+  const std::optional<KindOnRows> stamps = kind_on_rows(*dialect_, c, K::TIMESTAMP);
+  if (!dates || !stamps) return false;
+  const bool minutes = v->minute_stamps == v->count[K::TIMESTAMP], seconds = v->minute_stamps == 0;
+  const bool one_form =
+      (minutes || seconds) && !(f & K::SECOND_FRACTION) && !((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN));
+  const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
+  // Either order reads every date (no day past 12): the day first, as the engine's sniffer reads dates alone.
+  const QString date = (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
+  const QString stamp = date + (f & K::T_BETWEEN ? QLatin1Char('T') : QLatin1Char(' ')) +
+                        (minutes ? QStringLiteral("%H:%M") : QStringLiteral("%H:%M:%S"));
+  // One timestamp format serves every timestamp column.
+  bool shared = true;
+  for (int k = 0; k < names_.size(); ++k)
+    if (k != c && plan_.types[k].startsWith(QLatin1String("TIMESTAMP")) && dialect_->sniff.timestamp_format != stamp)
+      shared = false;
+  if (!one_form || !shared) {
+    QStringList texts;
+    for (const QList<QByteArray>& kept : {stamps->texts, v->stamp_texts[0], v->stamp_texts[1]})
+      for (const QByteArray& t : kept)
+        if (texts.size() < 3 && !t.isEmpty() && !texts.contains(QString::fromUtf8(t))) texts << QString::fromUtf8(t);
+    plan_.types[c] = QStringLiteral("VARCHAR");
+    time_notes_ << kept_as_text_note(names_[c], QStringLiteral("date"), texts,
+                                     lines_text(stamps->lines, stamps->count));
+    scan_typed_ << c;
+    return true;
+  }
+  plan_.types[c] = QStringLiteral("TIMESTAMP");
+  dialect_->sniff.timestamp_format = stamp;
+  const QString q = quote_identifier(names_[c]);
+  missing_times_[c] = QStringLiteral("strptime(%1, [%2, %3])").arg(q, quote_literal(stamp), quote_literal(date));
+  const bool dates_fewer = dates->count < stamps->count;
+  time_notes_ << times_beside_dates_note(
+      names_[c], dates_fewer,
+      dates_fewer ? lines_text(dates->lines, dates->count) : lines_text(stamps->lines, stamps->count));
+  scan_typed_ << c;
+  return true;
+}
+
 // A date, timestamp or time column meets a value of another kind beyond the sniffed rows. Every such value of the
 // column is found in one read: when each is a word for a missing value, the column keeps its type with those cells
 // missing, else it is kept as text; either way the note names the values and their lines.

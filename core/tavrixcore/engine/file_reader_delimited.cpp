@@ -224,6 +224,7 @@ void DelimitedRead::settle_by_scan() {
     if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;
     // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
     // beside dates and times, wherever the first stands.
+    if (settle_stamps_beside_dates(c)) continue;
     const ColumnValues* v = dialect_->scanned_values(c);
     const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
                               v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&

@@ -51,6 +51,29 @@ class TestReaderColumnKinds : public QObject {
                s.reads);
   }
 
+  // A date with a time of day among dates of day and month, wherever it stands: one rule, the same column and note.
+  void stamp_beside_dates_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at");  // the odd value's data row
+    const QList<Shape> all = stamp_beside_dates_shapes();
+    for (int s = 0; s < all.size(); ++s) {
+      for (const int at : {4, 20481, 30000})
+        QTest::addRow("%s, row %d of 30000", qPrintable(all[s].name), at) << s << 30000 << at;
+      QTest::addRow("%s, row 500 of 1000", qPrintable(all[s].name)) << s << 1000 << 500;
+    }
+  }
+  void stamp_beside_dates() {
+    QFETCH(int, shape);
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    const Shape s = stamp_beside_dates_shapes()[shape];
+    QStringList cells;
+    const QByteArray bytes = shape_file(s, rows, at, &cells);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), s.columns, s.types, cells,
+               s.note.arg(at + 1), s.reads);
+  }
+
   // Timestamps of hours and minutes alone: read with their format where every value has it, kept as text with the
   // first of the other form named where some have seconds.
   void minute_stamps_data() {

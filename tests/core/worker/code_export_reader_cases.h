@@ -46,6 +46,8 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : met.rows()) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
     for (const Shape& s : edge_day_stamp_shapes())
       add(s.name + QStringLiteral(", row 500 of 1000"), shape_file(s, 1000, 500), "f.csv");
+    for (const Shape& s : stamp_beside_dates_shapes())
+      add(s.name + QStringLiteral(", row 500 of 1000"), shape_file(s, 1000, 500), "f.csv");
     TableRows minutes(true);
     minute_stamps_rows(minutes);
     for (const auto& r : minutes.rows())

@@ -1059,8 +1059,9 @@ inline QByteArray json_records_file(const QList<QList<QPair<QString, QString>>>&
 }
 
 // The keys of a JSON file's records, each a column wherever it is first met, in every layout: records
-// {"id": i, "UserUPN": "a<i>"} with one odd record, at records 4, 20,481 and 30,000 of 30,000 (past the engine's
-// sample of its first records) and 500 of 1,000. The engine reads the file once, told every key and its type.
+// {"id": i, "UserUPN": "a<i>"} (or {"id": i, "x": an array or object}) with one odd record, at records 4, 20,481 and
+// 30,000 of 30,000 (past the engine's sample of its first records) and 500 of 1,000. The engine reads the file once,
+// told every key and its type.
 inline void json_record_keys_rows(TableRows& add) {
   add.addColumn<QByteArray>("json");
   add.addColumn<QStringList>("columns");
@@ -1073,7 +1074,12 @@ inline void json_record_keys_rows(TableRows& add) {
     QList<QPair<QString, QString>> odd;  // the odd record, %1 its number
     QStringList columns, types;
     QString cell, odd_cell, note;  // a row's cells and the odd one's (%1 the record), the note (%1 the record)
+    QList<QPair<QString, QString>> base = {};  // every other record, %1 its number; {"id", "UserUPN"} for none
   };
+  // Arrays and objects whose values at one place change kind in one record: each kept as written.
+  const QString kinds_note = QStringLiteral(
+      "the column \"x\" holds arrays or objects whose values at one place are of more than one kind (%1), each read "
+      "as its JSON text: record %2");
   const QList<Shape> shapes{
       {"a key first met",
        {{"id", "%1"}, {"other", "\"b%1\""}},
@@ -1111,6 +1117,38 @@ inline void json_record_keys_rows(TableRows& add) {
        "%1.0|a%1",
        "%1.5|a%1",
        ""},
+      {"a text inside objects of numbers",
+       {{"id", "%1"}, {"x", "{\"a\": \"b%1\"}"}},
+       {"id", "x"},
+       {"int64", "object"},
+       "%1|{\"a\":%1}",
+       "%1|{\"a\":\"b%1\"}",
+       kinds_note.arg("numbers and texts", "%1"),
+       {{"id", "%1"}, {"x", "{\"a\": %1}"}}},
+      {"a text inside arrays of numbers",
+       {{"id", "%1"}, {"x", "[\"a%1\"]"}},
+       {"id", "x"},
+       {"int64", "object"},
+       "%1|[%1]",
+       "%1|[\"a%1\"]",
+       kinds_note.arg("numbers and texts", "%1"),
+       {{"id", "%1"}, {"x", "[%1]"}}},
+      {"a number inside objects of texts",
+       {{"id", "%1"}, {"x", "{\"a\": %1}"}},
+       {"id", "x"},
+       {"int64", "object"},
+       "%1|{\"a\":\"b%1\"}",
+       "%1|{\"a\":%1}",
+       kinds_note.arg("texts and numbers", "%1"),
+       {{"id", "%1"}, {"x", "{\"a\": \"b%1\"}"}}},
+      {"a number inside arrays of texts",
+       {{"id", "%1"}, {"x", "[%1]"}},
+       {"id", "x"},
+       {"int64", "object"},
+       "%1|[\"a%1\"]",
+       "%1|[%1]",
+       kinds_note.arg("texts and numbers", "%1"),
+       {{"id", "%1"}, {"x", "[\"a%1\"]"}}},
   };
   const auto add_row = [&](const Shape& s, int records, int at, const QString& layout) {
     QList<QList<QPair<QString, QString>>> file;
@@ -1118,6 +1156,10 @@ inline void json_record_keys_rows(TableRows& add) {
     for (int i = 1; i <= records; ++i) {
       const QString n = QString::number(i);
       QList<QPair<QString, QString>> record{{"id", n}, {"UserUPN", QStringLiteral("\"a%1\"").arg(i)}};
+      if (!s.base.isEmpty()) {
+        record.clear();
+        for (const auto& [key, value] : s.base) record << QPair<QString, QString>{key, QString(value).arg(i)};
+      }
       if (i == at) {
         record.clear();
         for (const auto& [key, value] : s.odd) record << QPair<QString, QString>{key, QString(value).arg(i)};

@@ -136,6 +136,11 @@ class Scanner {
   void value_starts(char c) {
     if (stack_.empty() && top_values++ == 0) top_object = c == '{';
     if (c == '{' && (stack_.empty() || stack_ == "[")) ++records_;
+    for (size_t i = 0; i < nests_.size(); ++i)
+      if (nests_[i].shapes.value(c)) {
+        KeyStats& st = (i == 0 ? record_stats : column_stats)[size_t(nests_[i].key)];
+        st.kinds_record = i == 0 ? records_ : st.elements;
+      }
     if (place_ == Place::RECORD && stack_.size() == 1 && c != '[') top_all_arrays = false;
     KeyStats* s = stats_here();
     if (!s) return;
@@ -573,6 +578,13 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       const QString q = quote_identifier(name);
       if (dump_nulls(stats[k]))
         cast_items_ << QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %1 END AS %1").arg(q);
+      // Named where it alone makes the values text.
+      const QString kinds = first.shapes(by_columns_).kinds(int(k));
+      if (!kinds.isEmpty() && !stats[k].strings && !stats[k].nested_numbers_altered)
+        notes_ << QStringLiteral(
+                      "the column \"%1\" holds arrays or objects whose values at one place are of more than one "
+                      "kind (%2), each read as its JSON text: %3")
+                      .arg(name, kinds, records_text({stats[k].kinds_record}, 1));
       if (stats[k].json_like > 0) {
         QStringList shown;
         for (const QString& t : stats[k].json_like_texts) shown << QStringLiteral("\"%1\"").arg(t);

@@ -31,6 +31,7 @@ struct KeyStats {
   // A number inside the arrays or objects that the engine's own reading would not show as written: any but a whole
   // number of 64 bits in its plain form.
   bool nested_numbers_altered = false;
+  qint64 kinds_record = 0;  // the record of the first value inside them of another kind at one place (0 for none)
   // The strings by the delimited reader's kinds of a value (ColumnValues::Kind), the Form bits of their dates and
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};

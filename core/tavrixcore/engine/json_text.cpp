@@ -138,10 +138,43 @@ void ObjectShapes::at(const std::string& stack, qsizetype begin, int key) {
   }
 }
 
+bool ObjectShapes::value(char c) {
+  if (open_.empty() || differ(key_) || c == 'n') return false;
+  const char kind = c == '-' || c == 'N' || c == 'I' || (c >= '0' && c <= '9') ? '0' : c == 'f' ? 't' : c;
+  const Open& outer = open_.back();
+  const std::string path = outer.path + (!outer.object          ? std::string("[")
+                                         : outer.starts.empty() ? std::string()
+                                                                : outer.keys.substr(outer.starts.back()));
+  if (size_t(key_) >= kind_seen_.size()) kind_seen_.resize(size_t(key_) + 1);
+  const auto [it, fresh] = kind_seen_[size_t(key_)].try_emplace(path, kind);
+  if (fresh || it->second == kind) return false;
+  const auto name = [](char k) {
+    switch (k) {
+      case '"':
+        return QStringLiteral("texts");
+      case '0':
+        return QStringLiteral("numbers");
+      case 't':
+        return QStringLiteral("true/false");
+      case '[':
+        return QStringLiteral("arrays");
+      case '{':
+        return QStringLiteral("objects");
+      default:
+        return QStringLiteral("other values");
+    }
+  };
+  kinds_.resize(std::max(kinds_.size(), size_t(key_) + 1));
+  kinds_[size_t(key_)] = name(it->second) + QStringLiteral(" and ") + name(kind);
+  set_differ();
+  return true;
+}
+
 void ObjectShapes::set_differ() {
   differ_.resize(std::max(differ_.size(), size_t(key_) + 1));
   differ_[size_t(key_)] = true;
   if (size_t(key_) < seen_.size()) seen_[size_t(key_)].clear();
+  if (size_t(key_) < kind_seen_.size()) kind_seen_[size_t(key_)].clear();
 }
 
 void ObjectShapes::key(const std::string& raw) {

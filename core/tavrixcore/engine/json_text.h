@@ -88,8 +88,15 @@ class ObjectShapes {
   // A key, as written, of the innermost object open. One written twice in an object, or two that differ only in
   // letter case, the engine's one type cannot hold apart either: the key's objects differ.
   void key(const std::string& raw);
+  // A value begins (`c` its first byte) inside the innermost array or object open. Values of more than one kind at
+  // one place (a text and a number, an array and an object; missing values aside) the engine's one type for them
+  // alters where its sample holds one kind (a text type writes a later number as a text): the key's objects differ.
+  // Returns whether this value is the first of the key's of another kind.
+  bool value(char c);
   // Whether the objects inside the values of `key` differ in their keys at one place.
   bool differ(int key) const { return key >= 0 && size_t(key) < differ_.size() && differ_[size_t(key)]; }
+  // The first two kinds met at one place in `key`'s values ("texts and numbers"), "" where their kinds agree.
+  QString kinds(int key) const { return key >= 0 && size_t(key) < kinds_.size() ? kinds_[size_t(key)] : QString(); }
 
  private:
   struct Open {
@@ -101,7 +108,9 @@ class ObjectShapes {
   std::vector<Open> open_;
   int key_ = -1;
   std::vector<std::unordered_map<std::string, std::string>> seen_;  // by key, by path: the keys of the objects there
+  std::vector<std::unordered_map<std::string, char>> kind_seen_;    // by key, by path: the kind of the values there
   std::vector<bool> differ_;
+  std::vector<QString> kinds_;
 };
 
 }  // namespace tavrixcore::engine

@@ -13,8 +13,7 @@ std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char q
   LoneQuotes out;
   QByteArray rest;
   qint64 line = 0;
-  // A field a quote opens and closes before a separator or the line's end is quoting: the file is not one of text
-  // quotes.
+  // A field a quote opens and may close is quoting: the file is not one of text quotes.
   auto take = [&](const char* p, qsizetype n) {
     ++line;
     if (n > 0 && p[n - 1] == '\r') --n;
@@ -24,15 +23,9 @@ std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char q
     for (const char* field = p; field <= end; ++fields) {
       const char* stop = static_cast<const char*>(std::memchr(field, delim, static_cast<size_t>(end - field)));
       if (!stop) stop = end;
+      // Another quote mark after it on the line may close it (`"abc"def`): the quoting decides that row.
       if (stop > field && *field == quote) {
-        for (const char* k = field + 1; k < end; ++k) {
-          if (*k != quote) continue;
-          if (k + 1 < end && k[1] == quote) {
-            ++k;
-            continue;
-          }
-          if (k + 1 == end || k[1] == delim) return false;
-        }
+        if (std::memchr(field + 1, quote, static_cast<size_t>(end - field - 1))) return false;
         lone = true;
       }
       field = stop + 1;

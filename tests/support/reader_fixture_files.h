@@ -483,8 +483,11 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
       const QByteArray b = stray_quote_beside_decimal_commas(n, 2, quoted, rows);
       add.addRow("semicolon file, %s decimal commas, one stray quote, %d rows", quoted ? "quoted" : "plain", n)
           << b << QStringList{"id", "address", "amount"} << QStringList{"int64", "object", "float64"} << rows
-          << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read; "
-             "the column \"amount\" was read as numbers written with a decimal comma.";
+          << (quoted ? QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line 3; its "
+                                      "fields were kept as read; ")
+                     : QStringLiteral("f.csv: 1 value begins with a quote mark that nothing closes; the file quotes "
+                                      "no value, so the quote mark was kept as written: line 3; ")) +
+                 "the column \"amount\" was read as numbers written with a decimal comma.";
     }
   }
   // A line that begins with '#' is data unless the file plainly comments.

@@ -1881,6 +1881,65 @@ inline QList<OddAmong> odd_among_numbers() {
 // Files whose quoting the reader settles before the read, their columns typed by the whole file's counts all the same:
 // rows rewritten where a quote breaks the quoting, apostrophes for quotes, a sniff that gives no escape. The rows that
 // break the quoting are found line by line, and the file is read once: bytes, columns, types, rows, warning, reads.
+// A dump that quotes no value (tab, pipe or comma; quote marks inside values, `say "hi" 11`) and one value that
+// begins with a quote mark nothing closes, at data row `at` of `rows`: every quote mark is text, as written, and the
+// other columns keep their kinds, in one read.
+inline void lone_quote_rows(TableRows& add) {
+  add.add_file_read_columns();
+  struct Case {
+    const char* sep;
+    int rows, at;
+  };
+  const QList<Case> cases{{"\t", 30000, 4}, {"\t", 30000, 20481}, {"\t", 30000, 30000}, {"\t", 1000, 500},
+                          {"|", 30000, 4},  {"|", 30000, 20481},  {"|", 30000, 30000},  {"|", 1000, 500},
+                          {",", 30000, 4},  {",", 30000, 20481},  {",", 30000, 30000},  {",", 1000, 500}};
+  for (const Case& c : cases) {
+    const QByteArray sep(c.sep);
+    // A comma file's names hold no comma: unquoted, it would split them.
+    const QByteArray smith = sep == "," ? "Smith J " : "Smith, J ";
+    QByteArray b = "id" + sep + "day" + sep + "amount" + sep + "n" + sep + "name\n";
+    QStringList cells;
+    for (int i = 1; i <= c.rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == c.at     ? '"' + smith + n
+                              : i % 11 == 0 ? "say \"hi\" " + n
+                              : i % 7 == 0  ? smith + n
+                                            : "name " + n;
+      b += n + sep + date_of(i).toLatin1() + sep + n + ".25" + sep + QByteArray::number(i * 3) + sep + name + "\n";
+      cells << QStringLiteral("%1|%2|%1.25|%3|%4").arg(i).arg(date_of(i)).arg(i * 3).arg(QString::fromLatin1(name));
+    }
+    add.addRow("quote mark opening a value at row %d of %d, %s", c.at, c.rows,
+               sep == "\t"  ? "tabs"
+               : sep == "|" ? "pipes"
+                            : "commas")
+        << b << QStringList{"id", "day", "amount", "n", "name"}
+        << QStringList{"int64", "datetime64[ns]", "float64", "int64", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 1 value begins with a quote mark that nothing closes; the file quotes no value, so the quote "
+               "mark was kept as written: line %1.")
+               .arg(c.at + 1)
+        << qint64(1);
+  }
+  // Among the first lines, beside codes with a leading zero and no other quote mark.
+  add.newRow("quote mark opening a value among four rows, tabs")
+      << QByteArray("id\tcode\n1\t01001\n2\t\"Smith, J\n3\t01003\n4\t01004\n") << QStringList{"id", "code"}
+      << QStringList{"int64", "object"} << QStringList{"1|01001", "2|\"Smith, J", "3|01003", "4|01004"}
+      << QStringLiteral(
+             "f.csv: 1 value begins with a quote mark that nothing closes; the file quotes no value, so the quote "
+             "mark was kept as written: line 3.")
+      << qint64(1);
+  // Two of them, in a header-less dump: both named.
+  add.newRow("quote marks opening two values, header-less, tabs")
+      << QByteArray("1\t\"ab\t1.5\n2\tcd\t2.5\n3\t\"ef gh\t3.5\n4\tij\t4.5\n")
+      << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"}
+      << QStringList{"1|\"ab|1.5", "2|cd|2.5", "3|\"ef gh|3.5", "4|ij|4.5"}
+      << QStringLiteral(
+             "f.csv: the first line was read as data, not as column names (it looks like the other rows); 2 values "
+             "begin with a quote mark that nothing closes; the file quotes no value, so the quote marks were kept as "
+             "written: lines 1, 3.")
+      << qint64(1);
+}
+
 inline void quoting_settled_rows(TableRows& add) {
   add.add_file_read_columns();
   const QList<OddAmong> values = odd_among_numbers();

@@ -283,9 +283,13 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                     .arg(quote_literal(QString::fromUtf8(scan_delim_))) +
                 (comments_after_quotes_ ? QStringLiteral(", comment = '#'") : QString())
           : QString();
-  const QString extra = !quoting.isEmpty()                                     ? quoting
-                        : early_delimiter_ && early_delimiter_->first == lines ? early_delimiter_->second
-                                                                               : delimiter_options(lines, tsv);
+  // A file that quotes no value, though a quote mark opens one: sniffed, and read, with no quote.
+  const QString extra =
+      lone_quotes_
+          ? QStringLiteral(", delim = %1, quote = '', escape = ''").arg(quote_literal(QString::fromUtf8(scan_delim_)))
+      : !quoting.isEmpty()                                   ? quoting
+      : early_delimiter_ && early_delimiter_->first == lines ? early_delimiter_->second
+                                                             : delimiter_options(lines, tsv);
   early_delimiter_.reset();
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
   if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
@@ -339,7 +343,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
   // The first lines hold no double quote, so the sniffer chose none; a field quoted further on is still one
   // value, as in any CSV (a quote inside a field stays text).
-  if (sniff.quote.isEmpty() && marks_.double_quote &&
+  if (sniff.quote.isEmpty() && marks_.double_quote && !lone_quotes_ &&
       std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains('"'); })) {
     sniff.quote = QStringLiteral("\"");
     sniff.escape = sniff.quote;
@@ -350,6 +354,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
       scan_.quoted_fields == 0 && !scan_.open_at_end && scan_.records_by_fields.size() <= 1 &&
       sniff.delim.toUtf8() == scan_delim_)
     sniff.quote = sniff.escape = QString();
+  if (lone_quotes_ && sniff.quote.isEmpty()) notes_ << lone_quotes_note();
   scan_under_escape();
   scan_without_quote();
   // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.

@@ -69,6 +69,17 @@ QString csv_read_source(const QString& lit, const CsvSniff& s, const QStringList
                         const QString& rest, const QString& ordinal = QString());
 QString columns_option(const QStringList& names, const QStringList& types);
 
+// The quote marks that open a field of a file no field of which a quote opens and closes.
+struct LoneQuotes {
+  static constexpr qsizetype KEPT_LINES = 10;
+  QList<qint64> lines;  // the first lines (1-based) of such fields
+  qint64 count = 0;     // all of them
+  qint64 fields = 0;    // the fields of their lines, split with no quote
+  bool one_width = true;
+};
+// The file's quote marks under `delim` with no quoting (none where a field opens and closes with `quote`).
+std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote);
+
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);
 // The 1-based line numbers (counting every line end of the file) of the given byte offsets.
@@ -317,6 +328,10 @@ class CsvDialect {
   QList<QByteArray> first_records() const;
   // Whether the whole file follows the quoting under the sniffed separator and quote.
   bool quoting_holds() const;
+  // Under `delim`, a file no field of which `q` opens and closes, whose records keep one width read with no quote:
+  // the scan follows no quote, and its quote marks are text. Returns whether so.
+  bool take_lone_quotes(const QByteArray& delim, char q);
+  QString lone_quotes_note() const;
   // most_clean: only when at least two thirds of the lines keep their quoting.
   bool repair_unclosed_quotes_with(const QByteArray& delim, char q, int fields, bool most_clean = false);
   // Before the sniff: rows that break the quoting under `delim` and another reading of whose quotes gives them `fields`
@@ -462,6 +477,8 @@ class CsvDialect {
   QList<qint64> left_out_unscanned_;  // of them, those blank in the copy the scan last read, which it does not count
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;
+  // A file that quotes no value: its quote marks, kept as written.
+  std::optional<LoneQuotes> lone_quotes_;
   // A sniff run beside the scan: the file and options it was given (joined by a tab), and what it found.
   std::optional<std::pair<QString, CsvSniff>> early_sniff_;
   // The sniff the first lines settle (sniff_of_first_lines), for the same key as early_sniff_'s: taken in place of

@@ -394,7 +394,7 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
       return;
     }
   }
-  if (!scan_.follows_quoting()) {
+  if (!scan_.follows_quoting() && !take_lone_quotes(delim, q)) {
     if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) {
       // No quote at a field's start anywhere under this separator: no record a quote opens. Records of one width
       // hold their quotes as text (`12" pipe`); only rows a quote makes uneven are rewritten.

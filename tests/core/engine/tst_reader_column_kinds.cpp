@@ -353,6 +353,13 @@ class TestReaderColumnKinds : public QObject {
   }
   void quoting_settled() { files_as_met(); }
 
+  // A file that quotes no value keeps a quote mark that opens one as written, wherever it stands.
+  void lone_quote_data() {
+    TableRows add;
+    lone_quote_rows(add);
+  }
+  void lone_quote() { files_as_met(); }
+
   // The load record holds each column's decision, and keeps it through its JSON.
   void load_record_columns() {
     using tavrixcore::engine::LoadRecord;

@@ -1022,12 +1022,16 @@ class TestReaderFaults : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(int, stray);
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    tavrix_test::check_read(path, {"id", "address", "amount"}, {"int64", "object", "float64"}, rows,
-                            QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line %1; "
-                                           "its fields were kept as read; the column \"amount\" was read as numbers "
-                                           "written with a decimal comma.")
-                                .arg(stray + 1),
-                            1);
+    tavrix_test::check_read(
+        path, {"id", "address", "amount"}, {"int64", "object", "float64"}, rows,
+        (bytes.contains("\"1") ? QStringLiteral("f.csv: 1 row could not be read exactly under the file's "
+                                                "quoting: line %1; its fields were kept as read; ")
+                               : QStringLiteral("f.csv: 1 value begins with a quote mark that nothing "
+                                                "closes; the file quotes no value, so the quote mark was "
+                                                "kept as written: line %1; "))
+                .arg(stray + 1) +
+            QStringLiteral("the column \"amount\" was read as numbers written with a decimal comma."),
+        1);
   }
 };
 

@@ -85,8 +85,9 @@ QList<Shape> shapes() {
            return std::pair{n + ";\"Rue " + n + " bis;" + n + ",5\n", QStringLiteral("%1|\"Rue %1 bis|%1.5").arg(i)};
          return std::pair{n + ";Rue " + n + ";" + n + ",5\n", QStringLiteral("%1|Rue %1|%1.5").arg(i)};
        },
-       QStringLiteral("f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept "
-                      "as read; the column \"amount\" was read as numbers written with a decimal comma.")},
+       QStringLiteral("f.csv: 1 value begins with a quote mark that nothing closes; the file quotes no value, so the "
+                      "quote mark was kept as written: line %1; the column \"amount\" was read as numbers written "
+                      "with a decimal comma.")},
       {"n/a in a date column",
        "id,when,amount\n",
        {"id", "when", "amount"},

@@ -313,12 +313,17 @@ inline QList<Shape> shapes() {
     out << number_shape(QStringLiteral("%1 among true and false").arg(w), flag_of, flag_cell, word, "bool", QString(),
                         flag_missing.arg(w, QStringLiteral("%1")));
   }
-  // NaN among fractions is a float's NaN, said with its line, in any case.
+  // NaN among fractions is a float's NaN, said with its line, in any case and beside decimal commas too.
   const QString nan_note =
       QStringLiteral("f.csv: the number column \"x\" holds \"%1\" for not a number, read as NaN: line %2.");
   for (const char* nan : {"nan", "NaN"})
     out << number_shape(QStringLiteral("%1 among floats").arg(QString::fromLatin1(nan)), float_of, float_cell, nan,
                         "float64", "nan", nan_note.arg(QString::fromLatin1(nan), QStringLiteral("%1")));
+  out << semicolon_shape(
+      QStringLiteral("NaN among decimal commas in a semicolon file"),
+      [](int i) { return QByteArray::number(i % 1000) + ",25"; }, float_cell, "NaN", "float64", "nan",
+      QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma; ") +
+          nan_note.mid(7).arg(QStringLiteral("NaN"), QStringLiteral("%1")));
   // "NA" and "nan" at every 60th row among fractions, and one of them at the odd row: more of them than the scan keeps
   // the texts of, yet "NA" missing and "nan" NaN, each said with its own lines.
   for (const char* odd_word : {"NA", "nan"}) {

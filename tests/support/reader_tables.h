@@ -313,12 +313,48 @@ inline QList<Shape> shapes() {
     out << number_shape(QStringLiteral("%1 among true and false").arg(w), flag_of, flag_cell, word, "bool", QString(),
                         flag_missing.arg(w, QStringLiteral("%1")));
   }
-  // NaN among fractions is a float's NaN, said with its line, in any case.
+  // NaN among fractions is a float's NaN, said with its line, in any case and beside decimal commas too.
   const QString nan_note =
       QStringLiteral("f.csv: the number column \"x\" holds \"%1\" for not a number, read as NaN: line %2.");
   for (const char* nan : {"nan", "NaN"})
     out << number_shape(QStringLiteral("%1 among floats").arg(QString::fromLatin1(nan)), float_of, float_cell, nan,
                         "float64", "nan", nan_note.arg(QString::fromLatin1(nan), QStringLiteral("%1")));
+  out << semicolon_shape(
+      QStringLiteral("NaN among decimal commas in a semicolon file"),
+      [](int i) { return QByteArray::number(i % 1000) + ",25"; }, float_cell, "NaN", "float64", "nan",
+      QStringLiteral("f.csv: the column \"x\" was read as numbers written with a decimal comma; ") +
+          nan_note.mid(7).arg(QStringLiteral("NaN"), QStringLiteral("%1")));
+  // "NA" and "nan" at every 60th row among fractions, and one of them at the odd row: more of them than the scan keeps
+  // the texts of, yet "NA" missing and "nan" NaN, each said with its own lines.
+  for (const char* odd_word : {"NA", "nan"}) {
+    const QByteArray odd_w(odd_word);
+    const auto word = [=](int i, bool odd) {
+      return odd ? odd_w : QByteArray(i % 60 != 7 ? "" : i / 60 % 2 ? "nan" : "NA");
+    };
+    Shape s{QStringLiteral("NA and nan at every 60th row among floats, %1 at the odd one")
+                .arg(QString::fromLatin1(odd_word)),
+            "id,x\n",
+            {"id", "x"},
+            {"int64", "float64"},
+            [=](int i, bool odd) {
+              const QByteArray w = word(i, odd);
+              const QByteArray n = QByteArray::number(i);
+              return std::pair{n + "," + (w.isEmpty() ? float_of(i) : w) + "\n",
+                               QStringLiteral("%1|%2").arg(i).arg(w.isEmpty()  ? float_cell(i)
+                                                                  : w == "nan" ? QStringLiteral("nan")
+                                                                               : QString())};
+            },
+            QStringLiteral("f.csv: the number column \"x\" holds \"NA\" for a missing value, read as missing: %2.")};
+    s.listed = [=](int rows, int at) {
+      std::array<QList<qint64>, 2> lines;
+      for (int i = 1; i <= rows; ++i)
+        if (const QByteArray w = word(i, i == at); !w.isEmpty()) lines[w == "nan"] << i + 1;
+      return listed_lines(lines[0]) +
+             QStringLiteral("; the number column \"x\" holds \"nan\" for not a number, read as NaN: ") +
+             listed_lines(lines[1]);
+    };
+    out << s;
+  }
   for (const char* padded : {"12 ", "\t7", " 3"})
     out << number_shape(QStringLiteral("\"%1\" among whole numbers").arg(QString::fromLatin1(padded)), whole_of,
                         whole_cell, padded, "int64", QString::fromLatin1(padded).trimmed(), QString());

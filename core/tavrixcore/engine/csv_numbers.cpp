@@ -75,19 +75,26 @@ QStringList nan_notes(const CsvDialect& d, const NumberPlan& plan, const QString
              !read_missing.contains(QString::fromUtf8(w), Qt::CaseInsensitive);
     };
     QStringList words;
-    for (const QByteArray& w : v->missing_words)
+    bool numbers_missing = false;  // a spelling of a number read as missing
+    for (const QByteArray& w : v->missing_words) {
       if (nan(w)) words << QString::fromUtf8(w);
+      numbers_missing |= !nan(w) && NumberText::of(std::string_view(w)).is_number();
+    }
     if (words.isEmpty()) continue;
     const std::optional<KindOnRows> r = kind_on_rows(d, c, ColumnValues::MISSING_WORD);
     if (!r || r->count == 0) continue;
-    // Where the scan keeps every such word's text, the NaNs' own spellings and lines; where every word is a NaN,
-    // their lines; else the column's spellings alone.
+    // Where the scan keeps every such word's text, the NaNs' own spellings and lines; else their spellings, with their
+    // lines where the scan counts them apart.
     QList<qint64> lines;
     qint64 count = -1;
-    if (r->texts.size() < r->count && words.size() == v->missing_words.size()) {
-      lines = r->lines;
-      count = r->count;
-    } else if (r->texts.size() >= r->count) {
+    if (r->texts.size() < r->count) {
+      if (const std::optional<std::array<KindOnRows, 2>> split = missing_words_on_rows(d, c);
+          split && !numbers_missing) {
+        if ((*split)[1].count == 0) continue;
+        lines = (*split)[1].lines;
+        count = (*split)[1].count;
+      }
+    } else {
       words.clear();
       for (qsizetype j = 0; j < r->texts.size(); ++j) {
         if (!nan(r->texts[j])) continue;

@@ -715,6 +715,7 @@ class QuoteRule {
       keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
     else
       keep_text(column, kind, value, size);
+    if (kind == ColumnValues::MISSING_WORD) count_missing_word(column, value, size, record_line_);
   }
 
   // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.

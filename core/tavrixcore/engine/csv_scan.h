@@ -127,6 +127,10 @@ struct ColumnValues {
   std::array<QList<QByteArray>, KINDS> first_texts;
   // The spellings of the column's MISSING_WORD values, in the order met.
   QList<QByteArray> missing_words;
+  // MISSING_WORD values spelled as a number ("nan", any case: a float's NaN beside fractions), and the 1-based lines of
+  // the first FIRST_LINES of the others [0] and of those [1].
+  qint64 nan_words = 0;
+  std::array<QList<qint64>, 2> word_lines;
   // The texts inside the quotes of the first FIRST_LINES quoted values (a doubled quote as written; a long one's, or
   // one a read's chunk cut, empty), and the 1-based lines of their records.
   QList<QByteArray> quoted_texts;

@@ -120,6 +120,10 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
   }
   for (const QByteArray& w : from.missing_words)
     if (missing_words.size() < ColumnValues::FIRST_LINES && !missing_words.contains(w)) missing_words << w;
+  nan_words += from.nan_words;
+  for (int j = 0; j < 2; ++j)
+    for (qsizetype k = 0; k < from.word_lines[j].size() && word_lines[j].size() < ColumnValues::FIRST_LINES; ++k)
+      word_lines[j] << lines_before + from.word_lines[j][k];
 }
 
 void QuoteScan::add_comments(const QuoteScan& part, qint64 lines_before, bool in_quotes) {

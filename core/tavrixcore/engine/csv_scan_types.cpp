@@ -380,6 +380,9 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
   qint64 codes = 0, long_integers = 0;
   // Words for a missing value, as a date column reads them; "nan" decided once the fractions are known.
   QList<std::pair<qint64, QByteArray>> missing, nans;
+  // Or, where the scan counts them beyond the texts kept, their spellings in the order met and the count of "nan".
+  QStringList counted_words;
+  KindOnRows counted_nans;
   for (int k = K::INTEGER; k < K::KINDS; ++k) {
     if (k == K::DUMP_NULL && dump_nulls) continue;
     const std::optional<OnRows> r = on_rows(d, c, *v, k);
@@ -398,12 +401,13 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
         break;
       case K::MISSING_WORD:
         if (r->count > r->texts.size()) {
-          // More than the lines kept: counted by their spellings.
-          for (const QByteArray& w : v->missing_words)
-            if (NumberText::of(std::string_view(w)).is_number()) return std::nullopt;
-          odds.missing_count += r->count;
-          for (const QByteArray& w : v->missing_words) odds.missing_words << QString::fromUtf8(w);
-          odds.missing_lines += r->lines;
+          // More than the lines kept: counted by their spellings, "nan" apart.
+          const std::optional<std::array<KindOnRows, 2>> words = missing_words_on_rows(d, c);
+          if (!words) return std::nullopt;
+          odds.missing_count += (*words)[0].count;
+          odds.missing_lines += (*words)[0].lines;
+          counted_nans = (*words)[1];
+          for (const QByteArray& w : v->missing_words) counted_words << QString::fromUtf8(w);
           break;
         }
         for (qsizetype j = 0; j < r->texts.size(); ++j)
@@ -485,6 +489,15 @@ std::optional<NumberTally> number_tally_by_scan(const CsvDialect& d, int c, bool
       missing << std::pair{line, w};
     }
   }
+  for (const QString& w : counted_words)
+    if (!fractions || !NumberText::of(std::string_view(w.toUtf8())).is_number()) odds.missing_words << w;
+  if (counted_nans.count > 0 && fractions) {
+    odds.texts = true;
+    t.add(N::SPECIAL, 0, 0, counted_nans.count);
+  } else if (counted_nans.count > 0) {
+    odds.missing_count += counted_nans.count;
+    odds.missing_lines += counted_nans.lines;
+  }
   std::sort(missing.begin(), missing.end());
   for (const auto& [line, w] : missing) {
     ++odds.missing_count;
@@ -518,6 +531,43 @@ std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind) {
   const std::optional<OnRows> r = on_rows(d, c, *v, kind);
   if (!r) return std::nullopt;
   return KindOnRows{r->count, r->lines, r->texts};
+}
+
+std::optional<std::array<KindOnRows, 2>> missing_words_on_rows(const CsvDialect& d, int c) {
+  const ColumnValues* v = d.scanned_values(c);
+  if (!v) return std::nullopt;
+  const std::optional<OnRows> r = on_rows(d, c, *v, K::MISSING_WORD);
+  if (!r) return std::nullopt;
+  std::array<KindOnRows, 2> out;
+  // Of one sort alone: all of them, as the rows hold them.
+  if (v->nan_words == 0 || v->nan_words == v->count[K::MISSING_WORD]) {
+    out[v->nan_words > 0] = KindOnRows{r->count, r->lines, r->texts};
+    return out;
+  }
+  if (r->count <= r->texts.size()) {
+    for (qsizetype j = 0; j < r->texts.size(); ++j) {
+      KindOnRows& o = out[NumberText::of(std::string_view(r->texts[j])).is_number()];
+      ++o.count;
+      o.lines << r->lines[j];
+      o.texts << r->texts[j];
+    }
+    return out;
+  }
+  // Beyond the texts kept, by the scan's counts of each; with no line left out, the lines that are no row (above the
+  // header, the header's) come first, among those kept.
+  if (d.lines_left_out()) return std::nullopt;
+  const std::array<qint64, 2> counts{v->count[K::MISSING_WORD] - v->nan_words, v->nan_words};
+  for (int j = 0; j < 2; ++j) {
+    qint64 not_rows = 0;
+    for (const qint64 line : v->word_lines[j]) {
+      if (d.row_line(line))
+        out[j].lines << line;
+      else
+        ++not_rows;
+    }
+    out[j].count = counts[j] - not_rows;
+  }
+  return out;
 }
 
 QString lines_on_rows_text(const CsvDialect& d, const QList<qint64>& first, qint64 count) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 #include "tavrixcore/core_def/errors.h"
@@ -99,6 +100,9 @@ struct KindOnRows {
   QList<QByteArray> texts;
 };
 std::optional<KindOnRows> kind_on_rows(const CsvDialect& d, int c, int kind);
+// The words for a missing value of column `c` on the rows read, [0] those no number and [1] those spelled as one
+// ("nan"), each counted with its first lines (and texts where the scan keeps them all); none where it cannot tell.
+std::optional<std::array<KindOnRows, 2>> missing_words_on_rows(const CsvDialect& d, int c);
 
 // "lines 5, 9" of `count` values whose first lines the scan kept (`first`, ascending), of them those on the lines the
 // read keeps as rows; empty where it cannot tell them all.

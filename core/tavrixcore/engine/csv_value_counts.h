@@ -108,6 +108,13 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
   }
 }
 
+// A missing value's word, counted apart where it is spelled as a number ("nan"), with its line.
+inline void count_missing_word(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
+  const bool nan = NumberText::of(std::string_view(value, static_cast<size_t>(size))).is_number();
+  column.nan_words += nan;
+  if (QList<qint64>& lines = column.word_lines[nan]; lines.size() < ColumnValues::FIRST_LINES) lines << line;
+}
+
 // A number with commas between thousands, and whether an integer or a float holds it as written.
 inline void count_comma_groups(ColumnValues& column, const MarkForm& m, const char* value, qsizetype size,
                                qint64 line) {

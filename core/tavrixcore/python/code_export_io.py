@@ -356,13 +356,17 @@ def _read_csv_cells(path, columns, opts, name, formats=None, dialect=None):
             out[name] = _times(pd.Series(vals, dtype=object), (formats or {}).get(name))
         elif kind == "decimal":
             out[name] = pd.Series(pd.array(_decimals(vals), dtype=object))
-        elif kind == "float":  # a NaN apart from a missing cell
-            out[name] = pd.Series(pd.arrays.FloatingArray(np.array([np.nan if v is None else v for v in vals],
-                                                                   dtype="float64"),
-                                                          np.array([v is None for v in vals], dtype=bool)))
+        elif kind == "float":
+            out[name] = pd.Series(_floats(vals))
         else:
             out[name] = pd.Series(_to_kind(vals, kind, name))
     return pd.DataFrame(out, columns=[n for n, _ in columns])
+
+
+def _floats(vals):
+    """Floats (None for missing) as a float column whose NaN stays a value, apart from a missing cell."""
+    return pd.arrays.FloatingArray(np.array([np.nan if v is None else v for v in vals], dtype="float64"),
+                                   np.array([v is None for v in vals], dtype=bool))
 
 
 def _bool_column(s):
@@ -548,7 +552,7 @@ def _read_csv_file(source, path, columns, formats, opts, dialect=None):
                         for v in s]
             except ValueError:
                 return _read_csv_cells(source, columns, opts, path, formats, dialect)
-            s = pd.Series(_to_kind(vals, kind, name), index=s.index)
+            s = pd.Series(_floats(vals) if kind == "float" else _to_kind(vals, kind, name), index=s.index)
         elif kind == "float":
             v = s.to_numpy(dtype="float64")
             missing = np.isnan(v)

@@ -144,64 +144,6 @@ def _by_line_rules(text, path, dialect):
     return "\n".join(lines[skip:])
 
 
-def _escaped_end(line):
-    """Whether a line (without its line end) ends in a backslash that escapes the line end: an odd number of them."""
-    return (len(line) - len(line.rstrip("\\"))) % 2 == 1
-
-
-def _escaped_at(line, at):
-    """Whether a backslash escapes the character at `at`: an odd number of them right before it."""
-    return (at - len(line[:at].rstrip("\\"))) % 2 == 1
-
-
-def _escaped_sep(line, sep):
-    """Whether a separator in the line is escaped so."""
-    return any(_escaped_at(line, k) for k in range(len(line)) if line[k] == sep)
-
-
-def _dump_fields(record, sep):
-    """A dump's record split into fields: a separator a backslash escapes is text in its value, without the
-    backslash."""
-    fields, field, start = [], "", 0
-    for k in range(len(record)):
-        if record[k] != sep:
-            continue
-        if _escaped_at(record, k):
-            field += record[start:k - 1] + sep
-        else:
-            fields.append(field + record[start:k])
-            field = ""
-        start = k + 1
-    return fields + [field + record[start:]]
-
-
-def _escaped_line_ends_joined(text, sep):
-    """The text as the worksheet's reader reads a dump's line breaks and separators in values: each line whose end a
-    backslash escapes joined to the next into one record (the backslash dropped), a separator a backslash escapes
-    kept in its value, and in a record so read or holding a quote mark, every field with a line break, a separator or
-    a quote mark quoted; the other lines as written."""
-    lines = text.split("\n")
-    last = len(lines) - (1 if lines and lines[-1] == "" else 0)
-    out, k = [], 0
-    while k < len(lines):
-        line = lines[k]
-        k += 1
-        cr = line.endswith("\r")
-        record = line[:-1] if cr else line
-        if k > last or not (_escaped_end(record) or '"' in record or (len(sep) == 1 and _escaped_sep(record, sep))):
-            out.append(line)
-            continue
-        while _escaped_end(record) and k < last:
-            nxt = lines[k]
-            k += 1
-            cr = nxt.endswith("\r")
-            record = record[:-1] + "\n" + (nxt[:-1] if cr else nxt)
-        split = _dump_fields(record, sep) if len(sep) == 1 else record.split(sep)
-        fields = [('"' + f.replace('"', '""') + '"') if ("\n" in f or '"' in f or sep in f) else f for f in split]
-        out.append(sep.join(fields) + ("\r" if cr else ""))
-    return "\n".join(out)
-
-
 def _spaces_before_quotes(text, sep, q):
     """The text without the spaces between a separator (or a line's start) and a quote that opens a field, which the
     worksheet's reader takes for the field's quoting."""

@@ -2244,6 +2244,33 @@ inline void file_lines_columns(TableRows& add) {
   add.addColumn<qint64>("reads");
 }
 
+// psql's aligned output of `rows` rows of id, name and x: x blank at row 2 and "n/k" at row `at` (none: 0); each
+// row's cells into `cells`.
+inline QByteArray psql_table(int rows, int at, QStringList& cells) {
+  QList<QByteArray> ids, names, xs;
+  for (int i = 1; i <= rows; ++i) {
+    ids << QByteArray::number(i);
+    names << (i % 3 == 0 ? "Cid " : i % 3 == 1 ? "Ann Lee " : "Bo ") + QByteArray::number(i);
+    xs << (i == at ? QByteArray("n/k") : i == 2 ? QByteArray() : QByteArray::number(i % 1000) + ".5");
+    cells << QStringLiteral("%1|%2|%3").arg(i).arg(QString::fromLatin1(names.last()), QString::fromLatin1(xs.last()));
+  }
+  const auto width = [](const QList<QByteArray>& v, qsizetype w) {
+    for (const QByteArray& b : v) w = std::max(w, b.size());
+    return w;
+  };
+  const qsizetype wi = width(ids, 2), wn = width(names, 4), wx = width(xs, 1);
+  const auto centred = [](const QByteArray& name, qsizetype w) {
+    const qsizetype left = (w - name.size()) / 2;
+    return QByteArray(left, ' ') + name + QByteArray(w - name.size() - left, ' ');
+  };
+  QByteArray out = " " + centred("id", wi) + " | " + centred("name", wn) + " | " + centred("x", wx) + " \n" +
+                   QByteArray(wi + 2, '-') + "+" + QByteArray(wn + 2, '-') + "+" + QByteArray(wx + 2, '-') + "\n";
+  for (int k = 0; k < rows; ++k)
+    out +=
+        " " + ids[k].rightJustified(wi) + " | " + names[k].leftJustified(wn) + " | " + xs[k].rightJustified(wx) + "\n";
+  return out + "(" + QByteArray::number(rows) + " rows)\n\n";
+}
+
 // The file lines table.
 inline void file_lines_rows(TableRows& add) {
   file_lines_columns(add);
@@ -2510,6 +2537,38 @@ inline void file_lines_rows(TableRows& add) {
       << "f.csv: skipped line 2, a line of dashes under the header; 1 row had fewer fields than the header and was "
          "padded with empty values: line 5."
       << qint64(1);
+
+  // psql's aligned table: blanks pad every column (numbers to the right, texts to the left), a rule of dashes with
+  // '+' under each '|', and the count of rows below. A field of blanks alone is an empty value.
+  add.newRow("psql's aligned table of three rows")
+      << QStringLiteral("f.txt")
+      << QByteArray(
+             " id | name  |  x  \n----+-------+-----\n  1 | Ann   | 1.5\n  2 | Bob   |    \n  3 | Cid   | 2.5\n"
+             "(3 rows)\n\n")
+      << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"}
+      << QStringList{"1|Ann|1.5", "2|Bob|", "3|Cid|2.5"}
+      << "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 6."
+      << qint64(1);
+  for (const auto& [rows, at] : {std::pair{1000, 0}, std::pair{30000, 0}, std::pair{30000, 4}, std::pair{30000, 20481},
+                                 std::pair{30000, 30000}}) {
+    QStringList cells;
+    const QByteArray bytes = psql_table(rows, at, cells);
+    const QString kept = at == 0 ? QString()
+                                 : QStringLiteral(
+                                       "; the column \"x\" holds number values and other text (\"n/k\") and "
+                                       "was kept as text: line %1")
+                                       .arg(at + 2);
+    (at == 0 ? add.addRow("psql's aligned table of %d rows", rows)
+             : add.addRow("psql's aligned table, text among numbers at row %d of %d", at, rows))
+        << QStringLiteral("f.txt") << bytes << QStringList{"id", "name", "x"}
+        << QStringList{"int64", "object", at == 0 ? "float64" : "object"} << cells
+        << QStringLiteral(
+               "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the "
+               "table: line %1")
+                   .arg(rows + 3) +
+               kept + "."
+        << qint64(1);
+  }
 
   // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
   {

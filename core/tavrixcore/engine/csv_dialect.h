@@ -63,6 +63,8 @@ QString dialect_options(const CsvSniff& s, bool header);
 // A missing-value word that holds the escape (`\N` beside a backslash escape): the engine takes no such null string,
 // so the word is read as text and made missing over the read (csv_read_source).
 bool null_word_holds_escape(const CsvSniff& s);
+// A line of a table whose columns blanks pad (psql's aligned table) without the blanks around each field.
+QByteArray unpadded_line(const QByteArray& line);
 // The engine's read of the file's columns as `types`, the missing-value word read as missing in every column; with
 // `ordinal`, each row's number past the columns under that name.
 QString csv_read_source(const QString& lit, const CsvSniff& s, const QStringList& names, const QStringList& types,
@@ -274,6 +276,8 @@ class CsvDialect {
   // Whether lines whose end a backslash escapes were joined to the next into one record (a dump's line breaks in
   // values).
   bool escaped_line_ends() const { return escaped_line_ends_; }
+  // Whether the values stand in blanks that pad the table's columns (psql's aligned table), which are no part of them.
+  bool padded_table() const { return padded_table_; }
   // A value's blanks between its closing quote and a comment mark, which the engine leaves out: the row (0-based,
   // among the rows read), the column and the blanks.
   struct Blanks {
@@ -394,8 +398,12 @@ class CsvDialect {
   void skipped_note(int skipped, std::optional<qsizetype> at = std::nullopt);
   void insert_skipped_note(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
-  // A line of dashes under the header (`--,----`, as sqlcmd writes it) is left out and named.
+  // A line of dashes under the header (`--,----`, as sqlcmd writes it; `----+----` under `|`, psql's aligned table) is
+  // left out and named.
   void skip_rule_line(const QList<QByteArray>& lines);
+  // psql's aligned table (` id | name ` over `----+------`, header line `h`): read from a copy whose fields lose the
+  // blanks that pad the columns, its rule left out and named as a line of dashes; false where it is no such table.
+  bool read_unpadded_table(const QList<QByteArray>& lines, int h);
   // Lines below the header that begin with '#' are comments when each of them is unlike the rows (another number
   // of fields): they are left out of a copy the engine reads (their line ends kept, so that lines keep their
   // numbers) and named. Where one is like the rows, every such line is data.
@@ -462,6 +470,7 @@ class CsvDialect {
   QStringList notes_;
   QString quote_note_;
   bool two_header_lines_ = false;
+  bool padded_table_ = false;
   bool escaped_line_ends_ = false;
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
   int skipped_ = 0, skipped_note_at_ = 0;

@@ -508,6 +508,7 @@ void CsvDialect::skip_rule_line(const QList<QByteArray>& lines) {
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const int h = static_cast<int>(sniff.skip);
   if (delim.isEmpty() || h + 2 >= lines.size()) return;
+  if (delim == "|" && read_unpadded_table(lines, h)) return;
   const QList<QByteArray> rule = split_fields(lines[h + 1], delim, q);
   if (rule.size() != sniff.names.size() || std::any_of(rule.begin(), rule.end(), [](const QByteArray& v) {
         const QByteArray t = v.trimmed();

@@ -175,6 +175,7 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"footer", r.footer},
                      {"quote_fields", r.quote_fields},
                      {"escaped_line_ends", r.escaped_line_ends},
+                     {"padded", r.padded},
                      {"columns", columns_json(r.columns)}};
 }
 
@@ -208,6 +209,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.footer = o.value(QStringLiteral("footer")).toInt();
   r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
   r.escaped_line_ends = o.value(QStringLiteral("escaped_line_ends")).toBool();
+  r.padded = o.value(QStringLiteral("padded")).toBool();
   r.columns = columns_from(o.value(QStringLiteral("columns")));
   // A repaired line is rewritten to the fields of the file's records, which are the columns read (the header's). A
   // record made before a repaired record over lines was counted whole holds the fields of its first line alone.

@@ -55,6 +55,8 @@ struct LoadRecord {
   // backslash dropped, and then every field holding a line break or a quote mark quoted: the reader's rule for a
   // dump's line breaks in values, wherever they stand.
   bool escaped_line_ends = false;
+  // Each field's blanks around it left out (psql's aligned table pads its columns with them).
+  bool padded = false;
 
   // Each column as the whole file's counts decided it, in the columns' order.
   struct Column {

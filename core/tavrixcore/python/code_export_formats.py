@@ -529,3 +529,12 @@ def _escaped_line_ends_joined(text, sep):
         fields = [('"' + f.replace('"', '""') + '"') if ("\n" in f or '"' in f or sep in f) else f for f in split]
         out.append(sep.join(fields) + ("\r" if cr else ""))
     return "\n".join(out)
+
+
+def _unpadded(text, sep):
+    """The text without the blanks around each field, which pad a table's columns (psql's aligned table)."""
+    lines = text.split("\n")
+    for k, line in enumerate(lines):
+        end = "\r" if line.endswith("\r") else ""
+        lines[k] = sep.join(f.strip(" ") for f in (line[:-1] if end else line).split(sep)) + end
+    return "\n".join(lines)

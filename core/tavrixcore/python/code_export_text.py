@@ -197,6 +197,8 @@ def _as_read(path, dialect):
         text = _spaces_before_quotes(text, dialect["sep"], dialect.get("quote", _QUOTE))
     if _line_rules(dialect) or _titled(dialect):
         text = _by_line_rules(text, path, dialect)
+    if dialect.get("padded"):
+        text = _unpadded(text, dialect.get("sep", "|"))
     if escaped_nulls:
         text = _bare_words_emptied(text, dialect, escaped_nulls)
     return text

@@ -103,6 +103,7 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
   if (r->quote_fields > 0) parts << QStringLiteral("\"quote_fields\": %1").arg(r->quote_fields);
   if (r->escaped_line_ends) parts << QStringLiteral("\"escaped_line_ends\": True");
   if (r->padded) parts << QStringLiteral("\"padded\": True");
+  if (!r->bare_nulls.isEmpty()) parts << QStringLiteral("\"bare_nulls\": %1").arg(names(r->bare_nulls));
   // A line rewritten by no rule is rewritten only where a file holds that line as the one the record was made from.
   QStringList lines;
   for (auto it = r->repaired.cbegin(); it != r->repaired.cend(); ++it)

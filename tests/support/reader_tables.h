@@ -1146,6 +1146,46 @@ inline void files_as_met_rows(TableRows& add) {
          "for a missing value, read as missing: line 3; the date "
          "column \"when\" holds \"NA\" for a missing value, read as missing: line 3."
       << qint64(1);
+  // R's write.csv quotes every text and writes a missing one as NA without quotes: the bare NA is missing, the quoted
+  // one the text "NA", and a quoted empty text missing as an empty field is.
+  add.newRow("R's write.csv with NA and \"NA\" in a text column")
+      << QByteArray(
+             "\"\",\"name\",\"ok\",\"d\"\n\"1\",\"Ann\",TRUE,2024-01-01\n\"2\",NA,FALSE,NA\n\"3\",\"NA\",TRUE,"
+             "2024-01-03\n")
+      << QStringList{"Unnamed: 0", "name", "ok", "d"} << QStringList{"int64", "object", "bool", "datetime64[ns]"}
+      << QStringList{"1|Ann|True|2024-01-01", "2||False|", "3|NA|True|2024-01-03"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the date column \"d\" holds \"NA\" "
+         "for a missing value, read as missing: line 3; the text column \"name\" holds \"NA\" without quote marks "
+         "for a missing value, read as missing (within quote marks it is text): line 3."
+      << qint64(1);
+  for (const auto& [rows, at] : {std::pair{1000, 500}, std::pair{30000, 4}, std::pair{30000, 20481}}) {
+    QByteArray b = "\"\",\"name\",\"code\",\"x\"\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const bool bare = i == at, empty = i == 7, quoted_na = i == 9;
+      b += "\"" + n + "\"," +
+           (bare    ? QByteArray("NA")
+            : empty ? QByteArray("\"\"")
+                    : "\"" + (quoted_na ? "NA" : "n" + n) + "\"") +
+           ",\"" + (i % 2 ? "NA" : "A" + n) + "\"," + float_of(i) + "\n";
+      cells << QStringLiteral("%1|%2|%3|%4")
+                   .arg(i)
+                   .arg(bare || empty ? QString()
+                        : quoted_na   ? QStringLiteral("NA")
+                                      : QStringLiteral("n%1").arg(i),
+                        i % 2 ? QStringLiteral("NA") : QStringLiteral("A%1").arg(i), float_cell(i));
+    }
+    add.addRow("R's write.csv, a bare NA among quoted texts at row %d of %d", at, rows)
+        << b << QStringList{"Unnamed: 0", "name", "code", "x"} << QStringList{"int64", "object", "object", "float64"}
+        << cells
+        << QStringLiteral(
+               "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the text column \"name\" holds "
+               "\"NA\" without quote marks for a missing value, read as missing (within quote marks it is text): "
+               "line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
   // Dates no day of which is past 12 read in either order: the day first, as without a word for a missing value
   // beside them, which is missing.
   const QString blank_day = QStringLiteral(

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_numbers.h"
@@ -54,5 +55,17 @@ NumberSettling settle_number_by_scan(const CsvDialect& d, int c, const QString& 
 // the words read as missing (`missing`, by column); `own_form`: timestamp columns read in the engine's own form.
 QList<LoadRecord::Column> column_records(const CsvSniff& s, const NumberPlan& plan, const QStringList& names,
                                          const QHash<int, QStringList>& missing, const QList<int>& own_form);
+
+// Words for a missing value written without quote marks in text columns whose every other value is quoted (R's
+// write.csv: NA for a missing text, "NA" for the text): the engine's read takes those `words` as missing where they
+// stand bare (in any column: another kind reads them as missing too) and keeps quoted ones as text, each such column
+// named in `notes`. None where a text column writes bare texts beside them, another column holds a quoted empty
+// value, or the file is a dump. `text`: whether column `c` is read as text.
+struct BareWords {
+  QStringList words;
+  QList<int> columns;
+  QStringList notes;
+};
+BareWords bare_words_missing(const CsvDialect& d, const QStringList& names, const std::function<bool(int)>& text);
 
 }  // namespace tavrixcore::engine::delimited

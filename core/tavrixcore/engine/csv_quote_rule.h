@@ -611,10 +611,7 @@ class QuoteRule {
       } else if (closed) {
         kind = ColumnValues::EMPTY;
       }
-      if (column.quoted_lines.size() < ColumnValues::FIRST_LINES) {
-        column.quoted_texts << (known ? QByteArray(field + 1, n) : QByteArray());
-        column.quoted_lines << record_line_;
-      }
+      keep_quoted(column, known ? field + 1 : nullptr, n, record_line_);
     } else if (state_ == FIELD_START) {
       kind = ColumnValues::EMPTY;
     } else if (carry_long_ || !carry_.isEmpty()) {
@@ -715,7 +712,7 @@ class QuoteRule {
       keep_text(column, kind, carry_.constData() + (quoted_carry_ ? 1 : 0), carry_.size() - (quoted_carry_ ? 1 : 0));
     else
       keep_text(column, kind, value, size);
-    if (kind == ColumnValues::MISSING_WORD) count_missing_word(column, value, size, record_line_);
+    if (kind == ColumnValues::MISSING_WORD) count_missing_word(column, value, size, record_line_, quoted_field_);
   }
 
   // CLOSE_BLANKS: blanks after a closing quote, under a comment mark.

@@ -135,7 +135,12 @@ struct ColumnValues {
   // one a read's chunk cut, empty), and the 1-based lines of their records.
   QList<QByteArray> quoted_texts;
   QList<qint64> quoted_lines;
-  qint64 quoted = 0;  // the quoted values
+  qint64 quoted = 0;        // the quoted values
+  qint64 quoted_empty = 0;  // of them, the empty ones ("")
+  // MISSING_WORD values of a letter or a mark (not blanks alone) written without quotes, and the 1-based lines of the
+  // first FIRST_LINES.
+  qint64 bare_words = 0;
+  QList<qint64> bare_word_lines;
 
   // OTHER values that are not plain text (value_forms::plain_text: a number or a word some rule reads, a value not
   // held whole), and which of the first FIRST_LINES OTHER values were not (bit j: the j-th of first_texts[OTHER]).

@@ -110,6 +110,10 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
     }
   }
   quoted += from.quoted;
+  quoted_empty += from.quoted_empty;
+  bare_words += from.bare_words;
+  for (qsizetype j = 0; j < from.bare_word_lines.size() && bare_word_lines.size() < ColumnValues::FIRST_LINES; ++j)
+    bare_word_lines << lines_before + from.bare_word_lines[j];
   for (qsizetype j = 0; j < from.quoted_lines.size() && quoted_lines.size() < ColumnValues::FIRST_LINES; ++j) {
     quoted_lines << lines_before + from.quoted_lines[j];
     quoted_texts << from.quoted_texts[j];

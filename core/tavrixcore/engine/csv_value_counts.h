@@ -108,11 +108,23 @@ inline void keep_text(ColumnValues& column, ColumnValues::Kind kind, const char*
   }
 }
 
-// A missing value's word, counted apart where it is spelled as a number ("nan"), with its line.
-inline void count_missing_word(ColumnValues& column, const char* value, qsizetype size, qint64 line) {
+// A missing value's word, counted apart where it is spelled as a number ("nan"), with its line; and apart where it is
+// written without quotes (`quoted`: within them), blanks alone not counted.
+inline void count_missing_word(ColumnValues& column, const char* value, qsizetype size, qint64 line, bool quoted) {
   const bool nan = NumberText::of(std::string_view(value, static_cast<size_t>(size))).is_number();
   column.nan_words += nan;
   if (QList<qint64>& lines = column.word_lines[nan]; lines.size() < ColumnValues::FIRST_LINES) lines << line;
+  if (quoted || size <= 0 || value_forms::blank_byte(value[0])) return;
+  if (++column.bare_words <= ColumnValues::FIRST_LINES) column.bare_word_lines << line;
+}
+
+// A quoted value: an empty one counted, and the texts inside the quotes of the first ones kept (`text`: none where
+// not at hand), with their lines.
+inline void keep_quoted(ColumnValues& column, const char* text, qsizetype size, qint64 line) {
+  column.quoted_empty += text && size == 0;
+  if (column.quoted_lines.size() >= ColumnValues::FIRST_LINES) return;
+  column.quoted_texts << (text ? QByteArray(text, size) : QByteArray());
+  column.quoted_lines << line;
 }
 
 // A number with commas between thousands, and whether an integer or a float holds it as written.

@@ -154,6 +154,7 @@ class DelimitedRead {
   QHash<int, QStringList> missing_words_;  // the words each column reads as missing, as written
   QList<int> stamps_beside_dates_;         // date columns read as dates and times in the engine's own form
   QStringList time_notes_;
+  BareWords bare_;  // words missing where bare among quoted texts, as the read in hand decides them
 };
 
 }  // namespace tavrixcore::engine::delimited

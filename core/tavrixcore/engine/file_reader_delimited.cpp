@@ -159,11 +159,16 @@ ReadOutcome DelimitedRead::run() {
       if (plan_.types[c] == QLatin1String("DOUBLE") && !settled(c, SHORT_NUMBERS) && !scan_typed_.contains(c) &&
           !missing_times_.contains(c))
         plan_.float_text[c] = true;
+    bare_ = bare_words_missing(*dialect_, names_, [this](int c) {
+      return plan_.types[c] == QLatin1String("VARCHAR") && !missing_times_.contains(c) && !plan_.decimal_comma[c] &&
+             !plan_.thousands[c];
+    });
     try {
-      ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
-                                                 input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() +
-                                                     time_notes_ + nan_notes(*dialect_, plan_, names_, missing_words_),
-                                                 rows_by_scan());
+      ReadOutcome out =
+          FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
+                                   input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() + time_notes_ +
+                                       bare_.notes + nan_notes(*dialect_, plan_, names_, missing_words_),
+                                   rows_by_scan());
       // Parts that gave other rows than the scan's records are read again in one part.
       if (in_checked_parts() && out.table->row_count() != dialect_->scanned_rows()) {
         serial_ = true;
@@ -194,6 +199,7 @@ ReadOutcome DelimitedRead::run() {
         record.repaired_from.remove(it.key());
         it = record.repaired.erase(it);
       }
+      record.bare_nulls = bare_.words;
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());
       record.columns = column_records(s, plan_, names_, missing_words_, stamps_beside_dates_);
@@ -398,15 +404,25 @@ QString DelimitedRead::query() const {
       read_types[c] = QStringLiteral("VARCHAR");
       items << QStringLiteral("%1 AS %2").arg(exact_decimal_expr(q, plan_.types[c], '.'), q);
       converted = true;
+    } else if (!bare_.words.isEmpty() && read_types[c] == QLatin1String("VARCHAR")) {
+      // The engine keeps a quoted empty text beside quoted words: missing, as any empty field.
+      items << QStringLiteral("NULLIF(%1, '') AS %1").arg(q);
+      converted = true;
     } else {
       items << q;
     }
   }
-  const QString rest = enc_ + (engine_commas ? QStringLiteral(", decimal_separator = ','") : QString()) +
-                       QStringLiteral(", null_padding = ") +
-                       (ragged_   ? QStringLiteral("true, parallel = false")
-                        : serial_ ? QStringLiteral("false, parallel = false")
-                                  : QStringLiteral("false"));
+  QStringList bare;
+  for (const QString& w : bare_.words) bare << quote_literal(w);
+  const QString rest =
+      enc_ + (engine_commas ? QStringLiteral(", decimal_separator = ','") : QString()) +
+      (bare.isEmpty()
+           ? QString()
+           : QStringLiteral(", nullstr = ['', %1], allow_quoted_nulls = false").arg(bare.join(QStringLiteral(", ")))) +
+      QStringLiteral(", null_padding = ") +
+      (ragged_   ? QStringLiteral("true, parallel = false")
+       : serial_ ? QStringLiteral("false, parallel = false")
+                 : QStringLiteral("false"));
   QString from = QStringLiteral("SELECT %1 FROM %2")
                      .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"),
                           csv_read_source(lit_, s, names_, read_types, rest));

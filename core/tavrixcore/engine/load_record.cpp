@@ -176,6 +176,7 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"quote_fields", r.quote_fields},
                      {"escaped_line_ends", r.escaped_line_ends},
                      {"padded", r.padded},
+                     {"bare_nulls", texts_json(r.bare_nulls)},
                      {"columns", columns_json(r.columns)}};
 }
 
@@ -210,6 +211,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
   r.escaped_line_ends = o.value(QStringLiteral("escaped_line_ends")).toBool();
   r.padded = o.value(QStringLiteral("padded")).toBool();
+  r.bare_nulls = texts_from(o.value(QStringLiteral("bare_nulls")));
   r.columns = columns_from(o.value(QStringLiteral("columns")));
   // A repaired line is rewritten to the fields of the file's records, which are the columns read (the header's). A
   // record made before a repaired record over lines was counted whole holds the fields of its first line alone.

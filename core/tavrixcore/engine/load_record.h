@@ -57,6 +57,8 @@ struct LoadRecord {
   bool escaped_line_ends = false;
   // Each field's blanks around it left out (psql's aligned table pads its columns with them).
   bool padded = false;
+  // Words read as missing where a field holds them without quote marks (R's NA beside quoted texts); quoted, text.
+  QStringList bare_nulls;
 
   // Each column as the whole file's counts decided it, in the columns' order.
   struct Column {

@@ -67,7 +67,8 @@ def _line_rules(dialect):
     """Whether the worksheet's reader left lines below the header out by a rule (comments, a repeated header) or
     rewrote some: the text is then read through _by_line_rules."""
     return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired") or
-                dialect.get("footer") or dialect.get("quote_fields") or dialect.get("escaped_line_ends"))
+                dialect.get("footer") or dialect.get("quote_fields") or dialect.get("escaped_line_ends") or
+                dialect.get("bare_nulls"))
 
 
 def _titled(dialect):
@@ -178,7 +179,8 @@ def _as_read(path, dialect):
     without the lines above the header. None when the file is read as it is."""
     # pandas takes CR, LF and CRLF for line ends alike: mixed ones matter only to the numbers of rewritten lines.
     spaced = _has_space_before_quote(path, dialect)
-    escaped_nulls = _escaped_null_words(dialect)
+    # Words missing where bare (R's NA beside quoted texts) are emptied as a dump's escaped ones are.
+    escaped_nulls = _escaped_null_words(dialect) + list(dialect.get("bare_nulls", ()))
     if not (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or _line_rules(dialect) or spaced or
             escaped_nulls or _scan(path, "")[1]):
         return None
@@ -216,11 +218,13 @@ def _escaped_null_words(dialect):
 def _bare_words_emptied(text, dialect, words):
     """The text with every unquoted field that is one of words emptied; quoted values (their escapes followed) are
     kept as written."""
-    sep, quote, escape = dialect.get("sep", ","), dialect.get("quote", _QUOTE), dialect["escape"]
+    sep, quote, escape = dialect.get("sep", ","), dialect.get("quote", _QUOTE), dialect.get("escape", "")
     q, e, s = re.escape(quote), re.escape(escape), re.escape(sep)
     bare = "|".join(re.escape(w) for w in words)
-    pattern = re.compile("(?:^|(?<=%s))%s(?:[^%s%s]|%s[\\s\\S])*%s|(?:^|(?<=%s))(?:%s)(?=%s|\\r?$)"
-                         % (s, q, q, e, e, q, s, bare, s), re.M)
+    # Inside quotes: the escape before any character, or a doubled quote where the quote is its own escape.
+    inner = "[^%s]|%s%s" % (q, q, q) if escape in ("", quote) else "[^%s%s]|%s[\\s\\S]" % (q, e, e)
+    pattern = re.compile("(?:^|(?<=%s))%s(?:%s)*%s|(?:^|(?<=%s))(?:%s)(?=%s|\\r?$)" % (s, q, inner, q, s, bare, s),
+                         re.M)
     return pattern.sub(lambda m: m.group(0) if m.group(0).startswith(quote) else "", text)
 
 

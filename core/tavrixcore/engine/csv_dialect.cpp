@@ -333,6 +333,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if ((quoting_holds() || quotes_only_inside_fields()) && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
   repair_quotes_before_read();
+  if (note_rewritten_apostrophes_ && repaired_ && !scan_stale_ && sniff.quote == QLatin1String("'"))
+    quote_note_ = apostrophes_note();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no

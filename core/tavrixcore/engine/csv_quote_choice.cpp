@@ -107,6 +107,15 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   }
   sniff.quote = QString(QLatin1Char(chosen));
   sniff.escape = sniff.quote;
+  // Apostrophes the whole file's count shows to be the quote: a stray among the first lines costs its own row, which
+  // is rewritten before the read like one further on.
+  const ApostropheValues& counted = scan_.apostrophes;
+  if (chosen == '\'' && !marks_.double_quote && scan_.read && !scan_stale_ && scan_delim_ == delim && counted.whole &&
+      counted.counted_under(delim, scan_comment_) && counted.strays > 0 && counted.quote_likely()) {
+    // Its note names the lines of the copy, as where the rows are rewritten here.
+    note_rewritten_apostrophes_ = true;
+    return;
+  }
   if (!repair_quoting()) {
     if (repaired_lines_.isEmpty() && quote_note_.isEmpty()) {
       // Every row parses under the quote: the strict sniff with it gives the columns' types.
@@ -120,7 +129,13 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
       sniff = strict;
     }
   }
-  if (chosen == '\'' && sniff.quote == QLatin1String("'")) quote_note_ = apostrophes_note();
+  // Said once the copy a repair wrote is scanned, by the scan's count (settle's own note).
+  if (chosen == '\'' && sniff.quote == QLatin1String("'")) {
+    if (scan_stale_)
+      quote_note_.clear();
+    else
+      quote_note_ = apostrophes_note();
+  }
 }
 
 }  // namespace tavrixcore::engine

@@ -1847,13 +1847,42 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
                  .arg(at + 1)
           << qint64(1);
     }
+  // The same apostrophe in place of a name among the first lines, the names in apostrophes and one of them, or one in
+  // ten, holding the separator: the whole file's values make them the quote, the stray costing its own row.
+  for (const int every : {0, 10})
+    for (const auto& [rows, at] : {std::pair{30000, 4}, std::pair{1000, 500}}) {
+      QByteArray b = "id,name,who\n";
+      QStringList cells;
+      QList<qint64> holding;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const bool comma = i != at && (every ? i % every == 2 : i == 2);
+        if (comma) holding << i + 1;
+        const QByteArray name = i == at ? QByteArray("'90s hits")
+                                : comma ? "'name " + n + ", with comma'"
+                                        : "'name " + n + "'";
+        b += n + "," + name + ",who " + n + "\n";
+        cells << QStringLiteral("%1|%2|who %1")
+                     .arg(i)
+                     .arg(i == at ? QStringLiteral("'90s hits")
+                                  : (comma ? QStringLiteral("name %1, with comma") : QStringLiteral("name %1")).arg(i));
+      }
+      add.addRow("'90s hits in place of a name at row %d of %d, %s", at, rows,
+                 every ? "one name in ten holding the separator" : "one name holding the separator")
+          << b << QStringList{"id", "name", "who"} << QStringList{"int64", "object", "object"} << cells
+          << QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+                 "doubled apostrophe inside a value: %1; 1 row could not be read exactly under the file's quoting: "
+                 "line %2; its fields were kept as read.")
+                 .arg(listed_lines(holding))
+                 .arg(at + 1)
+          << qint64(1);
+    }
   // A comma and a space between fields, a column in apostrophes or one value in them holding the separator: the
   // apostrophes' lines are named, as in a comma file.
   for (const bool every : {true, false})
     for (const auto& [rows, at] :
          {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
-      // One wrapped value past the first lines is no quote the sniff sees: not here.
-      if (!every && rows == 30000 && at != 4) continue;
       QByteArray b = "a, b, c\n";
       QStringList cells;
       for (int i = 1; i <= rows; ++i) {

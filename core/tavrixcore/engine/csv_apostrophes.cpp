@@ -1,5 +1,6 @@
 #include <QFile>
 #include <algorithm>
+#include <optional>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/file_reader_delimited.h"
@@ -143,16 +144,31 @@ WrappedLines wrapped_lines(const QString& path, const QByteArray& delim, const Q
   return out;
 }
 
+// The lines of the scan's own count, where it read the file under `delim` and `mark` as one pass does. On the lines
+// a repair rewrote, every doubled apostrophe is the repair's: the count tells them where each line of a value holding
+// one alone is such a line.
+std::optional<WrappedLines> counted_lines(const ApostropheValues& counted, const QByteArray& delim, char mark,
+                                          const QList<qint64>& rewritten) {
+  if (!counted.whole || !counted.counted_under(delim, mark)) return std::nullopt;
+  if (rewritten.isEmpty())
+    return WrappedLines{counted.wrapped_lines, counted.holding_lines, counted.wrapped_count, counted.holding_count};
+  if (counted.doubled_count > counted.doubled_lines.size() ||
+      !std::all_of(counted.doubled_lines.begin(), counted.doubled_lines.end(),
+                   [&](qint64 l) { return std::binary_search(rewritten.begin(), rewritten.end(), l); }))
+    return std::nullopt;
+  return WrappedLines{counted.wrapped_lines, counted.separator_lines, counted.wrapped_count, counted.separator_count};
+}
+
 }  // namespace
 
 QString CsvDialect::apostrophes_note() const {
   const QString note = QStringLiteral("the values are quoted with apostrophes (')");
   const QByteArray delim = sniff.delim.toUtf8();
   const QByteArray comment = sniff.comment.toUtf8();
-  const WrappedLines lines = wrapped_lines(read_path_, delim, repaired_lines_,
-                                           scan_comment_         ? scan_comment_
-                                           : comment.size() == 1 ? comment[0]
-                                                                 : '\0');
+  const char mark = scan_comment_ ? scan_comment_ : comment.size() == 1 ? comment[0] : '\0';
+  const std::optional<WrappedLines> counted =
+      scan_.read && !scan_stale_ ? counted_lines(scan_.apostrophes, delim, mark, repaired_lines_) : std::nullopt;
+  const WrappedLines lines = counted ? *counted : wrapped_lines(read_path_, delim, repaired_lines_, mark);
   if (lines.holding_count > 0)
     return note + QStringLiteral(", which keep the separator, a line end or a doubled apostrophe inside a value: ") +
            lines_text(lines.holding, lines.holding_count);
@@ -197,34 +213,51 @@ void CsvDialect::scan_under_apostrophes() {
   sniff.escape = sniff.quote;
 }
 
+bool CsvDialect::take_needed_apostrophes(const QByteArray& delim) {
+  // The scan's count of the values apostrophes wrap tells first whether any field is one, and whether the separators,
+  // line ends or doubled apostrophes inside them make them the quote, a stray among them costing only its row.
+  const ApostropheValues& counted = scan_.apostrophes;
+  const bool told = counted.whole && counted.counted_under(delim, scan_comment_);
+  if (told && counted.values == 0) return false;
+  const bool likely = told && counted.quote_likely();
+  if (told && counted.strays > 0 && !likely) return false;
+  QuoteScan under = delim.size() == 2 ? scan_comma_space(read_path_, '\'', scan_line_, scan_comment_, delim[0])
+                                      : scan_quoting(read_path_, delim[0], '\'', scan_line_, scan_comment_);
+  if (!under.read) return false;
+  if (under.engine_follows_quoting()) {
+    // Every one follows the quoting (an apostrophe inside a word, "O'Brien", is the word's): the records come out
+    // evener (a separator or a line end inside), or as even with values wrapped in them, which the columns' counts
+    // then judge as where the sniff saw them.
+    const qint64 uneven = off_width_records(scan_);
+    const bool evener = uneven > 0 && under.usual_width() == scan_.usual_width() && off_width_records(under) < uneven;
+    const bool as_even = under.records_by_fields == scan_.records_by_fields && under.quoted_fields > 0;
+    if ((!evener && !as_even) || !apostrophes_needed(under, scan_)) return false;
+  } else if (!likely) {
+    return false;
+  }
+  scan_ = std::move(under);
+  scan_quote_ = '\'';
+  sniff.quote = sniff.escape = QStringLiteral("'");
+  return true;
+}
+
 void CsvDialect::scan_for_needed_apostrophes() {
   const QByteArray delim = sniff.delim.toUtf8();
   if (sniff.quote == QLatin1String("'") || marks_.double_quote || !marks_.single_quote || !scan_.read ||
       scan_quote_ != '"' || delim.size() != 1 || delim != scan_delim_ || scan_stale_ || !left_out_.isEmpty() ||
       repaired_)
     return;
-  // The records alone under apostrophes, without counting the values, tell whether they can be the quote: every one
-  // follows the quoting (an apostrophe inside a word, "O'Brien", is the word's), and the records come out evener (a
-  // separator or a line end inside), or as even with values wrapped in them, which the columns' counts then judge
-  // as where the sniff saw them.
-  const QuoteScan records = scan_quoting(read_path_, delim, '\'', {}, false, scan_comment_).value(0);
-  if (!records.engine_follows_quoting()) return;
-  const qint64 uneven = off_width_records(scan_);
-  const bool evener = uneven > 0 && records.usual_width() == scan_.usual_width() && off_width_records(records) < uneven;
-  const bool as_even = records.records_by_fields == scan_.records_by_fields && records.quoted_fields > 0;
-  if (!evener && !as_even) return;
-  QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_, scan_comment_);
-  if (!under.engine_follows_quoting() || !apostrophes_needed(under, scan_)) return;
-  scan_ = std::move(under);
-  scan_quote_ = '\'';
-  sniff.quote = sniff.escape = QStringLiteral("'");
-  quote_note_ = apostrophes_note();
+  if (take_needed_apostrophes(delim)) quote_note_ = apostrophes_note();
 }
 
 void CsvDialect::scan_apostrophes_after_space() {
   const QByteArray delim = sniff.delim.toUtf8();
-  if (sniff.quote != QLatin1String("'") || delim.size() != 2 || marks_.double_quote || repaired_) return;
-  if (scan_.read && scan_quote_ != '\'' && delim == scan_delim_ && !scan_stale_ && left_out_.isEmpty()) {
+  if (delim.size() != 2 || marks_.double_quote || repaired_) return;
+  const bool scanned = scan_.read && scan_quote_ != '\'' && delim == scan_delim_ && !scan_stale_ && left_out_.isEmpty();
+  if (sniff.quote != QLatin1String("'")) {
+    // No apostrophe the sniff saw quotes a value: one further on may need them all the same.
+    if (!marks_.single_quote || !scanned || !take_needed_apostrophes(delim)) return;
+  } else if (scanned) {
     QuoteScan under = scan_comma_space(read_path_, '\'', scan_line_, scan_comment_, delim[0]);
     if (under.engine_follows_quoting()) {
       scan_ = std::move(under);

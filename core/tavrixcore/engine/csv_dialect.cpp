@@ -56,34 +56,6 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
   return out;
 }
 
-// The number of fields most of the lines that follow the quoting hold (0 when none does).
-int usual_fields(const QList<QByteArray>& lines, const QByteArray& delim, char q) {
-  QHash<qsizetype, int> counts;
-  for (const QByteArray& line : lines) {
-    if (line.isEmpty()) continue;
-    bool clean = false;
-    const qsizetype n = split_fields(line, delim, q, &clean).size();
-    if (clean) ++counts[n];
-  }
-  qsizetype best = 0;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    if (it.value() > counts.value(best) || (it.value() == counts.value(best) && it.key() > best)) best = it.key();
-  return static_cast<int>(best);
-}
-
-// Whether line `h` breaks the quoting with `q` and no line below closes it into a record that follows it.
-bool header_breaks_quoting(const QList<QByteArray>& lines, int h, const QByteArray& delim, char q) {
-  QByteArray record;
-  for (int i = h; i < lines.size() && i < h + 64; ++i) {
-    record += (i > h ? "\n" : "") + lines[i];
-    bool clean = false;
-    split_fields(record, delim, q, &clean);
-    if (clean) return false;
-    if (std::count(record.begin(), record.end(), q) % 2 == 0) return true;
-  }
-  return h < lines.size();
-}
-
 QString rows_could_not(qint64 n) {
   return n == 1 ? QStringLiteral(
                       "1 row could not be read exactly under the file's quoting: %1; its fields were kept "
@@ -361,6 +333,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if ((quoting_holds() || quotes_only_inside_fields()) && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
   repair_quotes_before_read();
+  if (note_rewritten_apostrophes_ && repaired_ && !scan_stale_ && sniff.quote == QLatin1String("'"))
+    quote_note_ = apostrophes_note();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
@@ -689,87 +663,6 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
   const QString options = sniff_options(extra);
   if (early_sniff_ && early_sniff_->first == path_ + QLatin1Char('\t') + options) return early_sniff_->second;
   return sniff_csv(con_, quote_literal(path_), options);
-}
-
-// The quote is the character most fields are wrapped in: opened at a field's start and closed before a
-// separator or the line's end. The strict sniffer drops a quote that one field breaks.
-void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
-  const QByteArray delim = sniff.delim.toUtf8();
-  if (delim.isEmpty()) return;
-  const qsizetype d = delim.size();
-  // The quote marks found by memchr and the separators beside them compared in place: the sniffed lines
-  // can be 20,000.
-  auto wrapped = [&](char q) {
-    qint64 opens = 0, closes = 0;
-    for (const QByteArray& line : lines) {
-      const char* text = line.constData();
-      const qsizetype n = line.size();
-      for (const char* p = text; p < text + n; ++p) {
-        p = static_cast<const char*>(memchr(p, q, static_cast<size_t>(text + n - p)));
-        if (!p) break;
-        const qsizetype i = p - text;
-        if (i == 0 || (i >= d && memcmp(p - d, delim.constData(), static_cast<size_t>(d)) == 0)) ++opens;
-        if (i + 1 == n || (i + 1 + d <= n && memcmp(p + 1, delim.constData(), static_cast<size_t>(d)) == 0)) ++closes;
-      }
-    }
-    return std::min(opens, closes);
-  };
-  const qint64 dq = wrapped('"');
-  const qint64 sq = wrapped('\'');
-  char chosen = '\0';
-  if (sq >= 2 && sq > dq)
-    chosen = '\'';
-  else if (dq >= 1)
-    chosen = '"';
-  const char current = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  if (chosen == '\0' || chosen == current) return;
-  record_fields_ = usual_fields(lines, delim, chosen);
-  const CsvSniff strict = sniff;
-  const QString q = quote_literal(QString(QLatin1Char(chosen)));
-  const QString forced =
-      QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), q).arg(sniff.skip);
-  // A header line that breaks the quoting opens a value over the rows below it even in the lenient sniff.
-  const bool header_rewritten =
-      header_breaks_quoting(lines, static_cast<int>(std::min<qint64>(sniff.skip, lines.size())), delim, chosen) &&
-      rewrite_broken_rows(chosen);
-  bool lenient = false;
-  if (!header_rewritten) {
-    try {
-      sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
-      lenient = true;
-    } catch (const Error&) {
-    }
-  }
-  if (!lenient) {
-    // A stray quote beside a separator defeats even the lenient sniff: the rows that break the quoting are
-    // rewritten first, so that they cost only themselves.
-    if (!header_rewritten && !rewrite_broken_rows(chosen)) return;
-    try {
-      sniff = sniff_with(forced);
-    } catch (const Error&) {
-      // The rewritten rows are quoted: the copy is read with the quote all the same.
-      sniff = strict;
-    }
-    sniff.quote = QString(QLatin1Char(chosen));
-    sniff.escape = sniff.quote;
-    return;
-  }
-  sniff.quote = QString(QLatin1Char(chosen));
-  sniff.escape = sniff.quote;
-  if (!repair_quoting()) {
-    if (repaired_lines_.isEmpty() && quote_note_.isEmpty()) {
-      // Every row parses under the quote: the strict sniff with it gives the columns' types.
-      try {
-        CsvSniff clean = sniff_with(forced);
-        if (!clean.quote.isEmpty()) sniff = std::move(clean);
-      } catch (const Error&) {
-        sniff = strict;
-      }
-    } else {
-      sniff = strict;
-    }
-  }
-  if (chosen == '\'' && sniff.quote == QLatin1String("'")) quote_note_ = apostrophes_note();
 }
 
 }  // namespace tavrixcore::engine

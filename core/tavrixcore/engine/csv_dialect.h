@@ -365,6 +365,9 @@ class CsvDialect {
   // line end or a doubled apostrophe inside, or a column mostly wrapped in them): scanned again under them and read
   // so, as where the sniff saw them.
   void scan_for_needed_apostrophes();
+  // The whole file scanned under apostrophes and `delim` where the scan's count of the values they wrap leaves them
+  // in doubt, and taken as the quote where it or that scan shows them needed.
+  bool take_needed_apostrophes(const QByteArray& delim);
   // Whether the scan under apostrophes shows them needed as the quote, beside `plain`, the scan with none.
   static bool apostrophes_needed(const QuoteScan& under, const QuoteScan& plain);
   // The note of a file read under apostrophes, naming the lines whose values they change.
@@ -481,7 +484,8 @@ class CsvDialect {
   char scan_comment_ = 0;           // the comment mark scan_ follows (0: none)
   qint64 comment_lines_above_ = 0;  // comment lines above the header that sniff.skip does not count
   bool scan_stale_ = false;         // a line was rewritten since the scan
-  QList<qint64> left_out_;          // lines left out of the read since the scan (ascending)
+  bool note_rewritten_apostrophes_ = false;  // the apostrophes' note names the lines of the copy a repair writes
+  QList<qint64> left_out_;                   // lines left out of the read since the scan (ascending)
   QHash<qint64, QByteArray> left_out_text_;  // their texts, without the line ends
   QList<qint64> left_out_unscanned_;  // of them, those blank in the copy the scan last read, which it does not count
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records

@@ -152,6 +152,10 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
       if (!f.seek(begin)) return out;
     }
   }
+  std::optional<ApostropheCounter> apostrophes;
+  if (kinds)
+    apostrophes.emplace(out.scan.apostrophes, space_after ? QByteArray(1, delim) + ' ' : QByteArray(1, delim), comment,
+                        path, end);
   const bool shared = ChunkBuffer::in_use && ChunkBuffer::in_use->size() >= CHUNK;
   const std::optional<ChunkBuffer> own =
       shared ? std::nullopt : std::make_optional<ChunkBuffer>(std::clamp<qint64>(end - begin, 1, CHUNK));
@@ -162,6 +166,7 @@ PartScan scan_part(const QString& path, qint64 begin, qint64 end, char delim, ch
     if (n <= 0) break;
     const char* p = buffer;
     if (sink) sink(at, p, n);
+    if (apostrophes) apostrophes->chunk(at, p, n);
     at += n;
     rule.begin_chunk(p);
     feed_chunk(rule, p, n, delim, quote);
@@ -383,6 +388,7 @@ QList<QuoteScan> scan_quoting_in_parts(const QString& path, const QByteArray& de
         for (const qint64 l : it.value()) total.keep_first_line(it.key(), lines_before + l);
       for (const qint64 l : part.scan.lines_like) total.lines_like << lines_before + l;
       if (!part.scan.columns_whole) total.columns_whole = false;
+      total.apostrophes.add_part(part.scan.apostrophes, lines_before);
       if (total.columns.size() < part.scan.columns.size()) total.columns.resize(part.scan.columns.size());
       for (size_t c = 0; c < part.scan.columns.size(); ++c)
         total.columns[c].add_part(part.scan.columns[c], lines_before);
@@ -443,6 +449,9 @@ QuoteScan scan_text(const QByteArray& text, char delim, char quote, const QByteA
   PartScan out;
   QuoteRule rule(delim, quote, out.scan, false, line, &out.scan.columns);
   if (space_after) rule.separator_with_space();
+  ApostropheCounter(out.scan.apostrophes, space_after ? QByteArray(1, delim) + ' ' : QByteArray(1, delim), 0, {},
+                    text.size())
+      .chunk(0, text.constData(), text.size());
   for (qint64 at = 0; at < text.size(); at += chunk) {
     const char* p = text.constData() + at;
     const qint64 n = std::min<qint64>(chunk, text.size() - at);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "tavrixcore/engine/csv_apostrophe_values.h"
 #include "tavrixcore/util/number_text.h"
 
 namespace tavrixcore::engine {
@@ -249,6 +250,9 @@ struct QuoteScan {
   std::vector<ColumnValues> columns;
   bool columns_whole = false;
   static constexpr qint64 MAX_COLUMNS = 65536;
+  // Where the columns' values were counted: the values apostrophes wrap, under the separator and the comment mark,
+  // whatever the quote.
+  ApostropheValues apostrophes;
 
   // The lines of the values of `column` of a kind outside `kinds` (a mask of 1 << Kind, OTHER not among them); none
   // when they are more than the lines kept, or the values were not all counted.

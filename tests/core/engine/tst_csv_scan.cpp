@@ -1216,6 +1216,84 @@ class TestCsvScan : public QObject {
 
   // Records of another width found by the scan are read as ragged from the first read: a short row padded, a long one
   // in an added column, wherever it stands, said with its line.
+  // The values apostrophes wrap, counted beside the scan: a value holding the separator, a doubled apostrophe or a
+  // line end, a stray (`'tis`) among them, a value longer than a read's chunk; in chunks and parts as in one pass,
+  // each line where the file has it.
+  void apostrophe_values_data() {
+    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("line_end");
+    QTest::addColumn<bool>("two_lines");  // every 17th value over two lines
+    QTest::addColumn<qint64>("part_bytes");
+    QTest::addColumn<qint64>("threads");
+    for (const auto& [tag, separator, line_end] : {std::tuple{"commas", QByteArray(","), QByteArray("\n")},
+                                                   std::tuple{"CRLF", QByteArray(","), QByteArray("\r\n")},
+                                                   std::tuple{"comma-space", QByteArray(", "), QByteArray("\n")}}) {
+      QTest::addRow("%s, one pass", tag) << separator << line_end << true << (qint64(1) << 30) << qint64(1);
+      QTest::addRow("%s, parts", tag) << separator << line_end << false << qint64(4093) << qint64(3);
+    }
+  }
+  void apostrophe_values() {
+    QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, line_end);
+    QFETCH(bool, two_lines);
+    QFETCH(qint64, part_bytes);
+    QFETCH(qint64, threads);
+    QByteArray b = "id" + separator + "name" + separator + "x" + line_end;
+    qint64 line = 2, values = 0, holding = 0, doubled = 0, strays = 0;
+    QList<qint64> wrapped, held, separated;
+    const auto keep = [](QList<qint64>& lines, qint64 l) {
+      if (lines.size() < ApostropheValues::SHOWN && (lines.isEmpty() || lines.last() != l)) lines << l;
+    };
+    for (int i = 1; i <= 40000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      // Past the first part's lines, the odd values alone.
+      const bool odd = i > 20000;
+      QByteArray name = "'name " + n + "'";
+      if (!odd) {
+      } else if (i % 13 == 0) {
+        name = "'tis " + n;
+      } else if (two_lines && i % 17 == 0) {
+        name = "'two" + line_end + "lines " + n + "'";
+      } else if (i % 11 == 0) {
+        name = "'it''s " + n + "'";
+      } else if (i % 7 == 0) {
+        name = "'a" + separator + "b " + n + "'";
+      } else if (i == 30000) {
+        name = "'" + QByteArray(600 << 10, 'w') + separator + "'";
+      }
+      if (odd && i % 13 == 0) {
+        ++strays;
+      } else {
+        ++values;
+        keep(wrapped, line);
+        const bool holds = odd && ((two_lines && i % 17 == 0) || (i % 11 != 0 && (i % 7 == 0 || i == 30000)));
+        holding += holds;
+        doubled += odd && !holds && i % 11 == 0;
+        if (holds || (odd && i % 11 == 0)) keep(held, line);
+        if (holds) keep(separated, line);
+      }
+      b += n + separator + name + separator + "x" + line_end;
+      line += 1 + name.count('\n');
+    }
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("apostrophes.csv"), b);
+    const QuoteScan scan =
+        scan_quoting_in_parts(path, separator.left(1), '"', {}, part_bytes, threads, true, 0, separator.size() == 2)
+            .value(0);
+    const ApostropheValues& a = scan.apostrophes;
+    QVERIFY(a.whole);
+    QVERIFY(a.counted_under(separator, 0));
+    QCOMPARE(a.values, values);
+    QCOMPARE(a.holding, holding);
+    QCOMPARE(a.doubled, doubled);
+    QCOMPARE(a.strays, strays);
+    QCOMPARE(a.wrapped_lines, wrapped);
+    QCOMPARE(a.holding_lines, held);
+    QCOMPARE(a.wrapped_count, values);
+    QCOMPARE(a.holding_count, holding + doubled);
+    QCOMPARE(a.separator_lines, separated);
+    QVERIFY(a.quote_likely());
+  }
+
   void uneven_rows_data() {
     QTest::addColumn<int>("at");
     QTest::addColumn<bool>("is_short");

@@ -412,17 +412,19 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
   }
   if (line < skip + 2 || !cr) return std::nullopt;
-  bool typed = false;
+  bool typed = false, text_alone = true;
   for (qsizetype c = 0; c < s.names.size(); ++c) {
     const std::optional<QString> t = sample[c].type();
     if (!t || t != beyond[c].type()) return std::nullopt;
     s.types << *t;
+    if (*t != QLatin1String("VARCHAR")) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
     if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
   }
-  // A name no type reads above a typed column makes the first line a header for the sniffer; over text alone it
-  // weighs the names itself. Told there is no header, it weighs nothing.
-  if (!typed && with_header) return std::nullopt;
+  // A name no type reads above a typed column makes the first line a header for the sniffer, and so does any first
+  // line over columns of text alone; a first line that reads as the types below it it weighs itself. Told there is
+  // no header, it weighs nothing.
+  if (!typed && !text_alone && with_header) return std::nullopt;
   s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
   if (no_numbers) {
     no_numbers->clear();

@@ -458,6 +458,22 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"-007\") and was kept as text, "
            "as written: line 2."
         << 0;
+    // Text alone: the first line is the header, as the sniffer takes it over any columns of text.
+    QTest::newRow("one column of text") << QByteArray("name\nAnn\nBob Lee\n") << QStringList{"name"}
+                                        << QStringList{"object"} << QStringList{"Ann", "Bob Lee"} << QString() << 0;
+    QTest::newRow("quoted text with a separator, a doubled quote and a line end inside")
+        << QByteArray("id,note\n\"a1\",\"Oslo, north\"\n\"b2\",\"say \"\"hi\"\"\"\n\"c3\",\"two\nlines\"\n")
+        << QStringList{"id", "note"} << QStringList{"object", "object"}
+        << QStringList{"a1|Oslo, north", "b2|say \"hi\"", "c3|two\nlines"} << QString() << 0;
+    {
+      const auto [b, rows] = rows_of("city,code\n", 30000, [](int i) {
+        const QByteArray c = "c" + QByteArray::number(i % 9);
+        return std::pair{"\"town " + QByteArray::number(i) + ", north\"," + c + "\n",
+                         QStringLiteral("town %1, north|%2").arg(i).arg(QString::fromLatin1(c))};
+      });
+      QTest::newRow("quoted text with a separator inside, 30,000 rows")
+          << b << QStringList{"city", "code"} << QStringList{"object", "object"} << rows << QString() << 0;
+    }
     // Empty names and one-column files: the sniffer's names and types come from the first lines.
     {
       const auto [b, rows] = rows_of("\"\",\"x\",\"y\"\n", 1000, [](int i) {
@@ -716,7 +732,8 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
-  // first lines answer as the engine would, its generated names included (sniffs 1: the first sniff's).
+  // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
+  // among it) neither sniff is the engine's (sniffs 0).
   void read_without_sniff_first_line_a_row_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
@@ -729,7 +746,7 @@ class TestReaderWholeFile : public QObject {
         "below).");
     QTest::newRow("text whose first line recurs below")
         << QByteArray("red,apple\nblue,pear\nred,apple\n") << QStringList{"column0", "column1"}
-        << QStringList{"object", "object"} << QStringList{"red|apple", "blue|pear", "red|apple"} << recurs << 1;
+        << QStringList{"object", "object"} << QStringList{"red|apple", "blue|pear", "red|apple"} << recurs << 0;
     {
       // Eleven columns: the engine pads its numbers to two digits.
       QByteArray line;
@@ -742,7 +759,7 @@ class TestReaderWholeFile : public QObject {
       QString cells = QString::fromLatin1(line).replace(QLatin1Char(','), QLatin1Char('|'));
       QTest::newRow("eleven text columns whose first line recurs below")
           << line + "\n" + line + "\n" + line + "\n"
-          << names << types << QStringList{cells, cells, cells} << recurs << 1;
+          << names << types << QStringList{cells, cells, cells} << recurs << 0;
     }
     {
       const auto [b, rows] = rows_of("red,apple\n", 30000, [](int i) {
@@ -752,7 +769,7 @@ class TestReaderWholeFile : public QObject {
       QStringList cells = rows;
       cells.prepend(QStringLiteral("red|apple"));
       QTest::newRow("a word past the sniffed rows of 30,000, first line recurring")
-          << b << QStringList{"column0", "column1"} << QStringList{"object", "object"} << cells << recurs << 1;
+          << b << QStringList{"column0", "column1"} << QStringList{"object", "object"} << cells << recurs << 0;
     }
     QTest::newRow("quoted thousands without a header")
         << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
@@ -763,7 +780,7 @@ class TestReaderWholeFile : public QObject {
            "decimal comma; it was read as a comma between thousands: lines 1, 2, 3; the column \"column1\" holds "
            "numbers such as \"5,678\" whose comma could be a decimal comma; it was read as a comma between "
            "thousands: lines 1, 2, 3."
-        << 1;
+        << 0;
   }
   void read_without_sniff_first_line_a_row() { read_without_sniff(); }
   void read_without_sniff() {
@@ -886,7 +903,18 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
     QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
-    QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
+    // Over columns of text alone any first line is the header to the sniffer, whatever it holds.
+    QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << true;
+    QTest::newRow("one column of text") << QByteArray("name\nAnn\nBob\n") << true;
+    QTest::newRow("one column of text, quoted, CRLF")
+        << QByteArray("\"name\"\r\n\"Ann, Lee\"\r\n\"Bob \"\"B\"\"\"\r\n") << true;
+    QTest::newRow("a first line of numbers and words over text")
+        << QByteArray("1,2024-01-01,true\nx,q,z\n2,3,w\n") << true;
+    QTest::newRow("a first line of empty names over text") << QByteArray(",\nx,q\nz,\n") << true;
+    QTest::newRow("quoted text with a separator, a doubled quote and a line end inside")
+        << QByteArray("id,note\n\"a1\",\"Oslo, north\"\n\"b2\",\"say \"\"hi\"\"\"\n\"c3\",\"two\nlines\"\n") << true;
+    QTest::newRow("text and words for a missing value") << QByteArray("a,b\nx,NA\n-,y\n") << true;
+    QTest::newRow("text beside whole numbers in one column") << QByteArray("a,b\n1,x\nz,2\n") << true;
     QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << true;
     // A repeated name is numbered until it is new, whatever the case.
     QTest::newRow("a name three times, beside the name its repeat would take")

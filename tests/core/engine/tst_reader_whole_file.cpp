@@ -674,7 +674,8 @@ class TestReaderWholeFile : public QObject {
         << 0;
   }
   // Lines above the header: the first sniff is the engine's, and the one below the skipped lines the first lines'
-  // own (sniffs 1), however far past them a value of another kind stands.
+  // own (sniffs 1), however far past them a value of another kind stands. Comments after values: the sniff under the
+  // mark is the first lines' too, the one below the comment lines without it the engine's (sniffs 2).
   void read_without_sniff_below_titles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
@@ -688,6 +689,14 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("comment lines above the header")
         << "# exported by logger 2.1\n# units: mm\n" + rain << columns << types << days
         << "f.csv: skipped 2 comment lines (\"#\") above the header." << 1;
+    QTest::newRow("comment lines above the header, comments after values")
+        << QByteArray(
+               "# exported by logger 2.1\nid,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25#wet\n"
+               "3,2024-01-03,0 # dry\n")
+        << columns << types << days
+        << "f.csv: skipped 1 comment line (\"#\") above the header; the text after \"#\" was read as a comment: "
+           "lines 4, 5."
+        << 2;
     QTest::newRow("a title block holding the separator") << "Rain report, Q1, 2024\n\n" + rain << columns << types
                                                          << days << "f.csv: skipped 2 lines above the header." << 1;
     QTest::newRow("a title line over the header, CRLF")
@@ -987,6 +996,33 @@ class TestReaderWholeFile : public QObject {
     QFETCH(bool, settled);
     compare_first_lines_sniff(bytes, delim, latin1, settled);
   }
+  // The same under a comment mark, as a file commenting after its values is sniffed: comment lines are passed over and
+  // the text after the mark is no part of a value.
+  void first_lines_sniff_under_comments_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delim");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("comments after values") << QByteArray("id,n,w\n1,2,x\n2,3,y#checked\n3,4,z # end\n") << ',' << true;
+    QTest::newRow("a comment before a row's last values")
+        << QByteArray("id,n,w\n1,2,x\n2,3#checked,y\n3,4,z\n") << ',' << false;
+    QTest::newRow("comment lines above the header and among the rows, ; decimal commas")
+        << QByteArray("# logger 2.1\nid;day;rain\n1;2024-01-01;0,5\n# sensor reset\n2;2024-01-02;1#ok\n") << ';'
+        << true;
+    QTest::newRow("a comment after a date and a blank")
+        << QByteArray("id,day\n1,2024-01-01 #a\n2,2024-01-02\n") << ',' << false;
+    QTest::newRow("a comment after the names") << QByteArray("id,n # counts\n1,2\n2,3#x\n") << ',' << true;
+    QTest::newRow("a name cut by the mark") << QByteArray("id,#n\n1,2\n2,3\n") << ',' << true;
+    QTest::newRow("blanks before a mark") << QByteArray("id,n\n1,2\n  # indented\n2,3\n") << ',' << false;
+    QTest::newRow("text cut to a number") << QByteArray("id,n\n1,2\n2,3#x\n3,4 # y\n") << ',' << true;
+    QTest::newRow("CRLF comment lines") << QByteArray("id,n\r\n# a\r\n1,2\r\n2,3#b\r\n") << ',' << true;
+    QTest::newRow("text alone under comments") << QByteArray("a,b\n# x\nx,q\nz,w#v\n") << ',' << true;
+  }
+  void first_lines_sniff_under_comments() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delim);
+    QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, delim, false, settled, '#');
+  }
   // A text that follows the quoting splits into the records the quoting rule gives, told by its quotes alone.
   void records_by_quotes_data() {
     QTest::addColumn<QByteArray>("text");
@@ -1008,19 +1044,22 @@ class TestReaderWholeFile : public QObject {
   }
 
  private:
-  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled) {
+  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     const char quote = bytes.contains('"') ? '"' : '\0';
-    const std::optional<CsvSniff> mine = sniff_of_first_lines(path, delim, quote, nullptr, latin1);
+    const std::optional<CsvSniff> mine =
+        sniff_of_first_lines(path, delim, quote, nullptr, latin1, 0, false, true, comment);
     QCOMPARE(mine.has_value(), settled);
     if (!settled) return;
-    const CsvSniff engine = sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
-                                      QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = ''")
-                                          .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
-                                               quote_literal(QString(QLatin1Char(delim))),
-                                               quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
-                                                             : QStringLiteral(", quote = '', escape = ''"))
-                                          .arg(SMALL_BUFFER_BYTES));
+    const CsvSniff engine =
+        sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
+                  QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = %5")
+                      .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
+                           quote_literal(QString(QLatin1Char(delim))),
+                           quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
+                                         : QStringLiteral(", quote = '', escape = ''"))
+                      .arg(SMALL_BUFFER_BYTES)
+                      .arg(quote_literal(comment == '\0' ? QString() : QString(QLatin1Char(comment)))));
     QCOMPARE(mine->names, engine.names);
     QCOMPARE(mine->types, engine.types);
     QCOMPARE(mine->header, engine.header);

@@ -308,8 +308,8 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 }
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
-                                             bool latin1, qint64 skip, bool blanks, bool with_header) {
-  if (delim == '\0') return std::nullopt;
+                                             bool latin1, qint64 skip, bool blanks, bool with_header, char comment) {
+  if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   bool whole = false;
   const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
   if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
@@ -326,7 +326,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
   std::optional<bool> cr;
-  qint64 line = 0, blank = 0;
+  qint64 line = 0, blank = 0, commented = 0;
   for (qsizetype start = 0; start < head.size();) {
     // The record's end: the first line end after an even number of quotes (every quote by the rule, or fields_of
     // refuses the record).
@@ -355,11 +355,20 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       if (cr && *cr != has_cr) return std::nullopt;
       cr = has_cr;
     }
+    if (const qsizetype mark = comment == '\0' ? -1 : text.indexOf(comment); mark >= 0) {
+      // A comment line, passed over as the engine passes over it; blanks alone before the mark leave a doubt.
+      if (mark == 0) {
+        if (++commented > MARGIN / 4) return std::nullopt;
+        continue;
+      }
+      text.truncate(mark);
+      if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; })) return std::nullopt;
+    }
     if (line <= skip) {
       if (inner_line_end || text.contains('\r') || (quote != '\0' && text.contains(quote))) return std::nullopt;
       continue;
     }
-    if (blanks && text.isEmpty() && line > skip + 1) {
+    if (blanks && text.isEmpty() && line > skip + commented + 1) {
       if (++blank > MARGIN / 4) return std::nullopt;
       continue;
     }
@@ -367,7 +376,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
     const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
     if (!fields) return std::nullopt;
-    if (line == skip + 1 && !with_header) {
+    if (line == skip + commented + 1 && !with_header) {
       // The sniffer's names of a file without a header: "column" and the column's number, padded to the digits of
       // the last one's ("column00" .. "column10").
       if (fields->size() < 2) return std::nullopt;
@@ -376,7 +385,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
         s.names << QStringLiteral("column%1").arg(c, digits, 10, QLatin1Char('0'));
       sample.resize(fields->size(), Seen{latin1, delim == ';'});
       beyond.resize(fields->size(), Seen{latin1, delim == ';'});
-    } else if (line == skip + 1) {
+    } else if (line == skip + commented + 1) {
       for (QByteArray f : *fields) {
         // The sniffer drops the spaces around a name; one name, over a typed column, no type reads (below).
         while (f.startsWith(' ')) f.remove(0, 1);
@@ -408,21 +417,23 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (fields->size() != s.names.size()) return std::nullopt;
     for (qsizetype c = 0; c < fields->size(); ++c) {
       beyond[c].add(fields->at(c));
-      if (line - skip <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
+      if (line - skip - commented <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
     }
   }
-  if (line < skip + 2 || !cr) return std::nullopt;
-  bool typed = false;
+  if (line - commented < skip + 2 || !cr) return std::nullopt;
+  bool typed = false, text_alone = true;
   for (qsizetype c = 0; c < s.names.size(); ++c) {
     const std::optional<QString> t = sample[c].type();
     if (!t || t != beyond[c].type()) return std::nullopt;
     s.types << *t;
+    if (*t != QLatin1String("VARCHAR")) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
     if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
   }
-  // A name no type reads above a typed column makes the first line a header for the sniffer; over text alone it
-  // weighs the names itself. Told there is no header, it weighs nothing.
-  if (!typed && with_header) return std::nullopt;
+  // A name no type reads above a typed column makes the first line a header for the sniffer, and so does any first
+  // line over columns of text alone; a first line that reads as the types below it it weighs itself. Told there is
+  // no header, it weighs nothing.
+  if (!typed && !text_alone && with_header) return std::nullopt;
   s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
   if (no_numbers) {
     no_numbers->clear();
@@ -432,6 +443,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   }
   s.header = with_header;
   s.skip = skip;
+  if (comment != '\0') s.comment = QString(QLatin1Char(comment));
   return s;
 }
 

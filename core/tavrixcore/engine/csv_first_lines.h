@@ -24,9 +24,11 @@ namespace tavrixcore::engine {
 // the engine's skip leaves them (none may hold the quote). `blanks`: empty lines below the header (lines a copy leaves
 // out) are passed over, as the engine passes over them; a few only, lest the rows the engine samples end elsewhere.
 // `with_header`: false where the engine is told the first line below `skip` is a row, as every other one.
+// `comment`: the mark the engine is told comments with, in a file of no quote and no skipped line: a line that begins
+// with it is passed over (a few only), and a line's text from it on is left out of its values.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
-                                             bool blanks = false, bool with_header = true);
+                                             bool blanks = false, bool with_header = true, char comment = '\0');
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are

@@ -204,6 +204,13 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   if (of.isEmpty() && mark.isEmpty())
     if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true))) return lines;
+  // A file of no quote commenting on its first lines: their sniff under the mark, as the engine's.
+  if (of.isEmpty() && mark.size() == 1 && skip == 0 && sniff.delim.size() == 1 && sniff.quote.isEmpty() &&
+      !marks_.double_quote && !marks_.single_quote && read_path_ == path_ && left_out_.isEmpty())
+    if (std::optional<CsvSniff> lines = sniff_of_first_lines(read_path_, sniff.delim.at(0).toLatin1(), '\0', nullptr,
+                                                             options_.contains(QLatin1String("encoding = 'latin-1'")),
+                                                             0, false, header.value_or(true), mark.at(0).toLatin1()))
+      return lines;
   try {
     return of.isEmpty() ? sniff_with(forced) : sniff_csv(con_, quote_literal(of), sniff_options(forced));
   } catch (const Error&) {

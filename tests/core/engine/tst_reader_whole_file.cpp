@@ -458,6 +458,22 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: the column \"v\" holds whole numbers written with a leading zero (\"-007\") and was kept as text, "
            "as written: line 2."
         << 0;
+    // Text alone: the first line is the header, as the sniffer takes it over any columns of text.
+    QTest::newRow("one column of text") << QByteArray("name\nAnn\nBob Lee\n") << QStringList{"name"}
+                                        << QStringList{"object"} << QStringList{"Ann", "Bob Lee"} << QString() << 0;
+    QTest::newRow("quoted text with a separator, a doubled quote and a line end inside")
+        << QByteArray("id,note\n\"a1\",\"Oslo, north\"\n\"b2\",\"say \"\"hi\"\"\"\n\"c3\",\"two\nlines\"\n")
+        << QStringList{"id", "note"} << QStringList{"object", "object"}
+        << QStringList{"a1|Oslo, north", "b2|say \"hi\"", "c3|two\nlines"} << QString() << 0;
+    {
+      const auto [b, rows] = rows_of("city,code\n", 30000, [](int i) {
+        const QByteArray c = "c" + QByteArray::number(i % 9);
+        return std::pair{"\"town " + QByteArray::number(i) + ", north\"," + c + "\n",
+                         QStringLiteral("town %1, north|%2").arg(i).arg(QString::fromLatin1(c))};
+      });
+      QTest::newRow("quoted text with a separator inside, 30,000 rows")
+          << b << QStringList{"city", "code"} << QStringList{"object", "object"} << rows << QString() << 0;
+    }
     // Empty names and one-column files: the sniffer's names and types come from the first lines.
     {
       const auto [b, rows] = rows_of("\"\",\"x\",\"y\"\n", 1000, [](int i) {
@@ -658,7 +674,8 @@ class TestReaderWholeFile : public QObject {
         << 0;
   }
   // Lines above the header: the first sniff is the engine's, and the one below the skipped lines the first lines'
-  // own (sniffs 1), however far past them a value of another kind stands.
+  // own (sniffs 1), however far past them a value of another kind stands. Comments after values: the sniff under the
+  // mark is the first lines' too, the one below the comment lines without it the engine's (sniffs 2).
   void read_without_sniff_below_titles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
@@ -672,6 +689,14 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("comment lines above the header")
         << "# exported by logger 2.1\n# units: mm\n" + rain << columns << types << days
         << "f.csv: skipped 2 comment lines (\"#\") above the header." << 1;
+    QTest::newRow("comment lines above the header, comments after values")
+        << QByteArray(
+               "# exported by logger 2.1\nid,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25#wet\n"
+               "3,2024-01-03,0 # dry\n")
+        << columns << types << days
+        << "f.csv: skipped 1 comment line (\"#\") above the header; the text after \"#\" was read as a comment: "
+           "lines 4, 5."
+        << 2;
     QTest::newRow("a title block holding the separator") << "Rain report, Q1, 2024\n\n" + rain << columns << types
                                                          << days << "f.csv: skipped 2 lines above the header." << 1;
     QTest::newRow("a title line over the header, CRLF")
@@ -716,7 +741,8 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
-  // first lines answer as the engine would, its generated names included (sniffs 1: the first sniff's).
+  // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
+  // among it) neither sniff is the engine's (sniffs 0).
   void read_without_sniff_first_line_a_row_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("columns");
@@ -729,7 +755,7 @@ class TestReaderWholeFile : public QObject {
         "below).");
     QTest::newRow("text whose first line recurs below")
         << QByteArray("red,apple\nblue,pear\nred,apple\n") << QStringList{"column0", "column1"}
-        << QStringList{"object", "object"} << QStringList{"red|apple", "blue|pear", "red|apple"} << recurs << 1;
+        << QStringList{"object", "object"} << QStringList{"red|apple", "blue|pear", "red|apple"} << recurs << 0;
     {
       // Eleven columns: the engine pads its numbers to two digits.
       QByteArray line;
@@ -742,7 +768,7 @@ class TestReaderWholeFile : public QObject {
       QString cells = QString::fromLatin1(line).replace(QLatin1Char(','), QLatin1Char('|'));
       QTest::newRow("eleven text columns whose first line recurs below")
           << line + "\n" + line + "\n" + line + "\n"
-          << names << types << QStringList{cells, cells, cells} << recurs << 1;
+          << names << types << QStringList{cells, cells, cells} << recurs << 0;
     }
     {
       const auto [b, rows] = rows_of("red,apple\n", 30000, [](int i) {
@@ -752,7 +778,7 @@ class TestReaderWholeFile : public QObject {
       QStringList cells = rows;
       cells.prepend(QStringLiteral("red|apple"));
       QTest::newRow("a word past the sniffed rows of 30,000, first line recurring")
-          << b << QStringList{"column0", "column1"} << QStringList{"object", "object"} << cells << recurs << 1;
+          << b << QStringList{"column0", "column1"} << QStringList{"object", "object"} << cells << recurs << 0;
     }
     QTest::newRow("quoted thousands without a header")
         << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
@@ -763,7 +789,7 @@ class TestReaderWholeFile : public QObject {
            "decimal comma; it was read as a comma between thousands: lines 1, 2, 3; the column \"column1\" holds "
            "numbers such as \"5,678\" whose comma could be a decimal comma; it was read as a comma between "
            "thousands: lines 1, 2, 3."
-        << 1;
+        << 0;
   }
   void read_without_sniff_first_line_a_row() { read_without_sniff(); }
   void read_without_sniff() {
@@ -886,7 +912,18 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a date among text") << QByteArray("n,v\n1,x\n2,2024-01-31\n") << false;
     QTest::newRow("a blank line") << QByteArray("n,v\n1,2\n\n2,3\n") << false;
     QTest::newRow("a row of another width") << QByteArray("n,v\n1,2\n2,3,4\n") << false;
-    QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << false;
+    // Over columns of text alone any first line is the header to the sniffer, whatever it holds.
+    QTest::newRow("text alone") << QByteArray("a,b\nx,y\nz,w\n") << true;
+    QTest::newRow("one column of text") << QByteArray("name\nAnn\nBob\n") << true;
+    QTest::newRow("one column of text, quoted, CRLF")
+        << QByteArray("\"name\"\r\n\"Ann, Lee\"\r\n\"Bob \"\"B\"\"\"\r\n") << true;
+    QTest::newRow("a first line of numbers and words over text")
+        << QByteArray("1,2024-01-01,true\nx,q,z\n2,3,w\n") << true;
+    QTest::newRow("a first line of empty names over text") << QByteArray(",\nx,q\nz,\n") << true;
+    QTest::newRow("quoted text with a separator, a doubled quote and a line end inside")
+        << QByteArray("id,note\n\"a1\",\"Oslo, north\"\n\"b2\",\"say \"\"hi\"\"\"\n\"c3\",\"two\nlines\"\n") << true;
+    QTest::newRow("text and words for a missing value") << QByteArray("a,b\nx,NA\n-,y\n") << true;
+    QTest::newRow("text beside whole numbers in one column") << QByteArray("a,b\n1,x\nz,2\n") << true;
     QTest::newRow("names alike but for case") << QByteArray("n,N\n1,2\n2,3\n") << true;
     // A repeated name is numbered until it is new, whatever the case.
     QTest::newRow("a name three times, beside the name its repeat would take")
@@ -959,6 +996,33 @@ class TestReaderWholeFile : public QObject {
     QFETCH(bool, settled);
     compare_first_lines_sniff(bytes, delim, latin1, settled);
   }
+  // The same under a comment mark, as a file commenting after its values is sniffed: comment lines are passed over and
+  // the text after the mark is no part of a value.
+  void first_lines_sniff_under_comments_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delim");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("comments after values") << QByteArray("id,n,w\n1,2,x\n2,3,y#checked\n3,4,z # end\n") << ',' << true;
+    QTest::newRow("a comment before a row's last values")
+        << QByteArray("id,n,w\n1,2,x\n2,3#checked,y\n3,4,z\n") << ',' << false;
+    QTest::newRow("comment lines above the header and among the rows, ; decimal commas")
+        << QByteArray("# logger 2.1\nid;day;rain\n1;2024-01-01;0,5\n# sensor reset\n2;2024-01-02;1#ok\n") << ';'
+        << true;
+    QTest::newRow("a comment after a date and a blank")
+        << QByteArray("id,day\n1,2024-01-01 #a\n2,2024-01-02\n") << ',' << false;
+    QTest::newRow("a comment after the names") << QByteArray("id,n # counts\n1,2\n2,3#x\n") << ',' << true;
+    QTest::newRow("a name cut by the mark") << QByteArray("id,#n\n1,2\n2,3\n") << ',' << true;
+    QTest::newRow("blanks before a mark") << QByteArray("id,n\n1,2\n  # indented\n2,3\n") << ',' << false;
+    QTest::newRow("text cut to a number") << QByteArray("id,n\n1,2\n2,3#x\n3,4 # y\n") << ',' << true;
+    QTest::newRow("CRLF comment lines") << QByteArray("id,n\r\n# a\r\n1,2\r\n2,3#b\r\n") << ',' << true;
+    QTest::newRow("text alone under comments") << QByteArray("a,b\n# x\nx,q\nz,w#v\n") << ',' << true;
+  }
+  void first_lines_sniff_under_comments() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delim);
+    QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, delim, false, settled, '#');
+  }
   // A text that follows the quoting splits into the records the quoting rule gives, told by its quotes alone.
   void records_by_quotes_data() {
     QTest::addColumn<QByteArray>("text");
@@ -980,19 +1044,22 @@ class TestReaderWholeFile : public QObject {
   }
 
  private:
-  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled) {
+  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     const char quote = bytes.contains('"') ? '"' : '\0';
-    const std::optional<CsvSniff> mine = sniff_of_first_lines(path, delim, quote, nullptr, latin1);
+    const std::optional<CsvSniff> mine =
+        sniff_of_first_lines(path, delim, quote, nullptr, latin1, 0, false, true, comment);
     QCOMPARE(mine.has_value(), settled);
     if (!settled) return;
-    const CsvSniff engine = sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
-                                      QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = ''")
-                                          .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
-                                               quote_literal(QString(QLatin1Char(delim))),
-                                               quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
-                                                             : QStringLiteral(", quote = '', escape = ''"))
-                                          .arg(SMALL_BUFFER_BYTES));
+    const CsvSniff engine =
+        sniff_csv(Engine::instance().thread_connection(), quote_literal(path),
+                  QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = %5")
+                      .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
+                           quote_literal(QString(QLatin1Char(delim))),
+                           quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
+                                         : QStringLiteral(", quote = '', escape = ''"))
+                      .arg(SMALL_BUFFER_BYTES)
+                      .arg(quote_literal(comment == '\0' ? QString() : QString(QLatin1Char(comment)))));
     QCOMPARE(mine->names, engine.names);
     QCOMPARE(mine->types, engine.types);
     QCOMPARE(mine->header, engine.header);

@@ -2284,6 +2284,28 @@ inline void row_names_rows(TableRows& add) {
       << csv << QByteArray("\xEF\xBB\xBFid,code,x\na,1,01001,1.5\nb,2,01002,NA\nc,3,01003,2.5\n") << four
       << QStringList{"object", "int64", "object", "float64"} << word_names
       << "f.csv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  // R's default separator, a space.
+  add.newRow("a header one name short, spaces, unquoted (R's quote=FALSE)")
+      << txt << QByteArray("id x\n1 1 1.5\n2 2 NA\n3 3 2.5\n") << QStringList{"Unnamed: 0", "id", "x"}
+      << QStringList{"int64", "int64", "float64"} << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"}
+      << "f.txt: " + unnamed + spaces + short_header + na_line_3 << qint64(1);
+  add.newRow("a header one name short, spaces, quoted names (R's default)")
+      << txt << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
+      << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
+      << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_line_3
+      << qint64(1);
+  add.newRow("a header one name short, spaces, quoted texts with spaces and an escaped quote")
+      << txt
+      << QByteArray(
+             "\"id\" \"name\" \"x\"\n\"1\" 1 \"Ann Lee\" 1.5\n\"2\" 2 \"say \\\"hi\\\"\" NA\n\"3\" 3 \"Lee, B\" 2.5\n")
+      << QStringList{"Unnamed: 0", "id", "name", "x"} << QStringList{"int64", "int64", "object", "float64"}
+      << QStringList{"1|1|Ann Lee|1.5", "2|2|say \"hi\"|", "3|3|Lee, B|2.5"}
+      << "f.txt: " + unnamed + spaces + short_header + na_line_3 << qint64(1);
+  // The full header's space file beside it: a quoted text column and numbers with "NA" among them.
+  add.newRow("spaces, quoted names over quoted texts and numbers with NA")
+      << txt << QByteArray("\"id\" \"x\"\n\"a\" 1.5\n\"b\" NA\n\"c\" 2.5\n") << QStringList{"id", "x"}
+      << QStringList{"object", "float64"} << QStringList{"a|1.5", "b|", "c|2.5"} << "f.txt: " + spaces + na_line_3
+      << qint64(1);
   // Only some rows one field wider: rows of more fields, kept in an added column.
   add.newRow("two rows of four fields under a header of three")
       << csv << QByteArray("id,code,x\n1,01001,1.5,a\n2,01002,2.5,b\n3,01003,3.5\n")
@@ -2294,7 +2316,7 @@ inline void row_names_rows(TableRows& add) {
          "whole numbers written with a leading zero (\"01001\") and was kept as text, as written: lines 2, 3, 4."
       << qint64(1);
   // 1,000 and 30,000 rows, "NA" for x at one row, the first 20,480 rows and past them.
-  for (const auto& [sep, what] : {std::pair{'\t', "tabs"}, {',', "commas"}}) {
+  for (const auto& [sep, what] : {std::pair{'\t', "tabs"}, {',', "commas"}, {' ', "spaces"}}) {
     for (const auto& [rows, at] : {std::pair{1000, 500}, {30000, 4}, {30000, 20481}, {30000, 30000}}) {
       const QByteArray s(1, sep);
       QByteArray b = "\"id\"" + s + "\"code\"" + s + "\"x\"\n";

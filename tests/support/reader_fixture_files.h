@@ -1199,10 +1199,12 @@ inline void ragged_rows_rows(TableRows& add) {
       << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|", "6|7|8|9"} << qint64(3)
       << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
          "more fields, kept in the added column \"Unnamed: 3\": line 4.";
+  // Every row one field wider: the rows' names stand first, under a name of their own.
   add.newRow("first line shorter")
-      << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "Unnamed: 2"}
+      << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"Unnamed: 0", "a", "b"}
       << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "7|8|9"} << qint64(3)
-      << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4.";
+      << "ragged.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the header has one name fewer "
+         "than the rows: the first column was read as the rows' names.";
   add.newRow("quoted fields and two extra")
       << QByteArray("name,city,n\n\"x, y\",K\xc3\xb6ln,1\nz,Rom\nq,Paris,3,e1,e2\n")
       << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}

@@ -2340,6 +2340,105 @@ inline QByteArray psql_table(int rows, int at, QStringList& cells) {
   return out + "(" + QByteArray::number(rows) + " rows)\n\n";
 }
 
+// R's write.table writes no name above its row names: the header is one name short of every row, and the first
+// column is the rows' names, as pandas reads such a file (its index) and names it when written with an empty name.
+// Each row: a file, then the columns, types, cells and note as the file lines table takes them.
+inline void row_names_rows(TableRows& add) {
+  const QString csv = QStringLiteral("f.csv"), txt = QStringLiteral("f.txt");
+  const QString unnamed = QStringLiteral("column 1 has no name in the header and was named \"Unnamed: 0\"; ");
+  const QString short_header =
+      QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names; ");
+  const QString spaces = QStringLiteral("the values are separated by spaces; ");
+  const QString zeros = QStringLiteral(
+      "the column \"code\" holds whole numbers written with a leading zero (\"01001\") "
+      "and was kept as text, as written: lines 2, 3, 4; ");
+  const QString na_line_3 =
+      QStringLiteral("the number column \"x\" holds \"NA\" for a missing value, read as missing: line 3.");
+  const QStringList four{"Unnamed: 0", "id", "code", "x"};
+  const QStringList number_names{"1|1|01001|1.5", "2|2|01002|", "3|3|01003|2.5"};
+  const QStringList word_names{"a|1|01001|1.5", "b|2|01002|", "c|3|01003|2.5"};
+  add.newRow("a header one name short, tabs, quoted names (R's default quoting)")
+      << csv
+      << QByteArray(
+             "\"id\"\t\"code\"\t\"x\"\n\"1\"\t1\t\"01001\"\t1.5\n\"2\"\t2\t\"01002\"\tNA\n\"3\"\t3\t\"01003\"\t2.5\n")
+      << four << QStringList{"int64", "int64", "object", "float64"} << number_names
+      << "f.csv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  add.newRow("a header one name short, tabs, unquoted")
+      << QStringLiteral("f.tsv") << QByteArray("id\tcode\tx\na\t1\t01001\t1.5\nb\t2\t01002\tNA\nc\t3\t01003\t2.5\n")
+      << four << QStringList{"object", "int64", "object", "float64"} << word_names
+      << "f.tsv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  add.newRow("a header one name short, commas, quoted names")
+      << csv
+      << QByteArray("\"id\",\"code\",\"x\"\n\"1\",1,\"01001\",1.5\n\"2\",2,\"01002\",NA\n\"3\",3,\"01003\",2.5\n")
+      << four << QStringList{"int64", "int64", "object", "float64"} << number_names
+      << "f.csv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  add.newRow("a header one name short, commas, unquoted (CRLF)")
+      << csv << QByteArray("id,code,x\r\na,1,01001,1.5\r\nb,2,01002,NA\r\nc,3,01003,2.5\r\n") << four
+      << QStringList{"object", "int64", "object", "float64"} << word_names
+      << "f.csv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  add.newRow("a header one name short, a byte-order mark, commas, unquoted")
+      << csv << QByteArray("\xEF\xBB\xBFid,code,x\na,1,01001,1.5\nb,2,01002,NA\nc,3,01003,2.5\n") << four
+      << QStringList{"object", "int64", "object", "float64"} << word_names
+      << "f.csv: " + unnamed + short_header + zeros + na_line_3 << qint64(1);
+  // R's default separator, a space.
+  add.newRow("a header one name short, spaces, unquoted (R's quote=FALSE)")
+      << txt << QByteArray("id x\n1 1 1.5\n2 2 NA\n3 3 2.5\n") << QStringList{"Unnamed: 0", "id", "x"}
+      << QStringList{"int64", "int64", "float64"} << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"}
+      << "f.txt: " + unnamed + spaces + short_header + na_line_3 << qint64(1);
+  add.newRow("a header one name short, spaces, quoted names (R's default)")
+      << txt << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
+      << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
+      << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_line_3
+      << qint64(1);
+  add.newRow("a header one name short, spaces, quoted texts with spaces and an escaped quote")
+      << txt
+      << QByteArray(
+             "\"id\" \"name\" \"x\"\n\"1\" 1 \"Ann Lee\" 1.5\n\"2\" 2 \"say \\\"hi\\\"\" NA\n\"3\" 3 \"Lee, B\" 2.5\n")
+      << QStringList{"Unnamed: 0", "id", "name", "x"} << QStringList{"int64", "int64", "object", "float64"}
+      << QStringList{"1|1|Ann Lee|1.5", "2|2|say \"hi\"|", "3|3|Lee, B|2.5"}
+      << "f.txt: " + unnamed + spaces + short_header + na_line_3 << qint64(1);
+  // The full header's space file beside it: a quoted text column and numbers with "NA" among them.
+  add.newRow("spaces, quoted names over quoted texts and numbers with NA")
+      << txt << QByteArray("\"id\" \"x\"\n\"a\" 1.5\n\"b\" NA\n\"c\" 2.5\n") << QStringList{"id", "x"}
+      << QStringList{"object", "float64"} << QStringList{"a|1.5", "b|", "c|2.5"} << "f.txt: " + spaces + na_line_3
+      << qint64(1);
+  // Only some rows one field wider: rows of more fields, kept in an added column.
+  add.newRow("two rows of four fields under a header of three")
+      << csv << QByteArray("id,code,x\n1,01001,1.5,a\n2,01002,2.5,b\n3,01003,3.5\n")
+      << QStringList{"id", "code", "x", "Unnamed: 3"} << QStringList{"int64", "object", "float64", "object"}
+      << QStringList{"1|01001|1.5|a", "2|01002|2.5|b", "3|01003|3.5|"}
+      << "f.csv: 2 rows had more fields, kept in the added column \"Unnamed: 3\": lines 2, 3; the column \"code\" "
+         "holds "
+         "whole numbers written with a leading zero (\"01001\") and was kept as text, as written: lines 2, 3, 4."
+      << qint64(1);
+  // 1,000 and 30,000 rows, "NA" for x at one row, the first 20,480 rows and past them.
+  for (const auto& [sep, what] : {std::pair{'\t', "tabs"}, {',', "commas"}, {' ', "spaces"}}) {
+    for (const auto& [rows, at] : {std::pair{1000, 500}, {30000, 4}, {30000, 20481}, {30000, 30000}}) {
+      const QByteArray s(1, sep);
+      QByteArray b = "\"id\"" + s + "\"code\"" + s + "\"x\"\n";
+      QStringList cells;
+      QList<qint64> zero_lines;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray k = QByteArray::number(i), code = QByteArray::number(i).rightJustified(5, '0');
+        const QByteArray x = i == at ? QByteArray("NA") : k + ".5";
+        b += "\"" + k + "\"" + s + k + s + "\"" + code + "\"" + s + x + "\n";
+        cells << QStringLiteral("%1|%1|%2|%3").arg(k, code, i == at ? QString() : k + ".5");
+        if (code.startsWith('0')) zero_lines << i + 1;
+      }
+      add.addRow("a header one name short, %s, NA at row %d of %d", what, at, rows)
+          << (sep == ' ' ? txt : csv) << b << four << QStringList{"int64", "int64", "object", "float64"} << cells
+          << QStringLiteral(
+                 "%1: %2%3%4the column \"code\" holds whole numbers written with a leading zero "
+                 "(\"00001\") and was kept as text, as written: %5; the number column \"x\" holds \"NA\" "
+                 "for a missing value, read as missing: line %6.")
+                 .arg(sep == ' ' ? txt : csv, unnamed, sep == ' ' ? spaces : QString(), short_header,
+                      listed_lines(zero_lines))
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  }
+}
+
 // The file lines table.
 inline void file_lines_rows(TableRows& add) {
   file_lines_columns(add);

@@ -300,6 +300,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     scan_for_needed_apostrophes();
     if (!tsv) choose_separator(lines);
     scan_under_sniffed_separator();
+    name_row_names_column(lines);
     scan_apostrophes_after_space();
     skip_title_lines(lines);
     note_comments_after_quotes();

@@ -355,6 +355,9 @@ class CsvDialect {
   // first lines, so the sniff kept the quote): they are rewritten before the read, as its retries would rewrite them,
   // and the copy scanned again, so that its counts type the columns.
   void repair_quotes_before_read();
+  // A header of one name fewer than every row by the whole file's scan (R's row names): the header is given an empty
+  // first field, so that the first column is the rows' names and the others keep their names.
+  void name_row_names_column(QList<QByteArray>& lines);
 
  private:
   void choose_quote(const QList<QByteArray>& lines);

@@ -4,6 +4,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_number_marks.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 // How a delimited file's separator is told: by its rows, not by a comment, title or footer line that holds another.
@@ -282,32 +283,59 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   if (sniff.names.size() != 1 && (delim.isEmpty() || split_fields(lines[from], delim, q).size() != 1)) return;
   // Quotes around values that hold spaces (and the sniffed separator) keep them whole.
   const char sq = q != '\0' ? q : '"';
-  qsizetype fields = -1;
+  // R's write.table writes a quote inside a quoted value with a backslash before it (`"say \"hi\""`): the fields are
+  // counted with the escaped marks as text, and the sniff asked with the backslash escape.
+  const bool escaped = sq == '"' && std::any_of(lines.begin() + from, lines.begin() + to,
+                                                [](const QByteArray& l) { return l.contains("\\\""); });
+  const auto fields_of = [&](const QByteArray& line, bool* clean = nullptr) {
+    if (!escaped) return split_fields(line, " ", sq, clean);
+    return split_fields(QByteArray(line).replace("\\\\", "__").replace("\\\"", "__"), " ", sq, clean);
+  };
+  qsizetype names = -1, fields = -1;
+  int rows = 0;
   bool ragged = false;  // lines the sniffed separator splits, as a one-column file has none
   for (int i = from; i < to; ++i) {
     if (lines[i].isEmpty()) continue;
-    const qsizetype n = split_fields(lines[i], " ", sq).size();
+    const qsizetype n = fields_of(lines[i]).size();
+    if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
+    if (names < 0) {
+      names = n;
+      continue;
+    }
     if (fields >= 0 && n != fields) return;
     fields = n;
-    if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
+    ++rows;
   }
-  if (fields < 2) return;
-  const QString quoted = sq == q ? QString() : QStringLiteral(", quote = '\"', escape = '\"'");
-  if (ragged) {
+  // The rows one field wider than the first line, in two rows or more: a header over the rows' names.
+  if (fields < 2 || (names != fields && (names + 1 != fields || rows < 2))) return;
+  const QString quoted = escaped   ? QStringLiteral(", quote = '\"', escape = '\\'")
+                         : sq == q ? QString()
+                                   : QStringLiteral(", quote = '\"', escape = '\"'");
+  const auto spaced = [&] {
     try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+    if (sniff.delim != QLatin1String(" ") || sq != '"') return;
+    // Quotes that broke the quoting under the sniffed separator follow it between spaces: the values lose them.
+    bool clean = true;
+    for (int i = from; i < to && clean; ++i) fields_of(lines[i], &clean);
+    if (clean) quote_note_.clear();
+  };
+  if (ragged) {
+    spaced();
     return;
   }
-  // Words of a text column split at spaces as well: a column of numbers below the first line tells a table.
+  // Words of a text column split at spaces as well: a column of numbers below the first line (a word for a missing
+  // value among them) tells a table.
   for (qsizetype c = 0; c < fields; ++c) {
-    bool numbers = true;
-    int seen = 0;
+    bool numbers = true, number = false;
     for (int i = from + 1; i < to && numbers; ++i) {
       if (lines[i].isEmpty()) continue;
-      numbers = looks_numeric(split_fields(lines[i], " ", sq).value(c));
-      ++seen;
+      const QByteArray v = fields_of(lines[i]).value(c);
+      const bool n = looks_numeric(v);
+      numbers = n || value_forms::missing_word(v.constData(), v.size());
+      number = number || n;
     }
-    if (numbers && seen > 0) {
-      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+    if (numbers && number) {
+      spaced();
       return;
     }
   }

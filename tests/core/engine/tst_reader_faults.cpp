@@ -674,8 +674,9 @@ class TestReaderFaults : public QObject {
                             {QStringLiteral("int64"), QStringLiteral("object")}, rows, "h.csv: " + note, reads);
   }
 
-  // Every row a field longer than the header, numbers beside one word for a missing value: the added column is read
-  // as numbers, the word missing, and named by the column's own name, in one read.
+  // Every row a field longer than the header (the rows' names in the first field), numbers beside one word for a
+  // missing value: the last column is read as numbers, the word missing, and named by the column's own name, in one
+  // read.
   void missing_word_past_the_header_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("cells");
@@ -693,11 +694,9 @@ class TestReaderFaults : public QObject {
       QTest::addRow("\"%s\" at row %d of %d%s", word, at, rows, QByteArray(end) == "\r\n" ? ", CRLF" : "")
           << b << cells
           << QStringLiteral(
-                 "%1 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4, 5, 6, 7, 8, 9, "
-                 "10, 11 and %2 more; the number column \"Unnamed: 2\" holds \"%3\" for a missing value, read as "
-                 "missing: line %4.")
-                 .arg(rows)
-                 .arg(rows - 10)
+                 "column 1 has no name in the header and was named \"Unnamed: 0\"; the header has one name fewer "
+                 "than the rows: the first column was read as the rows' names; the number column \"b\" holds \"%1\" "
+                 "for a missing value, read as missing: line %2.")
                  .arg(QString::fromLatin1(word))
                  .arg(at + 1);
     }
@@ -706,7 +705,7 @@ class TestReaderFaults : public QObject {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, cells);
     QFETCH(QString, note);
-    check_read(tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes), {"a", "b", "Unnamed: 2"},
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("past.csv"), bytes), {"Unnamed: 0", "a", "b"},
                {"int64", "int64", "int64"}, cells, QStringLiteral("past.csv: ") + note, 1);
   }
   // A record of short lines longer than the engine's line limit: the whole file's scan measures its records, so that

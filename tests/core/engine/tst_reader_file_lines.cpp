@@ -35,6 +35,14 @@ class TestReaderFileLines : public QObject {
     check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
   }
 
+  // A header of one name fewer than every row (R's write.table): the rows' names stand in a first column of their own.
+  void row_names_data() {
+    TableRows add;
+    file_lines_columns(add);
+    row_names_rows(add);
+  }
+  void row_names() { file_lines(); }
+
   // The same shapes as the file lines table's quote marks that wrap no field and repaired rows below comment lines, at
   // 30,000 rows: the odd value beyond the first 20,480 rows decides its column as one in the first rows does.
   void described_lines_far_data() {

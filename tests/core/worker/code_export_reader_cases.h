@@ -74,6 +74,13 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : lines.rows())
       if (!r.tag.startsWith(QLatin1String("25000 records")))
         add(r.tag, r.cells.value("bytes").toByteArray(), r.cells.value("name").toString());
+    // A header one name short of the rows, the files of 1,000 rows and fewer.
+    TableRows named(true);
+    file_lines_columns(named);
+    row_names_rows(named);
+    for (const auto& r : named.rows())
+      if (!r.tag.contains(QLatin1String("of 30000")))
+        add(r.tag, r.cells.value("bytes").toByteArray(), r.cells.value("name").toString());
     // Rows of another width, but those of a top sample (exported code reads every row).
     TableRows uneven(true);
     uneven_rows_rows(uneven);

@@ -1,0 +1,85 @@
+// A header of one name fewer than every row: the rows' names (R's write.table) stand in a first column of their own.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <optional>
+
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_field_readings.h"
+#include "tavrixcore/util/safe_write.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+// The header's width when every record but the first line is one field wider than it, by the whole file's scan, the
+// header of two names or more; 0 otherwise (rows of other widths too, or a single row).
+qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields) {
+  if (records_by_fields.size() != 2) return 0;
+  const qint64 names = records_by_fields.firstKey();
+  // A line of one field over rows of two is a title as often as a name.
+  if (names < 2 || records_by_fields.value(names) != 1 || records_by_fields.lastKey() != names + 1 ||
+      records_by_fields.last() < 2)
+    return 0;
+  return names;
+}
+
+}  // namespace
+
+void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (!sniff.header || sniff.skip != 0 || !left_out_.isEmpty() || !scan_.read || scan_stale_ || delim.size() != 1 ||
+      scan_delim_ != delim)
+    return;
+  // A backslash the sniff reads as the escape (R's `\"`) is followed by the scans here, as the engine reads it.
+  const char escape = sniff.escape.size() == 1 && sniff.escape != sniff.quote ? sniff.escape.at(0).toLatin1() : '\0';
+  std::optional<QuoteScan> escaped;
+  if (escape != '\0' && scan_.escape != escape)
+    escaped = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_, escape);
+  const qint64 names = width_one_short((escaped ? *escaped : scan_).records_by_fields);
+  if (names == 0) return;
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  QByteArray header = in.readLine();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const qsizetype mark = utf8_mark_bytes(header);
+  QByteArray ending;
+  if (split_fields(without_line_end(header.mid(mark), &ending), delim, q).size() != names) return;
+  // A title or comment above a header (`Sales report`, then `region,total`) is no line of names over rows' names: the
+  // line below names the columns in turn. A first row of names alone (`a,Ann,Paris`) is left so too.
+  QByteArray first_row;
+  while (!in.atEnd() && first_row.trimmed().isEmpty()) first_row = in.readLine();
+  if (names_line(split_fields(without_line_end(first_row, &ending), delim, q))) return;
+  in.seek(header.size());
+  // The copy's header begins with an empty name, after the byte-order mark.
+  header.insert(mark, delim);
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
+  SafeWrite::put_temp(*out, header);
+  while (!in.atEnd()) SafeWrite::put_temp(*out, in.read(1 << 20));
+  SafeWrite::finish_temp(*out);
+  in.close();
+  QuoteScan under = scan_quoting(out->fileName(), delim[0], scan_quote_, scan_line_, scan_comment_,
+                                 escape != '\0' ? escape : scan_.escape);
+  if (!under.read || width_one_short(under.records_by_fields) != 0 || under.usual_width() != names + 1) return;
+  const QString old_read = read_path_, old_path = path_;
+  read_path_ = path_ = out->fileName();
+  std::optional<CsvSniff> other = resniff(0, true);
+  if (!other || other->names.size() != names + 1) {
+    read_path_ = old_read;
+    path_ = old_path;
+    return;
+  }
+  repaired_ = std::move(out);
+  scan_ = std::move(under);
+  sniff = std::move(*other);
+  // The first lines the later rules read are the copy's.
+  if (!lines.isEmpty()) lines[0].insert(utf8_mark_bytes(lines[0]), delim);
+  // The empty first name is named as any empty header field is, and said so.
+  notes_ << QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names");
+}
+
+}  // namespace tavrixcore::engine

@@ -2269,6 +2269,39 @@ inline QByteArray open_quote_rows(int rows, int at, const QByteArray& odd, const
   return b;
 }
 
+// The escapes a backslash writes: a quote mark inside a value quoted with it (R's write.table, MySQL's ENCLOSED BY),
+// and a line end or a tab inside an unquoted value of a dump whose values hold quote marks as text (MySQL's OUTFILE).
+enum class Backslashed { QUOTE_COMMA, QUOTE_TAB, APOSTROPHE, LINE_END_BESIDE_QUOTES, TAB_BESIDE_QUOTES };
+
+// `rows` rows of id, name and a float `i.5` with the escape at row `at`; the dumps' names hold `say "hi" i` in every
+// eleventh row. `cells` gets them as read.
+inline QByteArray backslashed_rows(Backslashed kind, int rows, int at, QStringList& cells) {
+  const bool dump = kind == Backslashed::LINE_END_BESIDE_QUOTES || kind == Backslashed::TAB_BESIDE_QUOTES;
+  const bool tab = dump || kind == Backslashed::QUOTE_TAB;
+  const QByteArray sep = tab ? "\t" : ",";
+  const QByteArray q = dump ? "" : kind == Backslashed::APOSTROPHE ? "'" : "\"";
+  QByteArray b = "id" + sep + "name" + sep + "v\n";
+  for (int i = 1; i <= rows; ++i) {
+    const QByteArray k = QByteArray::number(i);
+    QByteArray name = "name " + k;
+    QString cell = QString::fromLatin1(name);
+    if (i == at && dump) {
+      const QByteArray escaped = kind == Backslashed::TAB_BESIDE_QUOTES ? "\t" : "\n";
+      name = "first\\" + escaped + "second " + k;
+      cell = QStringLiteral("first%1second %2").arg(QLatin1String(escaped)).arg(i);
+    } else if (i == at) {
+      name = "say \\" + q + "hi\\" + q + " " + k;
+      cell = QStringLiteral("say %1hi%1 %2").arg(QLatin1String(q)).arg(i);
+    } else if (dump && i % 11 == 0) {
+      name = "say \"hi\" " + k;
+      cell = QString::fromLatin1(name);
+    }
+    b += k + sep + q + name + q + sep + k + ".5\n";
+    cells << QStringLiteral("%1|%2|%1.5").arg(i).arg(cell);
+  }
+  return b;
+}
+
 // `rows` rows `i;"x i";7i` under two comment lines and `a;b;n`, a comment after every hundredth row's values
 // (`;7i#n`), and at data row `mark` a comment mark right after a closing quote (`"x i"#c`: pandas reads the mark as
 // the value's text, so the row is kept as read, quotes and all); the number at data row `at` is `odd` (read as
@@ -2611,6 +2644,27 @@ inline void file_lines_rows(TableRows& add) {
       << "f.csv: 1 separator written as \"\\\" before it was read as a separator in its value: line 1; the first "
          "line was read as data, not as column names (it looks like the other rows)."
       << qint64(1);
+  // A quote mark escaped with a backslash beside \N and decimal commas: the numbers, read as text beside the \N the
+  // escape keeps from the engine's missing word, keep their commas until cast. (The apostrophes' note passes over the
+  // line of the escaped value.)
+  for (const auto& [q, quoting] :
+       {std::pair{QByteArray("\""), QString()},
+        std::pair{QByteArray("'"), QStringLiteral("the values are quoted with apostrophes ('): lines 2, 3, 5; ")}}) {
+    const QString f = q == "'" ? QStringLiteral("apostrophes") : QStringLiteral("quotes");
+    add.addRow("%s escaped with a backslash beside \\N and decimal commas", qPrintable(f))
+        << csv
+        << ("id;name;v\n1;" + q + "name 1" + q + ";1,5\n2;" + q + "name 2" + q + ";\\N\n3;" + q + "say \\" + q +
+            "hi\\" + q + " 3" + q + ";3,5\n4;" + q + "name 4" + q + ";4,25\n")
+        << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"}
+        << QStringList{"1|name 1|1.5", "2|name 2|", QStringLiteral("3|say %1hi%1 3|3.5").arg(QLatin1String(q)),
+                       "4|name 4|4.25"}
+        << QStringLiteral(
+               "f.csv: %1%2 inside values were written escaped with \"\\\": line 4; the values \"\\N\" were read as "
+               "missing (a database dump's mark for a missing value); the column \"v\" was read as numbers written "
+               "with a decimal comma.")
+               .arg(quoting, f)
+        << qint64(1);
+  }
   add.newRow("sqlcmd's dashes under the names")
       << csv << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n3,Cid\n") << QStringList{"id", "name"}
       << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob", "3|Cid"}
@@ -3543,14 +3597,62 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
             i == at ? QString::fromLatin1(odd) : whole_cell(i) + (text ? QString() : QStringLiteral(".0"));
         cells << QStringLiteral("%1|say \"hi\", %1|%2").arg(i).arg(n);
       }
+      // Every row's value loses its backslashes: said once, with their lines.
+      QList<qint64> every;
+      for (int i = 2; i <= rows + 1; ++i) every << i;
+      const QString escaped =
+          QStringLiteral("f.csv: quotes inside values were written escaped with \"\\\": %1").arg(listed_lines(every));
       add.addRow("quotes escaped by a backslash, %s among whole numbers at row %d of %d", odd, at, rows)
           << csv << b << QStringList{"id", "t", "n"} << QStringList{"int64", "object", text ? "object" : "float64"}
           << cells
-          << (text ? QStringLiteral(
-                         "f.csv: the column \"n\" holds number values and other text (\"abc\") and was kept as text: "
-                         "line %1.")
-                         .arg(at + 1)
-                   : QString())
+          << escaped + (text ? QStringLiteral(
+                                   "; the column \"n\" holds number values and other text (\"abc\") and was kept as "
+                                   "text: line %1.")
+                                   .arg(at + 1)
+                             : QStringLiteral("."))
+          << qint64(1);
+    }
+  // A backslash before each quote mark inside a quoted value, none doubled: the escape, read and named once.
+  for (const int at : at_rows)
+    for (const auto& [kind, what] :
+         {std::pair{Backslashed::QUOTE_COMMA, "quotes"}, std::pair{Backslashed::QUOTE_TAB, "quotes, tabs"},
+          std::pair{Backslashed::APOSTROPHE, "apostrophes"}}) {
+      QStringList cells;
+      const QByteArray b = backslashed_rows(kind, rows, at, cells);
+      const bool tab = kind == Backslashed::QUOTE_TAB;
+      const bool apostrophes = kind == Backslashed::APOSTROPHE;
+      // The apostrophes' note passes over the line of the escaped value.
+      QList<qint64> wrapped;
+      for (int i = 2; i <= rows + 1; ++i)
+        if (i != at + 1) wrapped << i;
+      add.addRow("%s escaped with a backslash inside quoted values at row %d of %d", what, at, rows)
+          << (tab ? QStringLiteral("f.tsv") : csv) << b << QStringList{"id", "name", "v"}
+          << QStringList{"int64", "object", "float64"} << cells
+          << QStringLiteral("%1: %2%3 inside values were written escaped with \"\\\": line %4.")
+                 .arg(
+                     tab ? QStringLiteral("f.tsv") : csv,
+                     apostrophes
+                         ? QStringLiteral("the values are quoted with apostrophes ('): %1; ").arg(listed_lines(wrapped))
+                         : QString(),
+                     apostrophes ? QStringLiteral("apostrophes") : QStringLiteral("quotes"))
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  // A dump's line end or tab escaped with a backslash in an unquoted value, beside values that hold quote marks as
+  // text: the record stays whole.
+  for (const int at : at_rows)
+    for (const auto& [kind, what] : {std::pair{Backslashed::LINE_END_BESIDE_QUOTES, "line end"},
+                                     std::pair{Backslashed::TAB_BESIDE_QUOTES, "tab"}}) {
+      QStringList cells;
+      const QByteArray b = backslashed_rows(kind, rows, at, cells);
+      add.addRow("a dump's escaped %s at row %d of %d beside quote marks inside values", what, at, rows)
+          << QStringLiteral("f.tsv") << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"}
+          << cells
+          << (kind == Backslashed::TAB_BESIDE_QUOTES
+                  ? QStringLiteral("f.tsv: 1 tab written as \"\\\" before it was read as a tab in its value: line %1.")
+                  : QStringLiteral("f.tsv: 1 line break written as \"\\\" before the line end was read as a line "
+                                   "break in its value: line %1."))
+                 .arg(at + 1)
           << qint64(1);
     }
   for (const int at : at_rows) {

@@ -197,6 +197,8 @@ void CsvDialect::scan_under_apostrophes() {
   // An apostrophe inside a word ("O'Brien") is the word's, as the engine reads it. One opening no value (`'90s hits`)
   // breaks the quote the engine reads: the scan follows it, so that the rows it breaks are rewritten before the read.
   if (!under.engine_follows_quoting()) {
+    // Unless a backslash escapes each apostrophe inside a value (`'say \'hi\''`): the file follows that escape.
+    if (settle_backslash_escape(under, delim[0], '\'')) return void(sniff.escape = QStringLiteral("\\"));
     scan_ = std::move(under);
     scan_quote_ = '\'';
     sniff.escape = sniff.quote;

@@ -251,8 +251,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                               scan_.records_by_fields.size() <= 1;
   const QString quoting =
       ((scan_.follows_quoting() && scan_.quoted_fields > 0) || quotes_as_text) && scan_.usual_width() > 0
-          ? QStringLiteral(", delim = %1, quote = '\"', escape = '\"'")
-                    .arg(quote_literal(QString::fromUtf8(scan_delim_))) +
+          ? QStringLiteral(", delim = %1, quote = '\"', escape = '%2'")
+                    .arg(quote_literal(QString::fromUtf8(scan_delim_)),
+                         QString(QLatin1Char(scan_.escape ? scan_.escape : '"'))) +
                 (comments_after_quotes_ ? QStringLiteral(", comment = '#'") : QString())
           : QString();
   // A file that quotes no value, though a quote mark opens one: sniffed, and read, with no quote.
@@ -330,7 +331,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if (lone_quotes_ && sniff.quote.isEmpty()) notes_ << lone_quotes_note();
   scan_under_escape();
   scan_without_quote();
-  // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it.
+  // The whole file follows the sniffed quote: a doubled quote inside a quoted value is one, as the scan reads it (or
+  // the scan's escape, a backslash, escapes it).
+  if (quoting_holds() && scan_.escape) sniff.escape = QString(QLatin1Char(scan_.escape));
   if ((quoting_holds() || quotes_only_inside_fields()) && sniff.escape.isEmpty()) sniff.escape = sniff.quote;
   if (repair_missing_separators(lines)) scan_repaired_copy();
   repair_quotes_before_read();

@@ -382,6 +382,10 @@ class CsvDialect {
   void scan_without_quote();
   // The whole file scanned again under the sniffed escape, where it is not the quote: kept where every quote follows.
   void scan_under_escape();
+  // A file whose quoting `plain` (the scan without an escape) finds broken, where a backslash escapes every quote mark
+  // `q` inside a value and none is doubled (`"say \"hi\""`): scanned again under that escape, kept where every quote
+  // follows it, and named.
+  bool settle_backslash_escape(const QuoteScan& plain, char delim, char q);
   void skip_title_lines(const QList<QByteArray>& lines);
   // A title of one field, blank lines, then a name over one column of values of a type: the title and blank lines are
   // skipped and said.

@@ -11,7 +11,8 @@
 #include "tavrixcore/util/safe_write.h"
 
 // Line breaks and separators inside values that a dump writes with a backslash before them (MySQL's `SELECT ... INTO
-// OUTFILE`), where CSV writers quote the value instead.
+// OUTFILE`), where CSV writers quote the value instead; and quote marks inside quoted values so written (R's
+// write.table), where CSV writers double them.
 
 namespace tavrixcore::engine {
 
@@ -70,7 +71,7 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 // so), whose first line ends in the backslash; or a record of more fields than the rows that holds the fields of a row
 // once its escaped separators are read as text. Only those lines are read.
 bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first) {
-  if (!scan.read || scan.quotes > 0) return false;
+  if (!scan.read || scan.quoted_fields > 0 || scan.open_at_end) return false;
   QHash<qint64, qint64> short_lines;  // line: its fields
   QSet<qint64> long_lines;
   for (auto it = scan.first_lines_by_fields.cbegin(); it != scan.first_lines_by_fields.cend(); ++it)
@@ -114,10 +115,50 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, q
   return false;
 }
 
+// The lines (1-based) that hold a quote mark `q` a backslash escapes inside a quoted value: their count, and the first
+// of them in `lines`. None where a quoted value doubles a quote mark instead, as the other rule writes it.
+qint64 lines_of_escaped_quotes(const QString& path, char delim, char q, QList<qint64>& lines) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return 0;
+  enum { START, UNQUOTED, QUOTED, ESCAPED, CLOSED } state = START;
+  qint64 line = 1, count = 0, last = 0;
+  for (QByteArray block = in.read(1 << 20); !block.isEmpty(); block = in.read(1 << 20))
+    for (const char c : block) {
+      const bool end = c == '\n' || c == '\r';
+      switch (state) {
+        case QUOTED:
+          state = c == '\\' ? ESCAPED : c == q ? CLOSED : QUOTED;
+          break;
+        case ESCAPED:
+          if (c == q && last != line) {
+            last = line;
+            if (count++ < ColumnValues::FIRST_LINES) lines << line;
+          }
+          state = QUOTED;
+          break;
+        case CLOSED:
+          if (c == q) return 0;  // a doubled quote mark inside the value
+          state = c == delim || end ? START : UNQUOTED;
+          break;
+        case START:
+          state = c == q ? QUOTED : c == delim || end ? START : UNQUOTED;
+          break;
+        case UNQUOTED:
+          if (c == delim || end) state = START;
+          break;
+      }
+      if (c == '\n') ++line;
+    }
+  return count;
+}
+
 }  // namespace
 
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
-  if (scan_delim_.size() != 1 || marks_.double_quote) return false;
+  // Double quotes only as text inside unquoted values (`say "hi"`, as a dump writes them) leave the records its lines.
+  const bool quotes_inside = scan_.read && !scan_stale_ && scan_.quoted_fields == 0 && !scan_.open_at_end &&
+                             scan_.breaks == scan_.quotes_in_fields && scan_quote_ == '"';
+  if (scan_delim_.size() != 1 || escaped_line_ends_ || (marks_.double_quote && !quotes_inside)) return false;
   const QByteArray delim = scan_delim_;
   const char d = delim[0];
   const bool in_first = std::any_of(lines.cbegin(), lines.cend(), [d](const QByteArray& l) { return escaped(l, d); });
@@ -209,6 +250,21 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
                          .arg(escaped_delims)
                          .arg(sep))
                   .arg(lines_text(with_delims));
+  return true;
+}
+
+bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, char q) {
+  // A quote mark that closes a value where a backslash escapes it leaves text after it: no such break, no such escape.
+  if (!plain.read || plain.breaks == plain.quotes_in_fields || !left_out_.isEmpty()) return false;
+  QList<qint64> lines;
+  const qint64 count = lines_of_escaped_quotes(read_path_, delim, q, lines);
+  if (count == 0) return false;
+  QuoteScan under = scan_quoting(read_path_, delim, q, scan_line_, scan_comment_, '\\');
+  if (!under.follows_quoting()) return false;
+  scan_ = std::move(under);
+  scan_quote_ = q;
+  notes_ << QStringLiteral("%1 inside values were written escaped with \"\\\": %2")
+                .arg(q == '\'' ? QStringLiteral("apostrophes") : QStringLiteral("quotes"), lines_text(lines, count));
   return true;
 }
 

@@ -372,8 +372,10 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   scan_line_ = asked.line;
   scan_beside_sniff(delim, q, scan_line_, tsv);
   scan_delim_ = delim;
-  // A file that comments after its quoted values follows the quoting under its comment mark.
-  if (!scan_.follows_quoting() && settle_comments_after_quotes(delim[0], q)) {
+  // A file that comments after its quoted values follows the quoting under its comment mark, one that escapes its
+  // quotes with a backslash under that escape; a dump's escaped line ends beside quotes inside values are joined.
+  if (!scan_.follows_quoting() && (settle_comments_after_quotes(delim[0], q) ||
+                                   settle_backslash_escape(scan_, delim[0], q) || join_escaped_line_ends(lines))) {
     lines = first_records();
     return;
   }

@@ -523,11 +523,18 @@ namespace tavrixcore::engine {
 QString csv_read_source(const QString& lit, const CsvSniff& s, const QStringList& names, const QStringList& types,
                         const QString& rest, const QString& ordinal) {
   const bool apart = null_word_holds_escape(s);
+  // Numbers read as text keep their decimal commas, which the cast takes as points.
+  const bool commas = apart && rest.contains(QLatin1String("decimal_separator = ','"));
   QStringList columns, items;
   for (int c = 0; c < names.size(); ++c) {
     columns << quote_identifier(names[c]);
-    items << QStringLiteral("CAST(NULLIF(%1, %2) AS %3) AS %1")
-                 .arg(columns.last(), quote_literal(s.null_word), types.value(c));
+    const QString type = types.value(c);
+    const bool number =
+        type == QLatin1String("DOUBLE") || type == QLatin1String("FLOAT") || type.startsWith(QLatin1String("DECIMAL"));
+    const QString value = QStringLiteral("NULLIF(%1, %2)").arg(columns.last(), quote_literal(s.null_word));
+    items << QStringLiteral("CAST(%1 AS %2) AS %3")
+                 .arg(commas && number ? QStringLiteral("replace(%1, ',', '.')").arg(value) : value, type,
+                      columns.last());
   }
   QString read =
       QStringLiteral("read_csv(%1, %2, %3%4)")

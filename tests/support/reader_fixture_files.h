@@ -167,7 +167,30 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
       << QStringList{"1|name 1|1.5", "2|first\nsecond 2|2.5", "3|name 3|", "4|say \"hi\" 4|4.5"}
       << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
          "\"\\N\" were read as missing (a database dump's mark for a missing value)."
-      << qint64(3);  // the quoting checked and the numbers typed by reads of their own
+      << qint64(1);
+  // The same past the first lines: the escaped line end at row `at` and the escaped quotes beside \N at row `odd`, the
+  // file read once, its columns typed by the whole file's scan.
+  for (const auto& [at, odd, rows] : {std::tuple{4, 7, 30000}, std::tuple{20481, 7, 30000},
+                                      std::tuple{30000, 500, 30000}, std::tuple{500, 4, 1000}}) {
+    QByteArray b;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == at ? "first\\\nsecond " + n : i == odd ? "say \\\"hi\\\" " + n : "name " + n;
+      b += "\"" + n + "\",\"" + name + "\"," + (i == odd ? QByteArray("\\N") : "\"" + n + ".5\"") + "\n";
+      cells << QStringLiteral("%1|%2|%3")
+                   .arg(i)
+                   .arg(i == at    ? QStringLiteral("first\nsecond %1").arg(i)
+                        : i == odd ? QStringLiteral("say \"hi\" %1").arg(i)
+                                   : QStringLiteral("name %1").arg(i))
+                   .arg(i == odd ? QString() : QStringLiteral("%1.5").arg(i));
+    }
+    add.addRow("a quoted dump escaping with a backslash beside \\N, an escaped line end at row %d of %d", at, rows)
+        << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"} << cells
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
+           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << qint64(1);
+  }
   add.newRow("a comment holding the separator above the header")
       << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
       << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}

@@ -3725,6 +3725,20 @@ inline void uneven_rows_rows(TableRows& add) {
                "f.csv: 50 rows had fewer fields than the header and were padded with empty values: lines 101, 201, "
                "301, 401, 501, 601, 701, 801, 901, 1001 and 40 more.")
         << qint64(5000) << qint64(1);
+    // Long rows among the sample's, more than the scan keeps lines of: the sample's own lines count them, and the
+    // source's rows are the scan's records, of any width.
+    for (const bool crlf : {false, true}) {
+      cells.clear();
+      b = uneven_file(30000, {}, every, cells);
+      if (crlf) b.replace("\n", "\r\n");
+      cells = cells.mid(0, 5000);
+      add.addRow("a long row every 100 rows of 30000%s, the first 5000 rows", crlf ? ", CRLF" : "")
+          << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells
+          << QStringLiteral(
+                 "f.csv: 50 rows had more fields, kept in the added column \"Unnamed: 3\": lines 101, 201, 301, 401, "
+                 "501, 601, 701, 801, 901, 1001 and 40 more.")
+          << qint64(5000) << qint64(1);
+    }
   }
 }
 

@@ -1956,6 +1956,23 @@ inline void lone_quote_rows(TableRows& add) {
                .arg(c.at + 1)
         << qint64(1);
   }
+  // Over a file the scan reads in parts side by side: each part's lines counted on from the parts before.
+  {
+    QByteArray b = "id\tn\tname\n";
+    QStringList cells;
+    for (int i = 1; i <= 300000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == 3 || i == 150000 || i == 299999 ? "\"Smith, J " + n : "name " + n;
+      b += n + "\t" + QByteArray::number(i * 3) + "\t" + name + "\n";
+      cells << QStringLiteral("%1|%2|%3").arg(i).arg(i * 3).arg(QString::fromLatin1(name));
+    }
+    add.newRow("quote marks opening three values of 300000 rows, tabs")
+        << b << QStringList{"id", "n", "name"} << QStringList{"int64", "int64", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 3 values begin with a quote mark that nothing closes; the file quotes no value, so the quote "
+               "marks were kept as written: lines 4, 150001, 300000.")
+        << qint64(1);
+  }
   // Among the first lines, beside codes with a leading zero and no other quote mark.
   add.newRow("quote mark opening a value among four rows, tabs")
       << QByteArray("id\tcode\n1\t01001\n2\t\"Smith, J\n3\t01003\n4\t01004\n") << QStringList{"id", "code"}

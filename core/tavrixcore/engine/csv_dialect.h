@@ -78,7 +78,8 @@ struct LoneQuotes {
   bool one_width = true;
 };
 // The file's quote marks under `delim` with no quoting (none where a field opens and closes with `quote`).
-std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote);
+// Of the whole lines of its first `max_bytes` bytes alone where that is not -1.
+std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote, qint64 max_bytes = -1);
 
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);

@@ -167,7 +167,30 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
       << QStringList{"1|name 1|1.5", "2|first\nsecond 2|2.5", "3|name 3|", "4|say \"hi\" 4|4.5"}
       << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
          "\"\\N\" were read as missing (a database dump's mark for a missing value)."
-      << qint64(3);  // the quoting checked and the numbers typed by reads of their own
+      << qint64(1);
+  // The same past the first lines: the escaped line end at row `at` and the escaped quotes beside \N at row `odd`, the
+  // file read once, its columns typed by the whole file's scan.
+  for (const auto& [at, odd, rows] : {std::tuple{4, 7, 30000}, std::tuple{20481, 7, 30000},
+                                      std::tuple{30000, 500, 30000}, std::tuple{500, 4, 1000}}) {
+    QByteArray b;
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == at ? "first\\\nsecond " + n : i == odd ? "say \\\"hi\\\" " + n : "name " + n;
+      b += "\"" + n + "\",\"" + name + "\"," + (i == odd ? QByteArray("\\N") : "\"" + n + ".5\"") + "\n";
+      cells << QStringLiteral("%1|%2|%3")
+                   .arg(i)
+                   .arg(i == at    ? QStringLiteral("first\nsecond %1").arg(i)
+                        : i == odd ? QStringLiteral("say \"hi\" %1").arg(i)
+                                   : QStringLiteral("name %1").arg(i))
+                   .arg(i == odd ? QString() : QStringLiteral("%1.5").arg(i));
+    }
+    add.addRow("a quoted dump escaping with a backslash beside \\N, an escaped line end at row %d of %d", at, rows)
+        << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"} << cells
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
+           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << qint64(1);
+  }
   add.newRow("a comment holding the separator above the header")
       << QByteArray("# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.2,3.1\n2024-01-02,0.0,2.5\n")
       << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
@@ -1183,6 +1206,78 @@ inline void json_record_keys_rows(TableRows& add) {
       for (const char* layout : {"a pretty array", "CRLF line ends", "a byte-order mark", "no final line end"})
         add_row(s, 30000, 30000, QString::fromLatin1(layout));
   }
+}
+
+// Arrays and objects whose keys and kinds agree at every place, read once in the type the whole file's values build:
+// texts inside them kept as written wherever a time of day or a UUID stands beside them, or none does. Records
+// {"id": i, "x": base} with record `at` holding `odd`, at records 4, 20,481 and 30,000 of 30,000 and 500 of 1,000;
+// then small files of one shape each.
+inline void json_nested_types_rows(TableRows& add) {
+  add.addColumn<QByteArray>("json");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");  // after "f.json: "; "" for none
+  add.addColumn<qint64>("reads");  // the engine's queries of the file
+  struct Shape {
+    const char* name;
+    QString base, odd;       // the value of "x", %1 the record, %2 its UUID
+    QString cell, odd_cell;  // as shown
+  };
+  const auto uuid = [](int i) { return QStringLiteral("A0EEBC99-9C0B-4EF8-BB6D-%1").arg(i, 12, 10, QLatin1Char('0')); };
+  const QList<Shape> shapes{
+      {"a word among times of day inside objects", "{\"t\": \"12:00:00\"}", "{\"t\": \"late %1\"}",
+       "{\"t\":\"12:00:00\"}", "{\"t\":\"late %1\"}"},
+      {"a word among short times of day inside arrays", "[\"12:30\", \"7:05\"]", "[\"now %1\"]", "[\"12:30\",\"7:05\"]",
+       "[\"now %1\"]"},
+      {"a word among capital UUIDs inside objects", "{\"u\": \"%2\"}", "{\"u\": \"none %1\"}", "{\"u\":\"%2\"}",
+       "{\"u\":\"none %1\"}"},
+      {"an empty array among arrays of objects", "[{\"a\": %1, \"b\": true}]", "[]", "[{\"a\":%1,\"b\":true}]", "[]"},
+      {"missing values inside objects of numbers and arrays", "{\"a\": %1, \"b\": [%1, null]}",
+       "{\"a\": null, \"b\": null}", "{\"a\":%1,\"b\":[%1,null]}", "{\"a\":null,\"b\":null}"},
+  };
+  for (const Shape& s : shapes)
+    for (const auto& [records, at] :
+         {std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}, std::pair{1000, 500}}) {
+      QList<QList<QPair<QString, QString>>> file;
+      QStringList rows;
+      for (int i = 1; i <= records; ++i) {
+        const QString n = QString::number(i);
+        const auto fill = [&](QString t) {
+          return t.replace(QLatin1String("%1"), n).replace(QLatin1String("%2"), uuid(i));
+        };
+        file << QList<QPair<QString, QString>>{{"id", n}, {"x", fill(i == at ? s.odd : s.base)}};
+        rows << n + QLatin1Char('|') + fill(i == at ? s.odd_cell : s.cell);
+      }
+      add.addRow("%s at record %d of %d", s.name, at, records)
+          << json_records_file(file, QStringLiteral("one a line")) << QStringList{"id", "x"}
+          << QStringList{"int64", "object"} << rows << QString() << qint64(1);
+    }
+  add.newRow("keys with a blank, a quote mark and an escape inside objects")
+      << QByteArray(
+             "{\"id\": 1, \"x\": {\"a b\": 1, \"c\\\"d\": [true], \"\\u00e9\": \"s\"}}\n"
+             "{\"id\": 2, \"x\": {\"a b\": 2, \"c\\\"d\": [], \"\\u00e9\": \"t\"}}\n")
+      << QStringList{"id", "x"} << QStringList{"int64", "object"}
+      << QStringList{QString::fromUtf8("1|{\"a b\":1,\"c\\\"d\":[true],\"é\":\"s\"}"),
+                     QString::fromUtf8("2|{\"a b\":2,\"c\\\"d\":[],\"é\":\"t\"}")}
+      << QString() << qint64(1);
+  // The engine's sample would take them for times and UUIDs, and show them in its own forms.
+  add.newRow("short times of day and capital UUIDs alone inside objects")
+      << QByteArray(
+             "{\"id\": 1, \"x\": {\"t\": \"12:30\", \"u\": \"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11\"}}\n"
+             "{\"id\": 2, \"x\": {\"t\": \"7:5:3\", \"u\": \"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A12\"}}\n")
+      << QStringList{"id", "x"} << QStringList{"int64", "object"}
+      << QStringList{"1|{\"t\":\"12:30\",\"u\":\"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11\"}",
+                     "2|{\"t\":\"7:5:3\",\"u\":\"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A12\"}"}
+      << QString() << qint64(1);
+  add.newRow("missing values alone and empty objects alone at places inside objects")
+      << QByteArray("{\"id\": 1, \"x\": {\"a\": null, \"m\": {}}}\n{\"id\": 2, \"x\": {\"a\": null, \"m\": {}}}\n")
+      << QStringList{"id", "x"} << QStringList{"int64", "object"}
+      << QStringList{"1|{\"a\":null,\"m\":{}}", "2|{\"a\":null,\"m\":{}}"} << QString() << qint64(1);
+  add.newRow("one object of arrays of objects and of arrays")
+      << QByteArray("{\"a\": [{\"k\": 1}, {\"k\": 2}], \"b\": [[\"x\"], [\"y\", \"12:00\"]]}") << QStringList{"a", "b"}
+      << QStringList{"object", "object"} << QStringList{"{\"k\":1}|[\"x\"]", "{\"k\":2}|[\"y\",\"12:00\"]"}
+      << QStringLiteral("f.json: the file is one object of arrays: each array was read as a column.") << qint64(1);
 }
 
 // Rows with fewer or more fields than the header: every row kept, short rows padded with nulls, extra

@@ -2025,6 +2025,23 @@ inline void lone_quote_rows(TableRows& add) {
                .arg(c.at + 1)
         << qint64(1);
   }
+  // Over a file the scan reads in parts side by side: each part's lines counted on from the parts before.
+  {
+    QByteArray b = "id\tn\tname\n";
+    QStringList cells;
+    for (int i = 1; i <= 300000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray name = i == 3 || i == 150000 || i == 299999 ? "\"Smith, J " + n : "name " + n;
+      b += n + "\t" + QByteArray::number(i * 3) + "\t" + name + "\n";
+      cells << QStringLiteral("%1|%2|%3").arg(i).arg(i * 3).arg(QString::fromLatin1(name));
+    }
+    add.newRow("quote marks opening three values of 300000 rows, tabs")
+        << b << QStringList{"id", "n", "name"} << QStringList{"int64", "int64", "object"} << cells
+        << QStringLiteral(
+               "f.csv: 3 values begin with a quote mark that nothing closes; the file quotes no value, so the quote "
+               "marks were kept as written: lines 4, 150001, 300000.")
+        << qint64(1);
+  }
   // Among the first lines, beside codes with a leading zero and no other quote mark.
   add.newRow("quote mark opening a value among four rows, tabs")
       << QByteArray("id\tcode\n1\t01001\n2\t\"Smith, J\n3\t01003\n4\t01004\n") << QStringList{"id", "code"}
@@ -4054,6 +4071,20 @@ inline void uneven_rows_rows(TableRows& add) {
                "f.csv: 50 rows had fewer fields than the header and were padded with empty values: lines 101, 201, "
                "301, 401, 501, 601, 701, 801, 901, 1001 and 40 more.")
         << qint64(5000) << qint64(1);
+    // Long rows among the sample's, more than the scan keeps lines of: the sample's own lines count them, and the
+    // source's rows are the scan's records, of any width.
+    for (const bool crlf : {false, true}) {
+      cells.clear();
+      b = uneven_file(30000, {}, every, cells);
+      if (crlf) b.replace("\n", "\r\n");
+      cells = cells.mid(0, 5000);
+      add.addRow("a long row every 100 rows of 30000%s, the first 5000 rows", crlf ? ", CRLF" : "")
+          << b << columns + QStringList{"Unnamed: 3"} << types + QStringList{"object"} << cells
+          << QStringLiteral(
+                 "f.csv: 50 rows had more fields, kept in the added column \"Unnamed: 3\": lines 101, 201, 301, 401, "
+                 "501, 601, 701, 801, 901, 1001 and 40 more.")
+          << qint64(5000) << qint64(1);
+    }
   }
 }
 

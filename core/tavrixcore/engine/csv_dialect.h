@@ -80,7 +80,8 @@ struct LoneQuotes {
   bool one_width = true;
 };
 // The file's quote marks under `delim` with no quoting (none where a field opens and closes with `quote`).
-std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote);
+// Of the whole lines of its first `max_bytes` bytes alone where that is not -1.
+std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote, qint64 max_bytes = -1);
 
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);
@@ -218,8 +219,9 @@ class CsvDialect {
   bool uneven_records() const;
   // The rows the read gives by the whole file's scan: its records below the header, less those on lines the read leaves
   // out; none where the scan does not tell (it does not describe the read, the file has one column, or a line above
-  // the header or left out may join others).
-  std::optional<qint64> scanned_rows() const;
+  // the header or left out may join others). `any_width`: a ragged read, one row a record of any width, where the
+  // scan's records are the file's lines.
+  std::optional<qint64> scanned_rows(bool any_width = false) const;
   // Whether the whole file's counts of each field's position are the values the engine reads of that column, in
   // records of the sniffed width or of others (a ragged read pads and adds columns by position).
   bool scan_counts_columns() const;

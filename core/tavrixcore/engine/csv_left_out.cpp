@@ -91,8 +91,8 @@ std::optional<qint64> CsvDialect::left_out_of_kind(int c, int kind) const {
   return n;
 }
 
-std::optional<qint64> CsvDialect::scanned_rows() const {
-  if (!scan_describes_read() || two_header_lines_) return std::nullopt;
+std::optional<qint64> CsvDialect::scanned_rows(bool any_width) const {
+  if (!(any_width ? scan_describes_records() : scan_describes_read()) || two_header_lines_) return std::nullopt;
   qint64 records = 0;
   for (const qint64 n : scan_.records_by_fields) records += n;
   // A blank line is a row of one column (missing), and no record to the scan: a file of one column is counted so where

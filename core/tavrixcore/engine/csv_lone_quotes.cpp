@@ -1,21 +1,28 @@
 #include <QFile>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_scan.h"
 
 // A file that quotes no value but holds a quote mark opening one (a database dump's text, `"Smith, J`): its quote
 // marks are text, as written.
 namespace tavrixcore::engine {
 
-std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  LoneQuotes out;
-  QByteArray rest;
-  qint64 line = 0;
-  // A field a quote opens and may close is quoting: the file is not one of text quotes.
-  auto take = [&](const char* p, qsizetype n) {
-    ++line;
+namespace {
+
+// The lines of a text fed in chunks, each whole line told whether a quote opens one of its fields: counted in `found`
+// (its lines 1-based from the text's first); `closed` where a later quote mark on such a line may close it (`"abc"def`:
+// the quoting decides that row, and the file is not one of text quotes).
+struct LoneLines {
+  LoneQuotes found;
+  qint64 lines = 0;
+  bool closed = false;
+  QByteArray rest;  // the bytes of a line the chunks cut
+
+  void take(const char* p, qsizetype n, char delim, char quote) {
+    ++lines;
     if (n > 0 && p[n - 1] == '\r') --n;
     const char* end = p + n;
     bool lone = false;
@@ -23,47 +30,104 @@ std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char q
     for (const char* field = p; field <= end; ++fields) {
       const char* stop = static_cast<const char*>(std::memchr(field, delim, static_cast<size_t>(end - field)));
       if (!stop) stop = end;
-      // Another quote mark after it on the line may close it (`"abc"def`): the quoting decides that row.
       if (stop > field && *field == quote) {
-        if (std::memchr(field + 1, quote, static_cast<size_t>(end - field - 1))) return false;
+        if (std::memchr(field + 1, quote, static_cast<size_t>(end - field - 1))) {
+          closed = true;
+          return;
+        }
         lone = true;
       }
       field = stop + 1;
     }
-    if (!lone) return true;
-    if (out.count == 0) out.fields = fields;
-    if (fields != out.fields) out.one_width = false;
-    if (out.lines.size() < LoneQuotes::KEPT_LINES) out.lines << line;
-    ++out.count;
-    return true;
-  };
-  while (!f.atEnd()) {
-    QByteArray block = f.read(1 << 20);
-    if (block.isEmpty()) break;
-    if (!rest.isEmpty()) block.prepend(rest);
-    const char* p = block.constData();
-    const char* end = p + block.size();
-    for (;;) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (!nl) break;
-      if (!take(p, nl - p)) return std::nullopt;
+    if (!lone) return;
+    if (found.count == 0) found.fields = fields;
+    if (fields != found.fields) found.one_width = false;
+    if (found.lines.size() < LoneQuotes::KEPT_LINES) found.lines << lines;
+    ++found.count;
+  }
+  void feed(const char* p, qint64 n, char delim, char quote) {
+    if (closed) return;
+    const char* end = p + n;
+    if (!rest.isEmpty()) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(n)));
+      if (!nl) {
+        rest.append(p, n);
+        return;
+      }
+      rest.append(p, nl - p);
+      take(rest.constData(), rest.size(), delim, quote);
+      rest.clear();
       p = nl + 1;
     }
-    rest = QByteArray(p, end - p);
+    while (!closed) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!nl) break;
+      take(p, nl - p, delim, quote);
+      p = nl + 1;
+    }
+    if (!closed && p < end) rest = QByteArray(p, end - p);
   }
-  if (!rest.isEmpty() && !take(rest.constData(), rest.size())) return std::nullopt;
-  return out;
+  // The text's end: a last line without a line end is taken (`whole`), else left out as cut.
+  void finish(bool whole, char delim, char quote) {
+    if (!closed && whole && !rest.isEmpty()) take(rest.constData(), rest.size(), delim, quote);
+    rest.clear();
+  }
+};
+
+}  // namespace
+
+std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote, qint64 max_bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  LoneLines lines;
+  qint64 read = 0;
+  while (!f.atEnd() && !lines.closed && (max_bytes < 0 || read < max_bytes)) {
+    const QByteArray block = f.read(max_bytes < 0 ? 1 << 20 : std::min<qint64>(1 << 20, max_bytes - read));
+    if (block.isEmpty()) break;
+    read += block.size();
+    lines.feed(block.constData(), block.size(), delim, quote);
+  }
+  lines.finish(f.atEnd(), delim, quote);
+  if (lines.closed) return std::nullopt;
+  return lines.found;
 }
 
 bool CsvDialect::take_lone_quotes(const QByteArray& delim, char q) {
   if (q != '"' || delim.size() != 1 || !scan_.read || scan_comment_ != 0 || !left_out_.isEmpty()) return false;
-  std::optional<LoneQuotes> lone = lone_quotes_of(read_path_, delim[0], q);
-  // Many of them: most rows break the quoting, and the read keeps their quote marks anyway.
-  if (!lone || lone->count == 0 || lone->count > LoneQuotes::KEPT_LINES) return false;
-  // Read with no quote, the records keep one width, but for a title or a footer line.
-  QuoteScan under = scan_quoting(read_path_, delim[0], '\0', scan_line_, scan_comment_);
-  if (!under.read || under.quoted_fields > 0 || under.open_at_end || under.usual_width() == 0 || !lone->one_width ||
-      lone->fields != under.usual_width())
+  // A quote that its line closes, or many that open fields, most often stand in the first lines: told there before the
+  // whole file is read again. Many of them: most rows break the quoting, and the read keeps their quote marks anyway.
+  const std::optional<LoneQuotes> head = lone_quotes_of(read_path_, delim[0], q, 1 << 20);
+  if (!head || head->count > LoneQuotes::KEPT_LINES) return false;
+  // Read with no quote, the records keep one width, but for a title or a footer line; the same reading of each of the
+  // scan's parts (each begun after a line end) tells their lines' quote marks.
+  std::vector<LoneLines> parts;
+  QList<qint64> bounds;
+  const PartsSink sink{[&](const QList<qint64>& starts) {
+                         bounds = starts;
+                         parts.assign(static_cast<size_t>(std::max<qsizetype>(0, starts.size() - 1)), LoneLines());
+                       },
+                       [&](qsizetype part, qint64 offset, const char* bytes, qint64 n) {
+                         LoneLines& lines = parts[static_cast<size_t>(part)];
+                         lines.feed(bytes, n, delim[0], q);
+                         if (offset + n >= bounds[part + 1]) lines.finish(part + 2 == bounds.size(), delim[0], q);
+                       }};
+  QuoteScan under = scan_quoting_with(read_path_, delim[0], '\0', scan_line_, sink);
+  LoneQuotes lone;
+  qint64 lines_before = 0;
+  for (const LoneLines& part : parts) {
+    if (part.closed) return false;
+    if (part.found.count > 0) {
+      if (lone.count == 0) lone.fields = part.found.fields;
+      if (!part.found.one_width || part.found.fields != lone.fields) lone.one_width = false;
+      for (const qint64 line : part.found.lines)
+        if (lone.lines.size() < LoneQuotes::KEPT_LINES) lone.lines << lines_before + line;
+      lone.count += part.found.count;
+    }
+    lines_before += part.lines;
+  }
+  if (lone.count == 0 || lone.count > LoneQuotes::KEPT_LINES) return false;
+  if (!under.read || under.quoted_fields > 0 || under.open_at_end || under.usual_width() == 0 || !lone.one_width ||
+      lone.fields != under.usual_width())
     return false;
   qint64 others = 0;
   for (auto it = under.records_by_fields.cbegin(); it != under.records_by_fields.cend(); ++it)

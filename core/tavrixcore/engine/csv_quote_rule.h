@@ -52,8 +52,8 @@ class QuoteRule {
           ++scan_.quoted_line_ends;
         return false;
       case ESCAPED:
-        // The engine takes the quote or the escape alone after the escape.
-        if (c != quote_ && c != escape_) ++scan_.breaks;
+        // The engine takes the quote, the escape or a line end alone after the escape (a dump's escaped line end).
+        if (c != quote_ && c != escape_ && c != '\n' && c != '\r') ++scan_.breaks;
         if (c == '\n') ++scan_.quoted_line_ends;
         state_ = QUOTED;
         return false;

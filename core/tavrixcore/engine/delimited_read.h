@@ -82,7 +82,7 @@ class DelimitedRead {
   // them where it needs to). A ragged read pads and widens each record to one row, and adds no column but for them.
   std::optional<qint64> rows_by_scan() const {
     if (!scanned_records() || (!ragged_ && names_.size() != dialect_->sniff.names.size())) return std::nullopt;
-    return dialect_->scanned_rows();
+    return dialect_->scanned_rows(ragged_);
   }
   void settle_by_scan();
   // A column whose values the whole file's scan counted as numbers (beside words for a missing value), typed by

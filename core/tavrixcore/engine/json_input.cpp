@@ -159,6 +159,7 @@ class Scanner {
       value_key_ = key_;
     } else if (c == '{' || c == '[') {
       s->others = s->nested = true;
+      (c == '{' ? s->objects : s->arrays) = true;
       Nest& n = nests_[place_ == Place::RECORD ? 0 : 1];
       if (n.depth < 0) {
         n.depth = qsizetype(stack_.size());
@@ -618,7 +619,9 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   // (the engine's sample is its first records).
   columns_ = names;
   for (size_t k = 0; k < stats.size(); ++k) {
-    const QString type = text_keys_.contains(names[qsizetype(k)]) ? QStringLiteral("VARCHAR") : stats[k].read_type();
+    const QString type = text_keys_.contains(names[qsizetype(k)])
+                             ? QStringLiteral("VARCHAR")
+                             : stats[k].read_type(first.shapes(by_columns_).type(int(k), stats[k].objects ? '{' : '['));
     read_types_ << (by_columns_ && !type.isEmpty() ? type + QStringLiteral("[]") : type);
   }
   // A record holding a key more than once is read as json.loads reads it, by its last value: the copy writes the

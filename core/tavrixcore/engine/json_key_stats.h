@@ -26,8 +26,8 @@ struct KeyStats {
   NumberTally tally;
   std::string beyond_example;  // the first number beyond a double's range
   qint64 elements = 0;
-  // true and false; objects and arrays
-  bool booleans = false, nested = false;
+  // true and false; objects and arrays, and of them arrays and objects
+  bool booleans = false, nested = false, arrays = false, objects = false;
   // A number inside the arrays or objects that the engine's own reading would not show as written: any but a whole
   // number of 64 bits in its plain form.
   bool nested_numbers_altered = false;
@@ -156,11 +156,14 @@ struct KeyStats {
     if (c == Column::WIDE_INTEGER || c == Column::DECIMAL) return tally.decimal_sql();
     return {};
   }
-  // The engine type a key of no strings is read in, by the values of every record: "" where only the engine's own
-  // reading tells it (arrays and objects, numbers beside true/false or other words, "nan" and "inf" texts).
-  QString read_type() const {
-    if (nested || special_texts || (numbers && others)) return {};
-    if (numbers) return number_type();
+  // The engine type a key of no strings is read in, by the values of every record; `nested_type`: that of its arrays
+  // or objects, built from the kinds at each place in them. Values of more than one kind are the engine's JSON, each as
+  // written; "" where only the engine's own reading tells it.
+  QString read_type(const QString& nested_type) const {
+    if (nested && !numbers && !booleans && !special_texts && !(arrays && objects)) return nested_type;
+    if (nested || (numbers && booleans) || (special_texts && booleans)) return QStringLiteral("JSON");
+    if (special_texts) return numbers ? QString() : QStringLiteral("VARCHAR");
+    if (numbers) return others ? QString() : number_type();
     if (booleans) return QStringLiteral("BOOLEAN");
     return others ? QString() : QStringLiteral("JSON");  // null alone, as the engine types it
   }

@@ -5,8 +5,10 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
 
 namespace tavrixcore::engine {
@@ -175,6 +177,71 @@ void ObjectShapes::set_differ() {
   differ_[size_t(key_)] = true;
   if (size_t(key_) < seen_.size()) seen_[size_t(key_)].clear();
   if (size_t(key_) < kind_seen_.size()) kind_seen_[size_t(key_)].clear();
+}
+
+QString ObjectShapes::type(int key, char root) const {
+  if (key < 0 || differ(key)) return {};
+  return type_at(key, std::string(), root, 0);
+}
+
+QString ObjectShapes::type_at(int key, const std::string& path, char kind, int depth) const {
+  // The engine's reading of an object of more keys (a MAP), and its deepest nesting, are its own.
+  constexpr qsizetype MOST_KEYS = 200;
+  constexpr int DEEPEST = 64;
+  if (depth > DEEPEST) return {};
+  const auto inner = [&](const std::string& at) -> std::optional<char> {
+    if (size_t(key) >= kind_seen_.size()) return std::nullopt;
+    const auto it = kind_seen_[size_t(key)].find(at);
+    return it == kind_seen_[size_t(key)].end() ? std::nullopt : std::optional<char>(it->second);
+  };
+  const auto of = [&](const std::string& at) -> QString {
+    const std::optional<char> k = inner(at);
+    return k ? type_at(key, at, *k, depth + 1) : QStringLiteral("JSON");
+  };
+  switch (kind) {
+    case '"':
+      return QStringLiteral("VARCHAR");
+    case '0':
+      return QStringLiteral("BIGINT");
+    case 't':
+      return QStringLiteral("BOOLEAN");
+    case '[': {
+      const QString element = of(path + '[');
+      return element.isEmpty() ? QString() : element + QStringLiteral("[]");
+    }
+    case '{':
+      break;
+    default:
+      return {};
+  }
+  if (size_t(key) >= seen_.size()) return {};
+  const auto it = seen_[size_t(key)].find(path);
+  if (it == seen_[size_t(key)].end()) return {};
+  const std::string& keys = it->second;  // each key as written after a quote mark
+  if (keys.empty()) return QStringLiteral("MAP(VARCHAR, JSON)");
+  // A quote mark inside a key follows an odd number of backslashes.
+  QStringList fields;
+  size_t begin = 1;
+  for (size_t i = 1; i <= keys.size(); ++i) {
+    if (i < keys.size()) {
+      if (keys[i] != '"') continue;
+      size_t slashes = 0;
+      while (slashes < i - begin && keys[i - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 1) continue;
+    }
+    const std::string raw = keys.substr(begin, i - begin);
+    QString name = QString::fromStdString(raw);
+    if (raw.find('\\') != std::string::npos) {
+      const QJsonDocument d = QJsonDocument::fromJson("[\"" + QByteArray::fromStdString(raw) + "\"]");
+      if (!d.isArray()) return {};
+      name = d.array().at(0).toString();
+    }
+    const QString field = of(path + '"' + raw);
+    if (field.isEmpty() || fields.size() >= MOST_KEYS) return {};
+    fields << quote_identifier(name) + QLatin1Char(' ') + field;
+    begin = i + 1;
+  }
+  return QStringLiteral("STRUCT(%1)").arg(fields.join(QStringLiteral(", ")));
 }
 
 void ObjectShapes::key(const std::string& raw) {

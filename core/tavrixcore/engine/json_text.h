@@ -97,6 +97,12 @@ class ObjectShapes {
   bool differ(int key) const { return key >= 0 && size_t(key) < differ_.size() && differ_[size_t(key)]; }
   // The first two kinds met at one place in `key`'s values ("texts and numbers"), "" where their kinds agree.
   QString kinds(int key) const { return key >= 0 && size_t(key) < kinds_.size() ? kinds_[size_t(key)] : QString(); }
+  // The engine type of `key`'s values, arrays (`root` '[') or objects ('{') whose keys and kinds at each place agree:
+  // an object a STRUCT of its keys in their order, an array its elements' type, texts VARCHAR (as written, where the
+  // engine's sample would take times or UUIDs for theirs), numbers BIGINT (only whole numbers of 64 bits come here),
+  // true/false BOOLEAN, a place of missing values alone or of empty arrays JSON and empty objects alone a MAP, as the
+  // engine types them. "" where an object holds more keys than the engine reads as a STRUCT.
+  QString type(int key, char root) const;
 
  private:
   struct Open {
@@ -105,6 +111,7 @@ class ObjectShapes {
     bool object = false;
   };
   void set_differ();
+  QString type_at(int key, const std::string& path, char kind, int depth) const;
   std::vector<Open> open_;
   int key_ = -1;
   std::vector<std::unordered_map<std::string, std::string>> seen_;  // by key, by path: the keys of the objects there

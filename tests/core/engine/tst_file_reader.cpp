@@ -21,6 +21,7 @@ using namespace tavrixcore::engine;
 
 using tavrix_test::reader_tables::boolean_spellings_rows;
 using tavrix_test::reader_tables::csv_decimals_rows;
+using tavrix_test::reader_tables::json_nested_types_rows;
 using tavrix_test::reader_tables::json_record_keys_rows;
 using tavrix_test::reader_tables::json_values_rows;
 using tavrix_test::reader_tables::late_file;
@@ -184,6 +185,13 @@ class TestFileReader : public QObject {
     QFETCH(qint64, reads);
     tavrix_test::check_read(write_file(dir_, "f.json", json), columns, types, rows, note, reads, {}, "%read_json%");
   }
+
+  // Arrays and objects whose keys and kinds agree at every place: read once, in the type every record's values build.
+  void json_nested_types_data() {
+    TableRows rows;
+    json_nested_types_rows(rows);
+  }
+  void json_nested_types() { json_record_keys(); }
 
   // A Parquet file's NaN and infinities are values, apart from its missing ones, in the frame and in every export.
   void parquet_nan_is_a_value() {

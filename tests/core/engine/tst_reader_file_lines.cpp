@@ -138,7 +138,15 @@ class TestReaderFileLines : public QObject {
     QFETCH(qint64, reads);
     tavrixcore::engine::SampleSpec spec;
     if (sample > 0) spec = {.technique = tavrixcore::SamplingTechnique::TOP, .sample_size = sample};
-    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads, spec);
+    tavrixcore::engine::ReadOutcome out;
+    tavrix_test::EngineCounts got;
+    tavrix_test::counted_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), out, got, spec);
+    if (QTest::currentTestFailed()) return;
+    tavrix_test::check_frame(out, columns, types, rows, note);
+    if (QTest::currentTestFailed()) return;
+    // A sample that filled up tells the source's rows: each line below the header here.
+    if (sample > 0 && rows.size() >= sample) QCOMPARE(out.total_rows, std::optional<qint64>(bytes.count('\n') - 1));
+    tavrix_test::check_counts(got, tavrix_test::EngineCounts{.reads = reads});
   }
 
   // Rows of two widths, neither nine in ten records: each column by the counts of its fields' position.

@@ -193,6 +193,10 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
     add_files(boolean_spellings_rows, "file", "f.csv");
     add_files(json_values_rows, "json", "v.json");
     add_files(json_record_keys_rows, "json", "v.json");
+    TableRows nested_types(true);
+    json_nested_types_rows(nested_types);
+    for (const auto& r : nested_types.rows())
+      if (!r.tag.endsWith(QLatin1String("of 30000"))) add(r.tag, r.cells.value("json").toByteArray(), "v.json");
     add_files(ragged_rows_rows, "bytes", "f.csv");
     add_files(csv_decimals_rows, "bytes", "f.csv");
     add_files(number_columns_rows, "bytes", "f.csv");

@@ -18,15 +18,6 @@ namespace tavrixcore::engine {
 
 namespace {
 
-// Whether a line holds separators alone (`,,`, `;;`, `\t\t`): the empty row a worksheet writes, a blank line to the
-// footer rule.
-bool separators_only(const QByteArray& line, const QByteArray& delim, char q) {
-  const QByteArray bare = QByteArray(line).replace('\r', "").trimmed();
-  if (!bare.contains(delim)) return false;
-  const QList<QByteArray> fields = split_fields(bare, delim, q);
-  return std::all_of(fields.begin(), fields.end(), [](const QByteArray& f) { return f.trimmed().isEmpty(); });
-}
-
 // Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
 bool rows_affected_line(const QByteArray& line) {
   static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
@@ -192,9 +183,42 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   return other;
 }
 
+void CsvDialect::skip_empty_rows_at_end(qint64 above_rows) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  // A quoted value open at the file's end holds its last lines.
+  if (!scan_.read || scan_.open_at_end || delim.isEmpty()) return;
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  // From the file's end a block at a time; `line` is the number of the text after the last line end.
+  constexpr qint64 BLOCK = 64 * 1024;
+  qint64 line = scan_.line_ends + 1;
+  QList<qint64> empty;
+  QByteArray later;  // the beginning of a line the block after cut
+  bool done = false;
+  for (qint64 end = f.size(); end > 0 && !done;) {
+    const qint64 start = std::max<qint64>(0, end - BLOCK);
+    if (!f.seek(start)) return;
+    QList<QByteArray> pieces = (f.read(end - start) + later).split('\n');
+    end = start;
+    later = start > 0 ? pieces.takeFirst() : QByteArray();
+    for (qsizetype i = pieces.size() - 1; i >= 0 && !done; --i, --line) {
+      done = line <= above_rows || !empty_row(pieces[i], delim);
+      if (!done && pieces[i].contains(delim)) empty.prepend(line);
+    }
+  }
+  f.close();
+  if (empty.isEmpty()) return;
+  blank_lines(empty,
+              (empty.size() == 1 ? QStringLiteral("skipped 1 empty row at the end: %1")
+                                 : QStringLiteral("skipped %1 empty rows at the end: %2").arg(empty.size()))
+                  .arg(lines_text(empty)),
+              false);
+}
+
 void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.isEmpty()) return;
+  skip_empty_rows_at_end(above_rows.value_or(sniff.skip + (sniff.header ? 1 : 0)));
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   QFile f(read_path_);
   if (!f.open(QIODevice::ReadOnly)) return;
@@ -238,7 +262,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   // title block's).
   int blank = -1;
   for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6 && line_of(i) > first_data; --i)
-    if ((tail[i].trimmed().isEmpty() || separators_only(tail[i], delim, q)) && !left_out_.contains(line_of(i))) {
+    if (empty_row(tail[i], delim) && !left_out_.contains(line_of(i))) {
       blank = i;
       break;
     }

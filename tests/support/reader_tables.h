@@ -3252,12 +3252,14 @@ inline void empty_row_rows(TableRows& add, int rows) {
     const char* what;
     bool title, footer;
     int empty_at_end;
+    bool among = false;  // an empty row in place of the middle row, which stays a row
   };
   const QList<Layout> layouts{{"a title in cells above an empty row", true, false, 0},
                               {"a title above and a footer total below empty rows", true, true, 0},
                               {"a footer total, then 2 empty rows", false, true, 2},
                               {"1 empty row at the end", false, false, 1},
-                              {"5 empty rows at the end", false, false, 5}};
+                              {"5 empty rows at the end", false, false, 5},
+                              {"an empty row among the rows", false, false, 0, true}};
   // A number with dots between thousands, as a German sheet shows a total.
   const auto grouped = [](qint64 v) {
     QByteArray digits = QByteArray::number(v);
@@ -3280,6 +3282,13 @@ inline void empty_row_rows(TableRows& add, int rows) {
       QStringList cells;
       for (int i = 1; i <= rows; ++i) {
         const QByteArray n = QByteArray::number(i);
+        if (l.among && i == rows / 2) {
+          bytes += empty;
+          cells << QStringLiteral("||");
+          notes << QStringLiteral("1 empty row among the rows was read as a row of missing values: line %1")
+                       .arg(line + i);
+          continue;
+        }
         bytes += "r" + n + f.sep + QByteArray::number(10 * i) + f.sep + n + (f.decimal_comma ? ",5" : ".5") + "\r\n";
         cells << QStringLiteral("r%1|%2|%1.5").arg(i).arg(10 * i);
       }

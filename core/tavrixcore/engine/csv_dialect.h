@@ -414,6 +414,9 @@ class CsvDialect {
   // Lines of separators alone at the file's end, below line `above_rows` (a worksheet's empty rows under its table),
   // are no rows: left out and named. Blank lines among them are passed over, as the read passes over them.
   void skip_empty_rows_at_end(qint64 above_rows);
+  // Lines of separators alone among the rows, below the header and above the footer, stay rows of missing values:
+  // named.
+  void note_empty_rows_among_rows();
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);

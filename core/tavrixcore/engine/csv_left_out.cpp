@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cctype>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -213,6 +214,50 @@ void CsvDialect::skip_empty_rows_at_end(qint64 above_rows) {
                                  : QStringLiteral("skipped %1 empty rows at the end: %2").arg(empty.size()))
                   .arg(lines_text(empty)),
               false);
+}
+
+void CsvDialect::note_empty_rows_among_rows() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  // Each column holds as many empty fields at least: most files have a column without one, and are not read again.
+  // Where records run over lines, a line is no record of its own.
+  if (!scan_.read || scan_.columns.size() < 2 || scan_.quoted_line_ends > 0 || scan_delim_ != delim ||
+      delim.size() != 1)
+    return;
+  qint64 fewest = -1;
+  for (const ColumnValues& c : scan_.columns)
+    fewest = fewest < 0 ? c.count[ColumnValues::EMPTY] : std::min(fewest, c.count[ColumnValues::EMPTY]);
+  if (fewest <= 0) return;
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  QList<qint64> empty;
+  QByteArray buf;
+  qint64 line = 0;  // the 1-based line of buf's start, less one
+  const qint64 above = lines_above_rows();
+  for (bool end = false; !end;) {
+    const QByteArray chunk = f.read(4 << 20);
+    end = chunk.isEmpty();
+    buf += chunk;
+    const qsizetype limit = end ? buf.size() : buf.lastIndexOf('\n') + 1;
+    if (limit <= 0) continue;
+    for (qsizetype pos = 0; pos < limit;) {
+      qsizetype stop = buf.indexOf('\n', pos);
+      if (stop < 0 || stop >= limit) stop = limit;
+      ++line;
+      // Most lines begin with a byte of a value: no empty row.
+      const char first = buf[pos];
+      if (stop > pos && (first == delim[0] || std::isspace(static_cast<unsigned char>(first))) && line > above) {
+        const QByteArray text = buf.mid(pos, stop - pos);
+        if (text.contains(delim) && empty_row(text, delim)) empty << line;
+      }
+      pos = stop + 1;
+    }
+    buf.remove(0, limit);
+  }
+  if (empty.isEmpty() || empty.size() > fewest) return;
+  notes_ << (empty.size() == 1 ? QStringLiteral("1 empty row among the rows was read as a row of missing values: %1")
+                               : QStringLiteral("%1 empty rows among the rows were read as rows of missing values: %2")
+                                     .arg(empty.size()))
+                .arg(lines_text(empty));
 }
 
 void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {

@@ -3259,6 +3259,7 @@ inline void empty_row_rows(TableRows& add, int rows) {
                               {"a footer total, then 2 empty rows", false, true, 2},
                               {"1 empty row at the end", false, false, 1},
                               {"5 empty rows at the end", false, false, 5},
+                              {"a title in cells above an empty row, 8 empty rows at the end", true, false, 8},
                               {"an empty row among the rows", false, false, 0, true}};
   // A number with dots between thousands, as a German sheet shows a total.
   const auto grouped = [](qint64 v) {

@@ -101,6 +101,7 @@ QString csv_dialect_literal(const std::optional<engine::LoadRecord>& read, const
   if (r->repeated_header && !r->header_line.isEmpty()) parts << QStringLiteral("\"repeated_header\": True");
   if (r->footer > 0) parts << QStringLiteral("\"footer\": %1").arg(r->footer);
   if (r->quote_fields > 0) parts << QStringLiteral("\"quote_fields\": %1").arg(r->quote_fields);
+  if (r->empty_rows_at_end) parts << QStringLiteral("\"empty_rows_at_end\": True");
   if (r->escaped_line_ends) parts << QStringLiteral("\"escaped_line_ends\": True");
   if (r->padded) parts << QStringLiteral("\"padded\": True");
   if (!r->bare_nulls.isEmpty()) parts << QStringLiteral("\"bare_nulls\": %1").arg(names(r->bare_nulls));

@@ -2351,6 +2351,7 @@ inline QString listed_lines(const QList<qint64>& lines) {
 }
 
 inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_rows);
+inline void empty_row_rows(TableRows& add, int rows);
 
 // The file lines table's columns: name, bytes, columns, types, rows, note, reads.
 inline void file_lines_columns(TableRows& add) {
@@ -2760,6 +2761,8 @@ inline void file_lines_rows(TableRows& add) {
                .arg(rows + 5)
         << qint64(1);
   }
+  empty_row_rows(add, 4);
+  empty_row_rows(add, 1000);
   // With no blank line, sqlcmd's count under one or two rows is a footer all the same.
   add.newRow("rows affected right below two rows")
       << csv << QByteArray("id,name\n1,Ann\n2,Bob\n(2 rows affected)\n") << QStringList{"id", "name"}
@@ -3527,6 +3530,100 @@ inline void file_lines_rows(TableRows& add) {
 
 // Files the scan describes only once it reads them as the engine does: quote marks that wrap no field (read with no
 // quote), and comment lines above a header whose rows a repair rewrote. `rows` rows each, the odd value at `at`.
+// A worksheet's empty row is a line of separators alone (`,,`, `;;`, tabs), as Excel writes it: between a title in
+// cells and the header it is the title block's blank line, above a total the footer's (a footer alone: the rows
+// above), and at the file's end it is left out and named, never a row of missing values. Commas, `;` with decimal
+// commas and a BOM, tabs with decimal commas (all CRLF) below and above `rows` rows.
+inline void empty_row_rows(TableRows& add, int rows) {
+  struct Form {
+    const char* what;
+    QByteArray sep, bom;
+    QStringList names;
+    bool decimal_comma;
+    QByteArray title, total_word;
+  };
+  const QList<Form> forms{
+      {"commas", ",", "", {"region", "units", "revenue"}, false, "Report,Q1,2024", "Total"},
+      {"semicolons", ";", "\xEF\xBB\xBF", {"Region", "Menge", "Umsatz"}, true, "Bericht;Q1;2024", "Summe"},
+      {"tabs", "\t", "", {"Region", "Menge", "Umsatz"}, true, "Bericht\tQ1\t2024", "Summe"}};
+  struct Layout {
+    const char* what;
+    bool title, footer;
+    int empty_at_end;
+    bool among = false;  // an empty row in place of the middle row, which stays a row
+  };
+  const QList<Layout> layouts{{"a title in cells above an empty row", true, false, 0},
+                              {"a title above and a footer total below empty rows", true, true, 0},
+                              {"a footer total, then 2 empty rows", false, true, 2},
+                              {"1 empty row at the end", false, false, 1},
+                              {"5 empty rows at the end", false, false, 5},
+                              {"a title in cells above an empty row, 8 empty rows at the end", true, false, 8},
+                              {"an empty row among the rows", false, false, 0, true}};
+  // A number with dots between thousands, as a German sheet shows a total.
+  const auto grouped = [](qint64 v) {
+    QByteArray digits = QByteArray::number(v);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, '.');
+    return digits;
+  };
+  for (const Form& f : forms) {
+    const QByteArray empty = f.sep + f.sep + "\r\n";
+    for (const Layout& l : layouts) {
+      QByteArray bytes = f.bom;
+      QStringList notes;
+      qint64 line = 0;
+      if (l.title) {
+        bytes += f.title + "\r\n" + empty;
+        line = 2;
+        notes << QStringLiteral("skipped 2 lines above the header");
+      }
+      bytes += f.names.join(QString::fromLatin1(f.sep)).toUtf8() + "\r\n";
+      ++line;
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (l.among && i == rows / 2) {
+          bytes += empty;
+          cells << QStringLiteral("||");
+          notes << QStringLiteral("1 empty row among the rows was read as a row of missing values: line %1")
+                       .arg(line + i);
+          continue;
+        }
+        bytes += "r" + n + f.sep + QByteArray::number(10 * i) + f.sep + n + (f.decimal_comma ? ",5" : ".5") + "\r\n";
+        cells << QStringLiteral("r%1|%2|%1.5").arg(i).arg(10 * i);
+      }
+      line += rows;
+      const qint64 units = 10LL * rows * (rows + 1) / 2, revenue = qint64(rows) * (rows + 2) / 2;
+      if (l.footer) {
+        bytes += empty + f.total_word + f.sep + QByteArray::number(units) + f.sep +
+                 (f.sep == ";"      ? grouped(revenue) + ",00"
+                  : f.decimal_comma ? QByteArray::number(revenue) + ",0"
+                                    : QByteArray::number(revenue)) +
+                 "\r\n";
+        line += 2;
+        notes << QStringLiteral("skipped 1 footer line below the table: line %1").arg(line);
+      }
+      QList<qint64> at_end;
+      for (int k = 0; k < l.empty_at_end; ++k) {
+        bytes += empty;
+        at_end << ++line;
+      }
+      if (!at_end.isEmpty())
+        notes.insert(l.title ? 1 : 0,
+                     (at_end.size() == 1 ? QStringLiteral("skipped 1 empty row at the end: %1")
+                                         : QStringLiteral("skipped %1 empty rows at the end: %2").arg(at_end.size()))
+                         .arg(listed_lines(at_end)));
+      if (f.decimal_comma)
+        notes << QStringLiteral("the column \"%1\" was read as numbers written with a decimal comma").arg(f.names[2]);
+      add.addRow("an empty row of %s: %s, %d rows", f.what, l.what, rows)
+          << QStringLiteral("f.csv") << bytes << f.names << QStringList{"object", "int64", "float64"} << cells
+          << (notes.isEmpty() ? QStringLiteral("f.csv")
+                              : QStringLiteral("f.csv: ") + notes.join(QStringLiteral("; "))) +
+                 QStringLiteral(".")
+          << qint64(1);
+    }
+  }
+}
+
 inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_rows) {
   const QString csv = QStringLiteral("f.csv");
   const QString kept =

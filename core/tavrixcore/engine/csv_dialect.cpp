@@ -341,6 +341,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     quote_note_ = apostrophes_note();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
+  note_empty_rows_among_rows();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
   // dump's "\N" (each leaves it in doubt): the whole file's counts answer the rest.
   const CsvSniff* settled = sniff_of_lines_ ? &lines_sniff_->second : nullptr;

@@ -125,6 +125,9 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 bool holds_letter(const QByteArray& value);
 // Whether a line's fields could be column names: two or more, each empty or holding a letter.
 bool names_line(const QList<QByteArray>& fields);
+// Whether a line is blank or holds separators alone, unquoted, with blanks at most beside them (`,,`, `;;`, a CR
+// after them): the empty row a worksheet writes is a blank line to the title and footer rules and at the file's end.
+bool empty_row(const QByteArray& line, const QByteArray& delim);
 
 // Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
 bool missing_marker(const QByteArray& value);
@@ -428,6 +431,12 @@ class CsvDialect {
   // is a last line of another number of fields that begins with text where the rows hold none (`Total;;1234,5`).
   // `above_rows`: the file's line above the rows (none: the sniff's header line, or the lines it skips).
   void skip_footer_lines(std::optional<qint64> above_rows = std::nullopt);
+  // Lines of separators alone at the file's end, below line `above_rows` (a worksheet's empty rows under its table),
+  // are no rows: left out and named. Blank lines among them are passed over, as the read passes over them.
+  void skip_empty_rows_at_end(qint64 above_rows);
+  // Lines of separators alone among the rows, below the header and above the footer, stay rows of missing values:
+  // named.
+  void note_empty_rows_among_rows();
   // Before the sniff: lines equal to a first line of names (a paged export's repeated header) are left out like
   // comments, and counted; `lines` become the first records of the copy.
   void skip_repeated_headers(QList<QByteArray>& lines);

@@ -101,16 +101,15 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
                       : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
 }
 
-// The line of names below a title block (-1: none): at most ten lines, none of them a comment, then blank lines, then
-// a line of `typical` names over a row as wide that holds a field without a letter (or, over a row of names, a block
-// without a line of names as wide).
+// The line of names below a title block (-1: none): at most ten lines, none of them a comment, then blank lines or
+// empty rows (`,,`), then a line of `typical` names over a row as wide that holds a field without a letter (or, over a
+// row of names, a block without a line of names as wide).
 int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int typical) {
   int blank = 0;
-  while (blank < std::min(10, n) && !lines[blank].trimmed().isEmpty() && !lines[blank].trimmed().startsWith('#'))
-    ++blank;
-  if (blank == 0 || blank >= n || !lines[blank].trimmed().isEmpty()) return -1;
+  while (blank < std::min(10, n) && !empty_row(lines[blank], delim) && !lines[blank].trimmed().startsWith('#')) ++blank;
+  if (blank == 0 || blank >= n || !empty_row(lines[blank], delim)) return -1;
   int header = blank;
-  while (header < n && lines[header].trimmed().isEmpty()) ++header;
+  while (header < n && empty_row(lines[header], delim)) ++header;
   if (header + 1 >= n) return -1;
   const QList<QByteArray> names = split_fields(lines[header], delim, q);
   if (names.size() != typical || filled_fields(names) != typical || !names_line(names) ||
@@ -138,6 +137,18 @@ bool names_line(const QList<QByteArray>& fields) {
   return fields.size() >= 2 && std::all_of(fields.begin(), fields.end(), [](const QByteArray& v) {
            return v.trimmed().isEmpty() || holds_letter(v);
          });
+}
+
+bool empty_row(const QByteArray& line, const QByteArray& delim) {
+  for (qsizetype i = 0; i < line.size();) {
+    if (!delim.isEmpty() && QByteArrayView(line).sliced(i).startsWith(delim)) {
+      i += delim.size();
+    } else {
+      if (!std::isspace(static_cast<unsigned char>(line[i]))) return false;
+      ++i;
+    }
+  }
+  return true;
 }
 
 const QStringList& missing_markers() {
@@ -283,10 +294,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
       }
     }
   }
-  // Comment and blank lines left out of the typical row's fields.
+  // Comment and blank lines (empty rows too) left out of the typical row's fields.
   QList<int> sorted;
   for (int i = 0; i < n; ++i)
-    if (!lines[i].trimmed().startsWith('#') && !lines[i].trimmed().isEmpty()) sorted << filled[i];
+    if (!lines[i].trimmed().startsWith('#') && !empty_row(lines[i], delim)) sorted << filled[i];
   if (sorted.isEmpty()) return;
   std::sort(sorted.begin(), sorted.end());
   const int typical = sorted[sorted.size() / 2];

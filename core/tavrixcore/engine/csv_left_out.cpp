@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cctype>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -17,15 +18,6 @@
 namespace tavrixcore::engine {
 
 namespace {
-
-// Whether a line holds separators alone (`,,`, `;;`, `\t\t`): the empty row a worksheet writes, a blank line to the
-// footer rule.
-bool separators_only(const QByteArray& line, const QByteArray& delim, char q) {
-  const QByteArray bare = QByteArray(line).replace('\r', "").trimmed();
-  if (!bare.contains(delim)) return false;
-  const QList<QByteArray> fields = split_fields(bare, delim, q);
-  return std::all_of(fields.begin(), fields.end(), [](const QByteArray& f) { return f.trimmed().isEmpty(); });
-}
 
 // Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
 bool rows_affected_line(const QByteArray& line) {
@@ -192,9 +184,86 @@ std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optio
   return other;
 }
 
+void CsvDialect::skip_empty_rows_at_end(qint64 above_rows) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  // A quoted value open at the file's end holds its last lines.
+  if (!scan_.read || scan_.open_at_end || delim.isEmpty()) return;
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  // From the file's end a block at a time; `line` is the number of the text after the last line end.
+  constexpr qint64 BLOCK = 64 * 1024;
+  qint64 line = scan_.line_ends + 1;
+  QList<qint64> empty;
+  QByteArray later;  // the beginning of a line the block after cut
+  bool done = false;
+  for (qint64 end = f.size(); end > 0 && !done;) {
+    const qint64 start = std::max<qint64>(0, end - BLOCK);
+    if (!f.seek(start)) return;
+    QList<QByteArray> pieces = (f.read(end - start) + later).split('\n');
+    end = start;
+    later = start > 0 ? pieces.takeFirst() : QByteArray();
+    for (qsizetype i = pieces.size() - 1; i >= 0 && !done; --i, --line) {
+      done = line <= above_rows || !empty_row(pieces[i], delim);
+      if (!done && pieces[i].contains(delim)) empty.prepend(line);
+    }
+  }
+  f.close();
+  if (empty.isEmpty()) return;
+  blank_lines(empty,
+              (empty.size() == 1 ? QStringLiteral("skipped 1 empty row at the end: %1")
+                                 : QStringLiteral("skipped %1 empty rows at the end: %2").arg(empty.size()))
+                  .arg(lines_text(empty)),
+              false);
+}
+
+void CsvDialect::note_empty_rows_among_rows() {
+  const QByteArray delim = sniff.delim.toUtf8();
+  // Each column holds as many empty fields at least: most files have a column without one, and are not read again.
+  // Where records run over lines, a line is no record of its own.
+  if (!scan_.read || scan_.columns.size() < 2 || scan_.quoted_line_ends > 0 || scan_delim_ != delim ||
+      delim.size() != 1)
+    return;
+  qint64 fewest = -1;
+  for (const ColumnValues& c : scan_.columns)
+    fewest = fewest < 0 ? c.count[ColumnValues::EMPTY] : std::min(fewest, c.count[ColumnValues::EMPTY]);
+  if (fewest <= 0) return;
+  QFile f(read_path_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  QList<qint64> empty;
+  QByteArray buf;
+  qint64 line = 0;  // the 1-based line of buf's start, less one
+  const qint64 above = lines_above_rows();
+  for (bool end = false; !end;) {
+    const QByteArray chunk = f.read(4 << 20);
+    end = chunk.isEmpty();
+    buf += chunk;
+    const qsizetype limit = end ? buf.size() : buf.lastIndexOf('\n') + 1;
+    if (limit <= 0) continue;
+    for (qsizetype pos = 0; pos < limit;) {
+      qsizetype stop = buf.indexOf('\n', pos);
+      if (stop < 0 || stop >= limit) stop = limit;
+      ++line;
+      // Most lines begin with a byte of a value: no empty row.
+      const char first = buf[pos];
+      if (stop > pos && (first == delim[0] || std::isspace(static_cast<unsigned char>(first))) && line > above) {
+        const QByteArray text = buf.mid(pos, stop - pos);
+        if (text.contains(delim) && empty_row(text, delim)) empty << line;
+      }
+      pos = stop + 1;
+    }
+    buf.remove(0, limit);
+  }
+  if (empty.isEmpty() || empty.size() > fewest) return;
+  notes_ << (empty.size() == 1 ? QStringLiteral("1 empty row among the rows was read as a row of missing values: %1")
+                               : QStringLiteral("%1 empty rows among the rows were read as rows of missing values: %2")
+                                     .arg(empty.size()))
+                .arg(lines_text(empty));
+}
+
 void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (!scan_.read || delim.isEmpty()) return;
+  skip_empty_rows_at_end(above_rows.value_or(sniff.skip + (sniff.header ? 1 : 0)));
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   QFile f(read_path_);
   if (!f.open(QIODevice::ReadOnly)) return;
@@ -238,7 +307,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
   // title block's).
   int blank = -1;
   for (int i = static_cast<int>(tail.size()) - 1; i >= 0 && i >= tail.size() - 6 && line_of(i) > first_data; --i)
-    if ((tail[i].trimmed().isEmpty() || separators_only(tail[i], delim, q)) && !left_out_.contains(line_of(i))) {
+    if (empty_row(tail[i], delim) && !left_out_.contains(line_of(i))) {
       blank = i;
       break;
     }

@@ -174,6 +174,7 @@ QJsonObject load_record_to_json(const LoadRecord& r) {
                      {"repeated_header", r.repeated_header},
                      {"footer", r.footer},
                      {"quote_fields", r.quote_fields},
+                     {"empty_rows_at_end", r.empty_rows_at_end},
                      {"escaped_line_ends", r.escaped_line_ends},
                      {"padded", r.padded},
                      {"bare_nulls", texts_json(r.bare_nulls)},
@@ -209,6 +210,7 @@ LoadRecord load_record_from_json(const QJsonObject& o) {
   r.repeated_header = o.value(QStringLiteral("repeated_header")).toBool();
   r.footer = o.value(QStringLiteral("footer")).toInt();
   r.quote_fields = o.value(QStringLiteral("quote_fields")).toInt();
+  r.empty_rows_at_end = o.value(QStringLiteral("empty_rows_at_end")).toBool();
   r.escaped_line_ends = o.value(QStringLiteral("escaped_line_ends")).toBool();
   r.padded = o.value(QStringLiteral("padded")).toBool();
   r.bare_nulls = texts_from(o.value(QStringLiteral("bare_nulls")));
@@ -268,6 +270,17 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
     }
     return blank(line - 1) || left_out(line - 1) || last;
   };
+  // A line of separators alone left out with nothing below it but blank lines and others such: an empty row at the
+  // end.
+  const auto separators = [&](qint64 line) {
+    const QByteArray t = text.value(line).toUtf8();
+    return t.contains(delim) && empty_row(t, delim);
+  };
+  const auto empty_row_at_end = [&](qint64 line) {
+    for (qint64 k = line + 1; k <= line + FOOTER_LINES + 1; ++k)
+      if (!blank(k) && !(left_out(k) && separators(k))) return false;
+    return separators(line);
+  };
   // The lines after a record's first that the reader rewrote with it.
   QSet<qint64> rewritten_record;
   // Under the escaped line ends' rule: a line it joins to the next, the line joined to it, and one whose quote mark it
@@ -293,6 +306,8 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
       r.comment_lines = mark;
     } else if (below && it->isEmpty() && r.header && !was.isEmpty() && was == r.header_line) {
       r.repeated_header = true;
+    } else if (below && it->isEmpty() && empty_row_at_end(it.key())) {
+      r.empty_rows_at_end = true;
     } else if (below && it->isEmpty() && !was.trimmed().isEmpty() && at_the_end(it.key())) {
       r.footer = static_cast<int>(split_fields(text.value(r.skip + 1).toUtf8(), delim, q).size());
     } else if (!it->isEmpty() && joined_by_rule(it.key(), was)) {

@@ -51,6 +51,8 @@ struct LoadRecord {
   // field no quote closes (a stray quote) is rewritten to (0: no such line).
   int footer = 0;
   int quote_fields = 0;
+  // Lines of separators alone at the text's end (a worksheet's empty rows) left out, in any file.
+  bool empty_rows_at_end = false;
   // Each line whose end a backslash escapes (an odd number of them) joined to the next into one record, the
   // backslash dropped, and then every field holding a line break or a quote mark quoted: the reader's rule for a
   // dump's line breaks in values, wherever they stand.

@@ -68,7 +68,7 @@ def _line_rules(dialect):
     rewrote some: the text is then read through _by_line_rules."""
     return bool(dialect.get("comment_lines") or dialect.get("repeated_header") or dialect.get("repaired") or
                 dialect.get("footer") or dialect.get("quote_fields") or dialect.get("escaped_line_ends") or
-                dialect.get("bare_nulls"))
+                dialect.get("bare_nulls") or dialect.get("empty_rows_at_end"))
 
 
 def _titled(dialect):
@@ -129,6 +129,9 @@ def _by_line_rules(text, path, dialect):
     mark = dialect.get("comment_lines") or None
     repeated = dialect.get("header_line") if dialect.get("repeated_header") else None
     first = skip + (1 if header else 0)
+    if dialect.get("empty_rows_at_end"):
+        for k in _empty_rows_at_end([bare(k) for k in range(len(lines))], first, dialect.get("sep", ",")):
+            lines[k] = ""
     if dialect.get("footer"):
         left_out = {n - 1 for n, v in repaired.items() if v[1] == "" and n - 1 < len(lines) and bare(n - 1) == v[0]}
         # Comment lines are no rows of the table, nor a blank line above its footer.
@@ -607,11 +610,22 @@ def _total_word(v):
     return w in _TOTAL_WORDS
 
 
-def _empty_row(line, sep, q):
-    """Whether a line is blank or holds separators alone (`,,`, `;;`: the empty row a worksheet writes)."""
-    if not line.strip():
-        return True
-    return sep in line and all(not f.strip() for f in _split_fields(line.replace("\r", ""), sep, q)[0])
+def _empty_row(line, sep):
+    """Whether a line is blank or holds separators alone, unquoted, with blanks at most beside them (`,,`, `;;`: the
+    empty row a worksheet writes)."""
+    return not (line.replace(sep, "") if sep else line).strip(" \t\r\n\v\f")
+
+
+def _empty_rows_at_end(lines, first, sep):
+    """The indexes of the lines of separators alone at the end (a worksheet's empty rows below its table), below line
+    index `first`, blank lines among them passed over, as the worksheet's reader leaves them out."""
+    out = []
+    for i in range(len(lines) - 1, first - 1, -1):
+        if not _empty_row(lines[i], sep):
+            break
+        if sep and sep in lines[i]:
+            out.append(i)
+    return out
 
 
 def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
@@ -629,7 +643,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     # A line of separators alone (`,,`) is the empty row a worksheet writes: a blank line here, left out with the
     # footer (the reader may have left it out already).
     blank = next((i for i in range(last, max(first - 1, last - 6), -1)
-                  if _empty_row(lines[i], sep, q) and (i not in left_out or lines[i])), -1)
+                  if _empty_row(lines[i], sep) and (i not in left_out or lines[i])), -1)
     if blank < 0:
         # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())

@@ -52,6 +52,15 @@ class TestReaderFileLines : public QObject {
   }
   void described_lines_far() { file_lines(); }
 
+  // The file lines table's empty rows of a worksheet at 30,000 rows: the footer and the empty rows at the end lie far
+  // below the engine's sample.
+  void empty_rows_far_data() {
+    TableRows add;
+    file_lines_columns(add);
+    empty_row_rows(add, 30000);
+  }
+  void empty_rows_far() { file_lines(); }
+
   // What the engine reads under a comment mark after a closing quote, which the reader's comments follow: the blanks
   // before the mark are left out (pandas keeps them, so the reader puts them back), and a mark right after the quote
   // begins a comment (pandas reads it as the value's text, so the reader reads such a file by no mark).

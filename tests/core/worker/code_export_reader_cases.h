@@ -214,6 +214,14 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
   return out;
 }
 
+// Whether the `k`th row of a table is this run's: TAVRIX_TEST_SHARD "i/n" takes every nth row from the ith (all rows
+// where unset), so that one binary's rows can run as n tests.
+inline bool in_shard(int k) {
+  static const QList<QByteArray> shard = qgetenv("TAVRIX_TEST_SHARD").split('/');
+  const int i = shard.value(0).toInt(), n = shard.size() == 2 ? shard[1].toInt() : 0;
+  return n <= 1 || k % n == i;
+}
+
 // The rows of a table of one reader table's files, with no step and with a sort, through `engine`.
 inline void reader_rows(const char* what, const char* engine, const QString& table) {
   QTest::addColumn<QByteArray>("bytes");
@@ -224,12 +232,14 @@ inline void reader_rows(const char* what, const char* engine, const QString& tab
   QTest::addColumn<QString>("known");
   static const QStringList earlier{"whole file",  "faults",    "records over lines",
                                    "valid files", "encodings", "file reader"};
+  int k = 0;
   for (const ReaderCase& c : earlier.contains(table) ? fixture_cases(table) : reader_cases(table))
     for (const bool sorted : {false, true})
-      QTest::newRow(qPrintable(
-          QStringLiteral("%1 %2 %3%4")
-              .arg(QLatin1String(what), QLatin1String(engine), c.tag, sorted ? QStringLiteral(", sorted") : QString())))
-          << c.bytes << c.file_name << QByteArray() << QString::fromLatin1(engine) << sorted << c.known;
+      if (in_shard(k++))
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
+                                     .arg(QLatin1String(what), QLatin1String(engine), c.tag,
+                                          sorted ? QStringLiteral(", sorted") : QString())))
+            << c.bytes << c.file_name << QByteArray() << QString::fromLatin1(engine) << sorted << c.known;
 }
 
 // The current row of a reader_rows table, exported in `form`.

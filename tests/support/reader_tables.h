@@ -955,6 +955,14 @@ inline QByteArray shape_file(const Shape& s, int rows, int at, QStringList* cell
   return bytes;
 }
 
+// The note of a column `name` of dates every day of which is 12 or less, read day first (`sep` between day, month and
+// year), on `lines`.
+inline QString day_first_note(const QString& name, const QString& sep, const QString& lines) {
+  return QStringLiteral(
+             "the dates in \"%1\" read as day/month or month/day alike; they were read as day/month (%2): %3")
+      .arg(name, QStringLiteral("31") + sep + QStringLiteral("12") + sep + QStringLiteral("2024"), lines);
+}
+
 // Small files as exports write them, read as "f.csv": bytes, columns, types, rows, warning, reads.
 inline void files_as_met_rows(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
@@ -1186,36 +1194,47 @@ inline void files_as_met_rows(TableRows& add) {
                .arg(at + 1)
         << qint64(1);
   }
-  // Dates no day of which is past 12 read in either order: the day first, as without a word for a missing value
-  // beside them, which is missing.
-  const QString blank_day = QStringLiteral(
-      "f.csv: the date column \"%1\" holds \" \" for a missing value, read as missing: "
-      "line %2.");
+  // Dates no day of which is past 12 read in either order: the day first and said, as without a word for a missing
+  // value beside them, which is missing.
+  const auto blank_day = [](const char* column, int line, const char* sep, const char* lines) {
+    return QStringLiteral("f.csv: the date column \"%1\" holds \" \" for a missing value, read as missing: line %2; ")
+               .arg(QLatin1String(column))
+               .arg(line) +
+           day_first_note(QLatin1String(column), QLatin1String(sep), QLatin1String(lines)) + QStringLiteral(".");
+  };
   for (const char* sep : {"/", ".", "-"}) {
     const QByteArray b = QByteArray("id,x\n1,01") + sep + "02" + sep + "2024\n2, \n3,03" + sep + "04" + sep + "2024\n";
     add.addRow("dates of either order beside a blank, %s between", sep)
         << b << QStringList{"id", "x"} << QStringList{"int64", "datetime64[ns]"}
-        << QStringList{"1|2024-02-01", "2|", "3|2024-04-03"} << blank_day.arg(QStringLiteral("x")).arg(3) << qint64(1);
+        << QStringList{"1|2024-02-01", "2|", "3|2024-04-03"} << blank_day("x", 3, sep, "lines 2, 4") << qint64(1);
   }
   add.newRow("dates of either order after a blank in a semicolon file")
       << QByteArray("id;x\n1; \n2;01.02.2024\n3;03.04.2024\n4;05.06.2024\n") << QStringList{"id", "x"}
       << QStringList{"int64", "datetime64[ns]"} << QStringList{"1|", "2|2024-02-01", "3|2024-04-03", "4|2024-06-05"}
-      << blank_day.arg(QStringLiteral("x")).arg(2) << qint64(1);
+      << blank_day("x", 2, ".", "lines 3, 4, 5") << qint64(1);
   add.newRow("two columns of dates of either order, one beside a blank")
       << QByteArray("a,b\n01/02/2024,05/06/2024\n03/04/2024, \n07/08/2024,09/10/2024\n") << QStringList{"a", "b"}
       << QStringList{"datetime64[ns]", "datetime64[ns]"}
       << QStringList{"2024-02-01|2024-06-05", "2024-04-03|", "2024-08-07|2024-10-09"}
-      << blank_day.arg(QStringLiteral("b")).arg(3) << qint64(1);
+      << QStringLiteral("f.csv: the date column \"b\" holds \" \" for a missing value, read as missing: line 3; ") +
+             day_first_note(QStringLiteral("a"), QStringLiteral("/"), QStringLiteral("lines 2, 3, 4")) +
+             QStringLiteral("; ") +
+             day_first_note(QStringLiteral("b"), QStringLiteral("/"), QStringLiteral("lines 2, 4")) +
+             QStringLiteral(".")
+      << qint64(1);
   // So too dates and times of either order.
-  const QString missing_stamp = QStringLiteral(
-      "f.csv: the date and time column \"x\" holds \"%1\" for a missing value, read as missing: line 3.");
+  const auto missing_stamp = [](const char* sep) {
+    return QStringLiteral(
+               "f.csv: the date and time column \"x\" holds \" \" for a missing value, read as missing: line 3; ") +
+           day_first_note(QStringLiteral("x"), QLatin1String(sep), QStringLiteral("lines 2, 4")) + QStringLiteral(".");
+  };
   const QStringList stamps{"1|2024-02-01 10:00:00", "2|", "3|2024-04-03 11:00:00"};
   add.newRow("dates and times of either order beside a blank, / between")
       << QByteArray("id,x\n1,01/02/2024 10:00:00\n2, \n3,03/04/2024 11:00:00\n") << QStringList{"id", "x"}
-      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp.arg(QStringLiteral(" ")) << qint64(1);
+      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp("/") << qint64(1);
   add.newRow("dates and minutes of either order beside a blank, . between")
       << QByteArray("id,x\n1,01.02.2024 10:00\n2, \n3,03.04.2024 11:00\n") << QStringList{"id", "x"}
-      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp.arg(QStringLiteral(" ")) << qint64(1);
+      << QStringList{"int64", "datetime64[ns]"} << stamps << missing_stamp(".") << qint64(1);
 }
 
 // ---- Decimal marks of a semicolon file decided by the whole file's counts: values of no counted form ("1,5e400",

@@ -50,6 +50,7 @@ struct ColumnValues {
     BLANK_BETWEEN = 1U << 8,    // by a blank
     SECOND_FRACTION = 1U << 9,  // a time with a fraction of a second
     NO_SECONDS = 1U << 10,      // a time of hours and minutes alone
+    ORDER_TELLS = 1U << 11,     // year last, read as another day in the other order ("02/06/2024", not "06/06/2024")
   };
   // The lines (and texts) kept of each kind: one more than a note names (lines_text), as the header's name is one of
   // them in its column.

@@ -73,12 +73,12 @@ std::optional<unsigned> forms_read(const QString& type, const QString& format) {
       {"%Y-%m-%d", K::DASH | K::YEAR_FIRST},
       {"%Y/%m/%d", K::SLASH | K::YEAR_FIRST},
       {"%Y.%m.%d", K::DOT | K::YEAR_FIRST},
-      {"%d-%m-%Y", K::DASH | K::YEAR_LAST | K::NOT_MONTH_FIRST},
-      {"%d/%m/%Y", K::SLASH | K::YEAR_LAST | K::NOT_MONTH_FIRST},
-      {"%d.%m.%Y", K::DOT | K::YEAR_LAST | K::NOT_MONTH_FIRST},
-      {"%m-%d-%Y", K::DASH | K::YEAR_LAST | K::NOT_DAY_FIRST},
-      {"%m/%d/%Y", K::SLASH | K::YEAR_LAST | K::NOT_DAY_FIRST},
-      {"%m.%d.%Y", K::DOT | K::YEAR_LAST | K::NOT_DAY_FIRST},
+      {"%d-%m-%Y", K::DASH | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_MONTH_FIRST},
+      {"%d/%m/%Y", K::SLASH | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_MONTH_FIRST},
+      {"%d.%m.%Y", K::DOT | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_MONTH_FIRST},
+      {"%m-%d-%Y", K::DASH | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_DAY_FIRST},
+      {"%m/%d/%Y", K::SLASH | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_DAY_FIRST},
+      {"%m.%d.%Y", K::DOT | K::YEAR_LAST | K::ORDER_TELLS | K::NOT_DAY_FIRST},
   };
   const bool date = type == QLatin1String("DATE");
   if (!date && type != QLatin1String("TIMESTAMP")) return std::nullopt;
@@ -252,14 +252,15 @@ StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {
   return out;
 }
 
-QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format) {
+QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format, bool stamps) {
   QString other = format;
   if (format.startsWith(QLatin1String("%d")))
     other.replace(0, 2, QStringLiteral("%m")).replace(3, 2, QStringLiteral("%d"));
   else if (format.startsWith(QLatin1String("%m")))
     other.replace(0, 2, QStringLiteral("%d")).replace(3, 2, QStringLiteral("%m"));
-  const std::optional<unsigned> now = forms_read(QStringLiteral("DATE"), format);
-  const std::optional<unsigned> then = forms_read(QStringLiteral("DATE"), other);
+  const QString type = stamps ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATE");
+  const std::optional<unsigned> now = forms_read(type, format);
+  const std::optional<unsigned> then = forms_read(type, other);
   if (other == format || !now || !then || dates.isEmpty()) return format;
   bool needed = false;
   for (const int c : dates) {
@@ -648,6 +649,15 @@ QString times_beside_dates_note(const QString& name, bool dates_fewer, const QSt
         .arg(name, lines);
   return QStringLiteral("the date column \"%1\" holds dates with a time of day too and was read as dates and times: %2")
       .arg(name, lines);
+}
+
+QString either_order_note(const QString& name, const QString& format, const QString& lines) {
+  const bool day_first = format.startsWith(QLatin1String("%d"));
+  const QString sep = format.mid(2, 1);
+  const QString example = day_first ? QStringLiteral("31") + sep + QStringLiteral("12") + sep + QStringLiteral("2024")
+                                    : QStringLiteral("12") + sep + QStringLiteral("31") + sep + QStringLiteral("2024");
+  return QStringLiteral("the dates in \"%1\" read as day/month or month/day alike; they were read as %2 (%3): %4")
+      .arg(name, day_first ? QStringLiteral("day/month") : QStringLiteral("month/day"), example, lines);
 }
 
 }  // namespace tavrixcore::engine::delimited

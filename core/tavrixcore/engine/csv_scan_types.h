@@ -55,7 +55,8 @@ StampFormat stamp_format_by_scan(const CsvDialect& d, int c);
 
 // The date format of day and month in the other order ("%m/%d/%Y" for "%d/%m/%Y") where every value of the date
 // columns `dates` reads in it and some do not read in `format` (the first rows left the order open); else `format`.
-QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format);
+// `stamps`: the same of timestamp columns and their format ("%d/%m/%Y %H:%M:%S").
+QString date_order_by_scan(const CsvDialect& d, const QList<int>& dates, const QString& format, bool stamps = false);
 
 // The values of a true/false column that are neither (a word for a missing value among them); none where the scan
 // cannot tell.
@@ -132,5 +133,8 @@ QString dump_nulls_note();
 // "the date column "x" holds dates with a time of day too and was read as dates and times: line 502", or where the
 // dates alone are the fewer, their lines.
 QString times_beside_dates_note(const QString& name, bool dates_fewer, const QString& lines);
+// "the dates in "x" read as day/month or month/day alike; they were read as day/month (31/12/2024): lines 2, 3", of a
+// column read with the date or timestamp `format` ("%d/%m/%Y", "%m-%d-%Y %H:%M") whose every date reads in both orders.
+QString either_order_note(const QString& name, const QString& format, const QString& lines);
 
 }  // namespace tavrixcore::engine::delimited

@@ -115,7 +115,8 @@ inline ColumnValues::Kind time_kind_by_parts(const char* p, qsizetype n, unsigne
     const bool dmy = c >= 1 && b >= 1 && b <= 12 && a >= 1 && a <= days_in(b, c);
     const bool mdy = c >= 1 && a >= 1 && a <= 12 && b >= 1 && b <= days_in(a, c);
     if (!dmy && !mdy) return K::OTHER;
-    f |= K::YEAR_LAST | (dmy ? 0U : unsigned(K::NOT_DAY_FIRST)) | (mdy ? 0U : unsigned(K::NOT_MONTH_FIRST));
+    f |= K::YEAR_LAST | (dmy ? 0U : unsigned(K::NOT_DAY_FIRST)) | (mdy ? 0U : unsigned(K::NOT_MONTH_FIRST)) |
+         (dmy && mdy && a != b ? unsigned(K::ORDER_TELLS) : 0U);
     year = c;
     month = dmy ? b : a;
     day = dmy ? a : b;

@@ -125,6 +125,11 @@ class DelimitedRead {
   // ("31/02/2024 10:00", a word); none where other kinds stand beside them or the forms leave it open.
   std::optional<QString> stamp_format_beside_others(int c) const;
   bool settle_stamps_beside_dates(int c);
+  // Timestamp columns of day and month read in the other order where every timestamp needs it (a day past 12 beyond
+  // the rows the sniffer read).
+  void settle_stamp_order();
+  // The notes of the date and timestamp columns whose every date reads as day/month and as month/day: the order read.
+  QStringList either_order_notes() const;
 
   DbConnection& con_;
   const QString file_name_;

@@ -77,6 +77,35 @@ std::optional<QString> DelimitedRead::stamp_format_beside_others(int c) const {
          (seconds ? QStringLiteral("%H:%M:%S") : QStringLiteral("%H:%M"));
 }
 
+void DelimitedRead::settle_stamp_order() {
+  QList<int> stamps;
+  for (int c = 0; c < names_.size(); ++c)
+    if (plan_.types[c] == QLatin1String("TIMESTAMP")) stamps << c;
+  CsvSniff& s = dialect_->sniff;
+  s.timestamp_format = date_order_by_scan(*dialect_, stamps, s.timestamp_format, true);
+}
+
+QStringList DelimitedRead::either_order_notes() const {
+  using K = ColumnValues;
+  const CsvSniff& s = dialect_->sniff;
+  QStringList out;
+  for (int c = 0; c < plan_.types.size() && c < names_.size(); ++c) {
+    const bool date = plan_.types[c] == QLatin1String("DATE");
+    if ((!date && plan_.types[c] != QLatin1String("TIMESTAMP")) || stamps_beside_dates_.contains(c)) continue;
+    const QString& format = date ? s.date_format : s.timestamp_format;
+    if (!format.startsWith(QLatin1String("%d")) && !format.startsWith(QLatin1String("%m"))) continue;
+    const ColumnValues* v = dialect_->scanned_values(c);
+    if (!v || !(v->forms & K::ORDER_TELLS) || (v->forms & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST))) continue;
+    const std::optional<KindOnRows> dates = kind_on_rows(*dialect_, c, K::DATE);
+    const std::optional<KindOnRows> stamps = kind_on_rows(*dialect_, c, K::TIMESTAMP);
+    if (!dates || !stamps) continue;
+    QList<qint64> lines = dates->lines + stamps->lines;
+    std::sort(lines.begin(), lines.end());
+    out << either_order_note(names_[c], format, lines_text(lines, dates->count + stamps->count));
+  }
+  return out;
+}
+
 // Day and month (or month and day) dates beside such dates with a time of day ("05/14/2025", "05/15/2025 10:00"),
 // wherever the first of them stands: dates and times, each with its format (a date at midnight), named as ISO dates
 // beside ISO dates and times are. Where one format cannot read every time of day (seconds in some, a fraction), the

@@ -164,11 +164,11 @@ ReadOutcome DelimitedRead::run() {
              !plan_.thousands[c];
     });
     try {
-      ReadOutcome out =
-          FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
-                                   input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() + time_notes_ +
-                                       bare_.notes + nan_notes(*dialect_, plan_, names_, missing_words_),
-                                   rows_by_scan());
+      ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
+                                                 input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes() +
+                                                     time_notes_ + bare_.notes + either_order_notes() +
+                                                     nan_notes(*dialect_, plan_, names_, missing_words_),
+                                                 rows_by_scan());
       // Parts that gave other rows than the scan's records are read again in one part.
       if (in_checked_parts() && out.table->row_count() != dialect_->scanned_rows()) {
         serial_ = true;
@@ -227,13 +227,27 @@ void DelimitedRead::settle_by_scan() {
   for (int c = 0; c < names_.size(); ++c) {
     if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
     const std::optional<QString> format = date_format_by_scan(*dialect_, c);
-    // One date format serves every date column.
-    if (!format || (!dates.isEmpty() && *format != date_order_by_scan(*dialect_, dates, s.date_format))) continue;
+    if (!format) continue;
+    // One date format serves every date column: the order the others need, which dates either order reads take too
+    // (date_format_by_scan gives them day first), or this column's where every other column reads in it.
+    const bool open =
+        !(dialect_->scanned_values(c)->forms & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST));
+    QString order = *format;
+    if (!dates.isEmpty()) {
+      const QString others = date_order_by_scan(*dialect_, dates, s.date_format);
+      const QString with_this = date_order_by_scan(*dialect_, dates + QList<int>{c}, s.date_format);
+      if (others == *format ||
+          (open && others == QString(*format).replace(0, 2, QStringLiteral("%m")).replace(3, 2, QStringLiteral("%d"))))
+        order = others;
+      else if (with_this != *format || with_this == s.date_format)
+        continue;
+    }
     plan_.types[c] = QStringLiteral("DATE");
-    s.date_format = *format;
+    s.date_format = order;
     dates << c;
   }
   s.date_format = date_order_by_scan(*dialect_, dates, s.date_format);
+  settle_stamp_order();
   settle_minute_stamps();
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];

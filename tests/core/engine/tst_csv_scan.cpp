@@ -290,7 +290,7 @@ class TestCsvScan : public QObject {
     QTest::newRow("30 February") << QByteArray("2024-02-30") << int(K::OTHER) << 0U;
     QTest::newRow("month 13, year first") << QByteArray("2024-13-01") << int(K::OTHER) << 0U;
     QTest::newRow("day first or month first")
-        << QByteArray("05/01/2024") << int(K::DATE) << unsigned(K::SLASH | K::YEAR_LAST);
+        << QByteArray("05/01/2024") << int(K::DATE) << unsigned(K::SLASH | K::YEAR_LAST | K::ORDER_TELLS);
     QTest::newRow("day first only") << QByteArray("31/01/2024") << int(K::DATE)
                                     << unsigned(K::SLASH | K::YEAR_LAST | K::NOT_MONTH_FIRST);
     QTest::newRow("month first only") << QByteArray("01/31/2024") << int(K::DATE)

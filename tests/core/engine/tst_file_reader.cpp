@@ -354,8 +354,14 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(f, 1), days);
     QCOMPARE(column_texts(f, 2), stamps);
     QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01", "2024-01-02"}));
-    QCOMPARE(warning, name + QStringLiteral(": the columns \"d\", \"ts\" hold dates outside the range a datetime "
-                                            "column holds (1677-09-22 to 2262-04-11) and were kept as text."));
+    // The last column's day-first dates read as month-first dates too.
+    QCOMPARE(warning,
+             name +
+                 QStringLiteral(": the columns \"d\", \"ts\" hold dates outside the range a datetime "
+                                "column holds (1677-09-22 to 2262-04-11) and were kept as text") +
+                 (name.contains("dmy") ? QStringLiteral("; the dates in \"ok\" read as day/month or month/day alike; "
+                                                        "they were read as day/month (31/12/2024): lines 2, 3.")
+                                       : QStringLiteral(".")));
   }
 
   // A result's time beyond what a frame holds stops the read with its value; the engine's infinities stay.

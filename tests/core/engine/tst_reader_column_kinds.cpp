@@ -7,6 +7,7 @@
 
 #include "core/common/odd_value_rows.h"
 #include "core/common/reader_checks.h"
+#include "support/reader_date_orders.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/load_record.h"
@@ -73,6 +74,43 @@ class TestReaderColumnKinds : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), s.columns, s.types, cells,
                s.note.arg(at + 1), s.reads);
   }
+
+  // Dates every day of which is 12 or less: read day first and said at every size; one 13th anywhere (the fourth row,
+  // the first past what the sniffer reads, the last) decides the order, read as written with no note.
+  void date_orders_data() {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at");  // the data row of the 13th (0: none)
+    const QList<DateOrderForm> forms = date_order_forms();
+    for (int f = 0; f < forms.size(); ++f) {
+      const QByteArray name = forms[f].name().toUtf8();
+      for (const auto& [rows, at] : {std::pair{4, 4}, std::pair{1000, 4}, std::pair{1000, 1000}, std::pair{30000, 4},
+                                     std::pair{30000, 20481}, std::pair{30000, 30000}})
+        QTest::addRow("%s, the 13th at row %d of %d", name.constData(), at, rows) << f << rows << at;
+      for (const int rows : {4, 1000, 30000})
+        QTest::addRow("%s, no 13th in %d", name.constData(), rows) << f << rows << 0;
+    }
+  }
+  void date_orders() {
+    QFETCH(int, form);
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    const DateOrderForm f = date_order_forms()[form];
+    QStringList cells;
+    const QByteArray bytes = date_order_file(f, rows, at, cells);
+    const QString note =
+        at > 0 ? QString()
+               : "f.csv: " + day_first_note(QStringLiteral("when"), f.sep, listed_lines(rows_but(rows, 0))) + ".";
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), {"id", "when"},
+               {"int64", "datetime64[ns]"}, cells, note, 1);
+  }
+
+  // Such dates beside words for a missing value, times of day and other date columns.
+  void date_order_files_data() {
+    TableRows add;
+    date_order_files_rows(add);
+  }
+  void date_order_files() { files_as_met(); }
 
   // Timestamps of hours and minutes alone: read with their format where every value has it, kept as text with the
   // first of the other form named where some have seconds.

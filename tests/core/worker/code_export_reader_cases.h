@@ -7,6 +7,7 @@
 
 #include "code_export_record_cases.h"
 #include "support/reader_comma_thousands.h"
+#include "support/reader_date_orders.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_tables.h"
 
@@ -48,6 +49,15 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
       add(s.name + QStringLiteral(", row 500 of 1000"), shape_file(s, 1000, 500), "f.csv");
     for (const Shape& s : stamp_beside_dates_shapes())
       add(s.name + QStringLiteral(", row 500 of 1000"), shape_file(s, 1000, 500), "f.csv");
+    // Dates either order reads, in the files of 1,000 rows (quoted, those of slashes), and beside other values.
+    for (const DateOrderForm& f : date_order_forms()) {
+      if (f.quoted && f.sep != QLatin1String("/")) continue;
+      QStringList cells;
+      add(f.name() + QStringLiteral(", no 13th of 1000"), date_order_file(f, 1000, 0, cells), "f.csv");
+    }
+    TableRows orders(true);
+    date_order_files_rows(orders);
+    for (const auto& r : orders.rows()) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
     TableRows minutes(true);
     minute_stamps_rows(minutes);
     for (const auto& r : minutes.rows())

@@ -1897,6 +1897,37 @@ inline void odd_dialect_numbers_rows(TableRows& add) {
                  .arg(at + 1)
           << qint64(1);
     }
+  // No apostrophe in the first lines, the names in apostrophes from row 20,481 on, one in ten holding the separator,
+  // and the same stray among them: the quote, seen only in the file's whole count, is the apostrophe all the same.
+  for (const int at : {20481, 25000, 30000}) {
+    constexpr int rows = 30000, from = 20481;
+    QByteArray b = "id,name,who\n";
+    QStringList cells;
+    QList<qint64> holding;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const bool comma = i >= from && i != at && i % 10 == 2;
+      if (comma) holding << i + 1;
+      const QByteArray name = i < from  ? "name " + n
+                              : i == at ? QByteArray("'90s hits")
+                              : comma   ? "'name " + n + ", with comma'"
+                                        : "'name " + n + "'";
+      b += n + "," + name + ",who " + n + "\n";
+      cells << QStringLiteral("%1|%2|who %1")
+                   .arg(i)
+                   .arg(i == at ? QStringLiteral("'90s hits")
+                                : (comma ? QStringLiteral("name %1, with comma") : QStringLiteral("name %1")).arg(i));
+    }
+    add.addRow("'90s hits at row %d of %d, names in apostrophes from row %d only", at, rows, from)
+        << b << QStringList{"id", "name", "who"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+               "doubled apostrophe inside a value: %1; 1 row could not be read exactly under the file's quoting: "
+               "line %2; its fields were kept as read.")
+               .arg(listed_lines(holding))
+               .arg(at + 1)
+        << qint64(1);
+  }
   // A comma and a space between fields, a column in apostrophes or one value in them holding the separator: the
   // apostrophes' lines are named, as in a comma file.
   for (const bool every : {true, false})

@@ -166,14 +166,13 @@ bool open_at_end(const QByteArray& text, const QByteArray& delim, char q) {
 
 // Copies the whole lines from in's position on that hold no `q` to out (when given), up to the line that holds one
 // (or an unended last line); returns their count, which `clean` also gets. Blocks that grow while they pass whole, not
-// line by line: the lines before and after a few broken ones are most of the file, and a line that holds a quote
-// itself costs one small read.
+// line by line: the lines before and after a few broken ones are most of the file. Blocks are peeked and only the
+// lines taken are skipped, so the rest stays in the device's buffer: a seek back would drop it and read it again.
 qint64 copy_lines_without(QFile& in, QIODevice* out, char q, qint64& clean) {
   constexpr qint64 FIRST_BLOCK = 1 << 10, BLOCK = 1 << 20;
   qint64 lines = 0;
   for (qint64 size = FIRST_BLOCK;; size = std::min(2 * size, BLOCK)) {
-    const qint64 at = in.pos();
-    const QByteArray block = in.read(size);
+    const QByteArray block = in.peek(size);
     const char* p = block.constData();
     const void* quote = memchr(p, q, static_cast<size_t>(block.size()));
     const qsizetype upto = quote ? static_cast<const char*>(quote) - p : block.size();
@@ -181,7 +180,7 @@ qint64 copy_lines_without(QFile& in, QIODevice* out, char q, qint64& clean) {
     const qsizetype n = lf ? static_cast<const char*>(lf) - p + 1 : 0;
     if (out && n > 0) SafeWrite::put_temp(*out, QByteArray::fromRawData(p, n));
     lines += count_lfs(p, p + n);
-    in.seek(at + n);
+    if (n > 0) in.skip(n);
     if (n < block.size() || block.isEmpty()) break;
   }
   clean += lines;

@@ -1106,6 +1106,7 @@ inline void json_record_keys_rows(TableRows& add) {
   const QString kinds_note = QStringLiteral(
       "the column \"x\" holds arrays or objects whose values at one place are of more than one kind (%1), each read "
       "as its JSON text: record %2");
+  const QString mixed_note = QStringLiteral("the column \"v\" holds %1, each read as its JSON text: record %2");
   const QList<Shape> shapes{
       {"a key first met",
        {{"id", "%1"}, {"other", "\"b%1\""}},
@@ -1175,6 +1176,23 @@ inline void json_record_keys_rows(TableRows& add) {
        "%1|[%1]",
        kinds_note.arg("texts and numbers", "%1"),
        {{"id", "%1"}, {"x", "[\"a%1\"]"}}},
+      // Numbers beside true/false: the engine's JSON, each as written, named by the first of the fewer.
+      {"true/false among numbers",
+       {{"id", "%1"}, {"v", "true"}},
+       {"id", "v"},
+       {"int64", "object"},
+       "%1|%1",
+       "%1|true",
+       mixed_note.arg("numbers and true/false", "%1"),
+       {{"id", "%1"}, {"v", "%1"}}},
+      {"a number among true/false",
+       {{"id", "%1"}, {"v", "%1"}},
+       {"id", "v"},
+       {"int64", "object"},
+       "%1|false",
+       "%1|%1",
+       mixed_note.arg("true/false and numbers", "%1"),
+       {{"id", "%1"}, {"v", "false"}}},
   };
   const auto add_row = [&](const Shape& s, int records, int at, const QString& layout) {
     QList<QList<QPair<QString, QString>>> file;
@@ -1184,11 +1202,13 @@ inline void json_record_keys_rows(TableRows& add) {
       QList<QPair<QString, QString>> record{{"id", n}, {"UserUPN", QStringLiteral("\"a%1\"").arg(i)}};
       if (!s.base.isEmpty()) {
         record.clear();
-        for (const auto& [key, value] : s.base) record << QPair<QString, QString>{key, QString(value).arg(i)};
+        for (const auto& [key, value] : s.base)
+          record << QPair<QString, QString>{key, value.contains("%1") ? QString(value).arg(i) : value};
       }
       if (i == at) {
         record.clear();
-        for (const auto& [key, value] : s.odd) record << QPair<QString, QString>{key, QString(value).arg(i)};
+        for (const auto& [key, value] : s.odd)
+          record << QPair<QString, QString>{key, value.contains("%1") ? QString(value).arg(i) : value};
       }
       file << record;
       rows << QString(i == at ? s.odd_cell : s.cell).arg(i);

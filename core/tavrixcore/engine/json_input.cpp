@@ -249,7 +249,7 @@ class Scanner {
       if (tok_ == Tok::NUMBER || tok_text_ == "NaN" || tok_text_ == "Infinity")
         s.see_number(tok_text_, tok_record_);
       else if (tok_text_ == "true" || tok_text_ == "false")
-        s.others = s.booleans = true;
+        s.see_boolean(tok_record_);
       else if (tok_text_ != "null")
         s.others = true;
     }
@@ -596,6 +596,17 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
                            records_text(stats[k].json_like_records, stats[k].json_like));
       }
       continue;
+    }
+    const KeyStats& st = stats[k];
+    if (st.numbers && st.booleans && !st.special_texts && !st.strings && !st.nested) {
+      // The engine's JSON, each value as written: named by the first record of the fewer kind.
+      const bool first_numbers = st.first_number < st.first_boolean;
+      const bool fewer_numbers = st.number_count < st.boolean_count;
+      notes_ << QStringLiteral("the column \"%1\" holds %2, each read as its JSON text: %3")
+                    .arg(name,
+                         first_numbers ? QStringLiteral("numbers and true/false")
+                                       : QStringLiteral("true/false and numbers"),
+                         records_text({fewer_numbers ? st.first_number : st.first_boolean}, 1));
     }
     if (!stats[k].needs_exact()) continue;
     quote[k] = any_quoted = true;

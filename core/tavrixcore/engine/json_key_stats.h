@@ -39,7 +39,7 @@ struct KeyStats {
   qint64 zoned = 0;        // TIMESTAMP strings with a UTC offset
   qint64 uuids = 0;        // OTHER strings that are UUIDs
   qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
-  qint64 first_number = 0, number_count = 0;
+  qint64 first_number = 0, number_count = 0, first_boolean = 0, boolean_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
   // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
   qint64 json_like = 0;
@@ -155,6 +155,11 @@ struct KeyStats {
     if (c == Column::WIDE_INTEGER && !negative && !beyond_uint64) return QStringLiteral("UBIGINT");
     if (c == Column::WIDE_INTEGER || c == Column::DECIMAL) return tally.decimal_sql();
     return {};
+  }
+  void see_boolean(qint64 record) {
+    if (!booleans) first_boolean = record;
+    others = booleans = true;
+    ++boolean_count;
   }
   // The engine type a key of no strings is read in, by the values of every record; `nested_type`: that of its arrays
   // or objects, built from the kinds at each place in them. Values of more than one kind are the engine's JSON, each as

@@ -2338,7 +2338,15 @@ inline QByteArray open_quote_rows(int rows, int at, const QByteArray& odd, const
 
 // The escapes a backslash writes: a quote mark inside a value quoted with it (R's write.table, MySQL's ENCLOSED BY),
 // and a line end or a tab inside an unquoted value of a dump whose values hold quote marks as text (MySQL's OUTFILE).
-enum class Backslashed { QUOTE_COMMA, QUOTE_TAB, APOSTROPHE, LINE_END_BESIDE_QUOTES, TAB_BESIDE_QUOTES };
+// APOSTROPHE_LINE_END: a line end so escaped inside a value quoted with apostrophes.
+enum class Backslashed {
+  QUOTE_COMMA,
+  QUOTE_TAB,
+  APOSTROPHE,
+  LINE_END_BESIDE_QUOTES,
+  TAB_BESIDE_QUOTES,
+  APOSTROPHE_LINE_END
+};
 
 // `rows` rows of id, name and a float `i.5` with the escape at row `at`; the dumps' names hold `say "hi" i` in every
 // eleventh row. `cells` gets them as read.
@@ -2346,13 +2354,17 @@ inline QByteArray backslashed_rows(Backslashed kind, int rows, int at, QStringLi
   const bool dump = kind == Backslashed::LINE_END_BESIDE_QUOTES || kind == Backslashed::TAB_BESIDE_QUOTES;
   const bool tab = dump || kind == Backslashed::QUOTE_TAB;
   const QByteArray sep = tab ? "\t" : ",";
-  const QByteArray q = dump ? "" : kind == Backslashed::APOSTROPHE ? "'" : "\"";
+  const bool apostrophes = kind == Backslashed::APOSTROPHE || kind == Backslashed::APOSTROPHE_LINE_END;
+  const QByteArray q = dump ? "" : apostrophes ? "'" : "\"";
   QByteArray b = "id" + sep + "name" + sep + "v\n";
   for (int i = 1; i <= rows; ++i) {
     const QByteArray k = QByteArray::number(i);
     QByteArray name = "name " + k;
     QString cell = QString::fromLatin1(name);
-    if (i == at && dump) {
+    if (i == at && kind == Backslashed::APOSTROPHE_LINE_END) {
+      name = "first\\\nsecond " + k;
+      cell = QStringLiteral("first\nsecond %1").arg(i);
+    } else if (i == at && dump) {
       const QByteArray escaped = kind == Backslashed::TAB_BESIDE_QUOTES ? "\t" : "\n";
       name = "first\\" + escaped + "second " + k;
       cell = QStringLiteral("first%1second %2").arg(QLatin1String(escaped)).arg(i);
@@ -3802,6 +3814,21 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                  .arg(at + 1)
           << qint64(1);
     }
+  // A line end escaped with a backslash inside a value quoted with apostrophes: the record stays whole, the value
+  // without its backslash.
+  for (const int at : at_rows) {
+    QStringList cells;
+    const QByteArray b = backslashed_rows(Backslashed::APOSTROPHE_LINE_END, rows, at, cells);
+    add.addRow("an escaped line end at row %d of %d inside a value quoted with apostrophes", at, rows)
+        << csv << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "%1: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+               "doubled apostrophe inside a value: line %2; 1 line break written as \"\\\" before the line "
+               "end was read as a line break in its value: line %2.")
+               .arg(csv)
+               .arg(at + 1)
+        << qint64(2);
+  }
   // A dump's line end or tab escaped with a backslash in an unquoted value, beside values that hold quote marks as
   // text: the record stays whole.
   for (const int at : at_rows)

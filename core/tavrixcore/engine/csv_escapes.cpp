@@ -198,6 +198,7 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   QList<qint64> joined;
   QList<qint64> with_delims;
   qsizetype escaped_delims = 0;
+  bool double_quoted = false;
   qint64 line_no = 0;
   while (!in.atEnd()) {
     QByteArray ending;
@@ -220,17 +221,21 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
       escaped_delims += delims;
     }
     // A field with a line break, a separator (or a quote mark) quoted, so that the engine reads them as text; the
-    // others as written, a dump's \N among them.
+    // others as written, a dump's \N among them. One apostrophes wrap stays so: the file's own quote holds it.
     QList<QByteArray> fields = dump_fields(record, d);
-    for (QByteArray& f : fields)
-      if (f.contains('\n') || f.contains('"') || f.contains(d)) f = '"' + f.replace("\"", "\"\"") + '"';
+    for (QByteArray& f : fields) {
+      if (!f.contains('\n') && !f.contains('"') && !f.contains(d)) continue;
+      if (f.size() >= 2 && f.front() == '\'' && f.back() == '\'' && !f.contains('"')) continue;
+      f = '"' + f.replace("\"", "\"\"") + '"';
+      double_quoted = true;
+    }
     SafeWrite::put_temp(*out, fields.join(delim) + ending);
   }
   SafeWrite::finish_temp(*out);
   in.close();
   repaired_ = std::move(out);
   read_path_ = path_ = repaired_->fileName();
-  marks_.double_quote = true;
+  marks_.double_quote = marks_.double_quote || double_quoted;
   escaped_line_ends_ = true;
   scan_ = scan_quoting(read_path_, delim[0], '"', scan_line_);
   lines = first_records();

@@ -526,7 +526,13 @@ def _escaped_line_ends_joined(text, sep):
             cr = nxt.endswith("\r")
             record = record[:-1] + "\n" + (nxt[:-1] if cr else nxt)
         split = _dump_fields(record, sep) if len(sep) == 1 else record.split(sep)
-        fields = [('"' + f.replace('"', '""') + '"') if ("\n" in f or '"' in f or sep in f) else f for f in split]
+        # One apostrophes wrap stays so: the file's own quote holds it.
+        fields = [
+            ('"' + f.replace('"', '""') + '"')
+            if ("\n" in f or '"' in f or sep in f) and not (len(f) >= 2 and f[0] == f[-1] == "'" and '"' not in f)
+            else f
+            for f in split
+        ]
         out.append(sep.join(fields) + ("\r" if cr else ""))
     return "\n".join(out)
 

@@ -239,6 +239,9 @@ QList<ReadCase> read_faults() {
                   })};
   out << ReadCase{"stray quote in the header", "id,\"name,amount\n1,Ann,5\n2,Bob,6\n3,Cy,7\n"};
   out << ReadCase{"backslash-escaped quotes", "id,t,n\n1,\"say \\\"hi\\\", ok\",5\n2,\"plain, text\",6\n3,\"x\",7\n"};
+  out << ReadCase{"a line end escaped with a backslash inside a value quoted with apostrophes",
+                  "id,name,v\n1,'name 1',1.5\n2,'name 2',2.5\n3,'name 3',3.5\n4,'name 4',4.5\n5,'first\\\nsecond 5',"
+                  "5.5\n6,'name 6',6.5\n7,'name 7',7.5\n8,'name 8',8.5\n"};
   out << ReadCase{"missing separator before a quote",
                   "id,name,desc,url\n1,Red cup,\"Holds 200 ml, plain\",https://example.com/1\n"
                   "2,Green cup,\"Holds 250 ml, plain\",https://example.com/2\n"

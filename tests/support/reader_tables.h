@@ -2308,7 +2308,7 @@ inline QByteArray psql_table(int rows, int at, QStringList& cells) {
   for (int k = 0; k < rows; ++k)
     out +=
         " " + ids[k].rightJustified(wi) + " | " + names[k].leftJustified(wn) + " | " + xs[k].rightJustified(wx) + "\n";
-  return out + "(" + QByteArray::number(rows) + " rows)\n\n";
+  return out + (rows == 1 ? QByteArray("(1 row)") : "(" + QByteArray::number(rows) + " rows)") + "\n\n";
 }
 
 // The file lines table.
@@ -2609,6 +2609,29 @@ inline void file_lines_rows(TableRows& add) {
                kept + "."
         << qint64(1);
   }
+
+  // psql's count below one or two rows is a footer all the same, in its aligned table as in its unaligned output
+  // (`psql -A`, no blank line below).
+  for (const int rows : {1, 2}) {
+    QStringList cells;
+    const QByteArray bytes = psql_table(rows, 0, cells);
+    add.addRow("psql's aligned table of %s", rows == 1 ? "one row" : "two rows")
+        << QStringLiteral("f.txt") << bytes << QStringList{"id", "name", "x"}
+        << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: "
+               "line %1.")
+               .arg(rows + 3)
+        << qint64(1);
+  }
+  add.newRow("psql's unaligned output of one row")
+      << QStringLiteral("f.txt") << QByteArray("id|name|x\n1|Ann Lee|1.5\n(1 row)\n") << QStringList{"id", "name", "x"}
+      << QStringList{"int64", "object", "float64"} << QStringList{"1|Ann Lee|1.5"}
+      << "f.txt: skipped 1 footer line below the table: line 3." << qint64(1);
+  add.newRow("psql's unaligned output of two rows")
+      << QStringLiteral("f.txt") << QByteArray("id|name|x\n1|Ann Lee|1.5\n2|Bo|\n(2 rows)\n")
+      << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"}
+      << QStringList{"1|Ann Lee|1.5", "2|Bo|"} << "f.txt: skipped 1 footer line below the table: line 4." << qint64(1);
 
   // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
   {

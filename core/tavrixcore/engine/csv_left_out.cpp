@@ -27,9 +27,10 @@ bool separators_only(const QByteArray& line, const QByteArray& delim, char q) {
   return std::all_of(fields.begin(), fields.end(), [](const QByteArray& f) { return f.trimmed().isEmpty(); });
 }
 
-// Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
+// Whether a line is a count of the rows above it: sqlcmd's "(2 rows affected)" or "(1 row affected)", psql's
+// "(2 rows)" or "(1 row)".
 bool rows_affected_line(const QByteArray& line) {
-  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
+  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows?( affected)?\\)$"));
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
@@ -243,7 +244,7 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       break;
     }
   const qsizetype last = tail.size() - 1;
-  // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
+  // sqlcmd's or psql's count under a result: its one or two rows are all the rows the rule below can see.
   const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
   if (blank < 0) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a

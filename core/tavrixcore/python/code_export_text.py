@@ -554,8 +554,9 @@ def _number_of(v):
 
 
 def _rows_affected(line):
-    """Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)"."""
-    for tail in (" rows affected)", " row affected)"):
+    """Whether a line counts the rows above it: sqlcmd's "(2 rows affected)" or "(1 row affected)", psql's "(2 rows)"
+    or "(1 row)"."""
+    for tail in (" rows affected)", " row affected)", " rows)", " row)"):
         if line.startswith("(") and line.endswith(tail):
             count = line[1:-len(tail)]
             return count.isascii() and count.isdigit()
@@ -631,7 +632,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     blank = next((i for i in range(last, max(first - 1, last - 6), -1)
                   if _empty_row(lines[i], sep, q) and (i not in left_out or lines[i])), -1)
     if blank < 0:
-        # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
+        # sqlcmd's or psql's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
         rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
         if not rows or (len(rows) < 3 and not affected):

@@ -1186,6 +1186,43 @@ inline void files_as_met_rows(TableRows& add) {
                .arg(at + 1)
         << qint64(1);
   }
+  // With text columns alone beside its row names, R's header is still the header: its quoted empty first name
+  // stands over the row names' whole numbers.
+  add.newRow("R's write.csv of row names and texts")
+      << QByteArray("\"\",\"name\",\"k\"\n\"1\",\"Ann\",\"a\"\n\"2\",NA,\"b\"\n\"3\",\"NA\",\"c\"\n")
+      << QStringList{"Unnamed: 0", "name", "k"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Ann|a", "2||b", "3|NA|c"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the text column \"name\" holds "
+         "\"NA\" without quote marks for a missing value, read as missing (within quote marks it is text): line 3."
+      << qint64(1);
+  for (const auto& [rows, at] :
+       {std::pair{1000, 500}, std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+    QByteArray b = "\"\",\"name\",\"k\"\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const bool bare = i == at, empty = i == 7, quoted_na = i == 9;
+      b += "\"" + n + "\"," +
+           (bare    ? QByteArray("NA")
+            : empty ? QByteArray("\"\"")
+                    : "\"" + (quoted_na ? "NA" : "n" + n) + "\"") +
+           ",\"k" + QByteArray::number(i % 7) + "\"\n";
+      cells << QStringLiteral("%1|%2|k%3")
+                   .arg(i)
+                   .arg(bare || empty ? QString()
+                        : quoted_na   ? QStringLiteral("NA")
+                                      : QStringLiteral("n%1").arg(i))
+                   .arg(i % 7);
+    }
+    add.addRow("R's write.csv of row names and texts, a bare NA at row %d of %d", at, rows)
+        << b << QStringList{"Unnamed: 0", "name", "k"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the text column \"name\" holds "
+               "\"NA\" without quote marks for a missing value, read as missing (within quote marks it is text): "
+               "line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
   // Dates no day of which is past 12 read in either order: the day first, as without a word for a missing value
   // beside them, which is missing.
   const QString blank_day = QStringLiteral(

@@ -2670,6 +2670,26 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"}
       << QStringList{"1|Ann Lee|1.5", "2|Bo|"} << "f.txt: skipped 1 footer line below the table: line 4." << qint64(1);
 
+  // The count is a footer above rows named by text too, whatever their number.
+  for (const int rows : {1, 3, 1000, 30000}) {
+    QByteArray bytes = "name|x\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      bytes += "Ann " + QByteArray::number(i) + "|" + QByteArray::number(i % 1000) + ".5\n";
+      cells << QStringLiteral("Ann %1|%2.5").arg(i).arg(i % 1000);
+    }
+    bytes += rows == 1 ? QByteArray("(1 row)\n") : "(" + QByteArray::number(rows) + " rows)\n";
+    add.addRow("psql's unaligned output of %d row%s named by text", rows, rows == 1 ? "" : "s")
+        << QStringLiteral("f.txt") << bytes << QStringList{"name", "x"} << QStringList{"object", "float64"} << cells
+        << QStringLiteral("f.txt: skipped 1 footer line below the table: line %1.").arg(rows + 2) << qint64(1);
+  }
+  add.newRow("psql's aligned table of three rows named by text")
+      << QStringLiteral("f.txt")
+      << QByteArray(" name | x   \n------+-----\n Ann  | 1.5\n Bob  | 2.5\n Cy   | 3.5\n(3 rows)\n\n")
+      << QStringList{"name", "x"} << QStringList{"object", "float64"} << QStringList{"Ann|1.5", "Bob|2.5", "Cy|3.5"}
+      << "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 6."
+      << qint64(1);
+
   // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
   {
     const QByteArray bom = "\xEF\xBB\xBF";

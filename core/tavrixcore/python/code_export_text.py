@@ -676,9 +676,11 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
             if not _total_word(total[0]) or not (
                     _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out) or totals_of_rows()):
                 return []
-        # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers.
-        elif named and not (_lines_of_width(lines, sep, q, len(total)) == 1 and
-                            _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
+        # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers. A count
+        # of the rows is a footer whatever the rows hold.
+        elif named and not affected and not (
+                _lines_of_width(lines, sep, q, len(total)) == 1 and
+                _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
             return []
         return [last]
     if blank < 1:

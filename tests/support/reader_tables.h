@@ -1194,6 +1194,43 @@ inline void files_as_met_rows(TableRows& add) {
                .arg(at + 1)
         << qint64(1);
   }
+  // With text columns alone beside its row names, R's header is still the header: its quoted empty first name
+  // stands over the row names' whole numbers.
+  add.newRow("R's write.csv of row names and texts")
+      << QByteArray("\"\",\"name\",\"k\"\n\"1\",\"Ann\",\"a\"\n\"2\",NA,\"b\"\n\"3\",\"NA\",\"c\"\n")
+      << QStringList{"Unnamed: 0", "name", "k"} << QStringList{"int64", "object", "object"}
+      << QStringList{"1|Ann|a", "2||b", "3|NA|c"}
+      << "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the text column \"name\" holds "
+         "\"NA\" without quote marks for a missing value, read as missing (within quote marks it is text): line 3."
+      << qint64(1);
+  for (const auto& [rows, at] :
+       {std::pair{1000, 500}, std::pair{30000, 4}, std::pair{30000, 20481}, std::pair{30000, 30000}}) {
+    QByteArray b = "\"\",\"name\",\"k\"\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const bool bare = i == at, empty = i == 7, quoted_na = i == 9;
+      b += "\"" + n + "\"," +
+           (bare    ? QByteArray("NA")
+            : empty ? QByteArray("\"\"")
+                    : "\"" + (quoted_na ? "NA" : "n" + n) + "\"") +
+           ",\"k" + QByteArray::number(i % 7) + "\"\n";
+      cells << QStringLiteral("%1|%2|k%3")
+                   .arg(i)
+                   .arg(bare || empty ? QString()
+                        : quoted_na   ? QStringLiteral("NA")
+                                      : QStringLiteral("n%1").arg(i))
+                   .arg(i % 7);
+    }
+    add.addRow("R's write.csv of row names and texts, a bare NA at row %d of %d", at, rows)
+        << b << QStringList{"Unnamed: 0", "name", "k"} << QStringList{"int64", "object", "object"} << cells
+        << QStringLiteral(
+               "f.csv: column 1 has no name in the header and was named \"Unnamed: 0\"; the text column \"name\" holds "
+               "\"NA\" without quote marks for a missing value, read as missing (within quote marks it is text): "
+               "line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
   // Dates no day of which is past 12 read in either order: the day first and said, as without a word for a missing
   // value beside them, which is missing.
   const auto blank_day = [](const char* column, int line, const char* sep, const char* lines) {
@@ -2450,7 +2487,7 @@ inline QByteArray psql_table(int rows, int at, QStringList& cells) {
   for (int k = 0; k < rows; ++k)
     out +=
         " " + ids[k].rightJustified(wi) + " | " + names[k].leftJustified(wn) + " | " + xs[k].rightJustified(wx) + "\n";
-  return out + "(" + QByteArray::number(rows) + " rows)\n\n";
+  return out + (rows == 1 ? QByteArray("(1 row)") : "(" + QByteArray::number(rows) + " rows)") + "\n\n";
 }
 
 // R's write.table writes no name above its row names: the header is one name short of every row, and the first
@@ -2873,6 +2910,49 @@ inline void file_lines_rows(TableRows& add) {
                kept + "."
         << qint64(1);
   }
+
+  // psql's count below one or two rows is a footer all the same, in its aligned table as in its unaligned output
+  // (`psql -A`, no blank line below).
+  for (const int rows : {1, 2}) {
+    QStringList cells;
+    const QByteArray bytes = psql_table(rows, 0, cells);
+    add.addRow("psql's aligned table of %s", rows == 1 ? "one row" : "two rows")
+        << QStringLiteral("f.txt") << bytes << QStringList{"id", "name", "x"}
+        << QStringList{"int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: "
+               "line %1.")
+               .arg(rows + 3)
+        << qint64(1);
+  }
+  add.newRow("psql's unaligned output of one row")
+      << QStringLiteral("f.txt") << QByteArray("id|name|x\n1|Ann Lee|1.5\n(1 row)\n") << QStringList{"id", "name", "x"}
+      << QStringList{"int64", "object", "float64"} << QStringList{"1|Ann Lee|1.5"}
+      << "f.txt: skipped 1 footer line below the table: line 3." << qint64(1);
+  add.newRow("psql's unaligned output of two rows")
+      << QStringLiteral("f.txt") << QByteArray("id|name|x\n1|Ann Lee|1.5\n2|Bo|\n(2 rows)\n")
+      << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"}
+      << QStringList{"1|Ann Lee|1.5", "2|Bo|"} << "f.txt: skipped 1 footer line below the table: line 4." << qint64(1);
+
+  // The count is a footer above rows named by text too, whatever their number.
+  for (const int rows : {1, 3, 1000, 30000}) {
+    QByteArray bytes = "name|x\n";
+    QStringList cells;
+    for (int i = 1; i <= rows; ++i) {
+      bytes += "Ann " + QByteArray::number(i) + "|" + QByteArray::number(i % 1000) + ".5\n";
+      cells << QStringLiteral("Ann %1|%2.5").arg(i).arg(i % 1000);
+    }
+    bytes += rows == 1 ? QByteArray("(1 row)\n") : "(" + QByteArray::number(rows) + " rows)\n";
+    add.addRow("psql's unaligned output of %d row%s named by text", rows, rows == 1 ? "" : "s")
+        << QStringLiteral("f.txt") << bytes << QStringList{"name", "x"} << QStringList{"object", "float64"} << cells
+        << QStringLiteral("f.txt: skipped 1 footer line below the table: line %1.").arg(rows + 2) << qint64(1);
+  }
+  add.newRow("psql's aligned table of three rows named by text")
+      << QStringLiteral("f.txt")
+      << QByteArray(" name | x   \n------+-----\n Ann  | 1.5\n Bob  | 2.5\n Cy   | 3.5\n(3 rows)\n\n")
+      << QStringList{"name", "x"} << QStringList{"object", "float64"} << QStringList{"Ann|1.5", "Bob|2.5", "Cy|3.5"}
+      << "f.txt: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line 6."
+      << qint64(1);
 
   // A UTF-8 byte-order mark stands before the first line, not in its first field: as the engine reads past it.
   {

@@ -325,6 +325,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   s.escape = s.quote;
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
+  bool row_names = false;  // the header's first name is written "" (R's name for its column of row names)
   std::optional<bool> cr;
   qint64 line = 0, blank = 0, commented = 0;
   for (qsizetype start = 0; start < head.size();) {
@@ -386,6 +387,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
       sample.resize(fields->size(), Seen{latin1, delim == ';'});
       beyond.resize(fields->size(), Seen{latin1, delim == ';'});
     } else if (line == skip + commented + 1) {
+      row_names = quote != '\0' && text.startsWith(QByteArray(2, quote) + delim);
       for (QByteArray f : *fields) {
         // The sniffer drops the spaces around a name; one name, over a typed column, no type reads (below).
         while (f.startsWith(' ')) f.remove(0, 1);
@@ -428,6 +430,9 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     s.types << *t;
     if (*t != QLatin1String("VARCHAR")) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
+    // A quoted empty first name above whole numbers is R's header over its row names, which a data line's missing
+    // value would not be written as.
+    if (c == 0 && row_names && *t == QLatin1String("BIGINT")) typed = true;
     if (*t == QLatin1String("DATE")) s.date_format = QStringLiteral("%Y-%m-%d");
   }
   // A name no type reads above a typed column makes the first line a header for the sniffer, and so does any first

@@ -19,9 +19,10 @@ namespace tavrixcore::engine {
 
 namespace {
 
-// Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)".
+// Whether a line is a count of the rows above it: sqlcmd's "(2 rows affected)" or "(1 row affected)", psql's
+// "(2 rows)" or "(1 row)".
 bool rows_affected_line(const QByteArray& line) {
-  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows? affected\\)$"));
+  static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows?( affected)?\\)$"));
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
 
@@ -312,13 +313,14 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
       break;
     }
   const qsizetype last = tail.size() - 1;
-  // sqlcmd's count under a result: its one or two rows are all the rows the rule below can see.
+  // sqlcmd's or psql's count under a result: its one or two rows are all the rows the rule below can see.
   const bool rows_affected = last >= 1 && rows_affected_line(tail[last]);
   if (blank < 0) {
     // No blank line: a last line of another width whose first field holds a letter where the rows' hold none (a
     // total under dates) is a footer as well; so is the one line of its width in the file that leaves empty a column
     // of numbers (`Total,,60` under `r1,3`), and a last line of the rows' width named a total (`Total,5,`) that leaves
-    // one empty or holds in each a number no smaller than any above it.
+    // one empty or holds in each a number no smaller than any above it. A count of the rows of another width is a
+    // footer above rows of any first field.
     // The table's last three rows above it (a comment line among them is none), or those of a short result.
     QList<qsizetype> rows;
     for (qsizetype i = last - 1; i >= 0 && rows.size() < 3 && line_of(i) > first_data; --i)
@@ -364,8 +366,9 @@ void CsvDialect::skip_footer_lines(std::optional<qint64> above_rows) {
     };
     if (total.size() == width) {
       if (!total_word(total[0]) || !(total_beside_numbers(total, last - 1, width) || totals_of_rows())) return;
-    } else if (named_rows && !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
-                               total_beside_numbers(total, last - 1, width))) {
+    } else if (named_rows && !rows_affected &&
+               !(scan_delim_ == delim && scan_.records_by_fields.value(total.size()) == 1 &&
+                 total_beside_numbers(total, last - 1, width))) {
       return;
     }
     f.close();

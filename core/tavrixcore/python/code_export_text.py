@@ -557,8 +557,9 @@ def _number_of(v):
 
 
 def _rows_affected(line):
-    """Whether a line is sqlcmd's "(2 rows affected)" or "(1 row affected)"."""
-    for tail in (" rows affected)", " row affected)"):
+    """Whether a line counts the rows above it: sqlcmd's "(2 rows affected)" or "(1 row affected)", psql's "(2 rows)"
+    or "(1 row)"."""
+    for tail in (" rows affected)", " row affected)", " rows)", " row)"):
         if line.startswith("(") and line.endswith(tail):
             count = line[1:-len(tail)]
             return count.isascii() and count.isdigit()
@@ -645,7 +646,7 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
     blank = next((i for i in range(last, max(first - 1, last - 6), -1)
                   if _empty_row(lines[i], sep) and (i not in left_out or lines[i])), -1)
     if blank < 0:
-        # sqlcmd's count under a result: its one or two rows are all the rows there are to see.
+        # sqlcmd's or psql's count under a result: its one or two rows are all the rows there are to see.
         affected = last >= 1 and _rows_affected(lines[last].strip())
         rows = [i for i in range(last - 1, first - 1, -1) if i not in left_out][:3]
         if not rows or (len(rows) < 3 and not affected):
@@ -689,9 +690,11 @@ def _footer_lines(lines, first, sep, q, width, left_out=frozenset()):
             if not _total_word(total[0]) or not (
                     _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out) or totals_of_rows()):
                 return []
-        # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers.
-        elif named and not (_lines_of_width(lines, sep, q, len(total)) == 1 and
-                            _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
+        # Rows named by text as the total is: the one line of its width that leaves empty a column of numbers. A count
+        # of the rows is a footer whatever the rows hold.
+        elif named and not affected and not (
+                _lines_of_width(lines, sep, q, len(total)) == 1 and
+                _total_beside_numbers(lines, total, last - 1, first, sep, q, width, left_out)):
             return []
         return [last]
     if blank < 1:

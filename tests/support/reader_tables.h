@@ -2587,6 +2587,24 @@ inline void row_names_rows(TableRows& add) {
           << qint64(1);
     }
   }
+  // A quote left open in one row's text (`"Smith, J 20481` and the line end) of a space file past the first 20,480
+  // rows: that row keeps its fields as read, named, and the others keep their columns under their names.
+  {
+    QByteArray b = "\"id\" \"name\" \"n\"\n";
+    QStringList cells;
+    for (int i = 1; i <= 30000; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      b += "\"" + k + "\" " + k + (i == 20481 ? " \"Smith, J " + k : " \"name " + k + "\"") + " " + k + "\n";
+      cells << QStringLiteral("%1|%1|%2 %1|%1").arg(k, i == 20481 ? "Smith, J" : "name");
+    }
+    add.newRow("a header one name short, spaces, a quote left open at row 20481 of 30000")
+        << txt << b << QStringList{"Unnamed: 0", "id", "name", "n"} << QStringList{"int64", "int64", "object", "int64"}
+        << cells
+        << "f.txt: " + unnamed +
+               "1 row could not be read exactly under the file's quoting: line 20482; its fields were kept as read; " +
+               spaces + short_header.chopped(2) + '.'
+        << qint64(1);
+  }
 }
 
 // The file lines table.

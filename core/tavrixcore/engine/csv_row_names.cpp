@@ -15,13 +15,16 @@ namespace tavrixcore::engine {
 namespace {
 
 // The header's width when every record but the first line is one field wider than it, by the whole file's scan, the
-// header of two names or more; 0 otherwise (rows of other widths too, or a single row).
+// header of two names or more; 0 otherwise (rows of other widths too, or a single row). A record or two of another
+// width (a stray quote joining two lines) leave the header one name short, and the read names their lines.
 qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields) {
-  if (records_by_fields.size() != 2) return 0;
+  if (records_by_fields.size() < 2) return 0;
   const qint64 names = records_by_fields.firstKey();
+  qint64 others = 0;
+  for (auto it = records_by_fields.cbegin(); it != records_by_fields.cend(); ++it)
+    if (it.key() != names && it.key() != names + 1) others += it.value();
   // A line of one field over rows of two is a title as often as a name.
-  if (names < 2 || records_by_fields.value(names) != 1 || records_by_fields.lastKey() != names + 1 ||
-      records_by_fields.last() < 2)
+  if (names < 2 || records_by_fields.value(names) != 1 || records_by_fields.value(names + 1) < 2 || others > 2)
     return 0;
   return names;
 }

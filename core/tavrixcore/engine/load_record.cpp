@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
 
@@ -19,18 +20,36 @@ QByteArray without_line_end(QByteArray line) {
   return line;
 }
 
-// The lines of `after` that differ from those of `before` (the same lines, some rewritten), and what they were.
+// The bytes of `f` from `at` to its next line end, that included (all the rest where none follows).
+QByteArrayView next_line(QByteArrayView f, qsizetype& at) {
+  const qsizetype from = at;
+  const void* end = std::memchr(f.data() + from, '\n', static_cast<size_t>(f.size() - from));
+  at = end ? static_cast<const char*>(end) - f.data() + 1 : f.size();
+  return f.sliced(from, at - from);
+}
+
+// The lines of `after` that differ from those of `before` (the same lines, some rewritten), and what they were. Both
+// are mapped and walked line by line, so a long file costs no copy of each line.
 QMap<qint64, QString> rewritten_lines(const QString& before, const QString& after, QMap<qint64, QString>& from) {
   QMap<qint64, QString> out;
   if (before == after) return out;
   QFile a(before), b(after);
   if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return out;
-  for (qint64 line = 1; !b.atEnd(); ++line) {
-    const QByteArray was = a.atEnd() ? QByteArray() : a.readLine();
-    const QByteArray now = b.readLine();
+  const auto whole = [](QFile& f, QByteArray& held) {
+    if (f.size() == 0) return QByteArrayView();
+    if (uchar* m = f.map(0, f.size())) return QByteArrayView(reinterpret_cast<const char*>(m), f.size());
+    held = f.readAll();
+    return QByteArrayView(held);
+  };
+  QByteArray held_a, held_b;
+  const QByteArrayView fa = whole(a, held_a), fb = whole(b, held_b);
+  qsizetype at_a = 0, at_b = 0;
+  for (qint64 line = 1; at_b < fb.size(); ++line) {
+    const QByteArrayView was = at_a < fa.size() ? next_line(fa, at_a) : QByteArrayView();
+    const QByteArrayView now = next_line(fb, at_b);
     if (was != now) {
-      out.insert(line, QString::fromUtf8(without_line_end(now)));
-      from.insert(line, QString::fromUtf8(without_line_end(was)));
+      out.insert(line, QString::fromUtf8(without_line_end(now.toByteArray())));
+      from.insert(line, QString::fromUtf8(without_line_end(was.toByteArray())));
     }
   }
   return out;

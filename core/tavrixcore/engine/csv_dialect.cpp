@@ -237,6 +237,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // sniffer its search over separators.
   QList<QByteArray> lines = first_lines_of(path_);
   settle_quoting(lines, tsv);
+  const QString scanned_options = options_;  // the first lines' sniff is the same under a larger line limit
   // A record of several lines longer than the engine's line limit, though no line is: the sniff and every read allow
   // long lines.
   if (line_limit > 0 && scan_.read && scan_.longest_record > line_limit) {
@@ -265,9 +266,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                                                              : delimiter_options(lines, tsv);
   early_delimiter_.reset();
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
-  if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra) && path_ == read_path_ &&
-      !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read && scan_delim_ == sniff_delim_of(extra) &&
-      scan_keeps_first_lines(scan_, lines_sniff_->second)) {
+  if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options) &&
+      path_ == read_path_ && !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read &&
+      scan_delim_ == sniff_delim_of(extra) && scan_keeps_first_lines(scan_, lines_sniff_->second)) {
     sniff = lines_sniff_->second;
     sniff_of_lines_ = true;
   } else {
@@ -649,17 +650,18 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
   if (failed) std::rethrow_exception(failed);
 }
 
-QString CsvDialect::sniff_options(const QString& extra) const {
+QString CsvDialect::sniff_options(const QString& extra, const QString* base) const {
+  const QString& options = base ? *base : options_;
   // Without quotes in the text every quote the sniffer could try parses alike: trying none spares it most of
   // its search (seconds for a file of thousands of columns), and it answers none as it would have.
   const bool hint = !marks_.double_quote && !marks_.single_quote && !extra.contains(QLatin1String("quote ="));
   // A file with lines beyond the engine's default limit comes with its own, larger buffer.
-  const QString buffer = options_.contains(QLatin1String("buffer_size"))
+  const QString buffer = options.contains(QLatin1String("buffer_size"))
                              ? QString()
                              : QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
   // A '#' line is data unless the file plainly comments (skip_comment_lines): the engine's comments would also
   // cut values at a '#'.
-  return options_ + extra + buffer +
+  return options + extra + buffer +
          (extra.contains(QLatin1String("comment =")) ? QString() : QStringLiteral(", comment = ''")) +
          (hint ? QStringLiteral(", quote = '', escape = ''") : QString());
 }

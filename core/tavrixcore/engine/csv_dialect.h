@@ -461,7 +461,8 @@ class CsvDialect {
   void note_kept_dump_escapes();
   void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
-  QString sniff_options(const QString& extra) const;
+  // `base`: the reader's options before the scan (none: as they are now).
+  QString sniff_options(const QString& extra, const QString* base = nullptr) const;
   // The whole file's scan under `delim`, and beside it the sniff likely to follow it (early_sniff_).
   void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv);
   // The columns' types sniffed again once lines are left out or rewritten: the first `fields` names, the header and the

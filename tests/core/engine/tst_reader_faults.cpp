@@ -733,10 +733,10 @@ class TestReaderFaults : public QObject {
       return b;
     };
     const QByteArray one_record = long_record(0, 1, cells);
-    QTest::newRow("a record of 3 MB over short lines") << one_record << columns << types << cells << qint64(1);
+    QTest::newRow("a record of 3 MB over short lines") << one_record << columns << types << cells << qint64(0);
     const QByteArray in_parts = long_record(150000, 150000, cells);
     QTest::newRow("a record of 3 MB over short lines, in the middle of 9 MB")
-        << in_parts << columns << types << cells << qint64(1);
+        << in_parts << columns << types << cells << qint64(0);
     QByteArray blob;
     for (int i = 0; blob.size() < 5 * 1024 * 1024; ++i)
       blob += "part " + QByteArray::number(i) + ", with \"quotes\" and\na line break;\n";

@@ -418,6 +418,15 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("1e5 past the sniffed rows among words")
           << b << QStringList{"n", "word"} << QStringList{"int64", "object"} << rows << QString() << 0;
     }
+    {
+      // A quoted value over lines, longer than the engine's line limit though no line is: read with a larger limit,
+      // which changes nothing of the first lines' sniff.
+      const QByteArray part(1200000, 'a');
+      QTest::newRow("a record longer than the line limit")
+          << ("id,note,n\n1,\"" + part + "\n" + part + "\",5\n2,x,6\n") << QStringList{"id", "note", "n"}
+          << QStringList{"int64", "object", "int64"}
+          << QStringList{"1|" + QString::fromLatin1(part + "\n" + part) + "|5", "2|x|6"} << QString() << 0;
+    }
     // Values the sniffer reads as numbers, text or times where the scan counts other text.
     QTest::newRow("1e5 among whole numbers")
         << QByteArray("n,v\n1,2\n2,1e5\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "float64"}

@@ -165,7 +165,8 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
              "\"4\",\"say \\\"hi\\\" 4\",\"4.5\"\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"}
       << QStringList{"1|name 1|1.5", "2|first\nsecond 2|2.5", "3|name 3|", "4|say \"hi\" 4|4.5"}
-      << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
+      << "f.csv: quotes inside values were written escaped with \"\\\": line 5; the first line was read as data, not "
+         "as column names (it looks like the other rows); the values "
          "\"\\N\" were read as missing (a database dump's mark for a missing value)."
       << qint64(1);
   // The same past the first lines: the escaped line end at row `at` and the escaped quotes beside \N at row `odd`, the
@@ -187,8 +188,11 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
     }
     add.addRow("a quoted dump escaping with a backslash beside \\N, an escaped line end at row %d of %d", at, rows)
         << b << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "float64"} << cells
-        << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
-           "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+        << QStringLiteral(
+               "f.csv: quotes inside values were written escaped with \"\\\": line %1; the first line was read as "
+               "data, not as column names (it looks like the other rows); the values \"\\N\" were read as missing (a "
+               "database dump's mark for a missing value).")
+               .arg(odd + (at < odd ? 1 : 0))
         << qint64(1);
   }
   add.newRow("a comment holding the separator above the header")

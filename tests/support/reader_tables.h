@@ -2587,6 +2587,29 @@ inline void row_names_rows(TableRows& add) {
           << qint64(1);
     }
   }
+  // A comment line among the rows (of one word, or of as many as the header has names) leaves the header one name
+  // short of every row: left out and named, the columns under their names.
+  for (const auto& [sep, what, comment] : {std::tuple{'\t', "tabs", "#checked"},
+                                           {' ', "spaces", "# checked by hand"},
+                                           {',', "commas", "# checked,by,hand,now"}}) {
+    const QByteArray s(1, sep);
+    QByteArray b = "\"id\"" + s + "\"code\"" + s + "\"x\"" + s + "\"name\"\n";
+    QStringList cells;
+    for (int i = 1; i <= 1000; ++i) {
+      if (i == 500) b += QByteArray(comment) + "\n";
+      const QByteArray k = QByteArray::number(i), code = QByteArray::number(i).rightJustified(5, '0');
+      b += "\"" + k + "\"" + s + k + s + "\"" + code + "\"" + s + k + ".5" + s + "\"name " + k + "\"\n";
+      cells << QStringLiteral("%1|%1|%2|%1.5|name %1").arg(k, code);
+    }
+    add.addRow("a header one name short, %s, a comment line at row 500 of 1000", what)
+        << (sep == ' ' ? txt : csv) << b << QStringList{"Unnamed: 0", "id", "code", "x", "name"}
+        << QStringList{"int64", "int64", "object", "float64", "object"} << cells
+        << QStringLiteral(
+               "%1: %2%3%4skipped 1 comment line (\"#\") below the header: line 501; the column \"code\" holds whole "
+               "numbers written with a leading zero (\"00001\") and was kept as text, as written.")
+               .arg(sep == ' ' ? txt : csv, unnamed, sep == ' ' ? spaces : QString(), short_header)
+        << qint64(1);
+  }
   // A quote left open in one row's text (`"Smith, J 20481` and the line end) of a space file past the first 20,480
   // rows: that row keeps its fields as read, named, and the others keep their columns under their names.
   {

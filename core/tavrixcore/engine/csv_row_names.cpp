@@ -14,19 +14,17 @@ namespace tavrixcore::engine {
 
 namespace {
 
-// The header's width when every record but the first line is one field wider than it, by the whole file's scan, the
-// header of two names or more; 0 otherwise (rows of other widths too, or a single row). A record or two of another
-// width (a stray quote joining two lines) leave the header one name short, and the read names their lines.
-qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields) {
-  if (records_by_fields.size() < 2) return 0;
-  const qint64 names = records_by_fields.firstKey();
-  qint64 others = 0;
+// `names`, the header's width, when every record but the header is one field wider than it, by the whole file's scan,
+// the header of two names or more; 0 otherwise (rows of other widths too, or a single row). A record or two of another
+// width (a stray quote joining two lines, a comment line) leave the header one name short, and the read names their
+// lines.
+qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields, qint64 names) {
+  // A line of one field over rows of two is a title as often as a name.
+  if (names < 2 || records_by_fields.value(names) < 1 || records_by_fields.value(names + 1) < 2) return 0;
+  qint64 others = records_by_fields.value(names) - 1;
   for (auto it = records_by_fields.cbegin(); it != records_by_fields.cend(); ++it)
     if (it.key() != names && it.key() != names + 1) others += it.value();
-  // A line of one field over rows of two is a title as often as a name.
-  if (names < 2 || records_by_fields.value(names) != 1 || records_by_fields.value(names + 1) < 2 || others > 2)
-    return 0;
-  return names;
+  return others > 2 ? 0 : names;
 }
 
 }  // namespace
@@ -41,15 +39,15 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   std::optional<QuoteScan> escaped;
   if (escape != '\0' && scan_.escape != escape)
     escaped = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_, escape);
-  const qint64 names = width_one_short((escaped ? *escaped : scan_).records_by_fields);
-  if (names == 0) return;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return;
   QByteArray header = in.readLine();
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const qsizetype mark = utf8_mark_bytes(header);
   QByteArray ending;
-  if (split_fields(without_line_end(header.mid(mark), &ending), delim, q).size() != names) return;
+  const qint64 names = width_one_short((escaped ? *escaped : scan_).records_by_fields,
+                                       split_fields(without_line_end(header.mid(mark), &ending), delim, q).size());
+  if (names == 0) return;
   // A title or comment above a header (`Sales report`, then `region,total`) is no line of names over rows' names: the
   // line below names the columns in turn. A first row of names alone (`a,Ann,Paris`) is left so too.
   QByteArray first_row;
@@ -67,7 +65,8 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   in.close();
   QuoteScan under = scan_quoting(out->fileName(), delim[0], scan_quote_, scan_line_, scan_comment_,
                                  escape != '\0' ? escape : scan_.escape);
-  if (!under.read || width_one_short(under.records_by_fields) != 0 || under.usual_width() != names + 1) return;
+  if (!under.read || width_one_short(under.records_by_fields, names + 1) != 0 || under.usual_width() != names + 1)
+    return;
   const QString old_read = read_path_, old_path = path_;
   read_path_ = path_ = out->fileName();
   std::optional<CsvSniff> other = resniff(0, true);

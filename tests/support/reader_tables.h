@@ -2490,6 +2490,85 @@ inline QByteArray psql_table(int rows, int at, QStringList& cells) {
   return out + (rows == 1 ? QByteArray("(1 row)") : "(" + QByteArray::number(rows) + " rows)") + "\n\n";
 }
 
+// R's row-names layout with a line of another width among the first lines the sniffer reads: a comment line (of one
+// word, or as many words as a row has fields) or a quote left open in a text; and a header over numbers alone
+// beside a comment line as wide as the header, which the sniffer reads as a row. The columns keep their names.
+inline void row_names_among_first_lines_rows(TableRows& add) {
+  const QString txt = QStringLiteral("f.txt");
+  const QString unnamed = QStringLiteral("column 1 has no name in the header and was named \"Unnamed: 0\"; ");
+  const QString short_header =
+      QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names; ");
+  const QString spaces = QStringLiteral("the values are separated by spaces; ");
+  const QStringList names{"Unnamed: 0", "id", "code", "x", "name"};
+  const QStringList types{"int64", "int64", "object", "float64", "object"};
+  // R's default: quoted names and texts, spaces between; the comment or the open quote at row `at`.
+  const auto r_file = [](int rows, int at, const QByteArray& comment, bool open_quote, QStringList& cells) {
+    QByteArray b = "\"id\" \"code\" \"x\" \"name\"\n";
+    for (int i = 1; i <= rows; ++i) {
+      if (i == at && !comment.isEmpty()) b += comment + "\n";
+      const QByteArray k = QByteArray::number(i), code = QByteArray::number(i).rightJustified(5, '0');
+      const bool open = open_quote && i == at;
+      b += "\"" + k + "\" " + k + " \"" + code + "\" " + k + ".5 " + (open ? "\"Smith, J " + k : "\"name " + k + "\"") +
+           "\n";
+      cells << QStringLiteral("%1|%1|%2|%1.5|%3 %1").arg(k, code, open ? "Smith, J" : "name");
+    }
+    return b;
+  };
+  for (const auto& [words, comment] : {std::pair{"one word", "#checked"}, {"five words", "# checked by hand now"}}) {
+    for (const auto& [rows, at] : {std::pair{1000, 4}, {30000, 4}}) {
+      QStringList cells;
+      const QByteArray b = r_file(rows, at, comment, false, cells);
+      add.addRow("a header one name short, spaces, a comment line of %s at row %d of %d", words, at, rows)
+          << txt << b << names << types << cells
+          << QStringLiteral(
+                 "f.txt: %1%2%3skipped 1 comment line (\"#\") below the header: line %4; the column \"code\" holds "
+                 "whole numbers written with a leading zero (\"00001\") and was kept as text, as written.")
+                 .arg(unnamed, spaces, short_header)
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  }
+  for (const auto& [rows, at] : {std::pair{1000, 4}, {1000, 500}, {30000, 4}}) {
+    QStringList cells;
+    const QByteArray b = r_file(rows, at, {}, true, cells);
+    QList<qint64> zero_lines;
+    for (int i = 1; i <= rows && i < 10000; ++i) zero_lines << i + 1;
+    add.addRow("a header one name short, spaces, a quote left open at row %d of %d", at, rows)
+        << txt << b << names << types << cells
+        << QStringLiteral(
+               "f.txt: %1 row could not be read exactly under the file's quoting: line %2; its fields were kept as "
+               "read; %3%4the column \"code\" holds whole numbers written with a leading zero (\"00001\") and was "
+               "kept as text, as written: %5.")
+               .arg(unnamed + QLatin1Char('1'))
+               .arg(at + 1)
+               .arg(spaces, short_header, listed_lines(zero_lines))
+        << qint64(1);
+  }
+  // Numbers alone under `id x n`: the comment line `# checked by` splits into as many fields as the header.
+  for (const auto& [sep, what] : {std::pair{'\t', "tabs"}, {',', "commas"}, {' ', "spaces"}}) {
+    for (const auto& [rows, at] : {std::pair{4, 3}, {1000, 4}, {1000, 500}}) {
+      const QByteArray s(1, sep);
+      QByteArray b = "id" + s + "x" + s + "n\n";
+      QStringList cells;
+      for (int i = 1; i <= rows; ++i) {
+        if (i == at) b += "#" + s + "checked" + s + "by\n";
+        const QByteArray k = QByteArray::number(i);
+        b += k + s + k + s + k + ".5" + s + QByteArray::number(i * 3) + "\n";
+        cells << QStringLiteral("%1|%1|%1.5|%2").arg(i).arg(i * 3);
+      }
+      const QString file = sep == ' ' ? txt : QStringLiteral("f.csv");
+      add.addRow("a header one name short over numbers, %s, a comment as wide as the header at row %d of %d", what, at,
+                 rows)
+          << file << b << QStringList{"Unnamed: 0", "id", "x", "n"} << QStringList{"int64", "int64", "float64", "int64"}
+          << cells
+          << QStringLiteral("%1: %2%3%4skipped 1 comment line (\"#\") below the header: line %5.")
+                 .arg(file, unnamed, sep == ' ' ? spaces : QString(), short_header)
+                 .arg(at + 1)
+          << qint64(1);
+    }
+  }
+}
+
 // R's write.table writes no name above its row names: the header is one name short of every row, and the first
 // column is the rows' names, as pandas reads such a file (its index) and names it when written with an empty name.
 // Each row: a file, then the columns, types, cells and note as the file lines table takes them.
@@ -2628,6 +2707,7 @@ inline void row_names_rows(TableRows& add) {
                spaces + short_header.chopped(2) + '.'
         << qint64(1);
   }
+  row_names_among_first_lines_rows(add);
 }
 
 // The file lines table.

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <optional>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -27,11 +28,23 @@ qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields, qint64 nam
   return others > 2 ? 0 : names;
 }
 
+// Whether the records are `width` fields wide: nine in ten, or all but the comment lines among the first ones (a
+// file of a few rows beside a comment).
+bool of_width(const QuoteScan& scan, qint64 width, const QList<QByteArray>& lines) {
+  if (scan.usual_width() == width) return true;
+  qint64 all = 0;
+  for (const qint64 n : scan.records_by_fields) all += n;
+  const auto comments =
+      std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.trimmed().startsWith('#'); });
+  const qint64 wide = scan.records_by_fields.value(width);
+  return wide >= 3 && all - wide <= comments;
+}
+
 }  // namespace
 
 void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
-  if (!sniff.header || sniff.skip != 0 || !left_out_.isEmpty() || !scan_.read || scan_stale_ || delim.size() != 1 ||
+  if (sniff.skip != 0 || !left_out_.isEmpty() || !scan_.read || scan_stale_ || delim.size() != 1 ||
       scan_delim_ != delim)
     return;
   // A backslash the sniff reads as the escape (R's `\"`) is followed by the scans here, as the engine reads it.
@@ -45,8 +58,11 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const qsizetype mark = utf8_mark_bytes(header);
   QByteArray ending;
-  const qint64 names = width_one_short((escaped ? *escaped : scan_).records_by_fields,
-                                       split_fields(without_line_end(header.mid(mark), &ending), delim, q).size());
+  const QList<QByteArray> header_fields = split_fields(without_line_end(header.mid(mark), &ending), delim, q);
+  // The sniffer can take a first line one field short for a row (a comment line among the rows as wide as it): a line
+  // of names alone, each holding a letter, over rows one field wider is a header all the same.
+  if (!sniff.header && !std::all_of(header_fields.begin(), header_fields.end(), holds_letter)) return;
+  const qint64 names = width_one_short((escaped ? *escaped : scan_).records_by_fields, header_fields.size());
   if (names == 0) return;
   // A title or comment above a header (`Sales report`, then `region,total`) is no line of names over rows' names: the
   // line below names the columns in turn. A first row of names alone (`a,Ann,Paris`) is left so too.
@@ -65,7 +81,7 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   in.close();
   QuoteScan under = scan_quoting(out->fileName(), delim[0], scan_quote_, scan_line_, scan_comment_,
                                  escape != '\0' ? escape : scan_.escape);
-  if (!under.read || width_one_short(under.records_by_fields, names + 1) != 0 || under.usual_width() != names + 1)
+  if (!under.read || width_one_short(under.records_by_fields, names + 1) != 0 || !of_width(under, names + 1, lines))
     return;
   const QString old_read = read_path_, old_path = path_;
   read_path_ = path_ = out->fileName();

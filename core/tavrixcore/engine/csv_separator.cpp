@@ -252,14 +252,23 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
   const int to = std::min<int>(static_cast<int>(lines.size()), from + 200);
   if (to - from < 2) return;
-  auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString()) {
+  // A lenient sniff reads past a stray quote among the rows, which the read names by its line.
+  auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString(), bool lenient = false) {
+    const QString options = QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra;
+    std::optional<CsvSniff> other;
     try {
-      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra);
-      if (other.names.size() < 2) return;
-      sniff = std::move(other);
-      notes_ << note;
+      other = sniff_with(options);
     } catch (const Error&) {
+      if (!lenient) return;
+      try {
+        other = sniff_with(options + QStringLiteral(", strict_mode = false"));
+      } catch (const Error&) {
+        return;
+      }
     }
+    if (other->names.size() < 2) return;
+    sniff = std::move(*other);
+    notes_ << note;
   };
   if ((sniff.delim == QLatin1String(",") || sniff.delim == QLatin1String(";")) && sniff.names.size() >= 2) {
     const QByteArray sep = sniff.delim.toUtf8();
@@ -291,29 +300,54 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
     if (!escaped) return split_fields(line, " ", sq, clean);
     return split_fields(QByteArray(line).replace("\\\\", "__").replace("\\\"", "__"), " ", sq, clean);
   };
-  qsizetype names = -1, fields = -1;
-  int rows = 0;
-  bool ragged = false;  // lines the sniffed separator splits, as a one-column file has none
+  qsizetype names = -1;
+  bool first_commented = false;
+  QMap<qsizetype, int> widths;                   // the rows below the first line by their number of fields
+  QList<std::pair<qsizetype, bool>> row_widths;  // each row's fields, and whether the row may differ from the others
+  bool ragged = false;                           // lines the sniffed separator splits, as a one-column file has none
   for (int i = from; i < to; ++i) {
     if (lines[i].isEmpty()) continue;
     const qsizetype n = fields_of(lines[i]).size();
     if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
+    const bool commented = lines[i].trimmed().startsWith('#');
     if (names < 0) {
       names = n;
+      first_commented = commented;
       continue;
     }
-    if (fields >= 0 && n != fields) return;
-    fields = n;
-    ++rows;
+    ++widths[n];
+    row_widths.append({n, commented || lines[i].count(sq) % 2 == 1});
   }
+  // The rows of one width, but for two at most below a first line that is no comment: a comment line, or a quote left
+  // open in a text (the read names its row).
+  qsizetype fields = -1;
+  int rows = 0, others = 0;
+  for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+    if (it.value() > rows) {
+      fields = it.key();
+      rows = it.value();
+    }
+  for (const auto& [n, may_differ] : row_widths)
+    if (n != fields && (first_commented || !may_differ || ++others > 2)) return;
   // The rows one field wider than the first line, in two rows or more: a header over the rows' names.
   if (fields < 2 || (names != fields && (names + 1 != fields || rows < 2))) return;
   const QString quoted = escaped   ? QStringLiteral(", quote = '\"', escape = '\\'")
                          : sq == q ? QString()
                                    : QStringLiteral(", quote = '\"', escape = '\"'");
   const auto spaced = [&] {
-    try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+    try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted, true);
     if (sniff.delim != QLatin1String(" ") || sq != '"') return;
+    // No separator was found before, so no scan was read: a quote opened and never closed in its record (R writes a
+    // stray one as it is) is rewritten to cost its own row, as under any other separator, and the file scanned.
+    if (!scan_.read && scan_delim_.isEmpty() && left_out_.isEmpty() && !repaired_ &&
+        repair_unclosed_quotes_with(" ", sq, static_cast<int>(fields), true)) {
+      scan_ = scan_quoting(read_path_, ' ', sq, scan_line_, '\0', escaped ? '\\' : '\0');
+      scan_delim_ = " ";
+      scan_stale_ = false;
+      // The rewritten rows are named by their lines; the others follow the quoting.
+      quote_note_.clear();
+      return;
+    }
     // Quotes that broke the quoting under the sniffed separator follow it between spaces: the values lose them.
     bool clean = true;
     for (int i = from; i < to && clean; ++i) fields_of(lines[i], &clean);
@@ -328,8 +362,10 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   for (qsizetype c = 0; c < fields; ++c) {
     bool numbers = true, number = false;
     for (int i = from + 1; i < to && numbers; ++i) {
-      if (lines[i].isEmpty()) continue;
-      const QByteArray v = fields_of(lines[i]).value(c);
+      if (lines[i].isEmpty() || lines[i].trimmed().startsWith('#')) continue;
+      const QList<QByteArray> row = fields_of(lines[i]);
+      if (row.size() != fields) continue;
+      const QByteArray& v = row[c];
       const bool n = looks_numeric(v);
       numbers = n || value_forms::missing_word(v.constData(), v.size());
       number = number || n;

@@ -629,7 +629,7 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
       // The sniff beside the scan reads UTF-8; a text the engine reads as Latin-1 is sniffed here, as it reads it.
       const char q = marks_.double_quote ? '"' : '\0';
       by_lines = options_.contains(QLatin1String("encoding = 'latin-1'"))
-                     ? sniff_of_first_lines(path_, delim[0], q, &lines_no_numbers_, true)
+                     ? sniff_of_first_lines(path_, delim[0], q, &lines_no_numbers_, true, 0, false, true, '\0', true)
                      : ScanAhead::first_lines_sniff(path_, delim[0], q, &lines_no_numbers_);
     }
     if (by_lines)

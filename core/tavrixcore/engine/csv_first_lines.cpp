@@ -135,6 +135,7 @@ struct Seen {
   bool missing = false;    // a word for a missing value no type reads ("NA", "-"): text to the sniffer
   bool blank = false;      // a field of blanks alone: text to the sniffer, though no text to the number rule
   bool dump_null = false;  // a dump's "\N", which the dialect reads from the first lines themselves
+  bool zoned = false;      // a value in doubt of a clock's colon: a time or a timestamp with a zone to the sniffer
 
   void add(const QByteArray& v) {
     if (blanks_alone(v)) {
@@ -177,6 +178,7 @@ struct Seen {
           kinds |= bit(read_as);
           return;
         }
+        if (!engine_text(v, {}, latin1) && v.contains(':')) zoned = true;
         (engine_text(v, {}, latin1) ? text : unsure) = true;
         return;
       case K::MISSING_WORD:
@@ -215,6 +217,14 @@ struct Seen {
     if (k == bit(K::TIMESTAMP) && (forms & ~BETWEEN) == ISO_DATE) return QStringLiteral("TIMESTAMP");
     if (k == bit(K::TIME) && (forms & ~(K::SECOND_FRACTION | K::NO_SECONDS)) == 0) return QStringLiteral("TIME");
     return std::nullopt;
+  }
+
+  // Whether the sniffer's type is left open by the values themselves: values in doubt, or text or words for a missing
+  // value beside dates and times. Read as text, the whole file's scan settles the column.
+  bool in_doubt() const {
+    if (dump_null || zoned) return false;
+    if (unsure && !((text || missing || comma || blank) && (kinds & TIME_KINDS) == 0)) return true;
+    return (text || missing || comma || blank) && (kinds & TIME_KINDS) != 0;
   }
 };
 
@@ -308,7 +318,8 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 }
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
-                                             bool latin1, qint64 skip, bool blanks, bool with_header, char comment) {
+                                             bool latin1, qint64 skip, bool blanks, bool with_header, char comment,
+                                             bool doubts_as_text) {
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   bool whole = false;
   const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
@@ -425,10 +436,15 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   if (line - commented < skip + 2 || !cr) return std::nullopt;
   bool typed = false, text_alone = true;
   for (qsizetype c = 0; c < s.names.size(); ++c) {
-    const std::optional<QString> t = sample[c].type();
-    if (!t || t != beyond[c].type()) return std::nullopt;
+    std::optional<QString> t = sample[c].type();
+    // A column in doubt as text, where the rows past the sample leave it in doubt or text: no typed column, nor
+    // one of text alone for the header's weighing.
+    const bool doubt = !t && doubts_as_text && sample[c].in_doubt() &&
+                       (beyond[c].in_doubt() || beyond[c].type() == QLatin1String("VARCHAR"));
+    if (doubt) t = QStringLiteral("VARCHAR");
+    if (!t || (!doubt && t != beyond[c].type())) return std::nullopt;
     s.types << *t;
-    if (*t != QLatin1String("VARCHAR")) text_alone = false;
+    if (*t != QLatin1String("VARCHAR") || doubt) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
     // A quoted empty first name above whole numbers is R's header over its row names, which a data line's missing
     // value would not be written as.

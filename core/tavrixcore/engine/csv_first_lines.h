@@ -26,9 +26,13 @@ namespace tavrixcore::engine {
 // `with_header`: false where the engine is told the first line below `skip` is a row, as every other one.
 // `comment`: the mark the engine is told comments with, in a file of no quote and no skipped line: a line that begins
 // with it is passed over (a few only), and a line's text from it on is left out of its values.
+// `doubts_as_text`: a column whose values leave the sniffer's type in doubt (values in doubt, text or words for a
+// missing value beside dates and times) is given as text, for the whole file's scan to settle, not the engine's
+// sniffer.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
-                                             bool blanks = false, bool with_header = true, char comment = '\0');
+                                             bool blanks = false, bool with_header = true, char comment = '\0',
+                                             bool doubts_as_text = false);
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are

@@ -41,7 +41,7 @@ ScanAhead::ScanAhead(const QString& path, bool tsv, qint64 long_bytes, qint64 to
     if (first.scan.delim.size() != 1) return out;
     out.delim = first.scan.delim[0];
     out.quote = first.quoted ? '"' : '\0';
-    out.sniff = sniff_of_first_lines(path, out.delim, out.quote, &out.no_numbers);
+    out.sniff = sniff_of_first_lines(path, out.delim, out.quote, &out.no_numbers, false, 0, false, true, '\0', true);
     return out;
   });
   innermost = this;
@@ -88,7 +88,7 @@ std::optional<CsvSniff> ScanAhead::first_lines_sniff(const QString& path, char d
       break;
     }
   }
-  return sniff_of_first_lines(path, delim, quote, no_numbers);
+  return sniff_of_first_lines(path, delim, quote, no_numbers, false, 0, false, true, '\0', true);
 }
 
 }  // namespace tavrixcore::engine

@@ -32,8 +32,8 @@ class ScanAhead {
   // The text check's line scan of the file at path, made by the scan's reading of it: once the scan has ended, where
   // it read the whole file (none else, or for another path). The first lines' sniff is made meanwhile.
   std::optional<line_scan::LineScan> lines_of(const QString& path);
-  // The sniff the first lines of the file at path settle under delim and quote (sniff_of_first_lines): the one made
-  // beside the scan where it was made for them, else made now.
+  // The sniff the first lines of the file at path settle under delim and quote (sniff_of_first_lines, columns in doubt
+  // as text): the one made beside the scan where it was made for them, else made now.
   static std::optional<CsvSniff> first_lines_sniff(const QString& path, char delim, char quote,
                                                    QList<bool>* no_numbers);
 

@@ -407,7 +407,7 @@ class TestReaderWholeFile : public QObject {
           << b << QStringList{"n", "ratio"} << QStringList{"int64", "object"} << rows
           << "f.csv: the column \"ratio\" holds numbers beyond the range of a float (\"1e400\") and was kept as text: "
              "line 501."
-          << -1;
+          << 0;
     }
     {
       const auto [b, rows] = rows_of("n,word\n", 30000, [](int i) {
@@ -547,13 +547,13 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: the column \"v\" was read as numbers written with a decimal comma; the number column \"v\" holds "
            "\"NA\" for a missing value, read as missing: line 3."
         << 0;
-    // Beside dates the sniffer's own choice of a format stays asked.
+    // Beside dates the column is read as text, and the whole file's scan settles it.
     QTest::newRow("NA among dates") << QByteArray("n,d\n1,2024-01-31\n2,NA\n3,2024-02-01\n") << QStringList{"n", "d"}
                                     << QStringList{"int64", "datetime64[ns]"}
                                     << QStringList{"1|2024-01-31", "2|", "3|2024-02-01"}
                                     << "f.csv: the date column \"d\" holds \"NA\" for a missing value, read as "
                                        "missing: line 3."
-                                    << -1;
+                                    << 0;
     {
       const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
         const QByteArray v = i == 25000 ? "1e5" : QByteArray::number(i % 50);
@@ -801,6 +801,48 @@ class TestReaderWholeFile : public QObject {
         << 0;
   }
   void read_without_sniff_first_line_a_row() { read_without_sniff(); }
+  // Values that leave the engine's type of a column in doubt (values in doubt, text or words for a missing value beside
+  // dates and times): the column is read as text and the whole file's scan settles it, as the sniffer's reading did.
+  void read_without_sniff_values_in_doubt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QStringList nv{"n", "v"}, date{"int64", "datetime64[ns]"}, text{"int64", "object"};
+    const QStringList days{"1|2024-01-31", "2|", "3|2024-02-01"};
+    QTest::newRow("day-first dates beside NA")
+        << QByteArray("n,v\n1,31/01/2024\n2,NA\n3,01/02/2024\n") << nv << date << days
+        << "f.csv: the date column \"v\" holds \"NA\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("a dash among dates, text beside")
+        << QByteArray("n,v,w\n1,2024-01-31,x\n2,-,y\n3,2024-02-01,z\n") << QStringList{"n", "v", "w"}
+        << QStringList{"int64", "datetime64[ns]", "object"} << QStringList{"1|2024-01-31|x", "2||y", "3|2024-02-01|z"}
+        << "f.csv: the date column \"v\" holds \"-\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("a field of blanks among dates")
+        << QByteArray("n,v\n1,2024-01-31\n2, \n3,2024-02-01\n") << nv << date << days
+        << "f.csv: the date column \"v\" holds \" \" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("n/a among times") << QByteArray("n,v\n1,10:00:00\n2,n/a\n") << nv << text
+                                     << QStringList{"1|10:00:00", "2|"}
+                                     << "f.csv: the time column \"v\" holds \"n/a\" for a missing value, read as "
+                                        "missing: line 3."
+                                     << 0;
+    QTest::newRow("a word among dates") << QByteArray("id,day\n1,2024-01-01\n2,soon\n3,2024-01-03\n")
+                                        << QStringList{"id", "day"} << text
+                                        << QStringList{"1|2024-01-01", "2|soon", "3|2024-01-03"} << QString() << 0;
+    QTest::newRow("null among whole numbers")
+        << QByteArray("n,v\n1,2\n2,null\n3,4\n") << nv << QStringList{"int64", "int64"}
+        << QStringList{"1|2", "2|", "3|4"}
+        << "f.csv: the number column \"v\" holds \"null\" for a missing value, read as missing: line 3." << 0;
+    // Forms a cast of the engine's may read as numbers are kept as written.
+    QTest::newRow("hex digits among whole numbers")
+        << QByteArray("n,v\n1,0x1F\n2,5\n") << nv << text << QStringList{"1|0x1F", "2|5"} << QString() << 0;
+    QTest::newRow("digits parted by an underscore among whole numbers")
+        << QByteArray("n,v\n1,1_000\n2,5\n") << nv << text << QStringList{"1|1_000", "2|5"} << QString() << 0;
+    QTest::newRow("a percent among whole numbers")
+        << QByteArray("n,v\n1,5%\n2,7\n") << nv << text << QStringList{"1|5%", "2|7"} << QString() << 0;
+  }
+  void read_without_sniff_values_in_doubt() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -1110,7 +1110,7 @@ inline void json_record_keys_rows(TableRows& add) {
   const QString kinds_note = QStringLiteral(
       "the column \"x\" holds arrays or objects whose values at one place are of more than one kind (%1), each read "
       "as its JSON text: record %2");
-  const QString mixed_note = QStringLiteral("the column \"v\" holds %1, each read as its JSON text: record %2");
+  const QString mixed_note = QStringLiteral("the column \"v\" holds %1, each read as written: record %2");
   const QList<Shape> shapes{
       {"a key first met",
        {{"id", "%1"}, {"other", "\"b%1\""}},
@@ -1230,6 +1230,37 @@ inline void json_record_keys_rows(TableRows& add) {
       for (const char* layout : {"a pretty array", "CRLF line ends", "a byte-order mark", "no final line end"})
         add_row(s, 30000, 30000, QString::fromLatin1(layout));
   }
+  // Numbers and a float's text ("nan") beside true/false: text, each value as written in the file (no quote marks),
+  // named by the odd record, at records 1 and 500 of 1,000 and 20,481, 25,000 and 30,000 of 30,000.
+  struct Beside {
+    const char* name;
+    QString base, odd;            // the JSON text of v in every other record and in the odd one (%1 the record)
+    QString cell, odd_cell;       // their cells
+    QString base_kind, odd_kind;  // as the note names them
+  };
+  const QList<Beside> beside_true_false{
+      {"a decimal of a trailing zero among true/false", "true", "1.50", "true", "1.50", "true/false", "numbers"},
+      {"a number with an exponent among true/false", "false", "1e2", "false", "1e2", "true/false", "numbers"},
+      {"a string \"nan\" among true/false", "true", "\"nan\"", "true", "nan", "true/false", "the text \"nan\""},
+      {"true among decimals of a trailing zero", "%1.50", "true", "%1.50", "true", "numbers", "true/false"},
+  };
+  for (const Beside& b : beside_true_false)
+    for (const char* layout : {"one a line", "an array"})
+      for (const auto& [records, at] : {std::pair{1000, 1}, std::pair{1000, 500}, std::pair{30000, 20481},
+                                        std::pair{30000, 25000}, std::pair{30000, 30000}}) {
+        QList<QList<QPair<QString, QString>>> file;
+        QStringList rows;
+        for (int i = 1; i <= records; ++i) {
+          const QString n = QString::number(i);
+          file << QList<QPair<QString, QString>>{{"id", n}, {"v", QString(i == at ? b.odd : b.base).replace("%1", n)}};
+          rows << n + '|' + QString(i == at ? b.odd_cell : b.cell).replace("%1", n);
+        }
+        const QString kinds = at == 1 ? b.odd_kind + " and " + b.base_kind : b.base_kind + " and " + b.odd_kind;
+        add.newRow(qPrintable(QStringLiteral("%1 at record %2 of %3, %4").arg(b.name).arg(at).arg(records).arg(layout)))
+            << json_records_file(file, QString::fromLatin1(layout)) << QStringList{"id", "v"}
+            << QStringList{"int64", "object"} << rows
+            << QStringLiteral("f.json: %1.").arg(mixed_note.arg(kinds).arg(at)) << qint64(1);
+      }
 }
 
 // Arrays and objects whose keys and kinds agree at every place, read once in the type the whole file's values build:

@@ -1366,12 +1366,49 @@ inline void ragged_rows_rows(TableRows& add) {
   for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
   late += "1,2\n3,4,5,6\n";
   add.newRow("ragged rows after the sniffed rows")
-      << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
+      << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "int64"}
       << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
       << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 30002; 1 row "
          "had more fields, kept in the added column \"Unnamed: 3\": line 30003.";
   add.newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"} << QStringList{"int64", "object"}
                              << QStringList{"1|", "2|x"} << qint64(2) << QString();
+}
+
+// A row one field longer than the header, its extra field in the added column "Unnamed: 3", typed by the values of
+// the whole file wherever the row stands: at rows 1 and 500 of 1,000 and 20,481, 25,000 and 30,000 of 30,000, every
+// other row "<i>,x<i>,<i>" with no field there.
+inline void added_column_by_position_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");  // after "f.csv: "
+  add.addColumn<qint64>("reads");  // the engine's queries of the file
+  struct Extra {
+    const char* name;
+    QString field, cell, type;  // %1 the row
+  };
+  const QList<Extra> extras{{"a whole number", "%17", "%17", "int64"},
+                            {"a decimal", "%1.25", "%1.25", "float64"},
+                            {"a word", "w%1", "w%1", "object"}};
+  for (const Extra& e : extras)
+    for (const auto& [count, at] : {std::pair{1000, 1}, std::pair{1000, 500}, std::pair{30000, 20481},
+                                    std::pair{30000, 25000}, std::pair{30000, 30000}}) {
+      QByteArray bytes = "a,b,c\n";
+      QStringList rows;
+      for (int i = 1; i <= count; ++i) {
+        const QString n = QString::number(i);
+        const QString line = n + ",x" + n + ',' + n;
+        bytes += (i == at ? line + ',' + QString(e.field).replace("%1", n) : line).toUtf8() + '\n';
+        rows << QString(line).replace(',', '|') + '|' + (i == at ? QString(e.cell).replace("%1", n) : QString());
+      }
+      add.newRow(qPrintable(QStringLiteral("%1 in a long row at row %2 of %3").arg(e.name).arg(at).arg(count)))
+          << bytes << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", e.type}
+          << rows
+          << QStringLiteral("f.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line %1.")
+                 .arg(at + 1)
+          << qint64(1);
+    }
 }
 
 // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.

@@ -1067,6 +1067,15 @@ inline void json_values_rows(TableRows& add) {
       << QStringList{"nan", "1.5", "", "-inf"} << "";
   add.newRow("a key name with an escape") << QByteArray("[{\"a\\\"b\": 12345678901234567890.5}]")
                                           << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
+  // Numbers, true/false and a float's text in one key: text, each as written, missing values missing.
+  add.newRow("numbers of every form beside true/false and null")
+      << QByteArray(R"([{"v": 1.50}, {"v": null}, {"v": true}, {"v": -0.0}, {"v": 1E+2}])") << QStringList{"object"}
+      << QStringList{"1.50", "", "true", "-0.0", "1E+2"}
+      << "the column \"v\" holds numbers and true/false, each read as written: record 3";
+  add.newRow("an object of arrays of a number, true and \"nan\"")
+      << QByteArray(R"({"id": [1, 2, 3], "v": [1.50, true, "nan"]})") << QStringList{"int64", "object"}
+      << QStringList{"1|1.50", "2|true", "3|nan"}
+      << "the column \"v\" holds numbers, true/false and the text \"nan\", each read as written: record 1";
 }
 
 // A JSON file of records in a layout: "one a line", "an array", "a pretty array", "CRLF line ends", "a byte-order

@@ -191,8 +191,8 @@ inline void digit_pairs_rows(TableRows& add) {
             i == p.at ? QByteArray("1,234,567\n") : QByteArray::number(n) + "," + QByteArray::number(i % 7 * 10) + "\n";
         all << (i == p.at ? QStringLiteral("1|234|567") : QStringLiteral("%1|%2|").arg(n).arg(i % 7 * 10));
       }
-      // Past the first lines the added column holds the fields the sniffed rows did not type.
-      const QString third = p.at > 20480 ? QStringLiteral("object") : QStringLiteral("int64");
+      // The added column is typed by its values wherever the row stands.
+      const QString third = QStringLiteral("int64");
       add.addRow("two columns%s, no line of names, a grouped number at row %d of %d",
                  negative ? ", the first negative" : "", p.at, p.rows)
           << b << columns + QStringList{"column2"} << types + QStringList{third} << all

@@ -1067,6 +1067,15 @@ inline void json_values_rows(TableRows& add) {
       << QStringList{"nan", "1.5", "", "-inf"} << "";
   add.newRow("a key name with an escape") << QByteArray("[{\"a\\\"b\": 12345678901234567890.5}]")
                                           << QStringList{"object"} << QStringList{"12345678901234567890.5"} << "";
+  // Numbers, true/false and a float's text in one key: text, each as written, missing values missing.
+  add.newRow("numbers of every form beside true/false and null")
+      << QByteArray(R"([{"v": 1.50}, {"v": null}, {"v": true}, {"v": -0.0}, {"v": 1E+2}])") << QStringList{"object"}
+      << QStringList{"1.50", "", "true", "-0.0", "1E+2"}
+      << "the column \"v\" holds numbers and true/false, each read as written: record 3";
+  add.newRow("an object of arrays of a number, true and \"nan\"")
+      << QByteArray(R"({"id": [1, 2, 3], "v": [1.50, true, "nan"]})") << QStringList{"int64", "object"}
+      << QStringList{"1|1.50", "2|true", "3|nan"}
+      << "the column \"v\" holds numbers, true/false and the text \"nan\", each read as written: record 1";
 }
 
 // A JSON file of records in a layout: "one a line", "an array", "a pretty array", "CRLF line ends", "a byte-order
@@ -1110,7 +1119,7 @@ inline void json_record_keys_rows(TableRows& add) {
   const QString kinds_note = QStringLiteral(
       "the column \"x\" holds arrays or objects whose values at one place are of more than one kind (%1), each read "
       "as its JSON text: record %2");
-  const QString mixed_note = QStringLiteral("the column \"v\" holds %1, each read as its JSON text: record %2");
+  const QString mixed_note = QStringLiteral("the column \"v\" holds %1, each read as written: record %2");
   const QList<Shape> shapes{
       {"a key first met",
        {{"id", "%1"}, {"other", "\"b%1\""}},
@@ -1230,6 +1239,37 @@ inline void json_record_keys_rows(TableRows& add) {
       for (const char* layout : {"a pretty array", "CRLF line ends", "a byte-order mark", "no final line end"})
         add_row(s, 30000, 30000, QString::fromLatin1(layout));
   }
+  // Numbers and a float's text ("nan") beside true/false: text, each value as written in the file (no quote marks),
+  // named by the odd record, at records 1 and 500 of 1,000 and 20,481, 25,000 and 30,000 of 30,000.
+  struct Beside {
+    const char* name;
+    QString base, odd;            // the JSON text of v in every other record and in the odd one (%1 the record)
+    QString cell, odd_cell;       // their cells
+    QString base_kind, odd_kind;  // as the note names them
+  };
+  const QList<Beside> beside_true_false{
+      {"a decimal of a trailing zero among true/false", "true", "1.50", "true", "1.50", "true/false", "numbers"},
+      {"a number with an exponent among true/false", "false", "1e2", "false", "1e2", "true/false", "numbers"},
+      {"a string \"nan\" among true/false", "true", "\"nan\"", "true", "nan", "true/false", "the text \"nan\""},
+      {"true among decimals of a trailing zero", "%1.50", "true", "%1.50", "true", "numbers", "true/false"},
+  };
+  for (const Beside& b : beside_true_false)
+    for (const char* layout : {"one a line", "an array"})
+      for (const auto& [records, at] : {std::pair{1000, 1}, std::pair{1000, 500}, std::pair{30000, 20481},
+                                        std::pair{30000, 25000}, std::pair{30000, 30000}}) {
+        QList<QList<QPair<QString, QString>>> file;
+        QStringList rows;
+        for (int i = 1; i <= records; ++i) {
+          const QString n = QString::number(i);
+          file << QList<QPair<QString, QString>>{{"id", n}, {"v", QString(i == at ? b.odd : b.base).replace("%1", n)}};
+          rows << n + '|' + QString(i == at ? b.odd_cell : b.cell).replace("%1", n);
+        }
+        const QString kinds = at == 1 ? b.odd_kind + " and " + b.base_kind : b.base_kind + " and " + b.odd_kind;
+        add.newRow(qPrintable(QStringLiteral("%1 at record %2 of %3, %4").arg(b.name).arg(at).arg(records).arg(layout)))
+            << json_records_file(file, QString::fromLatin1(layout)) << QStringList{"id", "v"}
+            << QStringList{"int64", "object"} << rows
+            << QStringLiteral("f.json: %1.").arg(mixed_note.arg(kinds).arg(at)) << qint64(1);
+      }
 }
 
 // Arrays and objects whose keys and kinds agree at every place, read once in the type the whole file's values build:
@@ -1335,12 +1375,49 @@ inline void ragged_rows_rows(TableRows& add) {
   for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
   late += "1,2\n3,4,5,6\n";
   add.newRow("ragged rows after the sniffed rows")
-      << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
+      << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "int64"}
       << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
       << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 30002; 1 row "
          "had more fields, kept in the added column \"Unnamed: 3\": line 30003.";
   add.newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"} << QStringList{"int64", "object"}
                              << QStringList{"1|", "2|x"} << qint64(2) << QString();
+}
+
+// A row one field longer than the header, its extra field in the added column "Unnamed: 3", typed by the values of
+// the whole file wherever the row stands: at rows 1 and 500 of 1,000 and 20,481, 25,000 and 30,000 of 30,000, every
+// other row "<i>,x<i>,<i>" with no field there.
+inline void added_column_by_position_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");  // after "f.csv: "
+  add.addColumn<qint64>("reads");  // the engine's queries of the file
+  struct Extra {
+    const char* name;
+    QString field, cell, type;  // %1 the row
+  };
+  const QList<Extra> extras{{"a whole number", "%17", "%17", "int64"},
+                            {"a decimal", "%1.25", "%1.25", "float64"},
+                            {"a word", "w%1", "w%1", "object"}};
+  for (const Extra& e : extras)
+    for (const auto& [count, at] : {std::pair{1000, 1}, std::pair{1000, 500}, std::pair{30000, 20481},
+                                    std::pair{30000, 25000}, std::pair{30000, 30000}}) {
+      QByteArray bytes = "a,b,c\n";
+      QStringList rows;
+      for (int i = 1; i <= count; ++i) {
+        const QString n = QString::number(i);
+        const QString line = n + ",x" + n + ',' + n;
+        bytes += (i == at ? line + ',' + QString(e.field).replace("%1", n) : line).toUtf8() + '\n';
+        rows << QString(line).replace(',', '|') + '|' + (i == at ? QString(e.cell).replace("%1", n) : QString());
+      }
+      add.newRow(qPrintable(QStringLiteral("%1 in a long row at row %2 of %3").arg(e.name).arg(at).arg(count)))
+          << bytes << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", e.type}
+          << rows
+          << QStringLiteral("f.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line %1.")
+                 .arg(at + 1)
+          << qint64(1);
+    }
 }
 
 // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.

@@ -272,8 +272,10 @@ void DelimitedRead::read_ragged() {
   }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
   QStringList added;
+  QList<int> unsniffed;  // the added columns the sniffer did not meet
   for (int c = 0; c < width; ++c) {
     if (c >= names_.size()) {
+      unsniffed << c;
       names_ << QString();
       plan_.types << QStringLiteral("VARCHAR");
       plan_.decimal_comma << false;
@@ -289,6 +291,9 @@ void DelimitedRead::read_ragged() {
       added << names_[c];
     }
   }
+  // Typed by the whole file's counts of their values, as where the sniffer met them.
+  for (const int c : unsniffed)
+    if (settle_number_column(c)) scan_typed_ << c;
   if (rows.short_rows == 0 && rows.long_rows == 0) return;
   QStringList parts;
   const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");

@@ -191,7 +191,7 @@ class Scanner {
       capturing_value_ = false;
       KeyStats& st = (value_place_ == Place::RECORD ? record_stats : column_stats)[size_t(value_key_)];
       if (value_raw_ == "nan" || value_raw_ == "inf" || value_raw_ == "-inf") {
-        st.special_texts = true;
+        st.see_special_text(value_raw_, value_record_);
       } else {
         st.strings = true;
         const bool whole = value_raw_.size() <= KEPT_STRING;
@@ -598,15 +598,30 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
       continue;
     }
     const KeyStats& st = stats[k];
-    if (st.numbers && st.booleans && !st.special_texts && !st.strings && !st.nested) {
-      // The engine's JSON, each value as written: named by the first record of the fewer kind.
-      const bool first_numbers = st.first_number < st.first_boolean;
-      const bool fewer_numbers = st.number_count < st.boolean_count;
-      notes_ << QStringLiteral("the column \"%1\" holds %2, each read as its JSON text: %3")
-                    .arg(name,
-                         first_numbers ? QStringLiteral("numbers and true/false")
-                                       : QStringLiteral("true/false and numbers"),
-                         records_text({fewer_numbers ? st.first_number : st.first_boolean}, 1));
+    if (st.booleans && (st.numbers || st.special_texts) && !st.strings && !st.nested) {
+      // Text, each value as written in the file (numbers and true/false quoted in the copy, a float's text as its
+      // string): named by the first record of the fewest kind.
+      struct Kind {
+        qint64 first, count;
+        QString name;
+      };
+      QList<Kind> kinds{{st.first_boolean, st.boolean_count, QStringLiteral("true/false")}};
+      if (st.numbers) kinds << Kind{st.first_number, st.number_count, QStringLiteral("numbers")};
+      if (st.special_texts)
+        kinds << Kind{st.first_special, st.special_count, QStringLiteral("the text \"%1\"").arg(st.special_text)};
+      std::sort(kinds.begin(), kinds.end(), [](const Kind& a, const Kind& b) { return a.first < b.first; });
+      QStringList names;
+      const Kind* fewest = &kinds.front();
+      for (const Kind& kind : kinds) {
+        names << kind.name;
+        if (kind.count < fewest->count) fewest = &kind;
+      }
+      const QString last = names.takeLast();
+      notes_ << QStringLiteral("the column \"%1\" holds %2 and %3, each read as written: %4")
+                    .arg(name, names.join(QStringLiteral(", ")), last, records_text({fewest->first}, 1));
+      quote[k] = any_quoted = true;
+      text_keys_ << name;
+      continue;
     }
     if (!stats[k].needs_exact()) continue;
     quote[k] = any_quoted = true;

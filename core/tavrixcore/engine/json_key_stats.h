@@ -40,6 +40,9 @@ struct KeyStats {
   qint64 uuids = 0;        // OTHER strings that are UUIDs
   qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
   qint64 first_number = 0, number_count = 0, first_boolean = 0, boolean_count = 0;
+  // The first of the special texts, its record, and their count.
+  QString special_text;
+  qint64 first_special = 0, special_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
   // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
   qint64 json_like = 0;
@@ -155,6 +158,14 @@ struct KeyStats {
     if (c == Column::WIDE_INTEGER && !negative && !beyond_uint64) return QStringLiteral("UBIGINT");
     if (c == Column::WIDE_INTEGER || c == Column::DECIMAL) return tally.decimal_sql();
     return {};
+  }
+  void see_special_text(const std::string& raw, qint64 record) {
+    if (!special_texts) {
+      special_text = QString::fromStdString(raw);
+      first_special = record;
+    }
+    special_texts = true;
+    ++special_count;
   }
   void see_boolean(qint64 record) {
     if (!booleans) first_boolean = record;

@@ -19,6 +19,7 @@
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
 
+using tavrix_test::reader_tables::added_column_by_position_rows;
 using tavrix_test::reader_tables::boolean_spellings_rows;
 using tavrix_test::reader_tables::csv_decimals_rows;
 using tavrix_test::reader_tables::json_nested_types_rows;
@@ -699,6 +700,21 @@ class TestFileReader : public QObject {
     QCOMPARE(got_warning, warning);
     // The labels stay the source positions.
     QCOMPARE(f->row_label(row_count - 1).toLongLong(), row_count - 1);
+  }
+
+  // The column added for a long row's extra field takes the kind of its values wherever the row stands.
+  void added_column_by_position_data() {
+    TableRows rows;
+    added_column_by_position_rows(rows);
+  }
+  void added_column_by_position() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(qint64, reads);
+    tavrix_test::check_read(write_file(dir_, "f.csv", bytes), columns, types, rows, note, reads);
   }
 
   // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.

@@ -208,6 +208,7 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
     for (const auto& r : nested_types.rows())
       if (!r.tag.endsWith(QLatin1String("of 30000"))) add(r.tag, r.cells.value("json").toByteArray(), "v.json");
     add_files(ragged_rows_rows, "bytes", "f.csv");
+    add_files(added_column_by_position_rows, "bytes", "f.csv");
     add_files(csv_decimals_rows, "bytes", "f.csv");
     add_files(number_columns_rows, "bytes", "f.csv");
     TableRows late(true);

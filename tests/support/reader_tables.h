@@ -4827,7 +4827,7 @@ inline void workbook_number_cells_rows(TableRows& add) {
   add.newRow("\\N among floats") << QStringList{"1.5", "2.5"} << QStringList{"\\N"} << "float64"
                                  << QStringList{"1.5", "2.5", "<missing>"}
                                  << "the values \"\\N\" were read as missing (a database dump's mark for a missing "
-                                    "value)";
+                                    "value) in the column \"v\": row 4";
   add.newRow("n/a among whole numbers") << QStringList{"7", "12"} << QStringList{"n/a"} << "int64"
                                         << QStringList{"7", "12", "<missing>"}
                                         << "the number column \"v\" holds \"n/a\" for a missing value, read as "

@@ -156,7 +156,8 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
       << QByteArray("1\tAnn\t\\N\n2\tBob\t34\n3\tCid\t\\N\n") << QStringList{"column0", "column1", "column2"}
       << QStringList{"int64", "object", "int64"} << QStringList{"1|Ann|", "2|Bob|34", "3|Cid|"}
       << "f.csv: the first line was read as data, not as column names (it looks like the other rows); the values "
-         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+         "\"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": lines "
+         "1, 3."
       << qint64(1);
   // As a database writes every value quoted with its escape a backslash: a quote and a line end escaped, \N bare.
   add.newRow("a quoted dump escaping with a backslash beside \\N")
@@ -167,7 +168,7 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
       << QStringList{"1|name 1|1.5", "2|first\nsecond 2|2.5", "3|name 3|", "4|say \"hi\" 4|4.5"}
       << "f.csv: quotes inside values were written escaped with \"\\\": line 5; the first line was read as data, not "
          "as column names (it looks like the other rows); the values "
-         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+         "\"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": line 4."
       << qint64(1);
   // The same past the first lines: the escaped line end at row `at` and the escaped quotes beside \N at row `odd`, the
   // file read once, its columns typed by the whole file's scan.
@@ -191,7 +192,7 @@ inline void whole_file_files_as_met_rows(TableRows& add) {
         << QStringLiteral(
                "f.csv: quotes inside values were written escaped with \"\\\": line %1; the first line was read as "
                "data, not as column names (it looks like the other rows); the values \"\\N\" were read as missing (a "
-               "database dump's mark for a missing value).")
+               "database dump's mark for a missing value) in the column \"column2\": line %1.")
                .arg(odd + (at < odd ? 1 : 0))
         << qint64(1);
   }

@@ -2812,14 +2812,16 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
       << QStringList{"1|Ann|", "2|Bob|", "3|Cy|"}
       << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
-         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+         "\"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": lines "
+         "1, 2, 3."
       << qint64(1);
   add.newRow("a header-less COPY dump of 3 rows of text")
       << QStringLiteral("f.tsv") << QByteArray("Ann\tRed\t\\N\nBob\tBlue\t\\N\nCy\tGreen\t\\N\n")
       << QStringList{"column0", "column1", "column2"} << QStringList{"object", "object", "object"}
       << QStringList{"Ann|Red|", "Bob|Blue|", "Cy|Green|"}
       << "f.tsv: the first line was read as data, not as column names (it holds \"\\N\", which names no column); the "
-         "values \"\\N\" were read as missing (a database dump's mark for a missing value)."
+         "values \"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": "
+         "lines 1, 2, 3."
       << qint64(1);
   // COPY's text escapes other than \N stay as written (a file with \N need be no dump), and the note says so.
   add.newRow("a COPY dump with \\t, \\n and \\\\ in its values")
@@ -2827,7 +2829,8 @@ inline void file_lines_rows(TableRows& add) {
       << QByteArray("id\tname\tn\n1\tfoo\\tbar\t5\n2\tline\\nbreak\t6\n3\tback\\\\slash\t7\n4\tx\t\\N\n")
       << QStringList{"id", "name", "n"} << QStringList{"int64", "object", "int64"}
       << QStringList{"1|foo\\tbar|5", "2|line\\nbreak|6", "3|back\\\\slash|7", "4|x|"}
-      << "f.tsv: the values \"\\N\" were read as missing (a database dump's mark for a missing value); the backslash "
+      << "f.tsv: the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the column "
+         "\"n\": line 5; the backslash "
          "escapes \"\\\\\", \"\\t\" and \"\\n\" were kept as written, not decoded: lines 2, 3, 4."
       << qint64(1);
   add.newRow("a header-less COPY dump with \\\\ in a value")
@@ -2835,7 +2838,8 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"column0", "column1", "column2"} << QStringList{"int64", "object", "object"}
       << QStringList{"1|Ann|", "2|C:\\\\temp|", "3|Cy|"}
       << "f.txt: the first line was read as data, not as column names (it looks like the other rows); the values "
-         "\"\\N\" were read as missing (a database dump's mark for a missing value); the backslash escapes \"\\\\\" "
+         "\"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": lines "
+         "1, 2, 3; the backslash escapes \"\\\\\" "
          "were kept as written, not decoded: line 2."
       << qint64(1);
   add.newRow("a MySQL INTO OUTFILE file with an escaped line end")
@@ -2851,7 +2855,8 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"1|first\nsecond|", "2|plain|Bob", "3|x|"}
       << "f.txt: 1 line break written as \"\\\" before the line end was read as a line break in its value: line 1; "
          "the first line was read as data, not as column names (it looks like the other rows); the values "
-         "\"\\N\" were read as missing (a database dump's mark for a missing value)."
+         "\"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"column2\": lines "
+         "1, 4."
       << qint64(1);
   // MySQL's INTO OUTFILE writes a separator inside a value with a backslash before it, as it does a line break.
   add.newRow("a MySQL INTO OUTFILE file with an escaped tab in its first line")
@@ -2860,7 +2865,7 @@ inline void file_lines_rows(TableRows& add) {
       << QStringList{"1|foo\tbar|5", "2|plain|6", "3|third|7", "4|fourth|"}
       << "f.tsv: 1 tab written as \"\\\" before it was read as a tab in its value: line 1; the first line was read "
          "as data, not as column names (it looks like the other rows); the values \"\\N\" were read as missing (a "
-         "database dump's mark for a missing value)."
+         "database dump's mark for a missing value) in the column \"column2\": line 4."
       << qint64(1);
   add.newRow("a MySQL INTO OUTFILE file with a header and three escaped tabs")
       << QStringLiteral("f.tsv") << QByteArray("id\tname\tn\n1\tfoo\\\tbar\t5\n2\tbaz\t6\n3\tqux\\\t\\\tz\t7\n")
@@ -2898,7 +2903,8 @@ inline void file_lines_rows(TableRows& add) {
                        "4|name 4|4.25"}
         << QStringLiteral(
                "f.csv: %1%2 inside values were written escaped with \"\\\": line 4; the values \"\\N\" were read as "
-               "missing (a database dump's mark for a missing value); the column \"v\" was read as numbers written "
+               "missing (a database dump's mark for a missing value) in the column \"v\": line 3; the column \"v\" was "
+               "read as numbers written "
                "with a decimal comma.")
                .arg(quoting, f)
         << qint64(1);
@@ -4901,7 +4907,7 @@ inline void workbook_number_cells_rows(TableRows& add) {
   add.newRow("\\N among floats") << QStringList{"1.5", "2.5"} << QStringList{"\\N"} << "float64"
                                  << QStringList{"1.5", "2.5", "<missing>"}
                                  << "the values \"\\N\" were read as missing (a database dump's mark for a missing "
-                                    "value)";
+                                    "value) in the column \"v\": row 4";
   add.newRow("n/a among whole numbers") << QStringList{"7", "12"} << QStringList{"n/a"} << "int64"
                                         << QStringList{"7", "12", "<missing>"}
                                         << "the number column \"v\" holds \"n/a\" for a missing value, read as "
@@ -4934,6 +4940,44 @@ inline void workbook_number_cells_rows(TableRows& add) {
          "stays exact";
   add.newRow("short numbers") << QStringList{"1.5", "-2"} << QStringList{} << "float64" << QStringList{"1.5", "-2.0"}
                               << "";
+}
+
+// Files holding a dump's "\N" for a missing value among other values: the note names each column holding it and its
+// lines, wherever the values stand. Rows as file_lines_columns'.
+inline void dump_null_lines_rows(TableRows& add) {
+  const QString dump =
+      QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the ");
+  // An `id,x,day` file of floats and dates whose x is "\N" at the rows of `x_at` and day at `day_at`.
+  const auto file = [](char sep, int rows, const QList<int>& x_at, const QList<int>& day_at, QStringList& cells) {
+    QByteArray b = QByteArray("id") + sep + "x" + sep + "day\n";
+    for (int i = 1; i <= rows; ++i) {
+      const bool nx = x_at.contains(i), nd = day_at.contains(i);
+      b += QByteArray::number(i) + sep + (nx ? QByteArray("\\N") : float_of(i)) + sep +
+           (nd ? QByteArray("\\N") : date_of(i).toUtf8()) + "\n";
+      cells << QStringLiteral("%1|%2|%3").arg(i).arg(nx ? QString() : float_cell(i), nd ? QString() : date_of(i));
+    }
+    return b;
+  };
+  const QStringList types{"int64", "float64", "datetime64[ns]"};
+  for (const auto& [sep, rows, at] :
+       {std::tuple{',', 4, 1}, std::tuple{',', 4, 4}, std::tuple{',', 1000, 500}, std::tuple{';', 1000, 500},
+        std::tuple{'\t', 1000, 1000}, std::tuple{',', 30000, 20481}, std::tuple{',', 30000, 30000}}) {
+    QStringList cells;
+    const QByteArray b = file(sep, rows, {at}, {}, cells);
+    add.addRow("\\N in a float column at row %d of %d (separator %s)", at, rows,
+               sep == '\t' ? "tab" : QByteArray(1, sep).constData())
+        << (sep == '\t' ? QStringLiteral("f.tsv") : QStringLiteral("f.csv")) << b << QStringList{"id", "x", "day"}
+        << types << cells
+        << QStringLiteral("f.%1: %2column \"x\": line %3.").arg(sep == '\t' ? "tsv" : "csv", dump).arg(at + 1)
+        << qint64(1);
+  }
+  {
+    QStringList cells;
+    const QByteArray b = file(',', 30000, {2, 25000}, {3}, cells);
+    add.newRow("\\N in a float and a date column, far apart")
+        << QStringLiteral("f.csv") << b << QStringList{"id", "x", "day"} << types << cells
+        << "f.csv: " + dump + "columns \"x\" (lines 3, 25001), \"day\" (line 4)." << qint64(1);
+  }
 }
 
 }  // namespace tavrix_test::reader_tables

@@ -460,6 +460,18 @@ const ColumnValues* CsvDialect::scanned_values(int c) const {
   return &scan_.columns[static_cast<size_t>(c)];
 }
 
+QList<std::pair<QString, QString>> CsvDialect::dump_null_columns() const {
+  QList<std::pair<QString, QString>> out;
+  if (!scan_.read || scan_delim_ != sniff.delim.toUtf8()) return out;
+  for (int c = 0; c < sniff.names.size(); ++c) {
+    const std::optional<delimited::KindOnRows> k = delimited::kind_on_rows(*this, c, ColumnValues::DUMP_NULL);
+    // Where the scan cannot tell a column's, none is named rather than some.
+    if (!k) return {};
+    if (k->count > 0) out.append({sniff.names[c], k->lines.isEmpty() ? QString() : lines_text(k->lines, k->count)});
+  }
+  return out;
+}
+
 void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
@@ -489,7 +501,7 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only)
     sniff.names = names;
     sniff.header = header;
     sniff.null_word = QStringLiteral("\\N");
-    notes_ << delimited::dump_nulls_note();
+    notes_ << delimited::dump_nulls_note(dump_null_columns());
   } catch (const Error&) {
     return;
   }

@@ -456,6 +456,9 @@ class CsvDialect {
   // A database dump's "\N" for a missing value, as a whole field of the first records: read as missing.
   // `scan_only`: the whole file's scan alone is asked (the first lines hold none).
   void read_dump_nulls(const QList<QByteArray>& lines, bool scan_only = false);
+  // The columns holding "\N" on the rows read, each with its lines, by the whole file's scan (none where it cannot
+  // tell).
+  QList<std::pair<QString, QString>> dump_null_columns() const;
   // In a file read as a database dump: names the dump's backslash escapes ("\\", "\t", "\n") its values keep as
   // written.
   void note_kept_dump_escapes();

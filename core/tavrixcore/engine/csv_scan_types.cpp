@@ -599,8 +599,15 @@ Error reader_fault(const Error& e) {
                e.message());
 }
 
-QString dump_nulls_note() {
-  return QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+QString dump_nulls_note(const QList<std::pair<QString, QString>>& columns) {
+  QString note = QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+  if (columns.size() == 1)
+    return note + QStringLiteral(" in the column \"%1\"").arg(columns[0].first) +
+           (columns[0].second.isEmpty() ? QString() : QStringLiteral(": ") + columns[0].second);
+  QStringList each;
+  for (const auto& [name, lines] : columns)
+    each << (lines.isEmpty() ? QStringLiteral("\"%1\"").arg(name) : QStringLiteral("\"%1\" (%2)").arg(name, lines));
+  return columns.isEmpty() ? note : note + QStringLiteral(" in the columns ") + each.join(QStringLiteral(", "));
 }
 
 QString missing_word_kept(const QString& word) {

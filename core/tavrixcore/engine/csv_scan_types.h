@@ -128,8 +128,9 @@ QString missing_words_named(const QStringList& words);
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
 // Whether `note` is kept_as_text_note's of the column `name`.
 bool is_kept_as_text_note(const QString& note, const QString& name);
-// The note of a file whose values "\N" (a dump's mark) were read as missing, in every column.
-QString dump_nulls_note();
+// The note of a file whose values "\N" (a dump's mark) were read as missing, in every column; `columns` the names of
+// those holding them, each with its lines ("line 5"; empty where not known), where known.
+QString dump_nulls_note(const QList<std::pair<QString, QString>>& columns = {});
 // "the date column "x" holds dates with a time of day too and was read as dates and times: line 502", or where the
 // dates alone are the fewer, their lines.
 QString times_beside_dates_note(const QString& name, bool dates_fewer, const QString& lines);

@@ -639,15 +639,20 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   auto rows = read_sheet_rows(zip, part.entry, path, max_rows, sheet_rows, shared, styles);
   if (rows.empty()) return DataFrame::empty_frame();
   // Text cells "\N", a dump's mark, are missing in every column, as in a delimited file.
-  bool dump_nulls = false;
+  // Of each column, the cells "\N" and the sheet rows of the first ten.
+  std::vector<std::pair<qint64, QList<qint64>>> dump_nulls;
   for (size_t r = 1; r < rows.size(); ++r)
-    for (Cell& cell : rows[r]) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      Cell& cell = rows[r][c];
       ColumnValues::Detail detail;
       const QByteArray t = cell.kind == Cell::TEXT ? cell.text.toUtf8() : QByteArray();
       if (t.isEmpty() || ColumnValues::kind_of(t.constData(), t.size(), detail) != ColumnValues::DUMP_NULL) continue;
       cell = Cell{};
-      dump_nulls = true;
+      if (dump_nulls.size() <= c) dump_nulls.resize(c + 1);
+      if (dump_nulls[c].second.size() < 10) dump_nulls[c].second << static_cast<qint64>(r) + 1;
+      ++dump_nulls[c].first;
     }
+  QList<std::pair<QString, QString>> dump_columns;
 
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -660,9 +665,10 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   kept.types.resize(qsizetype(ncols));
   kept.decimal_comma.resize(qsizetype(ncols));
   kept.thousands.resize(qsizetype(ncols));
-  if (dump_nulls) kept.marks_notes << delimited::dump_nulls_note();
   for (size_t c = 0; c < ncols; ++c) {
     const QString name = header_name(rows[0], c, used, renamed);
+    if (c < dump_nulls.size() && dump_nulls[c].first > 0)
+      dump_columns.append({name, sheet_rows_text(dump_nulls[c].second, dump_nulls[c].first)});
     bool date_only = false;
     int scale = -1;
     std::optional<NumberTally> numbers;
@@ -712,6 +718,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     }
     cols.push_back(std::move(col));
   }
+  if (!dump_columns.isEmpty()) kept.marks_notes.prepend(delimited::dump_nulls_note(dump_columns));
   if (notes) *notes = kept.notes();
   return DataFrame::from_columns(std::move(cols));
 }

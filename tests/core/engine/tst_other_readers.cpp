@@ -141,6 +141,17 @@ class TestOtherReaders : public QObject {
     // A column of a missing word alone is its text, as in a delimited file (pandas reads it as missing, so the row
     // stays out of the exported code's table).
     QTest::newRow("n/a alone") << QStringList{} << QStringList{"n/a"} << "object" << QStringList{"n/a"} << "";
+    // A dump's "\N" is named with its column and rows, wherever it stands.
+    const QString dump = QStringLiteral(
+        "the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"v\": ");
+    QStringList wholes, cells;
+    for (int i = 1; i <= 1000; ++i) wholes << QString::number(i * 7);
+    cells = wholes;
+    QTest::newRow("\\N after 1,000 whole numbers")
+        << wholes << QStringList{"\\N"} << "int64" << (cells << QStringLiteral("<missing>")) << dump + "row 1002";
+    QTest::newRow("\\N twice after floats")
+        << QStringList{"1.5", "2.5"} << QStringList{"\\N", "\\N"} << "float64"
+        << QStringList{"1.5", "2.5", "<missing>", "<missing>"} << dump + "rows 4, 5";
   }
   void workbook_number_cells() {
     QFETCH(QStringList, numbers);

@@ -35,6 +35,14 @@ class TestReaderFileLines : public QObject {
     check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
   }
 
+  // A dump's "\N" among other values, named with its columns and lines.
+  void dump_null_lines_data() {
+    TableRows add;
+    file_lines_columns(add);
+    dump_null_lines_rows(add);
+  }
+  void dump_null_lines() { file_lines(); }
+
   // A header of one name fewer than every row (R's write.table): the rows' names stand in a first column of their own.
   void row_names_data() {
     TableRows add;

@@ -163,7 +163,8 @@ QList<Shape> shapes() {
                           QStringLiteral("%1|name %1|%2").arg(i).arg(odd ? QString() : QString::number(i % 90))};
        },
        QStringLiteral("f.csv: the first line was read as data, not as column names (it looks like the other rows); the "
-                      "values \"\\N\" were read as missing (a database dump's mark for a missing value)."),
+                      "values \"\\N\" were read as missing (a database dump's mark for a missing value) in the "
+                      "column \"column2\": line %1."),
        0},
       // A footer total below a blank line, which ends the file.
       {"a footer total",

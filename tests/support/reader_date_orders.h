@@ -160,6 +160,24 @@ inline void date_orders_per_column_rows(TableRows& add) {
       << QStringList{"id", "a", "b"} << dated
       << QStringList{"1|2024-03-25|2024-03-25", "2|2024-02-06|", "3|2024-11-13|2024-06-02"}
       << "f.csv: the date column \"b\" holds \"n/a\" for a missing value, read as missing: line 3." << qint64(1);
+  // Dates and times alike, with seconds or hours and minutes alone.
+  const QStringList stamped{"int64", "datetime64[ns]", "datetime64[ns]"};
+  add.newRow("day first beside month first, dates and times")
+      << QByteArray("id,a,b\n1,25/03/2024 10:00:00,03/25/2024 10:00:00\n2,02/06/2024 11:00:00,02/06/2024 11:00:00\n")
+      << QStringList{"id", "a", "b"} << stamped
+      << QStringList{"1|2024-03-25 10:00:00|2024-03-25 10:00:00", "2|2024-06-02 11:00:00|2024-02-06 11:00:00"}
+      << QString() << qint64(1);
+  add.newRow("day first beside month first, hours and minutes")
+      << QByteArray("id,a,b\n1,25/03/2024 10:00,03/25/2024 10:30\n2,02/06/2024 11:00,02/06/2024 11:30\n")
+      << QStringList{"id", "a", "b"} << stamped
+      << QStringList{"1|2024-03-25 10:00:00|2024-03-25 10:30:00", "2|2024-06-02 11:00:00|2024-02-06 11:30:00"}
+      << QString() << qint64(1);
+  add.newRow("ISO dates and times beside dates and times either order reads")
+      << QByteArray("id,iso,dm\n1,2024-01-15 10:00:00,02/06/2024 10:00:00\n2,2024-02-20 11:00:00,03/11/2024 11:00:00\n")
+      << QStringList{"id", "iso", "dm"} << stamped
+      << QStringList{"1|2024-01-15 10:00:00|2024-06-02 10:00:00", "2|2024-02-20 11:00:00|2024-11-03 11:00:00"}
+      << "f.csv: " + day_first_note(QStringLiteral("dm"), QStringLiteral("/"), QStringLiteral("lines 2, 3")) + "."
+      << qint64(1);
   add.newRow("day-first dates told by a 25th, then ISO dates")
       << QByteArray("id,dm,iso\n1,25/06/2024,2024-01-15\n2,03/11/2024,2024-02-20\n") << QStringList{"id", "dm", "iso"}
       << dated << QStringList{"1|2024-06-25|2024-01-15", "2|2024-11-03|2024-02-20"} << QString() << qint64(1);

@@ -203,7 +203,7 @@ ReadOutcome DelimitedRead::run() {
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());
       record.columns = column_records(s, plan_, names_, missing_words_, stamps_beside_dates_);
-      for (auto it = own_date_formats_.cbegin(); it != own_date_formats_.cend(); ++it)
+      for (auto it = own_formats_.cbegin(); it != own_formats_.cend(); ++it)
         record.columns[it.key()].format = it.value();
       out.table->set_load_record(std::move(record));
       return out;
@@ -234,7 +234,7 @@ void DelimitedRead::settle_by_scan() {
     const std::optional<QString> own = date_format_by_scan(*dialect_, c);
     if (!v || !own || *own == settled || !(v->forms & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST)))
       continue;
-    if (read_dates_in_own_order(c, *own)) dates.removeAll(c);
+    if (read_in_own_order(c, QStringLiteral("DATE"), *own)) dates.removeAll(c);
   }
   for (int c = 0; c < names_.size(); ++c) {
     if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
@@ -253,7 +253,7 @@ void DelimitedRead::settle_by_scan() {
         order = others;
       else if (with_this != *format || with_this == s.date_format) {
         // The file's date format cannot read this column: read in its own order.
-        read_dates_in_own_order(c, *format);
+        read_in_own_order(c, QStringLiteral("DATE"), *format);
         continue;
       }
     }
@@ -269,13 +269,13 @@ void DelimitedRead::settle_by_scan() {
     if (plan_.types[c] == QLatin1String("TIMESTAMP") && v && v->count[ColumnValues::DATE] > 0 &&
         v->count[ColumnValues::TIMESTAMP] == 0 && (v->forms & iso) == iso &&
         !(v->forms & (ColumnValues::SLASH | ColumnValues::DOT | ColumnValues::YEAR_LAST)))
-      read_dates_in_own_order(c, QString());
+      read_in_own_order(c, QStringLiteral("DATE"), QString());
   }
   settle_stamp_order();
   settle_minute_stamps();
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
-    if (plan_.decimal_comma[c] || plan_.thousands[c] || own_date_formats_.contains(c)) continue;
+    if (plan_.decimal_comma[c] || plan_.thousands[c] || own_formats_.contains(c)) continue;
     // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
     // beside dates and times, wherever the first stands.
     if (settle_stamps_beside_dates(c)) continue;

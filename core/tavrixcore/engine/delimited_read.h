@@ -128,6 +128,10 @@ class DelimitedRead {
   // Timestamp columns of day and month read in the other order where every timestamp needs it (a day past 12 beyond
   // the rows the sniffer read).
   void settle_stamp_order();
+  // Column c of dates (`type` "DATE") or dates and times ("TIMESTAMP") in `format` ("": ISO), which the file's format
+  // of them does not read (day first beside month first, day and month beside ISO dates): read as text and converted
+  // by that format; false where the scan cannot tell its values.
+  bool read_in_own_order(int c, const QString& type, const QString& format);
   // The notes of the date and timestamp columns whose every date reads as day/month and as month/day: the order read.
   QStringList either_order_notes() const;
 
@@ -158,6 +162,7 @@ class DelimitedRead {
   QHash<int, QString> missing_times_;
   QHash<int, QStringList> missing_words_;  // the words each column reads as missing, as written
   QList<int> stamps_beside_dates_;         // date columns read as dates and times in the engine's own form
+  QHash<int, QString> own_formats_;        // date or timestamp columns read in an order of their own, by its format
   QStringList time_notes_;
   BareWords bare_;  // words missing where bare among quoted texts, as the read in hand decides them
 };

@@ -45,7 +45,11 @@ void DelimitedRead::settle_minute_stamps() {
     for (int k = 0; k < names_.size(); ++k)
       if (k != c && plan_.types[k].startsWith(QLatin1String("TIMESTAMP")) && s.timestamp_format != *format)
         shared = false;
-    if (!shared) continue;
+    // The file's timestamp format cannot read this column: read in its own order.
+    if (!shared) {
+      read_in_own_order(c, QStringLiteral("TIMESTAMP"), *format);
+      continue;
+    }
     plan_.types[c] = QStringLiteral("TIMESTAMP");
     s.timestamp_format = *format;
   }
@@ -85,6 +89,22 @@ void DelimitedRead::settle_stamp_order() {
   s.timestamp_format = date_order_by_scan(*dialect_, stamps, s.timestamp_format, true);
 }
 
+bool DelimitedRead::read_in_own_order(int c, const QString& type, const QString& format) {
+  const std::optional<OddValues> odd = time_values_by_scan(con_, *dialect_, c, type, format);
+  if (!odd || odd->own_kind == 0 || odd->others > 0 || odd->stamps > 0) return false;
+  plan_.types[c] = type;
+  own_formats_[c] = format;
+  scan_typed_ << c;
+  const QString q = quote_identifier(names_[c]);
+  if (odd->missing > 0)
+    settle_time_column(c, *odd, true);
+  else
+    missing_times_[c] = format.isEmpty()
+                            ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
+                            : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);
+  return true;
+}
+
 QStringList DelimitedRead::either_order_notes() const {
   using K = ColumnValues;
   const CsvSniff& s = dialect_->sniff;
@@ -92,7 +112,7 @@ QStringList DelimitedRead::either_order_notes() const {
   for (int c = 0; c < plan_.types.size() && c < names_.size(); ++c) {
     const bool date = plan_.types[c] == QLatin1String("DATE");
     if ((!date && plan_.types[c] != QLatin1String("TIMESTAMP")) || stamps_beside_dates_.contains(c)) continue;
-    const QString& format = date ? s.date_format : s.timestamp_format;
+    const QString format = own_formats_.value(c, date ? s.date_format : s.timestamp_format);
     if (!format.startsWith(QLatin1String("%d")) && !format.startsWith(QLatin1String("%m"))) continue;
     const ColumnValues* v = dialect_->scanned_values(c);
     if (!v || !(v->forms & K::ORDER_TELLS) || (v->forms & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST))) continue;
@@ -231,7 +251,7 @@ void DelimitedRead::settle_time_column(int c, const OddValues& odd, bool scanned
                                                        : QStringLiteral("date and time");
   if (odd.others == 0) {
     const QString q = quote_identifier(names_[c]);
-    const QString format = type == QLatin1String("DATE") ? s.date_format : s.timestamp_format;
+    const QString format = own_formats_.value(c, type == QLatin1String("DATE") ? s.date_format : s.timestamp_format);
     const QString value = format.isEmpty() || type == QLatin1String("TIME") || odd.stamps > 0
                               ? QStringLiteral("CAST(%1 AS %2)").arg(q, type)
                               : QStringLiteral("CAST(strptime(%1, %2) AS %3)").arg(q, quote_literal(format), type);

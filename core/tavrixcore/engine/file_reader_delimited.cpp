@@ -203,6 +203,8 @@ ReadOutcome DelimitedRead::run() {
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());
       record.columns = column_records(s, plan_, names_, missing_words_, stamps_beside_dates_);
+      for (auto it = own_formats_.cbegin(); it != own_formats_.cend(); ++it)
+        record.columns[it.key()].format = it.value();
       out.table->set_load_record(std::move(record));
       return out;
     } catch (const Error& e) {
@@ -224,6 +226,16 @@ void DelimitedRead::settle_by_scan() {
   QList<int> dates;
   for (int c = 0; c < names_.size(); ++c)
     if (plan_.types[c] == QLatin1String("DATE")) dates << c;
+  // A date column whose every date reads in one order, the other of the order the file's other date columns settle
+  // on (a day past 12 in each order, in two columns): read in its own.
+  const QString settled = date_order_by_scan(*dialect_, dates, s.date_format);
+  for (const int c : QList<int>(dates)) {
+    const ColumnValues* v = dialect_->scanned_values(c);
+    const std::optional<QString> own = date_format_by_scan(*dialect_, c);
+    if (!v || !own || *own == settled || !(v->forms & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST)))
+      continue;
+    if (read_in_own_order(c, QStringLiteral("DATE"), *own)) dates.removeAll(c);
+  }
   for (int c = 0; c < names_.size(); ++c) {
     if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) continue;
     const std::optional<QString> format = date_format_by_scan(*dialect_, c);
@@ -239,19 +251,31 @@ void DelimitedRead::settle_by_scan() {
       if (others == *format ||
           (open && others == QString(*format).replace(0, 2, QStringLiteral("%m")).replace(3, 2, QStringLiteral("%d"))))
         order = others;
-      else if (with_this != *format || with_this == s.date_format)
+      else if (with_this != *format || with_this == s.date_format) {
+        // The file's date format cannot read this column: read in its own order.
+        read_in_own_order(c, QStringLiteral("DATE"), *format);
         continue;
+      }
     }
     plan_.types[c] = QStringLiteral("DATE");
     s.date_format = order;
     dates << c;
   }
   s.date_format = date_order_by_scan(*dialect_, dates, s.date_format);
+  // ISO dates alone the sniffer took for dates and times at midnight, as it does beside dates of another format.
+  for (int c = 0; c < names_.size(); ++c) {
+    const ColumnValues* v = dialect_->scanned_values(c);
+    const unsigned iso = ColumnValues::DASH | ColumnValues::YEAR_FIRST;
+    if (plan_.types[c] == QLatin1String("TIMESTAMP") && v && v->count[ColumnValues::DATE] > 0 &&
+        v->count[ColumnValues::TIMESTAMP] == 0 && (v->forms & iso) == iso &&
+        !(v->forms & (ColumnValues::SLASH | ColumnValues::DOT | ColumnValues::YEAR_LAST)))
+      read_in_own_order(c, QStringLiteral("DATE"), QString());
+  }
   settle_stamp_order();
   settle_minute_stamps();
   for (int c = 0; c < names_.size(); ++c) {
     const QString type = plan_.types[c];
-    if (plan_.decimal_comma[c] || plan_.thousands[c]) continue;
+    if (plan_.decimal_comma[c] || plan_.thousands[c] || own_formats_.contains(c)) continue;
     // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
     // beside dates and times, wherever the first stands.
     if (settle_stamps_beside_dates(c)) continue;

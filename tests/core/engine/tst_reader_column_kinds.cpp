@@ -112,6 +112,13 @@ class TestReaderColumnKinds : public QObject {
   }
   void date_order_files() { files_as_met(); }
 
+  // Date columns of orders no one date format reads, each in its own.
+  void date_orders_per_column_data() {
+    TableRows add;
+    date_orders_per_column_rows(add);
+  }
+  void date_orders_per_column() { files_as_met(); }
+
   // Timestamps of hours and minutes alone: read with their format where every value has it, kept as text with the
   // first of the other form named where some have seconds.
   void minute_stamps_data() {

@@ -58,6 +58,10 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     TableRows orders(true);
     date_order_files_rows(orders);
     for (const auto& r : orders.rows()) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    TableRows own_orders(true);
+    date_orders_per_column_rows(own_orders);
+    for (const auto& r : own_orders.rows())
+      if (!r.tag.contains(QLatin1String("of 30000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
     TableRows minutes(true);
     minute_stamps_rows(minutes);
     for (const auto& r : minutes.rows())

@@ -987,6 +987,8 @@ class TestReaderWholeFile : public QObject {
     QTest::addColumn<bool>("latin1");
     QTest::addColumn<bool>("settled");
     QTest::newRow("; decimal commas") << QByteArray("n;v;w\n1;2,5;ab\n2;3,25;cd\n") << ';' << false << true;
+    QTest::newRow("a byte order mark read as Latin-1")
+        << QByteArray("\xEF\xBB\xBFn,name\n1,Caf\xE9\n2,Tea\n") << ',' << true << false;
     QTest::newRow("; a byte order mark, decimal commas, CRLF")
         << QByteArray("\xEF\xBB\xBFRegion;Menge;Umsatz\r\nr1;10;1,5\r\nr2;20;2,5\r\n") << ';' << false << true;
     QTest::newRow("; decimal commas beside whole numbers") << QByteArray("n;v\n1;2\n2;2,5\n") << ';' << false << true;

@@ -322,8 +322,14 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
                                              bool doubts_as_text) {
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   bool whole = false;
-  const QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
-  if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF")) return std::nullopt;
+  QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
+  // The engine reads past a UTF-8 byte order mark: the first name is the text after it. Read as Latin-1, the mark is
+  // text of that name: left to the sniffer.
+  if (head.startsWith("\xEF\xBB\xBF")) {
+    if (latin1) return std::nullopt;
+    head.remove(0, 3);
+  }
+  if (head.isEmpty()) return std::nullopt;
   // The head ends at a line end or the file's end: a character is never cut.
   if (!latin1) {
     QStringDecoder utf8(QStringDecoder::Utf8);

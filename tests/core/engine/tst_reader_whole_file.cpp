@@ -750,6 +750,36 @@ class TestReaderWholeFile : public QObject {
         << 1;
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
+  // A file that begins with a UTF-8 byte order mark: the first lines past it settle the sniff as they do without it
+  // (below left-out lines, sniffs 1: the first sniff's).
+  void read_without_sniff_past_byte_order_mark_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
+    const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
+    const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
+    QTest::newRow("a clean file") << bom + rain << columns << types << days << QString() << 0;
+    QTest::newRow("CRLF, quoted names")
+        << bom + QByteArray(rain).replace("\n", "\r\n").replace("id,day,rain", "\"id\",\"day\",\"rain\"") << columns
+        << types << days << QString() << 0;
+    QTest::newRow("; decimal commas, CRLF")
+        << bom + QByteArray("Region;Menge;Umsatz\r\nr1;10;1,5\r\nr2;20;2,5\r\nr3;30;3,5\r\n")
+        << QStringList{"Region", "Menge", "Umsatz"} << QStringList{"object", "int64", "float64"}
+        << QStringList{"r1|10|1.5", "r2|20|2.5", "r3|30|3.5"}
+        << "f.csv: the column \"Umsatz\" was read as numbers written with a decimal comma." << 0;
+    QTest::newRow("a footer total below a blank line")
+        << bom + rain + "\nTotal,,1.75\n"
+        << columns << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
+    QTest::newRow("a line of dashes under the header")
+        << bom + QByteArray(rain).replace("id,day,rain\n", "id,day,rain\n--,----------,----\n") << columns << types
+        << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+  }
+  void read_without_sniff_past_byte_order_mark() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
   // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
   // among it) neither sniff is the engine's (sniffs 0).
@@ -983,7 +1013,10 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("an empty name beside the name it would take") << QByteArray("column1,,w\n1,2,3\n2,3,4\n") << true;
     QTest::newRow("only words for true over true and false") << QByteArray("true,false\ntrue,false\n") << false;
     QTest::newRow("bytes that are not UTF-8") << QByteArray("n,name\n1,Caf\xE9\n2,Tea\n") << false;
-    QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << false;
+    // The engine reads past a UTF-8 byte order mark, as the first lines' sniff does.
+    QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFn,name\n1,Tea\n") << true;
+    QTest::newRow("a byte order mark before a quoted name")
+        << QByteArray("\xEF\xBB\xBF\"id\",\"name\"\n1,\"Ann, Lee\"\n2,Bob\n") << true;
   }
   void first_lines_sniff() {
     QFETCH(QByteArray, bytes);
@@ -997,6 +1030,10 @@ class TestReaderWholeFile : public QObject {
     QTest::addColumn<bool>("latin1");
     QTest::addColumn<bool>("settled");
     QTest::newRow("; decimal commas") << QByteArray("n;v;w\n1;2,5;ab\n2;3,25;cd\n") << ';' << false << true;
+    QTest::newRow("a byte order mark read as Latin-1")
+        << QByteArray("\xEF\xBB\xBFn,name\n1,Caf\xE9\n2,Tea\n") << ',' << true << false;
+    QTest::newRow("; a byte order mark, decimal commas, CRLF")
+        << QByteArray("\xEF\xBB\xBFRegion;Menge;Umsatz\r\nr1;10;1,5\r\nr2;20;2,5\r\n") << ';' << false << true;
     QTest::newRow("; decimal commas beside whole numbers") << QByteArray("n;v\n1;2\n2;2,5\n") << ';' << false << true;
     QTest::newRow("; dots between thousands") << QByteArray("n;v\n1;1.234,5\n2;-2,5\n") << ';' << false << true;
     QTest::newRow("; a decimal comma with an exponent")

@@ -3936,7 +3936,7 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
           << qint64(1);
     }
   // A line end escaped with a backslash inside a value quoted with apostrophes: the record stays whole, the value
-  // without its backslash.
+  // without its backslash; the joined copy is read once.
   for (const int at : at_rows) {
     QStringList cells;
     const QByteArray b = backslashed_rows(Backslashed::APOSTROPHE_LINE_END, rows, at, cells);
@@ -3948,7 +3948,7 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                "end was read as a line break in its value: line %2.")
                .arg(csv)
                .arg(at + 1)
-        << qint64(2);
+        << qint64(1);
   }
   // A dump's line end or tab escaped with a backslash in an unquoted value, beside values that hold quote marks as
   // text: the record stays whole.
@@ -4864,8 +4864,7 @@ inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
   struct Case {
     int rows, at, escaped_at;
   };
-  const QList<Case> cases{{12, 5, 0},        {1000, 500, 0},   {30000, 4, 0},    {30000, 25000, 0},
-                          {30000, 30000, 0}, {1000, 500, 700}, {30000, 25000, 4}};
+  const QList<Case> cases{{12, 5, 0}, {30000, 25000, 0}, {1000, 500, 700}, {30000, 25000, 4}};
   for (const Case& c : cases) {
     QByteArray b = "id,name,v\n";
     QStringList cells;

@@ -4022,7 +4022,7 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
           << qint64(1);
     }
   // A line end escaped with a backslash inside a value quoted with apostrophes: the record stays whole, the value
-  // without its backslash.
+  // without its backslash; the joined copy is read once.
   for (const int at : at_rows) {
     QStringList cells;
     const QByteArray b = backslashed_rows(Backslashed::APOSTROPHE_LINE_END, rows, at, cells);
@@ -4034,7 +4034,7 @@ inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_
                "end was read as a line break in its value: line %2.")
                .arg(csv)
                .arg(at + 1)
-        << qint64(2);
+        << qint64(1);
   }
   // A dump's line end or tab escaped with a backslash in an unquoted value, beside values that hold quote marks as
   // text: the record stays whole.
@@ -4977,6 +4977,50 @@ inline void dump_null_lines_rows(TableRows& add) {
     add.newRow("\\N in a float and a date column, far apart")
         << QStringLiteral("f.csv") << b << QStringList{"id", "x", "day"} << types << cells
         << "f.csv: " + dump + "columns \"x\" (lines 3, 25001), \"day\" (line 4)." << qint64(1);
+  }
+}
+
+// Apostrophe-quoted files whose one value a backslash before its line end carries over two lines (as a dump writes
+// it), the value at row `at` of `rows`; `escaped_at`, a row whose apostrophes inside the value a backslash escapes
+// (0: none). The joined copy is typed by its own counts: one read.
+inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
+  add.add_file_read_columns();
+  struct Case {
+    int rows, at, escaped_at;
+  };
+  const QList<Case> cases{{12, 5, 0}, {30000, 25000, 0}, {1000, 500, 700}, {30000, 25000, 4}};
+  for (const Case& c : cases) {
+    QByteArray b = "id,name,v\n";
+    QStringList cells;
+    for (int i = 1; i <= c.rows; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray value = i == c.at           ? "first\\\nsecond " + n
+                               : i == c.escaped_at ? "say \\'hi\\' " + n
+                                                   : "name " + n;
+      b += n + ",'" + value + "'," + n + ".5\n";
+      const QString cell = i == c.at           ? QStringLiteral("first\nsecond %1").arg(i)
+                           : i == c.escaped_at ? QStringLiteral("say 'hi' %1").arg(i)
+                                               : QStringLiteral("name %1").arg(i);
+      cells << QStringLiteral("%1|%2|%3.5").arg(i).arg(cell).arg(i);
+    }
+    const qint64 line = c.at + 1;
+    QString note = QStringLiteral(
+                       "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+                       "doubled apostrophe inside a value: line %1; 1 line break written as \"\\\" before the line end "
+                       "was read as a line break in its value: line %1")
+                       .arg(line);
+    // The joined value keeps its two lines: a row below it stands a line further down.
+    if (c.escaped_at > 0)
+      note += QStringLiteral("; apostrophes inside values were written escaped with \"\\\": line %1")
+                  .arg(c.escaped_at + 1 + (c.escaped_at > c.at ? 1 : 0));
+    if (c.escaped_at > 0)
+      add.addRow("a line end escaped at row %d of %d, apostrophes escaped at row %d", c.at, c.rows, c.escaped_at)
+          << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
+          << qint64(1);
+    else
+      add.addRow("a line end escaped at row %d of %d", c.at, c.rows)
+          << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
+          << qint64(1);
   }
 }
 

@@ -189,8 +189,9 @@ bool CsvDialect::apostrophes_needed(const QuoteScan& under, const QuoteScan& pla
 
 void CsvDialect::scan_under_apostrophes() {
   const QByteArray delim = sniff.delim.toUtf8();
+  // A copy with its escaped line ends joined keeps each apostrophe value as written: scanned as the file is.
   if (sniff.quote != QLatin1String("'") || marks_.double_quote || !scan_.read || delim != scan_delim_ || scan_stale_ ||
-      !left_out_.isEmpty() || repaired_)
+      !left_out_.isEmpty() || (repaired_ && !escaped_line_ends_))
     return;
   QuoteScan under = scan_quoting(read_path_, delim[0], '\'', scan_line_);
   if (!under.read) return;

@@ -13,6 +13,7 @@
 #include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/whole_lines.h"
 
 // How a delimited file's first lines are read: title and comment lines skipped, a first line of data told
 // from a header, a header of two lines joined, and the names cleaned.
@@ -46,17 +47,9 @@ qsizetype comment_mark(const QByteArray& line, char q) {
 QList<qint64> rows_commented_after(const QString& path, int from, const QByteArray& delim, char q, qsizetype fields,
                                    QList<qint64>& whole) {
   QList<qint64> out;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  QByteArray buf;
+  bool wider = false;
   qint64 line = 0;  // the 0-based line at buf's start
-  for (bool end = false; !end;) {
-    const QByteArray chunk = f.read(4 << 20);
-    end = chunk.isEmpty();
-    buf += chunk;
-    // Whole lines only, but at the file's end.
-    const qsizetype limit = end ? buf.size() : buf.lastIndexOf('\n') + 1;
-    if (limit <= 0) continue;
+  walk_whole_lines(path, [&](const QByteArray& buf, qsizetype limit) {
     const char* p = buf.constData();
     qsizetype pos = 0;
     while (pos < limit) {
@@ -74,8 +67,10 @@ QList<qint64> rows_commented_after(const QString& path, int from, const QByteArr
         if (mark >= 0) {
           if (text.left(mark).trimmed().isEmpty()) {
             whole << line + 1;
+          } else if (split_fields(text.left(mark), delim, q).size() > fields) {
+            wider = true;
+            return false;
           } else {
-            if (split_fields(text.left(mark), delim, q).size() > fields) return {};
             out << line + 1;
           }
         }
@@ -84,9 +79,9 @@ QList<qint64> rows_commented_after(const QString& path, int from, const QByteArr
       pos = stop + 1;
     }
     if (pos < limit) line += std::count(p + pos, p + limit, '\n');
-    buf.remove(0, limit);
-  }
-  return out;
+    return true;
+  });
+  return wider ? QList<qint64>{} : out;
 }
 
 // header: whether the line below the skipped ones was read as the header.

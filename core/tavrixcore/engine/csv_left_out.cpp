@@ -13,6 +13,7 @@
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_value_forms.h"
+#include "tavrixcore/engine/whole_lines.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
@@ -228,32 +229,17 @@ void CsvDialect::note_empty_rows_among_rows() {
   for (const ColumnValues& c : scan_.columns)
     fewest = fewest < 0 ? c.count[ColumnValues::EMPTY] : std::min(fewest, c.count[ColumnValues::EMPTY]);
   if (fewest <= 0) return;
-  QFile f(read_path_);
-  if (!f.open(QIODevice::ReadOnly)) return;
   QList<qint64> empty;
-  QByteArray buf;
-  qint64 line = 0;  // the 1-based line of buf's start, less one
   const qint64 above = lines_above_rows();
-  for (bool end = false; !end;) {
-    const QByteArray chunk = f.read(4 << 20);
-    end = chunk.isEmpty();
-    buf += chunk;
-    const qsizetype limit = end ? buf.size() : buf.lastIndexOf('\n') + 1;
-    if (limit <= 0) continue;
-    for (qsizetype pos = 0; pos < limit;) {
-      qsizetype stop = buf.indexOf('\n', pos);
-      if (stop < 0 || stop >= limit) stop = limit;
-      ++line;
-      // Most lines begin with a byte of a value: no empty row.
-      const char first = buf[pos];
-      if (stop > pos && (first == delim[0] || std::isspace(static_cast<unsigned char>(first))) && line > above) {
-        const QByteArray text = buf.mid(pos, stop - pos);
-        if (text.contains(delim) && empty_row(text, delim)) empty << line;
-      }
-      pos = stop + 1;
+  const bool walked = walk_lines(read_path_, [&](qint64 line, const char* text, qsizetype size) {
+    // Most lines begin with a byte of a value: no empty row.
+    if (size > 0 && (text[0] == delim[0] || std::isspace(static_cast<unsigned char>(text[0]))) && line > above) {
+      const QByteArray row(text, size);
+      if (row.contains(delim) && empty_row(row, delim)) empty << line;
     }
-    buf.remove(0, limit);
-  }
+    return true;
+  });
+  if (!walked) return;
   if (empty.isEmpty() || empty.size() > fewest) return;
   notes_ << (empty.size() == 1 ? QStringLiteral("1 empty row among the rows was read as a row of missing values: %1")
                                : QStringLiteral("%1 empty rows among the rows were read as rows of missing values: %2")

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -96,8 +97,12 @@ bool CsvDialect::take_lone_quotes(const QByteArray& delim, char q) {
   if (q != '"' || delim.size() != 1 || !scan_.read || scan_comment_ != 0 || !left_out_.isEmpty()) return false;
   // A quote that its line closes, or many that open fields, most often stand in the first lines: told there before the
   // whole file is read again. Many of them: most rows break the quoting, and the read keeps their quote marks anyway.
-  const std::optional<LoneQuotes> head = lone_quotes_of(read_path_, delim[0], q, 1 << 20);
-  if (!head || head->count > LoneQuotes::KEPT_LINES) return false;
+  // A file no longer than those lines is told by the one reading below alone.
+  constexpr qint64 HEAD = 1 << 20;
+  if (QFileInfo(read_path_).size() > HEAD) {
+    const std::optional<LoneQuotes> head = lone_quotes_of(read_path_, delim[0], q, HEAD);
+    if (!head || head->count > LoneQuotes::KEPT_LINES) return false;
+  }
   // Read with no quote, the records keep one width, but for a title or a footer line; the same reading of each of the
   // scan's parts (each begun after a line end) tells their lines' quote marks.
   std::vector<LoneLines> parts;

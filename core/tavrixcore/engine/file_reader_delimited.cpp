@@ -187,18 +187,8 @@ ReadOutcome DelimitedRead::run() {
       if (reread) continue;
       dialect_->add_blanks_before_comments(*out.table);
       out.table->set_time_formats({s.date_format, s.timestamp_format});
-      LoadRecord record =
-          delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path(), dialect_->escaped_line_ends());
-      // The lines of a padded table read without their blanks are rewritten by the table's own rule.
-      record.padded = dialect_->padded_table();
-      for (auto it = record.repaired.begin(); record.padded && it != record.repaired.end();) {
-        if (unpadded_line(record.repaired_from.value(it.key()).toUtf8()) != it->toUtf8()) {
-          ++it;
-          continue;
-        }
-        record.repaired_from.remove(it.key());
-        it = record.repaired.erase(it);
-      }
+      LoadRecord record = delimited_load_record(s, plan_, names_, text_path_, dialect_->read_path(),
+                                                dialect_->escaped_line_ends(), dialect_->padded_table());
       record.bare_nulls = bare_.words;
       for (auto it = missing_times_.cbegin(); it != missing_times_.cend(); ++it)
         record.time_nulls.insert(names_[it.key()], missing_markers());

@@ -29,8 +29,10 @@ QByteArrayView next_line(QByteArrayView f, qsizetype& at) {
 }
 
 // The lines of `after` that differ from those of `before` (the same lines, some rewritten), and what they were. Both
-// are mapped and walked line by line, so a long file costs no copy of each line.
-QMap<qint64, QString> rewritten_lines(const QString& before, const QString& after, QMap<qint64, QString>& from) {
+// are mapped and walked line by line, so a long file costs no copy of each line. `padded`: a line of a padded table
+// read without its blanks is the table's own rule, no rewritten line.
+QMap<qint64, QString> rewritten_lines(const QString& before, const QString& after, QMap<qint64, QString>& from,
+                                      bool padded) {
   QMap<qint64, QString> out;
   if (before == after) return out;
   QFile a(before), b(after);
@@ -47,7 +49,8 @@ QMap<qint64, QString> rewritten_lines(const QString& before, const QString& afte
   for (qint64 line = 1; at_b < fb.size(); ++line) {
     const QByteArrayView was = at_a < fa.size() ? next_line(fa, at_a) : QByteArrayView();
     const QByteArrayView now = next_line(fb, at_b);
-    if (was != now) {
+    if (was != now &&
+        !(padded && unpadded_line(without_line_end(was.toByteArray())) == without_line_end(now.toByteArray()))) {
       out.insert(line, QString::fromUtf8(without_line_end(now.toByteArray())));
       from.insert(line, QString::fromUtf8(without_line_end(was.toByteArray())));
     }
@@ -359,9 +362,11 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path) {
 }
 
 LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan& plan, const QStringList& names,
-                                 const QString& text_path, const QString& read_path, bool escaped_line_ends) {
+                                 const QString& text_path, const QString& read_path, bool escaped_line_ends,
+                                 bool padded) {
   LoadRecord r;
   r.escaped_line_ends = escaped_line_ends;
+  r.padded = padded;
   r.delim = s.delim;
   r.quote = s.quote;
   r.escape = s.escape;
@@ -375,7 +380,7 @@ LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan&
     if (plan.decimal_comma.value(c)) r.decimal_comma << names[c];
     if (plan.thousands.value(c) && !plan.comma_groups.contains(c)) r.thousands << names[c];
   }
-  r.repaired = rewritten_lines(text_path, read_path, r.repaired_from);
+  r.repaired = rewritten_lines(text_path, read_path, r.repaired_from, padded);
   return with_line_rules(std::move(r), text_path);
 }
 

@@ -85,8 +85,9 @@ LoadRecord with_line_rules(LoadRecord r, const QString& text_path);
 
 // The record of a delimited read: the sniffed dialect `s`, the number plan and the column names it read with, and
 // the lines that differ between the text given to the dialect (`text_path`) and the text read (`read_path`);
-// `escaped_line_ends`: the dialect joined lines by that rule.
+// `escaped_line_ends`: the dialect joined lines by that rule; `padded`: it read a padded table without its blanks.
 LoadRecord delimited_load_record(const CsvSniff& s, const delimited::NumberPlan& plan, const QStringList& names,
-                                 const QString& text_path, const QString& read_path, bool escaped_line_ends);
+                                 const QString& text_path, const QString& read_path, bool escaped_line_ends,
+                                 bool padded);
 
 }  // namespace tavrixcore::engine

@@ -405,6 +405,13 @@ class TestReaderColumnKinds : public QObject {
   }
   void lone_quote() { files_as_met(); }
 
+  // An apostrophe-quoted file with a line end a backslash escapes is read from its joined copy once, every cell kept.
+  void apostrophes_over_escaped_line_ends_data() {
+    TableRows add;
+    apostrophes_over_escaped_line_ends_rows(add);
+  }
+  void apostrophes_over_escaped_line_ends() { files_as_met(); }
+
   // The load record holds each column's decision, and keeps it through its JSON.
   void load_record_columns() {
     using tavrixcore::engine::LoadRecord;

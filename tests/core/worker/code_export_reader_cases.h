@@ -82,6 +82,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     odd_dialect_numbers_rows(apostrophes);
     for (const auto& r : apostrophes.rows())
       if (!r.tag.contains(QLatin1String("of 30000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
+    // Apostrophes over a line end a backslash escapes, the files of 1,000 rows and fewer.
+    TableRows joined(true);
+    apostrophes_over_escaped_line_ends_rows(joined);
+    for (const auto& r : joined.rows())
+      if (!r.tag.contains(QLatin1String("of 30000"))) add(r.tag, r.cells.value("bytes").toByteArray(), "f.csv");
   } else if (table == QLatin1String("file lines")) {
     TableRows lines(true);
     file_lines_rows(lines);

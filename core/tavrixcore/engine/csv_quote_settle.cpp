@@ -42,7 +42,16 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
       return;
     }
   }
-  if (!scan_.follows_quoting() && !take_lone_quotes(delim, q)) {
+  const bool lone = !scan_.follows_quoting() && take_lone_quotes(delim, q);
+  // A dump's escaped tabs and line ends beside a value its quote mark opens alone: the joined copy quotes that value,
+  // its quote mark as text, and is read with the quote.
+  if (lone && join_escaped_line_ends(lines)) {
+    notes_ << lone_quotes_note();
+    lone_quotes_.reset();
+    scan_quote_ = q;
+    return;
+  }
+  if (!scan_.follows_quoting() && !lone) {
     if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) {
       // No quote at a field's start anywhere under this separator: no record a quote opens. Records of one width
       // hold their quotes as text (`12" pipe`); only rows a quote makes uneven are rewritten.

@@ -258,10 +258,12 @@ QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray&
     }
     // A value's line break whose closing quote was lost: the next line, without a quote and short of the record's
     // fields on its own, ends the record, the open value running to the separator that leaves the record its fields.
+    // A blank line is none such: it ends the table (a footer may follow).
     if (record_fields > 0 && record.size() >= 2) {
       QByteArray next_ending;
       const QByteArray next_body = without_line_end(record[1].second, &next_ending);
-      if (!next_body.contains(q) && split_fields(next_body, delim, q).size() < record_fields) {
+      if (!next_body.contains(q) && !next_body.trimmed().isEmpty() &&
+          split_fields(next_body, delim, q).size() < record_fields) {
         QList<QByteArray> fields = absorbed_split(body + ending + next_body, delim, q, record_fields);
         if (fields.size() == record_fields) {
           const QByteArray qq(2, q);
@@ -584,6 +586,11 @@ void CsvDialect::repair_quotes_before_read() {
   if (!scan_.read || scan_.engine_follows_quoting() || scan_stale_ || scan_comment_ != 0 || delim.size() != 1 ||
       delim != scan_delim_ || sniff.quote != QString(QLatin1Char(scan_quote_)) || !sniff.comment.isEmpty())
     return;
+  // Quotes a backslash escapes, first met past the sniffed lines (or under a separator settled after them): read so.
+  if (sniff.escape == sniff.quote && settle_backslash_escape(scan_, delim[0], scan_quote_)) {
+    sniff.escape = QStringLiteral("\\");
+    return;
+  }
   // A record left open first (it runs on over the rows below), then the rows the engine refuses under the quoting.
   if (repair_unclosed_quotes()) scan_repaired_copy();
   if (!quoting_holds() && repair_quoting()) scan_repaired_copy();

@@ -247,11 +247,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   join_escaped_line_ends(lines);
   skip_repeated_headers(lines);
   // A file every quote of which follows the quoting is read with it: no sample decides otherwise. So is one whose
-  // quotes all stand inside fields, as the sniff beside the scan was asked (the read then takes no quote, below).
+  // quotes all stand inside fields, as the sniff beside the scan was asked (the read then takes no quote, below), and
+  // one whose quoted values stand beside quote marks inside unquoted values (a row rewritten beside `say "hi"`).
   const bool quotes_as_text = scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end && marks_.double_quote &&
                               scan_.records_by_fields.size() <= 1;
   const QString quoting =
-      ((scan_.follows_quoting() && scan_.quoted_fields > 0) || quotes_as_text) && scan_.usual_width() > 0
+      ((scan_.engine_follows_quoting() && scan_.quoted_fields > 0) || quotes_as_text) && scan_.usual_width() > 0
           ? QStringLiteral(", delim = %1, quote = '\"', escape = '%2'")
                     .arg(quote_literal(QString::fromUtf8(scan_delim_)),
                          QString(QLatin1Char(scan_.escape ? scan_.escape : '"'))) +
@@ -423,6 +424,8 @@ void CsvDialect::scan_under_escape() {
       !scan_.read || scan_.escape == escape[0] || delim.size() != 1 || delim != scan_delim_ || scan_stale_ ||
       !left_out_.isEmpty() || repaired_)
     return;
+  // A backslash, named as where the scan finds it past the sniffed lines.
+  if (escape[0] == '\\' && scan_comment_ == 0 && settle_backslash_escape(scan_, delim[0], scan_quote_)) return;
   QuoteScan under = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_, escape[0]);
   if (under.follows_quoting()) scan_ = std::move(under);
 }

@@ -155,9 +155,10 @@ qint64 lines_of_escaped_quotes(const QString& path, char delim, char q, QList<qi
 }  // namespace
 
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
-  // Double quotes only as text inside unquoted values (`say "hi"`, as a dump writes them) leave the records its lines.
+  // Double quotes only as text inside unquoted values (`say "hi"`, as a dump writes them) or opening a value that
+  // nothing closes (read with no quote) leave the records its lines.
   const bool quotes_inside = scan_.read && !scan_stale_ && scan_.quoted_fields == 0 && !scan_.open_at_end &&
-                             scan_.breaks == scan_.quotes_in_fields && scan_quote_ == '"';
+                             scan_.breaks == scan_.quotes_in_fields && (scan_quote_ == '"' || lone_quotes_);
   if (scan_delim_.size() != 1 || escaped_line_ends_ || (marks_.double_quote && !quotes_inside)) return false;
   const QByteArray delim = scan_delim_;
   const char d = delim[0];

@@ -258,10 +258,12 @@ QList<qint64> rewrite_broken_quotes(QFile& in, QIODevice* out, const QByteArray&
     }
     // A value's line break whose closing quote was lost: the next line, without a quote and short of the record's
     // fields on its own, ends the record, the open value running to the separator that leaves the record its fields.
+    // A blank line is none such: it ends the table (a footer may follow).
     if (record_fields > 0 && record.size() >= 2) {
       QByteArray next_ending;
       const QByteArray next_body = without_line_end(record[1].second, &next_ending);
-      if (!next_body.contains(q) && split_fields(next_body, delim, q).size() < record_fields) {
+      if (!next_body.contains(q) && !next_body.trimmed().isEmpty() &&
+          split_fields(next_body, delim, q).size() < record_fields) {
         QList<QByteArray> fields = absorbed_split(body + ending + next_body, delim, q, record_fields);
         if (fields.size() == record_fields) {
           const QByteArray qq(2, q);
@@ -360,76 +362,6 @@ bool CsvDialect::repair_unclosed_quotes() {
   if (sniff.quote.isEmpty() || sniff.delim.isEmpty()) return false;
   return repair_unclosed_quotes_with(sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
                                      record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
-}
-
-void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
-  constexpr char q = FirstScan::QUOTE;
-  const FirstScan asked = first_scan_of(lines, tsv);
-  const QByteArray& delim = asked.delim;
-  const int fields = asked.fields;
-  if (delim.size() != 1) return;
-  scan_line_ = asked.line;
-  scan_beside_sniff(delim, q, scan_line_, tsv);
-  scan_delim_ = delim;
-  // A file that comments after its quoted values follows the quoting under its comment mark, one that escapes its
-  // quotes with a backslash under that escape; a dump's escaped line ends beside quotes inside values are joined.
-  if (!scan_.follows_quoting() && (settle_comments_after_quotes(delim[0], q) ||
-                                   settle_backslash_escape(scan_, delim[0], q) || join_escaped_line_ends(lines))) {
-    lines = first_records();
-    return;
-  }
-  // Under another separator a quoted field needs two quote marks, one to open it and one to close it.
-  if (!scan_.follows_quoting() && !tsv && (!scan_.read || scan_.quotes >= 2)) {
-    // The first lines can mislead (a value of many lines that end in another separator): a separator under which
-    // the whole file follows the quoting, in records of one width, is the file's.
-    QByteArray others;
-    for (const char d : {',', ';', '\t', '|'})
-      if (d != delim[0]) others += d;
-    // The quoting alone decides: only the separator taken is scanned again for its columns' values.
-    const QList<QuoteScan> scans = scan_quoting(read_path_, others, q, scan_line_, false);
-    for (qsizetype k = 0; k < others.size(); ++k) {
-      if (!scans[k].follows_quoting() || scans[k].quoted_fields == 0 || scans[k].usual_width() == 0) continue;
-      scan_ = scan_quoting(read_path_, others[k], q, scan_line_);
-      scan_delim_ = QByteArray(1, others[k]);
-      lines = first_records();
-      return;
-    }
-  }
-  if (!scan_.follows_quoting() && !take_lone_quotes(delim, q)) {
-    if (scan_.read && scan_.quoted_fields == 0 && !scan_.open_at_end) {
-      // No quote at a field's start anywhere under this separator: no record a quote opens. Records of one width
-      // hold their quotes as text (`12" pipe`); only rows a quote makes uneven are rewritten.
-      if (scan_.records_by_fields.size() <= 1 || !repair_rows_uneven_by_quotes(delim, q, fields)) return;
-    } else if (!repair_unclosed_quotes_with(delim, q, fields, true) &&
-               !repair_rows_uneven_by_quotes(delim, q, fields)) {
-      // Records a quote opens and never closes into a record that follows the quoting, anywhere in the file: each
-      // is rewritten so that it costs only its own row, before any of them decides the separator or the quoting.
-      return;
-    }
-    if (record_fields_ == 0) record_fields_ = fields;
-    scan_ = scan_quoting(read_path_, delim[0], q, scan_line_);
-    scan_stale_ = false;
-  }
-  lines = first_records();
-}
-
-QList<QByteArray> CsvDialect::first_records() const {
-  // The lines every decision on the first lines reads are the records: a line end inside a quoted value is its text.
-  QFile f(read_path_);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QByteArray head = f.read(1 << 20);
-  const bool all = head.size() < (1 << 20);
-  head.remove(0, utf8_mark_bytes(head));
-  // Where the whole file's scan under the plain rule found every quote by it, the quotes alone tell the records.
-  if (scan_.follows_quoting() && !scan_stale_ && left_out_.isEmpty() && scan_comment_ == 0 && scan_delim_.size() == 1)
-    return records_of_quoted_text(head, scan_quote_, SNIFF_ROWS, all);
-  return scan_.follows_quoting() ? records_of(head, scan_delim_[0], scan_quote_, SNIFF_ROWS, all)
-                                 : records_of(head, '\0', '\0', SNIFF_ROWS, all);
-}
-
-bool CsvDialect::quoting_holds() const {
-  return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ &&
-         sniff.quote == QString(QLatin1Char(scan_quote_));
 }
 
 bool CsvDialect::repair_missing_separators(const QList<QByteArray>& lines) {
@@ -654,6 +586,11 @@ void CsvDialect::repair_quotes_before_read() {
   if (!scan_.read || scan_.engine_follows_quoting() || scan_stale_ || scan_comment_ != 0 || delim.size() != 1 ||
       delim != scan_delim_ || sniff.quote != QString(QLatin1Char(scan_quote_)) || !sniff.comment.isEmpty())
     return;
+  // Quotes a backslash escapes, first met past the sniffed lines (or under a separator settled after them): read so.
+  if (sniff.escape == sniff.quote && settle_backslash_escape(scan_, delim[0], scan_quote_)) {
+    sniff.escape = QStringLiteral("\\");
+    return;
+  }
   // A record left open first (it runs on over the rows below), then the rows the engine refuses under the quoting.
   if (repair_unclosed_quotes()) scan_repaired_copy();
   if (!quoting_holds() && repair_quoting()) scan_repaired_copy();

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_late_quotes.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
@@ -59,6 +60,16 @@ class TestReaderFileLines : public QObject {
     described_lines_rows(add, 30000, {4, 20481, 30000});
   }
   void described_lines_far() { file_lines(); }
+
+  // A quote mark that breaks the quoting (sqlcmd's unquoted name, a dump's stray beside its escapes, R's backslash
+  // before a quote) costs only its own value, wherever it stands.
+  void late_quotes_data() {
+    TableRows add;
+    file_lines_columns(add);
+    late_quote_rows(add, false);
+    late_quote_rows(add, true);
+  }
+  void late_quotes() { file_lines(); }
 
   // The file lines table's empty rows of a worksheet at 30,000 rows: the footer and the empty rows at the end lie far
   // below the engine's sample.

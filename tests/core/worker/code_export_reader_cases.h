@@ -9,6 +9,7 @@
 #include "support/reader_comma_thousands.h"
 #include "support/reader_date_orders.h"
 #include "support/reader_fixture_files.h"
+#include "support/reader_late_quotes.h"
 #include "support/reader_tables.h"
 
 namespace tavrix_test {
@@ -93,6 +94,12 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : lines.rows())
       if (!r.tag.startsWith(QLatin1String("25000 records")))
         add(r.tag, r.cells.value("bytes").toByteArray(), r.cells.value("name").toString());
+    // A quote mark that breaks the quoting, the files of 1,000 rows.
+    TableRows strays(true);
+    file_lines_columns(strays);
+    late_quote_rows(strays, false);
+    for (const auto& r : strays.rows())
+      add(r.tag, r.cells.value("bytes").toByteArray(), r.cells.value("name").toString());
     // A header one name short of the rows, the files of 1,000 rows and fewer.
     TableRows named(true);
     file_lines_columns(named);

@@ -44,15 +44,19 @@ inline QByteArray dump_stray_rows(int rows, int stray, int at, bool tab, QString
   return b;
 }
 
-// R's write.table with its default space separator and no row names, `rows` rows of id, a quoted name and `i.5`: the
-// name at row `at` holds quote marks escaped with a backslash (`"say \"hi\" 500"`). `cells` gets the rows as read.
-inline QByteArray r_space_escaped_rows(int rows, int at, QStringList& cells) {
+// R's write.table with its default space separator, `rows` rows of id, a quoted name and `i.5`: the name at row `at`
+// holds quote marks escaped with a backslash (`"say \"hi\" 500"`). With its default row names each row begins with its
+// quoted name (`"500"`) under a header one name short. `cells` gets the rows as read.
+inline QByteArray r_space_escaped_rows(int rows, int at, QStringList& cells, bool row_names = false) {
   QByteArray b = "\"id\" \"name\" \"v\"\n";
   for (int i = 1; i <= rows; ++i) {
     const QByteArray k = QByteArray::number(i);
+    if (row_names) b += "\"" + k + "\" ";
     b += k + " \"" + (i == at ? "say \\\"hi\\\" " : "name ") + k + "\" " + k + ".5\n";
-    cells
-        << QStringLiteral("%1|%2 %1|%1.5").arg(i).arg(i == at ? QStringLiteral("say \"hi\"") : QStringLiteral("name"));
+    cells << QStringLiteral("%1%2|%3 %2|%2.5")
+                 .arg(row_names ? QStringLiteral("%1|").arg(i) : QString())
+                 .arg(i)
+                 .arg(i == at ? QStringLiteral("say \"hi\"") : QStringLiteral("name"));
   }
   return b;
 }
@@ -109,6 +113,21 @@ inline void late_quote_rows(TableRows& add, bool far) {
         << QStringLiteral(
                "f.txt: the values are separated by spaces; quotes inside values were written escaped with \"\\\": "
                "line %1.")
+               .arg(at + 1)
+        << qint64(1);
+  }
+  // With the row names under a header one name short, the escape is named among the first lines too (the first sniff
+  // reads the short header, the copy's the escape).
+  for (const int at : far ? QList<int>{4} : QList<int>{4, 500}) {
+    QStringList cells;
+    const QByteArray b = r_space_escaped_rows(rows, at, cells, true);
+    add.addRow("R's space-separated table with row names and quotes escaped by a backslash at row %d of %d", at, rows)
+        << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "name", "v"}
+        << QStringList{"int64", "int64", "object", "float64"} << cells
+        << QStringLiteral(
+               "f.txt: column 1 has no name in the header and was named \"Unnamed: 0\"; the values are separated by "
+               "spaces; the header has one name fewer than the rows: the first column was read as the rows' names; "
+               "quotes inside values were written escaped with \"\\\": line %1.")
                .arg(at + 1)
         << qint64(1);
   }

@@ -2625,7 +2625,9 @@ inline void row_names_rows(TableRows& add) {
              "\"id\" \"name\" \"x\"\n\"1\" 1 \"Ann Lee\" 1.5\n\"2\" 2 \"say \\\"hi\\\"\" NA\n\"3\" 3 \"Lee, B\" 2.5\n")
       << QStringList{"Unnamed: 0", "id", "name", "x"} << QStringList{"int64", "int64", "object", "float64"}
       << QStringList{"1|1|Ann Lee|1.5", "2|2|say \"hi\"|", "3|3|Lee, B|2.5"}
-      << "f.txt: " + unnamed + spaces + short_header + na_line_3 << qint64(1);
+      << "f.txt: " + unnamed + spaces + short_header +
+             "quotes inside values were written escaped with \"\\\": line 3; " + na_line_3
+      << qint64(1);
   // The full header's space file beside it: a quoted text column and numbers with "NA" among them.
   add.newRow("spaces, quoted names over quoted texts and numbers with NA")
       << txt << QByteArray("\"id\" \"x\"\n\"a\" 1.5\n\"b\" NA\n\"c\" 2.5\n") << QStringList{"id", "x"}

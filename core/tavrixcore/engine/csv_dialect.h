@@ -391,6 +391,8 @@ class CsvDialect {
   // `q` inside a value and none is doubled (`"say \"hi\""`): scanned again under that escape, kept where every quote
   // follows it, and named.
   bool settle_backslash_escape(const QuoteScan& plain, char delim, char q);
+  // The note naming the lines where a backslash escapes a quote mark `q` inside a quoted value; empty where none does.
+  QString backslash_quotes_note(char delim, char q) const;
   void skip_title_lines(const QList<QByteArray>& lines);
   // A title of one field, blank lines, then a name over one column of values of a type: the title and blank lines are
   // skipped and said.

@@ -262,16 +262,22 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
 bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, char q) {
   // A quote mark that closes a value where a backslash escapes it leaves text after it: no such break, no such escape.
   if (!plain.read || plain.breaks == plain.quotes_in_fields || !left_out_.isEmpty()) return false;
-  QList<qint64> lines;
-  const qint64 count = lines_of_escaped_quotes(read_path_, delim, q, lines);
-  if (count == 0) return false;
+  const QString note = backslash_quotes_note(delim, q);
+  if (note.isEmpty()) return false;
   QuoteScan under = scan_quoting(read_path_, delim, q, scan_line_, scan_comment_, '\\');
   if (!under.follows_quoting()) return false;
   scan_ = std::move(under);
   scan_quote_ = q;
-  notes_ << QStringLiteral("%1 inside values were written escaped with \"\\\": %2")
-                .arg(q == '\'' ? QStringLiteral("apostrophes") : QStringLiteral("quotes"), lines_text(lines, count));
+  notes_ << note;
   return true;
+}
+
+QString CsvDialect::backslash_quotes_note(char delim, char q) const {
+  QList<qint64> lines;
+  const qint64 count = lines_of_escaped_quotes(read_path_, delim, q, lines);
+  if (count == 0) return {};
+  return QStringLiteral("%1 inside values were written escaped with \"\\\": %2")
+      .arg(q == '\'' ? QStringLiteral("apostrophes") : QStringLiteral("quotes"), lines_text(lines, count));
 }
 
 // A dump writes a backslash in a value as "\\" and may write a tab or a line break as "\t" or "\n"; a file with "\N"

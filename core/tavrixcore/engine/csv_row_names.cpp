@@ -92,12 +92,23 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
     return;
   }
   repaired_ = std::move(out);
+  const char escape_before = scan_.escape;
   scan_ = std::move(under);
   sniff = std::move(*other);
   // The first lines the later rules read are the copy's.
   if (!lines.isEmpty()) lines[0].insert(utf8_mark_bytes(lines[0]), delim);
   // The empty first name is named as any empty header field is, and said so.
   notes_ << QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names");
+  // Quotes a backslash escapes, read so by the copy's sniff where no scan before followed it (the header one short can
+  // hide it from the first sniff): the scan follows it, and they are named as where a scan finds them.
+  if (sniff.escape == QLatin1String("\\") && escape_before != '\\') {
+    if (scan_.escape != '\\') {
+      QuoteScan under_escape = scan_quoting(read_path_, delim[0], scan_quote_, scan_line_, scan_comment_, '\\');
+      if (under_escape.follows_quoting()) scan_ = std::move(under_escape);
+    }
+    const QString note = backslash_quotes_note(delim[0], scan_quote_);
+    if (!note.isEmpty()) notes_ << note;
+  }
 }
 
 }  // namespace tavrixcore::engine

@@ -1077,6 +1077,12 @@ inline void json_values_rows(TableRows& add) {
       << QByteArray(R"({"id": [1, 2, 3], "v": [1.50, true, "nan"]})") << QStringList{"int64", "object"}
       << QStringList{"1|1.50", "2|true", "3|nan"}
       << "the column \"v\" holds numbers, true/false and the text \"nan\", each read as written: record 1";
+  // A dump's "\N" in arrays read as columns is missing, named with each array and its places.
+  add.newRow("an object of arrays holding \"\\N\"")
+      << QByteArray(R"({"id": [1, 2, 3], "x": [1.5, "\\N", 2.5], "w": ["\\N", "a", "\\N"]})")
+      << QStringList{"int64", "float64", "object"} << QStringList{"1|1.5|", "2||a", "3|2.5|"}
+      << "the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the columns \"x\" "
+         "(record 2), \"w\" (records 1, 3)";
 }
 
 // A JSON file of records in a layout: "one a line", "an array", "a pretty array", "CRLF line ends", "a byte-order

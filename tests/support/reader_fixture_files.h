@@ -1077,6 +1077,12 @@ inline void json_values_rows(TableRows& add) {
       << QByteArray(R"({"id": [1, 2, 3], "v": [1.50, true, "nan"]})") << QStringList{"int64", "object"}
       << QStringList{"1|1.50", "2|true", "3|nan"}
       << "the column \"v\" holds numbers, true/false and the text \"nan\", each read as written: record 1";
+  // A dump's "\N" in arrays read as columns is missing, named with each array and its places.
+  add.newRow("an object of arrays holding \"\\N\"")
+      << QByteArray(R"({"id": [1, 2, 3], "x": [1.5, "\\N", 2.5], "w": ["\\N", "a", "\\N"]})")
+      << QStringList{"int64", "float64", "object"} << QStringList{"1|1.5|", "2||a", "3|2.5|"}
+      << "the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the columns \"x\" "
+         "(record 2), \"w\" (records 1, 3)";
 }
 
 // A JSON file of records in a layout: "one a line", "an array", "a pretty array", "CRLF line ends", "a byte-order
@@ -1271,6 +1277,48 @@ inline void json_record_keys_rows(TableRows& add) {
             << QStringList{"int64", "object"} << rows
             << QStringLiteral("f.json: %1.").arg(mixed_note.arg(kinds).arg(at)) << qint64(1);
       }
+}
+
+// JSON records {"id", "x": a float, "day": a date} whose x or day is the string "\N" (a dump's mark for a missing
+// value) at some records, in records one a line and in an array: the note names each key holding it and its records,
+// wherever they stand. Rows as json_record_keys'.
+inline void json_dump_null_rows(TableRows& add) {
+  add.addColumn<QByteArray>("json");
+  add.addColumn<QStringList>("columns");
+  add.addColumn<QStringList>("types");
+  add.addColumn<QStringList>("rows");
+  add.addColumn<QString>("note");
+  add.addColumn<qint64>("reads");
+  const QString dump = QStringLiteral(
+      "f.json: the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the ");
+  const auto add_row = [&](const QString& name, int records, const QList<int>& x_at, const QList<int>& day_at,
+                           const QString& layout, const QString& note) {
+    QList<QList<QPair<QString, QString>>> file;
+    QStringList rows;
+    for (int i = 1; i <= records; ++i) {
+      const bool nx = x_at.contains(i), nd = day_at.contains(i);
+      file << QList<QPair<QString, QString>>{
+          {"id", QString::number(i)},
+          {"x", nx ? QStringLiteral("\"\\\\N\"") : float_cell(i)},
+          {"day", QStringLiteral("\"%1\"").arg(nd ? QStringLiteral("\\\\N") : date_of(i))}};
+      rows << QStringLiteral("%1|%2|%3").arg(i).arg(nx ? QString() : float_cell(i), nd ? QString() : date_of(i));
+    }
+    add.newRow(qPrintable(name + ", " + layout))
+        << json_records_file(file, layout) << QStringList{"id", "x", "day"}
+        << QStringList{"int64", "float64", "datetime64[ns]"} << rows << dump + note + "." << qint64(1);
+  };
+  QList<int> every_thousandth;
+  for (int i = 1000; i <= 30000; i += 1000) every_thousandth << i;
+  for (const QString& layout : {QStringLiteral("one a line"), QStringLiteral("an array")}) {
+    for (const auto& [records, at] : {std::pair{1000, 1}, std::pair{1000, 500}, std::pair{30000, 25000}})
+      add_row(QStringLiteral("\\N in x at record %1 of %2").arg(at).arg(records), records, {at}, {}, layout,
+              QStringLiteral("column \"x\": record %1").arg(at));
+    add_row(QStringLiteral("\\N in x and day, far apart"), 30000, {2, 25000}, {3}, layout,
+            QStringLiteral("columns \"x\" (records 2, 25000), \"day\" (record 3)"));
+    add_row(QStringLiteral("\\N in day at every 1,000th of 30,000"), 30000, {}, every_thousandth, layout,
+            QStringLiteral("column \"day\": records 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, "
+                           "11000 and 19 more"));
+  }
 }
 
 // Arrays and objects whose keys and kinds agree at every place, read once in the type the whole file's values build:

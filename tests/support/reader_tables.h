@@ -4768,9 +4768,11 @@ inline void json_columns_rows(TableRows& add) {
   add.newRow("true and a word") << QStringList{"true", "\"yes\""} << "object" << QStringList{"true", "yes"}
                                 << "the column \"v\" holds true/false values and other text (\"yes\") and was "
                                    "kept as text: record 2";
-  // A string "\\N" is missing in every kind of key, as a dump's mark is in a delimited file, and named once.
-  const QString dump =
-      QStringLiteral("the values \"\\N\" were read as missing (a database dump's mark for a missing value)");
+  // A string "\\N" is missing in every kind of key, as a dump's mark is in a delimited file, named with its key and
+  // record.
+  const QString dump = QStringLiteral(
+      "the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the column \"v\": "
+      "record 2");
   const QString backslash_n = QStringLiteral("\"\\\\N\"");  // the JSON text of \N
   add.newRow("\\N among floats") << QStringList{"1.5", backslash_n, "2.5"} << "float64"
                                  << QStringList{"1.5", "<missing>", "2.5"} << dump;

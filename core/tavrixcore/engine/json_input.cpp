@@ -554,7 +554,12 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   bool any_quoted = false;
   QStringList as_text, long_digits;
   const auto dump_nulls = [](const KeyStats& s) { return s.strings && s.string_kinds[ColumnValues::DUMP_NULL] > 0; };
-  if (std::any_of(stats.begin(), stats.end(), dump_nulls)) notes_ << delimited::dump_nulls_note();
+  QList<std::pair<QString, QString>> dump_null_keys;
+  for (size_t k = 0; k < stats.size(); ++k)
+    if (dump_nulls(stats[k]))
+      dump_null_keys.append({names[qsizetype(k)],
+                             records_text(stats[k].dump_null_records, stats[k].string_kinds[ColumnValues::DUMP_NULL])});
+  if (!dump_null_keys.isEmpty()) notes_ << delimited::dump_nulls_note(dump_null_keys);
   for (size_t k = 0; k < stats.size(); ++k) {
     const QString name = names[qsizetype(k)];
     if (stats[k].strings && !stats[k].nested) {

@@ -44,6 +44,7 @@ struct KeyStats {
   QString special_text;
   qint64 first_special = 0, special_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
+  QList<qint64> dump_null_records;  // the first records of a dump's "\N"
   // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
   qint64 json_like = 0;
   QList<qint64> json_like_records;
@@ -74,6 +75,7 @@ struct KeyStats {
       ++fine_stamps;
     } else if (k == ColumnValues::DUMP_NULL) {
       // A dump's mark for a missing value, missing in every key as in a delimited file.
+      if (dump_null_records.size() < ColumnValues::FIRST_LINES) dump_null_records << record;
       ++string_kinds[k];
       return;
     }

@@ -22,6 +22,7 @@ using namespace tavrixcore::engine;
 using tavrix_test::reader_tables::added_column_by_position_rows;
 using tavrix_test::reader_tables::boolean_spellings_rows;
 using tavrix_test::reader_tables::csv_decimals_rows;
+using tavrix_test::reader_tables::json_dump_null_rows;
 using tavrix_test::reader_tables::json_nested_types_rows;
 using tavrix_test::reader_tables::json_record_keys_rows;
 using tavrix_test::reader_tables::json_values_rows;
@@ -186,6 +187,13 @@ class TestFileReader : public QObject {
     QFETCH(qint64, reads);
     tavrix_test::check_read(write_file(dir_, "f.json", json), columns, types, rows, note, reads, {}, "%read_json%");
   }
+
+  // A dump's "\N" in JSON strings: missing, named with each key holding it and its records.
+  void json_dump_nulls_data() {
+    TableRows rows;
+    json_dump_null_rows(rows);
+  }
+  void json_dump_nulls() { json_record_keys(); }
 
   // Arrays and objects whose keys and kinds agree at every place: read once, in the type every record's values build.
   void json_nested_types_data() {

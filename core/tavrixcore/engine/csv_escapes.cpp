@@ -16,14 +16,14 @@
 
 namespace tavrixcore::engine {
 
-namespace {
-
 // Whether a line (without its line end) ends in a backslash that escapes the line end: an odd number of them.
 bool escaped_end(const QByteArray& line) {
   qsizetype n = 0;
   while (n < line.size() && line[line.size() - 1 - n] == '\\') ++n;
   return n % 2 == 1;
 }
+
+namespace {
 
 // Whether a backslash escapes the character at `at`: an odd number of them right before it.
 bool escaped_at(const QByteArray& line, qsizetype at) {
@@ -41,6 +41,8 @@ bool escaped_separator(const QByteArray& line, char delim) {
 
 bool escaped(const QByteArray& line, char delim) { return escaped_end(line) || escaped_separator(line, delim); }
 
+}  // namespace
+
 // A dump's record split into fields: a separator a backslash escapes is text in its value, without the backslash.
 QList<QByteArray> dump_fields(const QByteArray& record, char delim) {
   QList<QByteArray> fields{QByteArray()};
@@ -57,6 +59,8 @@ QList<QByteArray> dump_fields(const QByteArray& record, char delim) {
   fields.back() += record.mid(from);
   return fields;
 }
+
+namespace {
 
 QByteArray body_of(QByteArray line, QByteArray* ending) {
   while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {

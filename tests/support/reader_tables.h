@@ -5033,20 +5033,23 @@ inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
   add.add_file_read_columns();
   struct Case {
     int rows, at, escaped_at;
+    bool comma = false;  // a separator in the value beside its line end
   };
-  const QList<Case> cases{{12, 5, 0}, {30000, 25000, 0}, {1000, 500, 700}, {30000, 25000, 4}};
+  const QList<Case> cases{{12, 5, 0},        {30000, 25000, 0}, {1000, 500, 700},
+                          {30000, 25000, 4}, {12, 5, 0, true},  {1000, 500, 0, true}};
   for (const Case& c : cases) {
     QByteArray b = "id,name,v\n";
     QStringList cells;
     for (int i = 1; i <= c.rows; ++i) {
       const QByteArray n = QByteArray::number(i);
-      const QByteArray value = i == c.at           ? "first\\\nsecond " + n
+      const QByteArray value = i == c.at           ? (c.comma ? "first\\\nsecond, " : "first\\\nsecond ") + n
                                : i == c.escaped_at ? "say \\'hi\\' " + n
                                                    : "name " + n;
       b += n + ",'" + value + "'," + n + ".5\n";
-      const QString cell = i == c.at           ? QStringLiteral("first\nsecond %1").arg(i)
-                           : i == c.escaped_at ? QStringLiteral("say 'hi' %1").arg(i)
-                                               : QStringLiteral("name %1").arg(i);
+      const QString cell =
+          i == c.at ? (c.comma ? QStringLiteral("first\nsecond, %1") : QStringLiteral("first\nsecond %1")).arg(i)
+          : i == c.escaped_at ? QStringLiteral("say 'hi' %1").arg(i)
+                              : QStringLiteral("name %1").arg(i);
       cells << QStringLiteral("%1|%2|%3.5").arg(i).arg(cell).arg(i);
     }
     const qint64 line = c.at + 1;
@@ -5059,7 +5062,11 @@ inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
     if (c.escaped_at > 0)
       note += QStringLiteral("; apostrophes inside values were written escaped with \"\\\": line %1")
                   .arg(c.escaped_at + 1 + (c.escaped_at > c.at ? 1 : 0));
-    if (c.escaped_at > 0)
+    if (c.comma)
+      add.addRow("a line end escaped beside a separator at row %d of %d", c.at, c.rows)
+          << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
+          << qint64(1);
+    else if (c.escaped_at > 0)
       add.addRow("a line end escaped at row %d of %d, apostrophes escaped at row %d", c.at, c.rows, c.escaped_at)
           << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
           << qint64(1);

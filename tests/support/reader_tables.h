@@ -2147,6 +2147,52 @@ inline void lone_quote_rows(TableRows& add) {
              "begin with a quote mark that nothing closes; the file quotes no value, so the quote marks were kept as "
              "written: lines 1, 3.")
       << qint64(1);
+  // Past the first lines, a dump's escaped line end, escaped tab and a comment line beside the quote mark: its records
+  // keep one width once the escapes are read, and every column its kind. Rows truly of other widths beside it (three
+  // short, two long) still break that reading: the quote mark's row is kept as read and the others padded.
+  for (const bool ragged : {false, true}) {
+    QByteArray b = "id\tname\tv\tday\n";
+    QStringList cells;
+    for (int i = 1; i <= 30000; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      const QByteArray day = date_of(i).toLatin1();
+      const QByteArray name = i == 20481              ? "\"Smith, J " + n
+                              : !ragged && i == 20486 ? "first\\\nsecond " + n
+                              : !ragged && i == 20490 ? "foo\\\tbar " + n
+                                                      : "name " + n;
+      const bool short_row = ragged && (i == 20484 || i == 20486 || i == 20488);
+      const bool long_row = ragged && (i == 20490 || i == 20492);
+      b += short_row ? n + "\t" + name + "\n"
+                     : n + "\t" + name + "\t" + n + ".5\t" + day + (long_row ? "\textra\n" : "\n");
+      if (!ragged && i == 20488) b += "# checked\n";
+      const QString cell = QString::fromLatin1(name)
+                               .replace(QStringLiteral("\\\n"), QStringLiteral("\n"))
+                               .replace(QStringLiteral("\\\t"), QStringLiteral("\t"));
+      QString row = short_row ? QStringLiteral("%1|%2||").arg(i).arg(cell)
+                              : QStringLiteral("%1|%2|%1.5|%3").arg(i).arg(cell, date_of(i));
+      if (ragged) row += long_row ? QStringLiteral("|extra") : QStringLiteral("|");
+      cells << row;
+    }
+    if (ragged)
+      add.newRow("quote mark opening a value at row 20481 of 30000 beside five rows of other widths, tabs")
+          << b << QStringList{"id", "name", "v", "day", "Unnamed: 4"}
+          << QStringList{"int64", "object", "float64", "datetime64[ns]", "object"} << cells
+          << QStringLiteral(
+                 "f.csv: 1 row could not be read exactly under the file's quoting: line 20482; its fields were kept "
+                 "as read; 3 rows had fewer fields than the header and were padded with empty values: lines 20485, "
+                 "20487, 20489; 2 rows had more fields, kept in the added column \"Unnamed: 4\": lines 20491, 20493.")
+          << qint64(1);
+    else
+      add.newRow("quote mark opening a value at row 20481 of 30000 beside a dump's escapes and a comment line, tabs")
+          << b << QStringList{"id", "name", "v", "day"} << QStringList{"int64", "object", "float64", "datetime64[ns]"}
+          << cells
+          << QStringLiteral(
+                 "f.csv: 1 line break written as \"\\\" before the line end was read as a line break in its value: "
+                 "line 20487; 1 tab written as \"\\\" before it was read as a tab in its value: line 20493; 1 value "
+                 "begins with a quote mark that nothing closes; the file quotes no value, so the quote mark was kept "
+                 "as written: line 20482; skipped 1 comment line (\"#\") below the header: line 20491.")
+          << qint64(1);
+  }
 }
 
 inline void quoting_settled_rows(TableRows& add) {
@@ -4991,20 +5037,23 @@ inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
   add.add_file_read_columns();
   struct Case {
     int rows, at, escaped_at;
+    bool comma = false;  // a separator in the value beside its line end
   };
-  const QList<Case> cases{{12, 5, 0}, {30000, 25000, 0}, {1000, 500, 700}, {30000, 25000, 4}};
+  const QList<Case> cases{{12, 5, 0},        {30000, 25000, 0}, {1000, 500, 700},
+                          {30000, 25000, 4}, {12, 5, 0, true},  {1000, 500, 0, true}};
   for (const Case& c : cases) {
     QByteArray b = "id,name,v\n";
     QStringList cells;
     for (int i = 1; i <= c.rows; ++i) {
       const QByteArray n = QByteArray::number(i);
-      const QByteArray value = i == c.at           ? "first\\\nsecond " + n
+      const QByteArray value = i == c.at           ? (c.comma ? "first\\\nsecond, " : "first\\\nsecond ") + n
                                : i == c.escaped_at ? "say \\'hi\\' " + n
                                                    : "name " + n;
       b += n + ",'" + value + "'," + n + ".5\n";
-      const QString cell = i == c.at           ? QStringLiteral("first\nsecond %1").arg(i)
-                           : i == c.escaped_at ? QStringLiteral("say 'hi' %1").arg(i)
-                                               : QStringLiteral("name %1").arg(i);
+      const QString cell =
+          i == c.at ? (c.comma ? QStringLiteral("first\nsecond, %1") : QStringLiteral("first\nsecond %1")).arg(i)
+          : i == c.escaped_at ? QStringLiteral("say 'hi' %1").arg(i)
+                              : QStringLiteral("name %1").arg(i);
       cells << QStringLiteral("%1|%2|%3.5").arg(i).arg(cell).arg(i);
     }
     const qint64 line = c.at + 1;
@@ -5017,7 +5066,11 @@ inline void apostrophes_over_escaped_line_ends_rows(TableRows& add) {
     if (c.escaped_at > 0)
       note += QStringLiteral("; apostrophes inside values were written escaped with \"\\\": line %1")
                   .arg(c.escaped_at + 1 + (c.escaped_at > c.at ? 1 : 0));
-    if (c.escaped_at > 0)
+    if (c.comma)
+      add.addRow("a line end escaped beside a separator at row %d of %d", c.at, c.rows)
+          << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
+          << qint64(1);
+    else if (c.escaped_at > 0)
       add.addRow("a line end escaped at row %d of %d, apostrophes escaped at row %d", c.at, c.rows, c.escaped_at)
           << b << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"} << cells << note + "."
           << qint64(1);

@@ -83,6 +83,12 @@ struct LoneQuotes {
 // Of the whole lines of its first `max_bytes` bytes alone where that is not -1.
 std::optional<LoneQuotes> lone_quotes_of(const QString& path, char delim, char quote, qint64 max_bytes = -1);
 
+// A dump's escapes: whether a line (without its line end) ends in a backslash that escapes the line end, and a record
+// split into fields, a separator a backslash escapes kept as text in its value, and one inside a value `wrap` opens
+// and closes.
+bool escaped_end(const QByteArray& line);
+QList<QByteArray> dump_fields(const QByteArray& record, char delim, char wrap = '\0');
+
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);
 // The 1-based line numbers (counting every line end of the file) of the given byte offsets.

@@ -16,14 +16,14 @@
 
 namespace tavrixcore::engine {
 
-namespace {
-
 // Whether a line (without its line end) ends in a backslash that escapes the line end: an odd number of them.
 bool escaped_end(const QByteArray& line) {
   qsizetype n = 0;
   while (n < line.size() && line[line.size() - 1 - n] == '\\') ++n;
   return n % 2 == 1;
 }
+
+namespace {
 
 // Whether a backslash escapes the character at `at`: an odd number of them right before it.
 bool escaped_at(const QByteArray& line, qsizetype at) {
@@ -41,11 +41,23 @@ bool escaped_separator(const QByteArray& line, char delim) {
 
 bool escaped(const QByteArray& line, char delim) { return escaped_end(line) || escaped_separator(line, delim); }
 
-// A dump's record split into fields: a separator a backslash escapes is text in its value, without the backslash.
-QList<QByteArray> dump_fields(const QByteArray& record, char delim) {
+}  // namespace
+
+// A dump's record split into fields: a separator a backslash escapes is text in its value, without the backslash. A
+// value `wrap` opens and closes (right before a separator or the record's end) keeps its separators as written.
+QList<QByteArray> dump_fields(const QByteArray& record, char delim, char wrap) {
   QList<QByteArray> fields{QByteArray()};
   qsizetype from = 0;
   for (qsizetype i = record.indexOf(delim); i >= 0; i = record.indexOf(delim, i + 1)) {
+    if (wrap != '\0' && fields.back().isEmpty() && from < record.size() && record[from] == wrap) {
+      qsizetype close = from + 1;
+      while ((close = record.indexOf(wrap, close)) >= 0 && close + 1 < record.size() && record[close + 1] != delim)
+        ++close;
+      if (close > i) {
+        i = close + 1;
+        if (i >= record.size()) break;
+      }
+    }
     if (escaped_at(record, i)) {
       fields.back() += record.mid(from, i - 1 - from) + delim;
     } else {
@@ -57,6 +69,8 @@ QList<QByteArray> dump_fields(const QByteArray& record, char delim) {
   fields.back() += record.mid(from);
   return fields;
 }
+
+namespace {
 
 QByteArray body_of(QByteArray line, QByteArray* ending) {
   while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
@@ -176,20 +190,28 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   if (width < 2) return false;
   // In the first lines, every line that ends so joins the next into a record of the rows' width, its escaped
   // separators read as text.
-  int found = 0;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!escaped(lines[i], d)) continue;
-    if (i + 1 == lines.size() && escaped_end(lines[i])) break;  // cut by the first lines' end
-    QByteArray record = lines[i];
-    qsizetype k = i;
-    while (escaped_end(record) && k + 1 < lines.size()) {
-      record.chop(1);
-      record += '\n' + lines[++k];
+  // Where a value apostrophes wrap holds a separator beside the escaped line end, so are the records split.
+  const auto joined_of_width = [&](char wrap) {
+    int found = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (!escaped(lines[i], d)) continue;
+      if (i + 1 == lines.size() && escaped_end(lines[i])) break;  // cut by the first lines' end
+      QByteArray record = lines[i];
+      qsizetype k = i;
+      while (escaped_end(record) && k + 1 < lines.size()) {
+        record.chop(1);
+        record += '\n' + lines[++k];
+      }
+      if (dump_fields(record, d, wrap).size() != width) return -1;
+      ++found;
+      i = k;
     }
-    if (dump_fields(record, d).size() != width) return false;
-    ++found;
-    i = k;
-  }
+    return found;
+  };
+  int found = joined_of_width('\0');
+  const char wrap = found < 0 && joined_of_width('\'') > 0 ? '\'' : '\0';
+  if (wrap != '\0') found = joined_of_width(wrap);
+  if (found < 0) return false;
   if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size())) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
@@ -216,14 +238,14 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
       ++line_no;
     }
     if (line_no > first) joined << first;
-    const qsizetype delims = split_fields(record, delim, '\0').size() - dump_fields(record, d).size();
+    const qsizetype delims = split_fields(record, delim, wrap).size() - dump_fields(record, d, wrap).size();
     if (delims > 0) {
       with_delims << first;
       escaped_delims += delims;
     }
     // A field with a line break, a separator (or a quote mark) quoted, so that the engine reads them as text; the
     // others as written, a dump's \N among them. One apostrophes wrap stays so: the file's own quote holds it.
-    QList<QByteArray> fields = dump_fields(record, d);
+    QList<QByteArray> fields = dump_fields(record, d, wrap);
     for (QByteArray& f : fields) {
       if (!f.contains('\n') && !f.contains('"') && !f.contains(d)) continue;
       if (f.size() >= 2 && f.front() == '\'' && f.back() == '\'' && !f.contains('"')) continue;

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,10 +22,32 @@ struct LoneLines {
   qint64 lines = 0;
   bool closed = false;
   QByteArray rest;  // the bytes of a line the chunks cut
+  // The records read as a dump by their fields: a line whose end a backslash escapes joins the next, a separator so
+  // escaped is text. `open` holds such a record's lines so far.
+  QMap<qint64, qint64> dump_widths;
+  QByteArray open;
+  bool opened = false;
+
+  void dump_record(const char* p, qsizetype n, char delim) {
+    if (!opened && !std::memchr(p, '\\', static_cast<size_t>(n))) {
+      ++dump_widths[std::count(p, p + n, delim) + 1];
+      return;
+    }
+    QByteArray record = opened ? open + '\n' + QByteArray(p, n) : QByteArray(p, n);
+    opened = escaped_end(record);
+    if (opened) {
+      record.chop(1);
+      open = std::move(record);
+      return;
+    }
+    open.clear();
+    ++dump_widths[dump_fields(record, delim).size()];
+  }
 
   void take(const char* p, qsizetype n, char delim, char quote) {
     ++lines;
     if (n > 0 && p[n - 1] == '\r') --n;
+    dump_record(p, n, delim);
     const char* end = p + n;
     bool lone = false;
     qint64 fields = 0;
@@ -72,6 +95,8 @@ struct LoneLines {
   void finish(bool whole, char delim, char quote) {
     if (!closed && whole && !rest.isEmpty()) take(rest.constData(), rest.size(), delim, quote);
     rest.clear();
+    if (opened) ++dump_widths[dump_fields(open, delim).size()];
+    opened = false;
   }
 };
 
@@ -134,9 +159,12 @@ bool CsvDialect::take_lone_quotes(const QByteArray& delim, char q) {
   if (!under.read || under.quoted_fields > 0 || under.open_at_end || under.usual_width() == 0 || !lone.one_width ||
       lone.fields != under.usual_width())
     return false;
+  // A few records of another width: a title, a footer, a comment line. A dump's escaped line ends and separators
+  // leave its records of one width, and are joined so after.
   qint64 others = 0;
-  for (auto it = under.records_by_fields.cbegin(); it != under.records_by_fields.cend(); ++it)
-    if (it.key() != under.usual_width()) others += it.value();
+  for (const LoneLines& part : parts)
+    for (auto it = part.dump_widths.cbegin(); it != part.dump_widths.cend(); ++it)
+      if (it.key() != under.usual_width()) others += it.value();
   if (others > 3) return false;
   scan_ = std::move(under);
   scan_quote_ = '\0';

@@ -488,13 +488,21 @@ def _escaped_sep(line, sep):
     return any(_escaped_at(line, k) for k in range(len(line)) if line[k] == sep)
 
 
-def _dump_fields(record, sep):
+def _dump_fields(record, sep, wrap=""):
     """A dump's record split into fields: a separator a backslash escapes is text in its value, without the
-    backslash."""
-    fields, field, start = [], "", 0
+    backslash. A value `wrap` opens and closes (right before a separator or the record's end) keeps its separators
+    as written."""
+    fields, field, start, inside = [], "", 0, -1
     for k in range(len(record)):
-        if record[k] != sep:
+        if record[k] != sep or k < inside:
             continue
+        if wrap and not field and start < len(record) and record[start] == wrap:
+            close = start + 1
+            while 0 <= (close := record.find(wrap, close)) and close + 1 < len(record) and record[close + 1] != sep:
+                close += 1
+            if close > k:
+                inside = close + 1
+                continue
         if _escaped_at(record, k):
             field += record[start:k - 1] + sep
         else:
@@ -504,11 +512,12 @@ def _dump_fields(record, sep):
     return fields + [field + record[start:]]
 
 
-def _escaped_line_ends_joined(text, sep):
+def _escaped_line_ends_joined(text, sep, apostrophes=False):
     """The text as the worksheet's reader reads a dump's line breaks and separators in values: each line whose end a
     backslash escapes joined to the next into one record (the backslash dropped), a separator a backslash escapes
     kept in its value, and in a record so read or holding a quote mark, every field with a line break, a separator or
-    a quote mark quoted; the other lines as written."""
+    a quote mark quoted; the other lines as written. In a file quoted with `apostrophes`, a separator inside a value
+    they wrap is text."""
     lines = text.split("\n")
     last = len(lines) - (1 if lines and lines[-1] == "" else 0)
     out, k = [], 0
@@ -525,7 +534,7 @@ def _escaped_line_ends_joined(text, sep):
             k += 1
             cr = nxt.endswith("\r")
             record = record[:-1] + "\n" + (nxt[:-1] if cr else nxt)
-        split = _dump_fields(record, sep) if len(sep) == 1 else record.split(sep)
+        split = _dump_fields(record, sep, "'" if apostrophes else "") if len(sep) == 1 else record.split(sep)
         # One apostrophes wrap stays so: the file's own quote holds it.
         fields = [
             ('"' + f.replace('"', '""') + '"')

@@ -110,7 +110,7 @@ def _by_line_rules(text, path, dialect):
     headers left out (empty, as the worksheet's reader leaves them). A line the reader rewrote by no rule is
     rewritten only where it is the line the worksheet read; its number says nothing of another file."""
     if dialect.get("escaped_line_ends"):
-        text = _escaped_line_ends_joined(text, dialect.get("sep", ","))
+        text = _escaped_line_ends_joined(text, dialect.get("sep", ","), dialect.get("quote") == "'")
     if dialect.get("quote_fields"):
         text = _repair_quotes(text, path, dialect)
     lines = text.split("\n")

@@ -136,6 +136,8 @@ struct Seen {
   bool blank = false;      // a field of blanks alone: text to the sniffer, though no text to the number rule
   bool dump_null = false;  // a dump's "\N", which the dialect reads from the first lines themselves
   bool zoned = false;      // a value in doubt of a clock's colon: a time or a timestamp with a zone to the sniffer
+  qint64 times = 0;        // dates, timestamps and times
+  qint64 odd = 0;          // values in doubt and values no type reads
 
   void add(const QByteArray& v) {
     if (blanks_alone(v)) {
@@ -159,6 +161,7 @@ struct Seen {
       case K::TIMESTAMP:
       case K::TIME:
         forms |= detail.form;
+        ++times;
         break;
       case K::OTHER:
         if (long_double(v)) {
@@ -180,6 +183,7 @@ struct Seen {
         }
         if (!engine_text(v, {}, latin1) && v.contains(':')) zoned = true;
         (engine_text(v, {}, latin1) ? text : unsure) = true;
+        ++odd;
         return;
       case K::MISSING_WORD:
         if (const K::Kind read_as = engine_kind_in_doubt(v); read_as != K::OTHER) {
@@ -223,6 +227,9 @@ struct Seen {
   // value beside dates and times. Read as text, the whole file's scan settles the column.
   bool in_doubt() const {
     if (dump_null || zoned) return false;
+    // Dates no more than the odd values beside them: the scan reads a text column, where the sniffer's type of the
+    // few rows is what names the odd values.
+    if (times > 0 && times <= odd) return false;
     if (unsure && !((text || missing || comma || blank) && (kinds & TIME_KINDS) == 0)) return true;
     return (text || missing || comma || blank) && (kinds & TIME_KINDS) != 0;
   }

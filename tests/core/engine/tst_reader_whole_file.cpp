@@ -872,6 +872,17 @@ class TestReaderWholeFile : public QObject {
         << QByteArray("n,v\n1,1_000\n2,5\n") << nv << text << QStringList{"1|1_000", "2|5"} << QString() << 0;
     QTest::newRow("a percent among whole numbers")
         << QByteArray("n,v\n1,5%\n2,7\n") << nv << text << QStringList{"1|5%", "2|7"} << QString() << 0;
+    // Dates no more than the values in doubt beside them: the engine's type of the few rows names the odd value.
+    QTest::newRow("Infinity beside one date")
+        << QByteArray("id,n,day\n1,1,Infinity\n2,2,2024-01-03\n") << QStringList{"id", "n", "day"}
+        << QStringList{"int64", "int64", "object"} << QStringList{"1|1|Infinity", "2|2|2024-01-03"}
+        << "f.csv: the column \"day\" holds date values and other text (\"Infinity\") and was kept as text: line 2."
+        << -1;
+    QTest::newRow("one date beside Infinity")
+        << QByteArray("id,n,day\n1,1,2024-01-02\n2,2,Infinity\n") << QStringList{"id", "n", "day"}
+        << QStringList{"int64", "int64", "object"} << QStringList{"1|1|2024-01-02", "2|2|Infinity"}
+        << "f.csv: the column \"day\" holds date values and other text (\"Infinity\") and was kept as text: line 3."
+        << -1;
   }
   void read_without_sniff_values_in_doubt() { read_without_sniff(); }
   void read_without_sniff() {

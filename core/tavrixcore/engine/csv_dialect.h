@@ -493,6 +493,10 @@ class CsvDialect {
   std::optional<CsvSniff> resniff_past_blanks(qint64 skip, bool header);
   // As resniff; where the engine refuses it, asked again once the table's footer is left out.
   std::optional<CsvSniff> resniff_above_footer(qint64 skip, std::optional<bool> header);
+  // Below `skip` lines over rows of more than one width: the table's footer left out first, and the rows' sniff the
+  // first lines of the copy settle, a header where the engine would see one (none: no footer left out, or the lines
+  // leave doubt).
+  std::optional<CsvSniff> sniff_above_left_out_footer(qint64 skip, std::optional<bool> header);
 
   DbConnection& con_;
   QString path_, read_path_, options_;
@@ -518,6 +522,7 @@ class CsvDialect {
   QList<qint64> left_out_;                   // lines left out of the read since the scan (ascending)
   QHash<qint64, QByteArray> left_out_text_;  // their texts, without the line ends
   QList<qint64> left_out_unscanned_;  // of them, those blank in the copy the scan last read, which it does not count
+  bool hold_types_again_ = false;     // a footer is left out before the rows are sniffed: no sniff of types on the way
   mutable std::optional<std::pair<qint64, qint64>> skip_records_;  // records_above_header's: the skip and its records
   QList<int> times_with_missing_words_;
   // A file that quotes no value: its quote marks, kept as written.

@@ -155,7 +155,55 @@ std::optional<CsvSniff> CsvDialect::resniff_past_blanks(qint64 skip, bool header
   return resniff(skip, header);
 }
 
+std::optional<CsvSniff> CsvDialect::sniff_above_left_out_footer(qint64 skip, std::optional<bool> header) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const bool quoted = sniff.quote == QLatin1String("\"");
+  if (skip <= 0 || skip > 60 || delim.size() != 1 || !sniff.comment.isEmpty() || comments_after_quotes_ ||
+      !(quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)) || !scan_.read ||
+      scan_stale_ || scan_delim_ != delim || !scan_.columns_whole || scan_.quoted_line_ends != 0 ||
+      !left_out_.isEmpty() || read_path_ != path_)
+    return std::nullopt;
+  const char q = quoted ? '"' : '\0';
+  // The records below the skipped lines, by their width (blank lines are none).
+  QMap<qint64, qint64> below = scan_.records_by_fields;
+  const auto take = [&](const QByteArray& line) {
+    if (line.isEmpty()) return true;
+    if (line.trimmed().isEmpty() && !line.contains(delim[0])) return false;
+    return (below[split_fields(line, delim, q).size()] -= 1) >= 0;
+  };
+  {
+    QFile f(read_path_);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (qint64 i = 0; i < skip; ++i) {
+      QByteArray line = f.readLine(1 << 20);
+      if (!line.endsWith('\n')) return std::nullopt;
+      line.chop(line.endsWith("\r\n") ? 2 : 1);
+      if (!take(line)) return std::nullopt;
+    }
+  }
+  below.removeIf([](const auto& it) { return it.value() == 0; });
+  if (below.size() < 2) return std::nullopt;
+  // The footer's lines stand empty in the copy; the sniff of the rows passes over them as the engine does.
+  hold_types_again_ = true;
+  skip_footer_lines(skip + 1);
+  hold_types_again_ = false;
+  if (left_out_.isEmpty()) return std::nullopt;
+  for (const qint64 line : left_out_)
+    if (!take(left_out_text_.value(line))) return resniff(skip, header);
+  below.removeIf([](const auto& it) { return it.value() == 0; });
+  std::optional<CsvSniff> s =
+      sniff_of_first_lines(read_path_, delim[0], q, nullptr, options_.contains(QLatin1String("encoding = 'latin-1'")),
+                           skip, true, header.value_or(true));
+  if (!s || below.size() != 1 || below.firstKey() != s->names.size()) return resniff(skip, header);
+  return s;
+}
+
 std::optional<CsvSniff> CsvDialect::resniff_above_footer(qint64 skip, std::optional<bool> header) {
+  // Where rows of another width stand below the skip, a footer is left out before any sniff; once lines are left
+  // out, the rows' sniff was asked of the copy.
+  const qsizetype before = left_out_.size();
+  std::optional<CsvSniff> rows = sniff_above_left_out_footer(skip, header);
+  if (rows || left_out_.size() != before) return rows;
   std::optional<CsvSniff> other = resniff(skip, header);
   if (other) return other;
   // Given lines to skip, the sniffer refuses a file any of whose rows is wider than the first one it reads: a wider

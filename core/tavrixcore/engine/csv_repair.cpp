@@ -498,6 +498,7 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
 }
 
 void CsvDialect::sniff_types_again(qsizetype fields) {
+  if (hold_types_again_) return;
   const QStringList names = sniff.names.mid(0, fields);
   const bool header = sniff.header;
   const QString quote = sniff.quote, escape = sniff.escape;

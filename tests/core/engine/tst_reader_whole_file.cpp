@@ -722,6 +722,46 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: skipped 2 lines above the header." << 1;
   }
   void read_without_sniff_below_titles() { read_without_sniff(); }
+  // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
+  // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone).
+  void read_without_sniff_titles_over_footers_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QByteArray sales = "region,total\nnorth,10\nsouth,20\neast,30\n";
+    const QStringList columns{"region", "total"}, types{"object", "int64"};
+    const QStringList cells{"north|10", "south|20", "east|30"};
+    QTest::newRow("a title and a blank line above, a blank line and Total,,60 below")
+        << "Sales report\n\n" + sales + "\nTotal,,60\n"
+        << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << 1;
+    QTest::newRow("a title right above and Total,,60 right below")
+        << "Sales report\n" + sales + "Total,,60\n"
+        << columns << types << cells
+        << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 6." << 1;
+    QTest::newRow("a title and a blank line above and Total,,60 right below, CRLF")
+        << QByteArray("Sales report\n\n" + sales + "Total,,60\n").replace("\n", "\r\n") << columns << types << cells
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 7." << 1;
+    // A decimal in the last row: the rows' types are the copy's whole rows', not the first sniff's.
+    QTest::newRow("a title holding the separator over a decimal in the last row and Total,,61.5 below")
+        << QByteArray("Report, Q1\n\nregion,total\nnorth,10\nsouth,20\neast,31.5\nTotal,,61.5\n") << columns
+        << QStringList{"object", "float64"} << QStringList{"north|10.0", "south|20.0", "east|31.5"}
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 7." << 1;
+    {
+      const auto [b, rows] = rows_of("Rain report\nid,rain\n", 1000, [](int i) {
+        return std::pair{QByteArray::number(i) + "," + QByteArray::number(i % 9) + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(i % 9)};
+      });
+      QTest::newRow("a title right above 1,000 rows and Total,,4000 right below")
+          << b + "Total,,4000\n"
+          << QStringList{"id", "rain"} << QStringList{"int64", "int64"} << rows
+          << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 1003." << 1;
+    }
+  }
+  void read_without_sniff_titles_over_footers() { read_without_sniff(); }
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
   // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's).
   void read_without_sniff_past_left_out_lines_data() {

@@ -493,9 +493,9 @@ class CsvDialect {
   std::optional<CsvSniff> resniff_past_blanks(qint64 skip, bool header);
   // As resniff; where the engine refuses it, asked again once the table's footer is left out.
   std::optional<CsvSniff> resniff_above_footer(qint64 skip, std::optional<bool> header);
-  // Below `skip` lines over rows of more than one width: the table's footer left out first, and the rows' sniff the
-  // first lines of the copy settle, a header where the engine would see one (none: no footer left out, or the lines
-  // leave doubt).
+  // The rows' sniff below `skip` lines the first lines settle; where a footer leaves them in doubt (rows of another
+  // width, a total below a blank line), the footer is left out first and the copy's first lines settle it, a header
+  // where the engine would see one (none: no footer left out, or the lines leave doubt).
   std::optional<CsvSniff> sniff_above_left_out_footer(qint64 skip, std::optional<bool> header);
 
   DbConnection& con_;

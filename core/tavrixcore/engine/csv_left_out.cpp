@@ -182,7 +182,11 @@ std::optional<CsvSniff> CsvDialect::sniff_above_left_out_footer(qint64 skip, std
     }
   }
   below.removeIf([](const auto& it) { return it.value() == 0; });
-  if (below.size() < 2) return std::nullopt;
+  if (below.empty()) return std::nullopt;
+  // Rows of one width the first lines settle need no footer left out first; a footer as wide as the rows (below a
+  // blank line) is left out before the sniff, as it would be after it.
+  if (below.size() == 1)
+    if (std::optional<CsvSniff> s = sniff_of_lines_below(skip, header.value_or(true))) return s;
   // The footer's lines stand empty in the copy; the sniff of the rows passes over them as the engine does.
   hold_types_again_ = true;
   skip_footer_lines(skip + 1);

@@ -760,6 +760,14 @@ class TestReaderWholeFile : public QObject {
           << QStringList{"id", "rain"} << QStringList{"int64", "int64"} << rows
           << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 1003." << 1;
     }
+    // A total as wide as the rows below a blank line: left out before the sniff as well.
+    QTest::newRow("two title lines and a blank line above, a blank line and Total,60,601.5 below")
+        << QByteArray(
+               "Sales report Q1 2024\nGenerated 2024-04-01\n\nregion,units,revenue\nnorth,10,100.5\n"
+               "south,20,200.5\neast,30,300.5\n\nTotal,60,601.5\n")
+        << QStringList{"region", "units", "revenue"} << QStringList{"object", "int64", "float64"}
+        << QStringList{"north|10|100.5", "south|20|200.5", "east|30|300.5"}
+        << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << 1;
   }
   void read_without_sniff_titles_over_footers() { read_without_sniff(); }
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the

@@ -267,9 +267,14 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                                                              : delimiter_options(lines, tsv);
   early_delimiter_.reset();
   // A clean file's sniff is settled by its first lines and the whole file's scan: the engine's sniffer is not asked.
-  if (lines_sniff_ && lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options) &&
-      path_ == read_path_ && !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read &&
-      scan_delim_ == sniff_delim_of(extra) && scan_keeps_first_lines(scan_, lines_sniff_->second)) {
+  // So is one whose quoting the scan settled before (a copy with its broken rows rewritten, quote marks as text).
+  if (settle_sniff_of_scan(extra, path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options))) {
+    sniff = lines_sniff_->second;
+    sniff_of_lines_ = true;
+  } else if (lines_sniff_ &&
+             lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options) &&
+             path_ == read_path_ && !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read &&
+             scan_delim_ == sniff_delim_of(extra) && scan_keeps_first_lines(scan_, lines_sniff_->second)) {
     sniff = lines_sniff_->second;
     sniff_of_lines_ = true;
   } else {
@@ -609,7 +614,7 @@ QStringList CsvDialect::notes() const {
   return out;
 }
 
-void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv) {
+void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv, bool beside) {
   // The sniff, on one engine thread, need not wait for the scan's threads: the one the constructor will ask for, when
   // the scan finds what the first lines promise, runs beside them and is taken only if asked for the same file with
   // the same options. A file with a double quote: its quoting holds under this separator. One without: its first
@@ -649,7 +654,7 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     }
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
-    else
+    else if (beside)
       early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {
     // Asked for, the sniff runs again and reports its own failure; a stop (which interrupts one query) ends it here.

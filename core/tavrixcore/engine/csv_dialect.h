@@ -343,6 +343,10 @@ class CsvDialect {
   QList<QByteArray> first_records() const;
   // Whether the whole file follows the quoting under the sniffed separator and quote.
   bool quoting_holds() const;
+  // Where the quoting settled before the sniff (a rewritten copy, a file quoting no value) is told in full by the whole
+  // file's scan, the sniff its first records settle under `extra`'s separator and quote: kept as lines_sniff_ under
+  // `key`. Returns whether so.
+  bool settle_sniff_of_scan(const QString& extra, const QString& key);
   // Under `delim`, a file no field of which `q` opens and closes, whose records keep one width read with no quote:
   // the scan follows no quote, and its quote marks are text. Returns whether so.
   bool take_lone_quotes(const QByteArray& delim, char q);
@@ -475,7 +479,8 @@ class CsvDialect {
   // `base`: the reader's options before the scan (none: as they are now).
   QString sniff_options(const QString& extra, const QString* base = nullptr) const;
   // The whole file's scan under `delim`, and beside it the sniff likely to follow it (early_sniff_).
-  void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv);
+  // `beside`: whether the engine's sniff runs beside the scan where the first lines do not settle it.
+  void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv, bool beside = true);
   // The columns' types sniffed again once lines are left out or rewritten: the first `fields` names, the header and the
   // quoting's escape kept.
   void sniff_types_again(qsizetype fields);

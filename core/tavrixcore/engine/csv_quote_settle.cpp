@@ -1,13 +1,37 @@
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_field_readings.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_scan.h"
 #include "tavrixcore/engine/text_code_pages.h"
 
 // The quoting of a delimited file settled by the whole file's scan before the sniff, and the first records it tells.
 
 namespace tavrixcore::engine {
+
+namespace {
+
+// Whether a record of the first lines breaks the quoting under `delim` and `q` (a record: lines joined while a quote is
+// open). A record the lines leave open breaks it where they are the whole file (`whole`), else is left to the scan.
+bool lines_break_quoting(const QList<QByteArray>& lines, const QByteArray& delim, char q, bool whole) {
+  QByteArray record;
+  bool open = false;
+  for (const QByteArray& line : lines) {
+    record = open ? record + '\n' + line : line;
+    open ^= std::count(line.begin(), line.end(), q) % 2 != 0;
+    if (open) continue;
+    bool clean = true;
+    split_fields(record, delim, q, &clean);
+    if (!clean) return true;
+  }
+  return open && whole;
+}
+
+}  // namespace
 
 void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   constexpr char q = FirstScan::QUOTE;
@@ -16,7 +40,10 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   const int fields = asked.fields;
   if (delim.size() != 1) return;
   scan_line_ = asked.line;
-  scan_beside_sniff(delim, q, scan_line_, tsv);
+  // First lines that break the quoting: the scan settles it (a copy with the broken rows rewritten, quote marks as
+  // text), and a sniff of the file as it stands beside it would most often go unused. Asked for, it runs after.
+  const bool whole = lines.size() < SNIFF_ROWS && QFileInfo(read_path_).size() < (1 << 20);
+  scan_beside_sniff(delim, q, scan_line_, tsv, !lines_break_quoting(lines, delim, q, whole));
   scan_delim_ = delim;
   // A file that comments after its quoted values follows the quoting under its comment mark, one that escapes its
   // quotes with a backslash under that escape; a dump's escaped line ends beside quotes inside values are joined.
@@ -86,6 +113,25 @@ QList<QByteArray> CsvDialect::first_records() const {
 bool CsvDialect::quoting_holds() const {
   return scan_.follows_quoting() && sniff.delim.toUtf8() == scan_delim_ &&
          sniff.quote == QString(QLatin1Char(scan_quote_));
+}
+
+bool CsvDialect::settle_sniff_of_scan(const QString& extra, const QString& key) {
+  if (lines_sniff_ && lines_sniff_->first == key) return false;
+  static const QRegularExpression re(QStringLiteral("^, delim = '([^'])', quote = '(\"?)', escape = '(\"?)'$"));
+  const QRegularExpressionMatch m = re.match(extra);
+  // The scan read the file the sniff would, under the same separator and quote, a doubled quote its only escape.
+  if (!m.hasMatch() || m.captured(2) != m.captured(3) || path_ != read_path_ || scan_stale_ || !scan_.read ||
+      !left_out_.isEmpty() || scan_comment_ != 0 || scan_.escape != 0 || scan_delim_ != m.captured(1).toUtf8() ||
+      scan_quote_ != (m.captured(2).isEmpty() ? '\0' : '"'))
+    return false;
+  QList<bool> no_numbers;
+  std::optional<CsvSniff> s =
+      sniff_of_first_lines(path_, scan_delim_[0], scan_quote_, &no_numbers,
+                           options_.contains(QLatin1String("encoding = 'latin-1'")), 0, false, true, '\0', true);
+  if (!s || !scan_keeps_first_lines(scan_, *s)) return false;
+  lines_sniff_.emplace(key, std::move(*s));
+  lines_no_numbers_ = std::move(no_numbers);
+  return true;
 }
 
 }  // namespace tavrixcore::engine

@@ -743,7 +743,7 @@ class TestReaderFaults : public QObject {
     QTest::newRow("a value of 5 MB over lines with doubled quotes, in the first record")
         << "id,blob,tail\n1,\"" + QByteArray(blob).replace("\"", "\"\"") + "\",end1\n2,small,end2\n"
         << QStringList{"id", "blob", "tail"} << QStringList{"int64", "object", "object"}
-        << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"} << qint64(2);
+        << QStringList{"1|" + QString::fromLatin1(blob) + "|end1", "2|small|end2"} << qint64(1);
   }
   void long_records_read_once() {
     QFETCH(QByteArray, bytes);

@@ -828,6 +828,69 @@ class TestReaderWholeFile : public QObject {
         << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
   }
   void read_without_sniff_past_byte_order_mark() { read_without_sniff(); }
+  // Quoting that breaks, settled by the whole file's scan before any sniff: rows a stray or unclosed quote broke,
+  // rewritten in a copy, and a file that quotes no value, its quote marks text. The copy's (or the file's) first lines
+  // settle the sniff (sniffs 0) where the scan keeps them; where a value of another kind stands among the sampled
+  // lines, the engine is asked (sniffs -1).
+  void read_without_sniff_quoting_settled_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QString one_row = QStringLiteral(
+        "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as read.");
+    QTest::newRow("a stray doubled quote opening a value")
+        << QByteArray(
+               "id,desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"\"broken, field,x\n"
+               "4,\"green, tall\",z\n5,\"grey, wide\",w\n")
+        << QStringList{"id", "desc", "tag"} << QStringList{"int64", "object", "object"}
+        << QStringList{"1|red, big|x", "2|blue, small|y", "3|\"broken, field|x", "4|green, tall|z", "5|grey, wide|w"}
+        << one_row.arg(4) << 0;
+    QTest::newRow("a missing separator before a quoted field")
+        << QByteArray(
+               "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
+               "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
+               "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
+        << QStringList{"id", "name", "desc", "url"} << QStringList{"int64", "object", "object", "object"}
+        << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
+                       "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
+                       "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}
+        << one_row.arg(3) << 0;
+    // Typed columns beside the rewritten row: their kinds are the whole file's, the broken row's among them.
+    {
+      const auto [b, rows] = rows_of("id,amount,day,text,n\n", 1000, [](int i) {
+        const QByteArray k = QByteArray::number(i);
+        const QByteArray day = "2024-01-" + QByteArray::number(10 + i % 18);
+        const QByteArray text = i == 500 ? "\"broken " + k + ", x" : "\"text, " + k + "\"";
+        return std::pair{k + "," + k + ".5," + day + "," + text + "," + QByteArray::number(i * 3) + "\n",
+                         QStringLiteral("%1|%1.5|%2|%3|%4")
+                             .arg(i)
+                             .arg(QString::fromLatin1(day))
+                             .arg(i == 500 ? QStringLiteral("broken %1, x").arg(i) : QStringLiteral("text, %1").arg(i))
+                             .arg(i * 3)};
+      });
+      QTest::newRow("an unclosed quote at row 500 of 1000 beside numbers and dates")
+          << b << QStringList{"id", "amount", "day", "text", "n"}
+          << QStringList{"int64", "float64", "datetime64[ns]", "object", "int64"} << rows << one_row.arg(501) << 0;
+    }
+    QTest::newRow("a quote mark nothing closes, tabs")
+        << QByteArray("id\tcode\tn\n1\t01001\t1.5\n2\t\"Smith, J\t2.5\n3\t01003\t3\n4\t01004\t4.5\n")
+        << QStringList{"id", "code", "n"} << QStringList{"int64", "object", "float64"}
+        << QStringList{"1|01001|1.5", "2|\"Smith, J|2.5", "3|01003|3.0", "4|01004|4.5"}
+        << "f.csv: 1 value begins with a quote mark that nothing closes; the file quotes no value, so the quote mark "
+           "was kept as written: line 3."
+        << 0;
+    QTest::newRow("a quote mark nothing closes beside inch marks, pipes")
+        << QByteArray("id|item|day\n1|12\" pipe|2024-01-01\n2|\"Smith J|2024-01-02\n3|bolt|2024-01-03\n")
+        << QStringList{"id", "item", "day"} << QStringList{"int64", "object", "datetime64[ns]"}
+        << QStringList{"1|12\" pipe|2024-01-01", "2|\"Smith J|2024-01-02", "3|bolt|2024-01-03"}
+        << "f.csv: 1 value begins with a quote mark that nothing closes; the file quotes no value, so the quote mark "
+           "was kept as written: line 3."
+        << 0;
+  }
+  void read_without_sniff_quoting_settled() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
   // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
   // among it) neither sniff is the engine's (sniffs 0).

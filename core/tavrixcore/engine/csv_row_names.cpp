@@ -30,12 +30,12 @@ qint64 width_one_short(const QMap<qint64, qint64>& records_by_fields, qint64 nam
 
 // Whether the records are `width` fields wide: nine in ten, or all but the comment lines among the first ones (a
 // file of a few rows beside a comment).
-bool of_width(const QuoteScan& scan, qint64 width, const QList<QByteArray>& lines) {
+bool of_width(const QuoteScan& scan, qint64 width, const QList<QByteArray>& lines, char q) {
   if (scan.usual_width() == width) return true;
   qint64 all = 0;
   for (const qint64 n : scan.records_by_fields) all += n;
   const auto comments =
-      std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.trimmed().startsWith('#'); });
+      std::count_if(lines.begin(), lines.end(), [q](const QByteArray& l) { return comment_alone(l, q); });
   const qint64 wide = scan.records_by_fields.value(width);
   return wide >= 3 && all - wide <= comments;
 }
@@ -81,7 +81,7 @@ void CsvDialect::name_row_names_column(QList<QByteArray>& lines) {
   in.close();
   QuoteScan under = scan_quoting(out->fileName(), delim[0], scan_quote_, scan_line_, scan_comment_,
                                  escape != '\0' ? escape : scan_.escape);
-  if (!under.read || width_one_short(under.records_by_fields, names + 1) != 0 || !of_width(under, names + 1, lines))
+  if (!under.read || width_one_short(under.records_by_fields, names + 1) != 0 || !of_width(under, names + 1, lines, q))
     return;
   const QString old_read = read_path_, old_path = path_;
   read_path_ = path_ = out->fileName();

@@ -131,6 +131,10 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 bool holds_letter(const QByteArray& value);
 // Whether a line's fields could be column names: two or more, each empty or holding a letter.
 bool names_line(const QList<QByteArray>& fields);
+// The first '#' of a line outside values quoted by `q` (-1: none).
+qsizetype comment_mark(const QByteArray& line, char q);
+// Whether a line is a comment of its own: blanks at most before its comment_mark.
+bool comment_alone(const QByteArray& line, char q);
 // Whether a line is blank or holds separators alone, unquoted, with blanks at most beside them (`,,`, `;;`, a CR
 // after them): the empty row a worksheet writes is a blank line to the title and footer rules and at the file's end.
 bool empty_row(const QByteArray& line, const QByteArray& delim);

@@ -31,16 +31,6 @@ int filled_fields(const QList<QByteArray>& fields) {
 // more than half the typical rows do.
 bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
-// The first '#' of a line outside quoted values (-1: none).
-qsizetype comment_mark(const QByteArray& line, char q) {
-  bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    if (q != '\0' && line[i] == q) quoted = !quoted;
-    if (!quoted && line[i] == '#') return i;
-  }
-  return -1;
-}
-
 // The 1-based lines of the file at `path` from line `from` (0-based) on that hold a '#' outside quotes after their
 // first byte, above which they split into at most `fields` fields (none where such a line splits into more without
 // it); `whole` gets the lines that begin with '#'. Every line of the file is looked at, its '#' found by memchr.
@@ -65,7 +55,7 @@ QList<qint64> rows_commented_after(const QString& path, int from, const QByteArr
       if (line >= from) {
         const qsizetype mark = comment_mark(text, q);
         if (mark >= 0) {
-          if (text.left(mark).trimmed().isEmpty()) {
+          if (comment_alone(text, q)) {
             whole << line + 1;
           } else if (split_fields(text.left(mark), delim, q).size() > fields) {
             wider = true;
@@ -120,6 +110,20 @@ int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& d
 }
 
 }  // namespace
+
+qsizetype comment_mark(const QByteArray& line, char q) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (q != '\0' && line[i] == q) quoted = !quoted;
+    if (!quoted && line[i] == '#') return i;
+  }
+  return -1;
+}
+
+bool comment_alone(const QByteArray& line, char q) {
+  const qsizetype mark = comment_mark(line, q);
+  return mark >= 0 && line.left(mark).trimmed().isEmpty();
+}
 
 bool holds_letter(const QByteArray& value) {
   return std::any_of(value.begin(), value.end(), [](char ch) {

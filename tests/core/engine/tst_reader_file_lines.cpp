@@ -52,6 +52,92 @@ class TestReaderFileLines : public QObject {
   }
   void row_names() { file_lines(); }
 
+  // R's row names under a header one name short, read through the copy whose header gains an empty first name: the
+  // first sniff settles the copy's columns too, with no sniff of the copy, whatever the separator, quoting, width or
+  // file's length (the other sniffs are the separator's and quote's choices of a space file, and its types).
+  void row_names_one_sniff_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("sniffs");
+    const QString unnamed = QStringLiteral("column 1 has no name in the header and was named \"Unnamed: 0\"; ");
+    const QString short_header =
+        QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names");
+    const QString spaces = QStringLiteral("the values are separated by spaces; ");
+    const QString na_x =
+        QStringLiteral("; the number column \"x\" holds \"NA\" for a missing value, read as missing: line %1.");
+    QTest::newRow("tabs, quoted names, NA in a float column")
+        << QStringLiteral("f.tsv") << QByteArray("\"id\"\t\"x\"\n\"1\"\t1\t1.5\n\"2\"\t2\tNA\n\"3\"\t3\t2.5\n")
+        << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 3;
+    QTest::newRow("commas, unquoted words for names (CRLF)")
+        << QStringLiteral("f.csv") << QByteArray("n,x\r\na,1,1.5\r\nb,2,2.5\r\nc,3,3.5\r\n")
+        << QStringList{"Unnamed: 0", "n", "x"} << QStringList{"object", "int64", "float64"}
+        << QStringList{"a|1|1.5", "b|2|2.5", "c|3|3.5"} << "f.csv: " + unnamed + short_header + '.' << 1;
+    QTest::newRow("spaces, quoted names, NA in a float column (R's default)")
+        << QStringLiteral("f.txt") << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
+        << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 5;
+    QTest::newRow("spaces, a quote escaped by a backslash")
+        << QStringLiteral("f.txt")
+        << QByteArray("\"id\" \"name\"\n\"1\" 1 \"say \\\"hi\\\"\"\n\"2\" 2 \"Ann Lee\"\n\"3\" 3 \"Lee, B\"\n")
+        << QStringList{"Unnamed: 0", "id", "name"} << QStringList{"int64", "int64", "object"}
+        << QStringList{"1|1|say \"hi\"", "2|2|Ann Lee", "3|3|Lee, B"}
+        << "f.txt: " + unnamed + spaces + short_header +
+               "; quotes inside values were written escaped with \"\\\": line 2."
+        << 4;
+    {
+      // Eleven columns: the engine names the empty first one with two digits, as it numbers the last.
+      QByteArray b;
+      QStringList names{"Unnamed: 0"}, types{"object"}, rows;
+      for (int c = 1; c <= 10; ++c) {
+        b += (c > 1 ? "," : "") + QByteArray("v") + QByteArray::number(c);
+        names << QStringLiteral("v%1").arg(c);
+        types << QStringLiteral("int64");
+      }
+      b += '\n';
+      for (const char* r : {"a", "b", "c"}) {
+        QByteArray line = r;
+        QString cells = QString::fromLatin1(r);
+        for (int c = 1; c <= 10; ++c) {
+          line += ',' + QByteArray::number(c * 10);
+          cells += QStringLiteral("|%1").arg(c * 10);
+        }
+        b += line + '\n';
+        rows << cells;
+      }
+      QTest::newRow("commas, eleven columns")
+          << QStringLiteral("f.csv") << b << names << types << rows << "f.csv: " + unnamed + short_header + '.' << 1;
+    }
+    for (const int at : {500, 20481}) {
+      QByteArray b = "\"id\" \"x\"\n";
+      QStringList rows;
+      for (int i = 1; i <= 30000; ++i) {
+        const QByteArray k = QByteArray::number(i), x = i == at ? QByteArray("NA") : k + ".5";
+        b += "\"" + k + "\" " + k + ' ' + x + '\n';
+        rows << QStringLiteral("%1|%1|%2").arg(QString::fromLatin1(k), i == at ? QString() : k + ".5");
+      }
+      QTest::addRow("spaces, NA at row %d of 30000", at)
+          << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "x"}
+          << QStringList{"int64", "int64", "float64"} << rows
+          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << (at < 20480 ? 5 : 4);
+    }
+  }
+  void row_names_one_sniff() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, note);
+    QFETCH(int, sniffs);
+    check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note,
+               tavrix_test::EngineCounts{.reads = 1, .sniffs = sniffs});
+  }
+
   // The same shapes as the file lines table's quote marks that wrap no field and repaired rows below comment lines, at
   // 30,000 rows: the odd value beyond the first 20,480 rows decides its column as one in the first rows does.
   void described_lines_far_data() {

@@ -348,6 +348,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     quote_note_ = apostrophes_note();
   if (marks_.hash_line) skip_comment_lines();
   skip_footer_lines();
+  // Every line left out is known: the types below them are asked once.
+  settle_types_again();
   note_empty_rows_among_rows();
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
   // dump's "\N" (each leaves it in doubt): the whole file's counts answer the rest.
@@ -499,11 +501,16 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only)
   const QStringList names = sniff.names;
   const bool header = sniff.header;
   try {
-    CsvSniff other = sniff_with(
-        QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, nullstr = ['', '\\N']")
-            .arg(quote_literal(sniff.delim), quote_literal(sniff.quote), quote_literal(sniff.escape))
-            .arg(sniff.skip)
-            .arg(header ? QStringLiteral("true") : QStringLiteral("false")));
+    // The first lines settle the types with "\\N" missing, as the engine's sniff of them would.
+    std::optional<CsvSniff> lines_typed = dump_sniff_of_first_lines();
+    CsvSniff other =
+        lines_typed
+            ? std::move(*lines_typed)
+            : sniff_with(
+                  QStringLiteral(", delim = %1, quote = %2, escape = %3, skip = %4, header = %5, nullstr = ['', '\\N']")
+                      .arg(quote_literal(sniff.delim), quote_literal(sniff.quote), quote_literal(sniff.escape))
+                      .arg(sniff.skip)
+                      .arg(header ? QStringLiteral("true") : QStringLiteral("false")));
     if (other.names.size() != names.size()) return;
     sniff = std::move(other);
     sniff.names = names;
@@ -514,6 +521,19 @@ void CsvDialect::read_dump_nulls(const QList<QByteArray>& lines, bool scan_only)
     return;
   }
   note_kept_dump_escapes();
+}
+
+std::optional<CsvSniff> CsvDialect::dump_sniff_of_first_lines() const {
+  const bool quoted = sniff.quote == QLatin1String("\"") && sniff.escape == sniff.quote;
+  if (sniff.delim.size() != 1 || !sniff.comment.isEmpty() || comments_after_quotes_ ||
+      !(quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)))
+    return std::nullopt;
+  std::optional<CsvSniff> s =
+      sniff_of_first_lines(read_path_, sniff.delim.at(0).toLatin1(), quoted ? '"' : '\0', nullptr,
+                           options_.contains(QLatin1String("encoding = 'latin-1'")), sniff.skip, true, sniff.header,
+                           '\0', false, QByteArrayLiteral("\\N"));
+  if (s) s->escape = sniff.escape;
+  return s;
 }
 
 void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {

@@ -486,8 +486,14 @@ class CsvDialect {
   // `beside`: whether the engine's sniff runs beside the scan where the first lines do not settle it.
   void scan_beside_sniff(const QByteArray& delim, char q, const QByteArray& first, bool tsv, bool beside = true);
   // The columns' types sniffed again once lines are left out or rewritten: the first `fields` names, the header and the
-  // quoting's escape kept.
+  // quoting's escape kept. While the dialect is settled, asked once, when every line left out is known
+  // (types_again_now).
   void sniff_types_again(qsizetype fields);
+  void types_again_now(qsizetype fields);
+  // The sniff of a dump's first lines under the sniffed dialect with "\\N" for a missing value; none where in doubt.
+  std::optional<CsvSniff> dump_sniff_of_first_lines() const;
+  // The types asked again, if lines were left out since the first sniff: once, below every line left out.
+  void settle_types_again();
   // The sniff again with this file's separator and quote, the first `skip` lines skipped and the header as given
   // (none: as the sniffer decides); none when the engine refuses it.
   // `comment`: the mark of comments, the text after it on any line left out by the engine.
@@ -547,6 +553,9 @@ class CsvDialect {
   bool sniff_of_lines_ = false;         // the sniff is lines_sniff_'s
   bool comments_above_ = false;         // '#' lines above the header were skipped as comments
   bool comments_after_quotes_ = false;  // settle_comments_after_quotes found the file commenting
+  // While the dialect is settled, the types are asked again once, for the first `fields` names (types_pending_).
+  bool types_deferred_ = true;
+  std::optional<qsizetype> types_pending_;
 };
 
 }  // namespace tavrixcore::engine

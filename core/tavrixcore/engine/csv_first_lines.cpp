@@ -326,7 +326,7 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
                                              bool latin1, qint64 skip, bool blanks, bool with_header, char comment,
-                                             bool doubts_as_text) {
+                                             bool doubts_as_text, const QByteArray& null_word) {
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   bool whole = false;
   QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
@@ -442,8 +442,9 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
     if (fields->size() != s.names.size()) return std::nullopt;
     for (qsizetype c = 0; c < fields->size(); ++c) {
-      beyond[c].add(fields->at(c));
-      if (line - skip - commented <= SNIFF_ROWS - MARGIN) sample[c].add(fields->at(c));
+      const QByteArray& v = !null_word.isEmpty() && fields->at(c) == null_word ? QByteArray() : fields->at(c);
+      beyond[c].add(v);
+      if (line - skip - commented <= SNIFF_ROWS - MARGIN) sample[c].add(v);
     }
   }
   if (line - commented < skip + 2 || !cr) return std::nullopt;

@@ -29,10 +29,11 @@ namespace tavrixcore::engine {
 // `doubts_as_text`: a column whose values leave the sniffer's type in doubt (values in doubt, text or words for a
 // missing value beside dates and times) is given as text, for the whole file's scan to settle, not the engine's
 // sniffer.
+// `null_word`: a value the engine is told is missing ("\\N" of a dump), typed as an empty one.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
                                              bool blanks = false, bool with_header = true, char comment = '\0',
-                                             bool doubts_as_text = false);
+                                             bool doubts_as_text = false, const QByteArray& null_word = {});
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are

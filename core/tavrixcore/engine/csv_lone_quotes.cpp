@@ -28,9 +28,10 @@ struct LoneLines {
   QByteArray open;
   bool opened = false;
 
-  void dump_record(const char* p, qsizetype n, char delim) {
+  // `fields`: the line's fields split at every separator, a record's as well where no backslash escapes one.
+  void dump_record(const char* p, qsizetype n, char delim, qint64 fields) {
     if (!opened && !std::memchr(p, '\\', static_cast<size_t>(n))) {
-      ++dump_widths[std::count(p, p + n, delim) + 1];
+      ++dump_widths[fields];
       return;
     }
     QByteArray record = opened ? open + '\n' + QByteArray(p, n) : QByteArray(p, n);
@@ -47,7 +48,6 @@ struct LoneLines {
   void take(const char* p, qsizetype n, char delim, char quote) {
     ++lines;
     if (n > 0 && p[n - 1] == '\r') --n;
-    dump_record(p, n, delim);
     const char* end = p + n;
     bool lone = false;
     qint64 fields = 0;
@@ -63,6 +63,7 @@ struct LoneLines {
       }
       field = stop + 1;
     }
+    dump_record(p, n, delim, fields);
     if (!lone) return;
     if (found.count == 0) found.fields = fields;
     if (fields != found.fields) found.one_width = false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -499,6 +500,19 @@ void CsvDialect::blank_lines(const QList<qint64>& lines, const QString& note, bo
 
 void CsvDialect::sniff_types_again(qsizetype fields) {
   if (hold_types_again_) return;
+  if (types_deferred_) {
+    types_pending_ = fields;
+    return;
+  }
+  types_again_now(fields);
+}
+
+void CsvDialect::settle_types_again() {
+  types_deferred_ = false;
+  if (const std::optional<qsizetype> fields = std::exchange(types_pending_, std::nullopt)) types_again_now(*fields);
+}
+
+void CsvDialect::types_again_now(qsizetype fields) {
   const QStringList names = sniff.names.mid(0, fields);
   const bool header = sniff.header;
   const QString quote = sniff.quote, escape = sniff.escape;

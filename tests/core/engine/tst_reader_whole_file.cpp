@@ -798,6 +798,34 @@ class TestReaderWholeFile : public QObject {
         << 1;
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
+  // Lines left out in more than one step (comments among the rows, then a footer), over values the first lines leave
+  // in doubt (an apostrophe in a text): the columns' types are asked of the rows once, below all of them (sniffs 3:
+  // the first sniff, that one, and the missing word's). A dump's "\\N" for a missing value: the first lines type the
+  // columns with it missing (sniffs 1: the first sniff's).
+  void read_without_sniff_types_asked_once_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    QTest::newRow("a comment line among the rows and a footer, a missing word")
+        << QByteArray(
+               "id,day,rain,site\n1,2024-01-01,0.5,O'Hara\n# sensor reset\n2,2024-01-02,NA,Lee\n3,2024-01-03,0,Ash\n\n"
+               "Total,,0.5,\n")
+        << QStringList{"id", "day", "rain", "site"} << QStringList{"int64", "datetime64[ns]", "float64", "object"}
+        << QStringList{"1|2024-01-01|0.5|O'Hara", "2|2024-01-02||Lee", "3|2024-01-03|0.0|Ash"}
+        << "f.csv: skipped 1 comment line (\"#\") below the header: line 3; skipped 1 footer line below the table: "
+           "line 7; the number column \"rain\" holds \"NA\" for a missing value, read as missing: line 4."
+        << 3;
+    QTest::newRow("a dump's \\N")
+        << QByteArray("id,name,score\n1,ann,\\N\n2,\\N,3.5\n3,bob,4\n") << QStringList{"id", "name", "score"}
+        << QStringList{"int64", "object", "float64"} << QStringList{"1|ann|", "2||3.5", "3|bob|4.0"}
+        << "f.csv: the values \"\\N\" were read as missing (a database dump's mark for a missing value) in the columns "
+           "\"name\" (line 3), \"score\" (line 2)."
+        << 1;
+  }
+  void read_without_sniff_types_asked_once() { read_without_sniff(); }
   // A file that begins with a UTF-8 byte order mark: the first lines past it settle the sniff as they do without it
   // (below left-out lines, sniffs 1: the first sniff's).
   void read_without_sniff_past_byte_order_mark_data() {

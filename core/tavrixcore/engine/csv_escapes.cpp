@@ -82,9 +82,12 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 
 // Whether a line past the first `first` lines ends so, by the whole file's scan: a record of fewer fields than the rows
 // right before another such, the two of no more fields than the rows together (a value's line breaks split a record
-// so), whose first line ends in the backslash; or a record of more fields than the rows that holds the fields of a row
-// once its escaped separators are read as text. Only those lines are read.
-bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first) {
+// so), whose first line ends in the backslash; or one whose first line so ends and whose two lines hold the rows'
+// fields once a value apostrophes wrap keeps its separators (`'first\` over `second, 2'`), `*wrap` then the
+// apostrophe; or a record of more fields than the rows that holds the fields of a row once its escaped separators are
+// read as text. Only those lines are read.
+bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first,
+                       char* wrap) {
   if (!scan.read || scan.quoted_fields > 0 || scan.open_at_end) return false;
   QHash<qint64, qint64> short_lines;  // line: its fields
   QSet<qint64> long_lines;
@@ -94,15 +97,23 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, q
         short_lines.insert(line, it.key());
       else if (it.key() > width && line > first)
         long_lines.insert(line);
+  QSet<qint64> pairs, wrapped;  // first lines of two read together
+  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it) {
+    if (it.key() <= first) continue;
+    if (short_lines.contains(it.key() + 1) && it.value() + short_lines.value(it.key() + 1) - 1 <= width)
+      pairs.insert(it.key());
+    else
+      wrapped.insert(it.key());
+  }
   QList<qint64> at(long_lines.cbegin(), long_lines.cend());
-  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it)
-    if (it.key() > first && short_lines.contains(it.key() + 1) &&
-        it.value() + short_lines.value(it.key() + 1) - 1 <= width)
-      at << it.key();
+  for (const qint64 line : pairs) at << line;
+  for (const qint64 line : wrapped) at << line << line + 1;
   if (at.isEmpty()) return false;
   std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) return false;
+  QHash<qint64, QByteArray> text;
   qint64 line_no = 1;
   qsizetype k = 0;
   QByteArray line;
@@ -116,14 +127,27 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, q
       if (end < 0) break;
       if (line_no == at[k]) {
         if (line.endsWith('\r')) line.chop(1);
-        if (long_lines.contains(at[k]) ? escaped_separator(line, delim) && dump_fields(line, delim).size() == width
-                                       : escaped_end(line))
-          return true;
+        text.insert(line_no, line);
         line.clear();
         ++k;
       }
       ++line_no;
       from = end + 1;
+    }
+  }
+  if (!line.isEmpty() && k < at.size()) text.insert(line_no, line);  // the last line, with no line end
+  for (auto it = text.cbegin(); it != text.cend(); ++it) {
+    if (long_lines.contains(it.key()) && escaped_separator(it.value(), delim) &&
+        dump_fields(it.value(), delim).size() == width)
+      return true;
+    if (pairs.contains(it.key()) && escaped_end(it.value())) return true;
+  }
+  for (const qint64 l : wrapped) {
+    const QByteArray top = text.value(l);
+    if (!escaped_end(top) || !text.contains(l + 1)) continue;
+    if (dump_fields(top.chopped(1) + '\n' + text.value(l + 1), delim, '\'').size() == width) {
+      *wrap = '\'';
+      return true;
     }
   }
   return false;
@@ -209,10 +233,12 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
     return found;
   };
   int found = joined_of_width('\0');
-  const char wrap = found < 0 && joined_of_width('\'') > 0 ? '\'' : '\0';
-  if (wrap != '\0') found = joined_of_width(wrap);
+  const char first_wrap = found < 0 && joined_of_width('\'') > 0 ? '\'' : '\0';
+  if (first_wrap != '\0') found = joined_of_width(first_wrap);
   if (found < 0) return false;
-  if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size())) return false;
+  char past_wrap = '\0';
+  if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size(), &past_wrap)) return false;
+  const char wrap = found == 0 ? past_wrap : first_wrap;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   auto out =

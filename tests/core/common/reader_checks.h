@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
@@ -12,7 +13,6 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/data_frame.h"
-#include "support/test_support.h"
 
 namespace tavrix_test {
 

@@ -190,6 +190,46 @@ qint64 lines_of_escaped_quotes(const QString& path, char delim, char q, QList<qi
   return count;
 }
 
+// A line read as one record where a quoted value writes a quote mark `q` inside it with a backslash before it (`\"`)
+// and doubles it elsewhere (`""`): the line with each such one doubled, or empty where the line reads no such way
+// (a value left open, or text after a closing quote) or holds none.
+QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q) {
+  QByteArray out;
+  bool field_start = true, quoted = false, any = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!quoted) {
+      if (field_start && c == q) {
+        quoted = true;
+        field_start = false;
+      } else {
+        field_start = c == delim;
+      }
+      out += c;
+      continue;
+    }
+    if (c == '\\' && i + 1 < line.size() && line[i + 1] == q) {
+      out += q;
+      out += q;
+      ++i;
+      any = true;
+      continue;
+    }
+    if (c == q && i + 1 < line.size() && line[i + 1] == q) {
+      out += q;
+      out += q;
+      ++i;
+      continue;
+    }
+    out += c;
+    if (c == q) {
+      quoted = false;
+      if (i + 1 < line.size() && line[i + 1] != delim) return {};
+    }
+  }
+  return any && !quoted ? out : QByteArray();
+}
+
 }  // namespace
 
 bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
@@ -317,6 +357,56 @@ bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, cha
   scan_ = std::move(under);
   scan_quote_ = q;
   notes_ << note;
+  return true;
+}
+
+bool CsvDialect::double_backslash_quotes(char delim, char q) {
+  // Lines the file's doubled quotes leave broken, read whole where a backslash before a quote mark escapes it: the
+  // copy doubles those quote marks, as the rest of the file writes them.
+  if (!scan_.read || scan_.follows_quoting() || repaired_ || !left_out_.isEmpty() || scan_.usual_width() < 2)
+    return false;
+  const qsizetype width = scan_.usual_width();
+  const QByteArray delims(1, delim);
+  const QByteArray backslash_quote = QByteArray("\\") + q;
+  // The line with its escaped quote marks doubled, or empty where it stays as written.
+  const auto mended = [&](const QByteArray& raw) {
+    if (!raw.contains(backslash_quote)) return QByteArray();
+    QByteArray ending;
+    const QByteArray body = body_of(raw, &ending);
+    bool follows = true;
+    split_fields(body, delims, q, &follows);
+    const QByteArray doubled = follows ? QByteArray() : doubled_backslash_quotes(body, delim, q);
+    bool reads = false;
+    if (doubled.isEmpty() || split_fields(doubled, delims, q, &reads).size() != width || !reads) return QByteArray();
+    return doubled + ending;
+  };
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  // Decided before any copy is written: most files hold no such line.
+  bool any = false;
+  while (!any && !in.atEnd()) any = !mended(in.readLine()).isEmpty();
+  if (!any || !in.seek(0)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
+  QList<qint64> at;
+  qint64 count = 0;
+  for (qint64 line_no = 1; !in.atEnd(); ++line_no) {
+    const QByteArray raw = in.readLine();
+    const QByteArray doubled = mended(raw);
+    SafeWrite::put_temp(*out, doubled.isEmpty() ? raw : doubled);
+    if (!doubled.isEmpty() && count++ < ColumnValues::FIRST_LINES) at << line_no;
+  }
+  SafeWrite::finish_temp(*out);
+  if (count == 0) return false;
+  QuoteScan under = scan_quoting(out->fileName(), delim, q, scan_line_);
+  if (!under.follows_quoting()) return false;
+  repaired_ = std::move(out);
+  read_path_ = path_ = repaired_->fileName();
+  scan_ = std::move(under);
+  scan_quote_ = q;
+  notes_ << QStringLiteral("%1 inside values were written escaped with \"\\\": %2")
+                .arg(q == '\'' ? QStringLiteral("apostrophes") : QStringLiteral("quotes"), lines_text(at, count));
   return true;
 }
 

@@ -407,6 +407,8 @@ class CsvDialect {
   bool settle_backslash_escape(const QuoteScan& plain, char delim, char q);
   // The note naming the lines where a backslash escapes a quote mark `q` inside a quoted value; empty where none does.
   QString backslash_quotes_note(char delim, char q) const;
+  // Quote marks a backslash escapes on lines of a file that doubles them elsewhere, doubled in a copy.
+  bool double_backslash_quotes(char delim, char q);
   void skip_title_lines(const QList<QByteArray>& lines);
   // A title of one field, blank lines, then a name over one column of values of a type: the title and blank lines are
   // skipped and said.
@@ -512,6 +514,7 @@ class CsvDialect {
   // width, a total below a blank line), the footer is left out first and the copy's first lines settle it, a header
   // where the engine would see one (none: no footer left out, or the lines leave doubt).
   std::optional<CsvSniff> sniff_above_left_out_footer(qint64 skip, std::optional<bool> header);
+  bool comments_wider_than_rows(const QList<QByteArray>& lines, int comments, qsizetype width) const;
 
   DbConnection& con_;
   QString path_, read_path_, options_;

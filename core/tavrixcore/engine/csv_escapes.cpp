@@ -82,9 +82,12 @@ QByteArray body_of(QByteArray line, QByteArray* ending) {
 
 // Whether a line past the first `first` lines ends so, by the whole file's scan: a record of fewer fields than the rows
 // right before another such, the two of no more fields than the rows together (a value's line breaks split a record
-// so), whose first line ends in the backslash; or a record of more fields than the rows that holds the fields of a row
-// once its escaped separators are read as text. Only those lines are read.
-bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first) {
+// so), whose first line ends in the backslash; or one whose first line so ends and whose two lines hold the rows'
+// fields once a value apostrophes wrap keeps its separators (`'first\` over `second, 2'`), `*wrap` then the
+// apostrophe; or a record of more fields than the rows that holds the fields of a row once its escaped separators are
+// read as text. Only those lines are read.
+bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, qsizetype width, qsizetype first,
+                       char* wrap) {
   if (!scan.read || scan.quoted_fields > 0 || scan.open_at_end) return false;
   QHash<qint64, qint64> short_lines;  // line: its fields
   QSet<qint64> long_lines;
@@ -94,15 +97,23 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, q
         short_lines.insert(line, it.key());
       else if (it.key() > width && line > first)
         long_lines.insert(line);
+  QSet<qint64> pairs, wrapped;  // first lines of two read together
+  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it) {
+    if (it.key() <= first) continue;
+    if (short_lines.contains(it.key() + 1) && it.value() + short_lines.value(it.key() + 1) - 1 <= width)
+      pairs.insert(it.key());
+    else
+      wrapped.insert(it.key());
+  }
   QList<qint64> at(long_lines.cbegin(), long_lines.cend());
-  for (auto it = short_lines.cbegin(); it != short_lines.cend(); ++it)
-    if (it.key() > first && short_lines.contains(it.key() + 1) &&
-        it.value() + short_lines.value(it.key() + 1) - 1 <= width)
-      at << it.key();
+  for (const qint64 line : pairs) at << line;
+  for (const qint64 line : wrapped) at << line << line + 1;
   if (at.isEmpty()) return false;
   std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) return false;
+  QHash<qint64, QByteArray> text;
   qint64 line_no = 1;
   qsizetype k = 0;
   QByteArray line;
@@ -116,14 +127,27 @@ bool ends_escaped_past(const QuoteScan& scan, const QString& path, char delim, q
       if (end < 0) break;
       if (line_no == at[k]) {
         if (line.endsWith('\r')) line.chop(1);
-        if (long_lines.contains(at[k]) ? escaped_separator(line, delim) && dump_fields(line, delim).size() == width
-                                       : escaped_end(line))
-          return true;
+        text.insert(line_no, line);
         line.clear();
         ++k;
       }
       ++line_no;
       from = end + 1;
+    }
+  }
+  if (!line.isEmpty() && k < at.size()) text.insert(line_no, line);  // the last line, with no line end
+  for (auto it = text.cbegin(); it != text.cend(); ++it) {
+    if (long_lines.contains(it.key()) && escaped_separator(it.value(), delim) &&
+        dump_fields(it.value(), delim).size() == width)
+      return true;
+    if (pairs.contains(it.key()) && escaped_end(it.value())) return true;
+  }
+  for (const qint64 l : wrapped) {
+    const QByteArray top = text.value(l);
+    if (!escaped_end(top) || !text.contains(l + 1)) continue;
+    if (dump_fields(top.chopped(1) + '\n' + text.value(l + 1), delim, '\'').size() == width) {
+      *wrap = '\'';
+      return true;
     }
   }
   return false;
@@ -164,6 +188,46 @@ qint64 lines_of_escaped_quotes(const QString& path, char delim, char q, QList<qi
       if (c == '\n') ++line;
     }
   return count;
+}
+
+// A line read as one record where a quoted value writes a quote mark `q` inside it with a backslash before it (`\"`)
+// and doubles it elsewhere (`""`): the line with each such one doubled, or empty where the line reads no such way
+// (a value left open, or text after a closing quote) or holds none.
+QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q) {
+  QByteArray out;
+  bool field_start = true, quoted = false, any = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!quoted) {
+      if (field_start && c == q) {
+        quoted = true;
+        field_start = false;
+      } else {
+        field_start = c == delim;
+      }
+      out += c;
+      continue;
+    }
+    if (c == '\\' && i + 1 < line.size() && line[i + 1] == q) {
+      out += q;
+      out += q;
+      ++i;
+      any = true;
+      continue;
+    }
+    if (c == q && i + 1 < line.size() && line[i + 1] == q) {
+      out += q;
+      out += q;
+      ++i;
+      continue;
+    }
+    out += c;
+    if (c == q) {
+      quoted = false;
+      if (i + 1 < line.size() && line[i + 1] != delim) return {};
+    }
+  }
+  return any && !quoted ? out : QByteArray();
 }
 
 }  // namespace
@@ -209,10 +273,12 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
     return found;
   };
   int found = joined_of_width('\0');
-  const char wrap = found < 0 && joined_of_width('\'') > 0 ? '\'' : '\0';
-  if (wrap != '\0') found = joined_of_width(wrap);
+  const char first_wrap = found < 0 && joined_of_width('\'') > 0 ? '\'' : '\0';
+  if (first_wrap != '\0') found = joined_of_width(first_wrap);
   if (found < 0) return false;
-  if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size())) return false;
+  char past_wrap = '\0';
+  if (found == 0 && !ends_escaped_past(scan_, read_path_, d, width, lines.size(), &past_wrap)) return false;
+  const char wrap = found == 0 ? past_wrap : first_wrap;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   auto out =
@@ -291,6 +357,56 @@ bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, cha
   scan_ = std::move(under);
   scan_quote_ = q;
   notes_ << note;
+  return true;
+}
+
+bool CsvDialect::double_backslash_quotes(char delim, char q) {
+  // Lines the file's doubled quotes leave broken, read whole where a backslash before a quote mark escapes it: the
+  // copy doubles those quote marks, as the rest of the file writes them.
+  if (!scan_.read || scan_.follows_quoting() || repaired_ || !left_out_.isEmpty() || scan_.usual_width() < 2)
+    return false;
+  const qsizetype width = scan_.usual_width();
+  const QByteArray delims(1, delim);
+  const QByteArray backslash_quote = QByteArray("\\") + q;
+  // The line with its escaped quote marks doubled, or empty where it stays as written.
+  const auto mended = [&](const QByteArray& raw) {
+    if (!raw.contains(backslash_quote)) return QByteArray();
+    QByteArray ending;
+    const QByteArray body = body_of(raw, &ending);
+    bool follows = true;
+    split_fields(body, delims, q, &follows);
+    const QByteArray doubled = follows ? QByteArray() : doubled_backslash_quotes(body, delim, q);
+    bool reads = false;
+    if (doubled.isEmpty() || split_fields(doubled, delims, q, &reads).size() != width || !reads) return QByteArray();
+    return doubled + ending;
+  };
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  // Decided before any copy is written: most files hold no such line.
+  bool any = false;
+  while (!any && !in.atEnd()) any = !mended(in.readLine()).isEmpty();
+  if (!any || !in.seek(0)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
+  QList<qint64> at;
+  qint64 count = 0;
+  for (qint64 line_no = 1; !in.atEnd(); ++line_no) {
+    const QByteArray raw = in.readLine();
+    const QByteArray doubled = mended(raw);
+    SafeWrite::put_temp(*out, doubled.isEmpty() ? raw : doubled);
+    if (!doubled.isEmpty() && count++ < ColumnValues::FIRST_LINES) at << line_no;
+  }
+  SafeWrite::finish_temp(*out);
+  if (count == 0) return false;
+  QuoteScan under = scan_quoting(out->fileName(), delim, q, scan_line_);
+  if (!under.follows_quoting()) return false;
+  repaired_ = std::move(out);
+  read_path_ = path_ = repaired_->fileName();
+  scan_ = std::move(under);
+  scan_quote_ = q;
+  notes_ << QStringLiteral("%1 inside values were written escaped with \"\\\": %2")
+                .arg(q == '\'' ? QStringLiteral("apostrophes") : QStringLiteral("quotes"), lines_text(at, count));
   return true;
 }
 

@@ -253,6 +253,18 @@ void CsvDialect::skipped_note(int skipped, std::optional<qsizetype> at) {
   skipped_note_at_ = static_cast<int>(at.value_or(notes_.size()));
 }
 
+// Whether the first `comments` lines, '#' lines, each split into more fields than the `width` of every line below them.
+bool CsvDialect::comments_wider_than_rows(const QList<QByteArray>& lines, int comments, qsizetype width) const {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  if (width < 2 || lines.size() - comments < 2) return false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const qsizetype fields = split_fields(lines[i], delim, q).size();
+    if (i < comments ? fields <= width : fields != width && !lines[i].trimmed().startsWith('#')) return false;
+  }
+  return true;
+}
+
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
 // next full line is the header.
 void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
@@ -289,6 +301,16 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
                           .arg(lines_text(whole));
           notes_ << QStringLiteral("the text after \"#\" was read as a comment: %1").arg(lines_text(commented));
         }
+        return;
+      }
+    } else if (comments_wider_than_rows(lines, comments, names.size())) {
+      // Wider '#' lines above rows of one width are comments too: the header is the sniff's to tell below them.
+      const qsizetype note_at = notes_.size();
+      std::optional<CsvSniff> other = resniff_above_footer(comments, std::nullopt);
+      if (other && other->names.size() == names.size()) {
+        sniff = std::move(*other);
+        comments_above_ = true;
+        skipped_note(comments, note_at);
         return;
       }
     }

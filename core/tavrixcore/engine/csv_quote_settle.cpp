@@ -47,8 +47,9 @@ void CsvDialect::settle_quoting(QList<QByteArray>& lines, bool tsv) {
   scan_delim_ = delim;
   // A file that comments after its quoted values follows the quoting under its comment mark, one that escapes its
   // quotes with a backslash under that escape; a dump's escaped line ends beside quotes inside values are joined.
-  if (!scan_.follows_quoting() && (settle_comments_after_quotes(delim[0], q) ||
-                                   settle_backslash_escape(scan_, delim[0], q) || join_escaped_line_ends(lines))) {
+  if (!scan_.follows_quoting() &&
+      (settle_comments_after_quotes(delim[0], q) || settle_backslash_escape(scan_, delim[0], q) ||
+       join_escaped_line_ends(lines) || double_backslash_quotes(delim[0], q))) {
     lines = first_records();
     return;
   }

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
@@ -123,6 +124,18 @@ inline void check_read(const QString& path, const QStringList& columns, const QS
                        const QStringList& rows, const QString& note, qint64 reads,
                        const tavrixcore::engine::SampleSpec& spec = {}, const char* like = "%read_csv(%") {
   check_read(path, columns, types, rows, note, EngineCounts{.reads = reads}, spec, like);
+}
+
+// The current test row's `bytes` written to `name` in `dir`, read and checked as check_read does against the row's
+// `columns`, `types`, `rows`, `note` and `reads`.
+inline void check_read_of_row(const QString& dir, const QString& name = QStringLiteral("f.csv")) {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, columns);
+  QFETCH(QStringList, types);
+  QFETCH(QStringList, rows);
+  QFETCH(QString, note);
+  QFETCH(qint64, reads);
+  check_read(write_file(dir, name, bytes), columns, types, rows, note, reads);
 }
 
 }  // namespace tavrix_test

@@ -715,15 +715,7 @@ class TestFileReader : public QObject {
     TableRows rows;
     added_column_by_position_rows(rows);
   }
-  void added_column_by_position() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, types);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, note);
-    QFETCH(qint64, reads);
-    tavrix_test::check_read(write_file(dir_, "f.csv", bytes), columns, types, rows, note, reads);
-  }
+  void added_column_by_position() { tavrix_test::check_read_of_row(dir_); }
 
   // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.
   // Decimals of more digits than a float keeps are exact numbers, typed from the whole column (DECIMAL up to 38

@@ -6,6 +6,7 @@
 
 #include "core/common/reader_checks.h"
 #include "support/reader_late_quotes.h"
+#include "support/reader_quoting_left.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
@@ -27,13 +28,7 @@ class TestReaderFileLines : public QObject {
   }
   void file_lines() {
     QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, types);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, note);
-    QFETCH(qint64, reads);
-    check_read(tavrix_test::write_file(dir_, name, bytes), columns, types, rows, note, reads);
+    tavrix_test::check_read_of_row(dir_, name);
   }
 
   // A dump's "\N" among other values, named with its columns and lines.
@@ -216,20 +211,27 @@ class TestReaderFileLines : public QObject {
     }
   }
 
+  // Quoting one odd line decides among plain rows, wherever it stands.
+  void quoting_left_data() {
+    TableRows add;
+    quoting_left_rows(add);
+  }
+  void quoting_left() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QFETCH(qint64, reads);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning, reads);
+  }
+
   // A comma and a space between fields, the columns typed by the whole file's scan.
   void comma_space_data() {
     TableRows add;
     comma_space_rows(add);
   }
-  void comma_space() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, types);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, note);
-    QFETCH(qint64, reads);
-    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, note, reads);
-  }
+  void comma_space() { tavrix_test::check_read_of_row(dir_); }
   // The same of a semicolon and a space.
   void semicolon_space_data() {
     TableRows add;

@@ -223,10 +223,18 @@ struct Seen {
     return std::nullopt;
   }
 
+  // Dates, timestamps or times alone whose type and format the sniffer chooses itself (day and month in either order,
+  // several formats, dates beside dates and times): read as text, the whole file's counts give each its format.
+  bool open_times() const {
+    return times > 0 && !text && !missing && !comma && !blank && !unsure && !type() &&
+           (kinds & ~(TIME_KINDS | bit(K::EMPTY))) == 0;
+  }
+
   // Whether the sniffer's type is left open by the values themselves: values in doubt, or text or words for a missing
   // value beside dates and times. Read as text, the whole file's scan settles the column.
   bool in_doubt() const {
     if (dump_null || zoned) return false;
+    if (open_times()) return true;
     // Dates no more than the odd values beside them: the scan reads a text column, where the sniffer's type of the
     // few rows is what names the odd values.
     if (times > 0 && times <= odd) return false;
@@ -460,6 +468,9 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     s.types << *t;
     if (*t != QLatin1String("VARCHAR") || doubt) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
+    // A name no date reads above dates the sniffer types: a typed column for the header's weighing.
+    if (doubt && sample[c].open_times() && (!with_header || engine_text(header[c], QStringLiteral("DATE"), latin1)))
+      typed = true;
     // A quoted empty first name above whole numbers is R's header over its row names, which a data line's missing
     // value would not be written as.
     if (c == 0 && row_names && *t == QLatin1String("BIGINT")) typed = true;
@@ -508,6 +519,16 @@ std::optional<QList<qint64>> lines_of_others(const ColumnValues& v, unsigned kin
   return lines;
 }
 
+// Whether the dates and times of a column are of one form over the whole file: one separator, the year at one end,
+// day and month in an order every date reads in, one mark between a date and its time.
+bool times_of_one_form(const ColumnValues& v) {
+  const unsigned f = v.forms;
+  if (v.count[K::DATE] + v.count[K::TIMESTAMP] == 0) return true;
+  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
+  return seps == 1 && !((f & K::YEAR_FIRST) && (f & K::YEAR_LAST)) &&
+         !((f & K::NOT_DAY_FIRST) && (f & K::NOT_MONTH_FIRST)) && !((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN));
+}
+
 }  // namespace
 
 bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
@@ -525,7 +546,15 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   for (qsizetype c = 0; c < s.types.size(); ++c) {
     const QString& type = s.types[c];
     unsigned kinds = bit(K::EMPTY);
-    if (type == QLatin1String("VARCHAR")) continue;
+    if (type == QLatin1String("VARCHAR")) {
+      // Dates and times alone (the header's name aside), read as text for the counts to type: of no one form, they are
+      // the sniffer's to name.
+      const std::optional<QList<qint64>> others = scan.lines_outside(c, kinds | TIME_KINDS);
+      if (others && std::all_of(others->begin(), others->end(), [](qint64 l) { return l == 1; }) &&
+          !times_of_one_form(scan.columns[static_cast<size_t>(c)]))
+        return false;
+      continue;
+    }
     if (type == QLatin1String("BIGINT") || type == QLatin1String("DOUBLE"))
       kinds |= NUMBER_KINDS;
     else if (type == QLatin1String("BOOLEAN"))

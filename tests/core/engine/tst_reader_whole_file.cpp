@@ -518,7 +518,7 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|2024-01-31 08:00:00+00:00", "2|2024-02-01 09:00:00+00:00"} << QString() << -1;
     QTest::newRow("day-first dates") << QByteArray("n,day\n1,31/01/2024\n2,01/02/2024\n") << QStringList{"n", "day"}
                                      << QStringList{"int64", "datetime64[ns]"}
-                                     << QStringList{"1|2024-01-31", "2|2024-02-01"} << QString() << -1;
+                                     << QStringList{"1|2024-01-31", "2|2024-02-01"} << QString() << 0;
     QTest::newRow("a word for a missing value")
         << QByteArray("n,v\n1,2\n2,NA\n3,4\n") << QStringList{"n", "v"} << QStringList{"int64", "int64"}
         << QStringList{"1|2", "2|", "3|4"}
@@ -1024,6 +1024,76 @@ class TestReaderWholeFile : public QObject {
         << -1;
   }
   void read_without_sniff_values_in_doubt() { read_without_sniff(); }
+  // Dates and times whose format the first lines leave to the sniffer (day and month in either order, dots, several
+  // formats): read as text, the whole file's counts give each column its type and format, with no sniff.
+  void read_without_sniff_dates_by_counts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("sniffs");
+    const QStringList nv{"n", "v"}, date{"int64", "datetime64[ns]"}, text{"int64", "object"};
+    const QStringList days{"1|2024-01-31", "2|2024-02-01", "3|2024-02-13"};
+    QTest::newRow("day-first dates with dots")
+        << QByteArray("n,v\n1,31.01.2024\n2,01.02.2024\n3,13.02.2024\n") << nv << date << days << QString() << 0;
+    QTest::newRow("month-first dates") << QByteArray("n,v\n1,01/31/2024\n2,02/01/2024\n3,02/13/2024\n") << nv << date
+                                       << days << QString() << 0;
+    QTest::newRow("a day-first and a month-first column")
+        << QByteArray("n,a,b\n1,31/01/2024,01/31/2024\n2,01/02/2024,02/01/2024\n") << QStringList{"n", "a", "b"}
+        << QStringList{"int64", "datetime64[ns]", "datetime64[ns]"}
+        << QStringList{"1|2024-01-31|2024-01-31", "2|2024-02-01|2024-02-01"} << QString() << 0;
+    QTest::newRow("day-first dates and times")
+        << QByteArray("n,v\n1,31/01/2024 10:00:00\n2,01/02/2024 23:59:59\n") << nv
+        << QStringList{"int64", "datetime64[ns]"} << QStringList{"1|2024-01-31 10:00:00", "2|2024-02-01 23:59:59"}
+        << QString() << 0;
+    QTest::newRow("dates of either order, days up to 12")
+        << QByteArray("n,v\n1,01/02/2024\n2,03/04/2024\n") << nv << date << QStringList{"1|2024-02-01", "2|2024-04-03"}
+        << "f.csv: the dates in \"v\" read as day/month or month/day alike; they were read as day/month "
+           "(31/12/2024): lines 2, 3."
+        << 0;
+    QTest::newRow("dates of two columns alone, names above")
+        << QByteArray("from,to\n31/01/2024,13/02/2024\n01/02/2024,14/02/2024\n") << QStringList{"from", "to"}
+        << QStringList{"datetime64[ns]", "datetime64[ns]"}
+        << QStringList{"2024-01-31|2024-02-13", "2024-02-01|2024-02-14"} << QString() << 0;
+    {
+      // A date only month first reads, past the sniffed rows of day-first dates: no one order reads the column, whose
+      // dates are text then, the other one named.
+      const auto [b, rows] = rows_of("n,v\n", 30000, [](int i) {
+        const QByteArray v = i == 25000 ? "01/31/2024" : "13/01/2024";
+        return std::pair{QByteArray::number(i) + "," + v + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(i == 25000 ? "01/31/2024" : "13/01/2024")};
+      });
+      QTest::newRow("a month-first date at row 25,000 of day-first ones")
+          << b << nv << text << rows
+          << "f.csv: the column \"v\" holds date values and other text (\"01/31/2024\") and was kept as text: line "
+             "25001."
+          << -1;
+    }
+    // Other values past the sniffed rows: a word for a missing value is missing, a word leaves the dates as text (as
+    // written), and an ISO date leaves the column of no one form, the sniffer's to name.
+    const QString kept =
+        "f.csv: the column \"v\" holds date values and other text (\"%1\") and was kept as text: line "
+        "25001.";
+    for (const auto& [name, odd, as_dates, warning, sniffs] :
+         {std::tuple{
+              "NA at row 25,000 of day-first dates", "NA", true,
+              QString("f.csv: the date column \"v\" holds \"NA\" for a missing value, read as missing: line 25001."),
+              0},
+          std::tuple{"a word at row 25,000 of day-first dates", "soon", false, kept.arg("soon"), 0},
+          std::tuple{"an ISO date at row 25,000 of day-first dates", "2024-01-31", false, kept.arg("2024-01-31"),
+                     -1}}) {
+      const QByteArray v = odd;
+      const QString day = as_dates ? "2024-01-13" : "13/01/2024";
+      const auto [b, rows] = rows_of("n,v\n", 30000, [&](int i) {
+        return std::pair{
+            QByteArray::number(i) + "," + (i == 25000 ? v : QByteArray("13/01/2024")) + "\n",
+            QStringLiteral("%1|%2").arg(i).arg(i == 25000 ? (as_dates ? "" : QString::fromLatin1(v)) : day)};
+      });
+      QTest::newRow(name) << b << nv << (as_dates ? date : text) << rows << warning << sniffs;
+    }
+  }
+  void read_without_sniff_dates_by_counts() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

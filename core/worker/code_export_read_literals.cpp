@@ -28,6 +28,7 @@ QString time_formats_literal(const std::optional<engine::TimeFormats>& read, con
     const bool timed = t == QLatin1String("DATE") || t.startsWith(QLatin1String("TIMESTAMP"));
     const QString f = !timed                                     ? QString()
                       : own                                      ? own->format
+                      : read && read->columns.contains(c.name)   ? read->columns.value(c.name)
                       : t == QLatin1String("DATE")               ? sniff.date
                       : t.startsWith(QLatin1String("TIMESTAMP")) ? sniff.timestamp
                                                                  : QString();

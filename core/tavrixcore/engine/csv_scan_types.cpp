@@ -212,7 +212,10 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool besi
     const std::optional<OnRows> r = on_rows(d, c, *v, k);
     if (!r || (k != K::DATE && r->count > 0) || (k == K::DATE && r->count == 0)) return std::nullopt;
   }
-  const unsigned f = v->forms;
+  return year_last_date_format(v->forms);
+}
+
+std::optional<QString> year_last_date_format(unsigned f) {
   const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
   if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return std::nullopt;
   // Where either order reads every date (no day past 12), the day first, as the engine's sniffer reads such dates
@@ -222,6 +225,8 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool besi
   const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
   return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
 }
+
+bool either_order_reads(unsigned f) { return (f & K::ORDER_TELLS) && !(f & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST)); }
 
 StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {
   const ColumnValues* v = d.scanned_values(c);

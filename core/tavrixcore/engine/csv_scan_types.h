@@ -40,6 +40,12 @@ std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect
 // where every value but words for a missing value is such a date and only one order reads them all; none elsewhere.
 // `beside_others`: every value but those of no kind the scan tells ("31/02/2024", a word).
 std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool beside_others = false);
+// The same rule over the Form bits of a column's dates (ColumnValues::Form): one separator, the year last, and an
+// order that reads them all.
+std::optional<QString> year_last_date_format(unsigned forms);
+// Whether dates of the Form bits `forms` read in both orders and some read as another day in the other: the order
+// chosen is named (either_order_note).
+bool either_order_reads(unsigned forms);
 
 // The timestamp format that reads every value of the text column `c` ("%d/%m/%Y %H:%M": day and month, or month and
 // day, then the year, and hours and minutes alone), where every value is such a timestamp and only one order reads them

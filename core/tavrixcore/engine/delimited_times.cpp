@@ -115,7 +115,7 @@ QStringList DelimitedRead::either_order_notes() const {
     const QString format = own_formats_.value(c, date ? s.date_format : s.timestamp_format);
     if (!format.startsWith(QLatin1String("%d")) && !format.startsWith(QLatin1String("%m"))) continue;
     const ColumnValues* v = dialect_->scanned_values(c);
-    if (!v || !(v->forms & K::ORDER_TELLS) || (v->forms & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST))) continue;
+    if (!v || !either_order_reads(v->forms)) continue;
     const std::optional<KindOnRows> dates = kind_on_rows(*dialect_, c, K::DATE);
     const std::optional<KindOnRows> stamps = kind_on_rows(*dialect_, c, K::TIMESTAMP);
     if (!dates || !stamps) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -12,6 +13,8 @@ namespace tavrixcore::engine {
 // strptime codes); "" where it found none.
 struct TimeFormats {
   QString date, timestamp;
+  // By column, a format of its own (a JSON key's dates, "%d/%m/%Y"), over the two above.
+  QMap<QString, QString> columns;
 };
 
 // The data a step read from a file, as the engine read it: a load's source, a join's right file.

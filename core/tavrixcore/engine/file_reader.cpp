@@ -590,6 +590,8 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
     const QString from =
         kind == Kind::JSON ? json->from_sql(con, lit) : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);
+    if (json && o.table && !json->date_formats().isEmpty())
+      o.table->set_time_formats({QString(), QString(), json->date_formats()});
     if (kind == Kind::PARQUET && !o.total_rows)
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));
     return o;

@@ -452,10 +452,11 @@ QStringList repeated_keys_notes(const std::map<std::pair<qint64, int>, int>& rep
 }
 
 // How a key whose values hold strings is read, by the kinds of every one of its values: a number column whose
-// strings are words for a missing value, a date or date-and-time column of ISO strings (and such words), or text,
-// each value as written. Every such key is read as text (its numbers and true/false quoted in the copy); returns
-// the value of a typed one, empty for text. Its notes go to `notes`.
-QString strings_read(const QString& name, const KeyStats& st, QStringList& notes) {
+// strings are words for a missing value, a date or date-and-time column of ISO strings (and such words), a date
+// column of day and month (or month and day) then the year, or text, each value as written. Every such key is read
+// as text (its numbers and true/false quoted in the copy); returns the value of a typed one, empty for text. Its
+// notes go to `notes`; the format of dates not in the engine's own form to `format`.
+QString strings_read(const QString& name, const KeyStats& st, QStringList& notes, QString& format) {
   using K = ColumnValues;
   const QString q = quote_identifier(name);
   const qint64 missing = st.string_kinds[K::MISSING_WORD];
@@ -507,6 +508,19 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
     return with_missing(QStringLiteral("time"), QStringLiteral("CAST(%1 AS TIME)").arg(q));
   if (st.uuids > 0 && st.uuids == odd && dates + stamps == 0)
     return with_missing(QStringLiteral("UUID"), QStringLiteral("CAST(%1 AS UUID)").arg(q));
+  // Dates with the year last, in the one order that reads every one of them (the day first where both do), as a
+  // delimited column's are: a text among them keeps the key as text, named.
+  if (const std::optional<QString> f = delimited::year_last_date_format(st.forms); f && dates > 0 && stamps == 0) {
+    if (odd > 0) {
+      if (dates <= odd) return {};
+      return kept(QStringLiteral("date"), st.odd_texts, st.odd_records, odd);
+    }
+    format = *f;
+    if (delimited::either_order_reads(st.forms))
+      notes << delimited::either_order_note(name, *f, records_text(st.date_records, dates));
+    return with_missing(QStringLiteral("date"),
+                        QStringLiteral("CAST(strptime(%1, %2) AS DATE)").arg(q, quote_literal(*f)));
+  }
   // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank, with or without its seconds
   // (which its cast of an instant with a UTC offset needs).
   const unsigned iso = K::DASH | K::YEAR_FIRST;
@@ -564,7 +578,9 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
     const QString name = names[qsizetype(k)];
     if (stats[k].strings && !stats[k].nested) {
       const QString q = quote_identifier(name);
-      QString value = strings_read(name, stats[k], notes_);
+      QString format;
+      QString value = strings_read(name, stats[k], notes_, format);
+      if (!format.isEmpty()) formats_.insert(name, format);
       if (dump_nulls(stats[k]))
         value = QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %2 END").arg(q, value.isEmpty() ? q : value);
       if (!value.isEmpty()) cast_items_ << QStringLiteral("%1 AS %2").arg(value, q);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -38,15 +39,18 @@ class JsonInput {
   QString from_sql(DbConnection& con, const QString& path_literal) const;
   // Sentences on how the file was read ("" entries never).
   const QStringList& notes() const { return notes_; }
+  // By column, the strptime format of the dates read from strings not in the engine's own form ("%d/%m/%Y").
+  const QMap<QString, QString>& date_formats() const { return formats_; }
 
  private:
   QString read_path_;
   QStringList notes_;
   bool by_columns_ = false;
-  QStringList columns_;     // the records' keys (or the arrays) in file order, as columns
-  QStringList read_types_;  // by column, the engine type it is read in; "" for the engine's own
-  QStringList cast_items_;  // "CAST(... AS type) AS name" for the keys retyped
-  QStringList text_keys_;   // keys of strings (or numbers written as strings in the copy), read as text
+  QStringList columns_;             // the records' keys (or the arrays) in file order, as columns
+  QStringList read_types_;          // by column, the engine type it is read in; "" for the engine's own
+  QStringList cast_items_;          // "CAST(... AS type) AS name" for the keys retyped
+  QStringList text_keys_;           // keys of strings (or numbers written as strings in the copy), read as text
+  QMap<QString, QString> formats_;  // see date_formats()
   std::unique_ptr<QTemporaryFile> copy_;
 };
 

@@ -156,6 +156,12 @@ QList<QJsonObject> step_columns_to_json(const QList<lang::StepColumns>& columns,
       o.insert(QStringLiteral("origins"), origins);
     if (const StepRead read = reads.value(i)) {
       QJsonObject r{{"date_format", read->formats.date}, {"timestamp_format", read->formats.timestamp}};
+      if (!read->formats.columns.isEmpty()) {
+        QJsonObject own;
+        for (auto it = read->formats.columns.cbegin(); it != read->formats.columns.cend(); ++it)
+          own.insert(it.key(), it.value());
+        r.insert(QStringLiteral("column_formats"), own);
+      }
       if (read->record) r.insert(QStringLiteral("record"), load_record_to_json(*read->record));
       if (!c || !same_columns(*c, read->columns)) {
         r.insert(QStringLiteral("columns"), columns_json(read->columns));
@@ -183,6 +189,8 @@ QList<StepRead> step_reads_from_json(const QList<QJsonObject>& list) {
       throw InvalidInputError(QStringLiteral("A step's read file has no date and timestamp formats"));
     FileRead read;
     read.formats = {date.toString(), timestamp.toString()};
+    const QJsonObject own = v.toObject().value(QStringLiteral("column_formats")).toObject();
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it) read.formats.columns.insert(it.key(), it->toString());
     if (const QJsonValue rec = v.toObject().value(QStringLiteral("record")); rec.isObject())
       read.record = load_record_from_json(rec.toObject());
     const QJsonValue cols = v.toObject().value(QStringLiteral("columns"));

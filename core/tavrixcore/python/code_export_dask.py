@@ -77,7 +77,7 @@ def _csv_blocks(path, dialect, block_bytes):
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
     sep = dialect.get("sep", "\t" if ext == "tsv" else ",")
     quote = dialect.get("quote", _QUOTE)
-    if ext in ("json", "parquet", "xlsx", "xls") or dialect.get("skip", 0) or not os.path.isfile(path):
+    if ext in _JSON_EXTS + ("parquet", "xlsx", "xls") or dialect.get("skip", 0) or not os.path.isfile(path):
         return None
     # A text the worksheet's reader changed before reading it is read whole, as read_data makes it.
     if (dialect.get("encoding", "utf-8") != "utf-8" or dialect.get("stray") or _line_rules(dialect) or _has_space_before_quote(path, dialect) or

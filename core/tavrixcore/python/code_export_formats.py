@@ -192,9 +192,14 @@ def _wide_int(s):
 _JSON_COLUMN = {"int": _json_int_column, "decimal": _json_decimal_column, "float": _json_float_column}
 
 
-def read_json_values(path, columns):
+# The names of the files the worksheet reads as JSON: records in an array, or one a line.
+_JSON_EXTS = ("json", "jsonl", "ndjson")
+
+
+def read_json_values(path, columns, formats=None):
     """A JSON file's keys with their values as written (no kind guessed again), each in the kind the worksheet read
-    the key in: an integer, exact decimal or float by the digits the file writes, a text number as written."""
+    the key in: an integer, exact decimal or float by the digits the file writes, a text number as written, dates
+    in the format the worksheet read the key's strings with (formats: by key, "%d/%m/%Y")."""
     df = _json_frame(path)
     kinds = dict(columns)
     out = {}
@@ -204,6 +209,10 @@ def read_json_values(path, columns):
             out[name] = df[name]
             continue
         column = df[name].to_numpy(dtype=object)
+        day_format = (formats or {}).get(name) if kind == "date" else None
+        if day_format:
+            out[name] = pd.Series(pd.to_datetime([_json_day(v, day_format) for v in column]), index=df.index)
+            continue
         nested = any(isinstance(v, (list, dict)) for v in column)
         values = [_json_value(v, kind, nested) for v in column]
         if kind in _JSON_COLUMN:
@@ -211,6 +220,17 @@ def read_json_values(path, columns):
         else:
             out[name] = pd.Series(values, index=df.index, dtype=object)
     return cast(pd.DataFrame(out, index=df.index), [(n, k) for n, k in columns if k not in _JSON_COLUMN])
+
+
+def _json_day(v, fmt):
+    """A JSON string's date in the format `fmt`; None for any other value, which the worksheet read as missing."""
+    import datetime
+    if not isinstance(v, str) or v == "\\N":
+        return None
+    try:
+        return datetime.datetime.strptime(v.strip(), fmt)
+    except ValueError:
+        return None
 
 
 def _day_format(code):

@@ -603,8 +603,8 @@ def read_data(path, columns, formats=None, dialect=None):
 def _read_data(path, columns, formats, dialect):
     dialect = dialect or {}
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        return read_json_values(path, columns)
+    if ext in _JSON_EXTS:
+        return read_json_values(path, columns, formats)
     if ext == "parquet":
         return cast(pd.read_parquet(path), columns)
     if ext in ("xlsx", "xls"):

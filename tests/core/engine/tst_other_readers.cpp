@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_json_dates.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
@@ -72,6 +73,31 @@ class TestOtherReaders : public QObject {
       if (got[i] != texts[i])
         QFAIL(qPrintable(QStringLiteral("record %1: %2, not %3").arg(i + 1).arg(got[i], texts[i])));
     QCOMPARE(warning, note.isEmpty() ? QString() : tag() + ".json: " + note + ".");
+  }
+
+  // Strings of day and month (or month and day) then the year: dates in the order every record's values tell, day
+  // first where both orders read them (named), text where another string stands among them (named).
+  void json_day_month_dates_data() {
+    TableRows add;
+    json_day_month_dates_rows(add);
+  }
+  void json_day_month_dates() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, note);
+    const QString file = tag() + QLatin1Char('_') + name;
+    QString warning;
+    auto f = read(write_file(dir_, file, bytes), &warning);
+    QCOMPARE(f->columns(), (QStringList{"id", "v"}));
+    QCOMPARE(f->value_type_names(), (QStringList{"int64", type}));
+    QCOMPARE(f->row_count(), qint64(texts.size()));
+    const QStringList got = cells(*f, 1);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+      if (got[i] != texts[i])
+        QFAIL(qPrintable(QStringLiteral("record %1: %2, not %3").arg(i + 1).arg(got[i], texts[i])));
+    QCOMPARE(warning, note.isEmpty() ? QString() : file + ": " + note + ".");
   }
 
   // An array or object is its JSON text as the file writes it, apart from a string written like one.

@@ -9,6 +9,7 @@
 #include "support/reader_comma_thousands.h"
 #include "support/reader_date_orders.h"
 #include "support/reader_fixture_files.h"
+#include "support/reader_json_dates.h"
 #include "support/reader_late_quotes.h"
 #include "support/reader_tables.h"
 
@@ -129,6 +130,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : json.rows())
       if (!r.tag.endsWith(QLatin1String("at record 25000 of 30000")))
         add(QStringLiteral("JSON ") + r.tag, json_records(r.cells.value("values").toStringList()), "v.json");
+    TableRows days(true);
+    json_day_month_dates_rows(days);
+    for (const auto& r : days.rows())
+      add(QStringLiteral("JSON day and month, ") + r.tag, r.cells.value("bytes").toByteArray(),
+          r.cells.value("name").toString());
     TableRows nested(true);
     json_nested_rows(nested);
     for (const auto& r : nested.rows())

@@ -40,6 +40,17 @@ struct Shape {
   int note_after = 0;      // the lines between the odd row and the line the note names
 };
 
+// The columns of the read_without_sniff tables: a file's bytes, the frame it reads to and the engine's sniffs
+// (-1: at least one).
+void add_read_without_sniff_columns() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("columns");
+  QTest::addColumn<QStringList>("types");
+  QTest::addColumn<QStringList>("rows");
+  QTest::addColumn<QString>("warning");
+  QTest::addColumn<int>("sniffs");
+}
+
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
 
 // An `id,when,amount` file of dates whose odd row holds `value` for its date.
@@ -348,12 +359,7 @@ class TestReaderWholeFile : public QObject {
   // before (sniffs -1: at least one). Either way the frame is the one the sniff gives.
   void read_without_sniff_data() {
     const QString latin1_note = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     QTest::newRow("every kind of a clean file")
         << QByteArray(
                "id,price,day,at,note,ok,empty,clock\n"
@@ -687,12 +693,7 @@ class TestReaderWholeFile : public QObject {
   // own (sniffs 1), however far past them a value of another kind stands. Comments after values: the sniff under the
   // mark is the first lines' too, the one below the comment lines without it the engine's (sniffs 2).
   void read_without_sniff_below_titles_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
     const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
@@ -725,12 +726,7 @@ class TestReaderWholeFile : public QObject {
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
   // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's).
   void read_without_sniff_past_left_out_lines_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
     QTest::newRow("a comment line among the rows")
@@ -753,12 +749,7 @@ class TestReaderWholeFile : public QObject {
   // A file that begins with a UTF-8 byte order mark: the first lines past it settle the sniff as they do without it
   // (below left-out lines, sniffs 1: the first sniff's).
   void read_without_sniff_past_byte_order_mark_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QByteArray bom = "\xEF\xBB\xBF";
     const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
@@ -784,12 +775,7 @@ class TestReaderWholeFile : public QObject {
   // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
   // among it) neither sniff is the engine's (sniffs 0).
   void read_without_sniff_first_line_a_row_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QString recurs = QStringLiteral(
         "f.csv: the first line was read as data, not as column names (each of its values also occurs in its column "
         "below).");
@@ -835,12 +821,7 @@ class TestReaderWholeFile : public QObject {
   // Values that leave the engine's type of a column in doubt (values in doubt, text or words for a missing value beside
   // dates and times): the column is read as text and the whole file's scan settles it, as the sniffer's reading did.
   void read_without_sniff_values_in_doubt_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList nv{"n", "v"}, date{"int64", "datetime64[ns]"}, text{"int64", "object"};
     const QStringList days{"1|2024-01-31", "2|", "3|2024-02-01"};
     QTest::newRow("day-first dates beside NA")

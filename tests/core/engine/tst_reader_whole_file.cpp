@@ -724,7 +724,8 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_below_titles() { read_without_sniff(); }
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
-  // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's).
+  // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's; none where the dashes are
+  // names no type reads over columns in doubt).
   void read_without_sniff_past_left_out_lines_data() {
     add_read_without_sniff_columns();
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
@@ -734,7 +735,7 @@ class TestReaderWholeFile : public QObject {
         << types << days << "f.csv: skipped 1 comment line (\"#\") below the header: line 3." << 1;
     QTest::newRow("a line of dashes under the header")
         << QByteArray("id,day,rain\n--,----------,----\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n")
-        << columns << types << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+        << columns << types << days << "f.csv: skipped line 2, a line of dashes under the header." << 0;
     QTest::newRow("a footer total below a blank line")
         << QByteArray("id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n") << columns
         << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
@@ -768,7 +769,7 @@ class TestReaderWholeFile : public QObject {
         << columns << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
     QTest::newRow("a line of dashes under the header")
         << bom + QByteArray(rain).replace("id,day,rain\n", "id,day,rain\n--,----------,----\n") << columns << types
-        << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+        << days << "f.csv: skipped line 2, a line of dashes under the header." << 0;
   }
   void read_without_sniff_past_byte_order_mark() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
@@ -866,6 +867,45 @@ class TestReaderWholeFile : public QObject {
         << -1;
   }
   void read_without_sniff_values_in_doubt() { read_without_sniff(); }
+  // Names no type reads over text and columns in doubt are the header, whatever the sniffer would make of the doubts;
+  // a value of another kind at the sample's end (the sniffer may or may not see it) is the whole file's scan's to
+  // settle, as one further on is (sniffs 0).
+  void read_without_sniff_named_or_late_data() {
+    add_read_without_sniff_columns();
+    QTest::newRow("names over text and dates beside NA")
+        << QByteArray("name,day\nann,2024-01-31\nbob,NA\ncy,2024-02-01\n") << QStringList{"name", "day"}
+        << QStringList{"object", "datetime64[ns]"} << QStringList{"ann|2024-01-31", "bob|", "cy|2024-02-01"}
+        << "f.csv: the date column \"day\" holds \"NA\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("names over text and a word among dates")
+        << QByteArray("city,day\nOslo,2024-01-01\nBergen,soon\nMolde,2024-01-03\n") << QStringList{"city", "day"}
+        << QStringList{"object", "object"} << QStringList{"Oslo|2024-01-01", "Bergen|soon", "Molde|2024-01-03"}
+        << QString() << 0;
+    // 20,500 rows of `i,i`, row `at` holding `odd` for its second value, read as `cell` (the others as `i.0` where
+    // `floats`).
+    const auto late = [](int at, const QByteArray& odd, const QString& cell, QStringList& rows, bool floats = false) {
+      QByteArray b = "n,v\n";
+      for (int i = 1; i <= 20500; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        b += n + "," + (i == at ? odd : n) + "\n";
+        rows << QStringLiteral("%1|%2").arg(i).arg(i == at ? cell : QString::number(i) + (floats ? ".0" : ""));
+      }
+      return b;
+    };
+    QStringList na_rows, float_rows, text_rows;
+    const QByteArray na = late(20481, "NA", QString(), na_rows);
+    QTest::newRow("NA among whole numbers at the sample's end")
+        << na << QStringList{"n", "v"} << QStringList{"int64", "int64"} << na_rows
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 20482." << 0;
+    const QByteArray fraction = late(20481, "2.5", QStringLiteral("2.5"), float_rows, true);
+    QTest::newRow("a fraction among whole numbers at the sample's end")
+        << fraction << QStringList{"n", "v"} << QStringList{"int64", "float64"} << float_rows << QString() << 0;
+    const QByteArray word = late(20440, "soon", QStringLiteral("soon"), text_rows);
+    QTest::newRow("a word among whole numbers at the sample's end")
+        << word << QStringList{"n", "v"} << QStringList{"int64", "object"} << text_rows
+        << "f.csv: the column \"v\" holds number values and other text (\"soon\") and was kept as text: line 20441."
+        << 0;
+  }
+  void read_without_sniff_named_or_late() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -464,7 +464,10 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     const bool doubt = !t && doubts_as_text && sample[c].in_doubt() &&
                        (beyond[c].in_doubt() || beyond[c].type() == QLatin1String("VARCHAR"));
     if (doubt) t = QStringLiteral("VARCHAR");
-    if (!t || (!doubt && t != beyond[c].type())) return std::nullopt;
+    if (!t) return std::nullopt;
+    // Values past the sample of another type, with the whole file's scan to settle them: the sample's type, as
+    // for values past the lines read here.
+    if (!doubt && t != beyond[c].type() && !doubts_as_text) return std::nullopt;
     s.types << *t;
     if (*t != QLatin1String("VARCHAR") || doubt) text_alone = false;
     if (*t != QLatin1String("VARCHAR") && (!with_header || engine_text(header[c], *t, latin1))) typed = true;
@@ -479,7 +482,11 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   // A name no type reads above a typed column makes the first line a header for the sniffer, and so does any first
   // line over columns of text alone; a first line that reads as the types below it it weighs itself. Told there is
   // no header, it weighs nothing.
-  if (!typed && !text_alone && with_header) return std::nullopt;
+  // Columns in doubt beside text alone, with the whole file's scan to settle them: a first line of names no type
+  // reads is the header either way.
+  const bool named = doubts_as_text && std::all_of(header.begin(), header.end(),
+                                                   [&](const QByteArray& f) { return engine_text(f, {}, latin1); });
+  if (!typed && !text_alone && with_header && !named) return std::nullopt;
   s.new_line = *cr ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
   if (no_numbers) {
     no_numbers->clear();
@@ -541,8 +548,8 @@ bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
   // No blank line: every line end a record's but those inside quoted values.
   const qint64 records = scan.records_by_fields.first() + scan.quoted_line_ends;
   if (records != scan.line_ends && records != scan.line_ends + 1) return false;
-  // The lines the sniffer samples, where every line is a record: values past them it never sees.
-  const qint64 sampled = scan.quoted_line_ends == 0 ? SNIFF_ROWS + MARGIN : std::numeric_limits<qint64>::max();
+  // The lines of the first lines' sample, where every line is a record: values past them are the scan's to settle.
+  const qint64 sampled = scan.quoted_line_ends == 0 ? SNIFF_ROWS - MARGIN : std::numeric_limits<qint64>::max();
   for (qsizetype c = 0; c < s.types.size(); ++c) {
     const QString& type = s.types[c];
     unsigned kinds = bit(K::EMPTY);

@@ -28,7 +28,8 @@ namespace tavrixcore::engine {
 // with it is passed over (a few only), and a line's text from it on is left out of its values.
 // `doubts_as_text`: a column whose values leave the sniffer's type in doubt (values in doubt, text or words for a
 // missing value beside dates and times) is given as text, for the whole file's scan to settle, not the engine's
-// sniffer.
+// sniffer; so are values of another type at the sample's end (the sample's type is given), and a first line of names
+// no type reads over such columns beside text is the header.
 // `null_word`: a value the engine is told is missing ("\\N" of a dump), typed as an empty one.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,

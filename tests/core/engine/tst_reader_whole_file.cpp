@@ -40,6 +40,17 @@ struct Shape {
   int note_after = 0;      // the lines between the odd row and the line the note names
 };
 
+// The columns of the read_without_sniff tables: a file's bytes, the frame it reads to and the engine's sniffs
+// (-1: at least one).
+void add_read_without_sniff_columns() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("columns");
+  QTest::addColumn<QStringList>("types");
+  QTest::addColumn<QStringList>("rows");
+  QTest::addColumn<QString>("warning");
+  QTest::addColumn<int>("sniffs");
+}
+
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
 
 // An `id,when,amount` file of dates whose odd row holds `value` for its date.
@@ -348,12 +359,7 @@ class TestReaderWholeFile : public QObject {
   // before (sniffs -1: at least one). Either way the frame is the one the sniff gives.
   void read_without_sniff_data() {
     const QString latin1_note = QStringLiteral("f.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1).");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     QTest::newRow("every kind of a clean file")
         << QByteArray(
                "id,price,day,at,note,ok,empty,clock\n"
@@ -687,12 +693,7 @@ class TestReaderWholeFile : public QObject {
   // own (sniffs 1), however far past them a value of another kind stands. Comments after values: the sniff under the
   // mark is the first lines' too, the one below the comment lines without it the engine's (sniffs 2).
   void read_without_sniff_below_titles_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
     const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
@@ -725,12 +726,7 @@ class TestReaderWholeFile : public QObject {
   // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
   // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone).
   void read_without_sniff_titles_over_footers_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QByteArray sales = "region,total\nnorth,10\nsouth,20\neast,30\n";
     const QStringList columns{"region", "total"}, types{"object", "int64"};
     const QStringList cells{"north|10", "south|20", "east|30"};
@@ -771,14 +767,10 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_titles_over_footers() { read_without_sniff(); }
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
-  // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's).
+  // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's; none where the dashes are
+  // names no type reads over columns in doubt).
   void read_without_sniff_past_left_out_lines_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
     QTest::newRow("a comment line among the rows")
@@ -786,7 +778,7 @@ class TestReaderWholeFile : public QObject {
         << types << days << "f.csv: skipped 1 comment line (\"#\") below the header: line 3." << 1;
     QTest::newRow("a line of dashes under the header")
         << QByteArray("id,day,rain\n--,----------,----\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n")
-        << columns << types << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+        << columns << types << days << "f.csv: skipped line 2, a line of dashes under the header." << 0;
     QTest::newRow("a footer total below a blank line")
         << QByteArray("id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n\nTotal,,1.75\n") << columns
         << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
@@ -803,12 +795,7 @@ class TestReaderWholeFile : public QObject {
   // the first sniff, that one, and the missing word's). A dump's "\\N" for a missing value: the first lines type the
   // columns with it missing (sniffs 1: the first sniff's).
   void read_without_sniff_types_asked_once_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     QTest::newRow("a comment line among the rows and a footer, a missing word")
         << QByteArray(
                "id,day,rain,site\n1,2024-01-01,0.5,O'Hara\n# sensor reset\n2,2024-01-02,NA,Lee\n3,2024-01-03,0,Ash\n\n"
@@ -829,12 +816,7 @@ class TestReaderWholeFile : public QObject {
   // A file that begins with a UTF-8 byte order mark: the first lines past it settle the sniff as they do without it
   // (below left-out lines, sniffs 1: the first sniff's).
   void read_without_sniff_past_byte_order_mark_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QByteArray bom = "\xEF\xBB\xBF";
     const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
@@ -853,7 +835,7 @@ class TestReaderWholeFile : public QObject {
         << columns << types << days << "f.csv: skipped 1 footer line below the table: line 6." << 1;
     QTest::newRow("a line of dashes under the header")
         << bom + QByteArray(rain).replace("id,day,rain\n", "id,day,rain\n--,----------,----\n") << columns << types
-        << days << "f.csv: skipped line 2, a line of dashes under the header." << 1;
+        << days << "f.csv: skipped line 2, a line of dashes under the header." << 0;
   }
   void read_without_sniff_past_byte_order_mark() { read_without_sniff(); }
   // Quoting that breaks, settled by the whole file's scan before any sniff: rows a stray or unclosed quote broke,
@@ -861,12 +843,7 @@ class TestReaderWholeFile : public QObject {
   // settle the sniff (sniffs 0) where the scan keeps them; where a value of another kind stands among the sampled
   // lines, the engine is asked (sniffs -1).
   void read_without_sniff_quoting_settled_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QString one_row = QStringLiteral(
         "f.csv: 1 row could not be read exactly under the file's quoting: line %1; its fields were kept as read.");
     QTest::newRow("a stray doubled quote opening a value")
@@ -923,12 +900,7 @@ class TestReaderWholeFile : public QObject {
   // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
   // among it) neither sniff is the engine's (sniffs 0).
   void read_without_sniff_first_line_a_row_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QString recurs = QStringLiteral(
         "f.csv: the first line was read as data, not as column names (each of its values also occurs in its column "
         "below).");
@@ -974,12 +946,7 @@ class TestReaderWholeFile : public QObject {
   // Values that leave the engine's type of a column in doubt (values in doubt, text or words for a missing value beside
   // dates and times): the column is read as text and the whole file's scan settles it, as the sniffer's reading did.
   void read_without_sniff_values_in_doubt_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList nv{"n", "v"}, date{"int64", "datetime64[ns]"}, text{"int64", "object"};
     const QStringList days{"1|2024-01-31", "2|", "3|2024-02-01"};
     QTest::newRow("day-first dates beside NA")
@@ -1027,12 +994,7 @@ class TestReaderWholeFile : public QObject {
   // Dates and times whose format the first lines leave to the sniffer (day and month in either order, dots, several
   // formats): read as text, the whole file's counts give each column its type and format, with no sniff.
   void read_without_sniff_dates_by_counts_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("types");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("sniffs");
+    add_read_without_sniff_columns();
     const QStringList nv{"n", "v"}, date{"int64", "datetime64[ns]"}, text{"int64", "object"};
     const QStringList days{"1|2024-01-31", "2|2024-02-01", "3|2024-02-13"};
     QTest::newRow("day-first dates with dots")
@@ -1094,6 +1056,45 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void read_without_sniff_dates_by_counts() { read_without_sniff(); }
+  // Names no type reads over text and columns in doubt are the header, whatever the sniffer would make of the doubts;
+  // a value of another kind at the sample's end (the sniffer may or may not see it) is the whole file's scan's to
+  // settle, as one further on is (sniffs 0).
+  void read_without_sniff_named_or_late_data() {
+    add_read_without_sniff_columns();
+    QTest::newRow("names over text and dates beside NA")
+        << QByteArray("name,day\nann,2024-01-31\nbob,NA\ncy,2024-02-01\n") << QStringList{"name", "day"}
+        << QStringList{"object", "datetime64[ns]"} << QStringList{"ann|2024-01-31", "bob|", "cy|2024-02-01"}
+        << "f.csv: the date column \"day\" holds \"NA\" for a missing value, read as missing: line 3." << 0;
+    QTest::newRow("names over text and a word among dates")
+        << QByteArray("city,day\nOslo,2024-01-01\nBergen,soon\nMolde,2024-01-03\n") << QStringList{"city", "day"}
+        << QStringList{"object", "object"} << QStringList{"Oslo|2024-01-01", "Bergen|soon", "Molde|2024-01-03"}
+        << QString() << 0;
+    // 20,500 rows of `i,i`, row `at` holding `odd` for its second value, read as `cell` (the others as `i.0` where
+    // `floats`).
+    const auto late = [](int at, const QByteArray& odd, const QString& cell, QStringList& rows, bool floats = false) {
+      QByteArray b = "n,v\n";
+      for (int i = 1; i <= 20500; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        b += n + "," + (i == at ? odd : n) + "\n";
+        rows << QStringLiteral("%1|%2").arg(i).arg(i == at ? cell : QString::number(i) + (floats ? ".0" : ""));
+      }
+      return b;
+    };
+    QStringList na_rows, float_rows, text_rows;
+    const QByteArray na = late(20481, "NA", QString(), na_rows);
+    QTest::newRow("NA among whole numbers at the sample's end")
+        << na << QStringList{"n", "v"} << QStringList{"int64", "int64"} << na_rows
+        << "f.csv: the number column \"v\" holds \"NA\" for a missing value, read as missing: line 20482." << 0;
+    const QByteArray fraction = late(20481, "2.5", QStringLiteral("2.5"), float_rows, true);
+    QTest::newRow("a fraction among whole numbers at the sample's end")
+        << fraction << QStringList{"n", "v"} << QStringList{"int64", "float64"} << float_rows << QString() << 0;
+    const QByteArray word = late(20440, "soon", QStringLiteral("soon"), text_rows);
+    QTest::newRow("a word among whole numbers at the sample's end")
+        << word << QStringList{"n", "v"} << QStringList{"int64", "object"} << text_rows
+        << "f.csv: the column \"v\" holds number values and other text (\"soon\") and was kept as text: line 20441."
+        << 0;
+  }
+  void read_without_sniff_named_or_late() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

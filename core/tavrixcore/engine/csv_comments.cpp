@@ -7,10 +7,37 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
 
-// Comments after a delimited file's quoted values (`3;"x#3" # checked`): the file read under its comment mark, and the
-// blanks between a closing quote and the mark, which the engine leaves out of the value, put back.
+// Comment lines and marks of a delimited file; comments after its quoted values (`3;"x#3" # checked`): the file read
+// under its comment mark, and the blanks between a closing quote and the mark, which the engine leaves out of the
+// value, put back.
 
 namespace tavrixcore::engine {
+
+qsizetype comment_mark(const QByteArray& line, char q) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (q != '\0' && line[i] == q) quoted = !quoted;
+    if (!quoted && line[i] == '#') return i;
+  }
+  return -1;
+}
+
+bool comment_alone(const QByteArray& line, char q) {
+  const qsizetype mark = comment_mark(line, q);
+  return mark >= 0 && line.left(mark).trimmed().isEmpty();
+}
+
+// Whether the first `comments` lines, '#' lines, each split into more fields than the `width` of every line below them.
+bool CsvDialect::comments_wider_than_rows(const QList<QByteArray>& lines, int comments, qsizetype width) const {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  if (width < 2 || lines.size() - comments < 2) return false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const qsizetype fields = split_fields(lines[i], delim, q).size();
+    if (i < comments ? fields <= width : fields != width && !comment_alone(lines[i], q)) return false;
+  }
+  return true;
+}
 
 bool CsvDialect::settle_comments_after_quotes(char delim, char q) {
   if (!scan_.read || scan_.blanks_after_close == 0 || q == '\0') return false;

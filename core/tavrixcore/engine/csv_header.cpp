@@ -111,20 +111,6 @@ int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& d
 
 }  // namespace
 
-qsizetype comment_mark(const QByteArray& line, char q) {
-  bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    if (q != '\0' && line[i] == q) quoted = !quoted;
-    if (!quoted && line[i] == '#') return i;
-  }
-  return -1;
-}
-
-bool comment_alone(const QByteArray& line, char q) {
-  const qsizetype mark = comment_mark(line, q);
-  return mark >= 0 && line.left(mark).trimmed().isEmpty();
-}
-
 bool holds_letter(const QByteArray& value) {
   return std::any_of(value.begin(), value.end(), [](char ch) {
     const auto u = static_cast<unsigned char>(ch);
@@ -251,18 +237,6 @@ void CsvDialect::insert_skipped_note(const QList<QByteArray>& lines) {
 void CsvDialect::skipped_note(int skipped, std::optional<qsizetype> at) {
   skipped_ = skipped;
   skipped_note_at_ = static_cast<int>(at.value_or(notes_.size()));
-}
-
-// Whether the first `comments` lines, '#' lines, each split into more fields than the `width` of every line below them.
-bool CsvDialect::comments_wider_than_rows(const QList<QByteArray>& lines, int comments, qsizetype width) const {
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  if (width < 2 || lines.size() - comments < 2) return false;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const qsizetype fields = split_fields(lines[i], delim, q).size();
-    if (i < comments ? fields <= width : fields != width && !lines[i].trimmed().startsWith('#')) return false;
-  }
-  return true;
 }
 
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the

@@ -75,7 +75,7 @@ class TestReaderFileLines : public QObject {
     QTest::newRow("spaces, quoted names, NA in a float column (R's default)")
         << QStringLiteral("f.txt") << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 5;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 4;
     QTest::newRow("spaces, a quote escaped by a backslash")
         << QStringLiteral("f.txt")
         << QByteArray("\"id\" \"name\"\n\"1\" 1 \"say \\\"hi\\\"\"\n\"2\" 2 \"Ann Lee\"\n\"3\" 3 \"Lee, B\"\n")
@@ -83,7 +83,7 @@ class TestReaderFileLines : public QObject {
         << QStringList{"1|1|say \"hi\"", "2|2|Ann Lee", "3|3|Lee, B"}
         << "f.txt: " + unnamed + spaces + short_header +
                "; quotes inside values were written escaped with \"\\\": line 2."
-        << 4;
+        << 3;
     {
       // Eleven columns: the engine names the empty first one with two digits, as it numbers the last.
       QByteArray b;
@@ -118,7 +118,7 @@ class TestReaderFileLines : public QObject {
       QTest::addRow("spaces, NA at row %d of 30000", at)
           << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "x"}
           << QStringList{"int64", "int64", "float64"} << rows
-          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << (at < 20480 ? 5 : 4);
+          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << (at < 20480 ? 4 : 3);
     }
   }
   void row_names_one_sniff() {

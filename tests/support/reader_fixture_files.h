@@ -313,6 +313,13 @@ inline QByteArray stray_quote_beside_decimal_commas(int n, int stray, bool quote
   return b;
 }
 
+// Three rows of four columns, the second's separator before its quoted description missing (`mug"Holds`).
+inline QByteArray missing_separator_before_a_quote() {
+  return "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
+         "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
+         "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n";
+}
+
 inline void reader_faults_fixtures_rows(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QStringList>("columns");
@@ -446,11 +453,8 @@ inline void reader_faults_fixtures_rows(TableRows& add) {
                      "2024-01-07|09:15:00|2|bowl|Deep, wide bowl"}
       << "f.csv: the values are separated by spaces.";
   add.newRow("missing separator before a quoted field")
-      << QByteArray(
-             "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
-             "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
-             "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
-      << QStringList{"id", "name", "desc", "url"} << QStringList{"int64", "object", "object", "object"}
+      << missing_separator_before_a_quote() << QStringList{"id", "name", "desc", "url"}
+      << QStringList{"int64", "object", "object", "object"}
       << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
                      "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
                      "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}

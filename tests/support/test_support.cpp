@@ -53,6 +53,17 @@ QString temp_dir(const QString& name) {
   return path;
 }
 
+bool in_shard(int k) {
+  static const QList<QByteArray> shard = qgetenv("TAVRIX_TEST_SHARD").split('/');
+  const int i = shard.value(0).toInt(), n = shard.size() == 2 ? shard[1].toInt() : 0;
+  return n <= 1 || k % n == i;
+}
+
+bool row_of_another_shard() {
+  static int k = 0;
+  return !in_shard(k++);
+}
+
 QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
   const QString p = dir + "/" + name;
   QFile f(p);

@@ -35,4 +35,12 @@ QString write_file(const QString& dir, const QString& name, const QByteArray& by
 // this installation did not write.
 void write_zip(const QString& path, const QList<QPair<QString, QByteArray>>& entries);
 
+// Whether the `k`th row of a long table is this run's: TAVRIX_TEST_SHARD "i/n" takes every nth row from the ith
+// (every row where it is unset), so that one binary's rows can run as n tests.
+bool in_shard(int k);
+
+// Whether the row about to run is another run's, for a test's init(): the rows are counted in the order they run,
+// which every run of the binary shares.
+bool row_of_another_shard();
+
 }  // namespace tavrix_test

@@ -22,6 +22,9 @@ class TestReaderColumnKinds : public QObject {
 
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_column_kinds")); }
+  void init() {
+    if (tavrix_test::row_of_another_shard()) QSKIP("another part of this test runs the row");
+  }
 
   // The odd value just past what a sample reads, and in the middle of a short file; the first rows of a long file are
   // in tst_reader_column_kinds_head, the rows far past a sample in tst_reader_column_kinds_late.

@@ -21,6 +21,9 @@ class TestReaderFileLines : public QObject {
 
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_file_lines")); }
+  void init() {
+    if (tavrix_test::row_of_another_shard()) QSKIP("another part of this test runs the row");
+  }
 
   void file_lines_data() {
     TableRows add;

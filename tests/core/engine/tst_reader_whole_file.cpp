@@ -23,6 +23,7 @@ using tavrix_test::check_read;
 using tavrix_test::joined_rows;
 using tavrix_test::read_file;
 
+using tavrix_test::reader_tables::missing_separator_before_a_quote;
 using tavrix_test::reader_tables::TableRows;
 using tavrix_test::reader_tables::whole_file_files_as_met_rows;
 
@@ -331,6 +332,9 @@ class TestReaderWholeFile : public QObject {
 
  private slots:
   void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_whole_file")); }
+  void init() {
+    if (tavrix_test::row_of_another_shard()) QSKIP("another part of this test runs the row");
+  }
 
   void one_odd_line_data() { add_rows(shapes()); }
   void one_odd_line() {
@@ -853,12 +857,10 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"id", "desc", "tag"} << QStringList{"int64", "object", "object"}
         << QStringList{"1|red, big|x", "2|blue, small|y", "3|\"broken, field|x", "4|green, tall|z", "5|grey, wide|w"}
         << one_row.arg(4) << 0;
+    // The fixture table's file, its sniff counted.
     QTest::newRow("a missing separator before a quoted field")
-        << QByteArray(
-               "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
-               "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
-               "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
-        << QStringList{"id", "name", "desc", "url"} << QStringList{"int64", "object", "object", "object"}
+        << missing_separator_before_a_quote() << QStringList{"id", "name", "desc", "url"}
+        << QStringList{"int64", "object", "object", "object"}
         << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
                        "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
                        "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}

@@ -12,6 +12,7 @@
 #include "support/reader_json_dates.h"
 #include "support/reader_late_quotes.h"
 #include "support/reader_tables.h"
+#include "support/test_support.h"
 
 namespace tavrix_test {
 
@@ -247,14 +248,6 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
   return out;
 }
 
-// Whether the `k`th row of a table is this run's: TAVRIX_TEST_SHARD "i/n" takes every nth row from the ith (all rows
-// where unset), so that one binary's rows can run as n tests.
-inline bool in_shard(int k) {
-  static const QList<QByteArray> shard = qgetenv("TAVRIX_TEST_SHARD").split('/');
-  const int i = shard.value(0).toInt(), n = shard.size() == 2 ? shard[1].toInt() : 0;
-  return n <= 1 || k % n == i;
-}
-
 // The rows of a table of one reader table's files, with no step and with a sort, through `engine`.
 inline void reader_rows(const char* what, const char* engine, const QString& table) {
   QTest::addColumn<QByteArray>("bytes");
@@ -268,7 +261,7 @@ inline void reader_rows(const char* what, const char* engine, const QString& tab
   int k = 0;
   for (const ReaderCase& c : earlier.contains(table) ? fixture_cases(table) : reader_cases(table))
     for (const bool sorted : {false, true})
-      if (in_shard(k++))
+      if (tavrix_test::in_shard(k++))
         QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
                                      .arg(QLatin1String(what), QLatin1String(engine), c.tag,
                                           sorted ? QStringLiteral(", sorted") : QString())))

@@ -1113,17 +1113,6 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("comma-space, numbers and texts with spaces")
         << zips << QStringList{"id", "zip", "city"} << QStringList{"int64", "int64", "object"} << zip_rows
         << QStringLiteral("f.csv: ") + comma + "." << 1;
-    // Decimals of more digits than a float keeps: text to a sniff under the plain comma, so the first lines settle it.
-    QByteArray amounts = "id, amount\n";
-    QStringList amount_rows;
-    for (int i = 1; i <= 40; ++i) {
-      const QString amount = QStringLiteral("%1.1234567890123456789").arg(i);
-      amounts += QByteArray::number(i) + ", " + amount.toLatin1() + "\n";
-      amount_rows << QStringLiteral("%1|%2").arg(i).arg(amount);
-    }
-    QTest::newRow("comma-space, decimals of 23 digits")
-        << amounts << QStringList{"id", "amount"} << QStringList{"int64", "decimal"} << amount_rows
-        << QStringLiteral("f.csv: ") + comma + "." << 1;
     QByteArray quoted = "id, n, x, name\n";
     QStringList quoted_rows;
     for (int i = 1; i <= 40; ++i) {

@@ -545,10 +545,22 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
   // Text columns of ISO dates but for a value or two in a hundred: typed as dates, the read names the others.
   QList<qint64> dates(sniff.types.size(), 0), others(sniff.types.size(), 0);
   QList<bool> text(sniff.types.size(), false);
+  // Columns holding a plain number among the sniffed rows ("12", "-3.5"): no date or time type reads it, so no null
+  // string makes the column one.
+  QList<bool> number(sniff.types.size(), false);
   for (qsizetype c = 0; c < sniff.types.size(); ++c) text[c] = sniff.types[c] == QLatin1String("VARCHAR");
   if (!text.contains(true)) return;
   const auto digits = [](const char* p, int n) {
     return std::all_of(p, p + n, [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  const auto plain_number = [](QByteArrayView v) {
+    qsizetype i = v.startsWith('-') ? 1 : 0, whole = 0, points = 0;
+    for (; i < v.size(); ++i) {
+      if (v[i] == '.' && ++points == 1) continue;
+      if (v[i] < '0' || v[i] > '9') return false;
+      if (points == 0) ++whole;
+    }
+    return whole > 0;
   };
   const auto count = [&](qsizetype c, QByteArrayView field) {
     if (c >= text.size() || !text[c]) return;
@@ -562,6 +574,7 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
       }
     }
     if (v.isEmpty()) return;
+    if (!number[c] && plain_number(v)) number[c] = true;
     const char* d = v.data();
     const bool day =
         v.size() == 10 && digits(d, 4) && d[4] == '-' && digits(d + 5, 2) && d[7] == '-' && digits(d + 8, 2);
@@ -589,7 +602,7 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
     sniff.types[c] = QStringLiteral("DATE");
     times_with_missing_words_ << c;
   }
-  if (marked.isEmpty()) return;
+  if (std::all_of(marked.begin(), marked.end(), [&](int c) { return number[c]; })) return;
   QStringList nulls{quote_literal(QString())};
   for (const QString& w : written) nulls << quote_literal(w);
   try {

@@ -244,7 +244,9 @@ struct Seen {
 };
 
 // The fields of a line that follows the quoting rule, unquoted; none where it breaks the rule.
-std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, char quote) {
+// `spaced`: the separator is `delim` and one space after it (", "); a value beginning with a space, or `delim` with
+// no space after it outside quotes, leaves a doubt.
+std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, char quote, bool spaced = false) {
   QList<QByteArray> out;
   const char* p = line.constData();
   const qsizetype n = line.size();
@@ -274,9 +276,12 @@ std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, c
       if (quote != '\0' && field.contains(quote)) return std::nullopt;
       i = e;
     }
+    if (spaced && field.startsWith(' ')) return std::nullopt;
     out << field;
     if (i >= n) return out;
     ++i;  // the separator
+    if (spaced && (i >= n || p[i] != ' ')) return std::nullopt;
+    if (spaced) ++i;
   }
 }
 
@@ -334,7 +339,7 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
                                              bool latin1, qint64 skip, bool blanks, bool with_header, char comment,
-                                             bool doubts_as_text, const QByteArray& null_word) {
+                                             bool doubts_as_text, const QByteArray& null_word, bool spaced) {
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   bool whole = false;
   QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
@@ -352,7 +357,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     if (utf8.hasError()) return std::nullopt;
   }
   CsvSniff s;
-  s.delim = QString(QLatin1Char(delim));
+  s.delim = QString(QLatin1Char(delim)) + (spaced ? QStringLiteral(" ") : QString());
   s.quote = quote == '\0' ? QString() : QString(QLatin1Char(quote));
   s.escape = s.quote;
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
@@ -407,7 +412,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
     // A line end inside a value is LF, as the records' own are.
     if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
-    const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote);
+    const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote, spaced);
     if (!fields) return std::nullopt;
     if (line == skip + commented + 1 && !with_header) {
       // The sniffer's names of a file without a header: "column" and the column's number, padded to the digits of

@@ -14,6 +14,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -640,12 +641,19 @@ bool CsvDialect::repair_quoting() {
                      record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()), lines);
   if (!out) return false;
   use_repaired(std::move(out), lines);
-  // The repaired rows parse: the strict sniff of the copy gives the columns' types.
+  // The repaired rows parse: the strict sniff of the copy gives the columns' types, which its first lines settle
+  // where they leave no doubt.
   try {
     const QString ql = quote_literal(sniff.quote);
-    CsvSniff clean = sniff_with(
-        QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), ql).arg(sniff.skip));
-    if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
+    const QString options =
+        QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), ql).arg(sniff.skip);
+    std::optional<CsvSniff> clean =
+        delim.size() == 1 && quote.size() == 1
+            ? sniff_of_first_lines(path_, delim[0], quote[0], nullptr,
+                                   options_.contains(QLatin1String("encoding = 'latin-1'")), sniff.skip)
+            : std::nullopt;
+    if (!clean) clean = sniff_with(options);
+    if (clean->names.size() >= sniff.names.size() || sniff.header == clean->header) sniff = std::move(*clean);
   } catch (const Error&) {
   }
   return true;

@@ -1,8 +1,10 @@
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_number_marks.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -245,6 +247,27 @@ QString delimiter_options(const QList<QByteArray>& lines, bool tsv) {
   return sole.isEmpty() ? QString() : QStringLiteral(", delim = %1").arg(quote_literal(sole));  // one of , ; tab |
 }
 
+namespace {
+
+// The sniff of the separator `d` (a comma or semicolon and a space) its first lines settle, the engine's as it would
+// answer; none where they leave a doubt.
+std::optional<CsvSniff> spaced_sniff_of_first_lines(const QString& path, const QString& d, QuoteMarks marks,
+                                                    bool latin1) {
+  if (d.size() != 2 || d.at(1) != QLatin1Char(' ') || marks.single_quote) return std::nullopt;
+  // The sniffer names no escape under a spaced separator in a file of fewer lines than it samples where no quote is
+  // doubled; a doubled one, or a longer file (whose escape it may name), is left to it.
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (qint64 n = 0; !f.atEnd(); ++n)
+    if (n >= SNIFF_ROWS || f.readLine().contains("\"\"")) return std::nullopt;
+  std::optional<CsvSniff> s = sniff_of_first_lines(path, d.at(0).toLatin1(), marks.double_quote ? '"' : '\0', nullptr,
+                                                   latin1, 0, false, true, '\0', false, {}, true);
+  if (s) s->escape.clear();
+  return s;
+}
+
+}  // namespace
+
 // A comma followed by a space everywhere is the separator ", "; a file of one column whose lines split at
 // spaces into the same number of fields is space-separated.
 void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
@@ -255,15 +278,18 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   // A lenient sniff reads past a stray quote among the rows, which the read names by its line.
   auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString(), bool lenient = false) {
     const QString options = QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra;
-    std::optional<CsvSniff> other;
-    try {
-      other = sniff_with(options);
-    } catch (const Error&) {
-      if (!lenient) return;
+    std::optional<CsvSniff> other =
+        spaced_sniff_of_first_lines(path_, d, marks_, options_.contains(QLatin1String("encoding = 'latin-1'")));
+    if (!other) {
       try {
-        other = sniff_with(options + QStringLiteral(", strict_mode = false"));
+        other = sniff_with(options);
       } catch (const Error&) {
-        return;
+        if (!lenient) return;
+        try {
+          other = sniff_with(options + QStringLiteral(", strict_mode = false"));
+        } catch (const Error&) {
+          return;
+        }
       }
     }
     if (other->names.size() < 2) return;

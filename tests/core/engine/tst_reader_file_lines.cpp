@@ -70,7 +70,7 @@ class TestReaderFileLines : public QObject {
     QTest::newRow("tabs, quoted names, NA in a float column")
         << QStringLiteral("f.tsv") << QByteArray("\"id\"\t\"x\"\n\"1\"\t1\t1.5\n\"2\"\t2\tNA\n\"3\"\t3\t2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 3;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 2;
     QTest::newRow("commas, unquoted words for names (CRLF)")
         << QStringLiteral("f.csv") << QByteArray("n,x\r\na,1,1.5\r\nb,2,2.5\r\nc,3,3.5\r\n")
         << QStringList{"Unnamed: 0", "n", "x"} << QStringList{"object", "int64", "float64"}
@@ -78,7 +78,7 @@ class TestReaderFileLines : public QObject {
     QTest::newRow("spaces, quoted names, NA in a float column (R's default)")
         << QStringLiteral("f.txt") << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 4;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 3;
     QTest::newRow("spaces, a quote escaped by a backslash")
         << QStringLiteral("f.txt")
         << QByteArray("\"id\" \"name\"\n\"1\" 1 \"say \\\"hi\\\"\"\n\"2\" 2 \"Ann Lee\"\n\"3\" 3 \"Lee, B\"\n")
@@ -121,7 +121,7 @@ class TestReaderFileLines : public QObject {
       QTest::addRow("spaces, NA at row %d of 30000", at)
           << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "x"}
           << QStringList{"int64", "int64", "float64"} << rows
-          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << (at < 20480 ? 4 : 3);
+          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << 3;
     }
   }
   void row_names_one_sniff() {

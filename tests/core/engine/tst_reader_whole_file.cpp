@@ -795,9 +795,9 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_past_left_out_lines() { read_without_sniff(); }
   // Lines left out in more than one step (comments among the rows, then a footer), over values the first lines leave
-  // in doubt (an apostrophe in a text): the columns' types are asked of the rows once, below all of them (sniffs 3:
-  // the first sniff, that one, and the missing word's). A dump's "\\N" for a missing value: the first lines type the
-  // columns with it missing (sniffs 1: the first sniff's).
+  // in doubt (an apostrophe in a text): the columns' types are asked of the rows once, below all of them (sniffs 2:
+  // the first sniff and that one; a number beside the missing word leaves no time to ask for). A dump's "\\N" for a
+  // missing value: the first lines type the columns with it missing (sniffs 1: the first sniff's).
   void read_without_sniff_types_asked_once_data() {
     add_read_without_sniff_columns();
     QTest::newRow("a comment line among the rows and a footer, a missing word")
@@ -808,7 +808,7 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|2024-01-01|0.5|O'Hara", "2|2024-01-02||Lee", "3|2024-01-03|0.0|Ash"}
         << "f.csv: skipped 1 comment line (\"#\") below the header: line 3; skipped 1 footer line below the table: "
            "line 7; the number column \"rain\" holds \"NA\" for a missing value, read as missing: line 4."
-        << 3;
+        << 2;
     QTest::newRow("a dump's \\N")
         << QByteArray("id,name,score\n1,ann,\\N\n2,\\N,3.5\n3,bob,4\n") << QStringList{"id", "name", "score"}
         << QStringList{"int64", "object", "float64"} << QStringList{"1|ann|", "2||3.5", "3|bob|4.0"}
@@ -1097,6 +1097,46 @@ class TestReaderWholeFile : public QObject {
         << 0;
   }
   void read_without_sniff_named_or_late() { read_without_sniff(); }
+  // A comma or semicolon with a space after it on every line: the first lines settle the sniff under the spaced
+  // separator as the engine's sniffer would answer it (a file whose quoting breaks under the plain comma keeps the
+  // first sniff only).
+  void read_without_sniff_separators_and_repairs_data() {
+    add_read_without_sniff_columns();
+    const QString comma = QStringLiteral("every separator is followed by a space: \", \" was read as the separator");
+    const QString semicolon =
+        QStringLiteral("every separator is followed by a space: \"; \" was read as the separator");
+    QByteArray zips = "id, zip, city\n";
+    QStringList zip_rows;
+    for (int i = 1; i <= 40; ++i) {
+      zips +=
+          QByteArray::number(i) + ", " + QByteArray::number(2000 + i) + ", town " + QByteArray::number(i % 7) + "\n";
+      zip_rows << QStringLiteral("%1|%2|town %3").arg(i).arg(2000 + i).arg(i % 7);
+    }
+    QTest::newRow("comma-space, numbers and texts with spaces")
+        << zips << QStringList{"id", "zip", "city"} << QStringList{"int64", "int64", "object"} << zip_rows
+        << QStringLiteral("f.csv: ") + comma + "." << 1;
+    QByteArray quoted = "id, n, x, name\n";
+    QStringList quoted_rows;
+    for (int i = 1; i <= 40; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      quoted += k + ", " + QByteArray::number(7 * i) + ", " + k + ".25, \"name, " + k + "\"\n";
+      quoted_rows << QStringLiteral("%1|%2|%1.25|name, %1").arg(i).arg(7 * i);
+    }
+    QTest::newRow("comma-space, quoted names holding the separator")
+        << quoted << QStringList{"id", "n", "x", "name"} << QStringList{"int64", "int64", "float64", "object"}
+        << quoted_rows << QStringLiteral("f.csv: ") + comma + "." << 1;
+    QByteArray semi = "id; t; n\n";
+    QStringList semi_rows;
+    for (int i = 1; i <= 40; ++i) {
+      const QByteArray k = QByteArray::number(i);
+      semi += k + "; \"x; " + k + "\"; " + QByteArray::number(3 * i) + "\n";
+      semi_rows << QStringLiteral("%1|x; %1|%2").arg(i).arg(3 * i);
+    }
+    QTest::newRow("semicolon-space, quoted texts holding the separator")
+        << semi << QStringList{"id", "t", "n"} << QStringList{"int64", "object", "int64"} << semi_rows
+        << QStringLiteral("f.csv: ") + semicolon + "." << 1;
+  }
+  void read_without_sniff_separators_and_repairs() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -36,6 +36,13 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
                                              bool blanks = false, bool with_header = true, char comment = '\0',
                                              bool doubts_as_text = false, const QByteArray& null_word = {});
 
+// The same of a file that holds no double quote, whose sample wraps a value in apostrophes: the engine's sniffer then
+// takes the apostrophe for the quote, its escape an apostrophe only where a quoted value of the sample doubles one.
+// None where no field of the sample is wrapped (the sniffer's quote is its own choice) or an apostrophe breaks the rule
+// (`'90s hits`, `O'Brien`).
+std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers = nullptr,
+                                                  bool latin1 = false);
+
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
 // its text), every quote by the quoting rule, and the

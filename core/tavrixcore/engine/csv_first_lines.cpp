@@ -503,12 +503,15 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 
 std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers,
                                                   bool latin1) {
+  // A sample of no apostrophe: every quote the sniffer tries parses alike, and it answers none.
+  bool whole = false;
+  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, '\'', whole);
+  if (!head.isEmpty() && !head.contains('\''))
+    return sniff_of_first_lines(path, delim, '\0', no_numbers, latin1, 0, false, true, '\0', true);
   std::optional<CsvSniff> s = sniff_of_first_lines(path, delim, '\'', no_numbers, latin1, 0, false, true, '\0', true);
   if (!s) return std::nullopt;
   // The sample's records (the header among them), each of which follows the rule: the first that wraps a field in
   // apostrophes, and the first whose quoted value doubles one. Near the sample's end, either leaves a doubt.
-  bool whole = false;
-  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, '\'', whole);
   const char* p = head.constData();
   const qsizetype n = head.size();
   constexpr qint64 none = std::numeric_limits<qint64>::max();

@@ -38,8 +38,8 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 
 // The same of a file that holds no double quote, whose sample wraps a value in apostrophes: the engine's sniffer then
 // takes the apostrophe for the quote, its escape an apostrophe only where a quoted value of the sample doubles one.
-// None where no field of the sample is wrapped (the sniffer's quote is its own choice) or an apostrophe breaks the rule
-// (`'90s hits`, `O'Brien`).
+// A sample of no apostrophe is sniffed as one of no quote. None where apostrophes stand in the sample but wrap no field
+// (the sniffer's quote is its own choice) or one breaks the rule (`'90s hits`, `O'Brien`).
 std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers = nullptr,
                                                   bool latin1 = false);
 

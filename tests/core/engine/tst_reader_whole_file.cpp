@@ -1387,6 +1387,14 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("one name in apostrophes at row 500 of 1000")
           << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << 0;
     }
+    // The first lines hold no apostrophe: the sniffer takes no quote, as they show, and the name past them keeps its
+    // apostrophes.
+    {
+      QStringList cells;
+      const QByteArray b = names(30000, false, 25000, "'quoted'", QStringLiteral("'quoted'"), cells);
+      QTest::newRow("one name in apostrophes at row 25000 of 30000")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << 0;
+    }
     {
       QStringList cells;
       const QByteArray b = names(1000, false, 500, "'it''s'", QStringLiteral("it's"), cells);
@@ -1442,7 +1450,12 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("names wrapped, a number wrapped at row 4")
         << QByteArray("id,n,name\n1,1,'a'\n2,2,'b'\n3,'3','c'\n4,4,'d'\n") << true;
     QTest::newRow("the header alone wrapped") << QByteArray("'id','n',name\n1,2,x\n3,4,y\n5,6,z\n") << true;
-    QTest::newRow("no value wrapped among the first lines") << file(30000, [](int i) { return i == 20481; }) << false;
+    QTest::newRow("no apostrophe among the first lines, a name wrapped past them")
+        << file(30000, [](int i) { return i == 25000; }) << true;
+    QTest::newRow("apostrophes among the first lines wrapping no value")
+        << file(
+               1000, [](int) { return false; }, 4, "'quoted")
+        << false;
     QTest::newRow("'90s hits among wrapped names") << file(1000, every, 4, "'90s hits") << false;
     QTest::newRow("O'Brien among wrapped names") << file(1000, every, 4, "O'Brien") << false;
   }

@@ -685,6 +685,10 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
                      ? sniff_of_first_lines(path_, delim[0], q, &lines_no_numbers_, true, 0, false, true, '\0', true)
                      : ScanAhead::first_lines_sniff(path_, delim[0], q, &lines_no_numbers_);
     }
+    // A file quoted with apostrophes alone, whose first lines wrap a value in them: the sniffer's quote, as they show.
+    if (!marks_.double_quote && marks_.single_quote && sniff_delim_of(extra) == delim)
+      by_lines = sniff_of_apostrophe_lines(path_, delim[0], &lines_no_numbers_,
+                                           options_.contains(QLatin1String("encoding = 'latin-1'")));
     if (by_lines)
       lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
     else if (beside)

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -502,6 +503,53 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   s.header = with_header;
   s.skip = skip;
   if (comment != '\0') s.comment = QString(QLatin1Char(comment));
+  return s;
+}
+
+std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers,
+                                                  bool latin1) {
+  // A sample of no apostrophe: every quote the sniffer tries parses alike, and it answers none.
+  bool whole = false;
+  const QByteArray head = head_of(path, SNIFF_ROWS + MARGIN, '\'', whole);
+  if (!head.isEmpty() && !head.contains('\''))
+    return sniff_of_first_lines(path, delim, '\0', no_numbers, latin1, 0, false, true, '\0', true);
+  std::optional<CsvSniff> s = sniff_of_first_lines(path, delim, '\'', no_numbers, latin1, 0, false, true, '\0', true);
+  if (!s) return std::nullopt;
+  // The sample's records (the header among them), each of which follows the rule: the first that wraps a field in
+  // apostrophes, and the first whose quoted value doubles one. Near the sample's end, either leaves a doubt.
+  const char* p = head.constData();
+  const qsizetype n = head.size();
+  constexpr qint64 none = std::numeric_limits<qint64>::max();
+  qint64 record = 1, wrapped = none, doubled = none;
+  bool inside = false, field_start = true;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (inside) {
+      if (c != '\'') continue;
+      if (i + 1 < n && p[i + 1] == '\'') {
+        doubled = std::min(doubled, record);
+        ++i;
+        continue;
+      }
+      inside = field_start = false;
+      continue;
+    }
+    if (c == '\'' && field_start) {
+      wrapped = std::min(wrapped, record);
+      inside = true;
+      continue;
+    }
+    if (c == '\n') ++record;
+    field_start = c == delim || c == '\n';
+  }
+  const auto sampled = [](qint64 r) { return r <= SNIFF_ROWS - MARGIN; };
+  if (!sampled(wrapped) || (doubled != none && !sampled(doubled))) return std::nullopt;
+  // Without a doubled apostrophe the sniffer's escape is its own: none in a file of fewer line ends than one vector
+  // of rows it reads first (2,048), the apostrophe in a longer one.
+  constexpr qint64 VECTOR_ROWS = 2048;
+  const qint64 line_ends = std::count(head.begin(), head.end(), '\n');
+  if (doubled == none && std::abs(line_ends - VECTOR_ROWS) < 4) return std::nullopt;
+  if (doubled == none && line_ends < VECTOR_ROWS) s->escape.clear();
   return s;
 }
 

@@ -39,6 +39,13 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
                                              bool doubts_as_text = false, const QByteArray& null_word = {},
                                              bool spaced = false);
 
+// The same of a file that holds no double quote, whose sample wraps a value in apostrophes: the engine's sniffer then
+// takes the apostrophe for the quote, its escape an apostrophe only where a quoted value of the sample doubles one.
+// A sample of no apostrophe is sniffed as one of no quote. None where apostrophes stand in the sample but wrap no field
+// (the sniffer's quote is its own choice) or one breaks the rule (`'90s hits`, `O'Brien`).
+std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers = nullptr,
+                                                  bool latin1 = false);
+
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
 // its text), every quote by the quoting rule, and the

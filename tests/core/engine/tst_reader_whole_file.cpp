@@ -1394,6 +1394,131 @@ class TestReaderWholeFile : public QObject {
       for (const bool whole : {true, false})
         QCOMPARE(records_of_quoted_text(text, '"', max, whole), records_of(text, ',', '"', max, whole));
   }
+  // Files quoted with apostrophes and no double quote, whose first lines wrap a value in them: the sniffer's quote is
+  // told by those lines, and the frame is the one a sniff gives (sniffs 0); an apostrophe the first lines leave in
+  // doubt keeps a sniff.
+  void read_without_sniff_apostrophes_data() {
+    add_read_without_sniff_columns();
+    // `rows` rows of `id,name`, row `at` holding `odd` for its name (read as `cell`), every other name wrapped where
+    // `wrapped`.
+    const auto names = [](int rows, bool wrapped, int at, const QByteArray& odd, const QString& cell,
+                          QStringList& cells) {
+      QByteArray b = "id,name\n";
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        b += n + "," + (i == at ? odd : wrapped ? "'name " + n + "'" : "name " + n) + "\n";
+        cells << QStringLiteral("%1|%2").arg(i).arg(i == at ? cell : QStringLiteral("name %1").arg(i));
+      }
+      return b;
+    };
+    const auto wrapped_note = [](int rows) {
+      return QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('): lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and %1 "
+                 "more.")
+          .arg(rows - 10);
+    };
+    for (const int rows : {1000, 2100}) {
+      QStringList cells;
+      const QByteArray b = names(rows, true, 0, {}, {}, cells);
+      QTest::addRow("every name in apostrophes over %d rows", rows)
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << wrapped_note(rows) << 0;
+    }
+    {
+      QStringList cells;
+      const QByteArray b = names(1000, false, 500, "'quoted'", QStringLiteral("'quoted'"), cells);
+      QTest::newRow("one name in apostrophes at row 500 of 1000")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << 0;
+    }
+    // The first lines hold no apostrophe: the sniffer takes no quote, as they show, and the name past them keeps its
+    // apostrophes.
+    {
+      QStringList cells;
+      const QByteArray b = names(30000, false, 25000, "'quoted'", QStringLiteral("'quoted'"), cells);
+      QTest::newRow("one name in apostrophes at row 25000 of 30000")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << 0;
+    }
+    {
+      QStringList cells;
+      const QByteArray b = names(1000, false, 500, "'it''s'", QStringLiteral("it's"), cells);
+      QTest::newRow("a name in apostrophes holding a doubled apostrophe at row 500 of 1000")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells
+          << QStringLiteral(
+                 "f.csv: the values are quoted with apostrophes ('), which keep the separator, a line end or a "
+                 "doubled apostrophe inside a value: line 501.")
+          << 0;
+    }
+    QTest::newRow("two of three names in apostrophes over 3 rows")
+        << QByteArray("'a','b',c\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "c"}
+        << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "4|5|6", "7|8|9"}
+        << QStringLiteral("f.csv: the values are quoted with apostrophes ('): line 1.") << 0;
+    // An apostrophe of a word (`'90s hits`) breaks the quote among the first lines: the sniffer's own choice. Nothing
+    // needs the apostrophes for a quote, and every name keeps them.
+    {
+      QStringList cells;
+      const QByteArray b = names(1000, true, 500, "'90s hits", QStringLiteral("'90s hits"), cells);
+      for (int i = 0; i < cells.size(); ++i)
+        if (i != 499) cells[i] = QStringLiteral("%1|'name %1'").arg(i + 1);
+      QTest::newRow("'90s hits among names in apostrophes at row 500 of 1000")
+          << b << QStringList{"id", "name"} << QStringList{"int64", "object"} << cells << QString() << -1;
+    }
+  }
+  void read_without_sniff_apostrophes() { read_without_sniff(); }
+  // The sniff the first lines of a file quoted with apostrophes settle is the engine's own, asked for no quote, field
+  // by field; where they leave a doubt they give none.
+  void apostrophe_lines_sniff_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("settled");
+    // `rows` rows of `id,n,name`, the name of each row `wrap` tells wrapped in apostrophes, row `at` holding `odd`.
+    const auto file = [](int rows, const std::function<bool(int)>& wrap, int at = 0, const QByteArray& odd = {},
+                         bool last_line_end = true) {
+      QByteArray b = "id,n,name\n";
+      for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        b += n + "," + n + "," + (i == at ? odd : wrap(i) ? "'name " + n + "'" : "name " + n) + "\n";
+      }
+      if (!last_line_end) b.chop(1);
+      return b;
+    };
+    const auto every = [](int) { return true; };
+    QTest::newRow("every name wrapped, 10 rows") << file(10, every) << true;
+    QTest::newRow("every name wrapped, 2040 rows") << file(2040, every) << true;
+    QTest::newRow("every name wrapped, 2100 rows") << file(2100, every) << true;
+    QTest::newRow("every name wrapped, 2047 rows: the escape in doubt") << file(2047, every) << false;
+    QTest::newRow("one name wrapped at row 5 of 3000") << file(3000, [](int i) { return i == 5; }) << true;
+    QTest::newRow("one name wrapped at row 5 of 1000, a doubled apostrophe at row 7")
+        << file(
+               1000, [](int i) { return i == 5; }, 7, "'it''s'")
+        << true;
+    QTest::newRow("names wrapped, a number wrapped at row 4")
+        << QByteArray("id,n,name\n1,1,'a'\n2,2,'b'\n3,'3','c'\n4,4,'d'\n") << true;
+    QTest::newRow("the header alone wrapped") << QByteArray("'id','n',name\n1,2,x\n3,4,y\n5,6,z\n") << true;
+    QTest::newRow("no apostrophe among the first lines, a name wrapped past them")
+        << file(30000, [](int i) { return i == 25000; }) << true;
+    QTest::newRow("apostrophes among the first lines wrapping no value")
+        << file(
+               1000, [](int) { return false; }, 4, "'quoted")
+        << false;
+    QTest::newRow("'90s hits among wrapped names") << file(1000, every, 4, "'90s hits") << false;
+    QTest::newRow("O'Brien among wrapped names") << file(1000, every, 4, "O'Brien") << false;
+  }
+  void apostrophe_lines_sniff() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, settled);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    const std::optional<CsvSniff> mine = sniff_of_apostrophe_lines(path, ',');
+    QCOMPARE(mine.has_value(), settled);
+    if (!settled) return;
+    const CsvSniff engine = sniff_csv(
+        Engine::instance().thread_connection(), quote_literal(path),
+        QStringLiteral(", encoding = 'utf-8', delim = ',', buffer_size = %1, comment = ''").arg(SMALL_BUFFER_BYTES));
+    QCOMPARE(mine->names, engine.names);
+    QCOMPARE(mine->types, engine.types);
+    QCOMPARE(mine->header, engine.header);
+    QCOMPARE(mine->delim, engine.delim);
+    QCOMPARE(mine->quote, engine.quote);
+    QCOMPARE(mine->escape, engine.escape);
+    QCOMPARE(mine->new_line, engine.new_line);
+  }
 
  private:
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {

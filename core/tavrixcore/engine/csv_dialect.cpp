@@ -20,6 +20,7 @@
 #include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_scan_ahead.h"
 #include "tavrixcore/engine/csv_scan_types.h"
+#include "tavrixcore/engine/csv_title_rows.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -662,6 +663,8 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
       failed = std::current_exception();
     }
   });
+  std::optional<CsvSniff> below_titles;
+  QString key;
   try {
     QString extra;
     if (marks_.double_quote) {
@@ -689,10 +692,16 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     if (!marks_.double_quote && marks_.single_quote && sniff_delim_of(extra) == delim)
       by_lines = sniff_of_apostrophe_lines(path_, delim[0], &lines_no_numbers_,
                                            options_.contains(QLatin1String("encoding = 'latin-1'")));
+    // A table below lines of another width (titles, comments): its first lines' sniff, the lines above skipped, is
+    // the engine's where the whole file's scan finds every record below them as wide (else the engine is asked).
+    if (beside && !by_lines && (marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
+      below_titles = sniff_below_title_lines(path_, delim[0], marks_.double_quote ? '"' : '\0',
+                                             options_.contains(QLatin1String("encoding = 'latin-1'")));
+    key = path_ + QLatin1Char('\t') + options;
     if (by_lines)
-      lines_sniff_.emplace(path_ + QLatin1Char('\t') + options, std::move(*by_lines));
-    else if (beside)
-      early_sniff_.emplace(path_ + QLatin1Char('\t') + options, sniff_csv(con_, quote_literal(path_), options));
+      lines_sniff_.emplace(key, std::move(*by_lines));
+    else if (beside && !below_titles)
+      early_sniff_.emplace(key, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {
     // Asked for, the sniff runs again and reports its own failure; a stop (which interrupts one query) ends it here.
     if (QThread::currentThread()->isInterruptionRequested()) {
@@ -705,6 +714,8 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
   }
   scanning.join();
   if (failed) std::rethrow_exception(failed);
+  if (below_titles && scan_keeps_title_rows(scan_, path_, *below_titles))
+    early_sniff_.emplace(key, std::move(*below_titles));
 }
 
 QString CsvDialect::sniff_options(const QString& extra, const QString* base) const {

@@ -693,9 +693,9 @@ class TestReaderWholeFile : public QObject {
            "value stays exact: lines 2, 3."
         << 0;
   }
-  // Lines above the header: the first sniff is the engine's, and the one below the skipped lines the first lines'
-  // own (sniffs 1), however far past them a value of another kind stands. Comments after values: the sniff under the
-  // mark is the first lines' too, the one below the comment lines without it the engine's (sniffs 2).
+  // Lines above the header: the sniff below the skipped lines is the first lines' own, the first one too (sniffs 0),
+  // however far past them a value of another kind stands. Comments after values: the sniff under the mark is the first
+  // lines' too, the one below the comment lines without it the engine's (sniffs 2).
   void read_without_sniff_below_titles_data() {
     add_read_without_sniff_columns();
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
@@ -703,7 +703,7 @@ class TestReaderWholeFile : public QObject {
     const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
     QTest::newRow("comment lines above the header")
         << "# exported by logger 2.1\n# units: mm\n" + rain << columns << types << days
-        << "f.csv: skipped 2 comment lines (\"#\") above the header." << 1;
+        << "f.csv: skipped 2 comment lines (\"#\") above the header." << 0;
     QTest::newRow("comment lines above the header, comments after values")
         << QByteArray(
                "# exported by logger 2.1\nid,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25#wet\n"
@@ -713,10 +713,10 @@ class TestReaderWholeFile : public QObject {
            "lines 4, 5."
         << 2;
     QTest::newRow("a title block holding the separator") << "Rain report, Q1, 2024\n\n" + rain << columns << types
-                                                         << days << "f.csv: skipped 2 lines above the header." << 1;
+                                                         << days << "f.csv: skipped 2 lines above the header." << 0;
     QTest::newRow("a title line over the header, CRLF")
         << QByteArray("Monthly rainfall\n" + rain).replace("\n", "\r\n") << columns << types << days
-        << "f.csv: skipped 1 line above the header." << 1;
+        << "f.csv: skipped 1 line above the header." << 0;
     const auto [b, rows] = rows_of("Rain report\n\nid,rain\n", 30000, [](int i) {
       const QByteArray r = i == 25000 ? "2.5" : QByteArray::number(i % 40);
       return std::pair{QByteArray::number(i) + "," + r + "\n",
@@ -724,7 +724,7 @@ class TestReaderWholeFile : public QObject {
     });
     QTest::newRow("a decimal past the sniffed rows below a title")
         << b << QStringList{"id", "rain"} << QStringList{"int64", "float64"} << rows
-        << "f.csv: skipped 2 lines above the header." << 1;
+        << "f.csv: skipped 2 lines above the header." << 0;
   }
   void read_without_sniff_below_titles() { read_without_sniff(); }
   // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
@@ -1137,6 +1137,44 @@ class TestReaderWholeFile : public QObject {
         << QStringLiteral("f.csv: ") + semicolon + "." << 1;
   }
   void read_without_sniff_separators_and_repairs() { read_without_sniff(); }
+  // Lines above a table of two columns (titles, '#' comments, a title block over a blank line): their first lines'
+  // sniff below the skipped lines is the engine's where the whole file's scan finds every record below them as wide,
+  // and the whole file's counts type the rest (sniffs 0). Rows of another width among them: the engine is asked.
+  void read_without_sniff_around_two_columns_data() {
+    add_read_without_sniff_columns();
+    const auto rain = [](const QByteArray& above, char sep, int n) {
+      return rows_of(above + "date" + sep + "rain\n", n, [sep](int i) {
+        const QByteArray day = QDate(2024, 1, 1).addDays(i - 1).toString(Qt::ISODate).toLatin1();
+        return std::pair{day + sep + QByteArray::number(i % 10) + ",5\n",
+                         QStringLiteral("%1|%2.5").arg(QString::fromLatin1(day)).arg(i % 10)};
+      });
+    };
+    const QStringList columns{"date", "rain"}, types{"datetime64[ns]", "float64"};
+    const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
+    const QString comment = QStringLiteral("f.csv: skipped 1 comment line (\"#\") above the header; ");
+    {
+      const auto [b, rows] = rain("# export; units; mm\n", ';', 300);
+      QTest::newRow("a comment holding ; above 300 rows of decimal commas")
+          << b << columns << types << rows << comment + comma << 0;
+    }
+    {
+      const auto [b, rows] = rain("# export, units, mm\n", ';', 1000);
+      QTest::newRow("a comment holding , above 1,000 rows of decimal commas")
+          << b << columns << types << rows << comment + comma << 0;
+    }
+    {
+      const auto [b, rows] = rain("Rain daily\n", '\t', 1000);
+      QTest::newRow("a title of one field above 1,000 tab rows")
+          << b << columns << types << rows << "f.csv: skipped 1 line above the header; " + comma << 0;
+    }
+    {
+      const auto [b, rows] = rain("Rain daily\n\n", ';', 3);
+      QTest::newRow("a title and a blank line above 3 rows, CRLF")
+          << QByteArray(b).replace("\n", "\r\n") << columns << types << rows
+          << "f.csv: skipped 2 lines above the header; " + comma << 0;
+    }
+  }
+  void read_without_sniff_around_two_columns() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

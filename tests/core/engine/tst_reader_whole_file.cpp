@@ -1353,6 +1353,104 @@ class TestReaderWholeFile : public QObject {
         QCOMPARE(records_of_quoted_text(text, '"', max, whole), records_of(text, ',', '"', max, whole));
   }
 
+  // A column only rows far down hold (the rows above one field narrower): typed by the whole file's counts of its
+  // values as any column is, dates with their format and true/false; codes of leading zeros stay text. The note names
+  // the added column and its lines, and what its values tell.
+  void added_columns_far_down_data() {
+    add_read_without_sniff_columns();
+    struct Extra {
+      const char* name;
+      QList<QByteArray> fields;  // the long rows' extra fields, in order
+      QStringList cells;
+      QString type, note;  // note: after the rows' note, %1 the long rows' lines
+    };
+    const QString zeros =
+        "; the column \"Unnamed: 3\" holds whole numbers written with a leading zero (\"007\") and "
+        "was kept as text, as written: %2";
+    const QList<Extra> extras{
+        {"an ISO date", {"2024-03-05"}, {"2024-03-05"}, "datetime64[ns]", QString()},
+        {"a day-first date", {"25/02/2024"}, {"2024-02-25"}, "datetime64[ns]", QString()},
+        {"a month-first date", {"02/25/2024"}, {"2024-02-25"}, "datetime64[ns]", QString()},
+        {"dates of either order",
+         {"01/02/2024", "03/04/2024"},
+         {"2024-02-01", "2024-04-03"},
+         "datetime64[ns]",
+         "; the dates in \"Unnamed: 3\" read as day/month or month/day alike; they were read as day/month "
+         "(31/12/2024): %1"},
+        {"a day-first date and time", {"25/02/2024 10:30:00"}, {"2024-02-25 10:30:00"}, "datetime64[ns]", QString()},
+        {"true and false", {"true", "False"}, {"True", "False"}, "bool", QString()},
+        {"a code of leading zeros", {"007"}, {"007"}, "object", zeros},
+        {"codes of leading zeros and a number", {"007", "12"}, {"007", "12"}, "object", zeros}};
+    for (const Extra& e : extras)
+      for (const auto& [count, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+        QList<int> long_at;
+        for (int k = 0; k < e.fields.size(); ++k) long_at << at + k * 7;
+        const auto [b, rows] = rows_of("a,b,c\n", count, [&](int i) {
+          const QByteArray n = QByteArray::number(i), line = n + ",x" + n + "," + n;
+          const int k = static_cast<int>(long_at.indexOf(i));
+          return std::pair{line + (k >= 0 ? "," + e.fields[k] : QByteArray()) + "\n",
+                           QString::fromLatin1(line).replace(',', '|') + '|' + (k >= 0 ? e.cells[k] : QString())};
+        });
+        QStringList lines;
+        for (const int i : long_at) lines << QString::number(i + 1);
+        const QString line_text = (lines.size() == 1 ? "line " : "lines ") + lines.join(", ");
+        QTest::newRow(qPrintable(QStringLiteral("%1 at row %2 of %3").arg(e.name).arg(at).arg(count)))
+            << b << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", e.type} << rows
+            << QStringLiteral("f.csv: %1 had more fields, kept in the added column \"Unnamed: 3\": %2")
+                       .arg(lines.size() == 1 ? "1 row" : QString("%1 rows").arg(lines.size()), line_text) +
+                   QString(e.note).replace("%2", "line " + lines.first()).replace("%1", line_text) + "."
+            << 1;
+      }
+  }
+  void added_columns_far_down() { read_without_sniff(); }
+  // Day and month dates with a time of day whose order only a value past the sampled rows tells: the whole file's
+  // counts choose the order for every value; where either order reads them all, the day first and a note that says
+  // so; where none reads them all, text as written and named.
+  void timestamps_ordered_past_sample_data() {
+    add_read_without_sniff_columns();
+    const QStringList nv{"n", "when"}, stamp{"int64", "datetime64[ns]"}, text{"int64", "object"};
+    struct Case {
+      const char* name;
+      QByteArray usual, odd;  // the value of every row, and of row 25,000
+      QString usual_cell, odd_cell;
+      bool stamps;
+      QString note;
+    };
+    const QString either =
+        "f.csv: the dates in \"when\" read as day/month or month/day alike; they were read as day/month (31/12/2024): "
+        "lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 29990 more.";
+    const QList<Case> cases{
+        {"day first with minutes", "01/02/2024 10:30", "25/02/2024 10:30", "2024-02-01 10:30:00", "2024-02-25 10:30:00",
+         true, QString()},
+        {"month first with minutes", "01/02/2024 10:30", "02/25/2024 10:30", "2024-01-02 10:30:00",
+         "2024-02-25 10:30:00", true, QString()},
+        {"day first with seconds", "01/02/2024 10:30:15", "25/02/2024 10:30:15", "2024-02-01 10:30:15",
+         "2024-02-25 10:30:15", true, QString()},
+        {"month first with seconds", "01/02/2024 10:30:15", "02/25/2024 10:30:15", "2024-01-02 10:30:15",
+         "2024-02-25 10:30:15", true, QString()},
+        {"day first with dashes and minutes", "01-02-2024 10:30", "25-02-2024 10:30", "2024-02-01 10:30:00",
+         "2024-02-25 10:30:00", true, QString()},
+        {"either order with seconds", "01/02/2024 10:30:15", "03/04/2024 10:30:15", "2024-02-01 10:30:15",
+         "2024-04-03 10:30:15", true, either},
+        {"either order with minutes", "01/02/2024 10:30", "03/04/2024 10:30", "2024-02-01 10:30:00",
+         "2024-04-03 10:30:00", true, either},
+        {"month first at row 25,000 and day first at the end", "01/02/2024 10:30:15", "02/25/2024 10:30:15",
+         "01/02/2024 10:30:15", "02/25/2024 10:30:15", false,
+         "f.csv: the column \"when\" holds date and time values and other text (\"02/25/2024 10:30:15\") and was kept "
+         "as text: line 25001."}};
+    for (const Case& c : cases) {
+      const bool crossed = !c.stamps;
+      const auto [b, rows] = rows_of("n,when\n", 30000, [&](int i) {
+        const bool odd = i == 25000;
+        const QByteArray v = odd ? c.odd : crossed && i == 30000 ? QByteArray("25/02/2024 10:30:15") : c.usual;
+        const QString cell = odd ? c.odd_cell : crossed && i == 30000 ? QString("25/02/2024 10:30:15") : c.usual_cell;
+        return std::pair{QByteArray::number(i) + "," + v + "\n", QStringLiteral("%1|%2").arg(i).arg(cell)};
+      });
+      QTest::newRow(c.name) << b << nv << (c.stamps ? stamp : text) << rows << c.note << (c.stamps ? 0 : -1);
+    }
+  }
+  void timestamps_ordered_past_sample() { read_without_sniff(); }
+
  private:
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);

@@ -1362,7 +1362,8 @@ class TestReaderWholeFile : public QObject {
       const char* name;
       QList<QByteArray> fields;  // the long rows' extra fields, in order
       QStringList cells;
-      QString type, note;  // note: after the rows' note, %1 the long rows' lines
+      QString type, note;  // note: after the rows' note, %1 the long rows' lines, %2 and %3 the first and second's
+      int sniffs_met = 1;  // the sniffs where the sniffer meets the column (row 500 of 1,000)
     };
     const QString zeros =
         "; the column \"Unnamed: 3\" holds whole numbers written with a leading zero (\"007\") and "
@@ -1378,7 +1379,18 @@ class TestReaderWholeFile : public QObject {
          "; the dates in \"Unnamed: 3\" read as day/month or month/day alike; they were read as day/month "
          "(31/12/2024): %1"},
         {"a day-first date and time", {"25/02/2024 10:30:00"}, {"2024-02-25 10:30:00"}, "datetime64[ns]", QString()},
+        {"dates and times told month first",
+         {"01/02/2024 10:30", "02/25/2024 10:30"},
+         {"2024-01-02 10:30:00", "2024-02-25 10:30:00"},
+         "datetime64[ns]",
+         QString()},
         {"true and false", {"true", "False"}, {"True", "False"}, "bool", QString()},
+        {"true, NA and false",
+         {"true", "NA", "false"},
+         {"True", "", "False"},
+         "bool",
+         "; the true/false column \"Unnamed: 3\" holds \"NA\" for a missing value, read as missing: %3",
+         2},
         {"a code of leading zeros", {"007"}, {"007"}, "object", zeros},
         {"codes of leading zeros and a number", {"007", "12"}, {"007", "12"}, "object", zeros}};
     for (const Extra& e : extras)
@@ -1398,8 +1410,12 @@ class TestReaderWholeFile : public QObject {
             << b << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", e.type} << rows
             << QStringLiteral("f.csv: %1 had more fields, kept in the added column \"Unnamed: 3\": %2")
                        .arg(lines.size() == 1 ? "1 row" : QString("%1 rows").arg(lines.size()), line_text) +
-                   QString(e.note).replace("%2", "line " + lines.first()).replace("%1", line_text) + "."
-            << 1;
+                   QString(e.note)
+                       .replace("%2", "line " + lines.first())
+                       .replace("%3", "line " + lines.value(1))
+                       .replace("%1", line_text) +
+                   "."
+            << (count == 1000 ? e.sniffs_met : 1);
       }
   }
   void added_columns_far_down() { read_without_sniff(); }
@@ -1450,6 +1466,60 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void timestamps_ordered_past_sample() { read_without_sniff(); }
+  // The same beside other columns and values: a word for a missing value, a second column told the other way, dates
+  // of their own order, dots.
+  void timestamps_ordered_past_sample_beside_others_data() {
+    add_read_without_sniff_columns();
+    const QStringList stamp{"int64", "datetime64[ns]"};
+    // 30,000 rows `i,<value>`, the value and its cell by `at(i)`.
+    const auto file = [](const QByteArray& header, const std::function<std::pair<QByteArray, QString>(int)>& at) {
+      return rows_of(header, 30000, [&](int i) {
+        const auto [v, cell] = at(i);
+        return std::pair{QByteArray::number(i) + "," + v + "\n", QStringLiteral("%1|%2").arg(i).arg(cell)};
+      });
+    };
+    {
+      const auto [b, rows] = file("n,when\n", [](int i) {
+        if (i == 10) return std::pair{QByteArray("NA"), QString()};
+        if (i == 25000) return std::pair{QByteArray("25/02/2024 10:30:15"), QString("2024-02-25 10:30:15")};
+        return std::pair{QByteArray("01/02/2024 10:30:15"), QString("2024-02-01 10:30:15")};
+      });
+      QTest::newRow("day first past the sample beside NA")
+          << b << QStringList{"n", "when"} << stamp << rows
+          << "f.csv: the date and time column \"when\" holds \"NA\" for a missing value, read as missing: line 11."
+          << 0;
+    }
+    {
+      const auto [b, rows] = file("n,when\n", [](int i) {
+        if (i == 25000) return std::pair{QByteArray("25.02.2024 10:30:15"), QString("2024-02-25 10:30:15")};
+        return std::pair{QByteArray("01.02.2024 10:30:15"), QString("2024-02-01 10:30:15")};
+      });
+      QTest::newRow("day first with dots") << b << QStringList{"n", "when"} << stamp << rows << QString() << 0;
+    }
+    {
+      const auto [b, rows] = file("n,from,to\n", [](int i) {
+        const QByteArray from = i == 25000 ? "25/02/2024 10:30:15" : "01/02/2024 10:30:15";
+        const QByteArray to = i == 26000 ? "02/25/2024 11:00:00" : "01/02/2024 11:00:00";
+        return std::pair{from + "," + to, QString("%1|%2")
+                                              .arg(i == 25000 ? "2024-02-25 10:30:15" : "2024-02-01 10:30:15")
+                                              .arg(i == 26000 ? "2024-02-25 11:00:00" : "2024-01-02 11:00:00")};
+      });
+      QTest::newRow("two columns told in other orders")
+          << b << QStringList{"n", "from", "to"} << QStringList{"int64", "datetime64[ns]", "datetime64[ns]"} << rows
+          << QString() << 0;
+    }
+    {
+      const auto [b, rows] = file("n,day,when\n", [](int i) {
+        const QByteArray when = i == 25000 ? "25/02/2024 10:30:15" : "01/02/2024 10:30:15";
+        return std::pair{"01/31/2024," + when,
+                         QString("2024-01-31|%1").arg(i == 25000 ? "2024-02-25 10:30:15" : "2024-02-01 10:30:15")};
+      });
+      QTest::newRow("beside month-first dates")
+          << b << QStringList{"n", "day", "when"} << QStringList{"int64", "datetime64[ns]", "datetime64[ns]"} << rows
+          << QString() << 0;
+    }
+  }
+  void timestamps_ordered_past_sample_beside_others() { read_without_sniff(); }
 
  private:
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {

@@ -293,7 +293,7 @@ void DelimitedRead::read_ragged() {
   }
   // Typed by the whole file's counts of their values, as where the sniffer met them.
   for (const int c : unsniffed)
-    if (settle_number_column(c)) scan_typed_ << c;
+    if (settle_number_column(c) || settle_added_column(c)) scan_typed_ << c;
   if (rows.short_rows == 0 && rows.long_rows == 0) return;
   QStringList parts;
   const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");

@@ -132,6 +132,10 @@ class DelimitedRead {
   // of them does not read (day first beside month first, day and month beside ISO dates): read as text and converted
   // by that format; false where the scan cannot tell its values.
   bool read_in_own_order(int c, const QString& type, const QString& format);
+  // Column c, which only rows past the sniffer's hold (a column added for longer rows), typed by the whole file's
+  // counts as the columns the sniffer met: true/false, dates and dates and times, each in its own format; false where
+  // the counts do not settle it.
+  bool settle_added_column(int c);
   // The notes of the date and timestamp columns whose every date reads as day/month and as month/day: the order read.
   QStringList either_order_notes() const;
 

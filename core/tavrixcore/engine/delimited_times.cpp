@@ -105,6 +105,36 @@ bool DelimitedRead::read_in_own_order(int c, const QString& type, const QString&
   return true;
 }
 
+bool DelimitedRead::settle_added_column(int c) {
+  using K = ColumnValues;
+  const ColumnValues* v = dialect_->scanned_values(c);
+  if (!v || v->counted_out() || plan_.types[c] != QLatin1String("VARCHAR")) return false;
+  if (v->count[K::TRUE_FALSE] > 0) {
+    const std::optional<OddValues> odd = true_false_values_by_scan(*dialect_, c);
+    if (!odd || odd->own_kind == 0) return false;
+    if (odd->others == 0) {
+      plan_.types[c] = QStringLiteral("BOOLEAN");
+      return true;
+    }
+    if (odd->missing == 0 || odd->others != odd->missing) return false;
+    read_true_false_with_missing(c, *odd);
+    return true;
+  }
+  const bool dates = v->count[K::DATE] > 0, stamps = v->count[K::TIMESTAMP] > 0;
+  if (dates == stamps) return false;
+  std::optional<QString> format;
+  if (dates) {
+    format = date_format_by_scan(*dialect_, c);
+  } else {
+    format = stamp_format_by_scan(*dialect_, c).format;
+    if (!format) format = stamp_format_beside_others(c);
+  }
+  // ISO dates (and times) alone are read by the type's own rule.
+  const unsigned iso = K::DASH | K::YEAR_FIRST;
+  if (!format && (v->forms & iso) == iso && !(v->forms & (K::SLASH | K::DOT | K::YEAR_LAST))) format = QString();
+  return format && read_in_own_order(c, dates ? QStringLiteral("DATE") : QStringLiteral("TIMESTAMP"), *format);
+}
+
 QStringList DelimitedRead::either_order_notes() const {
   using K = ColumnValues;
   const CsvSniff& s = dialect_->sniff;

@@ -1558,6 +1558,174 @@ class TestReaderWholeFile : public QObject {
     QCOMPARE(mine->new_line, engine.new_line);
   }
 
+  // A column only rows far down hold (the rows above one field narrower): typed by the whole file's counts of its
+  // values as any column is, dates with their format and true/false; codes of leading zeros stay text. The note names
+  // the added column and its lines, and what its values tell.
+  void added_columns_far_down_data() {
+    add_read_without_sniff_columns();
+    struct Extra {
+      const char* name;
+      QList<QByteArray> fields;  // the long rows' extra fields, in order
+      QStringList cells;
+      QString type, note;  // note: after the rows' note, %1 the long rows' lines, %2 and %3 the first and second's
+      int sniffs_met = 1;  // the sniffs where the sniffer meets the column (row 500 of 1,000)
+    };
+    const QString zeros =
+        "; the column \"Unnamed: 3\" holds whole numbers written with a leading zero (\"007\") and "
+        "was kept as text, as written: %2";
+    const QList<Extra> extras{
+        {"an ISO date", {"2024-03-05"}, {"2024-03-05"}, "datetime64[ns]", QString()},
+        {"a day-first date", {"25/02/2024"}, {"2024-02-25"}, "datetime64[ns]", QString()},
+        {"a month-first date", {"02/25/2024"}, {"2024-02-25"}, "datetime64[ns]", QString()},
+        {"dates of either order",
+         {"01/02/2024", "03/04/2024"},
+         {"2024-02-01", "2024-04-03"},
+         "datetime64[ns]",
+         "; the dates in \"Unnamed: 3\" read as day/month or month/day alike; they were read as day/month "
+         "(31/12/2024): %1"},
+        {"a day-first date and time", {"25/02/2024 10:30:00"}, {"2024-02-25 10:30:00"}, "datetime64[ns]", QString()},
+        {"dates and times told month first",
+         {"01/02/2024 10:30", "02/25/2024 10:30"},
+         {"2024-01-02 10:30:00", "2024-02-25 10:30:00"},
+         "datetime64[ns]",
+         QString()},
+        {"true and false", {"true", "False"}, {"True", "False"}, "bool", QString()},
+        {"true, NA and false",
+         {"true", "NA", "false"},
+         {"True", "", "False"},
+         "bool",
+         "; the true/false column \"Unnamed: 3\" holds \"NA\" for a missing value, read as missing: %3",
+         2},
+        {"a code of leading zeros", {"007"}, {"007"}, "object", zeros},
+        {"codes of leading zeros and a number", {"007", "12"}, {"007", "12"}, "object", zeros}};
+    for (const Extra& e : extras)
+      for (const auto& [count, at] : {std::pair{1000, 500}, std::pair{30000, 25000}}) {
+        QList<int> long_at;
+        for (int k = 0; k < e.fields.size(); ++k) long_at << at + k * 7;
+        const auto [b, rows] = rows_of("a,b,c\n", count, [&](int i) {
+          const QByteArray n = QByteArray::number(i), line = n + ",x" + n + "," + n;
+          const int k = static_cast<int>(long_at.indexOf(i));
+          return std::pair{line + (k >= 0 ? "," + e.fields[k] : QByteArray()) + "\n",
+                           QString::fromLatin1(line).replace(',', '|') + '|' + (k >= 0 ? e.cells[k] : QString())};
+        });
+        QStringList lines;
+        for (const int i : long_at) lines << QString::number(i + 1);
+        const QString line_text = (lines.size() == 1 ? "line " : "lines ") + lines.join(", ");
+        QTest::newRow(qPrintable(QStringLiteral("%1 at row %2 of %3").arg(e.name).arg(at).arg(count)))
+            << b << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", e.type} << rows
+            << QStringLiteral("f.csv: %1 had more fields, kept in the added column \"Unnamed: 3\": %2")
+                       .arg(lines.size() == 1 ? "1 row" : QString("%1 rows").arg(lines.size()), line_text) +
+                   QString(e.note)
+                       .replace("%2", "line " + lines.first())
+                       .replace("%3", "line " + lines.value(1))
+                       .replace("%1", line_text) +
+                   "."
+            << (count == 1000 ? e.sniffs_met : 1);
+      }
+  }
+  void added_columns_far_down() { read_without_sniff(); }
+  // Day and month dates with a time of day whose order only a value past the sampled rows tells: the whole file's
+  // counts choose the order for every value; where either order reads them all, the day first and a note that says
+  // so; where none reads them all, text as written and named.
+  void timestamps_ordered_past_sample_data() {
+    add_read_without_sniff_columns();
+    const QStringList nv{"n", "when"}, stamp{"int64", "datetime64[ns]"}, text{"int64", "object"};
+    struct Case {
+      const char* name;
+      QByteArray usual, odd;  // the value of every row, and of row 25,000
+      QString usual_cell, odd_cell;
+      bool stamps;
+      QString note;
+    };
+    const QString either =
+        "f.csv: the dates in \"when\" read as day/month or month/day alike; they were read as day/month (31/12/2024): "
+        "lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 29990 more.";
+    const QList<Case> cases{
+        {"day first with minutes", "01/02/2024 10:30", "25/02/2024 10:30", "2024-02-01 10:30:00", "2024-02-25 10:30:00",
+         true, QString()},
+        {"month first with minutes", "01/02/2024 10:30", "02/25/2024 10:30", "2024-01-02 10:30:00",
+         "2024-02-25 10:30:00", true, QString()},
+        {"day first with seconds", "01/02/2024 10:30:15", "25/02/2024 10:30:15", "2024-02-01 10:30:15",
+         "2024-02-25 10:30:15", true, QString()},
+        {"month first with seconds", "01/02/2024 10:30:15", "02/25/2024 10:30:15", "2024-01-02 10:30:15",
+         "2024-02-25 10:30:15", true, QString()},
+        {"day first with dashes and minutes", "01-02-2024 10:30", "25-02-2024 10:30", "2024-02-01 10:30:00",
+         "2024-02-25 10:30:00", true, QString()},
+        {"either order with seconds", "01/02/2024 10:30:15", "03/04/2024 10:30:15", "2024-02-01 10:30:15",
+         "2024-04-03 10:30:15", true, either},
+        {"either order with minutes", "01/02/2024 10:30", "03/04/2024 10:30", "2024-02-01 10:30:00",
+         "2024-04-03 10:30:00", true, either},
+        {"month first at row 25,000 and day first at the end", "01/02/2024 10:30:15", "02/25/2024 10:30:15",
+         "01/02/2024 10:30:15", "02/25/2024 10:30:15", false,
+         "f.csv: the column \"when\" holds date and time values and other text (\"02/25/2024 10:30:15\") and was kept "
+         "as text: line 25001."}};
+    for (const Case& c : cases) {
+      const bool crossed = !c.stamps;
+      const auto [b, rows] = rows_of("n,when\n", 30000, [&](int i) {
+        const bool odd = i == 25000;
+        const QByteArray v = odd ? c.odd : crossed && i == 30000 ? QByteArray("25/02/2024 10:30:15") : c.usual;
+        const QString cell = odd ? c.odd_cell : crossed && i == 30000 ? QString("25/02/2024 10:30:15") : c.usual_cell;
+        return std::pair{QByteArray::number(i) + "," + v + "\n", QStringLiteral("%1|%2").arg(i).arg(cell)};
+      });
+      QTest::newRow(c.name) << b << nv << (c.stamps ? stamp : text) << rows << c.note << (c.stamps ? 0 : -1);
+    }
+  }
+  void timestamps_ordered_past_sample() { read_without_sniff(); }
+  // The same beside other columns and values: a word for a missing value, a second column told the other way, dates
+  // of their own order, dots.
+  void timestamps_ordered_past_sample_beside_others_data() {
+    add_read_without_sniff_columns();
+    const QStringList stamp{"int64", "datetime64[ns]"};
+    // 30,000 rows `i,<value>`, the value and its cell by `at(i)`.
+    const auto file = [](const QByteArray& header, const std::function<std::pair<QByteArray, QString>(int)>& at) {
+      return rows_of(header, 30000, [&](int i) {
+        const auto [v, cell] = at(i);
+        return std::pair{QByteArray::number(i) + "," + v + "\n", QStringLiteral("%1|%2").arg(i).arg(cell)};
+      });
+    };
+    {
+      const auto [b, rows] = file("n,when\n", [](int i) {
+        if (i == 10) return std::pair{QByteArray("NA"), QString()};
+        if (i == 25000) return std::pair{QByteArray("25/02/2024 10:30:15"), QString("2024-02-25 10:30:15")};
+        return std::pair{QByteArray("01/02/2024 10:30:15"), QString("2024-02-01 10:30:15")};
+      });
+      QTest::newRow("day first past the sample beside NA")
+          << b << QStringList{"n", "when"} << stamp << rows
+          << "f.csv: the date and time column \"when\" holds \"NA\" for a missing value, read as missing: line 11."
+          << 0;
+    }
+    {
+      const auto [b, rows] = file("n,when\n", [](int i) {
+        if (i == 25000) return std::pair{QByteArray("25.02.2024 10:30:15"), QString("2024-02-25 10:30:15")};
+        return std::pair{QByteArray("01.02.2024 10:30:15"), QString("2024-02-01 10:30:15")};
+      });
+      QTest::newRow("day first with dots") << b << QStringList{"n", "when"} << stamp << rows << QString() << 0;
+    }
+    {
+      const auto [b, rows] = file("n,from,to\n", [](int i) {
+        const QByteArray from = i == 25000 ? "25/02/2024 10:30:15" : "01/02/2024 10:30:15";
+        const QByteArray to = i == 26000 ? "02/25/2024 11:00:00" : "01/02/2024 11:00:00";
+        return std::pair{from + "," + to, QString("%1|%2")
+                                              .arg(i == 25000 ? "2024-02-25 10:30:15" : "2024-02-01 10:30:15")
+                                              .arg(i == 26000 ? "2024-02-25 11:00:00" : "2024-01-02 11:00:00")};
+      });
+      QTest::newRow("two columns told in other orders")
+          << b << QStringList{"n", "from", "to"} << QStringList{"int64", "datetime64[ns]", "datetime64[ns]"} << rows
+          << QString() << 0;
+    }
+    {
+      const auto [b, rows] = file("n,day,when\n", [](int i) {
+        const QByteArray when = i == 25000 ? "25/02/2024 10:30:15" : "01/02/2024 10:30:15";
+        return std::pair{"01/31/2024," + when,
+                         QString("2024-01-31|%1").arg(i == 25000 ? "2024-02-25 10:30:15" : "2024-02-01 10:30:15")};
+      });
+      QTest::newRow("beside month-first dates")
+          << b << QStringList{"n", "day", "when"} << QStringList{"int64", "datetime64[ns]", "datetime64[ns]"} << rows
+          << QString() << 0;
+    }
+  }
+  void timestamps_ordered_past_sample_beside_others() { read_without_sniff(); }
+
  private:
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);

@@ -31,10 +31,13 @@ namespace tavrixcore::engine {
 // sniffer; so are values of another type at the sample's end (the sample's type is given), and a first line of names
 // no type reads over such columns beside text is the header.
 // `null_word`: a value the engine is told is missing ("\\N" of a dump), typed as an empty one.
+// `escape`: the mark the engine is told escapes the quote inside quoted values (a backslash: `"say \"hi\""`), other
+// than the quote ('\0': the quote itself); a doubled quote or the mark before any other byte leaves the doubt.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
                                              bool blanks = false, bool with_header = true, char comment = '\0',
-                                             bool doubts_as_text = false, const QByteArray& null_word = {});
+                                             bool doubts_as_text = false, const QByteArray& null_word = {},
+                                             char escape = '\0');
 
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are

@@ -245,9 +245,12 @@ struct Seen {
 };
 
 // The fields of a line that follows the quoting rule, unquoted; none where it breaks the rule.
+// `escape`: a mark other than the quote after which, inside quotes, the quote or the mark itself is the value's text
+// (none: '\0'); a doubled quote, or the mark before any other byte, is left to the sniffer.
 // `spaced`: the separator is `delim` and one space after it (", "); a value beginning with a space, or `delim` with
 // no space after it outside quotes, leaves a doubt.
-std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, char quote, bool spaced = false) {
+std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, char quote, char escape = '\0',
+                                           bool spaced = false) {
   QList<QByteArray> out;
   const char* p = line.constData();
   const qsizetype n = line.size();
@@ -258,8 +261,14 @@ std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, c
       ++i;
       while (true) {
         if (i >= n) return std::nullopt;
+        if (escape != '\0' && p[i] == escape) {
+          if (i + 1 >= n || (p[i + 1] != quote && p[i + 1] != escape)) return std::nullopt;
+          field += p[i + 1];
+          i += 2;
+          continue;
+        }
         if (p[i] == quote) {
-          if (i + 1 < n && p[i + 1] == quote) {
+          if (escape == '\0' && i + 1 < n && p[i + 1] == quote) {
             field += quote;
             i += 2;
             continue;
@@ -287,14 +296,16 @@ std::optional<QList<QByteArray>> fields_of(const QByteArray& line, char delim, c
 }
 
 // The first `records` records of a file (fewer at its end or past MAX_HEAD_BYTES), a line end inside a value quoted
-// with `quote` ('\0': none) within its record; `whole`: the file ends among them.
-QByteArray head_of(const QString& path, qint64 records, char quote, bool& whole) {
+// with `quote` ('\0': none) within its record, or after `escape` inside a quoted value; `whole`: the file ends among
+// them.
+QByteArray head_of(const QString& path, qint64 records, char quote, bool& whole, char escape = '\0') {
   QFile f(path);
   whole = false;
   if (!f.open(QIODevice::ReadOnly)) return {};
   QByteArray head;
   qint64 ends = 0;
-  bool inside = false;  // after an odd number of quotes: inside a quoted value, where a record goes on
+  bool inside = false;   // after an odd number of quotes: inside a quoted value, where a record goes on
+  bool escaped = false;  // after the escape inside a quoted value: the next byte is text
   while (head.size() < MAX_HEAD_BYTES) {
     const QByteArray chunk = f.read(1 << 20);
     if (chunk.isEmpty()) {
@@ -304,7 +315,14 @@ QByteArray head_of(const QString& path, qint64 records, char quote, bool& whole)
     const qsizetype from = head.size();
     head += chunk;
     for (qsizetype i = from; i < head.size(); ++i) {
-      if (quote != '\0' && head[i] == quote) inside = !inside;
+      if (escaped) {
+        escaped = false;
+        continue;
+      }
+      if (inside && escape != '\0' && head[i] == escape)
+        escaped = true;
+      else if (quote != '\0' && head[i] == quote)
+        inside = !inside;
       if (head[i] != '\n' || inside || ++ends < records) continue;
       whole = i + 1 == head.size() && f.atEnd();
       head.truncate(i + 1);
@@ -340,10 +358,12 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
                                              bool latin1, qint64 skip, bool blanks, bool with_header, char comment,
-                                             bool doubts_as_text, const QByteArray& null_word, bool spaced) {
+                                             bool doubts_as_text, const QByteArray& null_word, char escape, bool spaced) {
+  if (escape == quote) escape = '\0';
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
+  if (escape != '\0' && (quote == '\0' || escape == delim || null_word.contains(escape))) return std::nullopt;
   bool whole = false;
-  QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole);
+  QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole, escape);
   // The engine reads past a UTF-8 byte order mark: the first name is the text after it. Read as Latin-1, the mark is
   // text of that name: left to the sniffer.
   if (head.startsWith("\xEF\xBB\xBF")) {
@@ -360,7 +380,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   CsvSniff s;
   s.delim = QString(QLatin1Char(delim)) + (spaced ? QStringLiteral(" ") : QString());
   s.quote = quote == '\0' ? QString() : QString(QLatin1Char(quote));
-  s.escape = s.quote;
+  s.escape = escape == '\0' ? s.quote : QString(QLatin1Char(escape));
   QList<Seen> sample, beyond;  // the records up to SNIFF_ROWS - MARGIN, and all
   QList<QByteArray> header;
   bool row_names = false;  // the header's first name is written "" (R's name for its column of row names)
@@ -371,7 +391,24 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     // refuses the record).
     qsizetype end = head.indexOf('\n', start);
     bool inner_line_end = false;
-    if (quote != '\0') {
+    if (escape != '\0') {
+      // Under an escape the quotes are counted byte by byte: an escaped one neither opens nor closes a value.
+      bool inside = false, escaped = false;
+      for (end = start; end < head.size(); ++end) {
+        const char c = head[end];
+        if (escaped)
+          escaped = false;
+        else if (inside && c == escape)
+          escaped = true;
+        else if (c == quote)
+          inside = !inside;
+        else if (c == '\n' && !inside)
+          break;
+        else if (c == '\n')
+          inner_line_end = true;
+      }
+      if (end >= head.size()) end = -1;
+    } else if (quote != '\0') {
       bool inside = false;
       for (qsizetype from = start; end >= 0; end = head.indexOf('\n', from)) {
         inside ^= std::count(head.constData() + from, head.constData() + end, quote) % 2 != 0;
@@ -413,7 +450,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
     // A line end inside a value is LF, as the records' own are.
     if (text.isEmpty() || text.contains('\r') || (inner_line_end && has_cr)) return std::nullopt;
-    const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote, spaced);
+    const std::optional<QList<QByteArray>> fields = fields_of(text, delim, quote, escape, spaced);
     if (!fields) return std::nullopt;
     if (line == skip + commented + 1 && !with_header) {
       // The sniffer's names of a file without a header: "column" and the column's number, padded to the digits of

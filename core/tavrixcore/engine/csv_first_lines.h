@@ -31,13 +31,15 @@ namespace tavrixcore::engine {
 // sniffer; so are values of another type at the sample's end (the sample's type is given), and a first line of names
 // no type reads over such columns beside text is the header.
 // `null_word`: a value the engine is told is missing ("\\N" of a dump), typed as an empty one.
+// `escape`: the mark the engine is told escapes the quote inside quoted values (a backslash: `"say \"hi\""`), other
+// than the quote ('\0': the quote itself); a doubled quote or the mark before any other byte leaves the doubt.
 // `spaced`: the separator is `delim` with a space after it (", "), as every line writes it; a value holding `delim`
 // without the space, or beginning with a space, leaves a doubt.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
                                              bool blanks = false, bool with_header = true, char comment = '\0',
                                              bool doubts_as_text = false, const QByteArray& null_word = {},
-                                             bool spaced = false);
+                                             char escape = '\0', bool spaced = false);
 
 // The same of a file that holds no double quote, whose sample wraps a value in apostrophes: the engine's sniffer then
 // takes the apostrophe for the quote, its escape an apostrophe only where a quoted value of the sample doubles one.

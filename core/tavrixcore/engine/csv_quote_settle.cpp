@@ -118,17 +118,21 @@ bool CsvDialect::quoting_holds() const {
 
 bool CsvDialect::settle_sniff_of_scan(const QString& extra, const QString& key) {
   if (lines_sniff_ && lines_sniff_->first == key) return false;
-  static const QRegularExpression re(QStringLiteral("^, delim = '([^'])', quote = '(\"?)', escape = '(\"?)'$"));
+  static const QRegularExpression re(QStringLiteral("^, delim = '([^'])', quote = '(\"?)', escape = '(\"?|\\\\)'$"));
   const QRegularExpressionMatch m = re.match(extra);
-  // The scan read the file the sniff would, under the same separator and quote, a doubled quote its only escape.
-  if (!m.hasMatch() || m.captured(2) != m.captured(3) || path_ != read_path_ || scan_stale_ || !scan_.read ||
-      !left_out_.isEmpty() || scan_comment_ != 0 || scan_.escape != 0 || scan_delim_ != m.captured(1).toUtf8() ||
+  // The scan read the file the sniff would, under the same separator, quote and escape: a doubled quote, or a
+  // backslash the scan followed inside quoted values.
+  const bool backslash = m.hasMatch() && m.captured(3) == QLatin1String("\\");
+  const bool same_escape = backslash ? scan_.escape == '\\' && !m.captured(2).isEmpty()
+                                     : m.captured(2) == m.captured(3) && scan_.escape == 0;
+  if (!m.hasMatch() || !same_escape || path_ != read_path_ || scan_stale_ || !scan_.read || !left_out_.isEmpty() ||
+      scan_comment_ != 0 || scan_delim_ != m.captured(1).toUtf8() ||
       scan_quote_ != (m.captured(2).isEmpty() ? '\0' : '"'))
     return false;
   QList<bool> no_numbers;
-  std::optional<CsvSniff> s =
-      sniff_of_first_lines(path_, scan_delim_[0], scan_quote_, &no_numbers,
-                           options_.contains(QLatin1String("encoding = 'latin-1'")), 0, false, true, '\0', true);
+  std::optional<CsvSniff> s = sniff_of_first_lines(path_, scan_delim_[0], scan_quote_, &no_numbers,
+                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), 0, false,
+                                                   true, '\0', true, {}, backslash ? '\\' : '\0');
   if (!s || !scan_keeps_first_lines(scan_, *s)) return false;
   lines_sniff_.emplace(key, std::move(*s));
   lines_no_numbers_ = std::move(no_numbers);

@@ -261,7 +261,7 @@ std::optional<CsvSniff> spaced_sniff_of_first_lines(const QString& path, const Q
   for (qint64 n = 0; !f.atEnd(); ++n)
     if (n >= SNIFF_ROWS || f.readLine().contains("\"\"")) return std::nullopt;
   std::optional<CsvSniff> s = sniff_of_first_lines(path, d.at(0).toLatin1(), marks.double_quote ? '"' : '\0', nullptr,
-                                                   latin1, 0, false, true, '\0', false, {}, true);
+                                                   latin1, 0, false, true, '\0', false, {}, '\0', true);
   if (s) s->escape.clear();
   return s;
 }

@@ -1175,6 +1175,67 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void read_without_sniff_around_two_columns() { read_without_sniff(); }
+  // Dumps whose quoted values escape the quote with a backslash (`"say \"hi\""`): the first lines, read under that
+  // escape, settle the sniff as the engine's own (sniffs 0) where the whole file's scan keeps them. The note names the
+  // line where the escape stands.
+  void read_without_sniff_dumps_data() {
+    add_read_without_sniff_columns();
+    QTest::newRow("quotes escaped with a backslash, three rows")
+        << QByteArray("id,name,v\n1,\"say \\\"hi\\\"\",1.5\n2,\"plain\",2.5\n3,\"x, y\",3\n")
+        << QStringList{"id", "name", "v"} << QStringList{"int64", "object", "float64"}
+        << QStringList{"1|say \"hi\"|1.5", "2|plain|2.5", "3|x, y|3.0"}
+        << "f.csv: quotes inside values were written escaped with \"\\\": line 2." << 0;
+    // Quotes counted alike, the escaped one would leave the value open past its line end.
+    QTest::newRow("an escaped quote beside a separator, a backslash escaped before the closing quote")
+        << QByteArray("id,path,n\n1,\"12\\\" pipe, x\",7\n2,\"C:\\\\\",8\n3,\"d\",9\n")
+        << QStringList{"id", "path", "n"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|12\" pipe, x|7", "2|C:\\|8", "3|d|9"}
+        << "f.csv: quotes inside values were written escaped with \"\\\": line 2." << 0;
+    QTest::newRow("an escaped quote inside a value over two lines")
+        << QByteArray("id,note,v\n1,\"two\nlines \\\"q\\\"\",1\n2,\"x\",2\n3,\"y\",3\n")
+        << QStringList{"id", "note", "v"} << QStringList{"int64", "object", "int64"}
+        << QStringList{"1|two\nlines \"q\"|1", "2|x|2", "3|y|3"}
+        << "f.csv: quotes inside values were written escaped with \"\\\": line 3." << 0;
+    {
+      const auto [b, rows] = rows_of("id,t,n\n", 1000, [](int i) {
+        const QByteArray t = i == 500 ? "say \\\"hi\\\"" : "t" + QByteArray::number(i);
+        return std::pair{QByteArray::number(i) + ",\"" + t + "\"," + QByteArray::number(i % 7) + ".5\n",
+                         QStringLiteral("%1|%2|%3.5")
+                             .arg(i)
+                             .arg(i == 500 ? QStringLiteral("say \"hi\"") : QStringLiteral("t%1").arg(i))
+                             .arg(i % 7)};
+      });
+      QTest::newRow("an escaped quote at row 500 of 1000")
+          << b << QStringList{"id", "t", "n"} << QStringList{"int64", "object", "float64"} << rows
+          << "f.csv: quotes inside values were written escaped with \"\\\": line 501." << 0;
+    }
+  }
+  void read_without_sniff_dumps() { read_without_sniff(); }
+  // The first lines under a backslash escape give the engine's own sniff under it, field by field; a doubled quote
+  // or a backslash before another byte inside a quoted value leaves the doubt.
+  void first_lines_sniff_under_backslash_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delim");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("an escaped quote") << QByteArray("id,name\n1,\"say \\\"hi\\\"\"\n2,\"plain\"\n") << ',' << true;
+    QTest::newRow("an escaped quote before a separator, numbers beside")
+        << QByteArray("id,t,v\n1,\"a \\\", b\",1.5\n2,\"c\",2\n3,\"d\",-1\n") << ',' << true;
+    QTest::newRow("a backslash escaped before the closing quote")
+        << QByteArray("id,p,n\n1,\"C:\\\\\",5\n2,\"x\",6\n") << ',' << true;
+    QTest::newRow("an escaped quote inside a value over two lines")
+        << QByteArray("id,note,n\n1,\"two\nlines \\\"q\\\"\",1\n2,x,2\n") << ',' << true;
+    QTest::newRow("tab, escaped quotes") << QByteArray("id\tname\n1\t\"a \\\"b\\\"\"\n2\t\"c\"\n") << '\t' << true;
+    QTest::newRow("a backslash outside quotes") << QByteArray("id,p,q\n1,C:\\dir,\"x\"\n2,D:\\,\"y\"\n") << ',' << true;
+    QTest::newRow("a doubled quote") << QByteArray("id,t\n1,\"a \"\"b\"\"\"\n2,\"c\"\n") << ',' << false;
+    QTest::newRow("a backslash before a letter inside quotes")
+        << QByteArray("id,t\n1,\"a\\nb\"\n2,\"c\"\n") << ',' << false;
+  }
+  void first_lines_sniff_under_backslash() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delim);
+    QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, delim, false, settled, '\0', '\\');
+  }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);
@@ -1727,11 +1788,13 @@ class TestReaderWholeFile : public QObject {
   void timestamps_ordered_past_sample_beside_others() { read_without_sniff(); }
 
  private:
-  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0') {
+  // `escape`: the engine is told it escapes the quote (none: the quote itself).
+  void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0',
+                                 char escape = '\0') {
     const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
     const char quote = bytes.contains('"') ? '"' : '\0';
     const std::optional<CsvSniff> mine =
-        sniff_of_first_lines(path, delim, quote, nullptr, latin1, 0, false, true, comment);
+        sniff_of_first_lines(path, delim, quote, nullptr, latin1, 0, false, true, comment, false, {}, escape);
     QCOMPARE(mine.has_value(), settled);
     if (!settled) return;
     const CsvSniff engine =
@@ -1739,8 +1802,9 @@ class TestReaderWholeFile : public QObject {
                   QStringLiteral(", encoding = '%1', delim = %2%3, buffer_size = %4, comment = %5")
                       .arg(latin1 ? QStringLiteral("latin-1") : QStringLiteral("utf-8"),
                            quote_literal(QString(QLatin1Char(delim))),
-                           quote != '\0' ? QStringLiteral(", quote = '\"', escape = '\"'")
-                                         : QStringLiteral(", quote = '', escape = ''"))
+                           quote == '\0'    ? QStringLiteral(", quote = '', escape = ''")
+                           : escape != '\0' ? QStringLiteral(", quote = '\"', escape = '%1'").arg(QLatin1Char(escape))
+                                            : QStringLiteral(", quote = '\"', escape = '\"'"))
                       .arg(SMALL_BUFFER_BYTES)
                       .arg(quote_literal(comment == '\0' ? QString() : QString(QLatin1Char(comment)))));
     QCOMPARE(mine->names, engine.names);

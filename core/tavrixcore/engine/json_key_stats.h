@@ -36,9 +36,11 @@ struct KeyStats {
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
   unsigned forms = 0;
-  qint64 zoned = 0;        // TIMESTAMP strings with a UTC offset
-  qint64 uuids = 0;        // OTHER strings that are UUIDs
-  qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
+  qint64 zoned = 0;          // TIMESTAMP strings with a UTC offset
+  qint64 uuids = 0;          // OTHER strings that are UUIDs
+  qint64 fine_stamps = 0;    // OTHER strings that are timestamps of more digits of a second than a frame keeps
+  qint64 minute_stamps = 0;  // TIMESTAMP strings of hours and minutes alone
+  qint64 far_times = 0;      // DATE and TIMESTAMP strings beyond the times a frame holds (value_forms::far_day)
   qint64 first_number = 0, number_count = 0, first_boolean = 0, boolean_count = 0;
   // The first of the special texts, its record, and their count.
   QString special_text;
@@ -80,6 +82,8 @@ struct KeyStats {
       return;
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
+    if (k == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS)) ++minute_stamps;
+    if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && detail.far) ++far_times;
     QList<qint64>& day_records = k == ColumnValues::DATE ? date_records : stamp_records;
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && day_records.size() < ColumnValues::FIRST_LINES)
       day_records << record;

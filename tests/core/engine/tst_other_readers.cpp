@@ -81,7 +81,25 @@ class TestOtherReaders : public QObject {
     TableRows add;
     json_day_month_dates_rows(add);
   }
-  void json_day_month_dates() {
+  void json_day_month_dates() { key_v_reads_as_told(); }
+
+  // Strings of such dates with a time of day: dates and times by the same rule and notes.
+  void json_year_last_stamps_data() {
+    TableRows add;
+    json_year_last_stamps_rows(add);
+  }
+  void json_year_last_stamps() { key_v_reads_as_told(); }
+
+  // Dates and times beyond what a datetime column holds: the key is text, as the file writes it, and named.
+  void json_far_years_data() {
+    TableRows add;
+    json_far_years_rows(add);
+  }
+  void json_far_years() { key_v_reads_as_told(); }
+
+ private:
+  // The row's file read: "id" and "v", "v" of the row's type and cells, the row's note.
+  void key_v_reads_as_told() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     QFETCH(QString, type);
@@ -100,6 +118,7 @@ class TestOtherReaders : public QObject {
     QCOMPARE(warning, note.isEmpty() ? QString() : file + ": " + note + ".");
   }
 
+ private slots:
   // An array or object is its JSON text as the file writes it, apart from a string written like one.
   void json_nested_values_data() {
     TableRows add;

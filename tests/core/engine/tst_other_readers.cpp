@@ -179,6 +179,35 @@ class TestOtherReaders : public QObject {
     for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));
     QCOMPARE(warning, QString());
   }
+  // Written a record a line, for a .jsonl or .ndjson path: no array around them, every line one object, and the file
+  // reopens as it was.
+  void json_lines_export_reopens_as_it_was_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("jsonl") << "sheet_out.jsonl";
+    QTest::newRow("ndjson") << "sheet_out.ndjson";
+  }
+  void json_lines_export_reopens_as_it_was() {
+    QFETCH(QString, name);
+    auto f = read(write_file(dir_, "sheet.csv", EVERY_KIND_SHEET));
+    const QString out = dir_ + "/" + name;
+    Exporter::write_json_lines(*f, out);
+    QFile in(out);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QVERIFY(bytes.endsWith("}\n"));
+    const QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    QCOMPARE(lines.size(), f->row_count());
+    for (const QByteArray& line : lines) {
+      QJsonParseError e;
+      QVERIFY2(QJsonDocument::fromJson(line, &e).isObject(), line.constData());
+    }
+    QString warning;
+    auto back = read(out, &warning);
+    QCOMPARE(back->columns(), f->columns());
+    QCOMPARE(back->value_type_names(), f->value_type_names());
+    for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));
+    QCOMPARE(warning, QString());
+  }
   // A number cell's text is the one its XML holds, by the number rule, with the notes of a delimited file.
   void workbook_number_cells_data() {
     TableRows add;

@@ -224,9 +224,16 @@ inline void json_far_years_rows(TableRows& add) {
       {"a month first date in year 9999", {"06/13/2024", "12/31/9999"}},
       {"a day first date and time in year 1", {"13/06/2024 10:30", "01/01/0001 10:30"}},
       {"a month first date and time past 2262-04-11", {"06/13/2024 10:30:15", "04/13/2262 00:00:00"}},
+      // Beyond in the order another date tells, within in the other.
+      {"2262-04-12 written month first, either order reading it", {"04/12/2262", "06/13/2024"}},
+      {"2262-04-11 23:59 written day first, either order reading it", {"11/04/2262 23:59", "13/06/2024 10:30"}},
   };
   for (const auto& [tag, v] : rows)
     add.newRow(tag) << values(v) << QStringLiteral("v.json") << QStringLiteral("object") << v << far;
+  // The last day a frame holds, read in the order told: a date.
+  add.newRow("2262-04-11 written month first, either order reading it")
+      << values({"04/11/2262", "06/13/2024"}) << QStringLiteral("v.json") << QStringLiteral("datetime64[ns]")
+      << QStringList{"2262-04-11", "2024-06-13"} << QString();
 }
 
 }  // namespace tavrix_test::reader_tables

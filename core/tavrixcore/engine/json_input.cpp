@@ -522,7 +522,7 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
       if (dates <= odd) return {};
       return kept(QStringLiteral("date"), st.odd_texts, st.odd_records, odd);
     }
-    if (st.far_times > 0) return far();
+    if (st.far_in(*f)) return far();
     format = *f;
     if (delimited::either_order_reads(st.forms))
       notes << delimited::either_order_note(name, *f, records_text(st.date_records, dates));
@@ -537,7 +537,7 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
       if (stamps <= odd) return {};
       return kept(kind, st.odd_texts, st.odd_records, odd);
     }
-    if (st.far_times > 0) return far();
+    if (st.far_in(*f)) return far();
     format = *f;
     if (delimited::either_order_reads(st.forms))
       notes << delimited::either_order_note(name, *f, records_text(st.stamp_records, stamps));

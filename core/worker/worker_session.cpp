@@ -446,7 +446,7 @@ void WorkerSession::export_data(const Asked<ExportDataRequest>& req) {
       } else {
         QDir().mkpath(QFileInfo(real).absolutePath());
         const QString ext = QFileInfo(real).suffix().toLower();
-        if (ext == QLatin1String("json"))
+        if (WorksheetManager::json_export_path(real))
           res = target->export_to_json(real);
         else if (ext == QLatin1String("xlsx"))
           res = target->export_to_xl(real);

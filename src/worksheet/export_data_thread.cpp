@@ -39,7 +39,7 @@ void ExportDataThread::_run() {
       r = wsm->export_to_csv(path);
     else if (path.endsWith(QLatin1String(".xlsx")))
       r = wsm->export_to_xl(path, QStringLiteral("ALL"), 50000, false);
-    else if (path.endsWith(QLatin1String(".json")))
+    else if (tavrixcore::WorksheetManager::json_export_path(path))
       r = wsm->export_to_json(path);
     else if (path.endsWith(QLatin1String(".parquet")))
       r = wsm->export_to_parquet(path);

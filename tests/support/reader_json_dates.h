@@ -101,4 +101,139 @@ inline void json_day_month_dates_rows(TableRows& add) {
              "the column \"v\" holds date values and other text (\"31/02/2024\") and was kept as text: record 2");
 }
 
+// `n` records {"id": i, "v": "..."} (one a line where `lines`) of dates and times: days and months 1 to 12 alone,
+// written month first or day first with '/', then `between` (' ' or 'T') and hours and minutes (with seconds where
+// `seconds`); record `told` (0: none) holds a 13th, which tells the order, and record `at` (0: none) the JSON text
+// `odd` in place of its value. `texts` gets each cell of "v" as json_days gives them.
+inline QByteArray json_stamps(int n, bool month_first, char between, bool seconds, bool lines, int told, int at,
+                              const QString& odd, const QString& odd_cell, QStringList& texts) {
+  const QString write = (month_first ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy")) +
+                        QLatin1Char(between) + (seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+  QByteArray b = lines ? "" : "[";
+  for (int i = 1; i <= n; ++i) {
+    const QDateTime t(QDate(2024, 1 + i % 12, i == told ? 13 : 1 + (5 * i) % 12),
+                      QTime(i % 24, (7 * i) % 60, seconds ? (13 * i) % 60 : 0));
+    const QString v = i == at ? odd : QStringLiteral("\"%1\"").arg(t.toString(write));
+    b += (i > 1 ? (lines ? "\n" : ",\n") : "") + QStringLiteral("{\"id\": %1, \"v\": %2}").arg(i).arg(v).toUtf8();
+    const QDateTime read =
+        told > 0 || !month_first ? t : QDateTime(QDate(2024, t.date().day(), t.date().month()), t.time());
+    if (odd_cell.isEmpty() && at > 0)
+      texts << (i == at ? odd.mid(1, odd.size() - 2) : t.toString(write));
+    else
+      texts << (i == at ? odd_cell : read.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  }
+  return b + (lines ? "\n" : "]");
+}
+
+// A key of dates and times of day and month (or month and day) then the year: read in the one order every record's
+// values tell, as a key of such dates is, with the same notes; text where another string stands among them or no one
+// format reads them all. The columns of json_day_month_dates_rows.
+inline void json_year_last_stamps_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QString>("name");
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");
+  const QString stamp = QStringLiteral("datetime64[ns]"), text = QStringLiteral("object");
+  for (const bool lines : {false, true}) {
+    const QString shape = lines ? QStringLiteral("JSON lines") : QStringLiteral("records");
+    const QString name = lines ? QStringLiteral("v.ndjson") : QStringLiteral("v.json");
+    // Month first, the order told by one 13th wherever it stands, hours and minutes alone: nothing said.
+    for (const auto& [told, n] : {std::pair{1, 1000}, {500, 1000}, {25000, 30000}}) {
+      QStringList texts;
+      const QByteArray b = json_stamps(n, true, ' ', false, lines, told, 0, {}, {}, texts);
+      add.newRow(qPrintable(QStringLiteral("%1, month first told at record %2 of %3").arg(shape).arg(told).arg(n)))
+          << b << name << stamp << texts << QString();
+    }
+    // A text among them: the key is text, each value as written, the text named.
+    QStringList texts;
+    const QByteArray b = json_stamps(1000, true, ' ', false, lines, 7, 500, QStringLiteral("\"soon\""), {}, texts);
+    add.newRow(qPrintable(QStringLiteral("%1, a text at record 500 of 1000").arg(shape)))
+        << b << name << text << texts
+        << QStringLiteral(
+               "the column \"v\" holds date and time values and other text (\"soon\") and was kept as text: record "
+               "500");
+  }
+  // Day first with seconds, after a blank or a 'T', told far down.
+  for (const char between : {' ', 'T'}) {
+    QStringList texts;
+    const QByteArray b = json_stamps(1000, false, between, true, false, 500, 0, {}, {}, texts);
+    add.newRow(qPrintable(QStringLiteral("day first with seconds after '%1' told at record 500").arg(between)))
+        << b << QStringLiteral("v.json") << stamp << texts << QString();
+  }
+  // No 13th: either order reads every one; day first, and the note says so.
+  {
+    QStringList texts;
+    const QByteArray b = json_stamps(1000, true, ' ', true, false, 0, 0, {}, {}, texts);
+    add.newRow("either order of 1000")
+        << b << QStringLiteral("v.json") << stamp << texts
+        << QStringLiteral(
+               "the dates in \"v\" read as day/month or month/day alike; they were read as day/month (31/12/2024): %1")
+               .arg(first_records(1000));
+  }
+  {
+    QStringList texts;
+    const QByteArray b =
+        json_stamps(10, true, ' ', false, false, 5, 3, QStringLiteral("\"n/a\""), QStringLiteral("<missing>"), texts);
+    add.newRow("a word for a missing value among month-first dates and times")
+        << b << QStringLiteral("v.json") << stamp << texts
+        << QStringLiteral(
+               "the date and time column \"v\" holds \"n/a\" for a missing value, read as missing: record 3");
+  }
+  // No one format reads them all: each value as written.
+  add.newRow("hours and minutes beside seconds")
+      << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30"}, {"id": 2, "v": "02/06/2024 10:30:15"}])")
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024 10:30:15"} << QString();
+  add.newRow("a blank and a 'T' before the time")
+      << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30"}, {"id": 2, "v": "02/06/2024T10:30"}])")
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024T10:30"} << QString();
+  add.newRow("a fraction of a second")
+      << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30:00.5"}, {"id": 2, "v": "02/06/2024 10:30:15"}])")
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30:00.5", "02/06/2024 10:30:15"} << QString();
+  // A day no calendar has is another text: the key is text, the day named.
+  add.newRow("a day no calendar has among dates and times")
+      << QByteArray(
+             R"([{"id": 1, "v": "02/06/2024 10:30"}, {"id": 2, "v": "31/02/2024 10:30"}, {"id": 3, "v": "13/06/2024 10:30"}])")
+      << QStringLiteral("v.json") << text << QStringList{"02/06/2024 10:30", "31/02/2024 10:30", "13/06/2024 10:30"}
+      << QStringLiteral(
+             "the column \"v\" holds date and time values and other text (\"31/02/2024 10:30\") and was kept as text: "
+             "record 2");
+}
+
+// A key of dates or times one of which is beyond what a datetime column holds (years 1677 to 2262): text, every value
+// as the file writes it, the key named. The columns of json_day_month_dates_rows.
+inline void json_far_years_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QString>("name");
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");
+  const QString far = QStringLiteral(
+      "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was kept "
+      "as text");
+  const auto values = [](const QStringList& v) {
+    QByteArray b = "[";
+    for (qsizetype i = 0; i < v.size(); ++i)
+      b += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": \"%2\"}").arg(i + 1).arg(v[i]).toUtf8();
+    return b + "]";
+  };
+  const QList<std::pair<const char*, QStringList>> rows{
+      {"an ISO date and time of minutes in year 1", {"2024-06-02 10:30", "0001-01-01 10:30"}},
+      {"an ISO date and time after 'T' in year 9999", {"2024-06-02T10:30:00", "9999-12-31T23:59:59"}},
+      {"a day first date in year 1", {"13/06/2024", "01/01/0001"}},
+      {"a month first date in year 9999", {"06/13/2024", "12/31/9999"}},
+      {"a day first date and time in year 1", {"13/06/2024 10:30", "01/01/0001 10:30"}},
+      {"a month first date and time past 2262-04-11", {"06/13/2024 10:30:15", "04/13/2262 00:00:00"}},
+      // Beyond in the order another date tells, within in the other.
+      {"2262-04-12 written month first, either order reading it", {"04/12/2262", "06/13/2024"}},
+      {"2262-04-11 23:59 written day first, either order reading it", {"11/04/2262 23:59", "13/06/2024 10:30"}},
+  };
+  for (const auto& [tag, v] : rows)
+    add.newRow(tag) << values(v) << QStringLiteral("v.json") << QStringLiteral("object") << v << far;
+  // The last day a frame holds, read in the order told: a date.
+  add.newRow("2262-04-11 written month first, either order reading it")
+      << values({"04/11/2262", "06/13/2024"}) << QStringLiteral("v.json") << QStringLiteral("datetime64[ns]")
+      << QStringList{"2262-04-11", "2024-06-13"} << QString();
+}
+
 }  // namespace tavrix_test::reader_tables

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 #include <memory>
 
@@ -231,6 +232,28 @@ class TestWorksheetJobs : public QObject {
     QCOMPARE(job.success(), written);
     QCOMPARE(QFile::exists(path), written);
     if (!written) QVERIFY(job.op_result.msgs_text().contains("Error occurred during Data Export"));
+  }
+
+  // A .jsonl or .ndjson path gets JSON lines: a record a line, no array around them.
+  void export_json_lines_by_extension_data() {
+    QTest::addColumn<QString>("file_name");
+    QTest::newRow("jsonl") << "out.jsonl";
+    QTest::newRow("ndjson") << "out.ndjson";
+  }
+  void export_json_lines_by_extension() {
+    QFETCH(QString, file_name);
+    const QString path = tavrix_test::temp_dir("export_lines") + "/" + file_name;
+    auto wsm = loaded();
+    ExportDataThread job(&owner_, wsm, std::make_shared<LocalFileConnConf>(path), {}, {}, std::nullopt, "ok", "err");
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.msgs_text()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), wsm->ws()->df()->row_count() + 1);
+    QCOMPARE(lines.last(), QByteArray());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+      QVERIFY2(QJsonDocument::fromJson(lines[i]).isObject(), lines[i].constData());
   }
 
   void export_reports_a_core_failure() {

@@ -226,6 +226,15 @@ std::optional<QString> year_last_date_format(unsigned f) {
   return (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
 }
 
+std::optional<QString> year_last_stamp_format(unsigned f, qint64 stamps, qint64 minute_stamps) {
+  const std::optional<QString> day = year_last_date_format(f);
+  if (!day || stamps == 0 || (f & K::SECOND_FRACTION) || ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)))
+    return std::nullopt;
+  if (minute_stamps > 0 && minute_stamps < stamps) return std::nullopt;
+  return *day + (f & K::T_BETWEEN ? QStringLiteral("T%H:%M") : QStringLiteral(" %H:%M")) +
+         (minute_stamps == stamps ? QString() : QStringLiteral(":%S"));
+}
+
 bool either_order_reads(unsigned f) { return (f & K::ORDER_TELLS) && !(f & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST)); }
 
 StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {

@@ -43,6 +43,9 @@ std::optional<QString> date_format_by_scan(const CsvDialect& d, int c, bool besi
 // The same rule over the Form bits of a column's dates (ColumnValues::Form): one separator, the year last, and an
 // order that reads them all.
 std::optional<QString> year_last_date_format(unsigned forms);
+// The same rule for `stamps` timestamps of such dates ("%d/%m/%Y %H:%M:%S"): of one form of time (after a blank or a
+// 'T', hours and minutes with seconds or, `minute_stamps` of them, without alike, no fraction of a second).
+std::optional<QString> year_last_stamp_format(unsigned forms, qint64 stamps, qint64 minute_stamps);
 // Whether dates of the Form bits `forms` read in both orders and some read as another day in the other: the order
 // chosen is named (either_order_note).
 bool either_order_reads(unsigned forms);

@@ -529,7 +529,10 @@ void Exporter::write_csv(const DataFrame& frame, const QString& path) {
   if (!file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
 }
 
-void Exporter::write_json(const DataFrame& frame, const QString& path) {
+namespace {
+
+// The rows as JSON objects: in an array, or one a line (`lines`, as JSON lines files hold them).
+void write_json_records(const DataFrame& frame, const QString& path, bool lines) {
   SafeWrite::check_destination(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));
@@ -539,23 +542,38 @@ void Exporter::write_json(const DataFrame& frame, const QString& path) {
     put_json_string(k, n.toStdString());
     keys->push_back(k + ": ");
   }
-  if (file.write("[", 1) != 1) throw Error(SafeWrite::failure(path, file.errorString()));
-  write_rows(file, path, frame, [keys](const Batch& b, const std::vector<Kind>& kinds) {
+  if (!lines && file.write("[", 1) != 1) throw Error(SafeWrite::failure(path, file.errorString()));
+  write_rows(file, path, frame, [keys, lines](const Batch& b, const std::vector<Kind>& kinds) {
     std::string out;
     out.reserve(static_cast<size_t>(b.count * static_cast<qint64>(b.cols.size()) * 20));
     for (qint64 r = b.start; r < b.start + b.count; ++r) {
-      out += (b.frame_row + (r - b.start) == 0) ? "\n{" : ",\n{";
+      out += lines ? "{" : (b.frame_row + (r - b.start) == 0) ? "\n{" : ",\n{";
       for (size_t c = 0; c < b.cols.size(); ++c) {
         if (c) out += ", ";
         out += (*keys)[c];
         json_fast_cell(out, *b.cols[c], kinds[c], r);
       }
-      out += '}';
+      out += lines ? "}\n" : "}";
     }
     return out;
   });
-  const QByteArray tail = frame.row_count() ? "\n]\n" : "]\n";
+  const QByteArray tail = lines ? "" : frame.row_count() ? "\n]\n" : "]\n";
   if (file.write(tail) != tail.size() || !file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
+}
+
+}  // namespace
+
+void Exporter::write_json(const DataFrame& frame, const QString& path) { write_json_records(frame, path, false); }
+
+void Exporter::write_json_lines(const DataFrame& frame, const QString& path) { write_json_records(frame, path, true); }
+
+bool Exporter::json_lines_path(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  return ext == QLatin1String("jsonl") || ext == QLatin1String("ndjson");
+}
+
+bool Exporter::json_path(const QString& path) {
+  return json_lines_path(path) || QFileInfo(path).suffix().toLower() == QLatin1String("json");
 }
 
 void Exporter::write_parquet(const DataFrame& frame, const QString& path) {

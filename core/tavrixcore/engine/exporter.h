@@ -19,6 +19,11 @@ class Exporter {
   // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing values; "nan", "inf" and
   // "-inf" as text for a float's NaN and infinities (JSON has no numbers for them).
   static void write_json(const DataFrame& frame, const QString& path);
+  // The same row objects one a line, each line ended by "\n", no array around them (a .jsonl or .ndjson file).
+  static void write_json_lines(const DataFrame& frame, const QString& path);
+  // Whether a path's extension is that of JSON lines (.jsonl, .ndjson, any case); of JSON or JSON lines.
+  static bool json_lines_path(const QString& path);
+  static bool json_path(const QString& path);
   // DuckDB's Parquet writer, rows in frame order.
   static void write_parquet(const DataFrame& frame, const QString& path);
 };

@@ -455,8 +455,10 @@ QStringList repeated_keys_notes(const std::map<std::pair<qint64, int>, int>& rep
 // strings are words for a missing value, a date or date-and-time column of ISO strings (and such words), a date
 // column of day and month (or month and day) then the year, or text, each value as written. Every such key is read
 // as text (its numbers and true/false quoted in the copy); returns the value of a typed one, empty for text. Its
-// notes go to `notes`; the format of dates not in the engine's own form to `format`.
-QString strings_read(const QString& name, const KeyStats& st, QStringList& notes, QString& format) {
+// notes go to `notes`; the format of dates (or dates and times) not in the engine's own form to `format`. A key of
+// dates or times beyond what a frame holds is text, each value as written, its name added to `far_keys`.
+QString strings_read(const QString& name, const KeyStats& st, QStringList& notes, QString& format,
+                     QStringList& far_keys) {
   using K = ColumnValues;
   const QString q = quote_identifier(name);
   const qint64 missing = st.string_kinds[K::MISSING_WORD];
@@ -475,6 +477,11 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
                  .arg(kind, name, quoted.join(QStringLiteral(", ")), records_text(st.missing_records, missing));
     return QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
         .arg(q, words.join(QStringLiteral(", ")), value);
+  };
+  // Dates and times that would be read, beyond what a frame holds: text, as the file writes them.
+  const auto far = [&] {
+    far_keys << name;
+    return QString();
   };
   const auto kept = [&](const QString& kind, const QStringList& values, const QList<qint64>& records, qint64 n) {
     notes << delimited::kept_as_text_note(name, kind, values, records_text(records, n));
@@ -515,11 +522,26 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
       if (dates <= odd) return {};
       return kept(QStringLiteral("date"), st.odd_texts, st.odd_records, odd);
     }
+    if (st.far_in(*f)) return far();
     format = *f;
     if (delimited::either_order_reads(st.forms))
       notes << delimited::either_order_note(name, *f, records_text(st.date_records, dates));
     return with_missing(QStringLiteral("date"),
                         QStringLiteral("CAST(strptime(%1, %2) AS DATE)").arg(q, quote_literal(*f)));
+  }
+  // Timestamps of such dates by the same rule.
+  if (const std::optional<QString> f = delimited::year_last_stamp_format(st.forms, stamps, st.minute_stamps);
+      f && dates == 0 && st.zoned == 0) {
+    const QString kind = QStringLiteral("date and time");
+    if (odd > 0) {
+      if (stamps <= odd) return {};
+      return kept(kind, st.odd_texts, st.odd_records, odd);
+    }
+    if (st.far_in(*f)) return far();
+    format = *f;
+    if (delimited::either_order_reads(st.forms))
+      notes << delimited::either_order_note(name, *f, records_text(st.stamp_records, stamps));
+    return with_missing(kind, QStringLiteral("CAST(strptime(%1, %2) AS TIMESTAMP)").arg(q, quote_literal(*f)));
   }
   // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank, with or without its seconds
   // (which its cast of an instant with a UTC offset needs).
@@ -534,6 +556,7 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   }
   // Instants (with a UTC offset) beside local dates or times are no one kind.
   if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
+  if (st.far_times > 0) return far();
   if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
   // The records of the fewer of the two named.
   if (dates > 0 && stamps > 0)
@@ -566,7 +589,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
   const bool any_renamed = !renamed.empty();
   std::vector<bool> quote(stats.size(), false), nested(stats.size(), false);
   bool any_quoted = false;
-  QStringList as_text, long_digits;
+  QStringList as_text, long_digits, far_keys;
   const auto dump_nulls = [](const KeyStats& s) { return s.strings && s.string_kinds[ColumnValues::DUMP_NULL] > 0; };
   QList<std::pair<QString, QString>> dump_null_keys;
   for (size_t k = 0; k < stats.size(); ++k)
@@ -579,7 +602,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
     if (stats[k].strings && !stats[k].nested) {
       const QString q = quote_identifier(name);
       QString format;
-      QString value = strings_read(name, stats[k], notes_, format);
+      QString value = strings_read(name, stats[k], notes_, format, far_keys);
       if (!format.isEmpty()) formats_.insert(name, format);
       if (dump_nulls(stats[k]))
         value = QStringLiteral("CASE WHEN %1 = '\\N' THEN NULL ELSE %2 END").arg(q, value.isEmpty() ? q : value);
@@ -695,6 +718,7 @@ JsonInput::JsonInput(const QString& path) : read_path_(path) {
         as_text, QStringLiteral("holds numbers beyond a 64-bit integer and a 38-digit decimal and was kept as text"),
         QStringLiteral("hold numbers beyond a 64-bit integer and a 38-digit decimal and were kept as text"));
   if (!long_digits.isEmpty()) notes_ << FileReader::long_digits_note(long_digits);
+  if (!far_keys.isEmpty()) notes_ << FileReader::times_as_text_note(far_keys);
   if (!any_quoted && !first.bom && !any_renamed && first.repeated.empty()) return;
   copy_ =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.json")));

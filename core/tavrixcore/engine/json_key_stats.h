@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tavrixcore/engine/csv_scan_types.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/json_text.h"
 #include "tavrixcore/util/number_text.h"
 
@@ -36,9 +37,14 @@ struct KeyStats {
   // times, and the first records and texts of those that are neither a date, a time of day nor a missing word.
   std::array<qint64, ColumnValues::KINDS> string_kinds{};
   unsigned forms = 0;
-  qint64 zoned = 0;        // TIMESTAMP strings with a UTC offset
-  qint64 uuids = 0;        // OTHER strings that are UUIDs
-  qint64 fine_stamps = 0;  // OTHER strings that are timestamps of more digits of a second than a frame keeps
+  qint64 zoned = 0;          // TIMESTAMP strings with a UTC offset
+  qint64 uuids = 0;          // OTHER strings that are UUIDs
+  qint64 fine_stamps = 0;    // OTHER strings that are timestamps of more digits of a second than a frame keeps
+  qint64 minute_stamps = 0;  // TIMESTAMP strings of hours and minutes alone
+  qint64 far_times = 0;      // DATE and TIMESTAMP strings beyond the times a frame holds (value_forms::far_day)
+  // Those of day and month in either order in an edge year (1677, 2262), beyond in one order: read day first, month
+  // first.
+  qint64 far_day_first = 0, far_month_first = 0;
   qint64 first_number = 0, number_count = 0, first_boolean = 0, boolean_count = 0;
   // The first of the special texts, its record, and their count.
   QString special_text;
@@ -80,6 +86,11 @@ struct KeyStats {
       return;
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
+    if (k == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS)) ++minute_stamps;
+    if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && detail.far) ++far_times;
+    if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && (detail.form & ColumnValues::YEAR_LAST) &&
+        !(detail.form & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST)))
+      see_edge_day(text);
     QList<qint64>& day_records = k == ColumnValues::DATE ? date_records : stamp_records;
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && day_records.size() < ColumnValues::FIRST_LINES)
       day_records << record;
@@ -101,6 +112,24 @@ struct KeyStats {
       }
     }
     ++string_kinds[k];
+  }
+  // A date (and time) of day and month in either order, then the year.
+  void see_edge_day(const QByteArray& t) {
+    const char* p = t.constData();
+    qsizetype i = 0;
+    int a = 0, b = 0, year = 0;
+    if (!value_forms::digits_at(p, t.size(), i, 1, 2, a) || ++i >= t.size() ||
+        !value_forms::digits_at(p, t.size(), i, 1, 2, b) || ++i >= t.size() ||
+        !value_forms::digits_at(p, t.size(), i, 4, 4, year) || (year != 1677 && year != 2262))
+      return;
+    const char* time = i < t.size() ? p + i + 1 : nullptr;
+    const qsizetype time_size = time ? t.size() - i - 1 : 0;
+    far_day_first += value_forms::far_day(year, b, a, true, time, time_size);
+    far_month_first += value_forms::far_day(year, a, b, true, time, time_size);
+  }
+  // Whether a date or time is beyond what a frame holds, read in the date format `format` ("" for ISO dates).
+  bool far_in(const QString& format) const {
+    return far_times > 0 || (format.startsWith(QLatin1String("%d")) ? far_day_first : far_month_first) > 0;
   }
   qint64 strings_of(std::initializer_list<ColumnValues::Kind> kinds) const {
     qint64 n = 0;

@@ -134,7 +134,7 @@ def write_partitions(ddf, path, columns):
     beside path that takes its place once whole: one partition at a time, or on a scheduler set up as many at once as
     it has workers."""
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext in ("json", "parquet"):
+    if ext in _JSON_EXTS + ("parquet",):
         write_data(cast(dask_compute(ddf)[0], columns), path, columns)
         return
     import dask

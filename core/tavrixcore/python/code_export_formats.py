@@ -199,7 +199,8 @@ _JSON_EXTS = ("json", "jsonl", "ndjson")
 def read_json_values(path, columns, formats=None):
     """A JSON file's keys with their values as written (no kind guessed again), each in the kind the worksheet read
     the key in: an integer, exact decimal or float by the digits the file writes, a text number as written, dates
-    in the format the worksheet read the key's strings with (formats: by key, "%d/%m/%Y")."""
+    and times in the format the worksheet read the key's strings with (formats: by key, "%d/%m/%Y",
+    "%m/%d/%Y %H:%M")."""
     df = _json_frame(path)
     kinds = dict(columns)
     out = {}
@@ -209,7 +210,7 @@ def read_json_values(path, columns, formats=None):
             out[name] = df[name]
             continue
         column = df[name].to_numpy(dtype=object)
-        day_format = (formats or {}).get(name) if kind == "date" else None
+        day_format = (formats or {}).get(name) if kind in ("date", "datetime") else None
         if day_format:
             out[name] = pd.Series(pd.to_datetime([_json_day(v, day_format) for v in column]), index=df.index)
             continue
@@ -223,7 +224,8 @@ def read_json_values(path, columns, formats=None):
 
 
 def _json_day(v, fmt):
-    """A JSON string's date in the format `fmt`; None for any other value, which the worksheet read as missing."""
+    """A JSON string's date (or date and time) in the format `fmt`; None for any other value, which the worksheet
+    read as missing."""
     import datetime
     if not isinstance(v, str) or v == "\\N":
         return None

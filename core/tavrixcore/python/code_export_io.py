@@ -739,8 +739,8 @@ def _write_whole(path, write):
 
 def write_data(df, path, columns=()):
     ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
-    if ext == "json":
-        _write_whole(path, lambda p: df.to_json(p, orient="records"))
+    if ext in _JSON_EXTS:  # a record a line for .jsonl and .ndjson (JSON lines), as the worksheet reads them back
+        _write_whole(path, lambda p: df.to_json(p, orient="records", lines=ext != "json"))
     elif ext == "parquet":
         _write_whole(path, lambda p: df.to_parquet(p))
     else:

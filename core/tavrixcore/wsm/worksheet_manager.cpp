@@ -724,8 +724,11 @@ OPResult WorksheetManager::export_to_csv(const QString& path) {
 }
 
 OPResult WorksheetManager::export_to_json(const QString& path) {
-  return export_with(path, &engine::Exporter::write_json);
+  return export_with(path, engine::Exporter::json_lines_path(path) ? &engine::Exporter::write_json_lines
+                                                                   : &engine::Exporter::write_json);
 }
+
+bool WorksheetManager::json_export_path(const QString& path) { return engine::Exporter::json_path(path); }
 
 OPResult WorksheetManager::export_to_parquet(const QString& path) {
   return export_with(path, &engine::Exporter::write_parquet);

@@ -110,7 +110,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   OPResult export_to_xl(const QString& export_file_path, const QString& sampling_method = QStringLiteral("ALL"),
                         qint64 sample_size = 50000, bool for_xl_prep = false);
   OPResult export_to_csv(const QString& path);
+  // An array of records; for a .jsonl or .ndjson path, a record a line (JSON lines, which reopen as JSON).
   OPResult export_to_json(const QString& path);
+  static bool json_export_path(const QString& path);  // .json, .jsonl or .ndjson, any case
   OPResult export_to_parquet(const QString& path);
   std::tuple<QString, QString, OPResult> import_from_xl(const QString& import_file_path);
   static std::pair<QList<Step>, QString> process_dp_commands(const QString& commands);

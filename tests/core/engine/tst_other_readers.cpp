@@ -81,7 +81,25 @@ class TestOtherReaders : public QObject {
     TableRows add;
     json_day_month_dates_rows(add);
   }
-  void json_day_month_dates() {
+  void json_day_month_dates() { key_v_reads_as_told(); }
+
+  // Strings of such dates with a time of day: dates and times by the same rule and notes.
+  void json_year_last_stamps_data() {
+    TableRows add;
+    json_year_last_stamps_rows(add);
+  }
+  void json_year_last_stamps() { key_v_reads_as_told(); }
+
+  // Dates and times beyond what a datetime column holds: the key is text, as the file writes it, and named.
+  void json_far_years_data() {
+    TableRows add;
+    json_far_years_rows(add);
+  }
+  void json_far_years() { key_v_reads_as_told(); }
+
+ private:
+  // The row's file read: "id" and "v", "v" of the row's type and cells, the row's note.
+  void key_v_reads_as_told() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     QFETCH(QString, type);
@@ -100,6 +118,7 @@ class TestOtherReaders : public QObject {
     QCOMPARE(warning, note.isEmpty() ? QString() : file + ": " + note + ".");
   }
 
+ private slots:
   // An array or object is its JSON text as the file writes it, apart from a string written like one.
   void json_nested_values_data() {
     TableRows add;
@@ -155,6 +174,35 @@ class TestOtherReaders : public QObject {
     Exporter::write_json(*f, json);
     QString warning;
     auto back = read(json, &warning);
+    QCOMPARE(back->columns(), f->columns());
+    QCOMPARE(back->value_type_names(), f->value_type_names());
+    for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));
+    QCOMPARE(warning, QString());
+  }
+  // Written a record a line, for a .jsonl or .ndjson path: no array around them, every line one object, and the file
+  // reopens as it was.
+  void json_lines_export_reopens_as_it_was_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("jsonl") << "sheet_out.jsonl";
+    QTest::newRow("ndjson") << "sheet_out.ndjson";
+  }
+  void json_lines_export_reopens_as_it_was() {
+    QFETCH(QString, name);
+    auto f = read(write_file(dir_, "sheet.csv", EVERY_KIND_SHEET));
+    const QString out = dir_ + "/" + name;
+    Exporter::write_json_lines(*f, out);
+    QFile in(out);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QVERIFY(bytes.endsWith("}\n"));
+    const QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    QCOMPARE(lines.size(), f->row_count());
+    for (const QByteArray& line : lines) {
+      QJsonParseError e;
+      QVERIFY2(QJsonDocument::fromJson(line, &e).isObject(), line.constData());
+    }
+    QString warning;
+    auto back = read(out, &warning);
     QCOMPARE(back->columns(), f->columns());
     QCOMPARE(back->value_type_names(), f->value_type_names());
     for (int c = 0; c < f->columns().size(); ++c) QCOMPARE(cells(*back, c), cells(*f, c));

@@ -136,6 +136,15 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : days.rows())
       add(QStringLiteral("JSON day and month, ") + r.tag, r.cells.value("bytes").toByteArray(),
           r.cells.value("name").toString());
+    TableRows stamps(true);
+    json_year_last_stamps_rows(stamps);
+    for (const auto& r : stamps.rows())
+      add(QStringLiteral("JSON dates and times, ") + r.tag, r.cells.value("bytes").toByteArray(),
+          r.cells.value("name").toString());
+    TableRows far(true);
+    json_far_years_rows(far);
+    for (const auto& r : far.rows())
+      add(QStringLiteral("JSON far years, ") + r.tag, r.cells.value("bytes").toByteArray(), "v.json");
     TableRows nested(true);
     json_nested_rows(nested);
     for (const auto& r : nested.rows())

@@ -147,6 +147,41 @@ class TestWorkerCodeExportOutput : public QObject {
     }
   }
 
+  // Given a .jsonl or .ndjson output, the library writes JSON lines (a record a line, no array), which reopen in the
+  // worksheet as the sheet it ran from.
+  void a_json_lines_output_reopens_as_the_sheet_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("name");
+    for (const char* e : {"PANDAS", "DASK"})
+      for (const char* n : {"given.jsonl", "given.ndjson"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(e, n))) << e << n;
+  }
+  void a_json_lines_output_reopens_as_the_sheet() {
+    QFETCH(QString, engine);
+    QFETCH(QString, name);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString src = home.filePath("main.csv"), out = home.filePath(name);
+    write(src, MAIN_CSV);
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(src)).success);
+    GenerateCodeRequest r(TVXEng_from_string(engine), {"PYTHON_LIB"}, "Main", "", OrderedMap(), "ws1", std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    r.step_columns = wsm->step_columns_json();
+    WorkerCodeExport::generate(home.path(), GenerateCodeRequest::from_json(r.to_json()), wsm->ws()->step_list());
+    const QString err = python({home.filePath("exports/ws1/ws1.py"), src, out}, home.path());
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QByteArray bytes = read(out);
+    QVERIFY2(bytes.startsWith("{") && bytes.endsWith("}\n"), bytes.constData());
+    const QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    const DataFrame& sheet = *wsm->ws()->df();
+    QCOMPARE(lines.size(), sheet.row_count());
+    for (const QByteArray& line : lines) QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+    auto back = WorksheetManager::create();
+    QVERIFY(back->load(std::make_shared<LocalFileConnConf>(out)).success);
+    QCOMPARE(sheet_csv(*back->ws()->df()), sheet_csv(sheet));
+  }
+
   // An output given on the command line that is the run's own input, by whatever path (a link among them), is
   // refused naming it, and the input keeps its bytes; a folder, or a folder that is not there, is named plainly.
   void a_given_output_that_is_an_input_is_refused_data() {

@@ -146,6 +146,18 @@ const QStringList& missing_markers() {
   return markers;
 }
 
+bool take_first_lines(const QString& path, qint64 count, const std::function<bool(const QByteArray&)>& take) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  for (qint64 i = 0; i < count; ++i) {
+    QByteArray line = f.readLine(1 << 20);
+    if (!line.endsWith('\n')) return false;
+    line.chop(line.endsWith("\r\n") ? 2 : 1);
+    if (!take(line)) return false;
+  }
+  return true;
+}
+
 bool missing_marker(const QByteArray& value) {
   const QByteArray t = value.trimmed();
   return value_forms::missing_word(t.constData(), t.size());
@@ -162,18 +174,13 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool heade
     return std::nullopt;
   // The skipped lines' records, by their width (blank lines are none).
   QMap<qint64, qint64> above;
-  if (skip > 0) {
-    QFile f(read_path_);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (qint64 i = 0; i < skip; ++i) {
-      QByteArray line = f.readLine(1 << 20);
-      if (!line.endsWith('\n')) return std::nullopt;
-      line.chop(line.endsWith("\r\n") ? 2 : 1);
-      if (line.isEmpty()) continue;
-      if (line.trimmed().isEmpty()) return std::nullopt;
-      ++above[line.count(delim[0]) + 1];
-    }
-  }
+  const auto take = [&](const QByteArray& line) {
+    if (line.isEmpty()) return true;
+    if (line.trimmed().isEmpty()) return false;
+    ++above[line.count(delim[0]) + 1];
+    return true;
+  };
+  if (skip > 0 && !take_first_lines(read_path_, skip, take)) return std::nullopt;
   std::optional<CsvSniff> s =
       sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
                            options_.contains(QLatin1String("encoding = 'latin-1'")), skip, false, header);

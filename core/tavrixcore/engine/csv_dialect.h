@@ -138,6 +138,9 @@ bool comment_alone(const QByteArray& line, char q);
 // Whether a line is blank or holds separators alone, unquoted, with blanks at most beside them (`,,`, `;;`, a CR
 // after them): the empty row a worksheet writes is a blank line to the title and footer rules and at the file's end.
 bool empty_row(const QByteArray& line, const QByteArray& delim);
+// Gives each of a file's first `count` lines, without its line end, to `take`; false where the file does not open, a
+// line has no line end (the file ends first, or the line runs past 1 MB) or `take` refuses one.
+bool take_first_lines(const QString& path, qint64 count, const std::function<bool(const QByteArray&)>& take);
 
 // Whether a field is a word files write for a missing value ("n/a", "NA", "-", "null", ...; blanks around allowed).
 bool missing_marker(const QByteArray& value);
@@ -503,8 +506,8 @@ class CsvDialect {
   std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {},
                                   const QString& of = {}) const;
   // The sniff the first lines below `skip` lines settle, with the header as they give it (none: the first of them a
-  // row); none where in doubt.
-  std::optional<CsvSniff> sniff_of_lines_below(qint64 skip, bool header = true) const;
+  // row); none where in doubt, or with `doubts_as_text` columns in doubt as text.
+  std::optional<CsvSniff> sniff_of_lines_below(qint64 skip, bool header = true, bool doubts_as_text = false) const;
   // The sniff below the header as the first lines of the file read give it, where they settle it with lines left out
   // of it standing empty (the header's names taken as they are); else resniff's.
   std::optional<CsvSniff> resniff_past_blanks(qint64 skip, bool header);

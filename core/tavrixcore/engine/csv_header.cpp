@@ -146,12 +146,24 @@ const QStringList& missing_markers() {
   return markers;
 }
 
+bool take_first_lines(const QString& path, qint64 count, const std::function<bool(const QByteArray&)>& take) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  for (qint64 i = 0; i < count; ++i) {
+    QByteArray line = f.readLine(1 << 20);
+    if (!line.endsWith('\n')) return false;
+    line.chop(line.endsWith("\r\n") ? 2 : 1);
+    if (!take(line)) return false;
+  }
+  return true;
+}
+
 bool missing_marker(const QByteArray& value) {
   const QByteArray t = value.trimmed();
   return value_forms::missing_word(t.constData(), t.size());
 }
 
-std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header) const {
+std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header, bool doubts_as_text) const {
   // The file the whole file's scan read, every record below the skipped lines as wide as the header, none over lines,
   // and a quote the engine is told (or none in the text): the first lines give the engine's sniff.
   const QByteArray delim = sniff.delim.toUtf8();
@@ -162,21 +174,16 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool heade
     return std::nullopt;
   // The skipped lines' records, by their width (blank lines are none).
   QMap<qint64, qint64> above;
-  if (skip > 0) {
-    QFile f(read_path_);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (qint64 i = 0; i < skip; ++i) {
-      QByteArray line = f.readLine(1 << 20);
-      if (!line.endsWith('\n')) return std::nullopt;
-      line.chop(line.endsWith("\r\n") ? 2 : 1);
-      if (line.isEmpty()) continue;
-      if (line.trimmed().isEmpty()) return std::nullopt;
-      ++above[line.count(delim[0]) + 1];
-    }
-  }
-  std::optional<CsvSniff> s =
-      sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
-                           options_.contains(QLatin1String("encoding = 'latin-1'")), skip, false, header);
+  const auto take = [&](const QByteArray& line) {
+    if (line.isEmpty()) return true;
+    if (line.trimmed().isEmpty()) return false;
+    ++above[line.count(delim[0]) + 1];
+    return true;
+  };
+  if (skip > 0 && !take_first_lines(read_path_, skip, take)) return std::nullopt;
+  std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
+                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
+                                                   false, header, '\0', doubts_as_text);
   if (!s) return std::nullopt;
   QMap<qint64, qint64> below = scan_.records_by_fields;
   for (auto it = above.cbegin(); it != above.cend(); ++it)
@@ -198,8 +205,12 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (!mark.isEmpty()) forced += QStringLiteral(", comment = %1").arg(quote_literal(mark));
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-  if (of.isEmpty() && mark.isEmpty())
+  if (of.isEmpty() && mark.isEmpty()) {
     if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true))) return lines;
+    // Values the first lines leave in doubt (a comment line among the rows, text beside dates) are text to the
+    // forced sniff as well; the whole file's scan settles their columns.
+    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true), true)) return lines;
+  }
   // A file of no quote commenting on its first lines: their sniff under the mark, as the engine's.
   if (of.isEmpty() && mark.size() == 1 && skip == 0 && sniff.delim.size() == 1 && sniff.quote.isEmpty() &&
       !marks_.double_quote && !marks_.single_quote && read_path_ == path_ && left_out_.isEmpty())

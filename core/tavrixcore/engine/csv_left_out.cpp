@@ -171,16 +171,7 @@ std::optional<CsvSniff> CsvDialect::sniff_above_left_out_footer(qint64 skip, std
     if (line.trimmed().isEmpty() && !line.contains(delim[0])) return false;
     return (below[split_fields(line, delim, q).size()] -= 1) >= 0;
   };
-  {
-    QFile f(read_path_);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (qint64 i = 0; i < skip; ++i) {
-      QByteArray line = f.readLine(1 << 20);
-      if (!line.endsWith('\n')) return std::nullopt;
-      line.chop(line.endsWith("\r\n") ? 2 : 1);
-      if (!take(line)) return std::nullopt;
-    }
-  }
+  if (!take_first_lines(read_path_, skip, take)) return std::nullopt;
   below.removeIf([](const auto& it) { return it.value() == 0; });
   if (below.empty()) return std::nullopt;
   // Rows of one width the first lines settle need no footer left out first; a footer as wide as the rows (below a

@@ -695,7 +695,7 @@ class TestReaderWholeFile : public QObject {
   }
   // Lines above the header: the sniff below the skipped lines is the first lines' own, the first one too (sniffs 0),
   // however far past them a value of another kind stands. Comments after values: the sniff under the mark is the first
-  // lines' too, the one below the comment lines without it the engine's (sniffs 2).
+  // lines' too, and so is the one below the comment lines without it (sniffs 1).
   void read_without_sniff_below_titles_data() {
     add_read_without_sniff_columns();
     const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
@@ -711,7 +711,7 @@ class TestReaderWholeFile : public QObject {
         << columns << types << days
         << "f.csv: skipped 1 comment line (\"#\") above the header; the text after \"#\" was read as a comment: "
            "lines 4, 5."
-        << 2;
+        << 1;
     QTest::newRow("a title block holding the separator") << "Rain report, Q1, 2024\n\n" + rain << columns << types
                                                          << days << "f.csv: skipped 2 lines above the header." << 0;
     QTest::newRow("a title line over the header, CRLF")
@@ -1236,6 +1236,43 @@ class TestReaderWholeFile : public QObject {
     QFETCH(bool, settled);
     compare_first_lines_sniff(bytes, delim, false, settled, '\0', '\\');
   }
+  // Comment lines above the header over rows whose first lines hold a comment line or a comment after a value: the
+  // values they leave in doubt are text to the sniff below the comment lines, as to the engine's, and the whole file's
+  // scan types the columns (sniffs 1: the first sniff's alone, none forced below the comment lines).
+  void read_without_sniff_forced_again_data() {
+    add_read_without_sniff_columns();
+    QTest::newRow("a comment holding the separator above the header and one among the rows")
+        << QByteArray(
+               "# station export, units: mm, C\ndate,rain,temp\n2024-01-01,1.5,0.25\n# checkpoint 2, sensor,ok\n"
+               "2024-01-02,2.5,1.25\n2024-01-03,3.5,2.25\n")
+        << QStringList{"date", "rain", "temp"} << QStringList{"datetime64[ns]", "float64", "float64"}
+        << QStringList{"2024-01-01|1.5|0.25", "2024-01-02|2.5|1.25", "2024-01-03|3.5|2.25"}
+        << "f.csv: skipped 1 comment line (\"#\") above the header; skipped 1 comment line (\"#\") below the header: "
+           "line 4."
+        << 1;
+    const auto rows = [](const QByteArray& above, int n, int at) {
+      QByteArray b = above + "a;b\n";
+      QStringList cells;
+      for (int i = 1; i <= n; ++i) {
+        b += QByteArray::number(i) + ";" + QByteArray::number(i % 7) + (i == at ? "#bla\n" : "\n");
+        cells << QStringLiteral("%1|%2").arg(i).arg(i % 7);
+      }
+      return std::pair{b, cells};
+    };
+    const QString after = QStringLiteral(
+        "f.csv: skipped 2 comment lines (\"#\") above the header; the text after \"#\" was read as a comment: line "
+        "%1.");
+    for (const auto& [above, name] :
+         {std::pair{QByteArray("# comment\n# another\n"), "comment lines"},
+          std::pair{QByteArray("\xEF\xBB\xBF# comment\n# another\n"), "a byte-order mark and comment lines"}}) {
+      for (const int at : {4, 150}) {
+        const auto [b, cells] = rows(above, 300, at);
+        QTest::addRow("%s above the header, a comment after a value at row %d of 300", name, at)
+            << b << QStringList{"a", "b"} << QStringList{"int64", "int64"} << cells << after.arg(at + 3) << 1;
+      }
+    }
+  }
+  void read_without_sniff_forced_again() { read_without_sniff(); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -31,7 +31,7 @@ bool comment_alone(const QByteArray& line, char q) {
 bool CsvDialect::comments_wider_than_rows(const QList<QByteArray>& lines, int comments, qsizetype width) const {
   const QByteArray delim = sniff.delim.toUtf8();
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  if (width < 2 || lines.size() - comments < 2) return false;
+  if (width < 2 || lines.size() - comments < 1) return false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype fields = split_fields(lines[i], delim, q).size();
     if (i < comments ? fields <= width : fields != width && !comment_alone(lines[i], q)) return false;

@@ -192,8 +192,9 @@ qint64 lines_of_escaped_quotes(const QString& path, char delim, char q, QList<qi
 
 // A line read as one record where a quoted value writes a quote mark `q` inside it with a backslash before it (`\"`)
 // and doubles it elsewhere (`""`): the line with each such one doubled, or empty where the line reads no such way
-// (a value left open, or text after a closing quote) or holds none.
-QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q) {
+// (a value left open, or text after a closing quote) or holds none. `*open`: a value is left open at its end.
+QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q, bool* open = nullptr) {
+  if (open) *open = false;
   QByteArray out;
   bool field_start = true, quoted = false, any = false;
   for (qsizetype i = 0; i < line.size(); ++i) {
@@ -227,7 +228,34 @@ QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q) 
       if (i + 1 < line.size() && line[i + 1] != delim) return {};
     }
   }
+  if (open) *open = quoted;
   return any && !quoted ? out : QByteArray();
+}
+
+// The record that begins with line `raw` read so: the lines below it joined on while a value it opens stays open
+// (a line break inside it), at most `max_lines` lines; else `raw` alone, the file back where it was.
+QByteArray record_over_backslash_quotes(QFile& in, const QByteArray& raw, char delim, char q, qint64* lines) {
+  constexpr int max_lines = 50;
+  *lines = 1;
+  const QByteArray backslash_quote = QByteArray("\\") + q;
+  if (!raw.contains(backslash_quote) || !raw.endsWith('\n')) return raw;
+  QByteArray ending;
+  bool open = false;
+  doubled_backslash_quotes(body_of(raw, &ending), delim, q, &open);
+  if (!open) return raw;
+  const qint64 back = in.pos();
+  QByteArray record = raw;
+  for (qint64 n = 2; n <= max_lines && !in.atEnd(); ++n) {
+    record += in.readLine();
+    ending.clear();
+    doubled_backslash_quotes(body_of(record, &ending), delim, q, &open);
+    if (!open) {
+      *lines = n;
+      return record;
+    }
+  }
+  in.seek(back);
+  return raw;
 }
 
 }  // namespace
@@ -349,11 +377,15 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
 
 bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, char q) {
   // A quote mark that closes a value where a backslash escapes it leaves text after it: no such break, no such escape.
-  if (!plain.read || plain.breaks == plain.quotes_in_fields || !left_out_.isEmpty()) return false;
+  // But for one right before a line end (`"a \"` over `b",2`): the value reads closed there, and the quote mark that
+  // closes it stands in an unquoted field, the record split in two; the rows are of one width only under the escape.
+  if (!plain.read || !left_out_.isEmpty()) return false;
+  const bool broken = plain.breaks != plain.quotes_in_fields;
+  if (!broken && (plain.quotes_in_fields == 0 || plain.records_by_fields.size() < 2)) return false;
   const QString note = backslash_quotes_note(delim, q);
   if (note.isEmpty()) return false;
   QuoteScan under = scan_quoting(read_path_, delim, q, scan_line_, scan_comment_, '\\');
-  if (!under.follows_quoting()) return false;
+  if (!under.follows_quoting() || (!broken && under.records_by_fields.size() != 1)) return false;
   scan_ = std::move(under);
   scan_quote_ = q;
   notes_ << note;
@@ -363,9 +395,15 @@ bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, cha
 bool CsvDialect::double_backslash_quotes(char delim, char q) {
   // Lines the file's doubled quotes leave broken, read whole where a backslash before a quote mark escapes it: the
   // copy doubles those quote marks, as the rest of the file writes them.
-  if (!scan_.read || scan_.follows_quoting() || repaired_ || !left_out_.isEmpty() || scan_.usual_width() < 2)
-    return false;
-  const qsizetype width = scan_.usual_width();
+  if (!scan_.read || scan_.follows_quoting() || repaired_ || !left_out_.isEmpty()) return false;
+  // The rows' width; in a short file a value over several lines is a record broken in many of few, so that of most
+  // records will do (the copy is taken only where every record then follows the quoting).
+  qint64 width = scan_.usual_width(), records = 0;
+  for (const qint64 n : scan_.records_by_fields) records += n;
+  if (width == 0)
+    for (auto it = scan_.records_by_fields.cbegin(); it != scan_.records_by_fields.cend(); ++it)
+      if (it.key() >= 2 && it.value() * 2 > records) width = it.key();
+  if (width < 2) return false;
   const QByteArray delims(1, delim);
   const QByteArray backslash_quote = QByteArray("\\") + q;
   // The line with its escaped quote marks doubled, or empty where it stays as written.
@@ -384,15 +422,17 @@ bool CsvDialect::double_backslash_quotes(char delim, char q) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   // Decided before any copy is written: most files hold no such line.
   bool any = false;
-  while (!any && !in.atEnd()) any = !mended(in.readLine()).isEmpty();
+  qint64 lines = 1;
+  while (!any && !in.atEnd())
+    any = !mended(record_over_backslash_quotes(in, in.readLine(), delim, q, &lines)).isEmpty();
   if (!any || !in.seek(0)) return false;
   auto out =
       std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
   if (!out->open()) throw Error(SafeWrite::temp_failure(out->fileTemplate(), out->errorString()));
   QList<qint64> at;
   qint64 count = 0;
-  for (qint64 line_no = 1; !in.atEnd(); ++line_no) {
-    const QByteArray raw = in.readLine();
+  for (qint64 line_no = 1; !in.atEnd(); line_no += lines) {
+    const QByteArray raw = record_over_backslash_quotes(in, in.readLine(), delim, q, &lines);
     const QByteArray doubled = mended(raw);
     SafeWrite::put_temp(*out, doubled.isEmpty() ? raw : doubled);
     if (!doubled.isEmpty() && count++ < ColumnValues::FIRST_LINES) at << line_no;

@@ -256,12 +256,16 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   const int n = std::min<int>(static_cast<int>(lines.size()), 60);
-  if (n < 3) return;
+  if (n < 2) return;
   QList<int> filled;
   for (int i = 0; i < n; ++i) filled << filled_fields(split_fields(lines[i], delim, q));
   // '#' lines above a line of names are comments, whatever they hold: the file comments.
   int comments = 0;
   while (comments < n - 1 && lines[comments].trimmed().startsWith('#')) ++comments;
+  // Two lines are a title or comment over one row only where the comment is wider than the row.
+  if (n < 3 && !(comments > 0 && comments >= sniff.skip &&
+                 comments_wider_than_rows(lines, comments, split_fields(lines[comments], delim, q).size())))
+    return;
   if (comments > 0 && comments >= sniff.skip) {
     const QList<QByteArray> names = split_fields(lines[comments], delim, q);
     if (names_line(names)) {

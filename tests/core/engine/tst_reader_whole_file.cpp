@@ -6,6 +6,7 @@
 
 #include "core/common/reader_checks.h"
 #include "support/reader_fixture_files.h"
+#include "support/reader_quoting_more.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -1273,6 +1274,12 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void read_without_sniff_forced_again() { read_without_sniff(); }
+  // Quoting one record decides, read as written and named, never a record split.
+  void quoting_left_over_data() {
+    TableRows add;
+    tavrix_test::reader_tables::quoting_left_over_rows(add);
+  }
+  void quoting_left_over() { tavrix_test::check_read_of_row(dir_); }
   void read_without_sniff() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);

@@ -358,7 +358,8 @@ QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int
 
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote, QList<bool>* no_numbers,
                                              bool latin1, qint64 skip, bool blanks, bool with_header, char comment,
-                                             bool doubts_as_text, const QByteArray& null_word, char escape, bool spaced) {
+                                             bool doubts_as_text, const QByteArray& null_word, char escape,
+                                             bool spaced) {
   if (escape == quote) escape = '\0';
   if (delim == '\0' || (comment != '\0' && (quote != '\0' || skip > 0 || comment == delim))) return std::nullopt;
   if (escape != '\0' && (quote == '\0' || escape == delim || null_word.contains(escape))) return std::nullopt;

@@ -233,12 +233,12 @@ QByteArray doubled_backslash_quotes(const QByteArray& line, char delim, char q, 
 }
 
 // The record that begins with line `raw` read so: the lines below it joined on while a value it opens stays open
-// (a line break inside it), at most `max_lines` lines; else `raw` alone, the file back where it was.
+// (a line break inside it), at most `max_lines` lines; else `raw` alone, the file back where it was. The escaped
+// quote mark may stand on any of its lines.
 QByteArray record_over_backslash_quotes(QFile& in, const QByteArray& raw, char delim, char q, qint64* lines) {
   constexpr int max_lines = 50;
   *lines = 1;
-  const QByteArray backslash_quote = QByteArray("\\") + q;
-  if (!raw.contains(backslash_quote) || !raw.endsWith('\n')) return raw;
+  if (!raw.contains(q) || !raw.endsWith('\n')) return raw;
   QByteArray ending;
   bool open = false;
   doubled_backslash_quotes(body_of(raw, &ending), delim, q, &open);
@@ -375,6 +375,20 @@ bool CsvDialect::join_escaped_line_ends(QList<QByteArray>& lines) {
   return true;
 }
 
+namespace {
+
+// Whether the records under the escape are those of the plain rule with the widths of the records it splits gone:
+// fewer widths, none new, and each width left holding as many records or more (a title or comment line above the
+// header keeps its own).
+bool mends_widths(const QuoteScan& plain, const QuoteScan& under) {
+  if (under.records_by_fields.size() >= plain.records_by_fields.size()) return false;
+  for (auto it = under.records_by_fields.cbegin(); it != under.records_by_fields.cend(); ++it)
+    if (it.value() < plain.records_by_fields.value(it.key())) return false;
+  return true;
+}
+
+}  // namespace
+
 bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, char q) {
   // A quote mark that closes a value where a backslash escapes it leaves text after it: no such break, no such escape.
   // But for one right before a line end (`"a \"` over `b",2`): the value reads closed there, and the quote mark that
@@ -385,7 +399,8 @@ bool CsvDialect::settle_backslash_escape(const QuoteScan& plain, char delim, cha
   const QString note = backslash_quotes_note(delim, q);
   if (note.isEmpty()) return false;
   QuoteScan under = scan_quoting(read_path_, delim, q, scan_line_, scan_comment_, '\\');
-  if (!under.follows_quoting() || (!broken && under.records_by_fields.size() != 1)) return false;
+  // Quote marks inside unquoted fields elsewhere (`12" x`) stay text, as the engine reads them.
+  if (!under.engine_follows_quoting() || (!broken && !mends_widths(plain, under))) return false;
   scan_ = std::move(under);
   scan_quote_ = q;
   notes_ << note;
@@ -435,7 +450,9 @@ bool CsvDialect::double_backslash_quotes(char delim, char q) {
     const QByteArray raw = record_over_backslash_quotes(in, in.readLine(), delim, q, &lines);
     const QByteArray doubled = mended(raw);
     SafeWrite::put_temp(*out, doubled.isEmpty() ? raw : doubled);
-    if (!doubled.isEmpty() && count++ < ColumnValues::FIRST_LINES) at << line_no;
+    // The line of the record's first escaped quote mark, where the user looks.
+    if (!doubled.isEmpty() && count++ < ColumnValues::FIRST_LINES)
+      at << line_no + raw.first(raw.indexOf(backslash_quote)).count('\n');
   }
   SafeWrite::finish_temp(*out);
   if (count == 0) return false;

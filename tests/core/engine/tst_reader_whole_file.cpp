@@ -1831,6 +1831,66 @@ class TestReaderWholeFile : public QObject {
   }
   void timestamps_ordered_past_sample_beside_others() { read_without_sniff(); }
 
+  // A quote mark a backslash escapes right before a separator inside a quoted value (`"12\", pipe"`): under the
+  // plain rule the value closes there and the record gains a field; only the escape gives every record the header's
+  // width, a title or comment line above the header keeping its own. Read with the escape and named, at any place in
+  // files of any size, beside doubled quotes or quote marks inside unquoted values too.
+  void backslash_quotes_in_values_data() {
+    add_read_without_sniff_columns();
+    const QStringList cols{"id", "path", "n"}, types{"int64", "object", "int64"};
+    const QString note = QStringLiteral("f.csv: quotes inside values were written escaped with \"\\\": line %1");
+    const QString title = QStringLiteral("; skipped 1 line above the header.");
+    const QString comment = QStringLiteral("; skipped 1 comment line (\"#\") above the header.");
+    QTest::newRow("a quote mark inside an unquoted value elsewhere")
+        << QByteArray("id,path,n\n1,\"12\\\", pipe\",7\n2,12\" x,8\n") << cols << types
+        << QStringList{"1|12\", pipe|7", "2|12\" x|8"} << note.arg(2) + "." << 1;
+    // `id,path,n` rows below `top`, row `at` of `rows` holding `odd` (read as `cell`), every 11th `other` (`cell2`).
+    const auto file = [&](const QByteArray& top, int at, int rows, const QByteArray& odd, const QString& cell,
+                          const QByteArray& other, const QString& cell2) {
+      return rows_of(top + "id,path,n\n", rows, [&](int i) {
+        const QByteArray n = QByteArray::number(i);
+        const bool odd_too = !other.isEmpty() && i % 11 == 0 && i != at;
+        return std::pair{n + "," +
+                             (i == at   ? odd
+                              : odd_too ? other
+                                        : "p " + n) +
+                             "," + n + "\n",
+                         QStringLiteral("%1|%2|%1")
+                             .arg(i)
+                             .arg(i == at   ? cell
+                                  : odd_too ? cell2
+                                            : QStringLiteral("p %1").arg(i))};
+      });
+    };
+    const QByteArray escaped = "\"12\\\", pipe\"";
+    const QString escaped_cell = QStringLiteral("12\", pipe");
+    // The engine's sniff, and again below the title. (Past the engine's sample, at row 25,000 of 30,000, the rows
+    // read so before.)
+    for (const auto& [at, rows] : QList<std::pair<int, int>>{{1, 1}, {4, 4}, {500, 1000}}) {
+      for (const auto& [top, said, what] : {std::tuple{QByteArray("my export\n"), title, "a title line"},
+                                            std::tuple{QByteArray("# my export\n"), comment, "a comment line"}}) {
+        const auto [b, cells] = file(top, at, rows, escaped, escaped_cell, {}, {});
+        QTest::addRow("an escaped quote before a separator below %s at row %d of %d", what, at, rows)
+            << b << cols << types << cells << note.arg(at + 2) + said << 2;
+      }
+    }
+    for (const auto& [at, rows] : QList<std::pair<int, int>>{{1, 1}, {4, 4}}) {
+      const auto [b, cells] =
+          file("my export\n", at, rows, escaped, escaped_cell, "\"say \"\"hi\"\"\"", QStringLiteral("say \"hi\""));
+      QTest::addRow("an escaped quote before a separator beside doubled quotes below a title at row %d of %d", at, rows)
+          << b << cols << types << cells << note.arg(at + 2) + title << 2;
+    }
+    // A value over two lines in a file that doubles its quotes, the escaped quote on its second line, past the
+    // lines the engine's sniff reads it under: read whole, the note naming that line.
+    {
+      const auto [b, cells] = file({}, 500, 1000, "\"a\nb \\\"c\\\" d\"", QStringLiteral("a\nb \"c\" d"),
+                                   "\"say \"\"hi\"\"\"", QStringLiteral("say \"hi\""));
+      QTest::newRow("an escaped quote on the second line of a value beside doubled quotes at row 500 of 1000")
+          << b << cols << types << cells << note.arg(502) + "." << 0;
+    }
+  }
+  void backslash_quotes_in_values() { read_without_sniff(); }
+
  private:
   // `escape`: the engine is told it escapes the quote (none: the quote itself).
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0',

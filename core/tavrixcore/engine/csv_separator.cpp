@@ -207,6 +207,14 @@ QString one_column_separator(const QList<QByteArray>& lines) {
   return separator_of_one_column(lines);
 }
 
+// The separator the rows settle (separator_of_rows) in first lines that hold no quote mark: the one the sniff is told
+// (delimiter_options), which a title or comment line holding another cannot outweigh. Empty in a tab file or where
+// the rows leave a doubt.
+QByteArray rows_separator_unquoted(const QList<QByteArray>& lines, bool tsv) {
+  if (tsv || std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains('"'); })) return {};
+  return separator_of_rows(lines).toLatin1();
+}
+
 }  // namespace
 
 FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
@@ -219,6 +227,8 @@ FirstScan first_scan_of(const QList<QByteArray>& lines, bool tsv) {
   if (out.delim.isEmpty() && !tsv) out.delim = one_column_separator(lines).toLatin1();
   if (!out.delim.isEmpty())
     out.fields = 1;
+  else if (const QByteArray rows = rows_separator_unquoted(lines, tsv); !rows.isEmpty())
+    out.delim = separator_of_closed_lines(lines, {rows}, FirstScan::QUOTE, out.fields);
   else
     out.delim = separator_of_closed_lines(lines, tsv ? QList<QByteArray>{"\t"} : QList<QByteArray>{",", ";", "\t", "|"},
                                           FirstScan::QUOTE, out.fields);

@@ -728,6 +728,32 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: skipped 2 lines above the header." << 0;
   }
   void read_without_sniff_below_titles() { read_without_sniff(); }
+  // Title or comment lines holding another separator than the rows' (a comma above a semicolon file of decimal
+  // commas, which the comma splits in two as well): the rows' separator is the one scanned, and the sniff below the
+  // titles is the first lines' own (sniffs 0).
+  void read_without_sniff_under_titles_with_separators_data() {
+    add_read_without_sniff_columns();
+    const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
+    for (const int n : {4, 1000}) {
+      const auto [rain, cells] = rows_of("date;rain\n", n, [](int i) {
+        const QString day = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+        return std::pair{day.toLatin1() + ";" + QByteArray::number(i % 10) + ",5\n",
+                         QStringLiteral("%1|%2.5").arg(day).arg(i % 10)};
+      });
+      const QStringList columns{"date", "rain"}, types{"datetime64[ns]", "float64"};
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      QTest::addRow("%s", qPrintable("a title holding , and a blank line above a ; file" + of))
+          << "Rain, daily\n\n" + rain << columns << types << cells
+          << "f.csv: skipped 2 lines above the header; " + comma << 0;
+      QTest::addRow("%s", qPrintable("two title lines holding , above a ; file, CRLF" + of))
+          << QByteArray("Rain, daily\nGenerated 2024-04-01, by hand\n\n" + rain).replace("\n", "\r\n") << columns
+          << types << cells << "f.csv: skipped 3 lines above the header; " + comma << 0;
+      QTest::addRow("%s", qPrintable("two comment lines holding , above a ; file" + of))
+          << "# export, units\n# station, 7\n" + rain << columns << types << cells
+          << "f.csv: skipped 2 comment lines (\"#\") above the header; " + comma << 0;
+    }
+  }
+  void read_without_sniff_under_titles_with_separators() { read_without_sniff(); }
   // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
   // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone).
   void read_without_sniff_titles_over_footers_data() {

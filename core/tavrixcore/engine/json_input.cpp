@@ -543,17 +543,33 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
       notes << delimited::either_order_note(name, *f, records_text(st.stamp_records, stamps));
     return with_missing(kind, QStringLiteral("CAST(strptime(%1, %2) AS TIMESTAMP)").arg(q, quote_literal(*f)));
   }
+  // Such dates and times that no one format reads (hours and minutes beside seconds, a 'T' beside a blank, a fraction
+  // of a second beside none): text, the first of another form than the first value's named.
+  if ((st.forms & K::YEAR_LAST) && !(st.forms & K::YEAR_FIRST) && stamps > 0 && dates == 0 && odd == 0 &&
+      st.zoned == 0 && st.time_form_record > 0)
+    return kept(QStringLiteral("date and time"), {st.time_form_text}, {st.time_form_record}, 1);
   // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank, with or without its seconds
   // (which its cast of an instant with a UTC offset needs).
   const unsigned iso = K::DASH | K::YEAR_FIRST;
   const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
-  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0 || (st.zoned > 0 && (st.forms & K::NO_SECONDS))) return {};
+  // Years of a sign or five digits, alone or beside such dates and times: text, the first named.
+  if (st.far_years > 0 && st.far_years == odd && (st.forms & ~stamp_forms) == 0 && st.zoned == 0) {
+    notes << QStringLiteral(
+                 "the column \"%1\" holds dates outside the range a datetime column holds (%2) and was "
+                 "kept as text: \"%3\" at %4")
+                 .arg(name, frame_times_range(), st.far_year_text.left(40),
+                      records_text(st.far_year_records, st.far_years));
+    return {};
+  }
+  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0) return {};
   const QString kind = stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date");
   if (odd > 0) {
     // Timestamps of finer seconds beside others are named, as a delimited file names them.
     if (dates + stamps <= odd && st.fine_stamps < odd) return {};
     return kept(kind, st.odd_texts, st.odd_records, odd);
   }
+  // An instant (with a UTC offset) of hours and minutes alone, which the engine's cast does not read: the first named.
+  if (st.zoned_minutes_record > 0) return kept(kind, {st.zoned_minutes_text}, {st.zoned_minutes_record}, 1);
   // Instants (with a UTC offset) beside local dates or times are no one kind.
   if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
   if (st.far_times > 0) return far();

@@ -180,16 +180,21 @@ inline void json_year_last_stamps_rows(TableRows& add) {
         << QStringLiteral(
                "the date and time column \"v\" holds \"n/a\" for a missing value, read as missing: record 3");
   }
-  // No one format reads them all: each value as written.
+  // No one format reads them all: each value as written, the first of another form than the first named.
+  const QString other_form = QStringLiteral(
+      "the column \"v\" holds date and time values and other text (\"%1\") and was kept as text: record 2");
   add.newRow("hours and minutes beside seconds")
       << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30"}, {"id": 2, "v": "02/06/2024 10:30:15"}])")
-      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024 10:30:15"} << QString();
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024 10:30:15"}
+      << other_form.arg(QStringLiteral("02/06/2024 10:30:15"));
   add.newRow("a blank and a 'T' before the time")
       << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30"}, {"id": 2, "v": "02/06/2024T10:30"}])")
-      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024T10:30"} << QString();
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30", "02/06/2024T10:30"}
+      << other_form.arg(QStringLiteral("02/06/2024T10:30"));
   add.newRow("a fraction of a second")
       << QByteArray(R"([{"id": 1, "v": "13/06/2024 10:30:00.5"}, {"id": 2, "v": "02/06/2024 10:30:15"}])")
-      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30:00.5", "02/06/2024 10:30:15"} << QString();
+      << QStringLiteral("v.json") << text << QStringList{"13/06/2024 10:30:00.5", "02/06/2024 10:30:15"}
+      << other_form.arg(QStringLiteral("02/06/2024 10:30:15"));
   // A day no calendar has is another text: the key is text, the day named.
   add.newRow("a day no calendar has among dates and times")
       << QByteArray(
@@ -234,6 +239,59 @@ inline void json_far_years_rows(TableRows& add) {
   add.newRow("2262-04-11 written month first, either order reading it")
       << values({"04/11/2262", "06/13/2024"}) << QStringLiteral("v.json") << QStringLiteral("datetime64[ns]")
       << QStringList{"2262-04-11", "2024-06-13"} << QString();
+}
+
+// A key of dates and times whose values no one form reads: instants (with a UTC offset) of hours and minutes alone,
+// which the engine's cast does not read, dates and times of one order but another form far down, and years of a sign
+// or five digits. Text, every value as written, the key and the first value that stops it named. The columns of
+// json_day_month_dates_rows.
+inline void json_mixed_stamps_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QString>("name");
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");
+  const QString text = QStringLiteral("object");
+  const auto values = [](const QStringList& v) {
+    QByteArray b = "[";
+    for (qsizetype i = 0; i < v.size(); ++i)
+      b += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": \"%2\"}").arg(i + 1).arg(v[i]).toUtf8();
+    return b + "]";
+  };
+  const QString other = QStringLiteral(
+      "the column \"v\" holds date and time values and other text (\"%1\") and was kept as text: record %2");
+  const QString far = QStringLiteral(
+      "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was kept "
+      "as text: \"%1\" at %2");
+  const QList<std::tuple<const char*, QStringList, QString>> rows{
+      {"an instant of minutes beside one of seconds",
+       {"2024-06-02 10:30:15+02:00", "2024-06-02 10:30+02:00"},
+       other.arg(QStringLiteral("2024-06-02 10:30+02:00")).arg(2)},
+      {"instants of minutes alone",
+       {"2024-06-02T10:30Z", "2024-06-03T11:45Z"},
+       other.arg(QStringLiteral("2024-06-02T10:30Z")).arg(1)},
+      {"a date before year 1", {"2024-06-02", "-0044-03-15"}, far.arg(QStringLiteral("-0044-03-15"), "record 2")},
+      {"a date of year 10000 among dates",
+       {"2024-06-02", "10000-01-01", "2024-06-03"},
+       far.arg(QStringLiteral("10000-01-01"), "record 2")},
+      {"a date and time of year 10000 beside a date",
+       {"10000-01-01 10:30", "2024-06-03"},
+       far.arg(QStringLiteral("10000-01-01 10:30"), "record 1")},
+      {"years of a sign and of five digits among dates and times",
+       {"2024-06-02 10:30:15", "+12024-06-02T10:30:15", "2024-06-03 10:30", "-0001-12-31"},
+       far.arg(QStringLiteral("+12024-06-02T10:30:15"), "records 2, 4")},
+  };
+  for (const auto& [tag, v, note] : rows) add.newRow(tag) << values(v) << QStringLiteral("v.json") << text << v << note;
+  // Day-first dates and times of minutes, one of seconds far down: every record's form counts.
+  for (const bool lines : {false, true}) {
+    QStringList texts;
+    const QByteArray b =
+        json_stamps(1000, false, ' ', false, lines, 3, 700, QStringLiteral("\"13/06/2024 10:30:15\""), {}, texts);
+    add.newRow(lines ? "JSON lines, seconds at record 700 of 1000 of minutes"
+                     : "seconds at record 700 of 1000 of minutes")
+        << b << QString::fromLatin1(lines ? "v.ndjson" : "v.json") << text << texts
+        << other.arg(QStringLiteral("13/06/2024 10:30:15")).arg(700);
+  }
 }
 
 }  // namespace tavrix_test::reader_tables

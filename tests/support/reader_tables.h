@@ -4761,7 +4761,9 @@ inline void json_columns_rows(TableRows& add) {
   // The engine's cast of an instant needs its seconds: kept as written.
   add.newRow("instants of minutes with a UTC offset")
       << QStringList{"\"2024-01-02T03:04Z\"", "\"2024-01-02T03:04+01:00\""} << o
-      << QStringList{"2024-01-02T03:04Z", "2024-01-02T03:04+01:00"} << "";
+      << QStringList{"2024-01-02T03:04Z", "2024-01-02T03:04+01:00"}
+      << "the column \"v\" holds date and time values and other text (\"2024-01-02T03:04Z\") and was kept as text: "
+         "record 1";
   add.newRow("timestamps with T and microseconds")
       << QStringList{"\"2024-01-02T03:04:05.123456\"", "null", "\"2024-01-02T03:04:05.000001\""} << ts
       << QStringList{"2024-01-02 03:04:05.123456", "<missing>", "2024-01-02 03:04:05.000001"} << "";

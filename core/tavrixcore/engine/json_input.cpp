@@ -22,6 +22,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/json_key_read.h"
 #include "tavrixcore/engine/json_key_stats.h"
 #include "tavrixcore/engine/json_text.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -31,6 +32,9 @@
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
+
+using json_keys::records_text;
+using json_keys::strings_read;
 
 namespace {
 
@@ -415,16 +419,6 @@ void scan(const QString& path, Scanner& s, Each each) {
   s.finish();
 }
 
-// "record 4", "records 4, 9 and 3 more".
-QString records_text(const QList<qint64>& records, qint64 total) {
-  QStringList shown;
-  for (const qint64 r : records) shown << QString::number(r);
-  QString text =
-      (total == 1 ? QStringLiteral("record ") : QStringLiteral("records ")) + shown.join(QStringLiteral(", "));
-  if (total > shown.size()) text += QStringLiteral(" and %1 more").arg(total - shown.size());
-  return text;
-}
-
 // "record 4 holds the key "a" twice: the last value was read", for each key records hold more than once.
 QStringList repeated_keys_notes(const std::map<std::pair<qint64, int>, int>& repeated, const QStringList& keys) {
   struct Repeats {
@@ -449,122 +443,6 @@ QStringList repeated_keys_notes(const std::map<std::pair<qint64, int>, int>& rep
                           : (r.count == 1 ? QStringLiteral("%1 times") : QStringLiteral("up to %1 times")).arg(r.most),
                       r.count == 1 ? QStringLiteral("value was read") : QStringLiteral("values were read"));
   return notes;
-}
-
-// How a key whose values hold strings is read, by the kinds of every one of its values: a number column whose
-// strings are words for a missing value, a date or date-and-time column of ISO strings (and such words), a date
-// column of day and month (or month and day) then the year, or text, each value as written. Every such key is read
-// as text (its numbers and true/false quoted in the copy); returns the value of a typed one, empty for text. Its
-// notes go to `notes`; the format of dates (or dates and times) not in the engine's own form to `format`. A key of
-// dates or times beyond what a frame holds is text, each value as written, its name added to `far_keys`.
-QString strings_read(const QString& name, const KeyStats& st, QStringList& notes, QString& format,
-                     QStringList& far_keys) {
-  using K = ColumnValues;
-  const QString q = quote_identifier(name);
-  const qint64 missing = st.string_kinds[K::MISSING_WORD];
-  const qint64 dates = st.string_kinds[K::DATE], stamps = st.string_kinds[K::TIMESTAMP];
-  const qint64 odd =
-      st.strings_of({K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::TIME, K::OTHER, K::EMPTY});
-  QStringList words, quoted;
-  for (const QString& w : st.missing_words) {
-    const QString lower = quote_literal(w.trimmed().toLower());
-    if (!words.contains(lower)) words << lower;
-    quoted << QStringLiteral("\"%1\"").arg(w.left(40));
-  }
-  const auto with_missing = [&](const QString& kind, const QString& value) {
-    if (missing == 0) return value;
-    notes << QStringLiteral("the %1 column \"%2\" holds %3 for a missing value, read as missing: %4")
-                 .arg(kind, name, quoted.join(QStringLiteral(", ")), records_text(st.missing_records, missing));
-    return QStringLiteral("CASE WHEN lower(trim(%1)) IN (%2) THEN NULL ELSE %3 END")
-        .arg(q, words.join(QStringLiteral(", ")), value);
-  };
-  // Dates and times that would be read, beyond what a frame holds: text, as the file writes them.
-  const auto far = [&] {
-    far_keys << name;
-    return QString();
-  };
-  const auto kept = [&](const QString& kind, const QStringList& values, const QList<qint64>& records, qint64 n) {
-    notes << delimited::kept_as_text_note(name, kind, values, records_text(records, n));
-    return QString();
-  };
-  const qint64 texts = dates + stamps + odd;
-  if (st.numbers || st.special_texts) {
-    if (texts > 0 || st.booleans) {
-      if (texts == 0) return kept(QStringLiteral("number"), {QStringLiteral("true/false")}, {st.first_number}, 1);
-      // Dates or times of one kind beside fewer numbers: the numbers are the odd values.
-      const qint64 times = dates + stamps;
-      if (odd == 0 && st.number_count < times && !st.booleans && !st.special_texts)
-        return kept(stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date"), st.number_texts,
-                    st.number_records, st.number_count);
-      return kept(QStringLiteral("number"), st.texts, st.text_records, texts);
-    }
-    const QString type = st.number_type();
-    if (type.isEmpty()) return kept(QStringLiteral("number"), st.missing_words, st.missing_records, missing);
-    const QString value = type.startsWith(QLatin1String("DECIMAL"))
-                              ? QStringLiteral("CAST(tvx_number_plain(%1, '.') AS %2)").arg(q, type)
-                              : QStringLiteral("CAST(%1 AS %2)").arg(q, type);
-    return with_missing(QStringLiteral("number"), value);
-  }
-  if (st.booleans) {
-    if (texts > 0) return kept(QStringLiteral("true/false"), st.texts, st.text_records, texts);
-    return with_missing(QStringLiteral("true/false"), QStringLiteral("CAST(%1 AS BOOLEAN)").arg(q));
-  }
-  // Times of day and UUIDs, which the engine's sample would type, by the counts of all.
-  const qint64 times = st.string_kinds[K::TIME];
-  if (times > 0 && times == odd && dates + stamps == 0)
-    return with_missing(QStringLiteral("time"), QStringLiteral("CAST(%1 AS TIME)").arg(q));
-  if (st.uuids > 0 && st.uuids == odd && dates + stamps == 0)
-    return with_missing(QStringLiteral("UUID"), QStringLiteral("CAST(%1 AS UUID)").arg(q));
-  // Dates with the year last, in the one order that reads every one of them (the day first where both do), as a
-  // delimited column's are: a text among them keeps the key as text, named.
-  if (const std::optional<QString> f = delimited::year_last_date_format(st.forms); f && dates > 0 && stamps == 0) {
-    if (odd > 0) {
-      if (dates <= odd) return {};
-      return kept(QStringLiteral("date"), st.odd_texts, st.odd_records, odd);
-    }
-    if (st.far_in(*f)) return far();
-    format = *f;
-    if (delimited::either_order_reads(st.forms))
-      notes << delimited::either_order_note(name, *f, records_text(st.date_records, dates));
-    return with_missing(QStringLiteral("date"),
-                        QStringLiteral("CAST(strptime(%1, %2) AS DATE)").arg(q, quote_literal(*f)));
-  }
-  // Timestamps of such dates by the same rule.
-  if (const std::optional<QString> f = delimited::year_last_stamp_format(st.forms, stamps, st.minute_stamps);
-      f && dates == 0 && st.zoned == 0) {
-    const QString kind = QStringLiteral("date and time");
-    if (odd > 0) {
-      if (stamps <= odd) return {};
-      return kept(kind, st.odd_texts, st.odd_records, odd);
-    }
-    if (st.far_in(*f)) return far();
-    format = *f;
-    if (delimited::either_order_reads(st.forms))
-      notes << delimited::either_order_note(name, *f, records_text(st.stamp_records, stamps));
-    return with_missing(kind, QStringLiteral("CAST(strptime(%1, %2) AS TIMESTAMP)").arg(q, quote_literal(*f)));
-  }
-  // The engine's own form of dates and times: ISO dates, a time after 'T' or a blank, with or without its seconds
-  // (which its cast of an instant with a UTC offset needs).
-  const unsigned iso = K::DASH | K::YEAR_FIRST;
-  const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
-  if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0 || (st.zoned > 0 && (st.forms & K::NO_SECONDS))) return {};
-  const QString kind = stamps > 0 ? QStringLiteral("date and time") : QStringLiteral("date");
-  if (odd > 0) {
-    // Timestamps of finer seconds beside others are named, as a delimited file names them.
-    if (dates + stamps <= odd && st.fine_stamps < odd) return {};
-    return kept(kind, st.odd_texts, st.odd_records, odd);
-  }
-  // Instants (with a UTC offset) beside local dates or times are no one kind.
-  if (st.zoned > 0 && st.zoned < dates + stamps) return kept(kind, st.texts, st.text_records, dates + stamps);
-  if (st.far_times > 0) return far();
-  if (st.zoned > 0) return with_missing(kind, QStringLiteral("CAST(%1 AS TIMESTAMPTZ)").arg(q));
-  // The records of the fewer of the two named.
-  if (dates > 0 && stamps > 0)
-    notes << delimited::times_beside_dates_note(
-        name, dates < stamps,
-        dates < stamps ? records_text(st.date_records, dates) : records_text(st.stamp_records, stamps));
-  return with_missing(
-      kind, QStringLiteral("CAST(%1 AS %2)").arg(q, stamps > 0 ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATE")));
 }
 
 }  // namespace

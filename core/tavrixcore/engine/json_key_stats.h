@@ -42,6 +42,17 @@ struct KeyStats {
   qint64 fine_stamps = 0;    // OTHER strings that are timestamps of more digits of a second than a frame keeps
   qint64 minute_stamps = 0;  // TIMESTAMP strings of hours and minutes alone
   qint64 far_times = 0;      // DATE and TIMESTAMP strings beyond the times a frame holds (value_forms::far_day)
+  // OTHER strings that are dates or timestamps but for a year of a sign or five digits (far_year_time): their count,
+  // first records and first text.
+  qint64 far_years = 0;
+  QList<qint64> far_year_records;
+  QString far_year_text;
+  // The first TIMESTAMP string (zoned or not) whose time is written in another form than the first one's (another
+  // mark between date and time, seconds or not, a fraction or not): its record (0: none) and text; the first zoned one
+  // of hours and minutes alone, likewise.
+  unsigned first_time_form = 0;
+  qint64 time_form_record = 0, zoned_minutes_record = 0;
+  QString time_form_text, zoned_minutes_text;
   // Those of day and month in either order in an edge year (1677, 2262), beyond in one order: read day first, month
   // first.
   qint64 far_day_first = 0, far_month_first = 0;
@@ -72,13 +83,17 @@ struct KeyStats {
     }
     ColumnValues::Detail detail;
     ColumnValues::Kind k = whole ? ColumnValues::kind_of(text.constData(), text.size(), detail) : ColumnValues::OTHER;
-    if (k == ColumnValues::OTHER && zoned_timestamp(text, detail)) {
+    const bool is_zoned = k == ColumnValues::OTHER && zoned_timestamp(text, detail);
+    if (is_zoned) {
       k = ColumnValues::TIMESTAMP;
       ++zoned;
     } else if (k == ColumnValues::OTHER && uuid_text(text)) {
       ++uuids;
     } else if (k == ColumnValues::OTHER && finer_timestamp(text)) {
       ++fine_stamps;
+    } else if (k == ColumnValues::OTHER && far_year_time(text)) {
+      if (far_years++ == 0) far_year_text = QString::fromUtf8(text);
+      if (far_year_records.size() < ColumnValues::FIRST_LINES) far_year_records << record;
     } else if (k == ColumnValues::DUMP_NULL) {
       // A dump's mark for a missing value, missing in every key as in a delimited file.
       if (dump_null_records.size() < ColumnValues::FIRST_LINES) dump_null_records << record;
@@ -87,6 +102,7 @@ struct KeyStats {
     }
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
     if (k == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS)) ++minute_stamps;
+    if (k == ColumnValues::TIMESTAMP) see_time_form(text, detail.form, is_zoned, record);
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && detail.far) ++far_times;
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && (detail.form & ColumnValues::YEAR_LAST) &&
         !(detail.form & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST)))
@@ -112,6 +128,20 @@ struct KeyStats {
       }
     }
     ++string_kinds[k];
+  }
+  void see_time_form(const QByteArray& text, unsigned form, bool is_zoned, qint64 record) {
+    const unsigned time_form = form & (ColumnValues::T_BETWEEN | ColumnValues::BLANK_BETWEEN |
+                                       ColumnValues::NO_SECONDS | ColumnValues::SECOND_FRACTION);
+    if (first_time_form == 0) {
+      first_time_form = time_form;
+    } else if (time_form != first_time_form && time_form_record == 0) {
+      time_form_record = record;
+      time_form_text = QString::fromUtf8(text);
+    }
+    if (zoned_minutes_record == 0 && is_zoned && (form & ColumnValues::NO_SECONDS)) {
+      zoned_minutes_record = record;
+      zoned_minutes_text = QString::fromUtf8(text);
+    }
   }
   // A date (and time) of day and month in either order, then the year.
   void see_edge_day(const QByteArray& t) {

@@ -97,6 +97,13 @@ class TestOtherReaders : public QObject {
   }
   void json_far_years() { key_v_reads_as_told(); }
 
+  // Dates and times that no one form reads, years no datetime column holds: text, the first value that stops it named.
+  void json_mixed_stamps_data() {
+    TableRows add;
+    json_mixed_stamps_rows(add);
+  }
+  void json_mixed_stamps() { key_v_reads_as_told(); }
+
  private:
   // The row's file read: "id" and "v", "v" of the row's type and cells, the row's note.
   void key_v_reads_as_told() {

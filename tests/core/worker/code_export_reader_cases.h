@@ -145,6 +145,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     json_far_years_rows(far);
     for (const auto& r : far.rows())
       add(QStringLiteral("JSON far years, ") + r.tag, r.cells.value("bytes").toByteArray(), "v.json");
+    TableRows mixed_stamps(true);
+    json_mixed_stamps_rows(mixed_stamps);
+    for (const auto& r : mixed_stamps.rows())
+      add(QStringLiteral("JSON mixed dates and times, ") + r.tag, r.cells.value("bytes").toByteArray(),
+          r.cells.value("name").toString());
     TableRows nested(true);
     json_nested_rows(nested);
     for (const auto& r : nested.rows())

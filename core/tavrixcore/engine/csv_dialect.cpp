@@ -278,6 +278,12 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
              scan_delim_ == sniff_delim_of(extra) && scan_keeps_first_lines(scan_, lines_sniff_->second)) {
     sniff = lines_sniff_->second;
     sniff_of_lines_ = true;
+  } else if (std::optional<CsvSniff> alone =
+                 scan_delim_ == sniff_delim_of(extra)
+                     ? sniff_of_sample_alone(path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options))
+                     : std::nullopt) {
+    // Values past the first lines the scan does not keep are settled below, as after the engine's sniff.
+    sniff = std::move(*alone);
   } else {
     sniff = sniff_with(extra);
   }

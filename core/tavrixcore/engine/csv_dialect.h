@@ -354,6 +354,11 @@ class CsvDialect {
   // file's scan, the sniff its first records settle under `extra`'s separator and quote: kept as lines_sniff_ under
   // `key`. Returns whether so.
   bool settle_sniff_of_scan(const QString& extra, const QString& key);
+  // The engine's sniff of the first lines under `key` (the scan's separator), where lines_sniff_ holds it though the
+  // whole file's scan finds values past them it does not keep (a date and time far down among dates): the sniffer reads
+  // those lines alone. None where a column was left in doubt for the scan to settle, or the file read is not the one
+  // scanned.
+  std::optional<CsvSniff> sniff_of_sample_alone(const QString& key) const;
   // Under `delim`, a file no field of which `q` opens and closes, whose records keep one width read with no quote:
   // the scan follows no quote, and its quote marks are text. Returns whether so.
   bool take_lone_quotes(const QByteArray& delim, char q);

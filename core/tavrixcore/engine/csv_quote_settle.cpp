@@ -139,4 +139,22 @@ bool CsvDialect::settle_sniff_of_scan(const QString& extra, const QString& key) 
   return true;
 }
 
+std::optional<CsvSniff> CsvDialect::sniff_of_sample_alone(const QString& key) const {
+  // The first lines' sniff is asked only of double quotes or of none (apostrophes alone are sniffed apart).
+  if (!lines_sniff_ || lines_sniff_->first != key || (marks_.single_quote && !marks_.double_quote) ||
+      path_ != read_path_ || repaired_ || !left_out_.isEmpty() || scan_stale_ || !scan_.read || scan_delim_.size() != 1)
+    return std::nullopt;
+  // Asked with no column given as text for the scan: a column the sample leaves in doubt is none.
+  std::optional<CsvSniff> s =
+      sniff_of_first_lines(path_, scan_delim_[0], marks_.double_quote ? '"' : '\0', nullptr,
+                           options_.contains(QLatin1String("encoding = 'latin-1'")), 0, false, true, '\0', false);
+  const CsvSniff& l = lines_sniff_->second;
+  if (!s || s->delim != l.delim || s->quote != l.quote || s->escape != l.escape || s->new_line != l.new_line ||
+      s->comment != l.comment || s->date_format != l.date_format || s->timestamp_format != l.timestamp_format ||
+      s->null_word != l.null_word || s->skip != l.skip || s->skip_marked_comment != l.skip_marked_comment ||
+      s->header != l.header || s->names != l.names || s->types != l.types)
+    return std::nullopt;
+  return s;
+}
+
 }  // namespace tavrixcore::engine

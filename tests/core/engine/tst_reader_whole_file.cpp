@@ -1751,10 +1751,50 @@ class TestReaderWholeFile : public QObject {
                        .replace("%3", "line " + lines.value(1))
                        .replace("%1", line_text) +
                    "."
-            << (count == 1000 ? e.sniffs_met : 1);
+            << (count == 1000 ? e.sniffs_met : 0);
       }
   }
   void added_columns_far_down() { read_without_sniff(); }
+
+  // Values past the rows the sniffer reads that the whole file's scan does not keep under the first lines' sniff (a
+  // date and time among dates, a row of another width): the sniffer would answer the
+  // first lines alone, so their sniff stands for it and the scan's counts settle the rest, with no sniff.
+  void read_without_sniff_constructor_data() {
+    add_read_without_sniff_columns();
+    const QStringList nv{"n", "v"};
+    const QString with_times =
+        "f.csv: the date column \"v\" holds dates with a time of day too and was read as dates and times: line 25001.";
+    // A file of 30,000 rows "n,v" whose row 25,000 holds `odd` (and its cell `cell`), every other one `usual`.
+    auto late = [](const QByteArray& usual, const QString& usual_cell, const QByteArray& odd, const QString& cell) {
+      return rows_of("n,v\n", 30000, [=](int i) {
+        const bool at = i == 25000;
+        return std::pair{QByteArray::number(i) + "," + (at ? odd : usual) + "\n",
+                         QStringLiteral("%1|%2").arg(i).arg(at ? cell : usual_cell)};
+      });
+    };
+    {
+      const auto [b, rows] = late("2024-01-13", "2024-01-13 00:00:00", "2024-01-13 10:30:00", "2024-01-13 10:30:00");
+      QTest::newRow("a date and time at row 25,000 of dates")
+          << b << nv << QStringList{"int64", "datetime64[ns]"} << rows << with_times << 0;
+    }
+    {
+      const auto [b, rows] =
+          late("\"2024-01-13\"", "2024-01-13 00:00:00", "\"2024-01-13 10:30:00\"", "2024-01-13 10:30:00");
+      QTest::newRow("a date and time at row 25,000 of quoted dates")
+          << b << nv << QStringList{"int64", "datetime64[ns]"} << rows << with_times << 0;
+    }
+    {
+      const auto [b, rows] = rows_of("a,b,c\n", 30000, [](int i) {
+        const QByteArray n = QByteArray::number(i);
+        return i == 25000 ? std::pair{n + ",x\n", QStringLiteral("%1|x|").arg(i)}
+                          : std::pair{n + ",x," + n + "\n", QStringLiteral("%1|x|%1").arg(i)};
+      });
+      QTest::newRow("a short row at row 25,000 of 30,000")
+          << b << QStringList{"a", "b", "c"} << QStringList{"int64", "object", "int64"} << rows
+          << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line 25001." << 0;
+    }
+  }
+  void read_without_sniff_constructor() { read_without_sniff(); }
   // Day and month dates with a time of day whose order only a value past the sampled rows tells: the whole file's
   // counts choose the order for every value; where either order reads them all, the day first and a note that says
   // so; where none reads them all, text as written and named.

@@ -63,24 +63,22 @@ bool scan_keeps_title_rows(const QuoteScan& scan, const QString& path, const Csv
   if (!scan.read || !scan.columns_whole || scan.quoted_line_ends != 0 || s.delim.size() != 1 || s.skip < 1 ||
       s.names.size() < 2 || !(scan.follows_quoting() || scan.quoted_fields == 0))
     return false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
   // The skipped lines' records, by their width (blank lines are none).
   QMap<qint64, qint64> below = scan.records_by_fields;
   qint64 records = 0;
   for (const qint64 n : below) records += n;
   qint64 blanks = 0;
-  for (qint64 i = 0; i < s.skip; ++i) {
-    QByteArray line = f.readLine(1 << 16);
-    if (!line.endsWith('\n')) return false;
-    line.chop(line.endsWith("\r\n") ? 2 : 1);
-    if (i == 0 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
-    if (line.isEmpty()) {
+  bool first = true;
+  const auto take = [&](const QByteArray& line) {
+    const QByteArrayView text = first && line.startsWith("\xEF\xBB\xBF") ? QByteArrayView(line).sliced(3) : line;
+    first = false;
+    if (text.isEmpty()) {
       ++blanks;
-      continue;
+      return true;
     }
-    if ((below[line.count(s.delim.at(0).toLatin1()) + 1] -= 1) < 0) return false;
-  }
+    return (below[text.count(s.delim.at(0).toLatin1()) + 1] -= 1) >= 0;
+  };
+  if (!take_first_lines(path, s.skip, take)) return false;
   below.removeIf([](const auto& it) { return it.value() == 0; });
   // No blank line below the skipped ones: every line end a record's.
   return below.size() == 1 && below.firstKey() == s.names.size() &&

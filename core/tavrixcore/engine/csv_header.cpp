@@ -10,6 +10,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_first_lines.h"
+#include "tavrixcore/engine/csv_title_rows.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -21,15 +22,6 @@
 namespace tavrixcore::engine {
 
 namespace {
-
-int filled_fields(const QList<QByteArray>& fields) {
-  return static_cast<int>(
-      std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
-}
-
-// A comment line ("# exported by ...") above the header: it begins with '#' and fills at most one field
-// more than half the typical rows do.
-bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
 // The 1-based lines of the file at `path` from line `from` (0-based) on that hold a '#' outside quotes after their
 // first byte, above which they split into at most `fields` fields (none where such a line splits into more without
@@ -84,29 +76,6 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
                         : QStringLiteral("skipped %1 comment lines (\"#\") above %2").arg(skipped).arg(below);
   return skipped == 1 ? QStringLiteral("skipped 1 line above %1").arg(below)
                       : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
-}
-
-// The line of names below a title block (-1: none): at most ten lines, none of them a comment, then blank lines or
-// empty rows (`,,`), then a line of `typical` names over a row as wide that holds a field without a letter (or, over a
-// row of names, a block without a line of names as wide).
-int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int typical) {
-  int blank = 0;
-  while (blank < std::min(10, n) && !empty_row(lines[blank], delim) && !lines[blank].trimmed().startsWith('#')) ++blank;
-  if (blank == 0 || blank >= n || !empty_row(lines[blank], delim)) return -1;
-  int header = blank;
-  while (header < n && empty_row(lines[header], delim)) ++header;
-  if (header + 1 >= n) return -1;
-  const QList<QByteArray> names = split_fields(lines[header], delim, q);
-  if (names.size() != typical || filled_fields(names) != typical || !names_line(names) ||
-      split_fields(lines[header + 1], delim, q).size() != typical)
-    return -1;
-  // Above a row of names, a line of names as wide may be the header and the block its rows.
-  if (!names_line(split_fields(lines[header + 1], delim, q))) return header;
-  for (int i = 0; i < blank; ++i) {
-    const QList<QByteArray> title = split_fields(lines[i], delim, q);
-    if (title.size() == typical && names_line(title)) return -1;
-  }
-  return header;
 }
 
 }  // namespace
@@ -315,7 +284,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (typical < 2) return;
   // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
   // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
-  if (const int header = header_below_title_block(lines, delim, q, n, typical); header > sniff.skip) {
+  if (const int header = header_below_title_block(lines, delim, q, n, typical, true, false); header > sniff.skip) {
     // The lines above the header are said before a footer left out on the way.
     const qsizetype note_at = notes_.size();
     std::optional<CsvSniff> other = resniff_above_footer(header, true);
@@ -326,10 +295,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     }
   }
   // Title lines: less than half filled, a comment, or one field with no separator at all above rows of two.
-  const auto title = [&](int i) {
-    return filled[i] * 2 < typical || comment_line(lines[i], filled[i]) ||
-           (filled[i] == 1 && !lines[i].contains(delim));
-  };
+  const auto title = [&](int i) { return title_line(lines[i], filled[i], typical, delim); };
   int titles = 0;
   while (titles < std::min(10, n - 2) && title(titles)) ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {

@@ -132,7 +132,7 @@ bool missing_marker(const QByteArray& value) {
   return value_forms::missing_word(t.constData(), t.size());
 }
 
-std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header, bool doubts_as_text) const {
+std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header, bool doubts_too) const {
   // The file the whole file's scan read, every record below the skipped lines as wide as the header, none over lines,
   // and a quote the engine is told (or none in the text): the first lines give the engine's sniff.
   const QByteArray delim = sniff.delim.toUtf8();
@@ -141,26 +141,26 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool heade
       !scan_.read || scan_stale_ || read_path_ != path_ || !left_out_.isEmpty() || scan_delim_ != delim ||
       !scan_.columns_whole || scan_.quoted_line_ends != 0 || skip < 0 || skip > 60)
     return std::nullopt;
-  // The skipped lines' records, by their width (blank lines are none).
-  QMap<qint64, qint64> above;
+  // The records below the skipped lines, by their width: the scan's less the skipped lines' (blank lines are none).
+  QMap<qint64, qint64> below = scan_.records_by_fields;
   const auto take = [&](const QByteArray& line) {
     if (line.isEmpty()) return true;
     if (line.trimmed().isEmpty()) return false;
-    ++above[line.count(delim[0]) + 1];
-    return true;
+    return (below[line.count(delim[0]) + 1] -= 1) >= 0;
   };
   if (skip > 0 && !take_first_lines(read_path_, skip, take)) return std::nullopt;
-  std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
-                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
-                                                   false, header, '\0', doubts_as_text);
-  if (!s) return std::nullopt;
-  QMap<qint64, qint64> below = scan_.records_by_fields;
-  for (auto it = above.cbegin(); it != above.cend(); ++it)
-    if ((below[it.key()] -= it.value()) < 0) return std::nullopt;
   below.removeIf([](const auto& it) { return it.value() == 0; });
-  if (below.size() != 1 || below.firstKey() != s->names.size()) return std::nullopt;
-  if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
-  return s;
+  if (below.size() != 1) return std::nullopt;
+  const auto of_lines = [&](bool doubts_as_text) -> std::optional<CsvSniff> {
+    std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
+                                                     options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
+                                                     false, header, '\0', doubts_as_text);
+    if (!s || below.firstKey() != s->names.size()) return std::nullopt;
+    if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
+    return s;
+  };
+  std::optional<CsvSniff> s = of_lines(false);
+  return s || !doubts_too ? s : of_lines(true);
 }
 
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,
@@ -175,7 +175,6 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   if (of.isEmpty() && mark.isEmpty()) {
-    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true))) return lines;
     // Values the first lines leave in doubt (a comment line among the rows, text beside dates) are text to the
     // forced sniff as well; the whole file's scan settles their columns.
     if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true), true)) return lines;

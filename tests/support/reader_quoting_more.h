@@ -9,12 +9,7 @@
 namespace tavrix_test::reader_tables {
 
 inline void quoting_left_over_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QStringList>("columns");
-  add.addColumn<QStringList>("types");
-  add.addColumn<QStringList>("rows");
-  add.addColumn<QString>("note");
-  add.addColumn<qint64>("reads");
+  read_of_row_columns(add);
   const QString skipped = QStringLiteral(
       "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as column "
       "names (it looks like the other rows).");

@@ -2498,15 +2498,20 @@ inline QString listed_lines(const QList<qint64>& lines) {
 inline void described_lines_rows(TableRows& add, int rows, const QList<int>& at_rows);
 inline void empty_row_rows(TableRows& add, int rows);
 
-// The file lines table's columns: name, bytes, columns, types, rows, note, reads.
-inline void file_lines_columns(TableRows& add) {
-  add.addColumn<QString>("name");
+// The columns of a table of reads, each row's file and frame: bytes, columns, types, rows, note, reads.
+inline void read_of_row_columns(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QStringList>("columns");
   add.addColumn<QStringList>("types");
   add.addColumn<QStringList>("rows");
   add.addColumn<QString>("note");
   add.addColumn<qint64>("reads");
+}
+
+// The file lines table's columns: name, then those of read_of_row_columns.
+inline void file_lines_columns(TableRows& add) {
+  add.addColumn<QString>("name");
+  read_of_row_columns(add);
 }
 
 // psql's aligned output of `rows` rows of id, name and x: x blank at row 2 and "n/k" at row `at` (none: 0); each

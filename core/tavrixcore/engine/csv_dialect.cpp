@@ -21,6 +21,7 @@
 #include "tavrixcore/engine/csv_scan_ahead.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/csv_title_rows.h"
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -561,13 +562,14 @@ void CsvDialect::type_times_with_missing_words(const QList<QByteArray>& lines) {
     return std::all_of(p, p + n, [](char ch) { return ch >= '0' && ch <= '9'; });
   };
   const auto plain_number = [](QByteArrayView v) {
-    qsizetype i = v.startsWith('-') ? 1 : 0, whole = 0, points = 0;
-    for (; i < v.size(); ++i) {
-      if (v[i] == '.' && ++points == 1) continue;
-      if (v[i] < '0' || v[i] > '9') return false;
-      if (points == 0) ++whole;
-    }
-    return whole > 0;
+    // A whole number or a decimal as the scan's kinds tell it; the 16 bytes read end within the copy.
+    char at_once[16] = {};
+    if (v.size() > 16) return false;
+    std::memcpy(at_once, v.data(), static_cast<size_t>(v.size()));
+    ColumnValues::Kind kind = ColumnValues::OTHER;
+    ColumnValues::Detail detail;
+    return value_forms::number_kind_at_once(at_once, v.size(), kind, detail) &&
+           (kind == ColumnValues::INTEGER || kind == ColumnValues::DECIMAL);
   };
   const auto count = [&](qsizetype c, QByteArrayView field) {
     if (c >= text.size() || !text[c]) return;

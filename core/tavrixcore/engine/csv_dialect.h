@@ -511,8 +511,8 @@ class CsvDialect {
   std::optional<CsvSniff> resniff(qint64 skip, std::optional<bool> header, const QString& comment = {},
                                   const QString& of = {}) const;
   // The sniff the first lines below `skip` lines settle, with the header as they give it (none: the first of them a
-  // row); none where in doubt, or with `doubts_as_text` columns in doubt as text.
-  std::optional<CsvSniff> sniff_of_lines_below(qint64 skip, bool header = true, bool doubts_as_text = false) const;
+  // row); none where in doubt, or (`doubts_too`) then with columns in doubt as text.
+  std::optional<CsvSniff> sniff_of_lines_below(qint64 skip, bool header = true, bool doubts_too = false) const;
   // The sniff below the header as the first lines of the file read give it, where they settle it with lines left out
   // of it standing empty (the header's names taken as they are); else resniff's.
   std::optional<CsvSniff> resniff_past_blanks(qint64 skip, bool header);

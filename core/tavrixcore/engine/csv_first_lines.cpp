@@ -365,6 +365,11 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   if (escape != '\0' && (quote == '\0' || escape == delim || null_word.contains(escape))) return std::nullopt;
   bool whole = false;
   QByteArray head = head_of(path, skip + SNIFF_ROWS + MARGIN, quote, whole, escape);
+  // Under a spaced separator the sniffer names no escape in a file of no more lines than it samples where no quote is
+  // doubled; a doubled one, or a longer file (whose escape it may name), is left to it.
+  if (spaced && (!whole || head.contains("\"\"") ||
+                 head.count('\n') + (head.isEmpty() || head.endsWith('\n') ? 0 : 1) > SNIFF_ROWS))
+    return std::nullopt;
   // The engine reads past a UTF-8 byte order mark: the first name is the text after it. Read as Latin-1, the mark is
   // text of that name: left to the sniffer.
   if (head.startsWith("\xEF\xBB\xBF")) {
@@ -541,6 +546,7 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   s.header = with_header;
   s.skip = skip;
   if (comment != '\0') s.comment = QString(QLatin1Char(comment));
+  if (spaced) s.escape.clear();
   return s;
 }
 

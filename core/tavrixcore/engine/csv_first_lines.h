@@ -34,7 +34,8 @@ namespace tavrixcore::engine {
 // `escape`: the mark the engine is told escapes the quote inside quoted values (a backslash: `"say \"hi\""`), other
 // than the quote ('\0': the quote itself); a doubled quote or the mark before any other byte leaves the doubt.
 // `spaced`: the separator is `delim` with a space after it (", "), as every line writes it; a value holding `delim`
-// without the space, or beginning with a space, leaves a doubt.
+// without the space, or beginning with a space, leaves a doubt; so does a file of more lines than the sniffer samples,
+// or one that doubles a double quote. The sniff then names no escape.
 std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, char quote,
                                              QList<bool>* no_numbers = nullptr, bool latin1 = false, qint64 skip = 0,
                                              bool blanks = false, bool with_header = true, char comment = '\0',

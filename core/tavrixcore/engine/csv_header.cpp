@@ -10,6 +10,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_first_lines.h"
+#include "tavrixcore/engine/csv_title_rows.h"
 #include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -21,15 +22,6 @@
 namespace tavrixcore::engine {
 
 namespace {
-
-int filled_fields(const QList<QByteArray>& fields) {
-  return static_cast<int>(
-      std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
-}
-
-// A comment line ("# exported by ...") above the header: it begins with '#' and fills at most one field
-// more than half the typical rows do.
-bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
 // The 1-based lines of the file at `path` from line `from` (0-based) on that hold a '#' outside quotes after their
 // first byte, above which they split into at most `fields` fields (none where such a line splits into more without
@@ -86,29 +78,6 @@ QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool hea
                       : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
 }
 
-// The line of names below a title block (-1: none): at most ten lines, none of them a comment, then blank lines or
-// empty rows (`,,`), then a line of `typical` names over a row as wide that holds a field without a letter (or, over a
-// row of names, a block without a line of names as wide).
-int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int typical) {
-  int blank = 0;
-  while (blank < std::min(10, n) && !empty_row(lines[blank], delim) && !lines[blank].trimmed().startsWith('#')) ++blank;
-  if (blank == 0 || blank >= n || !empty_row(lines[blank], delim)) return -1;
-  int header = blank;
-  while (header < n && empty_row(lines[header], delim)) ++header;
-  if (header + 1 >= n) return -1;
-  const QList<QByteArray> names = split_fields(lines[header], delim, q);
-  if (names.size() != typical || filled_fields(names) != typical || !names_line(names) ||
-      split_fields(lines[header + 1], delim, q).size() != typical)
-    return -1;
-  // Above a row of names, a line of names as wide may be the header and the block its rows.
-  if (!names_line(split_fields(lines[header + 1], delim, q))) return header;
-  for (int i = 0; i < blank; ++i) {
-    const QList<QByteArray> title = split_fields(lines[i], delim, q);
-    if (title.size() == typical && names_line(title)) return -1;
-  }
-  return header;
-}
-
 }  // namespace
 
 bool holds_letter(const QByteArray& value) {
@@ -163,7 +132,7 @@ bool missing_marker(const QByteArray& value) {
   return value_forms::missing_word(t.constData(), t.size());
 }
 
-std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header, bool doubts_as_text) const {
+std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool header, bool doubts_too) const {
   // The file the whole file's scan read, every record below the skipped lines as wide as the header, none over lines,
   // and a quote the engine is told (or none in the text): the first lines give the engine's sniff.
   const QByteArray delim = sniff.delim.toUtf8();
@@ -172,26 +141,26 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool heade
       !scan_.read || scan_stale_ || read_path_ != path_ || !left_out_.isEmpty() || scan_delim_ != delim ||
       !scan_.columns_whole || scan_.quoted_line_ends != 0 || skip < 0 || skip > 60)
     return std::nullopt;
-  // The skipped lines' records, by their width (blank lines are none).
-  QMap<qint64, qint64> above;
+  // The records below the skipped lines, by their width: the scan's less the skipped lines' (blank lines are none).
+  QMap<qint64, qint64> below = scan_.records_by_fields;
   const auto take = [&](const QByteArray& line) {
     if (line.isEmpty()) return true;
     if (line.trimmed().isEmpty()) return false;
-    ++above[line.count(delim[0]) + 1];
-    return true;
+    return (below[line.count(delim[0]) + 1] -= 1) >= 0;
   };
   if (skip > 0 && !take_first_lines(read_path_, skip, take)) return std::nullopt;
-  std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
-                                                   options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
-                                                   false, header, '\0', doubts_as_text);
-  if (!s) return std::nullopt;
-  QMap<qint64, qint64> below = scan_.records_by_fields;
-  for (auto it = above.cbegin(); it != above.cend(); ++it)
-    if ((below[it.key()] -= it.value()) < 0) return std::nullopt;
   below.removeIf([](const auto& it) { return it.value() == 0; });
-  if (below.size() != 1 || below.firstKey() != s->names.size()) return std::nullopt;
-  if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
-  return s;
+  if (below.size() != 1) return std::nullopt;
+  const auto of_lines = [&](bool doubts_as_text) -> std::optional<CsvSniff> {
+    std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
+                                                     options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
+                                                     false, header, '\0', doubts_as_text);
+    if (!s || below.firstKey() != s->names.size()) return std::nullopt;
+    if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
+    return s;
+  };
+  std::optional<CsvSniff> s = of_lines(false);
+  return s || !doubts_too ? s : of_lines(true);
 }
 
 std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> header, const QString& comment,
@@ -206,7 +175,6 @@ std::optional<CsvSniff> CsvDialect::resniff(qint64 skip, std::optional<bool> hea
   if (header) forced += *header ? QStringLiteral(", header = true") : QStringLiteral(", header = false");
   if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
   if (of.isEmpty() && mark.isEmpty()) {
-    if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true))) return lines;
     // Values the first lines leave in doubt (a comment line among the rows, text beside dates) are text to the
     // forced sniff as well; the whole file's scan settles their columns.
     if (std::optional<CsvSniff> lines = sniff_of_lines_below(skip, header.value_or(true), true)) return lines;
@@ -315,7 +283,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (typical < 2) return;
   // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
   // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
-  if (const int header = header_below_title_block(lines, delim, q, n, typical); header > sniff.skip) {
+  if (const int header = header_below_title_block(lines, delim, q, n, typical, true, false); header > sniff.skip) {
     // The lines above the header are said before a footer left out on the way.
     const qsizetype note_at = notes_.size();
     std::optional<CsvSniff> other = resniff_above_footer(header, true);
@@ -326,10 +294,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     }
   }
   // Title lines: less than half filled, a comment, or one field with no separator at all above rows of two.
-  const auto title = [&](int i) {
-    return filled[i] * 2 < typical || comment_line(lines[i], filled[i]) ||
-           (filled[i] == 1 && !lines[i].contains(delim));
-  };
+  const auto title = [&](int i) { return title_line(lines[i], filled[i], typical, delim); };
   int titles = 0;
   while (titles < std::min(10, n - 2) && title(titles)) ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {

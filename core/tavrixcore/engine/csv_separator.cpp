@@ -264,16 +264,8 @@ namespace {
 std::optional<CsvSniff> spaced_sniff_of_first_lines(const QString& path, const QString& d, QuoteMarks marks,
                                                     bool latin1) {
   if (d.size() != 2 || d.at(1) != QLatin1Char(' ') || marks.single_quote) return std::nullopt;
-  // The sniffer names no escape under a spaced separator in a file of fewer lines than it samples where no quote is
-  // doubled; a doubled one, or a longer file (whose escape it may name), is left to it.
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  for (qint64 n = 0; !f.atEnd(); ++n)
-    if (n >= SNIFF_ROWS || f.readLine().contains("\"\"")) return std::nullopt;
-  std::optional<CsvSniff> s = sniff_of_first_lines(path, d.at(0).toLatin1(), marks.double_quote ? '"' : '\0', nullptr,
-                                                   latin1, 0, false, true, '\0', false, {}, '\0', true);
-  if (s) s->escape.clear();
-  return s;
+  return sniff_of_first_lines(path, d.at(0).toLatin1(), marks.double_quote ? '"' : '\0', nullptr, latin1, 0, false,
+                              true, '\0', false, {}, '\0', true);
 }
 
 }  // namespace

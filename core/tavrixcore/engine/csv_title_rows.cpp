@@ -14,6 +14,42 @@ constexpr int MAX_TITLES = 10;
 
 }  // namespace
 
+int filled_fields(const QList<QByteArray>& fields) {
+  return static_cast<int>(
+      std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
+}
+
+bool title_line(const QByteArray& line, int filled, int width, const QByteArray& delim) {
+  // A comment line ("# exported by ...") fills at most one field.
+  return filled * 2 < width || (line.startsWith('#') && filled <= 1) || (filled == 1 && !line.contains(delim));
+}
+
+int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int width,
+                             bool empty_rows_blank, bool sure) {
+  const auto blank_line = [&](const QByteArray& line) {
+    return empty_rows_blank ? empty_row(line, delim) : line.isEmpty();
+  };
+  int block = 0;
+  while (block < std::min(10, n) && !blank_line(lines[block]) && !lines[block].trimmed().startsWith('#')) ++block;
+  if (block == 0 || block >= n || !blank_line(lines[block])) return -1;
+  int header = block;
+  while (header < n && blank_line(lines[header])) ++header;
+  if (header + 1 >= n) return -1;
+  const QList<QByteArray> names = split_fields(lines[header], delim, q);
+  if (names.size() != width || filled_fields(names) != width || !names_line(names) ||
+      split_fields(lines[header + 1], delim, q).size() != width)
+    return -1;
+  // Above a row of names, a line of names as wide may be the header and the block its rows.
+  const bool names_below = names_line(split_fields(lines[header + 1], delim, q));
+  if (sure && names_below) return -1;
+  if (!sure && !names_below) return header;
+  for (int i = 0; i < block; ++i) {
+    const QList<QByteArray> title = split_fields(lines[i], delim, q);
+    if (title.size() == width && names_line(title)) return -1;
+  }
+  return header;
+}
+
 std::optional<CsvSniff> sniff_below_title_lines(const QString& path, char delim, char quote, bool latin1) {
   if (delim == '\0') return std::nullopt;
   QFile f(path);
@@ -28,32 +64,20 @@ std::optional<CsvSniff> sniff_below_title_lines(const QString& path, char delim,
   if (!lines.isEmpty() && lines[0].startsWith("\xEF\xBB\xBF")) lines[0].remove(0, 3);
   const QByteArray sep(1, delim);
   const auto width = [&](const QByteArray& line) { return split_fields(line, sep, quote).size(); };
-  const auto filled = [&](const QByteArray& line) {
-    const QList<QByteArray> fields = split_fields(line, sep, quote);
-    return std::count_if(fields.begin(), fields.end(), [](const QByteArray& v) { return !v.trimmed().isEmpty(); });
-  };
   for (qsizetype k = 1; k + 2 < lines.size() && k <= MAX_TITLES; ++k) {
-    const qsizetype w = lines[k].isEmpty() ? 0 : width(lines[k]);
+    const int w = lines[k].isEmpty() ? 0 : static_cast<int>(width(lines[k]));
     if (w < 2 || width(lines[k + 1]) != w || width(lines[k + 2]) != w) continue;
-    // Title lines: blank, a '#' comment, less than half filled, or one field with no separator at all.
+    // Title lines, blank or a '#' comment too; or a title block above blank lines, the table's header below it.
     bool titles = true;
     for (qsizetype i = 0; i < k; ++i) {
       const QByteArray& above = lines[i];
       if (above.isEmpty()) continue;
       if ((quote != '\0' && above.contains(quote)) || above.trimmed().isEmpty()) return std::nullopt;
-      const qsizetype n = filled(above);
-      titles = titles && (above.trimmed().startsWith('#') || n * 2 < w || (n == 1 && !above.contains(delim)));
+      titles = titles && (above.trimmed().startsWith('#') ||
+                          title_line(above, filled_fields(split_fields(above, sep, quote)), w, sep));
     }
-    // Or a block of lines of any width, no comment among them, above blank lines, over a full line of names and a row
-    // that is none; a line of names as wide in the block may be the header, the block its rows.
-    qsizetype blank = 0;
-    while (blank < k && !lines[blank].isEmpty() && !lines[blank].trimmed().startsWith('#')) ++blank;
-    bool block = blank > 0 && blank < k && filled(lines[k]) == w && names_line(split_fields(lines[k], sep, quote)) &&
-                 !names_line(split_fields(lines[k + 1], sep, quote));
-    for (qsizetype i = blank; i < k; ++i) block = block && lines[i].isEmpty();
-    for (qsizetype i = 0; i < blank; ++i)
-      block = block && !(width(lines[i]) == w && names_line(split_fields(lines[i], sep, quote)));
-    if (!titles && !block) return std::nullopt;
+    if (!titles && header_below_title_block(lines, sep, quote, static_cast<int>(lines.size()), w, false, true) != k)
+      return std::nullopt;
     return sniff_of_first_lines(path, delim, quote, nullptr, latin1, k, false, true);
   }
   return std::nullopt;
@@ -63,24 +87,22 @@ bool scan_keeps_title_rows(const QuoteScan& scan, const QString& path, const Csv
   if (!scan.read || !scan.columns_whole || scan.quoted_line_ends != 0 || s.delim.size() != 1 || s.skip < 1 ||
       s.names.size() < 2 || !(scan.follows_quoting() || scan.quoted_fields == 0))
     return false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
   // The skipped lines' records, by their width (blank lines are none).
   QMap<qint64, qint64> below = scan.records_by_fields;
   qint64 records = 0;
   for (const qint64 n : below) records += n;
   qint64 blanks = 0;
-  for (qint64 i = 0; i < s.skip; ++i) {
-    QByteArray line = f.readLine(1 << 16);
-    if (!line.endsWith('\n')) return false;
-    line.chop(line.endsWith("\r\n") ? 2 : 1);
-    if (i == 0 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
-    if (line.isEmpty()) {
+  bool first = true;
+  const auto take = [&](const QByteArray& line) {
+    const QByteArrayView text = first && line.startsWith("\xEF\xBB\xBF") ? QByteArrayView(line).sliced(3) : line;
+    first = false;
+    if (text.isEmpty()) {
       ++blanks;
-      continue;
+      return true;
     }
-    if ((below[line.count(s.delim.at(0).toLatin1()) + 1] -= 1) < 0) return false;
-  }
+    return (below[text.count(s.delim.at(0).toLatin1()) + 1] -= 1) >= 0;
+  };
+  if (!take_first_lines(path, s.skip, take)) return false;
   below.removeIf([](const auto& it) { return it.value() == 0; });
   // No blank line below the skipped ones: every line end a record's.
   return below.size() == 1 && below.firstKey() == s.names.size() &&

@@ -53,6 +53,14 @@ void add_read_without_sniff_columns() {
   QTest::addColumn<int>("sniffs");
 }
 
+// The columns of the tables that set the first lines' sniff beside the engine's under a separator: a file's bytes, the
+// separator and whether the lines settle the sniff.
+void add_delim_sniff_columns() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<char>("delim");
+  QTest::addColumn<bool>("settled");
+}
+
 QString date_of(int i) { return QDate(2024, 1, 1).addDays(i % 700).toString(Qt::ISODate); }
 
 // An `id,when,amount` file of dates whose odd row holds `value` for its date.
@@ -1241,9 +1249,7 @@ class TestReaderWholeFile : public QObject {
   // The first lines under a backslash escape give the engine's own sniff under it, field by field; a doubled quote
   // or a backslash before another byte inside a quoted value leaves the doubt.
   void first_lines_sniff_under_backslash_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<char>("delim");
-    QTest::addColumn<bool>("settled");
+    add_delim_sniff_columns();
     QTest::newRow("an escaped quote") << QByteArray("id,name\n1,\"say \\\"hi\\\"\"\n2,\"plain\"\n") << ',' << true;
     QTest::newRow("an escaped quote before a separator, numbers beside")
         << QByteArray("id,t,v\n1,\"a \\\", b\",1.5\n2,\"c\",2\n3,\"d\",-1\n") << ',' << true;
@@ -1520,9 +1526,7 @@ class TestReaderWholeFile : public QObject {
   // The same under a comment mark, as a file commenting after its values is sniffed: comment lines are passed over and
   // the text after the mark is no part of a value.
   void first_lines_sniff_under_comments_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<char>("delim");
-    QTest::addColumn<bool>("settled");
+    add_delim_sniff_columns();
     QTest::newRow("comments after values") << QByteArray("id,n,w\n1,2,x\n2,3,y#checked\n3,4,z # end\n") << ',' << true;
     QTest::newRow("a comment before a row's last values")
         << QByteArray("id,n,w\n1,2,x\n2,3#checked,y\n3,4,z\n") << ',' << false;

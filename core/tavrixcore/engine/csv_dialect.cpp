@@ -18,6 +18,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_first_lines.h"
+#include "tavrixcore/engine/csv_footer_rows.h"
 #include "tavrixcore/engine/csv_scan_ahead.h"
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/csv_title_rows.h"
@@ -672,6 +673,7 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     }
   });
   std::optional<CsvSniff> below_titles;
+  std::optional<SniffAboveFooter> above_footer;
   QString key;
   try {
     QString extra;
@@ -705,10 +707,15 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     if (beside && !by_lines && (marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
       below_titles = sniff_below_title_lines(path_, delim[0], marks_.double_quote ? '"' : '\0',
                                              options_.contains(QLatin1String("encoding = 'latin-1'")));
+    // A small table above a footer of another width (a total, lines below a blank line): the first lines' sniff of
+    // the table alone, where the scan finds every record between the two as wide.
+    if (beside && !by_lines && !below_titles && (marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
+      above_footer = sniff_above_footer_lines(path_, delim[0], marks_.double_quote ? '"' : '\0',
+                                              options_.contains(QLatin1String("encoding = 'latin-1'")));
     key = path_ + QLatin1Char('\t') + options;
     if (by_lines)
       lines_sniff_.emplace(key, std::move(*by_lines));
-    else if (beside && !below_titles)
+    else if (beside && !below_titles && !above_footer)
       early_sniff_.emplace(key, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {
     // Asked for, the sniff runs again and reports its own failure; a stop (which interrupts one query) ends it here.
@@ -724,6 +731,8 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
   if (failed) std::rethrow_exception(failed);
   if (below_titles && scan_keeps_title_rows(scan_, path_, *below_titles))
     early_sniff_.emplace(key, std::move(*below_titles));
+  if (above_footer && scan_keeps_rows_above_footer(scan_, path_, *above_footer))
+    early_sniff_.emplace(key, std::move(above_footer->sniff));
 }
 
 QString CsvDialect::sniff_options(const QString& extra, const QString* base) const {

@@ -763,7 +763,8 @@ class TestReaderWholeFile : public QObject {
   }
   void read_without_sniff_under_titles_with_separators() { read_without_sniff(); }
   // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
-  // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone).
+  // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone; none where the footer is of
+  // another width than the rows, set aside before the first lines are typed).
   void read_without_sniff_titles_over_footers_data() {
     add_read_without_sniff_columns();
     const QByteArray sales = "region,total\nnorth,10\nsouth,20\neast,30\n";
@@ -772,11 +773,11 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a title and a blank line above, a blank line and Total,,60 below")
         << "Sales report\n\n" + sales + "\nTotal,,60\n"
         << columns << types << cells
-        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << 1;
+        << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 8." << 0;
     QTest::newRow("a title right above and Total,,60 right below")
         << "Sales report\n" + sales + "Total,,60\n"
         << columns << types << cells
-        << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 6." << 1;
+        << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 6." << 0;
     QTest::newRow("a title and a blank line above and Total,,60 right below, CRLF")
         << QByteArray("Sales report\n\n" + sales + "Total,,60\n").replace("\n", "\r\n") << columns << types << cells
         << "f.csv: skipped 2 lines above the header; skipped 1 footer line below the table: line 7." << 1;
@@ -793,7 +794,7 @@ class TestReaderWholeFile : public QObject {
       QTest::newRow("a title right above 1,000 rows and Total,,4000 right below")
           << b + "Total,,4000\n"
           << QStringList{"id", "rain"} << QStringList{"int64", "int64"} << rows
-          << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 1003." << 1;
+          << "f.csv: skipped 1 line above the header; skipped 1 footer line below the table: line 1003." << 0;
     }
     // A total as wide as the rows below a blank line: left out before the sniff as well.
     QTest::newRow("two title lines and a blank line above, a blank line and Total,60,601.5 below")
@@ -805,6 +806,74 @@ class TestReaderWholeFile : public QObject {
         << "f.csv: skipped 3 lines above the header; skipped 1 footer line below the table: line 9." << 1;
   }
   void read_without_sniff_titles_over_footers() { read_without_sniff(); }
+  // A footer of another width than the rows, right below them or below a blank line, in a file the sniff's sample
+  // holds whole: the table above it is typed from its lines, the footer set aside (no sniff).
+  void read_without_sniff_footers_right_below_data() {
+    add_read_without_sniff_columns();
+    const auto sales = [](int n, char sep) {
+      return rows_of(QByteArray("region") + sep + "total\n", n, [sep](int i) {
+        return std::pair{"r" + QByteArray::number(i) + sep + QByteArray::number(i * 3) + "\n",
+                         QStringLiteral("r%1|%2").arg(i).arg(i * 3)};
+      });
+    };
+    // Dates beside decimal-comma numbers, which the engine reads as text and the reader as numbers.
+    const auto rain = [](int n, char sep) {
+      return rows_of(QByteArray("date") + sep + "rain\n", n, [sep](int i) {
+        const QString day = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+        return std::pair{day.toLatin1() + sep + QByteArray::number(i % 10) + ",5\n",
+                         QStringLiteral("%1|%2.5").arg(day).arg(i % 10)};
+      });
+    };
+    const QStringList named{"region", "total"}, named_types{"object", "int64"};
+    const QStringList dated{"date", "rain"}, dated_types{"datetime64[ns]", "float64"};
+    const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
+    const QString footer = QStringLiteral("skipped 1 footer line below the table: line %1");
+    for (const int n : {3, 1000}) {
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      const auto [s, s_cells] = sales(n, ',');
+      QTest::addRow("%s", qPrintable("Total,,60 right below rows named by text" + of))
+          << s + "Total,,60\n"
+          << named << named_types << s_cells << "f.csv: " + footer.arg(n + 2) + "." << 0;
+      QTest::addRow("%s", qPrintable("a title right above and Total,,60 right below rows named by text, CRLF" + of))
+          << QByteArray("Sales report\n" + s + "Total,,60\n").replace("\n", "\r\n") << named << named_types << s_cells
+          << "f.csv: skipped 1 line above the header; " + footer.arg(n + 3) + "." << 0;
+      const auto [s3, s3_cells] = rows_of("region,total,n\n", n, [](int i) {
+        return std::pair{
+            "r" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "," + QByteArray::number(i % 4) + "\n",
+            QStringLiteral("r%1|%2|%3").arg(i).arg(i * 3).arg(i % 4)};
+      });
+      // Fewer rows than the first lines settle a separator or a date column by are the sniffer's still.
+      if (n == 3) continue;
+      QTest::addRow("%s", qPrintable("a title and a blank line above and Total,,60, right below three columns" + of))
+          << "Sales report\n\n" + s3 + "Total,,60,\n"
+          << QStringList{"region", "total", "n"} << QStringList{"object", "int64", "int64"} << s3_cells
+          << "f.csv: skipped 2 lines above the header; " + footer.arg(n + 4) + "." << 0;
+      const auto [r, r_cells] = rain(n, ';');
+      QTest::addRow("%s", qPrintable("Total;;1234,5 right below dated rows" + of))
+          << r + "Total;;1234,5\n"
+          << dated << dated_types << r_cells << "f.csv: " + footer.arg(n + 2) + "; " + comma << 0;
+      QTest::addRow("%s", qPrintable("a title of one field above and Total;;1234,5 right below dated rows" + of))
+          << "Rain daily\n" + r + "Total;;1234,5\n"
+          << dated << dated_types << r_cells
+          << "f.csv: skipped 1 line above the header; " + footer.arg(n + 3) + "; " + comma << 0;
+      QTest::addRow("%s", qPrintable("a blank line and Total;;1234,5 below dated rows, CRLF" + of))
+          << QByteArray(r + "\nTotal;;1234,5\n").replace("\n", "\r\n") << dated << dated_types << r_cells
+          << "f.csv: " + footer.arg(n + 3) + "; " + comma << 0;
+      QTest::addRow("%s", qPrintable("a title and two footer lines below a blank line under dated rows" + of))
+          << "Rain daily\n\n" + r + "\nTotal;;1234,5\nMean;;4,1\n"
+          << dated << dated_types << r_cells
+          << "f.csv: skipped 2 lines above the header; " +
+                 QStringLiteral("skipped 2 footer lines below the table: lines %1, %2").arg(n + 5).arg(n + 6) + "; " +
+                 comma
+          << 0;
+      const auto [t, t_cells] = rain(n, '\t');
+      QTest::addRow("%s", qPrintable("a title of one field above and a wider footer right below a tab file" + of))
+          << "Rain daily\n" + t + "Total\t\t1234,5\n"
+          << dated << dated_types << t_cells
+          << "f.csv: skipped 1 line above the header; " + footer.arg(n + 3) + "; " + comma << 0;
+    }
+  }
+  void read_without_sniff_footers_right_below() { read_without_sniff(); }
   // Lines left out below the header (comments, a line of dashes, a footer): the columns' types are asked again of the
   // rows alone, from the first lines where they settle them (sniffs 1: the first sniff's; none where the dashes are
   // names no type reads over columns in doubt).

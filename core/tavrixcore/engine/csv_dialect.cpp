@@ -17,6 +17,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_client_output.h"
 #include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_footer_rows.h"
 #include "tavrixcore/engine/csv_scan_ahead.h"
@@ -707,14 +708,22 @@ void CsvDialect::scan_beside_sniff(const QByteArray& delim, char q, const QByteA
     if (beside && !by_lines && (marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
       below_titles = sniff_below_title_lines(path_, delim[0], marks_.double_quote ? '"' : '\0',
                                              options_.contains(QLatin1String("encoding = 'latin-1'")));
+    // A database client's result (a rule under the names, the count of rows below them): the sniffer's answer, as
+    // its first lines give it.
+    std::optional<CsvSniff> client;
+    if (beside && !by_lines && !below_titles && plain && sniff_delim_of(extra) == delim)
+      client = sniff_of_client_output(path_, delim[0], options_.contains(QLatin1String("encoding = 'latin-1'")));
     // A small table above a footer of another width (a total, lines below a blank line): the first lines' sniff of
     // the table alone, where the scan finds every record between the two as wide.
-    if (beside && !by_lines && !below_titles && (marks_.double_quote || plain) && sniff_delim_of(extra) == delim)
+    if (beside && !by_lines && !below_titles && !client && (marks_.double_quote || plain) &&
+        sniff_delim_of(extra) == delim)
       above_footer = sniff_above_footer_lines(path_, delim[0], marks_.double_quote ? '"' : '\0',
                                               options_.contains(QLatin1String("encoding = 'latin-1'")));
     key = path_ + QLatin1Char('\t') + options;
     if (by_lines)
       lines_sniff_.emplace(key, std::move(*by_lines));
+    else if (client)
+      early_sniff_.emplace(key, std::move(*client));
     else if (beside && !below_titles && !above_footer)
       early_sniff_.emplace(key, sniff_csv(con_, quote_literal(path_), options));
   } catch (const Error&) {

@@ -696,3 +696,9 @@ bool CsvDialect::first_lines_hold_no_number(int c) const {
 }
 
 }  // namespace tavrixcore::engine
+
+namespace tavrixcore::engine {
+
+bool sniffer_text(const QByteArray& v, bool latin1) { return engine_text(v, {}, latin1); }
+
+}  // namespace tavrixcore::engine

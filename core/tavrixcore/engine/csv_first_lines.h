@@ -49,6 +49,10 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
 std::optional<CsvSniff> sniff_of_apostrophe_lines(const QString& path, char delim, QList<bool>* no_numbers = nullptr,
                                                   bool latin1 = false);
 
+// Whether the sniffer reads `v` as text of no other type: it begins with a letter and is no word of a type (true,
+// nan, today...).
+bool sniffer_text(const QByteArray& v, bool latin1 = false);
+
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
 // its text), every quote by the quoting rule, and the

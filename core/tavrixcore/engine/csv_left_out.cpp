@@ -10,6 +10,7 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_client_output.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_first_lines.h"
 #include "tavrixcore/engine/csv_value_forms.h"
@@ -18,14 +19,12 @@
 
 namespace tavrixcore::engine {
 
-namespace {
-
-// Whether a line is a count of the rows above it: sqlcmd's "(2 rows affected)" or "(1 row affected)", psql's
-// "(2 rows)" or "(1 row)".
 bool rows_affected_line(const QByteArray& line) {
   static const QRegularExpression count(QStringLiteral("^\\([0-9]+ rows?( affected)?\\)$"));
   return count.match(QString::fromLatin1(line.trimmed())).hasMatch();
 }
+
+namespace {
 
 // Whether a first field names a total (value_forms::total_words): a last row so named is a footer where its numbers
 // read as totals.

@@ -7,15 +7,13 @@
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_client_output.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/csv_field_readings.h"
 #include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore::engine {
 
-namespace {
-
-// A rule of dashes under `|`-separated names, a '+' under each '|' (` id | name ` over `----+------`).
 bool psql_rule(const QByteArray& header, QByteArray rule, qsizetype fields) {
   if (rule.endsWith('\r')) rule.chop(1);
   if (fields < 2 || rule.size() < 3 || rule.front() != '-' || rule.back() != '-' || rule.count('+') != fields - 1)
@@ -24,8 +22,6 @@ bool psql_rule(const QByteArray& header, QByteArray rule, qsizetype fields) {
     if (rule[i] == '+' ? i >= header.size() || header[i] != '|' : rule[i] != '-') return false;
   return true;
 }
-
-}  // namespace
 
 QByteArray unpadded_line(const QByteArray& line) {
   QList<QByteArray> fields = line.split('|');

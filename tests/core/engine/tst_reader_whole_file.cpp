@@ -921,6 +921,62 @@ class TestReaderWholeFile : public QObject {
         << 1;
   }
   void read_without_sniff_types_asked_once() { read_without_sniff(); }
+  // A database client's result: sqlcmd's or psql's names, a rule of dashes under them, the rows and the count of them
+  // below. The first lines give the sniffer's answer (the rule and the count read as text), and the rows are typed
+  // below the lines left out, with no sniff (sniffs 0), whether the file is short or long.
+  void read_without_sniff_client_dumps_data() {
+    add_read_without_sniff_columns();
+    const QString rule_and_count = QStringLiteral(
+        "f.csv: skipped line 2, a line of dashes under the header; skipped 1 footer line below the table: line %1.");
+    QTest::newRow("sqlcmd's dashes, a blank line and rows affected")
+        << QByteArray("id,name\n--,----\n1,Ann\n2,Bob\n\n(2 rows affected)\n") << QStringList{"id", "name"}
+        << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob"} << rule_and_count.arg(6) << 0;
+    QTest::newRow("sqlcmd's dashes and rows affected right below, CRLF")
+        << QByteArray("id,name,score\r\n--,----,-----\r\n1,Ann,1.5\r\n2,Bob,2\r\n3,Cy,\r\n(3 rows affected)\r\n")
+        << QStringList{"id", "name", "score"} << QStringList{"int64", "object", "float64"}
+        << QStringList{"1|Ann|1.5", "2|Bob|2.0", "3|Cy|"} << rule_and_count.arg(6) << 0;
+    QTest::newRow("rows affected right below two rows, no dashes")
+        << QByteArray("id,name\n1,Ann\n2,Bob\n(2 rows affected)\n") << QStringList{"id", "name"}
+        << QStringList{"int64", "object"} << QStringList{"1|Ann", "2|Bob"}
+        << QStringLiteral("f.csv: skipped 1 footer line below the table: line 4.") << 0;
+    // psql pads every value with blanks (a field of blanks alone is an empty value), writes '+' under each '|' of
+    // the rule and a blank line below the count.
+    QTest::newRow("psql's aligned table of three rows, an empty value")
+        << QByteArray(
+               " id | name  |  x  \n----+-------+-----\n  1 | Ann   | 1.5\n  2 | Bob   |    \n  3 | Cid   | 2.5\n"
+               "(3 rows)\n\n")
+        << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"}
+        << QStringList{"1|Ann|1.5", "2|Bob|", "3|Cid|2.5"} << rule_and_count.arg(6) << 0;
+    QTest::newRow("psql's aligned table named by text")
+        << QByteArray(" name | x   \n------+-----\n Ann  | 1.5\n Bob  | 2.5\n Cy   | 3.5\n(3 rows)\n\n")
+        << QStringList{"name", "x"} << QStringList{"object", "float64"} << QStringList{"Ann|1.5", "Bob|2.5", "Cy|3.5"}
+        << rule_and_count.arg(6) << 0;
+    {
+      auto [b, rows] = rows_of(" id   |   name   |  x  \n------+----------+-----\n", 1000, [](int i) {
+        const QByteArray name = "Ann " + QByteArray::number(i);
+        const QByteArray x = i == 2 ? QByteArray() : QByteArray::number(i % 100) + ".5";
+        return std::pair{" " + QByteArray::number(i).rightJustified(4) + " | " + name.leftJustified(8) + " | " +
+                             x.rightJustified(4) + "\n",
+                         QStringLiteral("%1|%2|%3").arg(i).arg(QString::fromLatin1(name), QString::fromLatin1(x))};
+      });
+      QTest::newRow("psql's aligned table of 1000 rows")
+          << b + "(1000 rows)\n\n"
+          << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"} << rows
+          << rule_and_count.arg(1003) << 0;
+    }
+    {
+      auto [b, rows] = rows_of("id|name|x\n", 1000, [](int i) {
+        const QByteArray x = i % 7 == 0 ? QByteArray() : QByteArray::number(i % 100) + ".5";
+        return std::pair{QByteArray::number(i) + "|Ann " + QByteArray::number(i) + "|" + x + "\n",
+                         QStringLiteral("%1|Ann %1|%2").arg(i).arg(QString::fromLatin1(x))};
+      });
+      QTest::newRow("psql's unaligned output of 1000 rows")
+          << b + "(1000 rows)\n"
+          << QStringList{"id", "name", "x"} << QStringList{"int64", "object", "float64"} << rows
+          << QStringLiteral("f.csv: skipped 1 footer line below the table: line 1002.") << 0;
+    }
+  }
+  void read_without_sniff_client_dumps() { read_without_sniff(); }
   // A file that begins with a UTF-8 byte order mark: the first lines past it settle the sniff as they do without it
   // (below left-out lines, sniffs 1: the first sniff's).
   void read_without_sniff_past_byte_order_mark_data() {

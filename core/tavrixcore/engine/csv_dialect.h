@@ -91,6 +91,9 @@ QList<QByteArray> dump_fields(const QByteArray& record, char delim, char wrap = 
 
 // "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
 QString lines_text(const QList<qint64>& lines, qint64 total = -1);
+
+// The note of a file whose quote marks are kept as text: most rows break the quoting.
+QString unused_quote_note();
 // The 1-based line numbers (counting every line end of the file) of the given byte offsets.
 QList<qint64> lines_at(const QString& path, QList<qint64> offsets);
 // Where the rows of a read stand in its file: the lines above them, whether a blank line is a row (a file of one
@@ -388,6 +391,9 @@ class CsvDialect {
 
  private:
   void choose_quote(const QList<QByteArray>& lines);
+  // Whether the quote `q` is one the file's lines, none of which holds the separator, tell it does not use: most rows
+  // break it whatever the header, as the repair of the quoting would find (no sniff is asked then).
+  bool quote_unused_by_lines(const QList<QByteArray>& lines, char q) const;
   // A file without double quotes whose values are quoted with apostrophes: the whole file scanned again under them,
   // so that its counts describe the read.
   void scan_under_apostrophes();

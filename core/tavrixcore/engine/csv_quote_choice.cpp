@@ -4,6 +4,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/csv_field_readings.h"
 #include "tavrixcore/engine/sql_quote.h"
 
 // The quote of a delimited file chosen from its first lines, where the sniffer took none or another.
@@ -41,6 +42,32 @@ bool header_breaks_quoting(const QList<QByteArray>& lines, int h, const QByteArr
 }
 
 }  // namespace
+
+QString unused_quote_note() {
+  return QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
+}
+
+bool CsvDialect::quote_unused_by_lines(const QList<QByteArray>& lines, char q) const {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (delim.size() != 1 || !sniff.comment.isEmpty() || left_out_.size() > 0 || repaired_ ||
+      (scan_.follows_quoting() && scan_delim_ == delim && scan_quote_ == q))
+    return false;
+  const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
+  if (std::any_of(lines.begin() + from, lines.end(), [&](const QByteArray& l) { return l.contains(delim[0]); }))
+    return false;
+  // Every record is one field under the separator: the repair's count, with the header's line above the rows or not
+  // (the sniff under the quote may tell either), by a margin of more than that line.
+  const qint64 above = sniff.skip + comment_lines_above_;
+  try {
+    qint64 good = 0;
+    if (const auto bad = quoting_breaks_of_lines(read_path_, delim[0], q, above, 1, good))
+      return bad->size() > good + 2;
+    const auto lone = lone_line_quoting(read_path_, delim[0], q, above);
+    return lone && lone->first > lone->second + 2;
+  } catch (const Error&) {
+    return false;
+  }
+}
 
 // The quote is the character most fields are wrapped in: opened at a field's start and closed before a
 // separator or the line's end. The strict sniffer drops a quote that one field breaks.
@@ -83,6 +110,12 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   const bool header_rewritten =
       header_breaks_quoting(lines, static_cast<int>(std::min<qint64>(sniff.skip, lines.size())), delim, chosen) &&
       rewrite_broken_rows(chosen);
+  // Most rows break the quote (values split at spaces, R's table under a header one name short): the quote marks are
+  // kept as text, as the lenient sniff and the repair would find.
+  if (!header_rewritten && chosen == '"' && quote_unused_by_lines(lines, chosen)) {
+    quote_note_ = unused_quote_note();
+    return;
+  }
   bool lenient = false;
   if (!header_rewritten) {
     try {

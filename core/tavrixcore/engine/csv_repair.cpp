@@ -620,7 +620,7 @@ bool CsvDialect::repair_quoting() {
   std::optional<BadLines> by_lines;
   // Most rows breaking the quoting: the file does not use it.
   const auto unused = [this] {
-    quote_note_ = QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
+    quote_note_ = unused_quote_note();
     return false;
   };
   const QByteArray delim = sniff.delim.toUtf8(), quote = sniff.quote.toUtf8();

@@ -52,7 +52,8 @@ class TestReaderFileLines : public QObject {
 
   // R's row names under a header one name short, read through the copy whose header gains an empty first name: the
   // first sniff settles the copy's columns too, with no sniff of the copy, whatever the separator, quoting, width or
-  // file's length (the other sniffs are the separator's and quote's choices of a space file, and its types).
+  // file's length (the other sniff is the separator's choice of a space file, and its types: the quote's is settled by
+  // the lines, most of which break it under the first sniff's separator).
   void row_names_one_sniff_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
@@ -78,7 +79,7 @@ class TestReaderFileLines : public QObject {
     QTest::newRow("spaces, quoted names, NA in a float column (R's default)")
         << QStringLiteral("f.txt") << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 3;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 2;
     QTest::newRow("spaces, a quote escaped by a backslash")
         << QStringLiteral("f.txt")
         << QByteArray("\"id\" \"name\"\n\"1\" 1 \"say \\\"hi\\\"\"\n\"2\" 2 \"Ann Lee\"\n\"3\" 3 \"Lee, B\"\n")
@@ -86,7 +87,7 @@ class TestReaderFileLines : public QObject {
         << QStringList{"1|1|say \"hi\"", "2|2|Ann Lee", "3|3|Lee, B"}
         << "f.txt: " + unnamed + spaces + short_header +
                "; quotes inside values were written escaped with \"\\\": line 2."
-        << 3;
+        << 2;
     {
       // Eleven columns: the engine names the empty first one with two digits, as it numbers the last.
       QByteArray b;
@@ -121,7 +122,7 @@ class TestReaderFileLines : public QObject {
       QTest::addRow("spaces, NA at row %d of 30000", at)
           << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "x"}
           << QStringList{"int64", "int64", "float64"} << rows
-          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << 3;
+          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << 2;
     }
   }
   void row_names_one_sniff() {

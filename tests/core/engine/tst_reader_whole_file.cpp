@@ -1456,42 +1456,14 @@ class TestReaderWholeFile : public QObject {
         << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces.mid(7) + short_header + "; " + na_x
         << 2;
   }
-  void read_without_sniff_quote_and_separator_choice() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, types);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, warning);
-    QFETCH(int, sniffs);
-    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.txt"), bytes), columns, types, rows, warning,
-               {.reads = 1, .sniffs = sniffs});
-  }
+  void read_without_sniff_quote_and_separator_choice() { read_without_sniff_as(QStringLiteral("f.txt")); }
   // Quoting one record decides, read as written and named, never a record split.
   void quoting_left_over_data() {
     TableRows add;
     tavrix_test::reader_tables::quoting_left_over_rows(add);
   }
   void quoting_left_over() { tavrix_test::check_read_of_row(dir_); }
-  void read_without_sniff() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, types);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, warning);
-    QFETCH(int, sniffs);
-    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
-    if (sniffs >= 0) {
-      check_read(path, columns, types, rows, warning, {.reads = 1, .sniffs = sniffs});
-      return;
-    }
-    ReadOutcome out;
-    tavrix_test::EngineCounts got;
-    tavrix_test::counted_read(path, out, got);
-    if (QTest::currentTestFailed()) return;
-    check_frame(out, columns, types, rows, warning);
-    if (QTest::currentTestFailed()) return;
-    QVERIFY(got.sniffs > 0);
-  }
+  void read_without_sniff() { read_without_sniff_as(QStringLiteral("f.csv")); }
   // The sniff the first lines settle is the engine's own, field by field; where they leave a doubt they give none.
   void first_lines_sniff_data() {
     QTest::addColumn<QByteArray>("bytes");
@@ -2122,6 +2094,27 @@ class TestReaderWholeFile : public QObject {
   void backslash_quotes_in_values() { read_without_sniff(); }
 
  private:
+  // One row of a read_without_sniff table, its bytes written as `name`.
+  void read_without_sniff_as(const QString& name) {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QFETCH(int, sniffs);
+    const QString path = tavrix_test::write_file(dir_, name, bytes);
+    if (sniffs >= 0) {
+      check_read(path, columns, types, rows, warning, {.reads = 1, .sniffs = sniffs});
+      return;
+    }
+    ReadOutcome out;
+    tavrix_test::EngineCounts got;
+    tavrix_test::counted_read(path, out, got);
+    if (QTest::currentTestFailed()) return;
+    check_frame(out, columns, types, rows, warning);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(got.sniffs > 0);
+  }
   // `escape`: the engine is told it escapes the quote (none: the quote itself).
   void compare_first_lines_sniff(const QByteArray& bytes, char delim, bool latin1, bool settled, char comment = '\0',
                                  char escape = '\0') {

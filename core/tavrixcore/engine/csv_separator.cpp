@@ -50,6 +50,7 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     const QByteArray delim(1, d);
     QHash<qsizetype, qint64> widths;
     qsizetype first = -1;  // the width of the first line that is no comment
+    qsizetype below = -1;  // the width every line below that one has, -2 where they differ
     int seen = 0, split = 0, comments = 0;
     bool titled = false;
     for (const QByteArray& line : lines) {
@@ -62,7 +63,7 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
           titled = true;
           widths.clear();
           seen = split = comments = 0;
-          first = -1;
+          first = below = -1;
         }
         continue;
       }
@@ -79,15 +80,21 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
       if (first < 0 && line.indexOf(',') < 0 && line.indexOf(';') < 0 && line.indexOf('\t') < 0 &&
           line.indexOf('|') < 0)
         continue;
+      if (first >= 0) below = below == -1 || below == width ? width : -2;
       if (first < 0) first = width;
     }
+    // A first line of its own width right above rows all of one width is a title: the line below it is the header.
+    // Under another separator that splits as many lines, the line of another width is one of the rows.
+    const bool titled_above = first != below && below >= 2 && widths.value(below) >= 2;
+    if (titled_above) first = below;
     // A character most lines do not hold is part of a value in a column of its own (`Smith, John` among names).
     if (2 * split <= seen - comments) continue;
     // Twice the lines of the usual width, and one more where the header has it: a tie of the rows goes to the
     // separator the header agrees with.
     qint64 count = 0;
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-      if (it.key() >= 2) count = std::max(count, 2 * it.value() + (it.key() == first ? 1 : 0));
+      if (it.key() >= 2) count = std::max(count, 4 * it.value() + (it.key() == first ? 2 : 0));
+    if (titled_above) ++count;
     if (count > best_count) {
       second = best_count;
       best_count = count;

@@ -46,11 +46,17 @@ QString sole_delimiter(const QList<QByteArray>& lines) {
 QString separator_of_rows(const QList<QByteArray>& lines) {
   char best = '\0';
   qint64 best_count = 0, second = 0;
+  // A line holding no separator right below the first line, the lines below it all as wide as the first, and a line
+  // holding no other separator right above lines all of one width: the same lines, a title and its header.
+  char short_second = '\0', title_above = '\0';
+  qint64 title_count = 0;
   for (const char d : {',', ';', '\t', '|'}) {
     const QByteArray delim(1, d);
     QHash<qsizetype, qint64> widths;
     qsizetype first = -1;  // the width of the first line that is no comment
-    int seen = 0, split = 0, comments = 0;
+    qsizetype second_width = -1;
+    bool rest_as_first = true, rest_as_second = true;  // the lines below the second as wide as the first, the second
+    int seen = 0, split = 0, comments = 0, below = 0;
     bool titled = false;
     for (const QByteArray& line : lines) {
       if (seen >= 2000) break;
@@ -61,8 +67,9 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
         if (seen > 0 && !titled) {
           titled = true;
           widths.clear();
-          seen = split = comments = 0;
-          first = -1;
+          seen = split = comments = below = 0;
+          first = second_width = -1;
+          rest_as_first = rest_as_second = true;
         }
         continue;
       }
@@ -79,6 +86,11 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
       if (first < 0 && line.indexOf(',') < 0 && line.indexOf(';') < 0 && line.indexOf('\t') < 0 &&
           line.indexOf('|') < 0)
         continue;
+      if (first >= 0 && ++below == 1) second_width = width;
+      if (below >= 2) {
+        rest_as_first = rest_as_first && width == first;
+        rest_as_second = rest_as_second && width == second_width;
+      }
       if (first < 0) first = width;
     }
     // A character most lines do not hold is part of a value in a column of its own (`Smith, John` among names).
@@ -88,6 +100,11 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
     qint64 count = 0;
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
       if (it.key() >= 2) count = std::max(count, 2 * it.value() + (it.key() == first ? 1 : 0));
+    if (below >= 2 && rest_as_first && first >= 2 && second_width == 1) short_second = d;
+    if (below >= 2 && rest_as_second && second_width >= 2 && first == 1) {
+      title_above = d;
+      title_count = count;
+    }
     if (count > best_count) {
       second = best_count;
       best_count = count;
@@ -96,6 +113,10 @@ QString separator_of_rows(const QList<QByteArray>& lines) {
       second = std::max(second, count);
     }
   }
+  // Where the lines tie but for the header's agreeing, the file's rows are the ones below the title.
+  if (best != '\0' && best == short_second && title_above != '\0' && title_count + 1 == best_count &&
+      second == title_count)
+    return QString(QLatin1Char(title_above));
   return best != '\0' && best_count > second ? QString(QLatin1Char(best)) : QString();
 }
 

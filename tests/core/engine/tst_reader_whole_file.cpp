@@ -762,6 +762,37 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void read_without_sniff_under_titles_with_separators() { read_without_sniff(); }
+  // A title holding commas right above the header of a file of two columns under another separator: under either
+  // one line is of another width, and the rows below the first line decide (no sniff).
+  void read_without_sniff_titles_with_commas_right_above_data() {
+    add_read_without_sniff_columns();
+    const QString comma = QStringLiteral("the column \"rain\" was read as numbers written with a decimal comma.");
+    const QStringList columns{"date", "rain"}, types{"datetime64[ns]", "float64"};
+    const auto rain = [](int n, char sep) {
+      return rows_of(QByteArray("date") + sep + "rain\n", n, [sep](int i) {
+        const QString day = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+        return std::pair{day.toLatin1() + sep + QByteArray::number(i % 10) + ",5\n",
+                         QStringLiteral("%1|%2.5").arg(day).arg(i % 10)};
+      });
+    };
+    const QString skipped = QStringLiteral("f.csv: skipped 1 line above the header; ");
+    for (const int n : {3, 1000}) {
+      const QString of = QStringLiteral(", %1 rows").arg(n);
+      const auto [b, cells] = rain(n, ';');
+      QTest::addRow("%s", qPrintable("Rain, daily right above a ; file" + of))
+          << "Rain, daily\n" + b << columns << types << cells << skipped + comma << 0;
+      QTest::addRow("%s", qPrintable("Rain, daily right above a ; file, CRLF" + of))
+          << QByteArray("Rain, daily\n" + b).replace("\n", "\r\n") << columns << types << cells << skipped + comma << 0;
+      const auto [t, tab_cells] = rain(n, '\t');
+      QTest::addRow("%s", qPrintable("Rain, daily right above a tab file" + of))
+          << "Rain, daily\n" + t << columns << types << tab_cells << skipped + comma << 0;
+    }
+    // A comma file whose values hold semicolons: its header is no title, though it holds no semicolon.
+    QTest::newRow("a , header above values holding ;")
+        << QByteArray("a,b\n1;2,3\n4;5,6\n") << QStringList{"a", "b"} << QStringList{"object", "int64"}
+        << QStringList{"1;2|3", "4;5|6"} << QString() << 0;
+  }
+  void read_without_sniff_titles_with_commas_right_above() { read_without_sniff(); }
   // Lines above the header over a footer of another width: the footer is left out before the rows are sniffed, and
   // the first lines of the copy give the rows' sniff (sniffs 1: the first sniff's alone; none where the footer is of
   // another width than the rows, set aside before the first lines are typed).

@@ -56,7 +56,12 @@ bool sniffer_text(const QByteArray& v, bool latin1 = false);
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
 // its text), every quote by the quoting rule, and the
-// columns of a type other than text holding only values of their kinds.
-bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s);
+// columns of a type other than text holding only values of their kinds. `blank_end`: the blank lines that end the
+// file (blank_lines_at_end), past which the sniffer reads nothing.
+bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s, qint64 blank_end = 0);
+
+// The blank lines after a file's last record, each a line end as the record's own ("\n" or "\r\n"); none where the
+// file ends otherwise, its last line ends differ, or it holds nothing but line ends.
+qint64 blank_lines_at_end(const QString& path);
 
 }  // namespace tavrixcore::engine

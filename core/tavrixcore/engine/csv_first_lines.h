@@ -18,7 +18,8 @@ namespace tavrixcore::engine {
 // A number with a leading plus or an unsigned leading zero ("007") is text to it; an empty name is "column" and the
 // column's index, a name met before (in any case) is numbered. None where the lines leave any doubt (a value of another
 // form, a word for a missing value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`:
-// the engine reads the text as Latin-1). In a semicolon file a number written with a decimal comma is text to the
+// the engine reads the text as Latin-1). Blank lines ending the file it reads past, and in one column below its header
+// a blank line is an empty value. In a semicolon file a number written with a decimal comma is text to the
 // engine, as it sniffs it. `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or
 // no value at all (what the number rule would ask of them is answered). `skip`: lines above the header, left unread as
 // the engine's skip leaves them (none may hold the quote). `blanks`: empty lines below the header (lines a copy leaves

@@ -1187,6 +1187,7 @@ class TestReaderWholeFile : public QObject {
     QTest::newRow("a blank line among one column of text, CRLF") << QByteArray("w\r\nab\r\n\r\ncd\r\n") << true;
     QTest::newRow("a title and a blank line above one column of numbers")
         << QByteArray("Report\n\nv\n1\n2\n3\n") << true;
+    QTest::newRow("a blank line right below the name of one column") << QByteArray("v\n\n1\n2\n") << true;
   }
   void first_lines_sniff_blank_end() {
     QFETCH(QByteArray, bytes);

@@ -278,7 +278,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   } else if (lines_sniff_ &&
              lines_sniff_->first == path_ + QLatin1Char('\t') + sniff_options(extra, &scanned_options) &&
              path_ == read_path_ && !repaired_ && left_out_.isEmpty() && !scan_stale_ && scan_.read &&
-             scan_delim_ == sniff_delim_of(extra) && scan_keeps_first_lines(scan_, lines_sniff_->second)) {
+             scan_delim_ == sniff_delim_of(extra) &&
+             scan_keeps_first_lines(scan_, lines_sniff_->second, blank_lines_at_end(path_))) {
     sniff = lines_sniff_->second;
     sniff_of_lines_ = true;
   } else if (std::optional<CsvSniff> alone =

@@ -332,7 +332,33 @@ QByteArray head_of(const QString& path, qint64 records, char quote, bool& whole,
   return {};
 }
 
+// The blank lines that end `tail` after its last record's line end (see blank_lines_at_end), and the bytes of one's
+// line end.
+std::pair<qint64, qsizetype> blank_end_of(const QByteArray& tail) {
+  const QByteArray end = tail.endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+  qsizetype n = tail.size();
+  qint64 ends = 0;
+  while (n >= end.size() && QByteArrayView(tail).sliced(n - end.size(), end.size()) == end) {
+    n -= end.size();
+    ++ends;
+  }
+  // Nothing but line ends, or an LF run after a CR ("\r\n\n"): the engine's to weigh.
+  if (n == 0 || (end.size() == 1 && tail[n - 1] == '\r')) return {0, end.size()};
+  return {std::max<qint64>(ends - 1, 0), end.size()};
+}
+
 }  // namespace
+
+qint64 blank_lines_at_end(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  // A few kilobytes hold any run of blank lines worth sparing the sniffer for; a longer one is none.
+  constexpr qint64 TAIL_BYTES = 4096;
+  if (!f.seek(std::max<qint64>(f.size() - TAIL_BYTES, 0))) return 0;
+  const QByteArray tail = f.read(TAIL_BYTES);
+  const auto [blank, end] = blank_end_of(tail);
+  return blank * end + end < tail.size() ? blank : 0;
+}
 
 QList<QByteArray> records_of_quoted_text(const QByteArray& text, char quote, int max, bool whole) {
   QList<QByteArray> out;
@@ -375,6 +401,11 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
   if (head.startsWith("\xEF\xBB\xBF")) {
     if (latin1) return std::nullopt;
     head.remove(0, 3);
+  }
+  // Blank lines ending the file the sniffer reads past: the records above them are its sample.
+  if (whole && !spaced) {
+    const auto [blank, end] = blank_end_of(head);
+    head.chop(blank * end);
   }
   if (head.isEmpty()) return std::nullopt;
   // The head ends at a line end or the file's end: a character is never cut.
@@ -452,6 +483,12 @@ std::optional<CsvSniff> sniff_of_first_lines(const QString& path, char delim, ch
     }
     if (blanks && text.isEmpty() && line > skip + commented + 1) {
       if (++blank > MARGIN / 4) return std::nullopt;
+      continue;
+    }
+    // A blank line of one column below its header is an empty value to the sniffer.
+    if (text.isEmpty() && s.names.size() == 1 && with_header && line > skip + commented + 1) {
+      beyond[0].add({});
+      if (line - skip - commented <= SNIFF_ROWS - MARGIN) sample[0].add({});
       continue;
     }
     // A line end inside a value is LF, as the records' own are.
@@ -635,16 +672,19 @@ bool times_of_one_form(const ColumnValues& v) {
 
 }  // namespace
 
-bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s) {
+bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s, qint64 blank_end) {
   // Quote marks that stand only inside fields (`12" pipe`) are text, as the scan counted them.
   const bool quotes_as_text = scan.read && scan.quoted_fields == 0 && !scan.open_at_end;
   if (!(scan.follows_quoting() || quotes_as_text) || !scan.columns_whole || scan.records_by_fields.size() != 1 ||
       scan.records_by_fields.firstKey() != s.names.size() || scan.columns.size() < static_cast<size_t>(s.names.size()))
     return false;
   if (s.quote.isEmpty() && scan.quoted_fields > 0) return false;
-  // No blank line: every line end a record's but those inside quoted values.
+  // No blank line but those ending the file: every line end a record's but those inside quoted values.
   const qint64 records = scan.records_by_fields.first() + scan.quoted_line_ends;
-  if (records != scan.line_ends && records != scan.line_ends + 1) return false;
+  // In one column a blank line anywhere is an empty value, which the type of any column reads.
+  if (s.names.size() == 1 ? records > scan.line_ends + 1
+                          : records + blank_end != scan.line_ends && (blank_end > 0 || records != scan.line_ends + 1))
+    return false;
   // The lines of the first lines' sample, where every line is a record: values past them are the scan's to settle.
   const qint64 sampled = scan.quoted_line_ends == 0 ? SNIFF_ROWS - MARGIN : std::numeric_limits<qint64>::max();
   for (qsizetype c = 0; c < s.types.size(); ++c) {

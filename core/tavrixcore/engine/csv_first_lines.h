@@ -18,7 +18,8 @@ namespace tavrixcore::engine {
 // A number with a leading plus or an unsigned leading zero ("007") is text to it; an empty name is "column" and the
 // column's index, a name met before (in any case) is numbered. None where the lines leave any doubt (a value of another
 // form, a word for a missing value, a record of another width, a blank line, bytes that are not UTF-8 unless `latin1`:
-// the engine reads the text as Latin-1). In a semicolon file a number written with a decimal comma is text to the
+// the engine reads the text as Latin-1). Blank lines ending the file it reads past, and in one column below its header
+// a blank line is an empty value. In a semicolon file a number written with a decimal comma is text to the
 // engine, as it sniffs it. `no_numbers`: for each column, whether the sniffer's rows hold a text that is no number, or
 // no value at all (what the number rule would ask of them is answered). `skip`: lines above the header, left unread as
 // the engine's skip leaves them (none may hold the quote). `blanks`: empty lines below the header (lines a copy leaves
@@ -56,7 +57,12 @@ bool sniffer_text(const QByteArray& v, bool latin1 = false);
 // Whether the whole file's scan under the same separator and quote keeps the sniff of the first lines true for the
 // whole file: every record of the header's width ending at a line end of its own (line ends inside quoted values are
 // its text), every quote by the quoting rule, and the
-// columns of a type other than text holding only values of their kinds.
-bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s);
+// columns of a type other than text holding only values of their kinds. `blank_end`: the blank lines that end the
+// file (blank_lines_at_end), past which the sniffer reads nothing.
+bool scan_keeps_first_lines(const QuoteScan& scan, const CsvSniff& s, qint64 blank_end = 0);
+
+// The blank lines after a file's last record, each a line end as the record's own ("\n" or "\r\n"); none where the
+// file ends otherwise, its last line ends differ, or it holds nothing but line ends.
+qint64 blank_lines_at_end(const QString& path);
 
 }  // namespace tavrixcore::engine

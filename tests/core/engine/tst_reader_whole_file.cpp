@@ -1184,6 +1184,47 @@ class TestReaderWholeFile : public QObject {
         << -1;
   }
   void read_without_sniff_values_in_doubt() { read_without_sniff(); }
+  // Blank lines that end a file, which the sniffer reads past, and blank lines of a one-column file, empty values to
+  // it (a title and a blank line above one column too): the first lines and the scan settle the sniff (sniffs 0).
+  void read_without_sniff_blank_end_data() {
+    add_read_without_sniff_columns();
+    const QStringList columns{"id", "day", "rain"}, types{"int64", "datetime64[ns]", "float64"};
+    const QStringList days{"1|2024-01-01|0.5", "2|2024-01-02|1.25", "3|2024-01-03|0.0"};
+    const QByteArray rain = "id,day,rain\n1,2024-01-01,0.5\n2,2024-01-02,1.25\n3,2024-01-03,0\n";
+    QTest::newRow("a blank line at the end") << rain + "\n" << columns << types << days << QString() << 0;
+    QTest::newRow("three blank lines at the end, CRLF")
+        << QByteArray(rain + "\n\n\n").replace("\n", "\r\n") << columns << types << days << QString() << 0;
+    QTest::newRow("a blank line at the end of text and numbers in semicolons")
+        << QByteArray("name;n\nAnna;1\nBo;2\nCy;3\n\n") << QStringList{"name", "n"} << QStringList{"object", "int64"}
+        << QStringList{"Anna|1", "Bo|2", "Cy|3"} << QString() << 0;
+    QTest::newRow("blank lines among and after one column of whole numbers")
+        << QByteArray("v\n1\n\n3\n4\n\n") << QStringList{"v"} << QStringList{"int64"}
+        << QStringList{"1", "", "3", "4", ""} << QString() << 0;
+    QTest::newRow("a title and a blank line above one column of numbers")
+        << QByteArray("Report\n\nv\n1\n2\n3\n") << QStringList{"v"} << QStringList{"int64"}
+        << QStringList{"1", "2", "3"} << "f.csv: skipped 2 lines above the header." << 0;
+    QTest::newRow("a blank line among one column of dates, CRLF")
+        << QByteArray("day\r\n2024-01-01\r\n\r\n2024-01-03\r\n") << QStringList{"day"} << QStringList{"datetime64[ns]"}
+        << QStringList{"2024-01-01", "", "2024-01-03"} << QString() << 0;
+  }
+  void read_without_sniff_blank_end() { read_without_sniff(); }
+  // The first lines' sniff of such files is the engine's own, field by field.
+  void first_lines_sniff_blank_end_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("a blank line at the end") << QByteArray("n,day\n1,2024-01-01\n2,2024-01-02\n\n") << true;
+    QTest::newRow("two blank lines at the end, CRLF") << QByteArray("n,v\r\n1,x\r\n2,y\r\n\r\n\r\n") << true;
+    QTest::newRow("blank lines among one column of decimals") << QByteArray("v\n1.5\n\n\n2\n\n") << true;
+    QTest::newRow("a blank line among one column of text, CRLF") << QByteArray("w\r\nab\r\n\r\ncd\r\n") << true;
+    QTest::newRow("a title and a blank line above one column of numbers")
+        << QByteArray("Report\n\nv\n1\n2\n3\n") << true;
+    QTest::newRow("a blank line right below the name of one column") << QByteArray("v\n\n1\n2\n") << true;
+  }
+  void first_lines_sniff_blank_end() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, settled);
+    compare_first_lines_sniff(bytes, ',', false, settled);
+  }
   // Dates and times whose format the first lines leave to the sniffer (day and month in either order, dots, several
   // formats): read as text, the whole file's counts give each column its type and format, with no sniff.
   void read_without_sniff_dates_by_counts_data() {

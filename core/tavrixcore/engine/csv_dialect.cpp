@@ -288,6 +288,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
                      : std::nullopt) {
     // Values past the first lines the scan does not keep are settled below, as after the engine's sniff.
     sniff = std::move(*alone);
+  } else if (std::optional<CsvSniff> quoted = sniff_under_scanned_quote(extra)) {
+    sniff = std::move(*quoted);
   } else {
     sniff = sniff_with(extra);
   }

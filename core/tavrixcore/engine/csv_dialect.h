@@ -362,6 +362,9 @@ class CsvDialect {
   // those lines alone. None where a column was left in doubt for the scan to settle, or the file read is not the one
   // scanned.
   std::optional<CsvSniff> sniff_of_sample_alone(const QString& key) const;
+  // The sniff beside the scan, asked under `extra`'s separator and the double quote, where the constructor asks under
+  // the separator alone (`extra`) and the sniffer would take that quote; none elsewhere.
+  std::optional<CsvSniff> sniff_under_scanned_quote(const QString& extra) const;
   // Under `delim`, a file no field of which `q` opens and closes, whose records keep one width read with no quote:
   // the scan follows no quote, and its quote marks are text. Returns whether so.
   bool take_lone_quotes(const QByteArray& delim, char q);

@@ -71,7 +71,7 @@ class TestReaderFileLines : public QObject {
     QTest::newRow("tabs, quoted names, NA in a float column")
         << QStringLiteral("f.tsv") << QByteArray("\"id\"\t\"x\"\n\"1\"\t1\t1.5\n\"2\"\t2\tNA\n\"3\"\t3\t2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 2;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 1;
     QTest::newRow("commas, unquoted words for names (CRLF)")
         << QStringLiteral("f.csv") << QByteArray("n,x\r\na,1,1.5\r\nb,2,2.5\r\nc,3,3.5\r\n")
         << QStringList{"Unnamed: 0", "n", "x"} << QStringList{"object", "int64", "float64"}

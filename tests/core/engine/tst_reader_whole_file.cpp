@@ -1089,6 +1089,31 @@ class TestReaderWholeFile : public QObject {
         << 0;
   }
   void read_without_sniff_quoting_settled() { read_without_sniff(); }
+
+  // Rows of other widths beside quoted values: the constructor leaves the quote to the sniffer, which takes the double
+  // quote the sniff beside the scan was asked with and, no quote doubled, no escape; that sniff is taken, the engine
+  // not asked again (the one sniff, beside the scan).
+  void read_without_sniff_constructor_quote_data() {
+    add_read_without_sniff_columns();
+    QTest::newRow("an extra trailing field, a quoted value holding the separator")
+        << QByteArray("name,city,n\n\"x, y\",Rom,1\n\"z\",Paris,2,e1\n\"w\",Oslo,3\n")
+        << QStringList{"name", "city", "n", "Unnamed: 3"} << QStringList{"object", "object", "int64", "object"}
+        << QStringList{"x, y|Rom|1|", "z|Paris|2|e1", "w|Oslo|3|"}
+        << "f.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line 3." << 1;
+    QTest::newRow("a short row below a quoted line break")
+        << QByteArray("a,b,c\n1,\"x\ny\",3\n4,5\n6,z,7\n") << QStringList{"a", "b", "c"}
+        << QStringList{"int64", "object", "int64"} << QStringList{"1|x\ny|3", "4|5|", "6|z|7"}
+        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line 4." << 1;
+    QTest::newRow("a short row and one two fields longer, semicolons")
+        << QByteArray("name;city;n\n\"x; y\";K\xc3\xb6ln;1\nz;Rom\nq;Paris;3;e1;e2\n")
+        << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}
+        << QStringList{"object", "object", "int64", "object", "object"}
+        << QStringList{QString::fromUtf8("x; y|Köln|1||"), "z|Rom|||", "q|Paris|3|e1|e2"}
+        << "f.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
+           "more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 4."
+        << 1;
+  }
+  void read_without_sniff_constructor_quote() { read_without_sniff(); }
   // A first line read as data: the columns are asked again of every line, the first among them, with no header; the
   // first lines answer as the engine would, its generated names included: over text to the sniffer (quoted thousands
   // among it) neither sniff is the engine's (sniffs 0).

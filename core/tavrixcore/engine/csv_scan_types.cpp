@@ -117,9 +117,20 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
                                              const QString& format) {
   const ColumnValues* v = d.scanned_values(c);
   const QString base = type.startsWith(QLatin1String("TIMESTAMP")) ? QStringLiteral("TIMESTAMP") : type;
-  if (!v || type == QLatin1String("TIMESTAMP WITH TIME ZONE")) return std::nullopt;
+  if (!v) return std::nullopt;
+  // Instants (a UTC offset: other text to the scan) beside local dates and times are no one kind: those are the
+  // column's own kind and the instants its other text. Instants alone are the engine's to read.
+  const bool zoned = type == QLatin1String("TIMESTAMP WITH TIME ZONE");
+  qint64 local_dates = 0;
+  if (zoned) {
+    const std::optional<bool> stamps = any_on_rows(d, c, *v, K::TIMESTAMP);
+    const std::optional<OnRows> dates = on_rows(d, c, *v, K::DATE);
+    if (!stamps || !dates || (!*stamps && dates->count == 0)) return std::nullopt;
+    local_dates = dates->count;
+  }
+  const QString read_format = zoned ? QString() : format;
   const int own = base == QLatin1String("DATE") ? K::DATE : base == QLatin1String("TIME") ? K::TIME : K::TIMESTAMP;
-  const std::optional<unsigned> forms = forms_read(base, format);
+  const std::optional<unsigned> forms = forms_read(base, read_format);
   if (!forms) return std::nullopt;
   // ISO dates beside ISO dates with a time of day: a column of dates and times.
   const bool iso = base == QLatin1String("DATE") && (*forms & (K::DASH | K::YEAR_FIRST)) == (K::DASH | K::YEAR_FIRST) &&
@@ -127,7 +138,7 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   const unsigned time_forms = K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
   // Timestamps of the other form of seconds are other text; where lines are left out of the read, the scan cannot tell
   // which of them stand on rows.
-  const OtherStamps stamps = own == K::TIMESTAMP ? stamps_of_other_form(*v, format) : OtherStamps{};
+  const OtherStamps stamps = own == K::TIMESTAMP ? stamps_of_other_form(*v, read_format) : OtherStamps{};
   if (stamps.count > 0 && d.lines_left_out()) return std::nullopt;
   if (v->forms & ~(*forms | (iso ? time_forms : 0U) | (stamps.count > 0 ? unsigned(K::NO_SECONDS) : 0U)))
     return std::nullopt;
@@ -138,7 +149,7 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
     const std::optional<OnRows> other = on_rows(d, c, *v, K::OTHER);
     if (!other) return std::nullopt;
     OddValues out;
-    out.own_kind = own_values->count - stamps.count;
+    out.own_kind = own_values->count - stamps.count + local_dates;
     out.others = other->count + stamps.count;
     out.other_lines = merged(other->lines, stamps.lines);
     for (const QByteArray& t : other->texts)
@@ -148,7 +159,8 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   // Values of kinds whose texts the scan does not keep: it cannot tell what they are.
   for (const int k :
        {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::DATE, K::TIMESTAMP, K::TIME}) {
-    if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) || (iso && k == K::TIMESTAMP))
+    if (k == own || (k == K::DUMP_NULL && d.sniff.null_word == QLatin1String("\\N")) || (iso && k == K::TIMESTAMP) ||
+        (zoned && k == K::DATE))
       continue;
     const std::optional<bool> any = any_on_rows(d, c, *v, k);
     if (!any || *any) return std::nullopt;
@@ -159,6 +171,7 @@ std::optional<OddValues> time_values_by_scan(DbConnection&, const CsvDialect& d,
   OddValues out;
   out.own_kind = own_values->count;
   out.own_lines = own_values->lines;
+  out.own_kind += local_dates;
   if (iso) {
     const std::optional<OnRows> stamps = on_rows(d, c, *v, K::TIMESTAMP);
     if (!stamps) return std::nullopt;

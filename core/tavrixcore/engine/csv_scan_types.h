@@ -32,7 +32,8 @@ struct OddValues {
 // engine's `format` (empty: the engine's own form): words for a missing value, dates with a time of day in a column
 // of ISO dates, and other text (any value the scan does not count as the column's kind, whatever a lenient cast
 // makes of it). None where the scan cannot tell: a value of a form the format may read or not, a value it does not
-// hold whole.
+// hold whole. A column read as instants ("TIMESTAMP WITH TIME ZONE") that holds local dates or times too: those are
+// its own kind, the instants (a UTC offset) its other text; none where it holds instants alone.
 std::optional<OddValues> time_values_by_scan(DbConnection& con, const CsvDialect& d, int c, const QString& type,
                                              const QString& format);
 

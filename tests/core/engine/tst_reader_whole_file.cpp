@@ -7,6 +7,7 @@
 #include "core/common/reader_checks.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_quoting_more.h"
+#include "support/reader_zoned_stamps.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/csv_dialect.h"
@@ -2129,6 +2130,22 @@ class TestReaderWholeFile : public QObject {
     }
   }
   void timestamps_ordered_past_sample_beside_others() { read_without_sniff(); }
+  // Timestamps with a UTC offset beside timestamps without one: text as written, the instants named.
+  void timestamps_with_and_without_offsets_data() {
+    TableRows rows;
+    tavrix_test::reader_tables::zoned_beside_local_stamps_rows(rows);
+  }
+  void timestamps_with_and_without_offsets() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    QFETCH(qint64, reads);
+    QFETCH(int, sniffs);
+    check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning,
+               {.reads = reads, .sniffs = sniffs});
+  }
 
   // A quote mark a backslash escapes right before a separator inside a quoted value (`"12\", pipe"`): under the
   // plain rule the value closes there and the record gains a field; only the escape gives every record the header's

@@ -12,6 +12,7 @@
 #include "support/reader_json_dates.h"
 #include "support/reader_late_quotes.h"
 #include "support/reader_tables.h"
+#include "support/reader_zoned_stamps.h"
 #include "support/test_support.h"
 
 namespace tavrix_test {
@@ -202,6 +203,8 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
   };
   if (table == QLatin1String("whole file")) {
     add_files(whole_file_files_as_met_rows, "bytes", "f.csv");
+    add_files(zoned_beside_local_stamps_rows, "bytes", "f.csv",
+              {QStringLiteral("an instant at row 4 of 30000"), QStringLiteral("an instant at the last row of 30000")});
   } else if (table == QLatin1String("faults")) {
     add_files(reader_faults_fixtures_rows, "bytes", "f.csv");
   } else if (table == QLatin1String("records over lines")) {

@@ -24,7 +24,11 @@ bool DelimitedRead::keep_far_times(int c) {
 
 bool DelimitedRead::name_far_years(int c) {
   using K = ColumnValues;
-  if (plan_.types[c] != QLatin1String("VARCHAR") || plan_.decimal_comma[c] || plan_.thousands[c]) return false;
+  // A column the sniffer typed by rows before the first of them, too.
+  const QString& type = plan_.types[c];
+  const bool times = type == QLatin1String("DATE") ||
+                     (type.startsWith(QLatin1String("TIMESTAMP")) && !type.contains(QLatin1String("ZONE")));
+  if ((type != QLatin1String("VARCHAR") && !times) || plan_.decimal_comma[c] || plan_.thousands[c]) return false;
   const ColumnValues* v = dialect_->scanned_values(c);
   if (!v || v->far_years == 0) return false;
   for (const int k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::TIME}) {
@@ -37,6 +41,12 @@ bool DelimitedRead::name_far_years(int c) {
   if (!others || others->texts.isEmpty() || !far_years_keep_text(v->far_years, others->count, v->forms)) return false;
   for (const QByteArray& t : others->texts)
     if (!value_forms::far_year_time(t.constData(), t.size())) return false;
+  if (times) {
+    plan_.to_text(c, names_[c], plan_.times_text);
+    plan_.times_text.removeAll(names_[c]);
+    missing_times_.remove(c);
+    missing_words_.remove(c);
+  }
   time_notes_ << far_years_note(names_[c], QString::fromUtf8(others->texts[0]),
                                 lines_text(others->lines, others->count));
   return true;

@@ -59,8 +59,8 @@ inline void date_texts_named_rows(TableRows& add) {
   for (int i = 1; i <= 30; ++i) negatives << QStringLiteral("-%1-03-15").arg(i, 4, 10, QLatin1Char('0'));
   row("a date of year 10000 at row 500 of 1,000 ISO dates", dates, far.arg("10000-01-01", "line 501"), 0);
   row("a 'T' at row 500 of 1,000 day-first dates and times", stamps, other.arg(stamps[499]).arg(501), -1);
-  row("30 dates before year 1", negatives,
-      far.arg("-0001-03-15", "lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 20 more"), 0);
+  row("30 dates before year 1", negatives, far.arg("-0001-03-15", "lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 20 more"),
+      0);
 }
 
 }  // namespace tavrix_test::reader_tables

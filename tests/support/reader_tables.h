@@ -198,8 +198,12 @@ inline QList<Shape> shapes() {
                       QString::fromLatin1(far), far_days.arg(QStringLiteral("day")));
   out << date_shape(QStringLiteral("9999-12-31 among dates"), "9999-12-31", true, "object", "9999-12-31",
                     far_days.arg(QStringLiteral("day")));
+  // A year of five digits, which the engine's own form of dates does not take: named with its line.
+  const QString far_year = QStringLiteral(
+      "f.csv: the column \"day\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "
+      "was kept as text: \"%1\" at line %2.");
   out << date_shape(QStringLiteral("10000-01-01 among dates"), "10000-01-01", false, "object", "10000-01-01",
-                    kept.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
+                    far_year.arg(QStringLiteral("10000-01-01"), QStringLiteral("%1")));
   // A timestamp on the range's last day is beyond it by its time alone: the scan tells it by that time.
   const QString stamps_far = far_days.arg(QStringLiteral("stamp"));
   for (const auto& [far, type, note, reads] : {std::tuple{"9999-12-31 23:59:59", "object", stamps_far, 1},

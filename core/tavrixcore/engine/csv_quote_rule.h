@@ -550,7 +550,7 @@ class QuoteRule {
       case ColumnValues::TIME: {
         const int minutes = kind == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS) ? 1 : 0;
         if (seen < ColumnValues::FIRST_LINES || column.unmarked_lines.size() < ColumnValues::FIRST_LINES ||
-            (kind == ColumnValues::TIMESTAMP && column.stamp_lines[minutes].size() < ColumnValues::FIRST_LINES))
+            (kind == ColumnValues::TIMESTAMP && !stamp_form_kept(column, detail.form)))
           break;
         ++column.count[kind];
         column.forms |= detail.form;
@@ -702,6 +702,7 @@ class QuoteRule {
         ++column.odd_others;
         if (column.count[kind] <= ColumnValues::FIRST_LINES) column.first_odd |= 1U << (column.count[kind] - 1);
       }
+      if (value && size > 0 && value_forms::far_year_time(value, size)) ++column.far_years;
       if (value && size > 0)
         count_marked(column, kind, value, size, record_line_);
       else if (column.unmarked_lines.size() < ColumnValues::FIRST_LINES)

@@ -65,6 +65,12 @@ struct ColumnValues {
   qint64 minute_stamps = 0;
   std::array<QList<qint64>, 2> stamp_lines;
   std::array<QList<QByteArray>, 2> stamp_texts;
+  // TIMESTAMP values with 'T' [0] and with a blank [1] between date and time: the 1-based line and the text of the
+  // first of each (0: none).
+  std::array<qint64, 2> mark_lines{};
+  std::array<QByteArray, 2> mark_texts;
+  // OTHER values that are dates or timestamps but for a year of a sign or five digits (value_forms::far_year_time).
+  qint64 far_years = 0;
   // The most digits of INTEGER, LONG_INTEGER and DECIMAL values before the point (leading zeros not counted) and
   // after it.
   int whole_digits = 0, scale = 0;

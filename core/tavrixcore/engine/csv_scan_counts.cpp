@@ -90,6 +90,12 @@ void ColumnValues::add_part(const ColumnValues& from, qint64 lines_before) {
       *to << lines_before + (*lines)[j];
   forms |= from.forms;
   far_times += from.far_times;
+  far_years += from.far_years;
+  for (int j = 0; j < 2; ++j) {
+    if (mark_lines[j] != 0 || from.mark_lines[j] == 0) continue;
+    mark_lines[j] = lines_before + from.mark_lines[j];
+    mark_texts[j] = from.mark_texts[j];
+  }
   minute_stamps += from.minute_stamps;
   for (int j = 0; j < 2; ++j) {
     for (qsizetype k = 0; k < from.stamp_lines[j].size() && stamp_lines[j].size() < ColumnValues::FIRST_LINES; ++k) {

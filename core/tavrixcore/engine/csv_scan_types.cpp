@@ -259,11 +259,21 @@ StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {
   }
   const unsigned f = v->forms;
   const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
-  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST) || !(f & K::NO_SECONDS)) return {};
-  if ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)) return {};
+  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return {};
+  StampFormat out;
+  if ((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN)) {
+    // A 'T' beside a blank before the time: no one format reads them all; the first of the mark the first value has
+    // not.
+    const int later = v->mark_lines[0] > v->mark_lines[1] ? 0 : 1;
+    if (v->mark_lines[later] == 0) return {};
+    out.other_values << QString::fromUtf8(v->mark_texts[later]);
+    out.other_lines << v->mark_lines[later];
+    out.others = 1;
+    return out;
+  }
+  if (!(f & K::NO_SECONDS)) return {};
   const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
   if (day_first == month_first) return {};
-  StampFormat out;
   if (v->minute_stamps < v->count[K::TIMESTAMP]) {
     // Hours and minutes beside seconds: no one format reads them all; the first of the form the first value is not.
     const int later = v->stamp_lines[0].value(0) > v->stamp_lines[1].value(0) ? 0 : 1;
@@ -669,6 +679,19 @@ QString kept_as_text_note(const QString& name, const QString& kind, const QStrin
   for (const QString& v : values) quoted << QStringLiteral("\"%1\"").arg(v.left(40));
   return QStringLiteral("the column \"%1\" holds %2 values and other text (%3) and was kept as text%4")
       .arg(name, kind, quoted.join(QStringLiteral(", ")), lines.isEmpty() ? QString() : QStringLiteral(": ") + lines);
+}
+
+bool far_years_keep_text(qint64 far_years, qint64 others, unsigned forms) {
+  const unsigned stamp_forms =
+      K::DASH | K::YEAR_FIRST | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
+  return far_years > 0 && far_years == others && (forms & ~stamp_forms) == 0;
+}
+
+QString far_years_note(const QString& name, const QString& first, const QString& where) {
+  return QStringLiteral(
+             "the column \"%1\" holds dates outside the range a datetime column holds (%2) and was kept as text: "
+             "\"%3\" at %4")
+      .arg(name, frame_times_range(), first.left(40), where);
 }
 
 bool is_kept_as_text_note(const QString& note, const QString& name) {

@@ -136,6 +136,13 @@ QString missing_words_named(const QStringList& words);
 
 // "the column "x" holds date values and other text ("12/25") and was kept as text: line 4"; `lines` may be empty.
 QString kept_as_text_note(const QString& name, const QString& kind, const QStringList& values, const QString& lines);
+// Values of a year with a sign or five digits (value_forms::far_year_time), `far_years` of them: where they are every
+// one of a column's `others` values of no kind and its dates and times (if any) are of the engine's own form (their
+// Form bits `forms`), the column is text as written, named by far_years_note.
+bool far_years_keep_text(qint64 far_years, qint64 others, unsigned forms);
+// "the column "x" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was kept as
+// text: "-0044-03-15" at line 3", of the first such value and `where` (the lines or records of all).
+QString far_years_note(const QString& name, const QString& first, const QString& where);
 // Whether `note` is kept_as_text_note's of the column `name`.
 bool is_kept_as_text_note(const QString& note, const QString& name);
 // The note of a file whose values "\N" (a dump's mark) were read as missing, in every column; `columns` the names of

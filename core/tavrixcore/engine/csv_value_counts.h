@@ -77,9 +77,22 @@ inline void count_comma_digits(ColumnValues& column, const MarkForm& m, const ch
     column.long_marked_texts << QByteArray(value, size);
 }
 
-// A timestamp with seconds or without: counted, and the first of each form kept.
+// Whether keep_stamp keeps nothing more of a timestamp of the Form bits `form`: the first of its seconds' form are
+// kept, and the first of its mark between date and time.
+inline bool stamp_form_kept(const ColumnValues& column, unsigned form) {
+  const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
+  return column.stamp_lines[minutes].size() >= ColumnValues::FIRST_LINES &&
+         !(form & ~column.forms & (ColumnValues::T_BETWEEN | ColumnValues::BLANK_BETWEEN));
+}
+
+// A timestamp with seconds or without: counted, and the first of each form kept (and the first after 'T' and after a
+// blank).
 inline void keep_stamp(ColumnValues& column, unsigned form, const char* value, qsizetype size, qint64 line) {
   const int minutes = (form & ColumnValues::NO_SECONDS) ? 1 : 0;
+  if (const int blank = (form & ColumnValues::BLANK_BETWEEN) ? 1 : 0; column.mark_lines[blank] == 0) {
+    column.mark_lines[blank] = line;
+    column.mark_texts[blank] = QByteArray(value, std::min<qsizetype>(size, ColumnValues::KEPT_TEXT));
+  }
   column.minute_stamps += minutes;
   QList<qint64>& lines = column.stamp_lines[minutes];
   if (lines.size() >= ColumnValues::FIRST_LINES) return;

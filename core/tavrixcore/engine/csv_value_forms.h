@@ -186,6 +186,25 @@ inline ColumnValues::Kind time_kind(const char* p, qsizetype n, unsigned& form, 
   return K::TIMESTAMP;
 }
 
+// A date or timestamp of the engine's own form (year first, dashes) but for a year written with a sign or more than
+// four digits ("-0044-03-15", "10000-01-01", "+12024-06-02T10:30:15"): the scan's OTHER, beyond the times a frame
+// holds. Every reader that counts such values asks this.
+inline bool far_year_time(const char* p, qsizetype n) {
+  const qsizetype begin = n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0;
+  qsizetype i = begin;
+  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  if (i - begin < 4 || (begin == 0 && i - begin == 4) || i >= n || p[i] != '-') return false;
+  // The same month, day and time in a year a frame holds.
+  char within[40] = {'2', '0', '0', '0'};
+  const qsizetype rest = n - i;
+  if (rest > qsizetype(sizeof within) - 4) return false;
+  std::memcpy(within + 4, p + i, static_cast<size_t>(rest));
+  unsigned form = 0;
+  bool far = false;
+  const ColumnValues::Kind k = time_kind(within, 4 + rest, form, far);
+  return (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && (form & ColumnValues::YEAR_FIRST);
+}
+
 // The words files write for a missing value, in lower case: any case of one is missing. Every rule that reads
 // missing words asks these: the scan's kinds, the reader's checks (missing_markers) and the plain-text test below.
 // The exported reader is given these words when its code is made.

@@ -116,6 +116,9 @@ class DelimitedRead {
   bool far_by_scan(int c) const;
   // A date or time column the scan met such values in is read as text, as written, with the note; `true` if so.
   bool keep_far_times(int c);
+  // A text column of dates and times of a year with a sign or five digits, every other value beside them of the
+  // engine's own form or missing: kept as text, named with the first of them; `true` if so.
+  bool name_far_years(int c);
   // `scanned`: the lines are the scan's, where each record begins.
   void settle_time_column(int c, const OddValues& odd, bool scanned);
   // Text columns of timestamps of hours and minutes alone, by the whole file's scan.

@@ -1,3 +1,4 @@
+#include "tavrixcore/engine/csv_value_forms.h"
 #include "tavrixcore/engine/delimited_read.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -18,6 +19,36 @@ bool DelimitedRead::keep_far_times(int c) {
   missing_times_.remove(c);
   missing_words_.remove(c);
   stamps_beside_dates_.removeAll(c);
+  return true;
+}
+
+bool DelimitedRead::name_far_years(int c) {
+  using K = ColumnValues;
+  // A column the sniffer typed by rows before the first of them, too.
+  const QString& type = plan_.types[c];
+  const bool times = type == QLatin1String("DATE") ||
+                     (type.startsWith(QLatin1String("TIMESTAMP")) && !type.contains(QLatin1String("ZONE")));
+  if ((type != QLatin1String("VARCHAR") && !times) || plan_.decimal_comma[c] || plan_.thousands[c]) return false;
+  const ColumnValues* v = dialect_->scanned_values(c);
+  if (!v || v->far_years == 0) return false;
+  for (const int k : {K::INTEGER, K::LONG_INTEGER, K::DECIMAL, K::TRUE_FALSE, K::DUMP_NULL, K::TIME}) {
+    if (k == K::DUMP_NULL && dialect_->sniff.null_word == QLatin1String("\\N")) continue;
+    const std::optional<qint64> n = count_on_rows(*dialect_, c, k);
+    if (!n || *n > 0) return false;
+  }
+  // Every other value on the rows is such a date, the first kept of them too (none stands on a line left out).
+  const std::optional<KindOnRows> others = kind_on_rows(*dialect_, c, K::OTHER);
+  if (!others || others->texts.isEmpty() || !far_years_keep_text(v->far_years, others->count, v->forms)) return false;
+  for (const QByteArray& t : others->texts)
+    if (!value_forms::far_year_time(t.constData(), t.size())) return false;
+  if (times) {
+    plan_.to_text(c, names_[c], plan_.times_text);
+    plan_.times_text.removeAll(names_[c]);
+    missing_times_.remove(c);
+    missing_words_.remove(c);
+  }
+  time_notes_ << far_years_note(names_[c], QString::fromUtf8(others->texts[0]),
+                                lines_text(others->lines, others->count));
   return true;
 }
 

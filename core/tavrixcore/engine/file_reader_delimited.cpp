@@ -269,6 +269,10 @@ void DelimitedRead::settle_by_scan() {
     // Dates and times beside dates (a column the sniffer typed as either, or left as text): counted as a date column
     // beside dates and times, wherever the first stands.
     if (settle_stamps_beside_dates(c)) continue;
+    if (name_far_years(c)) {
+      scan_typed_ << c;
+      continue;
+    }
     const ColumnValues* v = dialect_->scanned_values(c);
     const bool beside_dates = (type == QLatin1String("TIMESTAMP") || type == QLatin1String("VARCHAR")) && v &&
                               v->count[ColumnValues::DATE] > 0 && v->count[ColumnValues::TIMESTAMP] > 0 &&

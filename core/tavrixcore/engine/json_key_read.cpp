@@ -111,12 +111,8 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
   const unsigned iso = K::DASH | K::YEAR_FIRST;
   const unsigned stamp_forms = iso | K::T_BETWEEN | K::BLANK_BETWEEN | K::SECOND_FRACTION | K::NO_SECONDS;
   // Years of a sign or five digits, alone or beside such dates and times: text, the first named.
-  if (st.far_years > 0 && st.far_years == odd && (st.forms & ~stamp_forms) == 0 && st.zoned == 0) {
-    notes << QStringLiteral(
-                 "the column \"%1\" holds dates outside the range a datetime column holds (%2) and was "
-                 "kept as text: \"%3\" at %4")
-                 .arg(name, frame_times_range(), st.far_year_text.left(40),
-                      records_text(st.far_year_records, st.far_years));
+  if (delimited::far_years_keep_text(st.far_years, odd, st.forms) && st.zoned == 0) {
+    notes << delimited::far_years_note(name, st.far_year_text, records_text(st.far_year_records, st.far_years));
     return {};
   }
   if (dates + stamps == 0 || (st.forms & ~stamp_forms) != 0) return {};

@@ -91,7 +91,7 @@ struct KeyStats {
       ++uuids;
     } else if (k == ColumnValues::OTHER && finer_timestamp(text)) {
       ++fine_stamps;
-    } else if (k == ColumnValues::OTHER && far_year_time(text)) {
+    } else if (k == ColumnValues::OTHER && value_forms::far_year_time(text.constData(), text.size())) {
       if (far_years++ == 0) far_year_text = QString::fromUtf8(text);
       if (far_year_records.size() < ColumnValues::FIRST_LINES) far_year_records << record;
     } else if (k == ColumnValues::DUMP_NULL) {

@@ -82,18 +82,6 @@ bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail) {
   return ColumnValues::kind_of(t.constData(), n, detail) == ColumnValues::TIMESTAMP;
 }
 
-bool far_year_time(const QByteArray& t) {
-  const qsizetype begin = !t.isEmpty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  qsizetype i = begin;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-  if (i - begin < 4 || (begin == 0 && i - begin == 4) || i >= t.size() || t[i] != '-') return false;
-  // The same month, day and time in a year a frame holds.
-  const QByteArray within = "2000" + t.mid(i);
-  ColumnValues::Detail detail;
-  const ColumnValues::Kind k = ColumnValues::kind_of(within.constData(), within.size(), detail);
-  return (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && (detail.form & ColumnValues::YEAR_FIRST);
-}
-
 bool finer_timestamp(const QByteArray& t) {
   const qsizetype point = t.lastIndexOf('.');
   if (point < 0 || t.size() - point - 1 <= 6) return false;

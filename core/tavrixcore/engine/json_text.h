@@ -66,13 +66,11 @@ std::string plain_json(const std::string& json);
 void put_as_string(const std::string& json, std::string& out);
 
 // Kinds of a JSON string's text beside the delimited reader's (ColumnValues::kind_of): a UUID in its usual text; a
-// timestamp followed by a UTC offset, its form in `detail`; a timestamp but for more than six digits of a second; a
-// date or timestamp of the engine's form but for a year written with a sign or more than four digits ("-0044-03-15",
-// "10000-01-01"), beyond the times a frame holds.
+// timestamp followed by a UTC offset, its form in `detail`; a timestamp but for more than six digits of a second.
+// Years of a sign or five digits are value_forms::far_year_time's.
 bool uuid_text(const QByteArray& t);
 bool zoned_timestamp(const QByteArray& t, ColumnValues::Detail& detail);
 bool finer_timestamp(const QByteArray& t);
-bool far_year_time(const QByteArray& t);
 
 // The records' keys (`keys`, in the order met) as columns, into `names`: a key that differs from an earlier one only
 // in letter case, which the engine holds apart by no name, takes its first name of "_1", "_2", ... after it that no

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/common/reader_checks.h"
+#include "support/reader_date_texts.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_quoting_more.h"
 #include "support/reader_zoned_stamps.h"
@@ -25,6 +26,7 @@ using tavrix_test::check_read;
 using tavrix_test::joined_rows;
 using tavrix_test::read_file;
 
+using tavrix_test::reader_tables::date_texts_named_rows;
 using tavrix_test::reader_tables::missing_separator_before_a_quote;
 using tavrix_test::reader_tables::TableRows;
 using tavrix_test::reader_tables::whole_file_files_as_met_rows;
@@ -2146,6 +2148,13 @@ class TestReaderWholeFile : public QObject {
     check_read(tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes), columns, types, rows, warning,
                {.reads = reads, .sniffs = sniffs});
   }
+  // Dates and times no datetime column holds (years of a sign or five digits, a 'T' beside a blank) are text as
+  // written, named with the first that stops them and its line, wherever it stands.
+  void date_texts_named_data() {
+    TableRows rows;
+    date_texts_named_rows(rows);
+  }
+  void date_texts_named() { read_without_sniff(); }
 
   // A quote mark a backslash escapes right before a separator inside a quoted value (`"12\", pipe"`): under the
   // plain rule the value closes there and the record gains a field; only the escape gives every record the header's

@@ -8,6 +8,7 @@
 #include "code_export_record_cases.h"
 #include "support/reader_comma_thousands.h"
 #include "support/reader_date_orders.h"
+#include "support/reader_date_texts.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_json_dates.h"
 #include "support/reader_late_quotes.h"
@@ -205,6 +206,7 @@ inline QList<ReaderCase> fixture_cases(const QString& table) {
     add_files(whole_file_files_as_met_rows, "bytes", "f.csv");
     add_files(zoned_beside_local_stamps_rows, "bytes", "f.csv",
               {QStringLiteral("an instant at row 4 of 30000"), QStringLiteral("an instant at the last row of 30000")});
+    add_files(date_texts_named_rows, "bytes", "f.csv");
   } else if (table == QLatin1String("faults")) {
     add_files(reader_faults_fixtures_rows, "bytes", "f.csv");
   } else if (table == QLatin1String("records over lines")) {

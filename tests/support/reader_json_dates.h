@@ -37,13 +37,19 @@ inline QString first_records(qint64 n) {
          (n > 11 ? QStringLiteral(" and %1 more").arg(n - 11) : QString());
 }
 
-// A key of such strings: the file's bytes and name, the type and cells of "v", and the note ("" for none).
-inline void json_day_month_dates_rows(TableRows& add) {
+// The columns of a JSON key's tables: the file's bytes and name, the type and cells of "v", and the note ("" for
+// none).
+inline void json_key_columns(TableRows& add) {
   add.addColumn<QByteArray>("bytes");
   add.addColumn<QString>("name");
   add.addColumn<QString>("type");
   add.addColumn<QStringList>("texts");
   add.addColumn<QString>("note");
+}
+
+// A key of such strings.
+inline void json_day_month_dates_rows(TableRows& add) {
+  json_key_columns(add);
   const QString date = QStringLiteral("datetime64[ns]"), text = QStringLiteral("object");
   for (const bool lines : {false, true}) {
     const QString shape = lines ? QStringLiteral("JSON lines") : QStringLiteral("records");
@@ -127,13 +133,9 @@ inline QByteArray json_stamps(int n, bool month_first, char between, bool second
 
 // A key of dates and times of day and month (or month and day) then the year: read in the one order every record's
 // values tell, as a key of such dates is, with the same notes; text where another string stands among them or no one
-// format reads them all. The columns of json_day_month_dates_rows.
+// format reads them all.
 inline void json_year_last_stamps_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QString>("name");
-  add.addColumn<QString>("type");
-  add.addColumn<QStringList>("texts");
-  add.addColumn<QString>("note");
+  json_key_columns(add);
   const QString stamp = QStringLiteral("datetime64[ns]"), text = QStringLiteral("object");
   for (const bool lines : {false, true}) {
     const QString shape = lines ? QStringLiteral("JSON lines") : QStringLiteral("records");
@@ -206,22 +208,12 @@ inline void json_year_last_stamps_rows(TableRows& add) {
 }
 
 // A key of dates or times one of which is beyond what a datetime column holds (years 1677 to 2262): text, every value
-// as the file writes it, the key named. The columns of json_day_month_dates_rows.
+// as the file writes it, the key named.
 inline void json_far_years_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QString>("name");
-  add.addColumn<QString>("type");
-  add.addColumn<QStringList>("texts");
-  add.addColumn<QString>("note");
+  json_key_columns(add);
   const QString far = QStringLiteral(
       "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and was kept "
       "as text");
-  const auto values = [](const QStringList& v) {
-    QByteArray b = "[";
-    for (qsizetype i = 0; i < v.size(); ++i)
-      b += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": \"%2\"}").arg(i + 1).arg(v[i]).toUtf8();
-    return b + "]";
-  };
   const QList<std::pair<const char*, QStringList>> rows{
       {"an ISO date and time of minutes in year 1", {"2024-06-02 10:30", "0001-01-01 10:30"}},
       {"an ISO date and time after 'T' in year 9999", {"2024-06-02T10:30:00", "9999-12-31T23:59:59"}},
@@ -234,30 +226,19 @@ inline void json_far_years_rows(TableRows& add) {
       {"2262-04-11 23:59 written day first, either order reading it", {"11/04/2262 23:59", "13/06/2024 10:30"}},
   };
   for (const auto& [tag, v] : rows)
-    add.newRow(tag) << values(v) << QStringLiteral("v.json") << QStringLiteral("object") << v << far;
+    add.newRow(tag) << json_string_records(v) << QStringLiteral("v.json") << QStringLiteral("object") << v << far;
   // The last day a frame holds, read in the order told: a date.
   add.newRow("2262-04-11 written month first, either order reading it")
-      << values({"04/11/2262", "06/13/2024"}) << QStringLiteral("v.json") << QStringLiteral("datetime64[ns]")
-      << QStringList{"2262-04-11", "2024-06-13"} << QString();
+      << json_string_records({"04/11/2262", "06/13/2024"}) << QStringLiteral("v.json")
+      << QStringLiteral("datetime64[ns]") << QStringList{"2262-04-11", "2024-06-13"} << QString();
 }
 
 // A key of dates and times whose values no one form reads: instants (with a UTC offset) of hours and minutes alone,
 // which the engine's cast does not read, dates and times of one order but another form far down, and years of a sign
-// or five digits. Text, every value as written, the key and the first value that stops it named. The columns of
-// json_day_month_dates_rows.
+// or five digits. Text, every value as written, the key and the first value that stops it named.
 inline void json_mixed_stamps_rows(TableRows& add) {
-  add.addColumn<QByteArray>("bytes");
-  add.addColumn<QString>("name");
-  add.addColumn<QString>("type");
-  add.addColumn<QStringList>("texts");
-  add.addColumn<QString>("note");
+  json_key_columns(add);
   const QString text = QStringLiteral("object");
-  const auto values = [](const QStringList& v) {
-    QByteArray b = "[";
-    for (qsizetype i = 0; i < v.size(); ++i)
-      b += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": \"%2\"}").arg(i + 1).arg(v[i]).toUtf8();
-    return b + "]";
-  };
   const QString other = QStringLiteral(
       "the column \"v\" holds date and time values and other text (\"%1\") and was kept as text: record %2");
   const QString far = QStringLiteral(
@@ -281,7 +262,8 @@ inline void json_mixed_stamps_rows(TableRows& add) {
        {"2024-06-02 10:30:15", "+12024-06-02T10:30:15", "2024-06-03 10:30", "-0001-12-31"},
        far.arg(QStringLiteral("+12024-06-02T10:30:15"), "records 2, 4")},
   };
-  for (const auto& [tag, v, note] : rows) add.newRow(tag) << values(v) << QStringLiteral("v.json") << text << v << note;
+  for (const auto& [tag, v, note] : rows)
+    add.newRow(tag) << json_string_records(v) << QStringLiteral("v.json") << text << v << note;
   // Day-first dates and times of minutes, one of seconds far down: every record's form counts.
   for (const bool lines : {false, true}) {
     QStringList texts;

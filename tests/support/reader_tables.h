@@ -4621,6 +4621,13 @@ inline QByteArray json_records(const QStringList& values) {
   return out + "]";
 }
 
+// json_records of JSON strings, each text written in quote marks as given.
+inline QByteArray json_string_records(const QStringList& texts) {
+  QStringList values;
+  for (const QString& t : texts) values << QLatin1Char('"') + t + QLatin1Char('"');
+  return json_records(values);
+}
+
 // `n` ISO dates as JSON strings, the one at `at` (1-based) replaced by `odd` (written as given).
 inline QStringList dates(int n, int at = 0, const QString& odd = {}) {
   QStringList out;

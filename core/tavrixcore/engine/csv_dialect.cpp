@@ -367,9 +367,8 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   // A sniff the first lines settled left no text column of dates or words for a missing value among them, and no
   // dump's "\N" (each leaves it in doubt): the whole file's counts answer the rest.
   const CsvSniff* settled = sniff_of_lines_ ? &lines_sniff_->second : nullptr;
-  const bool lines_settled = settled && sniff.names == settled->names && sniff.types == settled->types &&
-                             sniff.delim == settled->delim && sniff.quote == settled->quote &&
-                             sniff.skip == settled->skip && sniff.header == settled->header && read_path_ == path_;
+  const bool lines_settled =
+      settled && same_columns(sniff, *settled) && sniff.types == settled->types && read_path_ == path_;
   if (!lines.isEmpty()) read_dump_nulls(lines, lines_settled);
   if (!lines.isEmpty() && !lines_settled) type_times_with_missing_words(lines);
   clean_names();

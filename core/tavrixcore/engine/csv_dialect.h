@@ -34,7 +34,13 @@ struct CsvSniff {
   bool header = true;
   QStringList names;
   QStringList types;
+  bool operator==(const CsvSniff&) const = default;
 };
+
+// The same separator, quote, skipped lines, header and column names: the layout of the columns a read gives.
+inline bool same_columns(const CsvSniff& a, const CsvSniff& b) {
+  return a.delim == b.delim && a.quote == b.quote && a.skip == b.skip && a.header == b.header && a.names == b.names;
+}
 
 // The engine's tables of one read's rejected lines (`rejects_table`, `rejects_scan`), dropped when it ends.
 class RejectTables {

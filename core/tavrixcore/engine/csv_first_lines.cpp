@@ -731,8 +731,7 @@ bool CsvDialect::first_lines_hold_no_number(int c) const {
   if (!sniff_of_lines_ || c < 0 || c >= lines_no_numbers_.size()) return false;
   // The dialect and columns the first lines settled, unchanged since.
   const CsvSniff& s = lines_sniff_->second;
-  return sniff.delim == s.delim && sniff.quote == s.quote && sniff.skip == s.skip && sniff.header == s.header &&
-         sniff.names == s.names && sniff.null_word.isEmpty() && read_path_ == path_ && lines_no_numbers_[c];
+  return same_columns(sniff, s) && sniff.null_word.isEmpty() && read_path_ == path_ && lines_no_numbers_[c];
 }
 
 }  // namespace tavrixcore::engine

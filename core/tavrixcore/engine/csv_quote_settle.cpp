@@ -148,12 +148,7 @@ std::optional<CsvSniff> CsvDialect::sniff_of_sample_alone(const QString& key) co
   std::optional<CsvSniff> s =
       sniff_of_first_lines(path_, scan_delim_[0], marks_.double_quote ? '"' : '\0', nullptr,
                            options_.contains(QLatin1String("encoding = 'latin-1'")), 0, false, true, '\0', false);
-  const CsvSniff& l = lines_sniff_->second;
-  if (!s || s->delim != l.delim || s->quote != l.quote || s->escape != l.escape || s->new_line != l.new_line ||
-      s->comment != l.comment || s->date_format != l.date_format || s->timestamp_format != l.timestamp_format ||
-      s->null_word != l.null_word || s->skip != l.skip || s->skip_marked_comment != l.skip_marked_comment ||
-      s->header != l.header || s->names != l.names || s->types != l.types)
-    return std::nullopt;
+  if (!s || *s != lines_sniff_->second) return std::nullopt;
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include "core/common/reader_checks.h"
 #include "support/reader_late_quotes.h"
 #include "support/reader_quoting_left.h"
+#include "support/reader_row_name_notes.h"
 #include "support/reader_tables.h"
 #include "support/test_support.h"
 #include "tavrixcore/engine/engine.h"
@@ -62,31 +63,28 @@ class TestReaderFileLines : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("note");
     QTest::addColumn<int>("sniffs");
-    const QString unnamed = QStringLiteral("column 1 has no name in the header and was named \"Unnamed: 0\"; ");
-    const QString short_header =
-        QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names");
-    const QString spaces = QStringLiteral("the values are separated by spaces; ");
-    const QString na_x =
-        QStringLiteral("; the number column \"x\" holds \"NA\" for a missing value, read as missing: line %1.");
     QTest::newRow("tabs, quoted names, NA in a float column")
         << QStringLiteral("f.tsv") << QByteArray("\"id\"\t\"x\"\n\"1\"\t1\t1.5\n\"2\"\t2\tNA\n\"3\"\t3\t2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.tsv: " + unnamed + short_header + na_x.arg(3) << 1;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"}
+        << row_names_note(QStringLiteral("f.tsv"), false, "; " + na_x_note(3)) << 1;
     QTest::newRow("commas, unquoted words for names (CRLF)")
         << QStringLiteral("f.csv") << QByteArray("n,x\r\na,1,1.5\r\nb,2,2.5\r\nc,3,3.5\r\n")
         << QStringList{"Unnamed: 0", "n", "x"} << QStringList{"object", "int64", "float64"}
-        << QStringList{"a|1|1.5", "b|2|2.5", "c|3|3.5"} << "f.csv: " + unnamed + short_header + '.' << 1;
+        << QStringList{"a|1|1.5", "b|2|2.5", "c|3|3.5"}
+        << row_names_note(QStringLiteral("f.csv"), false, QStringLiteral(".")) << 1;
     QTest::newRow("spaces, quoted names, NA in a float column (R's default)")
         << QStringLiteral("f.txt") << QByteArray("\"id\" \"x\"\n\"1\" 1 1.5\n\"2\" 2 NA\n\"3\" 3 2.5\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces + short_header + na_x.arg(3) << 2;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"}
+        << row_names_note(QStringLiteral("f.txt"), true, "; " + na_x_note(3)) << 2;
     QTest::newRow("spaces, a quote escaped by a backslash")
         << QStringLiteral("f.txt")
         << QByteArray("\"id\" \"name\"\n\"1\" 1 \"say \\\"hi\\\"\"\n\"2\" 2 \"Ann Lee\"\n\"3\" 3 \"Lee, B\"\n")
         << QStringList{"Unnamed: 0", "id", "name"} << QStringList{"int64", "int64", "object"}
         << QStringList{"1|1|say \"hi\"", "2|2|Ann Lee", "3|3|Lee, B"}
-        << "f.txt: " + unnamed + spaces + short_header +
-               "; quotes inside values were written escaped with \"\\\": line 2."
+        << row_names_note(QStringLiteral("f.txt"), true,
+                          QStringLiteral("; quotes inside values were written escaped with \"\\\": line 2."))
         << 2;
     {
       // Eleven columns: the engine names the empty first one with two digits, as it numbers the last.
@@ -109,7 +107,8 @@ class TestReaderFileLines : public QObject {
         rows << cells;
       }
       QTest::newRow("commas, eleven columns")
-          << QStringLiteral("f.csv") << b << names << types << rows << "f.csv: " + unnamed + short_header + '.' << 1;
+          << QStringLiteral("f.csv") << b << names << types << rows
+          << row_names_note(QStringLiteral("f.csv"), false, QStringLiteral(".")) << 1;
     }
     for (const int at : {500, 20481}) {
       QByteArray b = "\"id\" \"x\"\n";
@@ -122,7 +121,7 @@ class TestReaderFileLines : public QObject {
       QTest::addRow("spaces, NA at row %d of 30000", at)
           << QStringLiteral("f.txt") << b << QStringList{"Unnamed: 0", "id", "x"}
           << QStringList{"int64", "int64", "float64"} << rows
-          << "f.txt: " + unnamed + spaces + short_header + na_x.arg(at + 1) << 2;
+          << row_names_note(QStringLiteral("f.txt"), true, "; " + na_x_note(at + 1)) << 2;
     }
   }
   void row_names_one_sniff() {

@@ -8,6 +8,7 @@
 #include "support/reader_date_texts.h"
 #include "support/reader_fixture_files.h"
 #include "support/reader_quoting_more.h"
+#include "support/reader_row_name_notes.h"
 #include "support/reader_zoned_stamps.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
@@ -1536,25 +1537,23 @@ class TestReaderWholeFile : public QObject {
   // the space separator's sniff is the only one beside the first (sniffs 2).
   void read_without_sniff_quote_and_separator_choice_data() {
     add_read_without_sniff_columns();
-    const QString unnamed = QStringLiteral("column 1 has no name in the header and was named \"Unnamed: 0\"; ");
-    const QString short_header =
-        QStringLiteral("the header has one name fewer than the rows: the first column was read as the rows' names");
-    const QString spaces = QStringLiteral("f.txt: the values are separated by spaces; ");
-    const QString na_x =
-        QStringLiteral("the number column \"x\" holds \"NA\" for a missing value, read as missing: line 3.");
+    using tavrix_test::reader_tables::na_x_note;
+    using tavrix_test::reader_tables::row_names_note;
+    using tavrix_test::reader_tables::spaces_note;
     QTest::newRow("a header one name short, quoted names over quoted texts with spaces")
         << QByteArray("\"id\" \"name\"\n\"1\" 1 \"Ann Lee\"\n\"2\" 2 \"Bo Ek\"\n\"3\" 3 \"Cy Do\"\n")
         << QStringList{"Unnamed: 0", "id", "name"} << QStringList{"int64", "int64", "object"}
         << QStringList{"1|1|Ann Lee", "2|2|Bo Ek", "3|3|Cy Do"}
-        << "f.txt: " + unnamed + spaces.mid(7) + short_header + '.' << 2;
+        << row_names_note(QStringLiteral("f.txt"), true, QStringLiteral(".")) << 2;
     QTest::newRow("a full header, quoted texts beside numbers with NA")
         << QByteArray("\"id\" \"x\"\n\"a\" 1.5\n\"b\" NA\n\"c\" 2.5\n") << QStringList{"id", "x"}
-        << QStringList{"object", "float64"} << QStringList{"a|1.5", "b|", "c|2.5"} << spaces + na_x << 2;
+        << QStringList{"object", "float64"} << QStringList{"a|1.5", "b|", "c|2.5"}
+        << "f.txt: " + spaces_note() + na_x_note(3) << 2;
     QTest::newRow("a header one name short, quoted names, CRLF")
         << QByteArray("\"id\" \"x\"\r\n\"1\" 1 1.5\r\n\"2\" 2 NA\r\n\"3\" 3 2.5\r\n")
         << QStringList{"Unnamed: 0", "id", "x"} << QStringList{"int64", "int64", "float64"}
-        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"} << "f.txt: " + unnamed + spaces.mid(7) + short_header + "; " + na_x
-        << 2;
+        << QStringList{"1|1|1.5", "2|2|", "3|3|2.5"}
+        << row_names_note(QStringLiteral("f.txt"), true, "; " + na_x_note(3)) << 2;
   }
   void read_without_sniff_quote_and_separator_choice() { read_without_sniff_as(QStringLiteral("f.txt")); }
   // Quoting one record decides, read as written and named, never a record split.

@@ -276,4 +276,95 @@ inline void json_mixed_stamps_rows(TableRows& add) {
   }
 }
 
+// A key of dates beside dates and times of one order (day and month, month and day, or ISO): dates and times, a
+// date at midnight, the fewer of the two named as in a delimited file; text, named, where no one format reads every
+// time of day. The columns of json_day_month_dates_rows.
+inline void json_stamps_beside_dates_rows(TableRows& add) {
+  add.addColumn<QByteArray>("bytes");
+  add.addColumn<QString>("name");
+  add.addColumn<QString>("type");
+  add.addColumn<QStringList>("texts");
+  add.addColumn<QString>("note");
+  const QString stamp = QStringLiteral("datetime64[ns]");
+  const auto values = [](const QStringList& v) {
+    QByteArray b = "[";
+    for (qsizetype i = 0; i < v.size(); ++i)
+      b += (i ? ",\n" : "") + QStringLiteral("{\"id\": %1, \"v\": \"%2\"}").arg(i + 1).arg(v[i]).toUtf8();
+    return b + "]";
+  };
+  const QString with_time =
+      QStringLiteral("the date column \"v\" holds dates with a time of day too and was read as dates and times: %1");
+  const QString alone =
+      QStringLiteral("the date and time column \"v\" holds dates alone too, read as dates and times at midnight: %1");
+  const QList<std::tuple<const char*, QStringList, QStringList, QString>> rows{
+      {"day first",
+       {"13/06/2024", "02/06/2024 10:30"},
+       {"2024-06-13 00:00:00", "2024-06-02 10:30:00"},
+       with_time.arg(QStringLiteral("record 2"))},
+      {"month first",
+       {"06/13/2024", "06/02/2024 10:30"},
+       {"2024-06-13 00:00:00", "2024-06-02 10:30:00"},
+       with_time.arg(QStringLiteral("record 2"))},
+      {"day first with seconds",
+       {"13/06/2024", "02/06/2024 10:30:15"},
+       {"2024-06-13 00:00:00", "2024-06-02 10:30:15"},
+       with_time.arg(QStringLiteral("record 2"))},
+      {"month first after 'T' with seconds",
+       {"06/13/2024", "06/02/2024T10:30:15"},
+       {"2024-06-13 00:00:00", "2024-06-02 10:30:15"},
+       with_time.arg(QStringLiteral("record 2"))},
+      {"day first with dashes, the date alone at record 2",
+       {"13-06-2024 10:30", "02-06-2024", "03-06-2024 11:45"},
+       {"2024-06-13 10:30:00", "2024-06-02 00:00:00", "2024-06-03 11:45:00"},
+       alone.arg(QStringLiteral("record 2"))},
+  };
+  for (const auto& [tag, v, texts, note] : rows)
+    add.newRow(tag) << values(v) << QStringLiteral("v.json") << stamp << texts << note;
+  add.newRow("a word for a missing value among dates and dates and times")
+      << values({"13/06/2024", "n/a", "02/06/2024 10:30"}) << QStringLiteral("v.json") << stamp
+      << QStringList{"2024-06-13 00:00:00", "<missing>", "2024-06-02 10:30:00"}
+      << with_time.arg(QStringLiteral("record 3")) + QStringLiteral("; ") +
+             QStringLiteral(
+                 "the date and time column \"v\" holds \"n/a\" for a missing value, read as missing: record 2");
+  // A date beyond what a datetime column holds: text, each value as written, the key named.
+  add.newRow("a day first date in year 1600 beside dates and times")
+      << values({"13/06/2024 10:30", "01/01/1600", "02/06/2024 11:45"}) << QStringLiteral("v.json")
+      << QStringLiteral("object") << QStringList{"13/06/2024 10:30", "01/01/1600", "02/06/2024 11:45"}
+      << QStringLiteral(
+             "the column \"v\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "
+             "was kept as text");
+  // One date alone among 1,000 dates and times, wherever the order is told.
+  for (const bool lines : {false, true}) {
+    QStringList texts;
+    const QByteArray b = json_stamps(1000, false, ' ', false, lines, 7, 500, QStringLiteral("\"02/06/2024\""),
+                                     QStringLiteral("2024-06-02 00:00:00"), texts);
+    add.newRow(lines ? "JSON lines, day first, a date alone at record 500 of 1000"
+                     : "day first, a date alone at record 500 of 1000")
+        << b << QString::fromLatin1(lines ? "v.ndjson" : "v.json") << stamp << texts
+        << alone.arg(QStringLiteral("record 500"));
+  }
+  // No 13th: either order reads every one; day first, and the note says so too.
+  {
+    QStringList texts;
+    const QByteArray b = json_stamps(1000, true, ' ', false, false, 0, 500, QStringLiteral("\"02/06/2024\""),
+                                     QStringLiteral("2024-06-02 00:00:00"), texts);
+    add.newRow("either order, a date alone at record 500 of 1000")
+        << b << QStringLiteral("v.json") << stamp << texts
+        << alone.arg(QStringLiteral("record 500")) + QStringLiteral("; ") +
+               QStringLiteral(
+                   "the dates in \"v\" read as day/month or month/day alike; they were read as day/month "
+                   "(31/12/2024): %1")
+                   .arg(first_records(1000));
+  }
+  // No one format reads every time of day: text, each value as written, the dates and times named.
+  const QString kept = QStringLiteral(
+      "the column \"v\" holds date values and other text (\"%1\", \"%2\") and was kept as text: records 2, 3");
+  for (const auto& [tag, v] : QList<std::pair<const char*, QStringList>>{
+           {"hours and minutes beside seconds, beside a date",
+            {"13/06/2024", "02/06/2024 10:30", "03/06/2024 10:30:15"}},
+           {"a blank and a 'T' before the time, beside a date", {"13/06/2024", "02/06/2024 10:30", "03/06/2024T10:30"}},
+       })
+    add.newRow(tag) << values(v) << QStringLiteral("v.json") << QStringLiteral("object") << v << kept.arg(v[1], v[2]);
+}
+
 }  // namespace tavrix_test::reader_tables

@@ -248,6 +248,18 @@ std::optional<QString> year_last_stamp_format(unsigned f, qint64 stamps, qint64 
          (minute_stamps == stamps ? QString() : QStringLiteral(":%S"));
 }
 
+std::optional<StampsBesideDates> stamps_beside_dates_formats(unsigned f, qint64 stamps, qint64 minute_stamps) {
+  const std::optional<QString> date = year_last_date_format(f);
+  if (!date || stamps == 0) return std::nullopt;
+  const bool minutes = minute_stamps == stamps, seconds = minute_stamps == 0;
+  StampsBesideDates out;
+  out.one_form = (minutes || seconds) && !(f & K::SECOND_FRACTION) && !((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN));
+  out.date = *date;
+  out.stamp = *date + (f & K::T_BETWEEN ? QLatin1Char('T') : QLatin1Char(' ')) +
+              (minutes ? QStringLiteral("%H:%M") : QStringLiteral("%H:%M:%S"));
+  return out;
+}
+
 bool either_order_reads(unsigned f) { return (f & K::ORDER_TELLS) && !(f & (K::NOT_DAY_FIRST | K::NOT_MONTH_FIRST)); }
 
 StampFormat stamp_format_by_scan(const CsvDialect& d, int c) {

@@ -47,6 +47,16 @@ std::optional<QString> year_last_date_format(unsigned forms);
 // The same rule for `stamps` timestamps of such dates ("%d/%m/%Y %H:%M:%S"): of one form of time (after a blank or a
 // 'T', hours and minutes with seconds or, `minute_stamps` of them, without alike, no fraction of a second).
 std::optional<QString> year_last_stamp_format(unsigned forms, qint64 stamps, qint64 minute_stamps);
+// Dates of day and month (or month and day) then the year beside such dates with a time of day, by the Form bits of
+// both and the counts of `stamps` timestamps, `minute_stamps` of them of hours and minutes alone: the format of each in
+// the one order that reads them all (the day first where both do), the dates read at midnight; none where no one order
+// reads them. `one_form`: whether one format reads every time of day (not seconds in some alone, a fraction, a 'T'
+// beside a blank); where not, the values are kept as text.
+struct StampsBesideDates {
+  QString date, stamp;
+  bool one_form = false;
+};
+std::optional<StampsBesideDates> stamps_beside_dates_formats(unsigned forms, qint64 stamps, qint64 minute_stamps);
 // Whether dates of the Form bits `forms` read in both orders and some read as another day in the other: the order
 // chosen is named (either_order_note).
 bool either_order_reads(unsigned forms);

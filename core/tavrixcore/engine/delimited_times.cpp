@@ -203,22 +203,14 @@ bool DelimitedRead::settle_stamps_beside_dates(int c) {
     const std::optional<qint64> n = count_on_rows(*dialect_, c, k);
     if (!n || *n > 0) return false;
   }
-  const unsigned f = v->forms;
-  const int seps = !!(f & K::DASH) + !!(f & K::SLASH) + !!(f & K::DOT);
-  if (seps != 1 || !(f & K::YEAR_LAST) || (f & K::YEAR_FIRST)) return false;
-  const bool day_first = !(f & K::NOT_DAY_FIRST), month_first = !(f & K::NOT_MONTH_FIRST);
-  if (!day_first && !month_first) return false;
+  const std::optional<StampsBesideDates> formats =
+      stamps_beside_dates_formats(v->forms, v->count[K::TIMESTAMP], v->minute_stamps);
+  if (!formats) return false;
   const std::optional<KindOnRows> dates = kind_on_rows(*dialect_, c, K::DATE);
   const std::optional<KindOnRows> stamps = kind_on_rows(*dialect_, c, K::TIMESTAMP);
   if (!dates || !stamps) return false;
-  const bool minutes = v->minute_stamps == v->count[K::TIMESTAMP], seconds = v->minute_stamps == 0;
-  const bool one_form =
-      (minutes || seconds) && !(f & K::SECOND_FRACTION) && !((f & K::T_BETWEEN) && (f & K::BLANK_BETWEEN));
-  const QChar sep = f & K::DASH ? QLatin1Char('-') : f & K::SLASH ? QLatin1Char('/') : QLatin1Char('.');
-  // Either order reads every date (no day past 12): the day first, as the engine's sniffer reads dates alone.
-  const QString date = (day_first ? QStringLiteral("%d%1%m%1%Y") : QStringLiteral("%m%1%d%1%Y")).arg(sep);
-  const QString stamp = date + (f & K::T_BETWEEN ? QLatin1Char('T') : QLatin1Char(' ')) +
-                        (minutes ? QStringLiteral("%H:%M") : QStringLiteral("%H:%M:%S"));
+  const bool one_form = formats->one_form;
+  const QString &date = formats->date, &stamp = formats->stamp;
   // One timestamp format serves every timestamp column.
   bool shared = true;
   for (int k = 0; k < names_.size(); ++k)

@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/json_key_read.h"
 
+#include <algorithm>
+
 #include "tavrixcore/engine/csv_scan_types.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -100,6 +102,27 @@ QString strings_read(const QString& name, const KeyStats& st, QStringList& notes
     if (delimited::either_order_reads(st.forms))
       notes << delimited::either_order_note(name, *f, records_text(st.stamp_records, stamps));
     return with_missing(kind, QStringLiteral("CAST(strptime(%1, %2) AS TIMESTAMP)").arg(q, quote_literal(*f)));
+  }
+  // Such dates beside such dates with a time of day, by the delimited reader's rule: dates and times in the one order
+  // that reads them all (a date at midnight), named; text where no one format reads every time of day, named.
+  if (const std::optional<delimited::StampsBesideDates> f =
+          delimited::stamps_beside_dates_formats(st.forms, stamps, st.minute_stamps);
+      f && dates > 0 && odd == 0 && st.zoned == 0) {
+    if (!f->one_form) return kept(QStringLiteral("date"), st.stamp_texts, st.stamp_records, stamps);
+    if (st.far_in(f->stamp)) return far();
+    format = f->stamp;
+    const bool dates_fewer = dates < stamps;
+    notes << delimited::times_beside_dates_note(
+        name, dates_fewer, dates_fewer ? records_text(st.date_records, dates) : records_text(st.stamp_records, stamps));
+    if (delimited::either_order_reads(st.forms)) {
+      QList<qint64> records = st.date_records + st.stamp_records;
+      std::sort(records.begin(), records.end());
+      notes << delimited::either_order_note(name, f->date,
+                                            records_text(records.mid(0, K::FIRST_LINES), dates + stamps));
+    }
+    return with_missing(
+        QStringLiteral("date and time"),
+        QStringLiteral("strptime(%1, [%2, %3])").arg(q, quote_literal(f->stamp), quote_literal(f->date)));
   }
   // Such dates and times that no one format reads (hours and minutes beside seconds, a 'T' beside a blank, a fraction
   // of a second beside none): text, the first of another form than the first value's named.

@@ -61,6 +61,7 @@ struct KeyStats {
   QString special_text;
   qint64 first_special = 0, special_count = 0;
   QList<qint64> odd_records, missing_records, text_records, number_records, date_records, stamp_records;
+  QStringList stamp_texts;          // the first three TIMESTAMP strings
   QList<qint64> dump_null_records;  // the first records of a dump's "\N"
   // Strings written like an array or an object ("[1,2]"), which beside arrays or objects keep their quote marks.
   qint64 json_like = 0;
@@ -103,6 +104,8 @@ struct KeyStats {
     if (k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP || k == ColumnValues::TIME) forms |= detail.form;
     if (k == ColumnValues::TIMESTAMP && (detail.form & ColumnValues::NO_SECONDS)) ++minute_stamps;
     if (k == ColumnValues::TIMESTAMP) see_time_form(text, detail.form, is_zoned, record);
+    if (k == ColumnValues::TIMESTAMP && stamp_texts.size() < 3 && !stamp_texts.contains(QString::fromUtf8(text)))
+      stamp_texts << QString::fromUtf8(text);
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && detail.far) ++far_times;
     if ((k == ColumnValues::DATE || k == ColumnValues::TIMESTAMP) && (detail.form & ColumnValues::YEAR_LAST) &&
         !(detail.form & (ColumnValues::NOT_DAY_FIRST | ColumnValues::NOT_MONTH_FIRST)))

@@ -224,15 +224,19 @@ def read_json_values(path, columns, formats=None):
 
 
 def _json_day(v, fmt):
-    """A JSON string's date (or date and time) in the format `fmt`; None for any other value, which the worksheet
-    read as missing."""
+    """A JSON string's date (or date and time) in the format `fmt`, a date alone at midnight where `fmt` has a time of
+    day (the key's dates beside its dates and times); None for any other value, which the worksheet read as
+    missing."""
     import datetime
     if not isinstance(v, str) or v == "\\N":
         return None
-    try:
-        return datetime.datetime.strptime(v.strip(), fmt)
-    except ValueError:
-        return None
+    day = fmt[: fmt.find("%Y") + 2] if "%H" in fmt and "%Y" in fmt else None
+    for f in (fmt, day) if day else (fmt,):
+        try:
+            return datetime.datetime.strptime(v.strip(), f)
+        except ValueError:
+            pass
+    return None
 
 
 def _day_format(code):

@@ -104,6 +104,13 @@ class TestOtherReaders : public QObject {
   }
   void json_mixed_stamps() { key_v_reads_as_told(); }
 
+  // Dates beside dates and times of one order: dates and times, a date at midnight, named as in a delimited file.
+  void json_stamps_beside_dates_data() {
+    TableRows add;
+    json_stamps_beside_dates_rows(add);
+  }
+  void json_stamps_beside_dates() { key_v_reads_as_told(); }
+
  private:
   // The row's file read: "id" and "v", "v" of the row's type and cells, the row's note.
   void key_v_reads_as_told() {

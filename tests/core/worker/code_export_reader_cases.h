@@ -152,6 +152,11 @@ inline QList<ReaderCase> reader_cases(const QString& table) {
     for (const auto& r : mixed_stamps.rows())
       add(QStringLiteral("JSON mixed dates and times, ") + r.tag, r.cells.value("bytes").toByteArray(),
           r.cells.value("name").toString());
+    TableRows beside_dates(true);
+    json_stamps_beside_dates_rows(beside_dates);
+    for (const auto& r : beside_dates.rows())
+      add(QStringLiteral("JSON dates beside dates and times, ") + r.tag, r.cells.value("bytes").toByteArray(),
+          r.cells.value("name").toString());
     TableRows nested(true);
     json_nested_rows(nested);
     for (const auto& r : nested.rows())

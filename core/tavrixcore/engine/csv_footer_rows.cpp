@@ -30,13 +30,17 @@ std::optional<SniffAboveFooter> sniff_above_footer_lines(const QString& path, ch
   if (delim == '\0') return std::nullopt;
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly) || in.size() > MAX_BYTES) return std::nullopt;
-  const QByteArray text = in.readAll();
+  // The whole file within the sample, the rows above the footer among them: a line past it ends the read.
+  QList<QByteArray> lines;
+  while (!in.atEnd()) {
+    if (lines.size() == SNIFF_ROWS) return std::nullopt;
+    QByteArray line = in.readLine();
+    if (!line.endsWith('\n')) return std::nullopt;
+    line.chop(1);
+    lines << line;
+  }
   in.close();
-  if (!text.endsWith('\n')) return std::nullopt;
-  QList<QByteArray> lines = text.split('\n');
-  lines.removeLast();
-  // The whole file within the sample, the rows above the footer among them.
-  if (lines.size() > SNIFF_ROWS || lines.size() < ROWS_SEEN + 2) return std::nullopt;
+  if (lines.size() < ROWS_SEEN + 2) return std::nullopt;
   const QByteArray sep(1, delim);
   const auto fields = [&](qsizetype i) { return split_fields(bare(lines[i]), sep, quote); };
   const qsizetype last = lines.size() - 1;
@@ -128,35 +132,11 @@ std::optional<SniffAboveFooter> sniff_above_footer_lines(const QString& path, ch
 
 bool scan_keeps_rows_above_footer(const QuoteScan& scan, const QString& path, const SniffAboveFooter& f) {
   const CsvSniff& s = f.sniff;
-  if (!scan.read || !scan.columns_whole || scan.quoted_line_ends != 0 || s.delim.size() != 1 || s.names.size() < 2 ||
-      !(scan.follows_quoting() || scan.quoted_fields == 0))
-    return false;
-  const char delim = s.delim.at(0).toLatin1();
-  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
-  QMap<qint64, qint64> below = scan.records_by_fields;
-  qint64 records = 0;
-  for (const qint64 n : below) records += n;
-  for (const qint64 w : f.footer_widths)
-    if ((below[w] -= 1) < 0) return false;
-  // The skipped lines' records, by their width (blank lines are none).
-  qint64 blanks = f.blanks;
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  for (qint64 i = 0; i < s.skip; ++i) {
-    QByteArray line = in.readLine(1 << 16);
-    if (!line.endsWith('\n')) return false;
-    line.chop(line.endsWith("\r\n") ? 2 : 1);
-    if (i == 0 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
-    if (line.isEmpty()) {
-      ++blanks;
-      continue;
-    }
-    if ((below[split_fields(line, QByteArray(1, delim), quote).size()] -= 1) < 0) return false;
-  }
-  below.removeIf([](const auto& it) { return it.value() == 0; });
-  // No other blank line: every line end a record's.
-  return below.size() == 1 && below.firstKey() == s.names.size() &&
-         (records + blanks == scan.line_ends || records + blanks == scan.line_ends + 1);
+  if (s.delim.size() != 1 || s.names.size() < 2 || !(scan.follows_quoting() || scan.quoted_fields == 0)) return false;
+  const std::optional<RowsWidth> rows =
+      scan_rows_width(scan, path, s.delim.at(0).toLatin1(),
+                      {.skip = s.skip, .footer_widths = f.footer_widths, .footer_blanks = f.blanks});
+  return rows && rows->lines_whole && rows->width == s.names.size();
 }
 
 }  // namespace tavrixcore::engine

@@ -138,24 +138,15 @@ std::optional<CsvSniff> CsvDialect::sniff_of_lines_below(qint64 skip, bool heade
   const QByteArray delim = sniff.delim.toUtf8();
   const bool quoted = sniff.quote == QLatin1String("\"");
   if (delim.size() != 1 || !(quoted || (sniff.quote.isEmpty() && !marks_.double_quote && !marks_.single_quote)) ||
-      !scan_.read || scan_stale_ || read_path_ != path_ || !left_out_.isEmpty() || scan_delim_ != delim ||
-      !scan_.columns_whole || scan_.quoted_line_ends != 0 || skip < 0 || skip > 60)
+      scan_stale_ || read_path_ != path_ || !left_out_.isEmpty() || scan_delim_ != delim || skip < 0 || skip > 60)
     return std::nullopt;
-  // The records below the skipped lines, by their width: the scan's less the skipped lines' (blank lines are none).
-  QMap<qint64, qint64> below = scan_.records_by_fields;
-  const auto take = [&](const QByteArray& line) {
-    if (line.isEmpty()) return true;
-    if (line.trimmed().isEmpty()) return false;
-    return (below[line.count(delim[0]) + 1] -= 1) >= 0;
-  };
-  if (skip > 0 && !take_first_lines(read_path_, skip, take)) return std::nullopt;
-  below.removeIf([](const auto& it) { return it.value() == 0; });
-  if (below.size() != 1) return std::nullopt;
+  const std::optional<RowsWidth> below = scan_rows_width(scan_, read_path_, delim[0], {.skip = skip});
+  if (!below) return std::nullopt;
   const auto of_lines = [&](bool doubts_as_text) -> std::optional<CsvSniff> {
     std::optional<CsvSniff> s = sniff_of_first_lines(read_path_, delim[0], quoted ? '"' : '\0', nullptr,
                                                      options_.contains(QLatin1String("encoding = 'latin-1'")), skip,
                                                      false, header, '\0', doubts_as_text);
-    if (!s || below.firstKey() != s->names.size()) return std::nullopt;
+    if (!s || below->width != s->names.size()) return std::nullopt;
     if (skip == 0 && !scan_keeps_first_lines(scan_, *s)) return std::nullopt;
     return s;
   };
@@ -283,7 +274,8 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   if (typical < 2) return;
   // A block of lines above a blank line, over a line of names as wide as the rows: a title block, however many
   // fields its lines hold (`Report, Q1, 2024`, or one title over two columns).
-  if (const int header = header_below_title_block(lines, delim, q, n, typical, true, false); header > sniff.skip) {
+  if (const int header = header_below_title_block(lines, delim, q, n, typical, TitleBlockCheck::BESIDE_SNIFF);
+      header > sniff.skip) {
     // The lines above the header are said before a footer left out on the way.
     const qsizetype note_at = notes_.size();
     std::optional<CsvSniff> other = resniff_above_footer(header, true);

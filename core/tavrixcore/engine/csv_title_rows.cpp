@@ -25,10 +25,9 @@ bool title_line(const QByteArray& line, int filled, int width, const QByteArray&
 }
 
 int header_below_title_block(const QList<QByteArray>& lines, const QByteArray& delim, char q, int n, int width,
-                             bool empty_rows_blank, bool sure) {
-  const auto blank_line = [&](const QByteArray& line) {
-    return empty_rows_blank ? empty_row(line, delim) : line.isEmpty();
-  };
+                             TitleBlockCheck check) {
+  const bool sure = check == TitleBlockCheck::LINES_ALONE;
+  const auto blank_line = [&](const QByteArray& line) { return sure ? line.isEmpty() : empty_row(line, delim); };
   int block = 0;
   while (block < std::min(10, n) && !blank_line(lines[block]) && !lines[block].trimmed().startsWith('#')) ++block;
   if (block == 0 || block >= n || !blank_line(lines[block])) return -1;
@@ -76,22 +75,23 @@ std::optional<CsvSniff> sniff_below_title_lines(const QString& path, char delim,
       titles = titles && (above.trimmed().startsWith('#') ||
                           title_line(above, filled_fields(split_fields(above, sep, quote)), w, sep));
     }
-    if (!titles && header_below_title_block(lines, sep, quote, static_cast<int>(lines.size()), w, false, true) != k)
+    if (!titles && header_below_title_block(lines, sep, quote, static_cast<int>(lines.size()), w,
+                                            TitleBlockCheck::LINES_ALONE) != k)
       return std::nullopt;
     return sniff_of_first_lines(path, delim, quote, nullptr, latin1, k, false, true);
   }
   return std::nullopt;
 }
 
-bool scan_keeps_title_rows(const QuoteScan& scan, const QString& path, const CsvSniff& s) {
-  if (!scan.read || !scan.columns_whole || scan.quoted_line_ends != 0 || s.delim.size() != 1 || s.skip < 1 ||
-      s.names.size() < 2 || !(scan.follows_quoting() || scan.quoted_fields == 0))
-    return false;
-  // The skipped lines' records, by their width (blank lines are none).
-  QMap<qint64, qint64> below = scan.records_by_fields;
+std::optional<RowsWidth> scan_rows_width(const QuoteScan& scan, const QString& path, char delim,
+                                         const LinesApart& apart) {
+  if (!scan.read || !scan.columns_whole || scan.quoted_line_ends != 0) return std::nullopt;
+  QMap<qint64, qint64> rows = scan.records_by_fields;
   qint64 records = 0;
-  for (const qint64 n : below) records += n;
-  qint64 blanks = 0;
+  for (const qint64 n : rows) records += n;
+  for (const qint64 w : apart.footer_widths)
+    if ((rows[w] -= 1) < 0) return std::nullopt;
+  qint64 blanks = apart.footer_blanks;
   bool first = true;
   const auto take = [&](const QByteArray& line) {
     const QByteArrayView text = first && line.startsWith("\xEF\xBB\xBF") ? QByteArrayView(line).sliced(3) : line;
@@ -100,13 +100,21 @@ bool scan_keeps_title_rows(const QuoteScan& scan, const QString& path, const Csv
       ++blanks;
       return true;
     }
-    return (below[text.count(s.delim.at(0).toLatin1()) + 1] -= 1) >= 0;
+    if (text.trimmed().isEmpty()) return false;
+    return (rows[text.count(delim) + 1] -= 1) >= 0;
   };
-  if (!take_first_lines(path, s.skip, take)) return false;
-  below.removeIf([](const auto& it) { return it.value() == 0; });
-  // No blank line below the skipped ones: every line end a record's.
-  return below.size() == 1 && below.firstKey() == s.names.size() &&
-         (records + blanks == scan.line_ends || records + blanks == scan.line_ends + 1);
+  if (apart.skip > 0 && !take_first_lines(path, apart.skip, take)) return std::nullopt;
+  rows.removeIf([](const auto& it) { return it.value() == 0; });
+  if (rows.size() != 1) return std::nullopt;
+  // No blank line among the rows: every line end a record's.
+  return RowsWidth{rows.firstKey(), records + blanks == scan.line_ends || records + blanks == scan.line_ends + 1};
+}
+
+bool scan_keeps_title_rows(const QuoteScan& scan, const QString& path, const CsvSniff& s) {
+  if (s.delim.size() != 1 || s.skip < 1 || s.names.size() < 2 || !(scan.follows_quoting() || scan.quoted_fields == 0))
+    return false;
+  const std::optional<RowsWidth> rows = scan_rows_width(scan, path, s.delim.at(0).toLatin1(), {.skip = s.skip});
+  return rows && rows->lines_whole && rows->width == s.names.size();
 }
 
 }  // namespace tavrixcore::engine
